@@ -427,6 +427,41 @@ bool submitFrom(QWidget *field) {
     return false;
 }
 
+void toRefusedField(QWidget *field, const QString &reason) {
+    if (!field)
+        return;
+    QWidget *target = field->focusProxy() ? field->focusProxy() : field;
+    if (!(target->focusPolicy() & Qt::TabFocus)) {
+        // A kit field: its editor takes the keyboard (a drop-down's box, a text field's line).
+        const QList<QWidget *> inside = FocusOrder::of(target);
+        const auto editor = std::find_if(inside.begin(), inside.end(), [](QWidget *w) {
+            return qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w);
+        });
+        if (editor != inside.end())
+            target = *editor;
+        else if (!inside.isEmpty())
+            target = inside.first();
+    }
+    // A kit text field's own check says its message already, and goes on saying it until its next
+    // check; any other field says the reason until it is changed.
+    if (target->accessibleDescription() != reason) {
+        target->setAccessibleDescription(reason);
+        const QPointer<QWidget> said(target);
+        const auto forget = [said] {
+            if (said)
+                said->setAccessibleDescription(QString());
+        };
+        if (auto *line = qobject_cast<QLineEdit *>(target))
+            QObject::connect(line, &QLineEdit::textEdited, line, forget, Qt::SingleShotConnection);
+        else if (auto *plain = qobject_cast<QPlainTextEdit *>(target))
+            QObject::connect(plain, &QPlainTextEdit::textChanged, plain, forget, Qt::SingleShotConnection);
+        else if (auto *rich = qobject_cast<QTextEdit *>(target))
+            QObject::connect(rich, &QTextEdit::textChanged, rich, forget, Qt::SingleShotConnection);
+    }
+    if (target->isVisible() && target->isEnabled())
+        target->setFocus(Qt::OtherFocusReason);
+}
+
 void wheelOnlyWhenFocused(QWidget *control) {
     if (!control)
         return;

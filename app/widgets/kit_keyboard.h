@@ -75,6 +75,12 @@ bool isMainButton(const QWidget *button);
 // such form, or it is the last field of a dialog without a main button.
 bool submitFrom(QWidget *field);
 
+// A form's check refused `field` (the first refused one, in the form's order): the keyboard goes to
+// it (to a kit field's editor), so the fix can be typed at once, and a screen reader there hears
+// `reason` with its name until the field is changed (a kit text field whose own check said it goes
+// on saying it until its next check). Left on Save, the keyboard said nothing of what was refused.
+void toRefusedField(QWidget *field, const QString &reason);
+
 // A control the mouse wheel changes (a drop-down): the wheel changes it only once it has the
 // focus; over it unfocused, the wheel scrolls the page as it would anywhere else. A click or Tab
 // gives it the focus, the wheel never does.

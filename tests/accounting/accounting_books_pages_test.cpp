@@ -344,6 +344,53 @@ TEST_F(AccountingBooksPagesTest, AccountDialogsKeepTheirFieldsWholeInASmallWindo
     KitModal::close(dialog);
 }
 
+// A save refused for a field left empty kept the keyboard on the save button, and a screen reader
+// there heard nothing of the field: the first field refused, in the form's order, takes the keyboard
+// and says why.
+TEST_F(AccountingBooksPagesTest, AFieldRefusedOnSaveTakesTheKeyboardAndSaysWhy) {
+    auto &c = Di::put<AccountingController>();
+    c.accountTypes.set(js(R"([{"id":4,"name":"Income","category":"income"}])"));
+    QWidget window;
+    showNavigatorOn(window, 800, 600);
+    const struct {
+        const char *name;
+        bool typed;       // a type chosen
+        const char *code; // and the code typed
+        const char *refused, *reason;
+    } cases[] = {
+        {"no type chosen", false, "", "accountType", "Please select account type"},
+        {"no code", true, "", "accountCode", "Account code is required"},
+        {"no name", true, "4200", "accountName", "Account name is required"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        fireAndForget(AccountFormDialog::open(std::nullopt), QStringLiteral("add account"));
+        auto *add = waitDialog<AccountFormDialog>();
+        ASSERT_TRUE(add);
+        if (k.typed)
+            find<QComboBox>(add, "accountType")->setCurrentIndex(1);
+        find<KTextField>(add, "accountCode")->controller()->setText(QString::fromLatin1(k.code));
+        auto *submit = find<QAbstractButton>(add, "accountSubmit");
+        submit->setFocus(Qt::TabFocusReason);
+        submit->click();
+        ASSERT_TRUE(testutil::settle());
+        EXPECT_EQ(backend.count("acc_createAccount"), 0);
+        auto *field = find<QWidget>(add, k.refused);
+        QWidget *editor = qobject_cast<KTextField *>(field) ? static_cast<KTextField *>(field)->editor() : field;
+        EXPECT_EQ(window.focusWidget(), editor) << (window.focusWidget() ? window.focusWidget()->objectName().toStdString() : "none");
+        EXPECT_EQ(editor->accessibleDescription(), k.reason);
+        KitModal::close(add);
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    }
+    JournalEntryEditor editor;
+    editor.show();
+    editor.saveButton()->setFocus(Qt::TabFocusReason);
+    await(editor.save());
+    QWidget *description = find<KTextField>(&editor, "journalDescription")->editor();
+    EXPECT_EQ(editor.focusWidget(), description);
+    EXPECT_EQ(description->accessibleDescription(), "Description is required");
+}
+
 // Cut off from the school, a journal entry or an account is never kept to be sent later (the
 // books change only with the school's answer): the page says why it was not saved, in those words,
 // keeps the form as typed and sends nothing; once the school can be reached the same save sends it

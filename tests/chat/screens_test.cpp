@@ -3946,9 +3946,14 @@ TEST_F(ReportsScreen, AdministratorsDismissWithNotesAndSeeRefusals) {
     fireAndForget(page->resolveReport(page->reports.get().at(0), "dismiss"), "dismiss");
     ASSERT_TRUE(overlay());
     EXPECT_EQ(testutil::accessibilityProblems(overlay()).join("\n").toStdString(), "") << "the dismiss dialog";
-    overlay()->findChild<QPlainTextEdit *>("resolutionNotes")->setPlainText("   ");
+    auto *notes = overlay()->findChild<QPlainTextEdit *>("resolutionNotes");
+    notes->setPlainText("   ");
+    overlay()->findChild<QWidget *>("confirmResolve")->setFocus(Qt::TabFocusReason);
     press("confirmResolve");
     EXPECT_TRUE(toasted("Error: Please provide resolution notes"));
+    // The notes have the keyboard, and say why they were refused.
+    EXPECT_EQ(notes->window()->focusWidget(), notes);
+    EXPECT_EQ(notes->accessibleDescription(), "Please provide resolution notes");
     overlay()->findChild<QPlainTextEdit *>("resolutionNotes")->setPlainText("  Spoke to the parent  ");
     overlay()->findChild<QCheckBox *>("unblockUser")->setChecked(false);
     press("confirmResolve");

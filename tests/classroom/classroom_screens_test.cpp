@@ -997,9 +997,13 @@ TEST_F(ClassroomScreensTest, ClassMenuEntriesAndTheirChecks) {
     ASSERT_TRUE(field);
     EXPECT_EQ(field->text(), "Grade 7A Mathematics");
     field->setText("   ");
+    inOverlay("renameConfirm")->setFocus(Qt::TabFocusReason);
     inOverlay("renameConfirm")->click();
     EXPECT_TRUE(toasted("Error: Please enter a class name"));
     EXPECT_EQ(backend.count("updateClasses"), 0);
+    // The name to put right has the keyboard, and says why it was refused.
+    EXPECT_EQ(field->window()->focusWidget(), field);
+    EXPECT_EQ(field->accessibleDescription(), "Please enter a class name");
     KPopup::closeTop();
 
     AddLearnerSheet sheet;

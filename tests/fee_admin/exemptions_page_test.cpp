@@ -802,7 +802,7 @@ TEST_F(ExemptionsPageTest, MeansTestEnterGoesOnAndCalculatesFromTheDependents) {
         QWidget *focusAfter;
         int sent;
     } cases[] = {{"income", "250000", income, 1, dependents, 0},
-                 {"dependents, no income", "", dependents, 1, dependents, 0},
+                 {"dependents, no income", "", dependents, 1, income, 0}, // the refused income takes the keyboard
                  {"dependents", "250000", dependents, 2, dependents, 1}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

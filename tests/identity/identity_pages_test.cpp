@@ -2044,7 +2044,9 @@ TEST_F(IdentityPagesTest, UserEditorLeftWhileSavingStillSaysWhatBecameOfTheChang
     }
 }
 
-// A name or surname of blanks is missing: the check's dialog names it and nothing is sent.
+// A name or surname of blanks is missing: the check's dialog names it and nothing is sent. Once it
+// is closed the first field named has the keyboard (it went back to where the save was pressed),
+// and says why.
 TEST_F(IdentityPagesTest, UserAndLearnerEditorsRefuseBlankNames) {
     const auto dialogText = [this] {
         QWidget *dialog = overlay();
@@ -2056,22 +2058,30 @@ TEST_F(IdentityPagesTest, UserAndLearnerEditorsRefuseBlankNames) {
     ASSERT_TRUE(user);
     user->name()->setText("   ");
     user->surname()->setText("\t");
+    const auto editorOf = [](QWidget *page, const char *name) { return page->findChild<KTextField *>(name)->editor(); };
+    user->setFocus();
     await(user->save());
     EXPECT_EQ(backend.count("updateUser"), 0);
     EXPECT_TRUE(dialogText().contains("Please enter 'Name'\nPlease enter 'Surname'")) << dialogText().toStdString();
     Navigator::instance().back();
     ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    EXPECT_EQ(user->window()->focusWidget(), editorOf(user, "editUserName"));
+    EXPECT_EQ(editorOf(user, "editUserName")->accessibleDescription(), "Please enter 'Name'");
 
     Di::put<LearnerController>().selectedLearner.set(LearnersModal::fromJson(Json{{"ID", "77"}, {"Name", "Lebo"}, {"Surname", "Khumalo"}}));
     auto *learner = open<EditLearner>("/EditLearner");
     ASSERT_TRUE(learner);
     learner->name()->setText("Lebo");
     learner->surname()->setText("  ");
+    learner->setFocus();
     await(learner->save());
     EXPECT_EQ(backend.count("updateLearner"), 0);
     EXPECT_FALSE(toastTexts().join("|").contains("Updating")) << "nothing is being updated";
     EXPECT_TRUE(dialogText().contains("Please enter 'Surname'")) << dialogText().toStdString();
     EXPECT_FALSE(dialogText().contains("Please enter 'Name'")) << dialogText().toStdString();
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    EXPECT_EQ(learner->window()->focusWidget(), editorOf(learner, "editLearnerSurname"));
 }
 
 TEST_F(IdentityPagesTest, UserPhotoThatWasNotStoredSaysSo) {

@@ -383,10 +383,13 @@ TEST_F(SignInKeyboardTest, EmptyFieldsAreCalmUntilTheCheckWhichOpensTheKitDialog
     EXPECT_TRUE(KitModal::openContents().contains(FormChecks::openDialog()));
     EXPECT_EQ(find<KTextField>("loginEmail")->titleColor(), red);
     EXPECT_EQ(backend.count("loginUserV2"), 0);
-    // Escape closes it and gives the focus back to the button.
+    // Escape closes it and gives the keyboard to the first empty field (not back to the button),
+    // which says why it was refused.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(testutil::waitUntil([&] { return !Navigator::instance().isOverlayOpen(); }));
-    EXPECT_TRUE(find<KButton>("loginSignIn")->hasFocus());
+    QWidget *email = find<KTextField>("loginEmail")->editor();
+    EXPECT_TRUE(email->hasFocus());
+    EXPECT_EQ(email->accessibleDescription(), "Please enter the email");
 }
 
 TEST_F(SignInKeyboardTest, ASlowSignInTakesThreePressesAsOneRequestAndOneMessage) {

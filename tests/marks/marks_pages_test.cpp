@@ -1472,7 +1472,9 @@ TEST_F(MarksPagesTest, ATaskOrSubTaskIsNotSavedWithoutItsMaximumOrName) {
 }
 
 // Add or Save with a required field empty did nothing, without a word; the dialog names the fields
-// left empty, and a screen reader is told that and every other refusal under the fields.
+// left empty, and a screen reader is told that and every other refusal under the fields. The first
+// field left empty (or a dialog's only field) takes the keyboard and says the refusal with its name,
+// where the keyboard stayed on Add or Save and a reader there heard nothing of the field.
 TEST_F(MarksPagesTest, ADialogSaysWhatItWaitsForAndAScreenReaderHearsIt) {
     QStringList said;
     KitAccessibility::setAnnouncementObserver([&said](QWidget *, const QString &text) { said << text; });
@@ -1490,16 +1492,17 @@ TEST_F(MarksPagesTest, ADialogSaysWhatItWaitsForAndAScreenReaderHearsIt) {
         std::function<QCoro::Task<>()> open;
         QStringList typed; // an empty text clears the field
         const char *error;
+        int refused; // the field that takes the keyboard; -1: it stays on the button
     } cases[] = {
-        {"add criterion", [&] { return page->showAddCriterionDialog(); }, {"", "", "100"}, "Please fill in: Description, Weighting %"},
-        {"add sub-task", [&] { return page->showAddActivityDialog(exam); }, {"Quiz", "", ""}, "Please fill in: Max Score"},
+        {"add criterion", [&] { return page->showAddCriterionDialog(); }, {"", "", "100"}, "Please fill in: Description, Weighting %", 0},
+        {"add sub-task", [&] { return page->showAddActivityDialog(exam); }, {"Quiz", "", ""}, "Please fill in: Max Score", 1},
         {"edit sub-task", [&] { return page->showEditActivityDialog(research); }, {" ", "", "50"},
-         "Please fill in: Subtask Name, Max Score"},
-        {"edit criterion", [&] { return page->showEditCriterionDialog(exam); }, {"Exam", "40", ""}, "Please fill in: Max Score"},
-        {"add task", [&] { return tasks.showAddTaskDialog(); }, {"", "20", ""}, "Please fill in: Description, Max Score"},
-        {"add custom subject", [&] { return setup.showAddCustomSubjectDialog(); }, {"  "}, "Please fill in: Subject Name"},
+         "Please fill in: Subtask Name, Max Score", 0},
+        {"edit criterion", [&] { return page->showEditCriterionDialog(exam); }, {"Exam", "40", ""}, "Please fill in: Max Score", 2},
+        {"add task", [&] { return tasks.showAddTaskDialog(); }, {"", "20", ""}, "Please fill in: Description, Max Score", 0},
+        {"add custom subject", [&] { return setup.showAddCustomSubjectDialog(); }, {"  "}, "Please fill in: Subject Name", 0},
         {"a weight that is no number", [&] { return page->showAddActivityDialog(exam); }, {"Quiz", "20", "-5"},
-         "Weight must be a number, e.g. 50 or 12.5"},
+         "Weight must be a number, e.g. 50 or 12.5", -1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1509,10 +1512,20 @@ TEST_F(MarksPagesTest, ADialogSaysWhatItWaitsForAndAScreenReaderHearsIt) {
         for (int i = 0; i < c.typed.size(); ++i)
             d->fieldEdit(i)->setText(c.typed[i]);
         said.clear();
-        ASSERT_TRUE(press("marksDialogConfirm"));
+        QPushButton *confirm = d->findChild<QPushButton *>("marksDialogConfirm");
+        ASSERT_TRUE(confirm);
+        d->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d->window()));
+        confirm->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(confirm, Qt::Key_Space);
         EXPECT_EQ(KitModal::top<MarksDialog>(), d);
         EXPECT_EQ(d->errorText(), c.error);
         EXPECT_TRUE(said.join("|").contains(c.error)) << said.join("|").toStdString();
+        QWidget *refused = c.refused < 0 ? static_cast<QWidget *>(confirm) : d->fieldEdit(c.refused);
+        EXPECT_EQ(QApplication::focusWidget(), refused) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+        if (c.refused >= 0) {
+            EXPECT_EQ(refused->accessibleDescription(), c.error);
+        }
         ASSERT_TRUE(press("marksDialogCancel"));
         await(std::move(open));
     }

@@ -720,6 +720,61 @@ TEST_F(KeyboardTest, FieldsKeepTheirHeightAndTurnRedOnlyOnceTypedOrChecked) {
     EXPECT_FALSE(FormChecks::openDialog() && FormChecks::openDialog()->isVisible());
 }
 
+// A form's check that refused a field left the keyboard on Save (or in the field Enter was pressed
+// in), and a screen reader heard nothing of which field was refused or why. Each of the kit's checks
+// hands the keyboard to the first refused field in the form's order, which says the reason with
+// its name; the Whoops dialog hands it there as it closes.
+TEST_F(KeyboardTest, AFieldRefusedOnSaveTakesTheKeyboardAndSaysWhy) {
+    using Fields = QList<KTextField *>;
+    const auto required = [](const Fields &f) {
+        return FormChecks::RequiredFields{{lineOf(f[0]), "Please enter the name"}, {lineOf(f[1]), "Please enter the email"},
+                                          {lineOf(f[2]), "Please enter the town"}};
+    };
+    const struct {
+        const char *name;
+        std::function<bool(const Fields &)> check; // false when it refused
+        const char *reason;                        // what the second field (the first one empty) says
+        bool whoops;                               // the check's dialog comes first; Escape closes it
+    } cases[] = {
+        {"the error bar", [&](const Fields &f) { return FormChecks::errorsValidate(required(f)); }, "Please enter the email", false},
+        {"the Whoops dialog", [&](const Fields &f) { return FormChecks::errorsValidate(required(f), true); }, "Please enter the email", true},
+        {"the fields' own checks", [](const Fields &f) { return KTextField::validateForm(f); }, "Email is required", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        KTextController name("Thandi"), email, town;
+        Fields fields;
+        for (auto [label, ctrl] : {std::pair{"Name", &name}, std::pair{"Email", &email}, std::pair{"Town", &town}})
+            fields << new KTextField(label, {.controller = ctrl, .keyboardType = KInputKind::Text, .validator = [label](const QString &t) {
+                                                 return t.isEmpty() ? QString::fromLatin1(label) + " is required" : QString();
+                                             }});
+        auto *save = new KButton("Save", {.onTap = [] {}, .mainAction = true});
+        showPage({fields[0], fields[1], fields[2], save});
+        save->setFocus(Qt::TabFocusReason);
+        EXPECT_FALSE(c.check(fields));
+        if (c.whoops) {
+            ASSERT_TRUE(FormChecks::openDialog());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            settle();
+            ASSERT_FALSE(FormChecks::openDialog() && FormChecks::openDialog()->isVisible());
+        }
+        EXPECT_EQ(QApplication::focusWidget(), lineOf(fields[1]));
+        EXPECT_EQ(lineOf(fields[1])->accessibleDescription(), c.reason);
+        EXPECT_EQ(lineOf(fields[0])->accessibleDescription(), "");
+        Navigator::instance().back();
+        settle();
+    }
+    // A plain field says the reason until it is changed.
+    auto *code = new QLineEdit;
+    code->setAccessibleName("Code");
+    showPage({code, new QPushButton("Save")});
+    KitKeyboard::toRefusedField(code, "Please enter a code");
+    EXPECT_EQ(QApplication::focusWidget(), code);
+    EXPECT_EQ(code->accessibleDescription(), "Please enter a code");
+    QTest::keyClicks(code, "7");
+    EXPECT_EQ(code->accessibleDescription(), "");
+}
+
 TEST_F(KeyboardTest, APageLeavingTheScreenTakesNoFocusWithIt) {
     auto *first = new QPushButton(QStringLiteral("first"));
     showPage({first, new QLineEdit});

@@ -177,10 +177,7 @@ QCoro::Task<bool> CreateTicketDialog::createTicket() {
     QPointer<CreateTicketDialog> alive(this);
     if (m_saving)
         co_return false;
-    bool valid = true;
-    for (KTextField *f : m_fields)
-        valid = f->validate().isEmpty() && valid;
-    if (!valid)
+    if (!KTextField::validateForm(m_fields))
         co_return false;
     if (create_ticket_dialog_detail::selectedSchool() != m_school) {
         TopSnackBar::error(QStringLiteral("Error"),

@@ -248,9 +248,7 @@ QCoro::Task<bool> ImprovedNewEvent::saveEvent() {
     QPointer<ImprovedNewEvent> alive(this);
     if (m_saving)
         co_return false;
-    const bool nameOk = m_nameField->validate().isEmpty();
-    const bool placeOk = m_locationField->validate().isEmpty();
-    if (!nameOk || !placeOk)
+    if (!KTextField::validateForm({m_nameField, m_locationField}))
         co_return false;
     auto *events = Di::tryFind<ActivitiesController>();
     if (!events)

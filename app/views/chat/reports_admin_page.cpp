@@ -25,6 +25,7 @@
 #include "views/chat/chat_ui.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
@@ -335,6 +336,7 @@ QCoro::Task<> ReportsAdminPage::resolveReport(ReportModel report, QString action
                                             if (typed->isEmpty()) {
                                                 ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"),
                                                               QStringLiteral("Please provide resolution notes"));
+                                                KitKeyboard::toRefusedField(notes, QStringLiteral("Please provide resolution notes"));
                                                 return false;
                                             }
                                             return true;

@@ -275,6 +275,7 @@ void KClassMenuPopUp::openRenameDialog() {
         const QString name = field->text().trimmed();
         if (name.isEmpty()) {
             TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Please enter a class name"));
+            KitKeyboard::toRefusedField(field, QStringLiteral("Please enter a class name"));
             return;
         }
         fireAndForget(class_menu_popup_detail::rename(name, dialog, busy), QStringLiteral("rename class"));
@@ -472,6 +473,7 @@ QCoro::Task<> AdmissionNumberPrompt::save() {
     const QString value = m_field->text().trimmed();
     if (value.isEmpty()) {
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Please enter an admission number"));
+        KitKeyboard::toRefusedField(m_field, QStringLiteral("Please enter an admission number"));
         co_return;
     }
     // The learner is the school's where the prompt opened: after a sign-out or at another school

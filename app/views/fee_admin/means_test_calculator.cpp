@@ -128,9 +128,7 @@ QCoro::Task<> MeansTestCalculator::calculateMeansTest() {
     QPointer<MeansTestCalculator> alive(this);
     if (m_calculating)
         co_return;
-    const bool incomeOk = m_incomeField->validate().isEmpty();
-    const bool dependentsOk = m_dependentsField->validate().isEmpty();
-    if (!incomeOk || !dependentsOk)
+    if (!KTextField::validateForm({m_incomeField, m_dependentsField}))
         co_return;
     const Money income = *means_test_calculator_detail::readIncome(m_income->text());
     const qint64 dependents = *means_test_calculator_detail::readCount(m_dependents->text());

@@ -335,14 +335,12 @@ QCoro::Task<> InvoiceTemplateForm::saveTemplate() {
     }
     m_name->markChecked();
     m_terms->markChecked();
-    const bool nameOk = m_name->validate().isEmpty();
-    const bool termsOk = m_terms->validate().isEmpty();
-    bool dayOk = true; // the day is sent only for a recurring template
-    if (m_recurring) {
+    QList<KTextField *> checked{m_name, m_terms};
+    if (m_recurring) { // the day is sent only for a recurring template
         m_day->markChecked();
-        dayOk = m_day->validate().isEmpty();
+        checked << m_day;
     }
-    if (!nameOk || !termsOk || !dayOk)
+    if (!KTextField::validateForm(checked))
         co_return;
     if (m_structureIds.isEmpty()) {
         BillingNotice::show(QStringLiteral("Please select at least one fee structure"), true);

@@ -36,6 +36,7 @@
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/safe_image.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/toasts/form_checks.h"
@@ -134,6 +135,16 @@ QStringList missingNames(const KTextController *name, const KTextController *sur
         missing << QStringLiteral("Please enter 'Surname'");
     return missing;
 }
+// The form's field the first of missingNames is about (named `stem` + "Name" or "Surname"), which
+// takes the keyboard and says it; false when both are given.
+bool toFirstMissingName(QWidget *form, const KTextController *name, const KTextController *surname, const QString &stem) {
+    const QStringList missing = missingNames(name, surname);
+    if (missing.isEmpty())
+        return false;
+    const QString field = stem + (FormChecks::isBlank(name->text()) ? QStringLiteral("Name") : QStringLiteral("Surname"));
+    KitKeyboard::toRefusedField(form->findChild<KTextField *>(field), missing.first());
+    return true;
+}
 // The page's frame: `body` under the app bar titled `title`.
 void pageFrame(QWidget *page, QWidget *body, const QString &title) {
     auto *outer = new QVBoxLayout(page);
@@ -220,6 +231,9 @@ QCoro::Task<> EditUser::save() {
     if (FormChecks::isBlank(m_gender->text()))
         missing << QStringLiteral("Please add 'Gender'");
     if (!missing.isEmpty()) {
+        // The first field to put right has the keyboard once the message is closed.
+        if (!edit_user_detail::toFirstMissingName(this, m_name, m_surname, QStringLiteral("editUser")))
+            KitKeyboard::toRefusedField(m_genderDrop, missing.first());
         fireAndForget(KPopup::error(missing.join(QLatin1Char('\n'))), "edit user check");
         co_return;
     }
@@ -432,6 +446,7 @@ QCoro::Task<> EditLearner::save() {
         co_return;
     QStringList missing = edit_user_detail::missingNames(m_name, m_surname);
     if (!missing.isEmpty()) {
+        edit_user_detail::toFirstMissingName(this, m_name, m_surname, QStringLiteral("editLearner"));
         fireAndForget(KPopup::error(missing.join(QLatin1Char('\n'))), "edit learner check");
         co_return;
     }

@@ -506,13 +506,9 @@ QCoro::Task<> MyProfile::update() {
     const std::optional<WriteInFlight::Run> run = m_updating.start();
     if (!run)
         co_return;
-    bool valid = true;
-    for (KTextField *f : m_fields) {
+    for (KTextField *f : m_fields)
         f->markChecked();
-        if (!f->validate().isEmpty())
-            valid = false;
-    }
-    if (!valid)
+    if (!KTextField::validateForm(m_fields))
         co_return;
     auto *p = Di::tryFind<ParentsController>();
     if (!p)

@@ -10,6 +10,7 @@
 
 #include "core/async.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
@@ -157,8 +158,19 @@ void MarksDialog::setWriting(bool writing) {
 void MarksDialog::showRefusal(const QString &text) {
     m_error->setText(text);
     m_error->setVisible(!text.isEmpty());
-    if (!text.isEmpty())
-        KitAccessibility::announce(m_error);
+    if (text.isEmpty())
+        return;
+    KitAccessibility::announce(m_error);
+    // The field to put right takes the keyboard: the first required one left empty, else a
+    // dialog's only field (what the refusal is about).
+    QLineEdit *refused = m_edits.size() == 1 ? m_edits.first() : nullptr;
+    for (int i = 0; i < m_required.size() && i < m_edits.size(); ++i)
+        if (!m_required[i].isEmpty() && m_edits[i]->text().trimmed().isEmpty()) {
+            refused = m_edits[i];
+            break;
+        }
+    if (refused)
+        KitKeyboard::toRefusedField(refused, text);
 }
 
 QString MarksDialog::missingText(const QStringList &values) const {

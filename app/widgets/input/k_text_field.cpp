@@ -331,6 +331,23 @@ QString KTextField::validate() {
     return err;
 }
 
+bool KTextField::validateForm(const QList<KTextField *> &fields) {
+    KTextField *first = nullptr;
+    QString reason;
+    for (KTextField *f : fields) {
+        if (!f)
+            continue;
+        const QString err = f->validate();
+        if (!err.isEmpty() && !first) {
+            first = f;
+            reason = err;
+        }
+    }
+    if (first)
+        KitKeyboard::toRefusedField(first->editor(), reason);
+    return !first;
+}
+
 QCoro::Task<> KTextField::handleTap() {
     if (m_o.readOnly)
         co_return;

@@ -67,6 +67,9 @@ public:
     QWidget *editor() const;
     // Runs the validator, shows its message under the box and returns it (empty when valid).
     QString validate();
+    // A form's Save: validates each field, in the form's order; the first refused one takes the
+    // keyboard, its message said with it (KitKeyboard::toRefusedField). True when none is refused.
+    static bool validateForm(const QList<KTextField *> &fields);
     // A tap on the text area, as the mouse or the keyboard gives it.
     QCoro::Task<> handleTap();
 

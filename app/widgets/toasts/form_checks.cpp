@@ -10,6 +10,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/text/kit_text.h"
 
@@ -48,6 +49,12 @@ bool FormChecks::errorsValidate(const RequiredFields &fields, bool showPopup, QW
     for (const auto &field : fields)
         if (auto *kit = form_checks_detail::kitFieldOf(field.first))
             kit->markChecked();
+    // The first empty field takes the keyboard (back from the dialog, when it is shown) and says why.
+    for (const auto &[field, label] : fields)
+        if (errors(field) && field) {
+            KitKeyboard::toRefusedField(field, label);
+            break;
+        }
     if (!showPopup) {
         ToastRequest s;
         s.title = QStringLiteral("Error");

@@ -18,7 +18,8 @@ bool errors(const QLineEdit *field); // true when missing (see isBlank)
 QString missingLines(const RequiredFields &fields);
 // True when no listed field is empty; otherwise shows the bar (or, with showPopup, the kit's
 // framed "Whoops" dialog) and answers false. The kit's text fields among them then show an empty
-// field as an error.
+// field as an error, and the first empty field takes the keyboard (once the dialog is closed) with
+// its label said as the reason (KitKeyboard::toRefusedField).
 bool errorsValidate(const RequiredFields &fields, bool showPopup = false, QWidget *parent = nullptr);
 // The dialog of the last errorsValidate with showPopup, null when none is open; closeDialog()
 // closes it as its "OK" does.

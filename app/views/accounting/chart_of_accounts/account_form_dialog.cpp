@@ -17,6 +17,7 @@
 #include "views/accounting/accounting_ui.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/toasts/form_checks.h"
 
@@ -237,9 +238,13 @@ bool AccountFormDialog::validate() {
     m_typeError->setVisible(!typeOk);
     m_codeField->markChecked();
     m_nameField->markChecked();
-    const bool codeOk = m_codeField->validate().isEmpty();
-    const bool nameOk = m_nameField->validate().isEmpty();
-    return typeOk && codeOk && nameOk;
+    const bool fieldsOk = KTextField::validateForm({m_codeField, m_nameField});
+    // The type stands first in the form: when it is missing too, it takes the keyboard.
+    if (!typeOk)
+        KitKeyboard::toRefusedField(m_type, m_typeError->text());
+    else
+        m_type->setAccessibleDescription(QString());
+    return typeOk && fieldsOk;
 }
 
 QCoro::Task<> AccountFormDialog::submit() {

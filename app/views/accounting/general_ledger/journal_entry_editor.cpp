@@ -393,7 +393,7 @@ QCoro::Task<> JournalEntryEditor::save() {
     m_draft.description = m_description.text();
     m_draft.reference = m_reference.text();
     m_descriptionField->markChecked();
-    if (!m_descriptionField->validate().isEmpty())
+    if (!KTextField::validateForm({m_descriptionField}))
         co_return;
     if (!m_draft.isBalanced() || !m_refusedAmounts.isEmpty())
         co_return;
