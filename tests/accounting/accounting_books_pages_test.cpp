@@ -32,6 +32,7 @@
 #include "core/clock.h"
 #include "core/di.h"
 #include "models/accounting/accounting_values.h"
+#include "ui/navigator.h"
 #include "utils/http_service.h"
 #include "views/accounting/accounting_ui.h"
 #include "views/accounting/banking/bank_account_form_dialog.h"
@@ -52,6 +53,7 @@
 #include "views/accounting/setup_wizard/step12_review_complete.h"
 #include "views/accounting/year_end/year_end_page.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/buttons/k_button_rows.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/load_failed_view.h"
@@ -382,6 +384,19 @@ TEST_F(AccountingBooksPagesTest, AFieldRefusedOnSaveTakesTheKeyboardAndSaysWhy) 
         KitModal::close(add);
         ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
     }
+    Di::put<AccountingBankingController>();
+    fireAndForget(BankAccountFormDialog::open(std::nullopt), QStringLiteral("add bank"));
+    auto *bank = waitDialog<BankAccountFormDialog>();
+    ASSERT_TRUE(bank);
+    find<QLineEdit>(bank, "bankName")->setText("FNB");
+    auto *create = find<QAbstractButton>(bank, "bankSubmit");
+    create->setFocus(Qt::TabFocusReason);
+    create->click();
+    ASSERT_TRUE(testutil::settle());
+    EXPECT_EQ(backend.count("acc_createBankAccount"), 0);
+    EXPECT_EQ(window.focusWidget(), find<QLineEdit>(bank, "bankAccountName"));
+    EXPECT_EQ(find<QLineEdit>(bank, "bankAccountName")->accessibleDescription(), "Required");
+    KitModal::close(bank);
     JournalEntryEditor editor;
     editor.show();
     editor.saveButton()->setFocus(Qt::TabFocusReason);
@@ -389,6 +404,65 @@ TEST_F(AccountingBooksPagesTest, AFieldRefusedOnSaveTakesTheKeyboardAndSaysWhy) 
     QWidget *description = find<KTextField>(&editor, "journalDescription")->editor();
     EXPECT_EQ(editor.focusWidget(), description);
     EXPECT_EQ(description->accessibleDescription(), "Description is required");
+}
+
+// The account and bank account dialogs dropped what was typed on Escape (or a click beside them)
+// without a word; typed in, they now ask first ("Keep Editing" goes back to the form, "Discard
+// Changes" closes it), and untouched they close at once, the keyboard back on what opened them.
+TEST_F(AccountingBooksPagesTest, TheAccountDialogsAskBeforeEscapeDropsWhatWasTyped) {
+    Di::put<AccountingController>().accountTypes.set(js(R"([{"id":4,"name":"Income","category":"income"}])"));
+    Di::put<AccountingBankingController>();
+    QWidget window;
+    showNavigatorOn(window, 800, 600);
+    auto *opener = new QPushButton("Add", &window);
+    opener->show();
+    const struct {
+        const char *name;
+        std::function<QWidget *()> open;
+        std::function<void(QWidget *)> type;
+    } cases[] = {
+        {"account",
+         [this] {
+             fireAndForget(AccountFormDialog::open(std::nullopt), QStringLiteral("add account"));
+             return static_cast<QWidget *>(waitDialog<AccountFormDialog>());
+         },
+         [this](QWidget *d) { QTest::keyClicks(find<KTextField>(d, "accountName")->editor(), "Donations"); }},
+        {"bank account",
+         [this] {
+             fireAndForget(BankAccountFormDialog::open(std::nullopt), QStringLiteral("add bank"));
+             return static_cast<QWidget *>(waitDialog<BankAccountFormDialog>());
+         },
+         [this](QWidget *d) { QTest::keyClicks(find<QLineEdit>(d, "bankAccountName"), "FNB Cheque"); }},
+    };
+    const auto question = []() -> KButtonRows * {
+        QWidget *top = Navigator::instance().topWidget();
+        return top ? top->findChild<KButtonRows *>("discardChangesButtons") : nullptr;
+    };
+    const auto escape = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); };
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        opener->setFocus(Qt::TabFocusReason);
+        QPointer<QWidget> d = c.open();
+        ASSERT_TRUE(d);
+        escape();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !KitModal::openContents().contains(d.data()); })) << "untouched, it goes at once";
+        EXPECT_EQ(QApplication::focusWidget(), opener);
+        d = c.open();
+        ASSERT_TRUE(d);
+        c.type(d);
+        escape();
+        ASSERT_TRUE(testutil::waitUntil([&] { return question() != nullptr; })) << "what was typed went unasked";
+        question()->leftButton()->handleTap(); // Keep Editing
+        ASSERT_TRUE(testutil::waitUntil([&] { return !question(); }));
+        ASSERT_TRUE(d && KitModal::openContents().contains(d.data()));
+        escape();
+        ASSERT_TRUE(testutil::waitUntil([&] { return question() != nullptr; }));
+        question()->rightButton()->handleTap(); // Discard Changes
+        EXPECT_TRUE(testutil::waitUntil([&] { return KitModal::openContents().isEmpty(); }));
+    }
+    EXPECT_EQ(backend.count("acc_createAccount") + backend.count("acc_createBankAccount"), 0);
 }
 
 // Cut off from the school, a journal entry or an account is never kept to be sent later (the

@@ -17,6 +17,7 @@
 #include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/toasts/form_checks.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace bank_account_form_dialog_detail {
 const std::pair<const char *, const char *> kTypes[] = {{"cheque", "Cheque"}, {"savings", "Savings"}, {"money_market", "Money Market"}};
@@ -196,6 +197,10 @@ BankAccountFormDialog::BankAccountFormDialog(std::optional<Json> account, QWidge
     m_saving.showOn(submit);
     m_saving.showOn(cancel); // the dialog stays to tell how its write ended
     AccountingUi::addFormActions(l, cancel, submit);
+    // Escape or a click outside asks before what was typed goes (the GL list is filled as it comes).
+    QList<QWidget *> typed{m_name, m_bank, m_branch, m_number, m_type, m_opening, m_primary, m_active};
+    typed.removeAll(nullptr);
+    UnsavedInput::watchFields(this, typed, [saving = m_saving] { return saving.running(); });
 }
 
 void BankAccountFormDialog::fillGlAccounts() {
@@ -246,6 +251,14 @@ bool BankAccountFormDialog::validate() {
         m_openingError->setVisible(!reads);
         ok = reads && ok;
     }
+    // The first refused field, in the form's order, takes the keyboard and says why.
+    const std::pair<QLineEdit *, QLabel *> checked[] = {{m_name, m_nameError}, {m_bank, m_bankError}, {m_number, m_numberError},
+                                                        {m_opening, m_openingError}};
+    for (const auto &[field, error] : checked)
+        if (field && error && !error->isHidden()) {
+            KitKeyboard::toRefusedField(field, error->text());
+            break;
+        }
     return ok;
 }
 

@@ -20,6 +20,7 @@
 #include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/toasts/form_checks.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace account_form_dialog_detail {
 QString rateLabel(double rate) { return QString::number(qRound(rate)) + QStringLiteral("%"); }
@@ -171,6 +172,13 @@ AccountFormDialog::AccountFormDialog(std::optional<Json> account, QWidget *paren
         }
     }
     AccountingUi::addFormActions(l, cancel, m_submit);
+    // Escape or a click outside asks before what was typed goes (the types are filled as they come).
+    QList<QWidget *> typed;
+    for (KTextField *f : findChildren<KTextField *>())
+        typed << f;
+    typed << m_header << m_active << m_vat;
+    typed.removeAll(nullptr);
+    UnsavedInput::watchFields(this, typed, [saving = m_saving] { return saving.running(); });
 }
 
 void AccountFormDialog::fillTypes() {
