@@ -919,6 +919,7 @@ TEST_F(SetupWizardTest, EnterInTheLastFieldOfAnAddDialogAddsTheEntry) {
 
 TEST_F(SetupWizardTest, AmountsReadOrAreRefused) {
     auto &c = sharedAccountingController<AccountingSetupController>();
+    showNavigatorOn(window, 800, 600); // the dialogs shown, so that a refused field can take the keyboard
     {
         Step04BankAccounts step(&c, [](bool) {});
         step.show();
@@ -934,6 +935,7 @@ TEST_F(SetupWizardTest, AmountsReadOrAreRefused) {
         for (const char *bad : {"abc", "1234,50", "2500.555"}) {
             type(dialog, "bankOpeningBalance", bad);
             EXPECT_FALSE(step._saveBankAccount()) << bad;
+            EXPECT_EQ(dialog->window()->focusWidget(), find<KTextField>(dialog, "bankOpeningBalance")->editor()) << bad;
             EXPECT_EQ(find<KTextField>(dialog, "bankOpeningBalance")->validate(), "Enter an amount such as 2500.00") << bad;
             EXPECT_TRUE(c.setupBankAccounts.get().empty());
         }
@@ -944,6 +946,10 @@ TEST_F(SetupWizardTest, AmountsReadOrAreRefused) {
             type(dialog, field, "   ");
             EXPECT_FALSE(step._saveBankAccount()) << field;
             EXPECT_TRUE(c.setupBankAccounts.get().empty()) << field;
+            // The field left blank has the keyboard, and says why.
+            QWidget *editor = find<KTextField>(dialog, field)->editor();
+            EXPECT_EQ(dialog->window()->focusWidget(), editor) << field;
+            EXPECT_EQ(editor->accessibleDescription(), "Please fill in all required fields") << field;
             type(dialog, field, kept);
         }
         EXPECT_TRUE(step._saveBankAccount());
@@ -962,11 +968,13 @@ TEST_F(SetupWizardTest, AmountsReadOrAreRefused) {
     type(dialog, "feeName", "  ");
     type(dialog, "feeAmount", "R 2,500.50");
     EXPECT_FALSE(step._saveFeeStructure()); // blanks alone are no name
+    EXPECT_EQ(dialog->window()->focusWidget(), find<KTextField>(dialog, "feeName")->editor()); // which has the keyboard
     type(dialog, "feeName", "Monthly Tuition");
     EXPECT_TRUE(step._saveFeeStructure());
     for (const char *bad : {"two thousand", "1 234,50", "2500.505"}) {
         type(dialog, "feeAmount", bad);
         EXPECT_FALSE(step._saveFeeStructure()) << bad;
+        EXPECT_EQ(dialog->window()->focusWidget(), find<KTextField>(dialog, "feeAmount")->editor()) << bad;
     }
     // A fee below zero would lower the invoices it is charged on.
     for (const char *negative : {"-2500", "(2,500.00)", "R -1"}) {

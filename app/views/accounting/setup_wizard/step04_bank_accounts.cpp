@@ -13,6 +13,7 @@
 #include "views/accounting/accounting_ui.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/utils/layout_reset.h"
@@ -244,7 +245,19 @@ QCoro::Task<> Step04BankAccounts::_showAddBankAccountDialog() {
 bool Step04BankAccounts::_saveBankAccount() {
     // Blanks alone are no name, bank or number: the account would be created with none.
     if (FormChecks::isBlank(m_name->text()) || FormChecks::isBlank(m_bank->text()) || FormChecks::isBlank(m_number->text())) {
-        AccountingUi::snack(QStringLiteral("Please fill in all required fields"), AccountingUi::kRed, 4000);
+        const QString missing = QStringLiteral("Please fill in all required fields");
+        AccountingUi::snack(missing, AccountingUi::kRed, 4000);
+        // The first of them left blank takes the keyboard and says so.
+        const struct {
+            const char *field;
+            KTextController *text;
+        } required[] = {{"bankAccountName", m_name}, {"bankName", m_bank}, {"bankAccountNumber", m_number}};
+        if (QWidget *form = m_openingField ? m_openingField->parentWidget() : nullptr)
+            for (const auto &r : required)
+                if (FormChecks::isBlank(r.text->text())) {
+                    KitKeyboard::toRefusedField(form->findChild<KTextField *>(QLatin1String(r.field)), missing);
+                    break;
+                }
         return false;
     }
     std::optional<Money> opening = Money();
@@ -252,7 +265,7 @@ bool Step04BankAccounts::_saveBankAccount() {
         opening = OpeningBalanceCsv::readTypedAmount(m_opening->text());
     if (!opening) {
         if (m_openingField)
-            m_openingField->validate();
+            KTextField::validateForm({m_openingField});
         return false;
     }
     Json record = Json::object();

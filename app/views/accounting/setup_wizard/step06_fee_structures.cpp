@@ -15,6 +15,7 @@
 #include "views/accounting/accounting_ui.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
@@ -226,13 +227,19 @@ QCoro::Task<> Step06FeeStructures::_showAddFeeStructureDialog() {
 
 bool Step06FeeStructures::_saveFeeStructure() {
     if (FormChecks::isBlank(m_name->text()) || FormChecks::isBlank(m_amount->text())) { // blanks alone are no name
-        AccountingUi::snack(QStringLiteral("Please fill in all required fields"), AccountingUi::kRed);
+        const QString missing = QStringLiteral("Please fill in all required fields");
+        AccountingUi::snack(missing, AccountingUi::kRed);
+        // The first of them left blank takes the keyboard and says so.
+        if (QWidget *form = m_amountField ? m_amountField->parentWidget() : nullptr)
+            KitKeyboard::toRefusedField(FormChecks::isBlank(m_name->text()) ? form->findChild<KTextField *>(QStringLiteral("feeName"))
+                                                                            : m_amountField.data(),
+                                        missing);
         return false;
     }
     const auto amount = OpeningBalanceCsv::readTypedAmount(m_amount->text());
     if (!amount || !step06_fee_structures_detail::amountError(m_amount->text()).isEmpty()) {
         if (m_amountField)
-            m_amountField->validate();
+            KTextField::validateForm({m_amountField});
         return false;
     }
     Json s = Json::object();
