@@ -78,6 +78,11 @@ QCoro::Task<bool> incompleteAfterAMove() {
         KvStore::instance().setString("TOKEN", "");
     co_return true;
 }
+// Runs `task` and marks `ended` once it has returned.
+QCoro::Task<> markEnded(QCoro::Task<> task, std::shared_ptr<bool> ended) {
+    co_await std::move(task);
+    *ended = true;
+}
 } // namespace channel_screens_test_detail
 
 class ChannelScreensTest : public ChannelsFixture {
@@ -1218,13 +1223,16 @@ TEST_F(ChannelScreensTest, ASchoolCreatedAfterTheFormWentIsStillSaid) {
         backend.replySequence("createChannel", {c.reply});
         backend.delay("createChannel", 300);
         const int sent = backend.count("createChannel");
-        fireAndForget(form->add(), "add");
+        auto added = std::make_shared<bool>(false);
+        fireAndForget(channel_screens_test_detail::markEnded(form->add(), added), "add");
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("createChannel") == sent + 1; }));
         delete form;
         if (c.otherSchool)
             Di::find<ChannelController>().selectedChannel.set(ChannelsModel::fromJson(school("502", "1")));
         toaster.shown.clear();
-        QTest::qWait(600);
+        // The add ends once what became of the school is said (or, at another school, left unsaid).
+        ASSERT_TRUE(testutil::waitUntil([&] { return *added; }, 10000));
+        testutil::drainEvents();
         const QString shown = toastTexts().join(" | ");
         if (c.said.isEmpty())
             EXPECT_FALSE(shown.contains(failed)) << shown.toStdString();
