@@ -713,10 +713,13 @@ TEST_F(DashboardPageTest, AListOfAnotherShapeIsNoSectionWithNone) {
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
     // Presses the section's button and waits for the read it starts: sent, answered and taken in
     // (the section is no longer loading), and drawn, which the page does by a queued call, so
-    // the section shows what its read ended in.
+    // the section shows what its read ended in. The page's first loads may be taken in and not
+    // yet drawn, Refresh still off as while loading: the press waits until it can be pressed.
     const auto readAgain = [&](const Case &c, QAbstractButton *button) {
         const QString key = QString::fromLatin1(c.key);
         const int asked = backend.count(QString::fromLatin1(c.action));
+        if (!testutil::waitUntil([button] { return button->isEnabled(); }, 10000))
+            return false;
         button->click();
         return testutil::waitUntil([&] {
             const LoadStatus s = page->controller().sectionState(key).status;
