@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -893,6 +894,36 @@ TEST_F(AccountingBooksPagesTest, EachBankAccountHasAnEditButtonThatTabAndEnterRe
     ASSERT_TRUE(dialog);
     EXPECT_EQ(find<QLineEdit>(dialog, "bankAccountName")->text(), "Fees");
     EXPECT_TRUE(routes.isEmpty()); // the reconciliation did not open as well
+}
+
+// The accounts table is as tall as its rows, the list read again after an account was added too:
+// in the page's scrolling body it kept its default height, and a fourth account (the one just
+// created) lay below the table's own scroll bar with the page empty beneath it.
+TEST_F(AccountingBooksPagesTest, EveryBankAccountShowsWithoutScrollingTheTable) {
+    backend.reply("acc_getBankAccounts", js(R"({"success":true,"data":[
+        {"id":3,"account_name":"Main","bank_name":"FNB","account_number":"62012345678","current_balance":100},
+        {"id":4,"account_name":"Fees","bank_name":"ABSA","account_number":"40712345678","current_balance":20},
+        {"id":5,"account_name":"Tours","bank_name":"Nedbank","account_number":"1012345678","current_balance":5}]})"));
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+    BankAccountsPage page;
+    page.resize(1000, 800);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.table()->model()->rowCount() == 3; }));
+    const auto allRowsShown = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QTableView *t = page.table();
+        const int last = t->model()->rowCount() - 1;
+        return t->rowViewportPosition(last) + t->rowHeight(last) <= t->viewport()->height() && t->verticalScrollBar()->maximum() == 0;
+    };
+    EXPECT_TRUE(allRowsShown());
+    for (int added = 0; added < 3; ++added) { // accounts created one by one, the list read again after each
+        Json again = Di::find<AccountingBankingController>().bankAccounts.get();
+        again.push_back(Json{{"id", 10 + added}, {"account_name", "Added"}, {"bank_name", "FNB"}, {"account_number", "62000011111"},
+                             {"current_balance", 1500}});
+        Di::find<AccountingBankingController>().bankAccounts.set(again);
+        ASSERT_EQ(page.table()->model()->rowCount(), 4 + added);
+        EXPECT_TRUE(testutil::waitUntil(allRowsShown)) << "with " << 4 + added << " accounts";
+    }
 }
 
 // A chart section's Edit of each account is a button of its own (a system account has none): Tab

@@ -294,4 +294,11 @@ void BankAccountsPage::rebuild() {
     m_table->resizeColumnToContents(kEditColumn);
     m_table->resizeRowsToContents();
     m_editButtons->finish();
+    // The table is as tall as its rows: in the page's scrolling body a table of its default height
+    // held a fourth account (one just added) below its own scroll bar, the page empty beneath it.
+    int height = m_table->horizontalHeader()->sizeHint().height() + 2 * m_table->frameWidth();
+    for (int r = 0; r < m_model->rowCount(); ++r)
+        height += m_table->rowHeight(r);
+    m_table->setFixedHeight(height);
+    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
