@@ -2097,19 +2097,26 @@ TEST_F(SampleBackendTest, MenusAndTheirGrantsAreTheSignedInUsersAtTheSchool) {
 }
 
 // The sample school's accounting keeps its journals for the run: a balanced entry posted at once
-// shows in the ledger, an unbalanced one is refused, and a draft is posted once.
+// shows in the ledger under the number after the book's last, an unbalanced one is refused, and a
+// draft is posted once.
 TEST_F(SampleBackendTest, AccountingJournalsReachTheLedger) {
     const auto ledgerTotal = [this] {
         return call({{"path", "acc_getGLTransactions"}, {"SID", "501"}, principalSession, {"limit", "50"}, {"offset", "0"}}).body["total"];
     };
     const Json before = ledgerTotal();
     ASSERT_TRUE(before.is_number_integer());
+    int lastNumber = 0;
+    const Answer listed = call({{"path", "acc_getJournalEntries"}, {"SID", "501"}, principalSession});
+    for (const Json &e : listed.body["data"])
+        lastNumber = std::max(lastNumber, e["entry_number"].get<QString>().mid(3).toInt());
+    ASSERT_GT(lastNumber, 0);
     const QString balanced = R"([{"account_id":2,"debit_amount":99.95,"credit_amount":0.0,"description":""},)"
                              R"({"account_id":9,"debit_amount":0.0,"credit_amount":99.95,"description":""}])";
     const Answer created = call({{"path", "acc_createJournalEntry"}, {"SID", "501"}, principalSession, {"entry_date", "2026-01-05"},
                                  {"description", "Test"}, {"reference", ""}, {"lines", balanced}, {"auto_post", "1"}});
     EXPECT_EQ(created.body["success"], true);
-    EXPECT_TRUE(created.body["data"]["entry_number"].is_string());
+    // Numbered on from the book's last entry, as the journal lists them.
+    EXPECT_EQ(created.body["data"]["entry_number"], QStringLiteral("JE-%1").arg(lastNumber + 1, 6, 10, QLatin1Char('0')).toStdString());
     EXPECT_EQ(ledgerTotal(), Json(before.get<qint64>() + 2));
     const QString unbalanced = R"([{"account_id":2,"debit_amount":100.0,"credit_amount":0.0,"description":""},)"
                                R"({"account_id":9,"debit_amount":0.0,"credit_amount":99.99,"description":""}])";

@@ -220,8 +220,16 @@ std::optional<StandInReply> SampleAccounting::reply(const StandInRequest &r, Boo
             return json(refused(QStringLiteral("Journal entry does not balance")));
         const int id = b.nextId++;
         const bool post = r.field(QStringLiteral("auto_post")) == QLatin1String("1");
+        // Entries are numbered on from the book's last number (JE-000008, then JE-000009), not by
+        // the record id the sample school shares with its other records.
+        int lastNumber = 0;
+        for (const Json &e : d["journal_entries"]) {
+            const QString number = text(e.value("entry_number", Json()));
+            if (number.startsWith(QLatin1String("JE-")))
+                lastNumber = std::max(lastNumber, number.mid(3).toInt());
+        }
         Json entry{{"id", id},
-                   {"entry_number", QStringLiteral("JE-%1").arg(id, 6, 10, QLatin1Char('0')).toStdString()},
+                   {"entry_number", QStringLiteral("JE-%1").arg(lastNumber + 1, 6, 10, QLatin1Char('0')).toStdString()},
                    {"entry_date", r.field(QStringLiteral("entry_date")).toStdString()},
                    {"description", r.field(QStringLiteral("description")).toStdString()},
                    {"reference", r.field(QStringLiteral("reference")).toStdString()},
