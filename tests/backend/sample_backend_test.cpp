@@ -5054,12 +5054,18 @@ TEST_F(SampleBackendTest, FeeStructuresAndDiscountsAreKeptForTheRun) {
     auto listed = [this](const char *action) { return call({{"path", action}, {"SID", "501"}, principalSession}).body["data"]; };
     const size_t structures = listed("fees_getFeeStructures").size(), discounts = listed("fees_getDiscounts").size();
     ASSERT_GE(structures, 2u);
+    // The fees hub shows the stats' breakdown as the school's fee structures: it follows the list.
+    const auto hubStructures = [this] {
+        return call({{"path", "fees_getFeeDashboardStats"}, {"SID", "501"}, principalSession}).body["data"]["invoice_breakdown"].size();
+    };
+    EXPECT_EQ(hubStructures(), structures);
 
     const Answer made = call({{"path", "fees_createFeeStructure"}, {"SID", "501"}, principalSession, {"name", "Grade 7 camp"},
                               {"description", "Three nights at Hartbeespoort"}, {"amount", "1850.50"}, {"frequency", "Once"}});
     ASSERT_EQ(made.body["success"], true);
     const QString structureId = QString::number(made.body["data"]["fee_structure_id"].get<qint64>());
     ASSERT_EQ(listed("fees_getFeeStructures").size(), structures + 1);
+    EXPECT_EQ(hubStructures(), structures + 1);
     const FeeStructure camp = FeeStructure::fromJson(listed("fees_getFeeStructures").back());
     EXPECT_EQ(camp.name, "Grade 7 camp");
     EXPECT_EQ(camp.amount.cents(), 185050);
@@ -5101,6 +5107,7 @@ TEST_F(SampleBackendTest, FeeStructuresAndDiscountsAreKeptForTheRun) {
     EXPECT_EQ(call({{"path", "fees_deleteFeeStructure"}, {"SID", "501"}, principalSession, {"structure_id", structureId}}).body["success"], true);
     EXPECT_EQ(call({{"path", "fees_deleteDiscount"}, {"SID", "501"}, principalSession, {"discount_id", discountId}}).body["success"], true);
     EXPECT_EQ(listed("fees_getFeeStructures").size(), structures);
+    EXPECT_EQ(hubStructures(), structures);
     EXPECT_EQ(listed("fees_getDiscounts").size(), discounts);
 }
 

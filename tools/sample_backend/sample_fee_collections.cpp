@@ -356,8 +356,11 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
     if (a == "fees_getStatements")
         return json(ok(officeStatements(d)));
     // The fees hub's totals over the same register the office's lists show.
-    if (a == "fees_getFeeDashboardStats")
-        return json(ok(SampleFees::dashboardStats(d)));
+    if (a == "fees_getFeeDashboardStats") {
+        Json book = d;
+        book["structures"] = m_structuresOf ? m_structuresOf(r.field(QStringLiteral("SID"))) : Json::array();
+        return json(ok(SampleFees::dashboardStats(book)));
+    }
     // The principal dashboard's fee figures, opened: the learners behind a figure, from the same book.
     if (a == "getFeeDetails") {
         const QString category = r.field("category");

@@ -33,6 +33,8 @@ public:
     // office is the school's administrators and finance officers, in a session.
     void useSessions(SampleSupport::SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
     void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
+    // A school's fee structures (the fees book's), which the stats reply's breakdown lists.
+    void useStructures(std::function<Json(const QString &sid)> structuresOf) { m_structuresOf = std::move(structuresOf); }
 
     // The register made for one school (also for tests and benchmarks of large lists).
     // `grades`: the school's grades the open invoices' learners are in ("Grade 8", ...);
@@ -52,4 +54,5 @@ private:
     QHash<QString, Book> m_books; // by school id
     SampleSupport::SessionUser m_userOfToken;
     SampleSupport::RoleHeld m_roleHeld;
+    std::function<Json(const QString &sid)> m_structuresOf;
 };

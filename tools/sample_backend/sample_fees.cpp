@@ -320,6 +320,11 @@ void SampleFees::recordOfficePayment(const QString &sid, const QString &invoiceI
     SampleFeeHistory::settle(it->data, invoiceId.trimmed(), amount, "cash", it->nextId);
 }
 
+Json SampleFees::structuresOf(const QString &sid) const {
+    const auto it = m_books.constFind(sid.trimmed());
+    return it == m_books.cend() ? Json::array() : it->data.value("structures", Json::array());
+}
+
 SampleFees::Standing SampleFees::standingOf(const QString &uid, const QString &sid, const Json &book) const {
     using namespace sample_fees_detail;
     if (SampleSupport::inFeeOffice(m_roleHeld, uid, sid))
@@ -396,16 +401,17 @@ Json SampleFees::standing(const Json &d) {
 Json SampleFees::dashboardStats(const Json &d) {
     using namespace sample_fees_detail;
     Money balance, collected;
-    Json counts = Json::object();
-    for (const Json &i : d["invoices"]) {
+    for (const Json &i : d["invoices"])
         balance += amountOf(i, "balance_due");
-        const std::string status = i.value("status", std::string("issued"));
-        counts[status] = counts.value(status, 0) + 1;
-    }
-    // The breakdown is a list, one entry per invoice status.
+    // The breakdown is a list, one entry per active fee structure: the fees hub shows its length as
+    // the school's fee structures, so a structure added or deleted there changes it.
     Json breakdown = Json::array();
-    for (auto c = counts.begin(); c != counts.end(); ++c)
-        breakdown.push_back(Json{{"status", c.key()}, {"invoice_count", c.value()}});
+    const auto structures = d.find("structures"); // a family's book of its own has none
+    if (structures != d.end() && structures->is_array())
+        for (const Json &s : *structures)
+            if (s.value("is_active", Json(1)) != Json(0))
+                breakdown.push_back(Json{{"fee_structure_id", s.value("fee_structure_id", Json())}, {"name", s.value("name", Json())},
+                                         {"amount", s.value("amount", Json())}});
     // A reversed payment, or one the gateway has not confirmed, brought nothing in.
     for (const Json &p : d["payments"])
         if (SampleSupport::broughtIn(p))

@@ -53,6 +53,8 @@ public:
     // A pay-at-office payment of the school's fees that its fee office confirmed: recorded in the
     // school's book on the invoice it was made for (none when the book has no such invoice).
     void recordOfficePayment(const QString &sid, const QString &invoiceId, Money amount);
+    // The school's fee structures, as the structures page lists them (empty for a school without a book).
+    Json structuresOf(const QString &sid) const;
     // The payment gateway's confirmation of the online payment `reference` (its payment page was
     // opened): the payment is completed and its invoice settled. False for no pending payment of it.
     bool confirmOnline(const QString &reference);

@@ -313,6 +313,10 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         const auto kept = collections.lock();
         return kept ? kept->openInvoices(sid) : Json::array();
     });
+    m_feeCollections->useStructures([fees = std::weak_ptr(m_fees)](const QString &sid) {
+        const auto kept = fees.lock();
+        return kept ? kept->structuresOf(sid) : Json::array();
+    });
     m_feeCollections->useSessions([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); });
     m_feeCollections->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
         return channels->holdsRole(uid, sid, roleId);
