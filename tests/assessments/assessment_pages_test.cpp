@@ -44,6 +44,7 @@
 #include "widgets/utils/unsaved_input.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
+#include "page_column.h"
 
 namespace assessment_pages_test_detail {
 Json paper(int id, const char *title, const char *status, int total, int marked, int learners) {
@@ -1216,9 +1217,7 @@ TEST_F(AssessmentsTest, ChildCardsInAWideWindowStandInACentredColumn) {
     channels->channelLearners.set(kids);
     ParentAssessmentDashboard page;
     for (const int width : {1920, 800}) {
-        page.resize(width, 1080);
-        page.show();
-        testutil::drainEvents();
+        testutil::showAtWidth(&page, width);
         const QList<QWidget *> cards = page.findChildren<QWidget *>("parentChildCard");
         ASSERT_EQ(cards.size(), 2);
         const int from = cards.first()->mapTo(&page, QPoint(0, 0)).x();

@@ -57,6 +57,7 @@
 #include "widgets/input/teacher_search_modal.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/load_failed_view.h"
+#include "page_column.h"
 
 class ClassroomScreensTest : public ClassroomWorld {
 protected:
@@ -1678,16 +1679,12 @@ TEST_F(ClassroomScreensTest, MeritsInAWideWindowStandInACentredColumn) {
     MeritsPage page("11");
     ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
     for (const int width : {1920, 800}) {
-        page.resize(width, 1080);
-        page.show();
-        testutil::drainEvents();
+        testutil::showAtWidth(&page, width);
         auto *card = page.findChild<QWidget *>("merit0");
         auto *badge = page.findChild<QLabel *>("meritBadge");
         ASSERT_TRUE(card && badge);
-        const int left = card->mapTo(&page, QPoint(0, 0)).x(), right = width - left - card->width();
-        EXPECT_LE(card->width(), 1200) << width;
-        EXPECT_NEAR(left, right, 40) << width;
-        EXPECT_LE(badge->mapTo(&page, QPoint(badge->width(), 0)).x(), left + card->width()) << width;
+        EXPECT_TRUE(testutil::standsInPageColumn(&page, card));
+        EXPECT_LE(badge->mapTo(&page, QPoint(badge->width(), 0)).x(), card->mapTo(&page, QPoint(card->width(), 0)).x()) << width;
         if (width == 800) {
             EXPECT_GT(card->width(), 700);
         }

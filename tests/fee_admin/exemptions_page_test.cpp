@@ -38,6 +38,7 @@
 #include "widgets/input/k_text_field.h"
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/input/k_switch.h"
+#include "page_column.h"
 
 namespace exemptions_page_test_detail {
 Json exemption(int id, const char *status, const char *category, Json name, Json endDate = nullptr) {
@@ -1115,9 +1116,7 @@ TEST_F(ExemptionsPageTest, ConsentNamesAndDatesKeepOneLineWhereThereIsRoom) {
     FeesPopiConsentPage page;
     ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
     for (const int width : {800, 1920}) {
-        page.resize(width, 1080);
-        page.show();
-        testutil::drainEvents();
+        testutil::showAtWidth(&page, width);
         const QStringList shortTexts{"Payment Reminders", "Consented on: 15/2/2026", "School Fundraising Updates"};
         QStringList seen;
         for (QLabel *l : page.findChildren<QLabel *>())
@@ -1139,16 +1138,12 @@ TEST_F(ExemptionsPageTest, ConsentsInAWideWindowStandInACentredColumn) {
     FeesPopiConsentPage page;
     ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
     for (const int width : {1920, 800}) {
-        page.resize(width, 1080);
-        page.show();
-        testutil::drainEvents();
+        testutil::showAtWidth(&page, width);
         QWidget *card = page.findChild<QWidget *>("consentCard");
         QWidget *sw = page.switchFor("marketing");
         ASSERT_TRUE(card && sw);
-        const int left = card->mapTo(&page, QPoint(0, 0)).x(), right = width - left - card->width();
-        EXPECT_LE(card->width(), 1200) << width;
-        EXPECT_NEAR(left, right, 40) << width;
-        EXPECT_LE(sw->mapTo(&page, QPoint(sw->width(), 0)).x(), left + card->width()) << width;
+        EXPECT_TRUE(testutil::standsInPageColumn(&page, card));
+        EXPECT_LE(sw->mapTo(&page, QPoint(sw->width(), 0)).x(), card->mapTo(&page, QPoint(card->width(), 0)).x()) << width;
         if (width == 800) {
             EXPECT_GT(card->width(), 700);
         }

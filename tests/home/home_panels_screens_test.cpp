@@ -71,6 +71,7 @@
 #include "widgets/static/load_failed_view.h"
 #include "accessibility_audit.h"
 #include "recording_offline_queue.h"
+#include "page_column.h"
 
 namespace home_panels_screens_test_detail {
 class FakeClipboard : public IClipboard {
@@ -2619,15 +2620,11 @@ TEST_F(HomePanelsScreensTest, ALearnersClassesInAWideWindowStandInACentredColumn
     ClassesPage page(QStringLiteral("7003"));
     ASSERT_TRUE(testutil::waitUntil([&page] { return page.findChild<QWidget *>(QStringLiteral("learnerClassCard")); }));
     for (const int width : {1920, 800}) {
-        page.resize(width, 1080);
-        page.show();
-        testutil::drainEvents();
+        testutil::showAtWidth(&page, width);
         auto *card = page.findChild<QWidget *>(QStringLiteral("learnerClassCard"));
         auto *chat = page.findChild<QWidget *>(QStringLiteral("chatWithTeacher"));
         ASSERT_TRUE(card && chat);
-        const int left = card->mapTo(&page, QPoint(0, 0)).x(), right = width - left - card->width();
-        EXPECT_LE(card->width(), 1200) << width;
-        EXPECT_NEAR(left, right, 40) << width;
+        EXPECT_TRUE(testutil::standsInPageColumn(&page, card));
         EXPECT_LE(chat->width(), 600) << width;
         if (width == 800) {
             EXPECT_GT(card->width(), 700);

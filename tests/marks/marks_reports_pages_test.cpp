@@ -53,6 +53,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/text/k_elided_label.h"
 #include "zip_entries.h"
+#include "page_column.h"
 
 namespace marks_reports_pages_test_detail {
 class FakeSaver : public IFileSaver {
@@ -1472,15 +1473,11 @@ TEST_F(MarksReportsPagesTest, ReportCardInAWideWindowStandsInACentredColumn) {
     auto page = std::make_unique<ReportCardPage>(1, "501");
     ASSERT_TRUE(testutil::waitUntil([&] { return page->stateName() == "report"; }));
     for (const int width : {1920, 800}) {
-        page->resize(width, 1080);
-        page->show();
-        testutil::drainEvents();
+        testutil::showAtWidth(page.get(), width);
         const QList<QWidget *> subjects = page->findChildren<QWidget *>("reportCardSubject");
         ASSERT_FALSE(subjects.isEmpty());
         QWidget *card = subjects.first();
-        const int left = card->mapTo(page.get(), QPoint(0, 0)).x(), right = width - left - card->width();
-        EXPECT_LE(card->width(), 1200) << width;
-        EXPECT_NEAR(left, right, 40) << width;
+        EXPECT_TRUE(testutil::standsInPageColumn(page.get(), card));
         if (width == 800) {
             EXPECT_GT(card->width(), 700);
         }

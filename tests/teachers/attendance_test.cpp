@@ -15,6 +15,7 @@
 #include "services/home/attendance_service.h"
 #include "views/fee_collections/card_list_view.h"
 #include "views/home/panels/attendance_page.h"
+#include "page_column.h"
 
 class AttendanceTest : public TeachersFixture {
 protected:
@@ -298,16 +299,12 @@ TEST_F(AttendanceTest, InAWideWindowTheRecordsStandInACentredColumn) {
     AttendancePage page("7001", "Zoe");
     ASSERT_TRUE(testutil::waitUntil([&page] { return page.content()->state() == AttendanceContent::State::Records; }));
     for (const int width : {800, 1920}) {
-        page.resize(width, 1080);
-        page.show();
-        testutil::drainEvents();
+        testutil::showAtWidth(&page, width);
         auto *list = page.findChild<CardListView *>("attendanceRecords");
         auto *summary = page.findChild<QWidget *>("attendanceSummary");
         ASSERT_TRUE(list && summary);
         for (QWidget *part : {static_cast<QWidget *>(list), summary}) {
-            const int left = part->mapTo(&page, QPoint(0, 0)).x(), right = width - left - part->width();
-            EXPECT_LE(part->width(), 1200) << width << " " << part->objectName().toStdString();
-            EXPECT_NEAR(left, right, 40) << width << " " << part->objectName().toStdString();
+            EXPECT_TRUE(testutil::standsInPageColumn(&page, part));
         }
         if (width == 800) {
             EXPECT_EQ(list->width(), 800); // a small window keeps the whole width
