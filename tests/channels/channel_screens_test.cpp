@@ -658,7 +658,10 @@ TEST_F(ChannelScreensTest, OnlyAJoinThatEnteredTheSchoolAsAParentOpensTheProfile
         toaster.shown.clear();
         join->cards().first()->actionButton()->handleTap();
         ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); }, 8000)); // the join's outcome
-        QTest::qWait(1000); // its last wait, then room for a profile page that must not open
+        if (QLatin1String(c.route) == QLatin1String("/myProfile")) // after the join's last wait and the profile check
+            testutil::waitUntil([&] { return Navigator::instance().currentRoute() == QLatin1String(c.route); }, 8000);
+        else
+            QTest::qWait(1000); // its last wait, then room for a profile page that must not open
         EXPECT_EQ(Navigator::instance().currentRoute(), c.route) << routes.join(", ").toStdString();
     }
 }
