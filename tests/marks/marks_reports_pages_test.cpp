@@ -1478,6 +1478,11 @@ TEST_F(MarksReportsPagesTest, ReportCardInAWideWindowStandsInACentredColumn) {
         ASSERT_FALSE(subjects.isEmpty());
         QWidget *card = subjects.first();
         EXPECT_TRUE(testutil::standsInPageColumn(page.get(), card));
+        // The download button stands under the cards, not across the window.
+        auto *download = page->findChild<QWidget *>("reportCardDownload");
+        ASSERT_NE(download, nullptr);
+        EXPECT_TRUE(testutil::standsInPageColumn(page.get(), download));
+        EXPECT_LT(std::abs(download->mapTo(page.get(), QPoint(0, 0)).x() - card->mapTo(page.get(), QPoint(0, 0)).x()), 40);
         if (width == 800) {
             EXPECT_GT(card->width(), 700);
         }

@@ -21,6 +21,7 @@
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/documents/k_pdf_page.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
 namespace report_card_pdf_bar_detail {
@@ -50,8 +51,17 @@ ReportCardPdfBar::ReportCardPdfBar(ReportCardController *controller, QWidget *pa
     setObjectName(QStringLiteral("reportCardPdfBar"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#reportCardPdfBar { background: white; border-top: 1px solid #E2E8F0; }"));
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(12, 8, 12, 10);
+    // The bar spans the window; its buttons stand in the page column, under the report's cards.
+    auto *across = new QHBoxLayout(this);
+    across->setContentsMargins(0, 0, 0, 0);
+    auto *content = new QWidget();
+    content->setObjectName(QStringLiteral("reportCardPdfBarColumn"));
+    content->setMaximumWidth(KitLayout::maxPageWidth);
+    across->addStretch(0);
+    across->addWidget(content, 1);
+    across->addStretch(0);
+    auto *col = new QVBoxLayout(content);
+    col->setContentsMargins(16, 8, 16, 10);
     col->setSpacing(6);
     m_savedRow = new QWidget();
     auto *srow = new QHBoxLayout(m_savedRow);
