@@ -38,6 +38,7 @@
 #include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -62,7 +63,7 @@ const Tourist kTourists[] = {
 // The keyboard tour goes round as these too: the other roles of the sample school's accounts.
 const Tourist kKeyboardTourists[] = {
     {"TeacherOnly", "1002", "Sipho", "Dlamini", "501", "Sample High School", "2", "Teacher", "", "401", "8A", "1", "sample-session-newteacher-1002", "newteacher@sample.school"},
-    {"Driver", "1005", "Sipho", "Nkosi", "502", "Sample Primary School", "9", "Bus Driver", "", "601", "4A", "0", "sample-session-driver-1005", "driver@sample.school"},
+    {"Driver", "1005", "Sipho", "Nkosi", "502", "Sample Primary School", "9", "Bus Driver", "3006", "601", "4A", "0", "sample-session-driver-1005", "driver@sample.school"},
     {"PrimaryAdmin", "1201", "Elize", "Fourie", "502", "Sample Primary School", "1", "Administrator", "3002", "601", "4A", "Admin", "sample-session-primaryadmin-1201", "elize@sample.school"},
 };
 
@@ -681,6 +682,64 @@ protected:
         EXPECT_EQ(problems.join(QLatin1Char('\n')).toStdString(), "");
     }
 
+    // Each tile of the home page's Menu tab pressed: the school's menu holds only what it grants the
+    // account's role, so none may answer with the notice of a role left without its record ("More
+    // Info": ask the administrator to delete the role and request it again) or "Permission needed".
+    // Returns the tiles that did, with what they said.
+    QStringList tilesRefusedOnTheMenuTab() {
+        Navigator &nav = Navigator::instance();
+        fireAndForget(nav.offAllNamed(QStringLiteral("/homeSR")), "home");
+        if (!testutil::waitUntil([&] { return nav.currentRoute() == QLatin1String("/homeSR"); }))
+            return {QStringLiteral("the home page did not open")};
+        const QPointer<QWidget> home = nav.currentPage();
+        auto *tabs = home->findChild<KTabController *>();
+        if (!tabs)
+            return {QStringLiteral("the home page has no tabs")};
+        tabs->setIndex(tabs->length() - 2); // Menu, before Contact us
+        testutil::waitForAnswers(2000);
+        const auto tilesOf = [&] {
+            QList<QWidget *> out;
+            for (QWidget *w : home->findChildren<QWidget *>())
+                if (w->isVisible() && w->parentWidget() && w->parentWidget()->inherits("MenuGrid") && KitAccessibility::isPressable(w))
+                    out << w;
+            return out;
+        };
+        QStringList names, refused;
+        for (QWidget *t : tilesOf())
+            names << page_tour::spokenName(t);
+        if (names.isEmpty())
+            return {QStringLiteral("the Menu tab shows no tiles")};
+        for (const QString &name : std::as_const(names)) {
+            if (!home)
+                break;
+            if (nav.currentPage() != home.data()) {
+                nav.backUntil(QStringLiteral("/homeSR"));
+                testutil::waitUntil([&] { return nav.currentPage() == home.data(); }, 1000);
+            }
+            QWidget *tile = nullptr;
+            for (QWidget *t : tilesOf())
+                if (page_tour::spokenName(t) == name)
+                    tile = t;
+            if (!tile)
+                continue;
+            const qsizetype before = KitModal::openContents().size();
+            tile->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(tile, Qt::Key_Return);
+            testutil::waitUntil([&] { return nav.currentPage() != home.data() || KitModal::openContents().size() > before; }, 800);
+            for (QWidget *dialog : KitModal::openContents()) {
+                QStringList said;
+                for (QLabel *l : dialog->findChildren<QLabel *>())
+                    said << l->text();
+                const QString text = said.join(QLatin1Char(' '));
+                if (text.contains(QLatin1String("Steps to follow")) || text.contains(QLatin1String("Permission needed")))
+                    refused << name + QStringLiteral(": ") + text.simplified();
+            }
+            for (int i = 0; i < 4 && !KitModal::openContents().isEmpty(); ++i)
+                KitModal::close(KitModal::openContents().last());
+        }
+        return refused;
+    }
+
     static inline SampleBackendProcess *sample = nullptr;
 };
 } // namespace sample_tour_test
@@ -815,6 +874,12 @@ TEST_P(SampleTourTest, TheDrawerAndItsPagesCanBeUsedWithTheKeyboard) {
     useTheDrawerAndItsPagesWithTheKeyboard();
 }
 
+// Every tile the school's menu offers the account opens for it (see tilesRefusedOnTheMenuTab).
+TEST_P(SampleTourTest, EveryTileOfTheMenuOpensForTheRoleItIsOfferedTo) {
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(tilesRefusedOnTheMenuTab().join(QLatin1Char('\n')).toStdString(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(SampleAccounts, SampleTourTest, ::testing::ValuesIn(kTourists),
                          [](const ::testing::TestParamInfo<Tourist> &i) { return std::string(i.param.label); });
 
@@ -824,6 +889,19 @@ class SampleKeyboardTourTest : public SampleTourTest {};
 TEST_P(SampleKeyboardTourTest, TheDrawerAndItsPagesCanBeUsedWithTheKeyboard) {
     ASSERT_TRUE(sample);
     useTheDrawerAndItsPagesWithTheKeyboard();
+}
+
+// The new teacher's role has no record at the school yet: the menu's tiles say how to have it
+// made again, and the other roles' tiles open.
+TEST_P(SampleKeyboardTourTest, EveryTileOfTheMenuOpensForTheRoleItIsOfferedTo) {
+    ASSERT_TRUE(sample);
+    const QStringList refused = tilesRefusedOnTheMenuTab();
+    if (QLatin1String(GetParam().label) == QLatin1String("TeacherOnly")) {
+        ASSERT_FALSE(refused.isEmpty());
+        EXPECT_TRUE(refused.first().contains(QLatin1String("Steps to follow"))) << refused.first().toStdString();
+        return;
+    }
+    EXPECT_EQ(refused.join(QLatin1Char('\n')).toStdString(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(OtherRoles, SampleKeyboardTourTest, ::testing::ValuesIn(kKeyboardTourists),
