@@ -213,20 +213,9 @@ QCoro::Task<> QRScanner::safeRestartCamera() {
         co_await Clock::delay(kRestartPauseMs);
         if (!alive || overtaken(turn))
             co_return;
-        const auto controller = m_controller;
-        if (!controller)
-            throw std::runtime_error("no camera scanner");
-        co_await controller->start();
-        if (!alive)
+        const bool started = co_await startController(turn);
+        if (!alive || !started)
             co_return;
-        if (overtaken(turn)) {
-            // Stopped while it started: the stop found it not yet running, so it is stopped now.
-            if (!m_cameraWanted && controller == m_controller)
-                co_await safeStopCamera();
-            co_return;
-        }
-        m_cameraError = false;
-        m_retries = 0;
         Console::line(QStringLiteral("QRScanner: camera restarted"));
         update();
     } catch (const std::exception &e) {
@@ -247,6 +236,25 @@ QCoro::Task<> QRScanner::safeRestartCamera() {
     }
     m_cameraError = true;
     update();
+}
+
+QCoro::Task<bool> QRScanner::startController(int turn) {
+    QPointer<QRScanner> alive(this);
+    const auto controller = m_controller;
+    if (!controller)
+        throw std::runtime_error("no camera scanner");
+    co_await controller->start();
+    if (!alive)
+        co_return false;
+    if (overtaken(turn)) {
+        // Stopped while it started: the stop found it not yet running, so it is stopped now.
+        if (!m_cameraWanted && controller == m_controller)
+            co_await safeStopCamera();
+        co_return false;
+    }
+    m_cameraError = false;
+    m_retries = 0;
+    co_return true;
 }
 
 QCoro::Task<> QRScanner::manualResetCamera() {
@@ -293,19 +301,9 @@ QCoro::Task<> QRScanner::startCamera() {
         co_return;
     }
     try {
-        const auto controller = m_controller;
-        if (!controller)
-            throw std::runtime_error("no camera scanner");
-        co_await controller->start();
-        if (!alive)
+        const bool started = co_await startController(turn);
+        if (!alive || !started)
             co_return;
-        if (overtaken(turn)) {
-            if (!m_cameraWanted && controller == m_controller)
-                co_await safeStopCamera();
-            co_return;
-        }
-        m_cameraError = false;
-        m_retries = 0;
         Console::line(QStringLiteral("QRScanner: camera started"));
     } catch (const std::exception &e) {
         if (!alive)

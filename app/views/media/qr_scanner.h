@@ -40,6 +40,10 @@ private:
     QCoro::Task<> safeRestartCamera();
     QCoro::Task<> manualResetCamera();
     QCoro::Task<> startCamera();
+    // Starts the current scanner for `turn`. True when it runs and that turn still holds (the
+    // error and the retries are cleared); false when the page went or a newer turn came, a stop
+    // among them being carried out. Throws when there is no scanner or it cannot start.
+    QCoro::Task<bool> startController(int turn);
     bool overtaken(int turn) const { return turn != m_cameraTurn; }
     QWidget *buildPlaceholder(QWidget *parent);
 
