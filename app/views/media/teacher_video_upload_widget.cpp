@@ -63,8 +63,8 @@ QCoro::Task<bool> guidelines() {
 TeacherVideoUploadWidget::TeacherVideoUploadWidget(Options options, QWidget *parent) : QWidget(parent), m_o(std::move(options)) {
     using namespace teacher_video_upload_widget_detail;
     setObjectName(QStringLiteral("teacherVideoUpload"));
-    m_primary = m_o.primaryColor.value_or(KitColors::primary);
-    m_background = m_o.backgroundColor.value_or(QColor(0xF5, 0xF5, 0xF5));
+    m_primary = m_o.primary();
+    m_background = m_o.background();
     m_box = MediaPanelUi::panelBox(this, QStringLiteral("teacherVideoBox"), 10);
     auto *l = static_cast<QVBoxLayout *>(m_box->layout());
 

@@ -6,11 +6,11 @@
 // One upload at a time: presses while the guidelines, the picker or an upload are open are ignored.
 #include <QColor>
 #include <QWidget>
-#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "models/media/media_attachment.h"
+#include "views/media/video_panel_options.h"
 
 class QFrame;
 class QLabel;
@@ -22,13 +22,7 @@ class TeacherVideoUploadWidget : public QWidget {
     Q_OBJECT
 public:
     static constexpr qint64 kMaxBytes = qint64(50) * 1024 * 1024;
-    struct Options {
-        std::function<void(const MediaAttachment &)> onVideoAdded;
-        std::function<void()> onVideoRemoved;
-        std::optional<MediaAttachment> existingVideo;
-        std::optional<QColor> primaryColor;    // none: the app's primary colour
-        std::optional<QColor> backgroundColor; // none: grey 100
-    };
+    using Options = VideoPanelOptions;
     explicit TeacherVideoUploadWidget(Options options, QWidget *parent = nullptr);
 
     void setVideo(std::optional<MediaAttachment> video);

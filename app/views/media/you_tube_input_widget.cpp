@@ -80,8 +80,8 @@ QWidget *greyBox(int height) {
 YouTubeInputWidget::YouTubeInputWidget(Options options, QWidget *parent) : QWidget(parent), m_o(std::move(options)) {
     using namespace you_tube_input_widget_detail;
     setObjectName(QStringLiteral("videoLinkInput"));
-    m_primary = m_o.primaryColor.value_or(KitColors::primary);
-    m_background = m_o.backgroundColor.value_or(QColor(0xF5, 0xF5, 0xF5));
+    m_primary = m_o.primary();
+    m_background = m_o.background();
     m_box = MediaPanelUi::panelBox(this, QStringLiteral("videoLinkBox"), 10);
     auto *l = static_cast<QVBoxLayout *>(m_box->layout());
 

@@ -6,11 +6,11 @@
 // shown as a preview card and can be removed after a confirmation.
 #include <QColor>
 #include <QWidget>
-#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "models/media/media_attachment.h"
+#include "views/media/video_panel_options.h"
 
 class KButton;
 class QFrame;
@@ -22,13 +22,7 @@ class QVBoxLayout;
 class YouTubeInputWidget : public QWidget {
     Q_OBJECT
 public:
-    struct Options {
-        std::function<void(const MediaAttachment &)> onVideoAdded;
-        std::function<void()> onVideoRemoved;
-        std::optional<MediaAttachment> existingVideo;
-        std::optional<QColor> primaryColor;    // none: the app's primary colour
-        std::optional<QColor> backgroundColor; // none: grey 100
-    };
+    using Options = VideoPanelOptions;
     explicit YouTubeInputWidget(Options options, QWidget *parent = nullptr);
 
     void setVideo(std::optional<MediaAttachment> video);
