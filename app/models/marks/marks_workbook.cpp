@@ -1,13 +1,12 @@
 #include "models/marks/marks_workbook.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <cmath>
 #include <map>
 #include <tuple>
 #include <xlsxwriter.h>
 
 #include "models/marks/marks_export.h"
+#include "utils/documents/xlsx_file.h"
 #include "utils/type_util.h"
 
 namespace marks_workbook_detail {
@@ -321,29 +320,21 @@ QByteArray MarksWorkbook::generate(const QString &className, const Json &columns
     const QList<ExcelSection> sections = MarksExport::sections(columns, selectedTerms);
     const QList<ExcelLearnerResult> learners = MarksExport::learnerResults(columns, rows, sections);
 
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return fail(QStringLiteral("No temporary folder to build the workbook in."));
-    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("marks.xlsx")));
-    QByteArray tmp = QFile::encodeName(dir.path());
-    lxw_workbook_options opts{};
-    opts.tmpdir = tmp.data();
-    lxw_workbook *wb = workbook_new_opt(path.constData(), &opts);
+    XlsxFile file(QStringLiteral("marks.xlsx"));
+    lxw_workbook *wb = file.workbook();
     if (!wb)
-        return fail(QStringLiteral("The workbook could not be created."));
+        return fail(file.error());
     Book book(wb);
     const QString base = className + QStringLiteral(" - ") + subjectName;
     QString refused;
     termTotals(book, wb, &refused, base, sections, learners);
     subtasks(book, wb, &refused, base + QStringLiteral(" - Subtasks"), columns, sections, learners);
     breakdown(book, wb, &refused, base + QStringLiteral(" - Full Breakdown"), columns, sections, learners);
-    const lxw_error rc = workbook_close(wb);
+    QString why;
+    const QByteArray bytes = file.finish(&why);
     if (!refused.isEmpty())
         return fail(refused);
-    if (rc != LXW_NO_ERROR)
-        return fail(QStringLiteral("The workbook could not be written: %1").arg(QString::fromUtf8(lxw_strerror(rc))));
-    QFile f(QFile::decodeName(path));
-    if (!f.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("The workbook could not be read back."));
-    return f.readAll();
+    if (bytes.isEmpty())
+        return fail(why);
+    return bytes;
 }

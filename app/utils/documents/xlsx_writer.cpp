@@ -1,12 +1,11 @@
 #include "utils/documents/xlsx_writer.h"
 
-#include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <cmath>
 #include <map>
 #include <xlsxwriter.h>
 
+#include "utils/documents/xlsx_file.h"
 #include "utils/formatters.h"
 
 namespace xlsx_writer_detail {
@@ -139,16 +138,10 @@ QByteArray XlsxWriter::finish(QString *error) const {
             *error = why;
         return QByteArray();
     };
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return fail(QStringLiteral("No temporary folder to build the workbook in."));
-    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("book.xlsx")));
-    QByteArray tmp = QFile::encodeName(dir.path());
-    lxw_workbook_options opts{};
-    opts.tmpdir = tmp.data();
-    lxw_workbook *wb = workbook_new_opt(path.constData(), &opts);
+    XlsxFile file(QStringLiteral("book.xlsx"));
+    lxw_workbook *wb = file.workbook();
     if (!wb)
-        return fail(QStringLiteral("The workbook could not be created."));
+        return fail(file.error());
     QList<std::pair<XlsxCellStyle, lxw_format *>> formats;
     auto formatFor = [&](const XlsxCellStyle &st) -> lxw_format * {
         if (st == XlsxCellStyle{})
@@ -175,10 +168,8 @@ QByteArray XlsxWriter::finish(QString *error) const {
         sheets.append({QStringLiteral("Sheet1"), {}, {}});
     for (const Sheet &s : sheets) {
         lxw_worksheet *ws = workbook_add_worksheet(wb, s.name.toUtf8().constData());
-        if (!ws) {
-            workbook_close(wb);
+        if (!ws)
             return fail(QStringLiteral("The sheet \"%1\" could not be added.").arg(s.name));
-        }
         for (const auto &[col, width] : s.widths)
             worksheet_set_column(ws, lxw_col_t(col), lxw_col_t(col), width, nullptr);
         for (const Cell &c : s.cells) {
@@ -207,17 +198,9 @@ QByteArray XlsxWriter::finish(QString *error) const {
             }
             // A cell the library refuses (text longer than a cell holds, a row or column past the
             // sheet's end) would be missing from the file without a word: the workbook fails instead.
-            if (written != LXW_NO_ERROR) {
-                workbook_close(wb);
+            if (written != LXW_NO_ERROR)
                 return fail(cellRefused(s.name, c, written));
-            }
         }
     }
-    const lxw_error rc = workbook_close(wb);
-    if (rc != LXW_NO_ERROR)
-        return fail(QStringLiteral("The workbook could not be written: %1").arg(QString::fromUtf8(lxw_strerror(rc))));
-    QFile f(QFile::decodeName(path));
-    if (!f.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("The workbook could not be read back."));
-    return f.readAll();
+    return file.finish(error);
 }
