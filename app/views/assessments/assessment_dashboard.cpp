@@ -21,6 +21,7 @@
 #include "ui/after_frame.h"
 #include "views/assessments/assessment_ui.h"
 #include "views/assessments/clickable_card.h"
+#include "views/assessments/station_kit.h"
 #include "views/assessments/learner_list_screen.h"
 #include "widgets/style/app_style.h"
 #include "widgets/builders/plain_app_bar.h"
@@ -58,17 +59,10 @@ AssessmentDashboard::AssessmentDashboard(QWidget *parent) : QWidget(parent) {
             [this] { fireAndForget(m_controller->fetchAssessments(), QStringLiteral("assessments refresh")); });
     outer->addWidget(new PlainAppBar(QStringLiteral("Assessment Management"), true, {refresh}, this));
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     // A page column in a wide window: across 1920 px the quick actions grew to tiles 460 px high
     // and a recent assessment's badge stood far from its title.
-    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    auto *body = new QWidget();
-    body->setMaximumWidth(KitLayout::maxPageWidth);
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(16);
+    QVBoxLayout *column = nullptr;
+    QScrollArea *scroll = StationKit::scrollBody(&column, 16, 16, this);
 
     // Counters.
     auto *counterScroll = new QScrollArea();
@@ -129,7 +123,6 @@ AssessmentDashboard::AssessmentDashboard(QWidget *parent) : QWidget(parent) {
     m_recentLayout->setSpacing(10);
     column->addWidget(m_recent);
     column->addStretch(1);
-    scroll->setWidget(body);
     outer->addWidget(scroll, 1);
 
     connect(&m_controller->assessments, &Notifier::changed, this, [this] {

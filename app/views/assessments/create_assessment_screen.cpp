@@ -27,6 +27,7 @@
 #include "ui/after_frame.h"
 #include "ui/navigator.h"
 #include "views/assessments/assessment_ui.h"
+#include "views/assessments/station_kit.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/buttons/k_button.h"
@@ -70,16 +71,9 @@ CreateAssessmentScreen::CreateAssessmentScreen(QWidget *parent) : QWidget(parent
     connect(bar->backButton(), &QAbstractButton::clicked, this, [this] { fireAndForget(leave(), QStringLiteral("leave create assessment")); });
     outer->addWidget(bar);
     UnsavedInput::watch(this, [this] { return hasInput(); });
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     // A page column in a wide window, not fields across it.
-    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    auto *body = new QWidget();
-    body->setMaximumWidth(KitLayout::maxPageWidth);
-    auto *form = new QVBoxLayout(body);
-    form->setContentsMargins(16, 16, 16, 16);
-    form->setSpacing(8);
+    QVBoxLayout *form = nullptr;
+    QScrollArea *scroll = StationKit::scrollBody(&form, 16, 8, this);
 
     // Class and subject.
     form->addWidget(d::fieldLabel(QStringLiteral("Class")));
@@ -209,7 +203,6 @@ CreateAssessmentScreen::CreateAssessmentScreen(QWidget *parent) : QWidget(parent
     connect(add, &QPushButton::clicked, this, [this] { addSection(); });
     form->addWidget(add, 0, Qt::AlignLeft);
     form->addStretch(1);
-    scroll->setWidget(body);
     outer->addWidget(scroll, 1);
 
     KButtonOptions o;

@@ -1,7 +1,8 @@
 #pragma once
 // Small building blocks of the upload, scanning and cloud screens: a rounded card, a filled button
-// with an icon (accessible name = its text), a busy spinner, a scrolling page body, a wrapping
-// label and the question asked before Google Drive is disconnected.
+// with an icon (accessible name = its text), a busy spinner, a scrolling page body (the other
+// assessment pages' too), a wrapping label and the question asked before Google Drive is
+// disconnected.
 #include <QColor>
 #include <QString>
 #include <qcoro/qcorotask.h>
