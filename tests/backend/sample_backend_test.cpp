@@ -4975,6 +4975,81 @@ TEST_F(SampleBackendTest, AParentsAbsenceReportIsKeptForItsLearner) {
     EXPECT_EQ(report("999999", primarySession).value("desc", Json()), "No such learner at this school");
 }
 
+// Whether the schools are open on a day, worked out here on its own: a weekday that is neither a
+// South African public holiday (one on a Sunday moves to the Monday; Good Friday and Family Day for
+// the years listed) nor in the year-end break (10 December to 14 January).
+bool schoolsOpenOn(QDate day) {
+    if (day.dayOfWeek() > 5 || (day.month() == 12 && day.day() >= 10) || (day.month() == 1 && day.day() <= 14))
+        return false;
+    for (const auto &[m, d] : {std::pair{1, 1}, {3, 21}, {4, 27}, {5, 1}, {6, 16}, {8, 9}, {9, 24}, {12, 16}, {12, 25}, {12, 26}}) {
+        const QDate holiday(day.year(), m, d);
+        if (day == holiday || (holiday.dayOfWeek() == 7 && day == holiday.addDays(1)))
+            return false;
+    }
+    for (const char *easter : {"2024-03-31", "2025-04-20", "2026-04-05", "2027-03-28", "2028-04-16", "2029-04-01", "2030-04-21"}) {
+        const QDate sunday = QDate::fromString(QString::fromLatin1(easter), Qt::ISODate);
+        if (day == sunday.addDays(-2) || day == sunday.addDays(1))
+            return false;
+    }
+    return true;
+}
+
+// A learner's attendance history is taken on school days, in the learner's own classes by their
+// teachers: a Grade 4 learner's named high-school teachers and classes, and weekdays of the
+// December holidays and public holidays were listed as school days.
+TEST_F(SampleBackendTest, TheAttendanceHistoryIsOfSchoolDaysInTheLearnersOwnClasses) {
+    using Lesson = std::tuple<std::string, std::string, std::string>; // staff record, teacher, class
+    const struct {
+        const char *sid, *lid;
+        std::set<Lesson> lessons;
+    } cases[] = {
+        {"502", "7003", {{"3002", "Ms Elize Fourie", "4A"}}},                                         // Zoe Steyn, Grade 4
+        {"502", "7030", {{"3002", "Ms Elize Fourie", "5A"}}},                                         // Kagiso Radebe, Grade 5
+        {"501", "5085", {{"2004", "Mr Johan Botha", "10A"}, {"2001", "Mrs Thandi Mokoena", "Maths 10A"}}}, // the first of 10A
+        {"502", "999999", {{"3002", "Ms Elize Fourie", "4A"}}}, // unknown to the school: its first class
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.sid) + "/" + c.lid);
+        const Json history = call({{"path", "getLearnerRollCall"}, {"SID", c.sid}, {"LID", c.lid}, adminSessionAt(c.sid)}).body["data"];
+        ASSERT_GE(history.size(), 20u) << history.dump().substr(0, 300);
+        std::set<Lesson> seen;
+        for (const Json &row : history) {
+            // Today's are the run's own (a library visit before school), whatever day it is.
+            const QDate day = QDate::fromString(QString::fromStdString(row.value("Date", "")), Qt::ISODate);
+            EXPECT_TRUE(day.isValid() && (schoolsOpenOn(day) || day == QDate::currentDate())) << row.dump();
+            EXPECT_LE(day, QDate::currentDate()) << row.dump();
+            const Lesson lesson{row.value("TID", ""), row.value("TeacherName", ""), row.value("ClassName", "")};
+            EXPECT_TRUE(c.lessons.contains(lesson)) << row.dump();
+            seen.insert(lesson);
+        }
+        EXPECT_EQ(seen, c.lessons);
+    }
+}
+
+// The records the sample school keeps of past days (merits, the dashboard's attendance records)
+// are of school days, as the attendance history is.
+TEST_F(SampleBackendTest, PastRecordsOfTheSampleSchoolFallOnSchoolDays) {
+    std::vector<std::pair<std::string, QDate>> days;
+    const auto add = [&days](const std::string &where, const Json &v) {
+        days.emplace_back(where + " " + v.dump(), QDate::fromString(QString::fromStdString(v.is_string() ? v.get<std::string>() : ""), Qt::ISODate));
+    };
+    for (const auto &[sid, lid] : {std::pair{"501", "5085"}, {"502", "7001"}, {"502", "7003"}}) {
+        const Json merits = call({{"path", "getLearnerMerits"}, adminSessionAt(sid), {"SID", sid}, {"LID", lid}}).body["data"];
+        for (const Json &m : merits)
+            add(std::string("merit of ") + lid, m.value("Datum", Json()));
+    }
+    for (const char *lid : {"5003", "5085"}) {
+        const Json record = call({{"path", "getDashboardLearnerDetails"}, {"SID", "501"}, principalSession, {"learner_id", lid}}).body["data"];
+        for (const Json &r : record["attendance"]["detailed_records"])
+            add(std::string("dashboard record of ") + lid, r.value("date", Json()));
+    }
+    ASSERT_GE(days.size(), 8u);
+    for (const auto &[where, day] : days) {
+        EXPECT_TRUE(day.isValid() && schoolsOpenOn(day)) << where;
+        EXPECT_LE(day, QDate::currentDate()) << where;
+    }
+}
+
 TEST_F(SampleBackendTest, SomeOfTheSampleClassHavePhotos) {
     const Answer cls = call({{"path", "getChildrenDetails"}, principalSession, {"SID", "501"}, {"KlasID", "404"}, {"pageSize", "1000"}, {"pageIndex", "0"}});
     ASSERT_GE(cls.body["data"].size(), 12u);
@@ -6120,10 +6195,20 @@ TEST_F(SampleBackendTest, ParentLearnerLinksByIdNumberAreKeptForTheRun) {
 }
 
 // The daily activities page and the learner sheet's history ask for a range of days: only the
-// activities on those days come back (the sample parent's child has some 1, 3 and 8 days ago).
+// activities on those days come back (the sample parent's child has some 1, 3 and 8 school days ago).
 TEST_F(SampleBackendTest, DailyActivitiesAreThoseOfTheRangeAskedFor) {
     const QDate today = QDate::currentDate();
     const auto day = [&](int daysAgo) { return today.addDays(-daysAgo).toString(Qt::ISODate); };
+    const auto schoolDay = [&](int back) {
+        QDate d = today;
+        while (!schoolsOpenOn(d))
+            d = d.addDays(-1);
+        for (; back > 0; --back)
+            do
+                d = d.addDays(-1);
+            while (!schoolsOpenOn(d));
+        return d.toString(Qt::ISODate);
+    };
     const auto starts = [&](const QString &from, const QString &to) {
         const Json body = call({{"path", "getDailyActivitiesRange"}, primarySession, {"SID", "502"}, {"LID", "7003"}, {"startDate", from}, {"endDate", to}}).body;
         EXPECT_EQ(body.value("success", false), true) << body.dump();
@@ -6133,8 +6218,8 @@ TEST_F(SampleBackendTest, DailyActivitiesAreThoseOfTheRangeAskedFor) {
         out.sort();
         return out;
     };
-    const QStringList all = starts(day(30), day(0));
-    ASSERT_TRUE(all.contains(day(1)) && all.contains(day(3)) && all.contains(day(8))) << all.join(", ").toStdString();
+    const QStringList all = starts(day(60), day(0)); // eight school days back can lie past the December break
+    ASSERT_TRUE(all.contains(schoolDay(1)) && all.contains(schoolDay(3)) && all.contains(schoolDay(8))) << all.join(", ").toStdString();
     const struct {
         int from, to; // days ago
     } ranges[] = {{2, 0}, {1, 1}, {3, 3}, {8, 8}, {8, 3}, {0, 0}, {30, 9}};

@@ -375,11 +375,17 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
                                     {"Punte", type["Punte"]}, {"Beskrywing", type["Beskrywing"]}, {"KlasTypeID", "1"},
                                     {"Notas", ""}, {"Signature", ""}, {"Refuse", "0"}, {"Witness", "0"},
                                     {"TFullName", registerTeacher(sampleClass[m / 3])}, {"LFullName", learner ? (*learner)["FullName"] : Json("")},
-                                    {"Datum", QDate::currentDate().addDays(-m).toString(Qt::ISODate)}});
+                                    {"Datum", SampleSupport::schoolDaysBefore(QDate::currentDate(), m).toString(Qt::ISODate)}});
         }
         // Past daily activities (sick bay, an early sign-out, the library) of the same learners.
         if (!s.classes.empty()) {
-            const Json *teacher = findById(s.teachers, text(s.classes.front()["TID"]));
+            // Each is taken by the learner's register teacher, in the register class.
+            const auto registerClassOf = [&s](const QString &lid) -> const Json & {
+                for (const Json &c : s.classes)
+                    if (text(c["TypeID"]) == "1" && s.members.value(text(c["ID"])).contains(lid))
+                        return c;
+                return s.classes.front();
+            };
             struct Seed {
                 const char *absent, *where, *why;
                 int daysAgo;
@@ -388,9 +394,11 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
             const Seed seeds[] = {{"0", "Sick bay", "Headache", 3, QTime(10, 15), QTime(10, 40)},
                                   {"3", "", "Dentist appointment", 8, QTime(11, 30), QTime()},
                                   {"0", "Library", "Project research", 1, QTime(13, 0), QTime(13, 45)}};
+            // A past one on the school day that many school days back.
             const auto at = [](int daysAgo, QTime t) {
-                return t.isValid() ? QDateTime(QDate::currentDate().addDays(-daysAgo), t).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                   : QString();
+                const QDate today = QDate::currentDate();
+                const QDate day = daysAgo == 0 ? today : SampleSupport::schoolDaysBefore(today, daysAgo);
+                return t.isValid() ? QDateTime(day, t).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
             };
             // Every other learner also went to the library before school today, so the page's
             // default range (today) has records too.
@@ -398,8 +406,10 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
             for (int i = 0; i < sampleClass.size(); ++i)
                 for (int k = 0; k <= i % 3 + (i % 2 == 0 ? 1 : 0); ++k) {
                     const auto &a = k > i % 3 ? today : seeds[(i + k) % 3];
+                    const Json &cls = registerClassOf(sampleClass[i]);
+                    const Json *teacher = findById(s.teachers, text(cls["TID"]));
                     s.activities.push_back(Json{{"ID", QString::number(s.nextId++)}, {"LID", sampleClass[i]},
-                                                {"TID", s.classes.front()["TID"]}, {"description", a.why}, {"Title", a.where},
+                                                {"TID", cls["TID"]}, {"KID", cls["ID"]}, {"description", a.why}, {"Title", a.where},
                                                 {"startTime", at(a.daysAgo, a.start)}, {"endTime", at(a.daysAgo, a.end)},
                                                 {"absent", a.absent}, {"TeacherName", teacher ? (*teacher)["Name"] : Json("")},
                                                 {"TeacherSurname", teacher ? (*teacher)["Surname"] : Json("")},
@@ -1225,6 +1235,37 @@ QString SampleClassroom::teacherName(const QString &sid, const QString &tid) con
             if (text(t.value("ID", Json())) == tid)
                 return text(t.value("Title", Json())) + QLatin1Char(' ') + text(t.value("Surname", Json()));
     return {};
+}
+
+Json SampleClassroom::lessonsOf(const QString &sid, const QString &lid) const {
+    using namespace sample_classroom_detail;
+    const auto it = m_schools.constFind(sid);
+    if (it == m_schools.cend())
+        return Json::array();
+    const School &s = *it;
+    QString reg;
+    for (const Json &l : s.learners)
+        if (text(l.value("ID", Json())) == lid)
+            reg = text(l.value("RegKlas", Json()));
+    const auto lesson = [&s](const Json &c) {
+        const Json *t = nullptr;
+        for (const Json &row : s.teachers)
+            if (text(row.value("ID", Json())) == text(c.value("TID", Json())))
+                t = &row;
+        return Json{{"KID", text(c.value("ID", Json()))}, {"ClassName", c.value("VakPrefix", Json(""))},
+                    {"TID", text(c.value("TID", Json()))}, {"TeacherName", t ? fullName(*t) : QString()}};
+    };
+    Json out = Json::array();
+    for (int pass = 0; pass < 2 && out.empty(); ++pass)
+        for (const Json &c : s.classes)
+            if (text(c.value("TypeID", Json())) == QLatin1String("1") && out.empty() && (pass == 1 || text(c.value("VakPrefix", Json())) == reg))
+                out.push_back(lesson(c));
+    if (!out.empty())
+        reg = text(out.front()["ClassName"]);
+    for (const Json &c : s.classes)
+        if (text(c.value("TypeID", Json())) == QLatin1String("2") && text(c.value("Register", Json())) == reg)
+            out.push_back(lesson(c));
+    return out;
 }
 
 Json SampleClassroom::attendanceOf(const QString &sid, const QString &lid) const {

@@ -77,6 +77,11 @@ public:
     Json teachers(const QString &sid) const;
     // A teacher's "Title Surname" at a school; empty when unknown.
     QString teacherName(const QString &sid, const QString &tid) const;
+    // The classes a learner is taught in at a school, each with its teacher: the register class
+    // first ("KID", "ClassName", "TID", "TeacherName"), then the subject classes of that register.
+    // A learner the school does not have is given its first register class. Empty for an unknown
+    // school.
+    Json lessonsOf(const QString &sid, const QString &lid) const;
     // The roll calls and activities of the run that name a learner, newest first, as the
     // attendance history lists them ("Date", "SourceTable", "Status", ...).
     Json attendanceOf(const QString &sid, const QString &lid) const;

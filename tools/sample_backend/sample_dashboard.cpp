@@ -318,6 +318,10 @@ Json SampleDashboard::learnerDetails(const QString &lid) const {
         const bool absence = QString::fromStdString(str(record, "description")).contains(QLatin1String("absent"), Qt::CaseInsensitive);
         if (absence && absent == 0)
             continue;
+        // A record "n days ago" is of the school day n school days back, never a weekend or holiday.
+        const QDate today = QDate::currentDate();
+        if (const QDate on = QDate::fromString(QString::fromStdString(str(record, "date")), Qt::ISODate); on.isValid() && on <= today)
+            record["date"] = SampleSupport::schoolDaysBefore(today, int(on.daysTo(today))).toString(Qt::ISODate).toStdString();
         if (record.contains("class_name")) {
             record["class_name"] = str(learner, "class_name");
             if (!teacher.isEmpty())

@@ -359,6 +359,9 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_teachers->checkReads([classroom = m_classroom](const StandInRequest &r, const QString &sid, const QString &lid) {
         return classroom->refusalToRead(r, sid, lid);
     });
+    m_teachers->setLessons([classroom = m_classroom](const QString &sid, const QString &lid) {
+        return classroom->lessonsOf(sid, lid);
+    });
     m_teachers->setRunAttendance([classroom = m_classroom](const QString &sid, const QString &lid) {
         return classroom->attendanceOf(sid, lid);
     });

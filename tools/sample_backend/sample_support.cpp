@@ -106,6 +106,38 @@ void dateFromToday(Json &seed, QDate today) {
     seed = t;
 }
 
+bool isSchoolDay(QDate day) {
+    if (!day.isValid() || day.dayOfWeek() > 5)
+        return false;
+    const int y = day.year();
+    if ((day.month() == 12 && day.day() >= 10) || (day.month() == 1 && day.day() <= 14))
+        return false;
+    // Easter Sunday (the Gregorian computus): Good Friday and Family Day lie around it.
+    const int a = y % 19, b = y / 100, c = y % 100, d = b / 4, e = b % 4, f = (b + 8) / 25, g = (b - f + 1) / 3;
+    const int h = (19 * a + b - d - g + 15) % 30, i = c / 4, k = c % 4, l = (32 + 2 * e + 2 * i - h - k) % 7;
+    const int m = (a + 11 * h + 22 * l) / 451;
+    const QDate easter(y, (h + l - 7 * m + 114) / 31, (h + l - 7 * m + 114) % 31 + 1);
+    if (day == easter.addDays(-2) || day == easter.addDays(1))
+        return false;
+    static const int fixed[][2] = {{1, 1}, {3, 21}, {4, 27}, {5, 1}, {6, 16}, {8, 9}, {9, 24}, {12, 16}, {12, 25}, {12, 26}};
+    for (const auto &md : fixed) {
+        const QDate holiday(y, md[0], md[1]);
+        if (day == holiday || (holiday.dayOfWeek() == 7 && day == holiday.addDays(1)))
+            return false;
+    }
+    return true;
+}
+
+QDate schoolDaysBefore(QDate day, int n) {
+    while (!isSchoolDay(day))
+        day = day.addDays(-1);
+    for (; n > 0; --n)
+        do
+            day = day.addDays(-1);
+        while (!isSchoolDay(day));
+    return day;
+}
+
 std::optional<Json> readSeed(const QString &path, QString *error, const char *listKey) {
     QFile f(path);
     if (!f.exists())

@@ -87,6 +87,15 @@ QString storedWithSlashes(const QString &text);
 // the day the program is run.
 void dateFromToday(Json &seed, QDate today);
 
+// Whether the sample schools are open on a day: a weekday that is neither a South African public
+// holiday (one on a Sunday moves to the Monday) nor in the schools' year-end break (from
+// 10 December to 14 January). The records the sample school makes up for past days fall on such
+// days only.
+bool isSchoolDay(QDate day);
+// The school day `n` school days before `day` (`n` 0: `day` itself when the schools are open on
+// it, else the school day before it).
+QDate schoolDaysBefore(QDate day, int n);
+
 // A seed file of one part of the fixture folder: null when the file is absent (a folder without
 // that part); nothing, with `error` set, when it cannot be read, is not a JSON object or, when
 // `listKey` is given, holds no list under that key.

@@ -11,33 +11,39 @@ using SampleSupport::okWithMessage;
 using SampleSupport::refused;
 
 // Three months of school days for one learner: roll calls, and now and then an activity (absent
-// or sent out of class).
-// `fullName`: the learner's "Name Surname" when the school knows the learner.
-Json rollCall(const QString &lid, const QString &fullName) {
+// or sent out of class), each taken in one of the learner's classes by its teacher (the register
+// period in the register class).
+// `fullName`: the learner's "Name Surname" when the school knows the learner; `lessons`: the
+// learner's classes, as SampleClassroom::lessonsOf gives them (none: no history).
+Json rollCall(const QString &lid, const QString &fullName, const Json &lessons) {
     const QString name = fullName.trimmed().isEmpty() ? QStringLiteral("Learner") : fullName.section(QLatin1Char(' '), 0, 0);
     const QString surname = fullName.trimmed().isEmpty() ? lid : fullName.section(QLatin1Char(' '), 1);
-    static const char *teachers[] = {"Mr Sipho Dlamini", "Mrs Anke Venter", "Ms Naledi Khumalo"};
-    static const char *classes[] = {"10A Mathematics", "10A English", "10A Life Sciences"};
     static const char *periods[] = {"Register", "Periode 1", "Periode 3", "Periode 5"};
     const uint seed = qHash(lid);
     Json out = Json::array();
-    QDate day = QDate::currentDate();
+    if (!lessons.is_array() || lessons.empty())
+        return out;
+    const QDate today = QDate::currentDate();
     int n = 0;
-    for (int i = 0; i < 90 && n < 36; ++i, day = day.addDays(-1)) {
-        if (day.dayOfWeek() > 5 || (i + seed) % 3 == 1)
+    for (int i = 0; i < 90 && n < 36; ++i) {
+        const QDate day = today.addDays(-i);
+        if (!SampleSupport::isSchoolDay(day) || (i + seed) % 3 == 1)
             continue;
         ++n;
         const int pick = int((seed + uint(i)) % 3);
+        const char *period = periods[(i + seed) % 4];
+        const bool registerPeriod = qstrcmp(period, "Register") == 0 || lessons.size() == 1;
+        const Json &lesson = lessons[registerPeriod ? 0 : 1 + size_t(seed + uint(i)) % (lessons.size() - 1)];
         const bool activity = (i + seed) % 7 == 0;
         Json r{{"Date", day.toString(Qt::ISODate).toStdString()},
                {"Time", QStringLiteral("%1:%2").arg(7 + pick, 2, 10, QLatin1Char('0')).arg((i * 7) % 60, 2, 10, QLatin1Char('0')).toStdString()},
-               {"TID", std::to_string(4001 + pick)},
-               {"KID", std::to_string(301 + pick)},
-               {"TeacherName", teachers[pick]},
-               {"ClassName", classes[pick]},
+               {"TID", lesson.value("TID", Json(""))},
+               {"KID", lesson.value("KID", Json(""))},
+               {"TeacherName", lesson.value("TeacherName", Json(""))},
+               {"ClassName", lesson.value("ClassName", Json(""))},
                {"Name", name.toStdString()},
                {"Surname", surname.toStdString()},
-               {"Periode", periods[(i + seed) % 4]},
+               {"Periode", period},
                {"Day", QStringLiteral("Day %1").arg(1 + i % 10).toStdString()},
                {"SourceTable", activity ? "activities" : "rollcall"}};
         if (activity) {
@@ -117,7 +123,8 @@ std::optional<StandInReply> SampleTeachers::answer(const StandInRequest &r) {
         Json history = m_runAttendance ? m_runAttendance(r.field("SID"), lid) : Json::array();
         if (!history.is_array())
             history = Json::array();
-        for (const Json &row : rollCall(lid, m_names ? m_names(r.field("SID"), lid) : QString()))
+        const Json lessons = m_lessons ? m_lessons(r.field("SID"), lid) : Json::array();
+        for (const Json &row : rollCall(lid, m_names ? m_names(r.field("SID"), lid) : QString(), lessons))
             history.push_back(row);
         return StandInReply::json(ok(history));
     }

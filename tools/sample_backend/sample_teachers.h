@@ -1,8 +1,9 @@
 #pragma once
 // What the teachers panel, teacher presence and the attendance history ask of the sample school:
 // presence records (kept for the run), the teacher's profile photo (a custom one once uploaded)
-// and a learner's roll-call history (made up from the learner id, so every learner has one, after
-// the roll calls and activities the run recorded for the learner).
+// and a learner's roll-call history (made up from the learner id on the school days of the last three
+// months, in the learner's own classes, after the roll calls and activities the run recorded for the
+// learner).
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,9 @@ public:
     // "Name Surname" of a learner at a school, empty when the school has no such learner.
     using LearnerName = std::function<QString(const QString &sid, const QString &lid)>;
     void setLearnerNames(LearnerName names) { m_names = std::move(names); }
+    // The classes a learner is taught in at a school, with their teachers (SampleClassroom::lessonsOf).
+    using Lessons = std::function<Json(const QString &sid, const QString &lid)>;
+    void setLessons(Lessons lessons) { m_lessons = std::move(lessons); }
     // The run's own attendance records of a learner at a school, newest first.
     using RunAttendance = std::function<Json(const QString &sid, const QString &lid)>;
     void setRunAttendance(RunAttendance records) { m_runAttendance = std::move(records); }
@@ -41,6 +45,7 @@ private:
     StaffRecords m_staffRecords;
     ReadRefusal m_readRefusal;
     LearnerName m_names;
+    Lessons m_lessons;
     RunAttendance m_runAttendance;
     Json m_presence = Json::array();
     QHash<QString, QByteArray> m_photos; // school id "/" teacher id -> Base64 picture
