@@ -2735,8 +2735,8 @@ TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
                            .body;
     EXPECT_EQ(order["success"], true);
     const std::string manual = order["data"].value("invoice_number", std::string());
-    // Numbered after the stored orders (8101 to 8105) and any made earlier in the run.
-    EXPECT_TRUE(manual.starts_with("MAN-81") && manual >= "MAN-8106") << manual;
+    // Numbered after the stored orders of both schools (8101 to 8108) and any made earlier in the run.
+    EXPECT_TRUE(manual.starts_with("MAN-81") && manual >= "MAN-8109") << manual;
     EXPECT_FALSE(order["data"].contains("payment_url"));
     const Json awaiting = call({{"path", "payments_getPendingManualPayments"}, {"SID", "502"}, primarySession, {"status", "awaiting_payment"}}).body["data"]["data"];
     ASSERT_EQ(awaiting["payments"].size(), awaitingAtFirst);
@@ -2852,6 +2852,41 @@ TEST_F(SampleBackendTest, APayAtOfficeOrderIsTheSignedInUsersWhateverUserItNames
     ASSERT_FALSE(now.empty());
     EXPECT_EQ(now[0]["invoice_number"], made["data"]["invoice_number"]);
     EXPECT_EQ(now[0]["user_name"], "Lerato Steyn");
+}
+
+// The pay-at-office orders waiting at a school's office are made by that school's parents, each
+// numbered once: the stored ones were every school's, under the names of the principal, two
+// teachers of the high school and a learner's namesake, at the primary school too.
+TEST_F(SampleBackendTest, EachPayAtOfficeOrderIsMadeByAParentOfItsSchool) {
+    QFile f(QStringLiteral(QUORVALE_FIXTURES_DIR "/sample_school/channels/users.json"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const Json people = tryParseJson(f.readAll()).value_or(Json());
+    QFile c(QStringLiteral(QUORVALE_FIXTURES_DIR "/sample_school/classroom/classroom.json"));
+    ASSERT_TRUE(c.open(QIODevice::ReadOnly));
+    const Json classroom = tryParseJson(c.readAll()).value_or(Json());
+    std::set<std::string> numbers;
+    for (const char *sid : {"501", "502"}) {
+        SCOPED_TRACE(sid);
+        // The school's people who are not on its staff, by name and cell number.
+        std::set<std::string> staff;
+        for (const Json &t : classroom["schools"][sid]["teachers"])
+            staff.insert(t["Name"].get<std::string>() + " " + t["Surname"].get<std::string>());
+        std::map<std::string, std::string> parents;
+        for (const Json &u : people[sid])
+            if (const std::string n = u["Name"].get<std::string>() + " " + u["Surname"].get<std::string>(); !staff.contains(n))
+                parents[n] = u.value("Cellnr", "");
+        const Json orders = call({{"path", "payments_getPendingManualPayments"}, {"SID", sid}, adminSessionAt(sid), {"status", "all"}})
+                                .body["data"]["data"]["payments"];
+        ASSERT_GE(orders.size(), 3u) << orders.dump();
+        for (const Json &p : orders) {
+            const std::string payer = p.value("user_name", "");
+            ASSERT_TRUE(parents.contains(payer)) << p.dump();
+            std::string phone = p.value("user_phone", "");
+            std::erase(phone, ' ');
+            EXPECT_TRUE(phone.empty() || phone == parents[payer]) << p.dump();
+            EXPECT_TRUE(numbers.insert(p.value("invoice_number", "")).second) << p.dump();
+        }
+    }
 }
 
 // A pay-at-office order is its own school's to confirm: one made at the primary school was listed,

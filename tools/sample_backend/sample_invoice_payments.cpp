@@ -23,10 +23,9 @@ QString text(const Json &j, const char *key) {
         return QString::number(v.get<qint64>());
     return QString();
 }
-// Whether a pay-at-office payment is the school's: one recorded in the run is its school's only;
-// the stored ones are every school's.
+// Whether a pay-at-office payment is the school's: each is its own school's only.
 bool atSchool(const Json &payment, const StandInRequest &request) {
-    return !payment.contains("school_id") || text(payment, "school_id") == request.field(QStringLiteral("SID")).trimmed();
+    return text(payment, "school_id") == request.field(QStringLiteral("SID")).trimmed();
 }
 } // namespace sample_invoice_payments_detail
 
@@ -104,22 +103,28 @@ SampleInvoicePayments::SampleInvoicePayments() {
         inv["invoice_number"] = QStringLiteral("INV-%1-%2").arg(issued.year()).arg(id).toStdString();
         ++id;
     }
+    // The pay-at-office orders waiting at each school's office (and one already confirmed): each
+    // made by a parent of that school, under the name and cell number the school has for them.
     struct Manual {
         int id;
-        const char *number, *name, *phone, *amount, *type, *status;
+        int schoolId;
+        const char *name, *phone, *amount, *type, *status;
         int daysAgo;
     };
     const Manual manual[] = {
-        {8101, "MAN-8101", "Thandi Mokoena", "082 555 0101", "4850.00", "school_fees", "awaiting_payment", 1},
-        {8102, "MAN-8102", "Johan van Wyk", "", "250.00", "bus_credits", "awaiting_payment", 2},
-        {8103, "MAN-8103", "Ayesha Patel", "071 555 0199", "95.50", "tuckshop", "awaiting_payment", 3},
-        {8104, "MAN-8104", "Sipho Dlamini", nullptr, "1200.00", "school_fees", "awaiting_payment", 6},
-        {8105, "MAN-8105", "Lerato Nkosi", "083 555 0150", "380.00", "stationery", "PAID", 9},
+        {8101, 502, "Lerato Steyn", "082 444 5566", "4850.00", "school_fees", "awaiting_payment", 1},
+        {8102, 502, "Willem Joubert", "", "250.00", "bus_credits", "awaiting_payment", 2},
+        {8103, 502, "Zanele Mthembu", "083 140 1402", "95.50", "tuckshop", "awaiting_payment", 3},
+        {8104, 502, "Pieter Botha", nullptr, "1200.00", "school_fees", "awaiting_payment", 6},
+        {8105, 502, "Lerato Steyn", "082 444 5566", "380.00", "stationery", "PAID", 9},
+        {8106, 501, "Thabo Molefe", "083 130 1306", "2850.00", "school_fees", "awaiting_payment", 1},
+        {8107, 501, "Nomvula Sithole", "083 130 1301", "120.00", "tuckshop", "awaiting_payment", 4},
+        {8108, 501, "Hendrik Pretorius", "083 130 1302", "640.00", "stationery", "PAID", 8},
     };
     for (const Manual &m : manual) {
         Json p = Json::object();
         p["invoice_id"] = m.id;
-        p["invoice_number"] = m.number;
+        p["invoice_number"] = QStringLiteral("MAN-%1").arg(m.id).toStdString();
         p["user_name"] = m.name;
         if (m.phone)
             p["user_phone"] = m.phone;
@@ -127,6 +132,7 @@ SampleInvoicePayments::SampleInvoicePayments() {
         p["purchase_type"] = m.type;
         p["created_at"] = QDateTime::currentDateTime().addDays(-m.daysAgo).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
         p["status"] = m.status;
+        p["school_id"] = m.schoolId;
         m_manual.push_back(p);
     }
 }
