@@ -2854,6 +2854,65 @@ TEST_F(SampleBackendTest, APayAtOfficeOrderIsTheSignedInUsersWhateverUserItNames
     EXPECT_EQ(now[0]["user_name"], "Lerato Steyn");
 }
 
+// Each school numbers its invoices in one book, in one form (its fee settings' prefix and at least
+// four digits): the parent's payment dashboard showed the fee book's invoices under numbers of
+// its own counter and form ("INV-2026-7301" for the fee book's "INV-0103", the same camp), and the
+// fee office's lists numbered the high school's invoices "INV-" beside its book's "SHS-".
+TEST_F(SampleBackendTest, EachSchoolNumbersItsInvoicesInOneBookInOneForm) {
+    const auto firstWord = [](const Json &v) { return QString::fromStdString(v.is_string() ? v.get<std::string>() : "").section(' ', 0, 0); };
+    for (const char *sid : {"501", "502"}) {
+        SCOPED_TRACE(sid);
+        const QString prefix = QString::fromStdString(feeCall({{"path", "fees_getSettings"}, {"SID", sid}}).body["data"].value("invoice_prefix", ""));
+        ASSERT_FALSE(prefix.isEmpty());
+        const QRegularExpression form(QStringLiteral("^%1\\d{4,}$").arg(QRegularExpression::escape(prefix)));
+        // Every list's invoices: number -> (id, due date, what it is for), each number of one invoice.
+        std::map<std::string, std::map<std::string, std::tuple<std::string, std::string, QString>>> lists;
+        const auto add = [&](const std::string &list, const Json &invoice, const char *numberKey, const char *whatKey) {
+            const std::string number = invoice.value(numberKey, "");
+            EXPECT_TRUE(form.match(QString::fromStdString(number)).hasMatch()) << list << ": " << invoice.dump().substr(0, 200);
+            const auto entry = std::tuple{invoice.value("invoice_id", Json()).dump(), invoice.value("due_date", ""), firstWord(invoice.value(whatKey, Json()))};
+            const auto [at, added] = lists[list].emplace(number, entry);
+            EXPECT_TRUE(added || std::get<0>(at->second) == std::get<0>(entry)) << list << ": " << number << " names two invoices";
+        };
+        const Json statements = feeCall({{"path", "fees_getStatements"}, {"SID", sid}}).body["data"];
+        for (const Json &st : statements)
+            for (const Json &i : st["invoices"])
+                add("fee book", i, "invoice_number", "description");
+        const Json outstanding = staffCall({{"path", "fees_getFeeReport"}, {"SID", sid}, {"report_type", "outstanding"}}).body["data"];
+        for (const Json &i : outstanding)
+            add("outstanding report", i, "invoice_number", "description");
+        const Json cases = staffCall({{"path", "fees_getCollectionCases"}, {"SID", sid}}).body["data"];
+        for (const Json &c : cases)
+            add("collection cases", c, "invoice_number", "notes");
+        ASSERT_GE(lists["fee book"].size(), 5u);
+        ASSERT_GE(lists["outstanding report"].size(), 5u);
+        if (QLatin1String(sid) != QLatin1String("502"))
+            continue;
+        // The sample parent's dashboard lists the family's invoices: the fee book's under the book's
+        // numbers, the others under numbers the book has not given.
+        const Json invoices = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1003"}, {"token", sessionOf("1003")}, {"page", "1"},
+                                    {"limit", "50"}, {"school_id", sid}, {"SID", sid}})
+                                  .body["data"]["invoices"];
+        ASSERT_EQ(invoices.size(), 23u);
+        int inTheBook = 0;
+        for (const Json &i : invoices) {
+            add("payment dashboard", i, "invoice_number", "notes");
+            const std::string number = i.value("invoice_number", "");
+            std::string same;
+            for (const auto &[n, entry] : lists["fee book"])
+                if (std::get<1>(entry) == i.value("due_date", "") && std::get<2>(entry) == firstWord(i["notes"]))
+                    same = n;
+            if (!same.empty())
+                ++inTheBook;
+            EXPECT_EQ(number, same.empty() ? number : same) << i.dump();
+            if (same.empty()) {
+                EXPECT_FALSE(lists["fee book"].contains(number)) << i.dump();
+            }
+        }
+        EXPECT_GE(inTheBook, 5);
+    }
+}
+
 // The pay-at-office orders waiting at a school's office are made by that school's parents, each
 // numbered once: the stored ones were every school's, under the names of the principal, two
 // teachers of the high school and a learner's namesake, at the primary school too.

@@ -141,7 +141,7 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
             const qint64 balance = amountCents(f, seed + 1) * 2;
             // The outstanding report reads the same rows: its columns ride along with the invoice keys.
             invoices.push_back(Json{{"invoice_id", 30000 + f * 3},
-                                    {"invoice_number", QStringLiteral("INV-%1").arg(30000 + f * 3)},
+                                    {"invoice_number", SampleSupport::invoiceNumber(QStringLiteral("INV-"), 30000 + f * 3)},
                                     {"parent_id", firstParentId + f},
                                     {"parent_name", name},
                                     {"learner_name", learner},
@@ -168,7 +168,7 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
                                {"amount_used", 0.0},
                                {"balance", Money::fromCents(amountCents(c, seed + 2)).toJson()},
                                {"source_type", sources[c]},
-                               {"source_invoice_number", c == 1 ? Json(nullptr) : Json(QStringLiteral("INV-%1").arg(30000 + c * 15))},
+                               {"source_invoice_number", c == 1 ? Json(nullptr) : Json(SampleSupport::invoiceNumber(QStringLiteral("INV-"), 30000 + c * 15))},
                                {"status", "available"},
                                {"created_at", date(c * 9 + 3) + QStringLiteral(" 09:15:00")}});
     const char *const planStatus[] = {"active", "active", "completed", "defaulted", "active"};
@@ -215,7 +215,7 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
                                             {"performed_by", "Mrs Mokoena"}, {"activity_date", date(9 - c) + QStringLiteral(" 14:05:00")}}});
         Json row{{"case_id", 701 + c},
                  {"invoice_id", 30000 + c * 3},
-                 {"invoice_number", QStringLiteral("INV-%1").arg(30000 + c * 3)},
+                 {"invoice_number", SampleSupport::invoiceNumber(QStringLiteral("INV-"), 30000 + c * 3)},
                  {"parent_id", firstParentId + c},
                  {"balance_due", Money::fromCents(amountCents(c, seed + 3) * 3).toJson()},
                  {"stage", s.stage},
@@ -251,6 +251,28 @@ bool SampleFeeCollections::load(const QString &fixturesDir, QString *error, cons
         m_books.insert(QString::fromLatin1(sid), b);
     }
     return true;
+}
+
+void SampleFeeCollections::useInvoicePrefix(const QString &sid, const QString &prefix) {
+    using SampleSupport::text;
+    const auto it = m_books.find(sid);
+    if (it == m_books.end() || prefix.isEmpty())
+        return;
+    it->prefix = prefix;
+    // The made-up numbers carry their invoice's id after the prefix.
+    const auto renumber = [&prefix](Json &row, const char *key) {
+        if (!row.contains(key) || !row[key].is_string())
+            return;
+        const QString number = text(row[key]);
+        const qsizetype digits = number.lastIndexOf(QLatin1Char('-'));
+        row[key] = SampleSupport::invoiceNumber(prefix, number.mid(digits + 1).toLongLong());
+    };
+    for (Json &i : it->data["invoices"])
+        renumber(i, "invoice_number");
+    for (Json &c : it->data["cases"])
+        renumber(c, "invoice_number");
+    for (Json &c : it->data["credits"])
+        renumber(c, "source_invoice_number");
 }
 
 Json SampleFeeCollections::openInvoices(const QString &sid) const {
@@ -301,7 +323,7 @@ void SampleFeeCollections::noteInvoice(const QString &sid, const Json &invoice, 
     const qint64 late = std::max<qint64>(0, QDate::fromString(due, Qt::ISODate).daysTo(QDate::currentDate()));
     const qint64 id = invoice.value("invoice_id", 0LL);
     d["invoices"].push_back(Json{{"invoice_id", id},
-                                 {"invoice_number", QStringLiteral("INV-%1").arg(id)},
+                                 {"invoice_number", SampleSupport::invoiceNumber(it->prefix, id)},
                                  {"parent_id", family["parent_id"]},
                                  {"parent_name", family["parent_name"]},
                                  {"learner_name", name},

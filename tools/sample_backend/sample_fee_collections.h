@@ -36,6 +36,11 @@ public:
     // A school's fee structures (the fees book's), which the stats reply's breakdown lists.
     void useStructures(std::function<Json(const QString &sid)> structuresOf) { m_structuresOf = std::move(structuresOf); }
 
+    // The invoice number prefix of a school's invoice book (its fee settings'): the book's
+    // invoices, collection cases and credits are numbered with it, as the school's other invoice
+    // lists are ("INV-" until told).
+    void useInvoicePrefix(const QString &sid, const QString &prefix);
+
     // The register made for one school (also for tests and benchmarks of large lists).
     // `grades`: the school's grades the open invoices' learners are in ("Grade 8", ...);
     // `tuitionCents`: the school's monthly tuition, which a payment noted as tuition pays;
@@ -48,6 +53,7 @@ private:
     struct Book {
         Json data = Json::object(); // payments, credits, invoices, plans, cases
         int nextId = 70000;
+        QString prefix = QStringLiteral("INV-");
     };
     std::optional<StandInReply> reply(const StandInRequest &r, Book &b);
 

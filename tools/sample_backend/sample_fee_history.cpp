@@ -35,7 +35,7 @@ struct Family {
 Json invoice(const Family &f, int id, const QString &description, QDate issued, QDate due, Money total, Money paid) {
     const Money balance = total - paid;
     return Json{{"invoice_id", id},
-                {"invoice_number", f.prefix + QStringLiteral("%1").arg(id, 4, 10, QLatin1Char('0'))},
+                {"invoice_number", SampleSupport::invoiceNumber(f.prefix, id)},
                 {"school_id", f.schoolId},
                 {"parent_id", f.parentId},
                 {"learner_id", f.learnerId},

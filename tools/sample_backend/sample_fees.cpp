@@ -300,6 +300,14 @@ Json SampleFees::structures(const QString &sid) const {
     return it == m_books.cend() ? Json() : it->data.value("structures", Json::array());
 }
 
+Json SampleFees::invoiceBook(const QString &sid) const {
+    const auto it = m_books.constFind(sid);
+    if (it == m_books.cend())
+        return Json();
+    const Json prefix = it->data.value("settings", Json::object()).value("invoice_prefix", Json("INV-"));
+    return Json{{"prefix", prefix}, {"invoices", it->data.value("invoices", Json::array())}};
+}
+
 std::optional<StandInReply> SampleFees::answer(const StandInRequest &request) {
     using namespace sample_fees_detail;
     if (!request.action.startsWith(QLatin1String("fees_")) && !request.action.startsWith(QLatin1String("fee_arrangements_")))

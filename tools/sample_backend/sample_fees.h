@@ -53,6 +53,9 @@ public:
     // A pay-at-office payment of the school's fees that its fee office confirmed: recorded in the
     // school's book on the invoice it was made for (none when the book has no such invoice).
     void recordOfficePayment(const QString &sid, const QString &invoiceId, Money amount);
+    // A school's invoice book: its invoice number prefix ("prefix") and its invoices ("invoices");
+    // null for a school without a book.
+    Json invoiceBook(const QString &sid) const;
     // The school's fee structures, as the structures page lists them (empty for a school without a book).
     Json structuresOf(const QString &sid) const;
     // The payment gateway's confirmation of the online payment `reference` (its payment page was

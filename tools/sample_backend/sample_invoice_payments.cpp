@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <algorithm>
 
+#include "sample_support.h"
 #include "stand_in_backend.h"
 
 namespace sample_invoice_payments_detail {
@@ -98,9 +99,8 @@ SampleInvoicePayments::SampleInvoicePayments() {
     });
     int id = 7301;
     for (Json &inv : m_invoices) {
-        const QDate issued = QDate::fromString(sample_invoice_payments_detail::text(inv, "issue_date"), Qt::ISODate);
         inv["invoice_id"] = id;
-        inv["invoice_number"] = QStringLiteral("INV-%1-%2").arg(issued.year()).arg(id).toStdString();
+        inv["invoice_number"] = SampleSupport::invoiceNumber(QStringLiteral("INV-"), id).toStdString();
         ++id;
     }
     // The pay-at-office orders waiting at each school's office (and one already confirmed): each
@@ -135,6 +135,33 @@ SampleInvoicePayments::SampleInvoicePayments() {
         p["school_id"] = m.schoolId;
         m_manual.push_back(p);
     }
+}
+
+void SampleInvoicePayments::numberIn(const Json &book) {
+    using sample_invoice_payments_detail::text;
+    if (!book.is_object())
+        return;
+    const QString prefix = text(book, "prefix").isEmpty() ? QStringLiteral("INV-") : text(book, "prefix");
+    const auto firstWord = [](const QString &t) { return t.section(QLatin1Char(' '), 0, 0); };
+    const Json invoices = book.value("invoices", Json::array());
+    qint64 last = 0;
+    for (const Json &b : invoices)
+        last = std::max(last, text(b, "invoice_id").toLongLong());
+    // The book's own first; the rest after its last, the oldest first.
+    QList<Json *> unmatched;
+    for (Json &inv : m_invoices) {
+        const Json *same = nullptr;
+        for (const Json &b : invoices)
+            if (text(b, "due_date") == text(inv, "due_date") && firstWord(text(b, "description")) == firstWord(text(inv, "notes")))
+                same = &b;
+        if (same)
+            inv["invoice_number"] = SampleSupport::invoiceNumber(prefix, text(*same, "invoice_id").toLongLong()).toStdString();
+        else
+            unmatched.append(&inv);
+    }
+    std::stable_sort(unmatched.begin(), unmatched.end(), [](const Json *a, const Json *b) { return text(*a, "issue_date") < text(*b, "issue_date"); });
+    for (Json *inv : unmatched)
+        (*inv)["invoice_number"] = SampleSupport::invoiceNumber(prefix, ++last).toStdString();
 }
 
 QString SampleInvoicePayments::recordManual(const StandInRequest &request, const QString &payerName, const QString &payerPhone) {

@@ -18,6 +18,11 @@ public:
     SampleInvoicePayments();
     // The reply to an invoice payment action; none for any other request.
     std::optional<StandInReply> answer(const StandInRequest &request);
+    // Numbers the invoices in the family's invoice book (SampleFees::invoiceBook, of the sample
+    // parent's school): one the book holds (the same due date, its description beginning with the
+    // same word) takes the book's number, the others numbers after the book's last, all in the
+    // book's form (its prefix and four digits). Before this they are numbered "INV-" and their id.
+    void numberIn(const Json &book);
     // The invoice number of an invoice id; empty when there is none.
     QString invoiceNumber(const QString &invoiceId) const;
     void markPaid(const QString &invoiceNumber);

@@ -50,6 +50,9 @@ public:
     void useLinks(std::shared_ptr<SamplePaymentLinks> links) { m_links = std::move(links); }
     // Told of each school-fees order paid at the office once its school confirms it.
     void onFeesConfirmed(SampleInvoicePayments::FeesConfirmed told) { m_invoicePayments.onFeesConfirmed(std::move(told)); }
+    // The parent's payment dashboard's invoices numbered in the family's invoice book (see
+    // SampleInvoicePayments::numberIn).
+    void numberInvoicesIn(const Json &book) { m_invoicePayments.numberIn(book); }
     // Told the reference of each payment whose page is opened (the gateway's confirmation), so a
     // fee book settles the payment it started.
     using Confirmed = std::function<void(const QString &reference)>;

@@ -421,7 +421,16 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
                 return (SampleSupport::text(t.value("Name", Json())) + QLatin1Char(' ') + SampleSupport::text(t.value("Surname", Json()))).trimmed();
         return QString();
     });
-    return m_fees->load(fixturesDir, error);
+    if (!m_fees->load(fixturesDir, error))
+        return false;
+    // The parent's payment dashboard lists the invoices of the sample parent's family, which are
+    // those of the primary school's book.
+    m_payments->numberInvoicesIn(m_fees->invoiceBook(QStringLiteral("502")));
+    // The fee office's register numbers a school's invoices as the school's own book does.
+    for (const char *sid : {"501", "502"})
+        if (const Json book = m_fees->invoiceBook(QString::fromLatin1(sid)); book.is_object())
+            m_feeCollections->useInvoicePrefix(QString::fromLatin1(sid), SampleSupport::text(book.value("prefix", Json())));
+    return true;
 }
 
 void SampleSchool::install(StandInBackend &backend) const {

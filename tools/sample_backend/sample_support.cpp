@@ -85,6 +85,8 @@ QString storedWithSlashes(const QString &text) {
 
 QString now() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
+QString invoiceNumber(const QString &prefix, qint64 id) { return prefix + QStringLiteral("%1").arg(id, 4, 10, QLatin1Char('0')); }
+
 void dateFromToday(Json &seed, QDate today) {
     static const QRegularExpression day(QStringLiteral("^today(?:([+-])(\\d{1,5}))?( \\d{2}:\\d{2}(?::\\d{2})?)?$"));
     if (seed.is_object() || seed.is_array()) {

@@ -81,6 +81,11 @@ QString now();
 // client's readers take off again.
 QString storedWithSlashes(const QString &text);
 
+// An invoice's number in a school's invoice book: the book's prefix ("INV-", "SHS-") and the
+// invoice's id in at least four digits ("INV-0103", "INV-30009"). Every invoice book of the
+// sample school numbers its invoices so.
+QString invoiceNumber(const QString &prefix, qint64 id);
+
 // A seed dated from the day the sample backend starts: every text "today", "today-45" or
 // "today+30" (days), alone or before a time ("today-45 08:00:00"), becomes that day in ISO form,
 // and "{year}" inside a text becomes the year of today, so the records keep their places around
