@@ -5088,6 +5088,37 @@ bool schoolsOpenOn(QDate day) {
     return true;
 }
 
+// The sample school year is the year of the school days up to today, in early January the year
+// just ended: yearly fee exemptions ran from one January to the December after next, and on
+// 3 January every class was made on 15 January, still to come.
+TEST_F(SampleBackendTest, TheSampleSchoolYearIsThatOfItsSchoolDays) {
+    const QDate today = QDate::currentDate();
+    QDate lastOpen = today;
+    while (!schoolsOpenOn(lastOpen))
+        lastOpen = lastOpen.addDays(-1);
+    const int year = lastOpen.year();
+    for (const char *sid : {"501", "502"}) {
+        SCOPED_TRACE(sid);
+        const Json exemptions = call({{"path", "fees_getFeeExemptions"}, {"SID", sid}, adminSessionAt(sid)}).body["data"];
+        int approved = 0;
+        for (const Json &e : exemptions) {
+            if (e.value("status", "") != "approved")
+                continue;
+            ++approved;
+            const QDate from = QDate::fromString(QString::fromStdString(e.value("start_date", "")), Qt::ISODate);
+            const QDate to = QDate::fromString(QString::fromStdString(e.value("end_date", "")), Qt::ISODate);
+            EXPECT_TRUE(from.isValid() && from.year() == year && to.isValid() && to.year() == year && from <= to) << e.dump();
+        }
+        EXPECT_GE(approved, 1);
+        const Json classes = call({{"path", "getClasses"}, {"SID", sid}, adminSessionAt(sid)}).body["data"];
+        ASSERT_FALSE(classes.empty());
+        for (const Json &c : classes) {
+            const QDate made = QDate::fromString(QString::fromStdString(c.value("Datum", "")), Qt::ISODate);
+            EXPECT_TRUE(made.isValid() && made <= today && made.year() == year) << c.dump();
+        }
+    }
+}
+
 // A learner's attendance history is taken on school days, in the learner's own classes by their
 // teachers: a Grade 4 learner's named high-school teachers and classes, and weekdays of the
 // December holidays and public holidays were listed as school days.

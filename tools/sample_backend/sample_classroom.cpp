@@ -258,7 +258,7 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
             const QString classId = text(c["ID"]);
             const QString teacherId = text(c["TID"]);
             Json cls{{"ID", classId},       {"SID", s.sid},        {"TID", teacherId},
-                     {"VakPrefix", c["VakPrefix"]}, {"Datum", QDate(QDate::currentDate().year(), 1, 15).toString(Qt::ISODate)}, {"RegKlas", text(c["TypeID"]) == "1" ? "1" : "0"},
+                     {"VakPrefix", c["VakPrefix"]}, {"Datum", QDate(SampleSupport::schoolYear(QDate::currentDate()), 1, 15).toString(Qt::ISODate)}, {"RegKlas", text(c["TypeID"]) == "1" ? "1" : "0"},
                      {"TypeID", c["TypeID"]}, {"Subject_ID", c.value("Subject_ID", Json(""))},
                      {"Grade", c.value("Grade", Json(""))}, {"Register", c.value("Register", Json(""))}};
             s.classes.push_back(cls);

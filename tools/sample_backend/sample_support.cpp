@@ -100,8 +100,9 @@ void dateFromToday(Json &seed, QDate today) {
     if (const QRegularExpressionMatch m = day.match(t); m.hasMatch()) {
         const int n = m.captured(2).toInt();
         t = today.addDays(m.captured(1) == QLatin1String("-") ? -n : n).toString(Qt::ISODate) + m.captured(3);
-    } else if (t.contains(QLatin1String("{year}"))) {
+    } else if (t.contains(QLatin1String("{year}")) || t.contains(QLatin1String("{school_year}"))) {
         t.replace(QLatin1String("{year}"), QString::number(today.year()));
+        t.replace(QLatin1String("{school_year}"), QString::number(schoolYear(today)));
     } else {
         return;
     }
@@ -129,6 +130,8 @@ bool isSchoolDay(QDate day) {
     }
     return true;
 }
+
+int schoolYear(QDate today) { return schoolDaysBefore(today, 0).year(); }
 
 QDate schoolDaysBefore(QDate day, int n) {
     while (!isSchoolDay(day))

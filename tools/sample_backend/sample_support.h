@@ -88,8 +88,8 @@ QString invoiceNumber(const QString &prefix, qint64 id);
 
 // A seed dated from the day the sample backend starts: every text "today", "today-45" or
 // "today+30" (days), alone or before a time ("today-45 08:00:00"), becomes that day in ISO form,
-// and "{year}" inside a text becomes the year of today, so the records keep their places around
-// the day the program is run.
+// "{year}" inside a text becomes the year of today and "{school_year}" the sample school year (see
+// schoolYear), so the records keep their places around the day the program is run.
 void dateFromToday(Json &seed, QDate today);
 
 // Whether the sample schools are open on a day: a weekday that is neither a South African public
@@ -97,6 +97,9 @@ void dateFromToday(Json &seed, QDate today);
 // 10 December to 14 January). The records the sample school makes up for past days fall on such
 // days only.
 bool isSchoolDay(QDate day);
+// The year of the school year the schools are in on `today`: that of their last school day on or
+// before it (in early January, before the schools open, the year just ended).
+int schoolYear(QDate today);
 // The school day `n` school days before `day` (`n` 0: `day` itself when the schools are open on
 // it, else the school day before it).
 QDate schoolDaysBefore(QDate day, int n);
