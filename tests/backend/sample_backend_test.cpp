@@ -5138,7 +5138,10 @@ TEST_F(SampleBackendTest, TheAttendanceHistoryIsOfSchoolDaysInTheLearnersOwnClas
         const Json history = call({{"path", "getLearnerRollCall"}, {"SID", c.sid}, {"LID", c.lid}, adminSessionAt(c.sid)}).body["data"];
         ASSERT_GE(history.size(), 20u) << history.dump().substr(0, 300);
         std::set<Lesson> seen;
+        std::string before = "9999-12-31"; // newest day first: the run's records among the others
         for (const Json &row : history) {
+            EXPECT_LE(row.value("Date", ""), before) << row.dump();
+            before = row.value("Date", "");
             // Today's are the run's own (a library visit before school), whatever day it is.
             const QDate day = QDate::fromString(QString::fromStdString(row.value("Date", "")), Qt::ISODate);
             EXPECT_TRUE(day.isValid() && (schoolsOpenOn(day) || day == QDate::currentDate())) << row.dump();

@@ -1,6 +1,7 @@
 #include "sample_teachers.h"
 
 #include <QDate>
+#include <algorithm>
 
 #include "sample_support.h"
 #include "stand_in_backend.h"
@@ -119,13 +120,17 @@ std::optional<StandInReply> SampleTeachers::answer(const StandInRequest &r) {
         const QString lid = r.field("LID");
         if (const std::optional<QString> no = m_readRefusal ? m_readRefusal(r, r.field("SID"), lid) : std::nullopt)
             return StandInReply::json(refused(*no));
-        // What was recorded in the run comes first, so a roll call or absence just taken shows.
+        // Newest day first; on one day what was recorded in the run comes first, so a roll call or
+        // absence just taken shows at the top.
         Json history = m_runAttendance ? m_runAttendance(r.field("SID"), lid) : Json::array();
         if (!history.is_array())
             history = Json::array();
         const Json lessons = m_lessons ? m_lessons(r.field("SID"), lid) : Json::array();
         for (const Json &row : rollCall(lid, m_names ? m_names(r.field("SID"), lid) : QString(), lessons))
             history.push_back(row);
+        std::stable_sort(history.begin(), history.end(), [](const Json &a, const Json &b) {
+            return SampleSupport::text(a.value("Date", Json())) > SampleSupport::text(b.value("Date", Json()));
+        });
         return StandInReply::json(ok(history));
     }
     return std::nullopt;
