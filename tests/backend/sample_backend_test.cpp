@@ -8586,6 +8586,36 @@ TEST_F(SampleSchoolRecordsTest, EveryStaffRecordNamesOneTeacher) {
     expectOneNameEach(names);
 }
 
+// A bus the records give learners to counts them: its learners at least those it is given and
+// those on board at most its learners (a parent's Track Bus read "0/0 on board" for a bus her
+// child was on), each given learner one of its school's.
+TEST_F(SampleSchoolRecordsTest, ABusCountsTheLearnersItIsGiven) {
+    const Json classroom = file("classroom/classroom.json");
+    std::map<std::string, std::pair<int, int>> ids; // school -> its learner ids, first and past the last
+    for (auto it = classroom["schools"].begin(); it != classroom["schools"].end(); ++it) {
+        int size = 0;
+        for (const Json &c : it.value()["classes"])
+            size += c.value("Size", 0);
+        const int first = it.value().value("firstLearnerId", 0);
+        ids[it.key()] = {first, first + size};
+    }
+    const Json trips = file("home/panels.json")["trips"];
+    ASSERT_FALSE(trips.empty());
+    for (const Json &t : trips) {
+        SCOPED_TRACE(t.dump());
+        const std::string sid = t.contains("SID") ? text(t["SID"]) : "502";
+        const int given = int(t.value("learner_ids", Json::array()).size());
+        const int total = t.value("total_learners", 0), onBoard = t.value("checked_in_count", -1);
+        EXPECT_GE(total, std::max(1, given));
+        EXPECT_GE(onBoard, 0);
+        EXPECT_LE(onBoard, total);
+        for (const Json &lid : t.value("learner_ids", Json::array())) {
+            const int id = std::stoi(text(lid));
+            EXPECT_TRUE(id >= ids[sid].first && id < ids[sid].second) << text(lid);
+        }
+    }
+}
+
 TEST_F(SampleSchoolRecordsTest, EveryoneInAChatRoomIsOfItsSchool) {
     const auto people = schoolPeople();
     const Json chat = file("chat/chat.json");
