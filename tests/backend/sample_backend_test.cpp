@@ -2948,6 +2948,30 @@ TEST_F(SampleBackendTest, EachPayAtOfficeOrderIsMadeByAParentOfItsSchool) {
     }
 }
 
+// The fee office's register names a learner's family after the parent the school's records give
+// the learner: Anna Botha's invoice was owed by a made-up "Sipho Botha", though her father's parent
+// record is Pieter Botha's.
+TEST_F(SampleBackendTest, TheFeeRegisterNamesTheParentsTheRecordsGiveTheLearners) {
+    QFile f(QStringLiteral(QUORVALE_FIXTURES_DIR "/sample_school/identity/identity.json"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    std::map<std::pair<std::string, std::string>, std::string> parentOf; // (school, learner) -> parent
+    const Json identity = tryParseJson(f.readAll()).value_or(Json());
+    for (const Json &p : identity["parents"])
+        for (const QString &lid : QString::fromStdString(p.value("LIDs", "")).split(',', Qt::SkipEmptyParts))
+            parentOf[{p.value("SID", ""), lid.toStdString()}] = p.value("name", "") + " " + p.value("surname", "");
+    int known = 0;
+    for (const char *sid : {"501", "502"}) {
+        const Json rows = staffCall({{"path", "fees_getFeeReport"}, {"SID", sid}, {"report_type", "outstanding"}}).body["data"];
+        ASSERT_FALSE(rows.empty()) << sid;
+        for (const Json &row : rows)
+            if (const auto it = parentOf.find({sid, row.value("learner_id", "")}); it != parentOf.end()) {
+                ++known;
+                EXPECT_EQ(row.value("parent_name", ""), it->second) << row.dump();
+            }
+    }
+    EXPECT_GE(known, 1);
+}
+
 // A pay-at-office order is its own school's to confirm: one made at the primary school was listed,
 // and could be confirmed as paid, in the high school's Manual Payments.
 TEST_F(SampleBackendTest, APayAtOfficeOrderIsListedAndConfirmedAtItsSchoolOnly) {

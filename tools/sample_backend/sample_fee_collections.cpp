@@ -81,7 +81,7 @@ void moveBalance(Json &invoice, Money owedMore) {
 } // namespace sample_fee_collections_detail
 
 Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &grades, qint64 tuitionCents, const Json &classList,
-                                    int firstParentId) {
+                                    int firstParentId, const QHash<QString, QString> &knownParents) {
     using namespace sample_fee_collections_detail;
     // Family f's learner: a learner of the school's class list when there is one (spread over the
     // list, so the families are in every grade), else a made-up name in one of `grades`.
@@ -98,8 +98,14 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
                      QStringLiteral("Grade ") + SampleSupport::text(l.value("Graad", Json())), SampleSupport::text(l.value("RegKlas", Json())),
                      SampleSupport::text(l.value("ID", Json()))};
     };
-    // The family's parent carries the learner's surname.
-    const auto parentOf = [&](int f) { return QString::fromLatin1(kFirst[f % 20]) + QLatin1Char(' ') + childOf(f).surname; };
+    // The family's parent: the one the school's records have for the learner, else a made-up one
+    // who carries the learner's surname.
+    const auto parentOf = [&](int f) {
+        const Child child = childOf(f);
+        if (const QString known = knownParents.value(child.id); !known.isEmpty())
+            return known;
+        return QString::fromLatin1(kFirst[f % 20]) + QLatin1Char(' ') + child.surname;
+    };
     Json learners = Json::array();
     Json payments = Json::array();
     Json invoices = Json::array();
@@ -235,8 +241,17 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
 }
 
 bool SampleFeeCollections::load(const QString &fixturesDir, QString *error, const std::function<Json(const QString &sid)> &classListOf) {
-    Q_UNUSED(fixturesDir);
-    Q_UNUSED(error);
+    // The parents the school's records name for their learners (the parent records of the
+    // identity seed): a family of such a learner is theirs.
+    QHash<QString, QHash<QString, QString>> knownParents; // school -> learner id -> parent's name
+    const std::optional<Json> identity = SampleSupport::readSeed(QDir(fixturesDir).filePath(QStringLiteral("identity/identity.json")), error);
+    if (!identity)
+        return false;
+    for (const Json &p : identity->is_object() ? identity->value("parents", Json::array()) : Json::array()) {
+        const QString name = (SampleSupport::text(p.value("name", Json())) + QLatin1Char(' ') + SampleSupport::text(p.value("surname", Json()))).trimmed();
+        for (const QString &lid : SampleSupport::text(p.value("LIDs", Json())).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            knownParents[SampleSupport::text(p.value("SID", Json()))].insert(lid.trimmed(), name);
+    }
     int seed = 1;
     for (const char *sid : {"501", "502"}) {
         Book b;
@@ -247,7 +262,8 @@ bool SampleFeeCollections::load(const QString &fixturesDir, QString *error, cons
         const Json classList = classListOf ? classListOf(QString::fromLatin1(sid)) : Json::array();
         // Each school's monthly tuition, and its families' parent ids: a range of their own, clear
         // of the parent records of the sample accounts (4001 to 4003) and of the other school's families.
-        b.data = makeBook(primary ? 80 : 60, seed++, grades, primary ? 245000 : 285000, classList, primary ? 4700 : 4500);
+        b.data = makeBook(primary ? 80 : 60, seed++, grades, primary ? 245000 : 285000, classList, primary ? 4700 : 4500,
+                          knownParents.value(QString::fromLatin1(sid)));
         m_books.insert(QString::fromLatin1(sid), b);
     }
     return true;

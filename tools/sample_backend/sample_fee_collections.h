@@ -45,9 +45,11 @@ public:
     // `grades`: the school's grades the open invoices' learners are in ("Grade 8", ...);
     // `tuitionCents`: the school's monthly tuition, which a payment noted as tuition pays;
     // `classList`: the school's learners the families' learners are taken from (made up when empty);
-    // `firstParentId`: the parent id of the first family, the others following it.
+    // `firstParentId`: the parent id of the first family, the others following it;
+    // `knownParents`: the parent's name the school's records give a learner of the list (by id),
+    // whose family is that parent's.
     static Json makeBook(int families, int seed, const QStringList &grades, qint64 tuitionCents, const Json &classList = Json::array(),
-                         int firstParentId = 4500);
+                         int firstParentId = 4500, const QHash<QString, QString> &knownParents = {});
 
 private:
     struct Book {
