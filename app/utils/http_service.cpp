@@ -547,7 +547,8 @@ QCoro::Task<GatewayReply> HttpService::run(std::shared_ptr<Call> call) {
                     const QString sidText = sid.is_null() ? QString() : TypeUtil::textForm(sid);
                     const QString uidText = uid.is_null() ? QString() : TypeUtil::textForm(uid);
                     const int priority = operationPriority(a);
-                    id = co_await queue->queueOperation(a, method, params, priority, sidText, uidText);
+                    // Handed over, not copied: nothing reads the parameters once the write is queued.
+                    id = co_await queue->queueOperation(a, method, std::move(params), priority, sidText, uidText);
                 } catch (const OfflineFinancialOperationException &) {
                     financialRefusal = true;
                 } catch (const OfflineCodeOperationException &) {

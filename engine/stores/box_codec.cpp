@@ -1,6 +1,7 @@
 #include "box_codec.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -8,6 +9,10 @@
 namespace box_codec_detail {
 enum Tag : quint8 { TNull = 0, TFalse = 1, TTrue = 2, TInt = 3, TDouble = 4, TText = 5, TBytes = 6, TDateTime = 7, TList = 8, TMap = 9 };
 constexpr int kMaxDepth = 256;
+
+// Whether text bytes read back the same through QString: valid UTF-8 without a byte order mark
+// at its start (which a conversion may drop).
+bool keptAsIs(QByteArrayView bytes) { return bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF"); }
 
 // A value inside a list or map, as JSON (date-times become ISO-8601 text, bytes JSON binary).
 Json nestedJson(BoxValue &&v) {
@@ -38,6 +43,19 @@ void BoxWriter::putRawText(const QString &v) {
     const QByteArray utf8 = v.toUtf8();
     putU32(quint32(utf8.size()));
     m_out.append(utf8);
+}
+
+// A JSON text is UTF-8 already: when it is valid (what a round trip through QString leaves as it
+// is) its bytes are written as they are. Converted there and back, a file's Base64 text of
+// megabytes held the window's thread for tens of milliseconds each time a queued write was stored.
+void BoxWriter::putRawText(const std::string &v) {
+    const QByteArrayView bytes(v.data(), qsizetype(v.size()));
+    if (!box_codec_detail::keptAsIs(bytes)) {
+        putRawText(QString::fromUtf8(bytes));
+        return;
+    }
+    putU32(quint32(bytes.size()));
+    m_out.append(bytes);
 }
 
 void BoxWriter::writeNull() { writeByte(box_codec_detail::TNull); }
@@ -102,7 +120,8 @@ void BoxWriter::writeJsonAt(const Json &v, int depth) {
         writeDouble(v.get<double>());
         break;
     case Json::value_t::string:
-        writeText(QString::fromStdString(v.get_ref<const std::string &>()));
+        writeByte(box_codec_detail::TText);
+        putRawText(v.get_ref<const std::string &>());
         break;
     case Json::value_t::binary: {
         const auto &bin = v.get_binary();
@@ -119,7 +138,7 @@ void BoxWriter::writeJsonAt(const Json &v, int depth) {
         writeByte(box_codec_detail::TMap);
         putU32(quint32(v.size()));
         for (auto it = v.begin(); it != v.end(); ++it) {
-            putRawText(QString::fromStdString(it.key()));
+            putRawText(it.key());
             writeJsonAt(*it, depth + 1);
         }
         break;
@@ -158,6 +177,17 @@ QString BoxReader::getRawText() {
     return s;
 }
 
+// The same text as getRawText() gives, as UTF-8: stored bytes that are valid are taken as they are.
+std::string BoxReader::getRawUtf8() {
+    const qsizetype n = qsizetype(getU32());
+    need(n);
+    const QByteArrayView bytes(m_in.constData() + m_pos, n);
+    m_pos += n;
+    if (!box_codec_detail::keptAsIs(bytes))
+        return QString::fromUtf8(bytes).toStdString();
+    return std::string(bytes.data(), size_t(bytes.size()));
+}
+
 BoxValue BoxReader::readValue() { return readValueAt(0); }
 
 BoxValue BoxReader::readValueAt(int depth) {
@@ -187,7 +217,7 @@ BoxValue BoxReader::readValueAt(int depth) {
     }
     case box_codec_detail::TText:
         out.kind = BoxValue::Text;
-        out.json = getRawText();
+        out.json = getRawUtf8();
         break;
     case box_codec_detail::TBytes: {
         const qsizetype n = qsizetype(getU32());
@@ -222,9 +252,13 @@ BoxValue BoxReader::readValueAt(int depth) {
         // index: the object's own lookup walks every key before, and a map of tens of thousands of
         // keys took seconds to read.
         Json::object_t &members = out.json.get_ref<Json::object_t &>();
+        // Room for every entry at once (as many as the data can hold, 5 bytes an entry at least):
+        // a growing map copies its entries, whose keys cannot be moved, and with them a value of
+        // megabytes.
+        members.reserve(size_t(std::min<qsizetype>(qsizetype(n), remaining() / 5)));
         std::unordered_map<std::string, size_t> places;
         for (quint32 i = 0; i < n; ++i) {
-            std::string key = getRawText().toStdString();
+            std::string key = getRawUtf8();
             Json value = box_codec_detail::nestedJson(readValueAt(depth + 1));
             const auto [place, added] = places.try_emplace(key, members.size());
             if (added)

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QString>
 #include <stdexcept>
+#include <string>
 
 #include "core/json.h"
 
@@ -46,6 +47,7 @@ private:
     void putU32(quint32 v);
     void putU64(quint64 v);
     void putRawText(const QString &v);
+    void putRawText(const std::string &v);
     void writeJsonAt(const Json &v, int depth);
     QByteArray m_out;
 };
@@ -64,6 +66,7 @@ private:
     quint32 getU32();
     quint64 getU64();
     QString getRawText();
+    std::string getRawUtf8();
     BoxValue readValueAt(int depth);
     QByteArray m_in;
     qsizetype m_pos = 0;

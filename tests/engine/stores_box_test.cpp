@@ -162,6 +162,51 @@ TEST(BoxCodec, TruncatedOrUnknownDataFails) {
     EXPECT_THROW(huge.readValue(), BoxError);
 }
 
+// A text, as a value and as a key, is stored and read back as it was when it went through QString
+// both ways: valid UTF-8 as it is, anything else (a stray byte, an encoded surrogate, a byte order
+// mark at the start) with QString's replacements.
+TEST(BoxCodec, TextsAreStoredAndReadAsThroughQString) {
+    const std::string cases[] = {"",
+                                 "plain ASCII text",
+                                 "caf\xC3\xA9 \xF0\x9F\x98\x80 \xEF\xBF\xBE \xF4\x8F\xBF\xBF", // é, an emoji, U+FFFE, U+10FFFF
+                                 std::string("nul\0inside", 10),
+                                 "\xEF\xBB\xBF" "byte order mark first",
+                                 "mark \xEF\xBB\xBF" "inside",
+                                 "stray \xFF\xFE bytes",
+                                 "surrogate \xED\xA0\x80 encoded",
+                                 "cut \xC3"};
+    for (const std::string &text : cases) {
+        SCOPED_TRACE(QByteArray::fromStdString(text).toHex().toStdString());
+        const QString through = QString::fromStdString(text);
+        BoxWriter before;
+        before.writeText(through);
+        BoxWriter now;
+        now.writeJson(Json(text));
+        EXPECT_EQ(now.bytes(), before.bytes());
+        BoxReader back(now.bytes());
+        EXPECT_EQ(back.readValue().json, Json(through));
+
+        // The same as a key of a map.
+        BoxWriter keyed;
+        Json map = Json::object();
+        map[text] = 1;
+        keyed.writeJson(map);
+        BoxWriter keyedBefore;
+        keyedBefore.writeByte(9);
+        for (quint32 v = 1, i = 0; i < 4; ++i, v = 0)
+            keyedBefore.writeByte(quint8(v));
+        const QByteArray key = through.toUtf8();
+        for (int shift = 0; shift < 32; shift += 8)
+            keyedBefore.writeByte(quint8(quint32(key.size()) >> shift));
+        for (char c : key)
+            keyedBefore.writeByte(quint8(c));
+        keyedBefore.writeInt(1);
+        EXPECT_EQ(keyed.bytes(), keyedBefore.bytes());
+        BoxReader keyBack(keyed.bytes());
+        EXPECT_EQ(keyBack.readValue().json.begin().key(), through.toStdString());
+    }
+}
+
 // A stored map of tens of thousands of keys (the fields of a large queued write) reads back in
 // time growing with its size, not its square; a key met again keeps its first place and its last
 // value.

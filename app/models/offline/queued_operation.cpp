@@ -98,7 +98,10 @@ QByteArray QueuedOperation::encode(const QueuedOperation &op) {
     text(1, op.endpoint);
     text(2, op.method);
     w.writeByte(3);
-    w.writeJson(op.params.is_object() ? op.params : Json::object());
+    if (op.params.is_object()) // written where it is (a choice of the two would copy it)
+        w.writeJson(op.params);
+    else
+        w.writeJson(Json::object());
     time(4, op.clientTimestamp);
     w.writeByte(5);
     w.writeInt(op.retryCount);
@@ -121,16 +124,16 @@ QueuedOperation QueuedOperation::decode(const QByteArray &data) {
     QHash<int, BoxValue> f;
     for (int i = 0; i < n; ++i) {
         const int index = r.readByte();
-        f.insert(index, r.readValue()); // a later duplicate index wins; unknown indexes are ignored
+        f[index] = r.readValue(); // a later duplicate index wins; unknown indexes are ignored
     }
     QueuedOperation op;
     op.id = requiredText(f, 0);
     op.endpoint = requiredText(f, 1);
     op.method = requiredText(f, 2);
-    const BoxValue &p = required(f, 3, "a map");
-    if (p.kind != BoxValue::Map)
+    if (required(f, 3, "a map").kind != BoxValue::Map)
         typeError(3, "a map");
-    op.params = p.json;
+    // Moved, not copied: the parameters may hold a file's text of megabytes.
+    op.params = std::move(f[3].json);
     const BoxValue &ts = required(f, 4, "a date-time");
     if (ts.kind != BoxValue::DateTime)
         typeError(4, "a date-time");

@@ -459,9 +459,12 @@ QCoro::Task<QString> OfflineQueueManager::queueOperation(QString endpoint, QStri
     if (ownerSchool.isEmpty())
         ownerSchool = textOf(params, "SID");
 
-    // The session token the gateway added is not stored: the replay adds the current one.
-    Json stored = params.is_object() ? params : Json::object();
+    // The session token the gateway added is not stored: the replay adds the current one. The
+    // parameters are moved, with room made for the key added, as they may hold a file's text of
+    // megabytes (a growing map copies its entries).
+    Json stored = params.is_object() ? std::move(params) : Json::object();
     stored.erase("token");
+    stored.get_ref<Json::object_t &>().reserve(stored.size() + 1);
     const QString sidPart = textOr(stored, "SID", schoolId);
     const QString uidPart = textOr(stored, "user_id", userId);
     const QString actionPart = textOr(stored, "action", endpoint);
@@ -469,8 +472,10 @@ QCoro::Task<QString> OfflineQueueManager::queueOperation(QString endpoint, QStri
                                             QUuid::createUuid().toString(QUuid::WithoutBraces).left(8)}
                                     .join(QLatin1Char('_'));
 
+    // The kept records, read once for the duplicate and the moment (each read decodes them all).
+    const QList<std::pair<qint64, QueuedOperation>> pending = pendingEntries();
     std::optional<qint64> replaced; // an equal marks write, left only once its successor is stored
-    if (auto dup = findDuplicateKey(endpoint, stored, {ownerUser, ownerSchool})) {
+    if (auto dup = findDuplicateKey(endpoint, stored, {ownerUser, ownerSchool}, pending)) {
         // One being sent right now is not replaced: taken out of the box under the run, it would
         // still reach the backend, and its successor after it, under another idempotency key (or,
         // left without a reply, go to the failed list while its copy went out again by itself).
@@ -492,7 +497,7 @@ QCoro::Task<QString> OfflineQueueManager::queueOperation(QString endpoint, QStri
     op.method = method;
     op.params = std::move(stored);
     op.priority = priority;
-    op.clientTimestamp = madeAt(ownerUser);
+    op.clientTimestamp = madeAt(ownerUser, pending);
     op.queuedAt = op.clientTimestamp;
     op.schoolId = ownerSchool;
     op.userId = ownerUser;
@@ -509,13 +514,13 @@ QCoro::Task<QString> OfflineQueueManager::queueOperation(QString endpoint, QStri
 // or synced when the network returned) would otherwise have this change replayed before the older
 // ones, so that the older change of a record landed last, over it; and a write of the same
 // millisecond as a failed one would tie with it, to go first once that one is retried.
-QDateTime OfflineQueueManager::madeAt(const QString &userId) const {
+QDateTime OfflineQueueManager::madeAt(const QString &userId, const QList<std::pair<qint64, QueuedOperation>> &pending) const {
     QDateTime made = Clock::now();
     const auto after = [&](const QueuedOperation &op) {
         if (op.userId == userId && op.clientTimestamp.isValid() && op.clientTimestamp >= made)
             made = op.clientTimestamp.addMSecs(1);
     };
-    for (const auto &[k, op] : pendingEntries())
+    for (const auto &[k, op] : pending)
         after(op);
     for (const auto &[k, op] : failedEntries())
         if (op.status != QLatin1String(offline_queue_manager_detail::kSupersededStatus)) // never sent again
@@ -527,18 +532,16 @@ QDateTime OfflineQueueManager::madeAt(const QString &userId) const {
 // those of the new write (apart from the idempotency and time fields). Writes that differ in any
 // other parameter are never folded together, and neither is a write equal to an older record
 // with another change of the endpoint after it: the replay must end on the newest change.
-std::optional<qint64> OfflineQueueManager::findDuplicateKey(const QString &endpoint, const Json &params,
-                                                            const QueueOwner &owner) const {
+std::optional<qint64> OfflineQueueManager::findDuplicateKey(const QString &endpoint, const Json &params, const QueueOwner &owner,
+                                                            const QList<std::pair<qint64, QueuedOperation>> &pending) const {
     using namespace offline_queue_manager_detail;
-    if (!m_pending || m_pending->isEmpty())
-        return std::nullopt;
-    std::optional<std::pair<qint64, QueuedOperation>> last;
-    for (auto &entry : pendingEntries()) {
+    const std::pair<qint64, QueuedOperation> *last = nullptr;
+    for (const auto &entry : pending) {
         const QueuedOperation &op = entry.second;
         if (op.endpoint != endpoint || op.userId != owner.userId || op.schoolId != owner.schoolId)
             continue;
         if (!last || !replaysBefore(op, last->second))
-            last = std::move(entry);
+            last = &entry;
     }
     if (last && sameChange(last->second.params, params))
         return last->first;
@@ -773,6 +776,9 @@ void OfflineQueueManager::moveToFailed(qint64 pendingKey, const QueuedOperation 
 QCoro::Task<Json> OfflineQueueManager::executeOperation(QueuedOperation op) {
     using namespace offline_queue_manager_detail;
     Json params = op.params;
+    // Room for the three keys at once: a growing map copies its entries, and with them a file's text.
+    if (params.is_object())
+        params.get_ref<Json::object_t &>().reserve(params.size() + 3);
     params["client_timestamp"] = op.clientTimestamp.toString(Qt::ISODateWithMs);
     params["queued_at"] = op.queuedAt.toString(Qt::ISODateWithMs);
     params["operation_id"] = op.id;

@@ -127,8 +127,10 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> checkCacheVersion();
-    QDateTime madeAt(const QString &userId) const;
-    std::optional<qint64> findDuplicateKey(const QString &endpoint, const Json &params, const QueueOwner &owner) const;
+    // `pending`: the kept records as pendingEntries() reads them.
+    QDateTime madeAt(const QString &userId, const QList<std::pair<qint64, QueuedOperation>> &pending) const;
+    std::optional<qint64> findDuplicateKey(const QString &endpoint, const Json &params, const QueueOwner &owner,
+                                           const QList<std::pair<qint64, QueuedOperation>> &pending) const;
     QCoro::Task<Json> executeOperation(QueuedOperation op);
     QCoro::Task<> tryAutoSync();
     void requestAutoSync();
