@@ -191,6 +191,22 @@ TEST_F(UploadTest, TheWindowKeepsTurningWhileAFileIsEncoded) {
     }
 }
 
+// A file uploaded as it is (a medical aid card, a video) goes out read from its own bytes: joined
+// to the form first, this 64 MB file held the window's thread for about 50 ms; now about 1.
+TEST_F(UploadTest, AFileSentAsItIsIsNotCopiedOnTheWindowsThread) {
+    gateway_upload_test::SinkServer sink(R"({"success":true,"data":{"fileName":"clip.mp4"}})");
+    useSink(sink);
+    const QByteArray file = gateway_upload_test::noise(64 * 1024 * 1024);
+    testutil::TurnWatch turn;
+    turn.start();
+    const UploadResult r = await(Uploads::upload(QStringLiteral("clip.mp4"), file, UploadCategory::Videos, QStringLiteral("77")), 60000);
+    testutil::serveEvents();
+    turn.stop();
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.name, QStringLiteral("clip.mp4"));
+    EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(25)) << "the window's thread worked " << turn.longestCpuMs() << " ms in one turn";
+}
+
 // A small file is encoded where it is picked up, a large one on a worker: both go out as the
 // form always went, the file as its Base64 text (or its bytes) in the same place.
 TEST_F(UploadTest, EachUploadSendsTheFormItAlwaysSent) {

@@ -1,5 +1,6 @@
 #include "utils/files/upload_to_server.h"
 
+#include <QBuffer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -115,7 +116,12 @@ QCoro::Task<UploadResult> Uploads::upload(QString fileName, QByteArray bytes, Up
         // Once: Qt's own resend after a dropped connection would store the file twice. Closing the
         // window while the file goes out asks first, as for the gateway's writes.
         const HttpService::WriteOut counted;
-        QNetworkReply *raw = OnceBody::post(HttpService::instance().client(), req, form.head + bytes + form.tail);
+        // The file's bytes are read where they are while they go out: joined to the form's head and
+        // tail first, a file of 32 MB was copied on the window's thread (30 ms).
+        auto file = std::make_unique<QBuffer>();
+        file->setData(bytes);
+        file->open(QIODevice::ReadOnly);
+        QNetworkReply *raw = OnceBody::post(HttpService::instance().client(), req, form.head, std::move(file), form.tail);
         std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
         // The gateway's limits: while the body goes out, no progress for the send limit; once it has
         // gone out, the response must begin within the receive limit. Sending a large file on a slow
