@@ -995,20 +995,39 @@ GatewayReply HttpService::failWithException(Call &call, const QString &error) {
     const QString s = QStringLiteral("Exception in request ") + URLS::apiBase() + QStringLiteral(" url => ") + maskSecrets(error);
     Console::line(maskSecrets(s));
     lowerLoading(call);
-    if (!call.params.empty())
-        reportError(call.params);
     trackFailure(call, s);
+    // The call is over: its parameters go to the report, not copied (they may hold a file's text).
+    if (!call.params.empty())
+        reportError(std::move(call.params));
     GatewayReply r = http_service_detail::failed(call.onFail, call.callbacksAllowed(), s);
     r.outcomeUnknown = call.outcomeUnknown;
     return r;
 }
 
-void HttpService::reportError(const Json &params) {
-    // Best effort: sent without waiting, its outcome ignored.
+void HttpService::reportError(Json params) {
     const Json &path = TypeUtil::field(params, "path");
+    QString pathPrev = path.is_null() ? QString() : TypeUtil::textForm(path);
+    // The text of a large call (a file's text of megabytes) is made on a worker, as its form was:
+    // on the window's thread reading it whole held the window 50 ms for a 32 MB file.
+    if (http_service_detail::formBytes(params, nullptr) >= http_service_detail::kFormOnWorkerFrom) {
+        fireAndForget(reportLargeError(std::move(params), std::move(pathPrev)), QStringLiteral("error report"));
+        return;
+    }
+    postErrorReport(http_service_detail::reportBody(params), pathPrev);
+}
+
+// coroutine-check: allow (the gateway is created once and never deleted)
+QCoro::Task<> HttpService::reportLargeError(Json params, QString pathPrev) {
+    QFuture<QString> making = QtConcurrent::run([p = std::move(params)] { return http_service_detail::reportBody(p); });
+    const QString body = co_await making;
+    postErrorReport(body, pathPrev);
+}
+
+void HttpService::postErrorReport(const QString &body, const QString &pathPrev) {
+    // Best effort: sent without waiting, its outcome ignored.
     QList<QPair<QString, QString>> fields = {
-        {QStringLiteral("postBody"), maskSecrets(http_service_detail::reportBody(params))},
-        {QStringLiteral("path_prev"), path.is_null() ? QString() : TypeUtil::textForm(path)},
+        {QStringLiteral("postBody"), maskSecrets(body)},
+        {QStringLiteral("path_prev"), pathPrev},
         {QStringLiteral("path"), QStringLiteral("errorsAdd")}};
     QNetworkRequest req{QUrl(URLS::keyControllerUrl())};
     req.setTransferTimeout(m_options.receiveTimeoutMs);

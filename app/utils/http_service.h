@@ -231,7 +231,9 @@ private:
     QCoro::Task<GatewayReply> transfer(std::shared_ptr<Call> call);
     GatewayReply judge(Call &call, int status, const QByteArray &body, const QByteArray &contentType);
     GatewayReply failWithException(Call &call, const QString &error);
-    void reportError(const Json &params);
+    void reportError(Json params);
+    QCoro::Task<> reportLargeError(Json params, QString pathPrev);
+    void postErrorReport(const QString &body, const QString &pathPrev);
     void trackFailure(Call &call, const QString &error);
     void raiseLoading(Call &call);
     void lowerLoading(Call &call);

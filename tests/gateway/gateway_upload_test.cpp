@@ -207,6 +207,49 @@ TEST_F(UploadTest, AFileSentAsItIsIsNotCopiedOnTheWindowsThread) {
     EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(25)) << "the window's thread worked " << turn.longestCpuMs() << " ms in one turn";
 }
 
+// A large call that fails (here a reply that cannot be read) is reported with the same short
+// text, made on a worker: read whole on the window's thread, this file's text of 64 MB held it
+// about 45 ms longer than the same call answered; now about as long.
+TEST_F(UploadTest, ALargeCallsErrorReportIsMadeOffTheWindowsThread) {
+    qint64 longest[2] = {0, 0}; // answered, failed
+    for (const bool fails : {false, true}) {
+        gateway_upload_test::SinkServer sink(fails ? "{not json" : R"({"success":true})");
+        useSink(sink);
+        Json params{{"note", "scan"}, {"data", nullptr}};
+        params["data"] = std::string(64 * 1024 * 1024, 'Q');
+        testutil::TurnWatch turn;
+        turn.start();
+        EXPECT_EQ(send(std::move(params), QStringLiteral("saveThings")).delivered(), !fails);
+        testutil::serveEvents();
+        turn.stop();
+        longest[fails] = turn.longestCpuMs();
+    }
+    EXPECT_LT(longest[1], longest[0] + testutil::stallBudgetMs(20))
+        << "the window's thread worked " << longest[1] << " ms in one turn for the failed call, " << longest[0] << " for the answered one";
+    for (const char *k : {"primary_host", "fallback_host", "laravel_host"})
+        Settings::setOverride(QString::fromLatin1(k), backend.origin());
+    URLS::resetForTests();
+
+    // What the report says, of a value shown by its start and its length.
+    backend.setFallback([](const StandInRequest &r) {
+        return r.action == QLatin1String("errorsAdd") ? StandInReply{200, QByteArray(R"({"success":true})")}
+                                                      : StandInReply{200, QByteArray("{not json"), "application/json"};
+    });
+    Json params{{"note", "scan"}, {"data", nullptr}, {"password", "hunter22"}};
+    params["data"] = std::string(2 * 1024 * 1024, 'Q');
+    EXPECT_FALSE(send(std::move(params), QStringLiteral("saveThings")).delivered());
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("errorsAdd") == 1; }));
+    const auto report = backend.last("errorsAdd");
+    const QString body = report->field("postBody");
+    EXPECT_TRUE(body.startsWith("{note: scan, data: " + QString(100, QLatin1Char('Q')) + "… (2097152 characters), path: saveThings"))
+        << body.toStdString();
+    EXPECT_EQ(report->field("path_prev"), "saveThings");
+    EXPECT_FALSE(body.contains("hunter22"));
+    EXPECT_FALSE(body.contains(kToken));
+    EXPECT_FALSE(consoleHas("hunter22"));
+    EXPECT_LT(body.size(), 1000);
+}
+
 // A small file is encoded where it is picked up, a large one on a worker: both go out as the
 // form always went, the file as its Base64 text (or its bytes) in the same place.
 TEST_F(UploadTest, EachUploadSendsTheFormItAlwaysSent) {
