@@ -74,9 +74,7 @@ TEST(QueuedOperationRecord, RoundTripAndStoredForm) {
 // file that took 200 to 300 ms each time the queue was read; now about 40.
 TEST(QueuedOperationRecord, AFilesTextIsStoredAndReadBackQuickly) {
     QueuedOperation op = sample();
-    QByteArray file(32 * 1024 * 1024, '\0');
-    for (qsizetype i = 0; i < file.size(); ++i)
-        file[i] = char(i * 7919 % 251);
+    const QByteArray file(32 * 1024 * 1024, '\x9c');
     op.params = Json{{"learner_id", "5"}, {"sickNoteImage", nullptr}, {"sickNoteImageName", "note.jpg"}};
     op.params["sickNoteImage"] = file.toBase64().toStdString();
     const auto cpuMs = [] {
