@@ -1474,7 +1474,8 @@ TEST_F(MarksPagesTest, ATaskOrSubTaskIsNotSavedWithoutItsMaximumOrName) {
 // Add or Save with a required field empty did nothing, without a word; the dialog names the fields
 // left empty, and a screen reader is told that and every other refusal under the fields. The first
 // field left empty (or a dialog's only field) takes the keyboard and says the refusal with its name,
-// where the keyboard stayed on Add or Save and a reader there heard nothing of the field.
+// where the keyboard stayed on Add or Save and a reader there heard nothing of the field. A value
+// out of range (a weighting over 100, a maximum of 0) sends the keyboard to the field it is about.
 TEST_F(MarksPagesTest, ADialogSaysWhatItWaitsForAndAScreenReaderHearsIt) {
     QStringList said;
     KitAccessibility::setAnnouncementObserver([&said](QWidget *, const QString &text) { said << text; });
@@ -1501,8 +1502,17 @@ TEST_F(MarksPagesTest, ADialogSaysWhatItWaitsForAndAScreenReaderHearsIt) {
         {"edit criterion", [&] { return page->showEditCriterionDialog(exam); }, {"Exam", "40", ""}, "Please fill in: Max Score", 2},
         {"add task", [&] { return tasks.showAddTaskDialog(); }, {"", "20", ""}, "Please fill in: Description, Max Score", 0},
         {"add custom subject", [&] { return setup.showAddCustomSubjectDialog(); }, {"  "}, "Please fill in: Subject Name", 0},
+        // A value out of range: the field it is about takes the keyboard, not Add or Save.
         {"a weight that is no number", [&] { return page->showAddActivityDialog(exam); }, {"Quiz", "20", "-5"},
-         "Weight must be a number, e.g. 50 or 12.5", -1},
+         "Weight must be a number, e.g. 50 or 12.5", 2},
+        {"a sub-task's maximum of 0", [&] { return page->showEditActivityDialog(research); }, {"Quiz", "0", "50"},
+         "Max Score must be a number above 0, e.g. 100 or 12.5", 1},
+        {"a weighting over 100", [&] { return page->showAddCriterionDialog(); }, {"Exam", "150", "100"},
+         "Weighting must be from 0 to 100, e.g. 40 or 12.5", 1},
+        {"a criterion's maximum not whole", [&] { return page->showEditCriterionDialog(exam); }, {"Exam", "40", "12.5"},
+         "Max Score must be a whole number above 0, e.g. 100", 2},
+        {"a task's weighting below 0", [&] { return tasks.showAddTaskDialog(); }, {"Test", "-5", "50"},
+         "Weighting must be from 0 to 100, e.g. 40 or 12.5", 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -347,9 +347,9 @@ QCoro::Task<> MarkSetupPage::showAddCustomSubjectDialog() {
     QList<MarksDialogField> fields{{QStringLiteral("Subject Name"), QStringLiteral("e.g. Robotics, Drama, Life Skills"), {}, false,
                                     QStringLiteral("markSetupSubjectName"), true}};
     MarksDialogButton add{QStringLiteral("Add"), QStringLiteral("marksDialogConfirm"), false, true};
-    add.accept = [](const QStringList &v) -> std::optional<QString> {
+    add.accept = [](const QStringList &v) -> std::optional<MarksRefusal> {
         if (v[0].trimmed().isEmpty())
-            return QString();
+            return MarksRefusal();
         return std::nullopt;
     };
     add.confirmWrite = [alive](QStringList v) { return addCustomSubject(alive, std::move(v)); };

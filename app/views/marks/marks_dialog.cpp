@@ -99,7 +99,7 @@ MarksDialog::MarksDialog(const QString &title, const QString &subtitle, QList<Ma
             const QStringList values = self->values();
             if (accept) {
                 if (const auto refusal = accept(values)) {
-                    self->showRefusal(refusal->isEmpty() ? self->missingText(values) : *refusal);
+                    self->showRefusal(refusal->text.isEmpty() ? self->missingText(values) : refusal->text, refusal->field);
                     return;
                 }
             }
@@ -155,16 +155,16 @@ void MarksDialog::setWriting(bool writing) {
 }
 
 // Without a word Add or Save seemed to do nothing, and a screen reader said nothing either.
-void MarksDialog::showRefusal(const QString &text) {
+void MarksDialog::showRefusal(const QString &text, int field) {
     m_error->setText(text);
     m_error->setVisible(!text.isEmpty());
     if (text.isEmpty())
         return;
     KitAccessibility::announce(m_error);
-    // The field to put right takes the keyboard: the first required one left empty, else a
-    // dialog's only field (what the refusal is about).
-    QLineEdit *refused = m_edits.size() == 1 ? m_edits.first() : nullptr;
-    for (int i = 0; i < m_required.size() && i < m_edits.size(); ++i)
+    // The field to put right takes the keyboard: the one the refusal names (a maximum or weight
+    // out of range), else the first required one left empty, else a dialog's only field.
+    QLineEdit *refused = m_edits.value(field, m_edits.size() == 1 ? m_edits.first() : nullptr);
+    for (int i = 0; field < 0 && i < m_required.size() && i < m_edits.size(); ++i)
         if (!m_required[i].isEmpty() && m_edits[i]->text().trimmed().isEmpty()) {
             refused = m_edits[i];
             break;

@@ -30,6 +30,14 @@ struct MarksDialogField {
     bool required = false; // named in the refusal when left empty (see MarksDialogButton::accept)
 };
 
+// A button's refusal: the text said, and the field it is about (its index; -1: the first required
+// field left empty, else a dialog's only field), which takes the keyboard with the text.
+struct MarksRefusal {
+    MarksRefusal(QString text = QString(), int field = -1) : text(std::move(text)), field(field) {}
+    QString text;
+    int field = -1;
+};
+
 struct MarksDialogButton {
     QString label;
     QString objectName;
@@ -38,7 +46,7 @@ struct MarksDialogButton {
     // Asked before the dialog closes on this button: none lets it close; a text keeps it open
     // and is shown under the fields, and said to a screen reader (an empty text: a required field
     // is empty, and the text names the required fields left empty).
-    std::function<std::optional<QString>(const QStringList &values)> accept;
+    std::function<std::optional<MarksRefusal>(const QStringList &values)> accept;
     // The write behind this button, run once `accept` lets the texts through. While it runs the
     // buttons are disabled; true closes the dialog on this button, false keeps it open as typed
     // (the write shows its own error).
@@ -74,7 +82,7 @@ public:
 
 private:
     void setWriting(bool writing);
-    void showRefusal(const QString &text);
+    void showRefusal(const QString &text, int field = -1);
     // "Please fill in: ..." with the required fields left empty in `values`; "" when none is.
     QString missingText(const QStringList &values) const;
 

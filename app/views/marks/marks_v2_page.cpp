@@ -1123,13 +1123,15 @@ QCoro::Task<> MarksV2Page::showAddCriterionDialog() {
         {QStringLiteral("Weighting %"), QStringLiteral("e.g. 40 for 40%"), {}, true, QStringLiteral("marksCriterionWeighting"), true},
         {QStringLiteral("Max Score"), QStringLiteral("e.g. 100"), QStringLiteral("100"), true, QStringLiteral("marksCriterionScore"), true}};
     MarksDialogButton add{QStringLiteral("Add"), QStringLiteral("marksDialogConfirm"), false, true};
-    add.accept = [](const QStringList &v) -> std::optional<QString> {
+    add.accept = [](const QStringList &v) -> std::optional<MarksRefusal> {
         // A description of blanks goes out trimmed: a task without a name.
         if (v[0].trimmed().isEmpty() || v[1].trimmed().isEmpty() || v[2].trimmed().isEmpty())
-            return QString();
+            return MarksRefusal();
         if (auto problem = MarkRules::weightingProblem(v[1]))
-            return problem;
-        return MarkRules::maxScoreProblem(v[2], true);
+            return MarksRefusal(*problem, 1);
+        if (auto problem = MarkRules::maxScoreProblem(v[2], true))
+            return MarksRefusal(*problem, 2);
+        return std::nullopt;
     };
     add.confirmWrite = [alive](QStringList v) { return addCriterion(alive, std::move(v)); };
     QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")}, add};
@@ -1169,13 +1171,15 @@ QCoro::Task<> MarksV2Page::showAddActivityDialog(SubjectCriterionModel row) {
         {QStringLiteral("Max Score"), QStringLiteral("e.g. 100"), QStringLiteral("100"), true, QStringLiteral("marksSubtaskMax"), true},
         {QStringLiteral("Weight (optional)"), QStringLiteral("e.g. 50"), {}, true, QStringLiteral("marksSubtaskWeight")}};
     MarksDialogButton add{QStringLiteral("Add"), QStringLiteral("marksDialogConfirm"), false, true};
-    add.accept = [](const QStringList &v) -> std::optional<QString> {
+    add.accept = [](const QStringList &v) -> std::optional<MarksRefusal> {
         // A name of blanks goes out trimmed: a sub-task without a name reads back as none.
         if (v[0].trimmed().isEmpty() || v[1].trimmed().isEmpty())
-            return QString();
+            return MarksRefusal();
         if (auto problem = MarkRules::maxScoreProblem(v[1], false))
-            return problem;
-        return marks_v2_page_detail::weightProblem(v[2]);
+            return MarksRefusal(*problem, 1);
+        if (auto problem = marks_v2_page_detail::weightProblem(v[2]))
+            return MarksRefusal(*problem, 2);
+        return std::nullopt;
     };
     add.confirmWrite = [alive, row](QStringList v) { return addActivity(alive, row, std::move(v)); };
     QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")}, add};
@@ -1211,14 +1215,16 @@ QCoro::Task<> MarksV2Page::showEditActivityDialog(SubjectCriterionModel row) {
         {QStringLiteral("Max Score"), {}, row.rawMark.value_or(QStringLiteral("100")), true, QStringLiteral("marksSubtaskMax"), true},
         {QStringLiteral("Weight"), {}, row.weight.value_or(QString()), true, QStringLiteral("marksSubtaskWeight")}};
     MarksDialogButton save{QStringLiteral("Save"), QStringLiteral("marksDialogConfirm"), false, true};
-    save.accept = [](const QStringList &v) -> std::optional<QString> {
+    save.accept = [](const QStringList &v) -> std::optional<MarksRefusal> {
         // As in Add: a sub-task without a name reads back as no sub-task, one without a maximum
         // limits no mark and counts for nothing in the total.
         if (v[0].trimmed().isEmpty() || v[1].trimmed().isEmpty())
-            return QString();
+            return MarksRefusal();
         if (auto problem = MarkRules::maxScoreProblem(v[1], false))
-            return problem;
-        return marks_v2_page_detail::weightProblem(v[2]);
+            return MarksRefusal(*problem, 1);
+        if (auto problem = marks_v2_page_detail::weightProblem(v[2]))
+            return MarksRefusal(*problem, 2);
+        return std::nullopt;
     };
     save.confirmWrite = [alive, row](QStringList v) { return updateActivity(alive, row, std::move(v)); };
     QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")},
@@ -1284,14 +1290,16 @@ QCoro::Task<> MarksV2Page::showEditCriterionDialog(SubjectCriterionModel row) {
         {QStringLiteral("Max Score"), {}, row.criterionScore ? QString::number(*row.criterionScore) : QStringLiteral("100"), true,
          QStringLiteral("marksCriterionScore"), true}};
     MarksDialogButton save{QStringLiteral("Save"), QStringLiteral("marksDialogConfirm"), false, true};
-    save.accept = [](const QStringList &v) -> std::optional<QString> {
+    save.accept = [](const QStringList &v) -> std::optional<MarksRefusal> {
         // As in Add: a description cleared (or of blanks) would leave the task without a name, and
         // one without a maximum limits no mark.
         if (v[0].trimmed().isEmpty() || v[2].trimmed().isEmpty())
-            return QString();
+            return MarksRefusal();
         if (auto problem = MarkRules::weightingProblem(v[1]))
-            return problem;
-        return MarkRules::maxScoreProblem(v[2], true);
+            return MarksRefusal(*problem, 1);
+        if (auto problem = MarkRules::maxScoreProblem(v[2], true))
+            return MarksRefusal(*problem, 2);
+        return std::nullopt;
     };
     save.confirmWrite = [alive, row](QStringList v) { return updateCriterion(alive, row, std::move(v)); };
     QList<MarksDialogButton> buttons{{QStringLiteral("Cancel"), QStringLiteral("marksDialogCancel")},

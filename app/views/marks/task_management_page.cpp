@@ -44,12 +44,14 @@ std::optional<QString> weightingProblem(const QString &typed) { return MarkRules
 // The task dialog's fields (description, weighting, max score) that keep it open: a description
 // cleared (or of blanks) would leave the task without a name, and one without a maximum limits no
 // mark (an empty problem: nothing said); else a weighting or maximum out of range, said.
-std::optional<QString> taskProblem(const QStringList &v) {
+std::optional<MarksRefusal> taskProblem(const QStringList &v) {
     if (v[0].trimmed().isEmpty() || v[2].trimmed().isEmpty())
-        return QString();
+        return MarksRefusal();
     if (auto problem = weightingProblem(v[1]))
-        return problem;
-    return MarkRules::maxScoreProblem(v[2], true);
+        return MarksRefusal(*problem, 1);
+    if (auto problem = MarkRules::maxScoreProblem(v[2], true))
+        return MarksRefusal(*problem, 2);
+    return std::nullopt;
 }
 QString weightingSent(const QString &typed) { return MarkRules::realText(typed).value_or(typed.trimmed()); }
 // Which task's control had the keyboard, among the cards' alike ones.
