@@ -1080,6 +1080,71 @@ TEST_F(NotePagesTest, EditPageSaysEachOutcomeOfTheUpdate) {
     }
 }
 
+// A note the page refuses before sending it (a title or a note left blank) was said only in the
+// message bar, with the keyboard left on Save and nothing said beside the field: the field refused
+// takes the keyboard and a screen reader hears the reason there; what was typed stays, and the bar
+// still says it.
+TEST_F(NotePagesTest, ARefusedNoteFieldTakesTheKeyboardAndSaysWhy) {
+    const auto expectRefused = [this](QWidget *field, const QString &typed, const QString &reason, const QString &toast) {
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->window()->focusWidget(), field);
+        EXPECT_EQ(field->accessibleDescription(), reason);
+        if (auto *line = qobject_cast<QLineEdit *>(field)) {
+            EXPECT_EQ(line->text(), typed);
+        } else if (auto *plain = qobject_cast<QPlainTextEdit *>(field)) {
+            EXPECT_EQ(plain->toPlainText(), typed);
+        }
+        EXPECT_TRUE(toasted(toast));
+    };
+    {
+        SCOPED_TRACE("add page");
+        AddNotesPageImproved *page = openAddPage();
+        ASSERT_TRUE(page);
+        titleLine(page)->setText(QStringLiteral("   "));
+        auto *save = page->findChild<QAbstractButton *>(QStringLiteral("saveNoteButton"));
+        ASSERT_TRUE(save);
+        save->setFocus(Qt::TabFocusReason);
+        await(page->handleSave());
+        expectRefused(titleLine(page), QStringLiteral("   "), QStringLiteral("Please enter a title"), QStringLiteral("Error: Please enter a title"));
+        EXPECT_EQ(backend.count("addLearnerNotesV3"), 0);
+    }
+    {
+        SCOPED_TRACE("edit page");
+        toaster.shown.clear();
+        QPointer<EditLearnerNotesPage> page = push<EditLearnerNotesPage>([] { return new EditLearnerNotesPage(storedNote(QString())); });
+        ASSERT_TRUE(page);
+        titleLine(page)->setText(QString());
+        auto *save = page->findChild<QAbstractButton *>(QStringLiteral("updateNoteButton"));
+        ASSERT_TRUE(save);
+        save->setFocus(Qt::TabFocusReason);
+        await(page->saveNote());
+        expectRefused(titleLine(page), QString(), QStringLiteral("Please enter a title"),
+                      QStringLiteral("Validation Error: Please enter a title"));
+        // Typing the fix, the field no longer says it is refused.
+        QTest::keyClicks(titleLine(page), "E");
+        EXPECT_EQ(titleLine(page)->accessibleDescription(), QString());
+    }
+    {
+        SCOPED_TRACE("class notes' personalised note");
+        toaster.shown.clear();
+        backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "2"}, {"title", "Beta"}, {"LID", "7"}, {"TID", "2001"},
+                                                                 {"dueDate", "2026-01-01"}}})));
+        auto *page = push<ClassNotesPage>([] { return new ClassNotesPage(2001, std::nullopt, "Notes"); });
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QPushButton *>("addPersonalizedNote") != nullptr; }));
+        page->findChild<QPushButton *>("addPersonalizedNote")->click();
+        QWidget *dialog = overlay();
+        ASSERT_TRUE(dialog);
+        auto *field = dialog->findChild<QPlainTextEdit *>("personalNoteField");
+        ASSERT_TRUE(field);
+        field->setPlainText(QStringLiteral("  "));
+        auto *add = dialog->findChild<QPushButton *>("personalNoteAdd");
+        add->setFocus(Qt::TabFocusReason);
+        add->click();
+        expectRefused(field, QStringLiteral("  "), QStringLiteral("Please enter a note"), QStringLiteral("Note: Please enter a note"));
+        EXPECT_EQ(backend.count("updateLearnerNotesV3"), 0);
+    }
+}
+
 // A title emptied or of spaces alone is no title: nothing is sent (the note's title would be
 // blanked on every card); one with words is sent as typed.
 TEST_F(NotePagesTest, EditPageSendsNoBlankTitle) {

@@ -210,18 +210,29 @@ QCoro::Task<> AddNotesPageImproved::handleSave() {
         const QList<LearnersModal> chosen = c->selectedLearners.get();
         return std::any_of(chosen.begin(), chosen.end(), [](const LearnersModal &l) { return l.id.trimmed().isEmpty(); });
     }();
-    if (m_title->text().trimmed().isEmpty())
+    // The field refused takes the keyboard with the reason, so the fix can be typed at once; the
+    // learners were chosen before the page opened and have no field here.
+    QWidget *refused = nullptr;
+    if (m_title->text().trimmed().isEmpty()) {
         problem = QStringLiteral("Please enter a title");
-    else if (m_dueDate->text().trimmed().isEmpty())
+        m_title->markChecked();
+        refused = m_title;
+    } else if (m_dueDate->text().trimmed().isEmpty()) {
         problem = QStringLiteral("Please select a due date");
-    else if (m_category.isEmpty())
+        m_dueDate->markChecked();
+        refused = m_dueDate;
+    } else if (m_category.isEmpty()) {
         problem = QStringLiteral("Please select a category");
-    else if (noLearners)
+        refused = m_categoryBox;
+    } else if (noLearners) {
         problem = QStringLiteral("Please select at least one learner");
-    else if (learnerWithoutId)
+    } else if (learnerWithoutId) {
         problem = QStringLiteral("Failed to save note: a chosen learner has no learner id");
+    }
     if (!problem.isEmpty()) {
         TopSnackBar::error(QStringLiteral("Error"), problem);
+        if (refused)
+            KitKeyboard::toRefusedField(refused, problem);
         co_return;
     }
     if (AttachmentSlotsPanel::holdsSave(*m_runner, m_panel))

@@ -30,6 +30,7 @@
 #include "views/notes/note_card_parts.h"
 #include "views/notes/note_ui.h"
 #include "widgets/static/no_content_widget.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/card_list_frame.h"
 #include "widgets/utils/unsaved_input.h"
@@ -364,7 +365,9 @@ QCoro::Task<> ClassNotesPage::showAddPersonalizedNoteDialog(LearnerNotesModel no
     connect(add, &QPushButton::clicked, box, [field, noteId, addGuard, dialogGuard, alive] {
         const QString text = field->toPlainText();
         if (text.trimmed().isEmpty()) {
-            TopSnackBar::warning(QStringLiteral("Note"), QStringLiteral("Please enter a note"));
+            const QString problem = QStringLiteral("Please enter a note");
+            TopSnackBar::warning(QStringLiteral("Note"), problem);
+            KitKeyboard::toRefusedField(field, problem);
             return;
         }
         if (noteId.trimmed().isEmpty()) {

@@ -352,7 +352,10 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
         co_return;
     // A title of spaces alone would replace the note's title with blanks on every card.
     if (m_title->text().trimmed().isEmpty()) {
-        TopSnackBar::warning(QStringLiteral("Validation Error"), QStringLiteral("Please enter a title"));
+        const QString problem = QStringLiteral("Please enter a title");
+        TopSnackBar::warning(QStringLiteral("Validation Error"), problem);
+        m_title->markChecked();
+        KitKeyboard::toRefusedField(m_title, problem);
         co_return;
     }
     if (m_note.id.trimmed().isEmpty()) {
