@@ -1230,6 +1230,53 @@ TEST_F(NewsEditorTest, ACategoryNotAddedSaysWhatBecameOfIt) {
     setOnline(true);
 }
 
+// A category name refused (left blank, or refused by the school) was said only in the message bar,
+// with the keyboard left on Add: the name takes it, and a screen reader hears the reason there.
+// A call that failed on the way says nothing against the name.
+TEST_F(NewsEditorTest, ARefusedCategoryNameTakesTheKeyboardAndSaysWhy) {
+    start();
+    NewsController *c = news();
+    ManageCategoriesPage *page = open<ManageCategoriesPage>("/ManageCategoriesPage");
+    ASSERT_TRUE(testutil::waitUntil([c] { return c->newsCategories.get().size() == 2; }));
+    QApplication::setActiveWindow(&host);
+    const struct {
+        const char *name;
+        const char *typed;
+        std::function<void()> arrange;
+        QString reason; // said with the name field; empty: the name is not blamed
+    } cases[] = {
+        {"blank", "   ", [] {}, "Category name cannot be empty"},
+        {"refused by the school", "Trips", [this] { backend.reply("addNewsCategory", refused("Duplicate")); },
+         "Failed to save category: Duplicate"},
+        {"a server error", "Trips", [this] { backend.replyRaw("addNewsCategory", 500, "<html>Internal Server Error</html>", "text/html"); },
+         ""},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        backend.reset();
+        k.arrange();
+        toaster.shown.clear();
+        fireAndForget(page->showCategoryDialog(), "add");
+        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+        QPointer<QWidget> dialog = Navigator::instance().topWidget();
+        QLineEdit *name = fieldLine(dialog, "categoryNameField");
+        name->setText(QString::fromLatin1(k.typed));
+        auto *save = dialog->findChild<QAbstractButton *>("categorySave");
+        save->setFocus(Qt::TabFocusReason);
+        save->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return save->isEnabled(); }));
+        ASSERT_TRUE(testutil::waitUntil([c] { return !c->isLoading.get(); }));
+        EXPECT_EQ(name->text(), QString::fromLatin1(k.typed));
+        EXPECT_EQ(name->accessibleDescription(), k.reason);
+        if (!k.reason.isEmpty()) {
+            EXPECT_EQ(QApplication::focusWidget(), name);
+            EXPECT_TRUE(toastTexts().contains(QStringLiteral("Error: ") + k.reason)) << toastTexts().join(" | ").toStdString();
+        }
+        dialog->findChild<QAbstractButton *>("categoryCancel")->click();
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    }
+}
+
 // A refused category leaves its dialog open with the name typed; a stored one closes it.
 TEST_F(NewsEditorTest, CategoryDialogKeepsTheNameUntilTheCategoryIsStored) {
     start();

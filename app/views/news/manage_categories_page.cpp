@@ -25,6 +25,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/style/app_style.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
@@ -279,24 +280,31 @@ QCoro::Task<> ManageCategoriesPage::showCategoryDialog(std::optional<NewsCategor
     // Enter saves; a button turned off while a save is out ignores it.
     connect(field, &QLineEdit::returnPressed, save, &QAbstractButton::click);
     QPointer<KButton> saveGuard(save);
-    save->setOnTap([alive, field, saveGuard] {
+    QPointer<KTextField> nameGuard(name);
+    save->setOnTap([alive, field, saveGuard, nameGuard] {
         if (!alive || !saveGuard)
             return;
         saveGuard->setEnabled(false);
-        // The dialog closes once the category is stored; otherwise it stays with the name typed.
+        // The dialog closes once the category is stored; otherwise it stays with the name typed,
+        // and a name refused takes the keyboard with the reason.
         fireAndForget(
-            [](QPointer<ManageCategoriesPage> page, QString name, QPointer<KButton> guard) -> QCoro::Task<> {
+            [](QPointer<ManageCategoriesPage> page, QString name, QPointer<KButton> guard,
+               QPointer<KTextField> nameField) -> QCoro::Task<> {
                 const bool ok = co_await page->saveCategory(name);
                 if (!guard)
                     co_return; // the dialog was closed meanwhile
                 if (!ok) {
                     guard->setEnabled(true);
+                    if (page && nameField && !page->nameRefusal().isEmpty()) {
+                        nameField->markChecked();
+                        KitKeyboard::toRefusedField(nameField, page->nameRefusal());
+                    }
                     co_return;
                 }
                 // Only the dialog closes, and only while it is on top. Under something opened
                 // meanwhile it stays, its button off: a second press would store the name again.
                 Navigator::instance().backFrom(guard, QVariant(true));
-            }(alive, field->text(), saveGuard),
+            }(alive, field->text(), saveGuard, nameGuard),
             QStringLiteral("Save category"));
     });
     // Escape or a click outside asks before a name typed goes (Cancel is meant).
@@ -312,8 +320,10 @@ QCoro::Task<bool> ManageCategoriesPage::saveCategory(QString name) {
     using manage_categories_page_detail::setBusy;
     QPointer<ManageCategoriesPage> alive(this);
     const QString trimmed = name.trimmed();
+    m_nameRefusal.clear();
     if (trimmed.isEmpty()) {
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Category name cannot be empty"));
+        m_nameRefusal = QStringLiteral("Category name cannot be empty");
+        TopSnackBar::error(QStringLiteral("Error"), m_nameRefusal);
         co_return false;
     }
     if (!Di::tryFind<NewsController>() || !m_allowed)
@@ -342,10 +352,14 @@ QCoro::Task<bool> ManageCategoriesPage::saveCategory(QString name) {
     if (!ok && !editing && created.outcomeUnknown)
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the category may have been added. Please "
                                                                    "check the list before adding it again."));
-    else if (!ok && !editing && created.refused)
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to save category: ") +
-                                                        (created.message.trimmed().isEmpty() ? QStringLiteral("it was refused")
-                                                                                             : created.message.trimmed()));
+    else if (!ok && !editing && created.refused) {
+        const QString refusal = QStringLiteral("Failed to save category: ") +
+                                (created.message.trimmed().isEmpty() ? QStringLiteral("it was refused") : created.message.trimmed());
+        TopSnackBar::error(QStringLiteral("Error"), refusal);
+        // The name is the form's only field: the school's refusal is about it.
+        if (alive)
+            m_nameRefusal = refusal;
+    }
     else if (!ok && !editing)
         TopSnackBar::error(QStringLiteral("Error"),
                            QStringLiteral("Failed to save category: the call to the school failed. Please check the connection and try again."));

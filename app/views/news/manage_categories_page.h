@@ -25,6 +25,9 @@ public:
     QCoro::Task<> showCategoryDialog(std::optional<NewsCategory> category = std::nullopt);
     // Saves `name` as a new category or as the remembered one's new name; true when stored.
     QCoro::Task<bool> saveCategory(QString name);
+    // Why the last save refused the name (empty, or refused by the school), said with the name
+    // field; empty when it was stored or failed for another reason (no reply, no connection).
+    QString nameRefusal() const { return m_nameRefusal; }
     QCoro::Task<> deleteCategory(NewsCategory category);
 
 private:
@@ -52,6 +55,7 @@ private:
     bool m_waitingForSchool = false;
     bool m_changed = false;
     std::optional<NewsCategory> m_editing;
+    QString m_nameRefusal;
     QScrollArea *m_scroll = nullptr; // the frame's scrolling body
     QWidget *m_holder = nullptr;     // in the body: holds the list built last
     QPointer<QWidget> m_list;
