@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFocusEvent>
 #include <QHeaderView>
@@ -457,6 +458,8 @@ void toRefusedField(QWidget *field, const QString &reason) {
             QObject::connect(plain, &QPlainTextEdit::textChanged, plain, forget, Qt::SingleShotConnection);
         else if (auto *rich = qobject_cast<QTextEdit *>(target))
             QObject::connect(rich, &QTextEdit::textChanged, rich, forget, Qt::SingleShotConnection);
+        else if (auto *box = qobject_cast<QComboBox *>(target))
+            QObject::connect(box, &QComboBox::currentIndexChanged, box, forget, Qt::SingleShotConnection);
     }
     if (target->isVisible() && target->isEnabled())
         target->setFocus(Qt::OtherFocusReason);

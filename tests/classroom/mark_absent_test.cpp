@@ -164,6 +164,11 @@ TEST_F(MarkAbsentTest, AnEndBeforeTheStartIsRefusedAndNothingIsSent) {
             continue;
         }
         ASSERT_TRUE(toasted("Error: End date cannot be before start date"));
+        // The end date takes the keyboard (it stayed on the submit button) and says why.
+        auto *end = page->findChild<QAbstractButton *>("endDateButton");
+        ASSERT_TRUE(end);
+        EXPECT_EQ(end->window()->focusWidget(), end);
+        EXPECT_EQ(end->accessibleDescription(), "End date cannot be before start date");
         EXPECT_EQ(backend.count("addDailyActivity"), 0);
         EXPECT_FALSE(toastTexts().join('\n').contains("Success"));
         EXPECT_EQ(Navigator::instance().currentPage(), page);

@@ -30,6 +30,7 @@
 #include "views/classroom/learner_grid.h"
 #include "views/classroom/mark_absent_page.h"
 #include "views/classroom/absent_reason_drop.h"
+#include "widgets/dropdowns/k_drop_down.h"
 #include "views/classroom/roll_call_page.h"
 #include "widgets/input/custom_input_bar.h"
 #include "widgets/static/load_failed_view.h"
@@ -708,6 +709,43 @@ TEST_F(RollCallTest, ASasamsSignOutTheBackendRefusesIsReportedWithTheLearnersNam
     RollCallReporting::rollcallAbsentWithReason(7, "2026-03-09 07:50:00", lids, learners, "Illness", "2026-03-09 07:50:00");
     EXPECT_TRUE(toasted("Success: Signed out at office"));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addClassActivities") == 1; }));
+}
+
+// Add on the reporting sheet without a reason was said only in the message bar, the keyboard left
+// on Add: the reason's box takes the keyboard and a screen reader hears why there, until a reason
+// is picked; nothing is sent.
+TEST_F(RollCallTest, TheReasonSheetWithoutAReasonSendsTheKeyboardToTheReason) {
+    ClassesModel cls = classes->selectedClass.get();
+    cls.sid = RollCallReporting::kSasamsSchoolId;
+    classes->selectedClass.set(cls);
+    SasamsAbsentReasonsModel illness;
+    illness.reasonId = QStringLiteral("4");
+    illness.reason = QStringLiteral("Illness");
+    sasams->absentReasons.set({illness});
+    sasams->selectedReason.set(std::nullopt);
+    auto *page = new RollCallPage({classes->gLearnesList.get()[0]}, true);
+    page->setParent(&host);
+    page->show();
+    page->report();
+    QWidget *sheet = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        sheet = top && top->objectName() == "reasonSheet" ? top : (top ? top->findChild<QWidget *>("reasonSheet") : nullptr);
+        return sheet && sheet->isVisible();
+    }));
+    auto *add = sheet->findChild<QAbstractButton *>("reasonAdd");
+    ASSERT_TRUE(add);
+    add->setFocus(Qt::TabFocusReason);
+    add->click();
+    EXPECT_TRUE(toasted("Error: Please select a reason"));
+    QComboBox *box = sheet->findChild<KDropDown *>("reasonDropDown")->combo();
+    EXPECT_EQ(box->window()->focusWidget(), box);
+    EXPECT_EQ(box->accessibleDescription(), "Please select a reason");
+    EXPECT_EQ(backend.count("addDailyActivity"), 0);
+    box->setCurrentIndex(box->findText("Illness")); // as the user picks it
+    EXPECT_EQ(box->accessibleDescription(), QString());
+    Navigator::instance().back();
+    delete page;
 }
 
 // The reporting sheet's reasons that could not be read are not a school without reasons: the

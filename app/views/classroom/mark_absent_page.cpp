@@ -27,6 +27,7 @@
 #include "utils/top_snack_bar.h"
 #include "views/classroom/classroom_ui.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
@@ -348,6 +349,7 @@ QCoro::Task<> MarkAbsentPage::pickDate(bool start) {
     const std::optional<QDate> picked = co_await KTextField::pickDate(first, initial, last);
     if (!alive || !picked)
         co_return;
+    m_endButton->setAccessibleDescription(QString());
     if (start)
         m_form->pickStart(*picked);
     else
@@ -365,6 +367,10 @@ QCoro::Task<> MarkAbsentPage::submit() {
         co_return;
     if (out.refused) {
         TopSnackBar::error(QStringLiteral("Error"), *out.refused);
+        // The one refusal is an end date before the start: the end date takes the keyboard and
+        // says why, until a date is picked.
+        if (alive)
+            KitKeyboard::toRefusedField(m_endButton, *out.refused);
         co_return;
     }
     if (!out.sent)

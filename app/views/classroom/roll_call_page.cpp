@@ -422,11 +422,14 @@ void RollCallPage::openReasonSheet() {
     AbsentReasonDrop::addFailedLine(col);
     const QList<LearnersModal> learners = m_toReport;
     const QString recordTime = m_recordTime;
-    col->addWidget(ClassroomUi::button(ClassroomTexts::tr("Add"), QStringLiteral("reasonAdd"), ClassroomUi::kBrand, [learners, recordTime] {
+    const QPointer<KDropDown> reasonGuard(reason);
+    col->addWidget(ClassroomUi::button(ClassroomTexts::tr("Add"), QStringLiteral("reasonAdd"), ClassroomUi::kBrand, [learners, recordTime, reasonGuard] {
         auto *s = Di::tryFind<SaSamsController>();
         const std::optional<SasamsAbsentReasonsModel> chosen = s ? s->selectedReason.get() : std::nullopt;
         if (!chosen || chosen->reason.isEmpty()) {
-            KToasties::error(ClassroomTexts::tr("Please select a reason"));
+            const QString problem = ClassroomTexts::tr("Please select a reason");
+            KToasties::error(problem);
+            KitKeyboard::toRefusedField(reasonGuard, problem);
             return;
         }
         const QString ids = RollCallReporting::absentLIDs(learners);
