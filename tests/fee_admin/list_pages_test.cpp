@@ -1477,3 +1477,56 @@ TEST_F(ListPagesTest, PagesOpenOverASchoolSwitchShowTheNextSchools) {
          "Pay by the 7th.", "Pay by the 3rd."},
     });
 }
+
+// A form the sheet's checks refuse (a required field of blanks, an amount or a percentage that is
+// no number) was said only in the notice at the top, with the keyboard left on Save: the field
+// refused takes the keyboard, a screen reader hears the notice there, and what was typed stays.
+TEST_F(ListPagesTest, ARefusedSheetFieldTakesTheKeyboardAndSaysWhy) {
+    backend.reply("fees_getFeeStructures", ok(Json::array()));
+    backend.reply("fees_getDiscounts", ok(Json::array()));
+    backend.reply("fees_getCategories", ok(Json::array()));
+    auto structures = open<FeesAdminStructures>();
+    auto discounts = open<FeesAdminDiscounts>();
+    auto categories = open<FeesAdminCategoriesPage>();
+    const struct {
+        const char *what;
+        std::function<void()> fill; // opens the sheet and types into it
+        std::function<FeeAdminUi::FormSheet *()> sheet;
+        const char *field;
+        QString notice;
+    } cases[] = {
+        {"structure without a name", [&] { structures->openAdd(); structures->field(0)->setText("  "); structures->field(2)->setText("99");
+                                           structures->field(3)->setText("Term"); },
+         [&] { return structures->sheet(); }, "feeAdminField0", "Please fill in all required fields"},
+        {"structure amount", [&] { structures->openAdd(); structures->field(0)->setText("Tuition"); structures->field(2)->setText("abc");
+                                   structures->field(3)->setText("Term"); },
+         [&] { return structures->sheet(); }, "feeAdminField2", "Please enter a valid amount, such as 1500 or 1500.00"},
+        {"discount value", [&] { discounts->openAdd(); discounts->field(0)->setText("Sibling"); discounts->field(2)->setText("ten");
+                                 discounts->field(3)->setText("Second child"); },
+         [&] { return discounts->sheet(); }, "feeAdminField2", "Please enter the percentage as a number, such as 10"},
+        {"category without a name", [&] { categories->openAdd(); categories->nameField()->setText(" \t "); },
+         [&] { return categories->sheet(); }, "categoryName", "Please enter a category name"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.fill();
+        ASSERT_TRUE(testutil::waitUntil([&] { return c.sheet() != nullptr; }));
+        FeeAdminUi::FormSheet *sheet = c.sheet();
+        auto *field = sheet->findChild<KTextField *>(QString::fromLatin1(c.field));
+        ASSERT_TRUE(field);
+        QWidget *editor = field->editor();
+        const QString typed = field->text();
+        auto *save = sheet->window()->findChild<QAbstractButton *>("feeAdminSheetSave");
+        ASSERT_TRUE(save);
+        save->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(press("feeAdminSheetSave"));
+        EXPECT_EQ(lastToast(), QStringLiteral("Error: ") + c.notice);
+        EXPECT_EQ(c.sheet(), sheet); // the form stays
+        EXPECT_EQ(editor->window()->focusWidget(), editor);
+        EXPECT_EQ(editor->accessibleDescription(), c.notice);
+        EXPECT_EQ(field->text(), typed);
+        ASSERT_TRUE(press("feeAdminSheetCancel"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return c.sheet() == nullptr; }));
+    }
+    EXPECT_EQ(backend.count("fees_createFeeStructure") + backend.count("fees_createDiscount") + backend.count("fees_createCategory"), 0);
+}

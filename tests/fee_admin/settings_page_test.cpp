@@ -2,6 +2,7 @@
 // load keeps saving off until a retry succeeds.
 #include "fee_admin_world.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QPointer>
 
@@ -138,6 +139,38 @@ TEST_F(SettingsPageTest, VatRateAbove100IsRefused) {
         else
             EXPECT_EQ(lastToast(), "Validation Error: Please enter a VAT rate of 100 or less") << c.typed;
     }
+}
+
+// A VAT number or rate refused was said only at the top, with the keyboard left on Save: the field
+// refused takes the keyboard and a screen reader hears the reason there; what was typed stays.
+TEST_F(SettingsPageTest, ARefusedVatFieldTakesTheKeyboardAndSaysWhy) {
+    backend.reply("fees_getSettings", ok(Json{{"vat_registered", 1}, {"vat_number", "4123456789"}, {"default_vat_rate", 15}}));
+    auto page = open<FeesAdminSettings>();
+    const struct {
+        const char *what, *number, *rate;
+        KTextField *field;
+        QString reason;
+    } cases[] = {
+        {"a short VAT number", "412345678", "15", page->vatNumberField(), "Please enter a valid 10-digit VAT number"},
+        {"no rate", "4123456789", "", page->vatRateField(), "Please enter a valid VAT rate, such as 15.0"},
+        {"a rate over 100", "4123456789", "150", page->vatRateField(), "Please enter a VAT rate of 100 or less"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        page->setVatRegistered(true);
+        page->vatNumber()->setText(QString::fromLatin1(c.number));
+        page->vatRate()->setText(QString::fromLatin1(c.rate));
+        auto *save = page->findChild<QAbstractButton *>("feeSettingsSave");
+        ASSERT_TRUE(save);
+        save->setFocus(Qt::TabFocusReason);
+        await(page->saveSettings());
+        EXPECT_EQ(lastToast(), QStringLiteral("Validation Error: ") + c.reason);
+        QWidget *editor = c.field->editor();
+        EXPECT_EQ(editor->window()->focusWidget(), editor);
+        EXPECT_EQ(editor->accessibleDescription(), c.reason);
+        EXPECT_EQ(page->vatRate()->text(), QString::fromLatin1(c.rate));
+    }
+    EXPECT_EQ(backend.count("fees_updateSettings"), 0);
 }
 
 // A failed load must never let a save overwrite the stored details with the form's defaults.

@@ -6,6 +6,7 @@
 #include "turn_watch.h"
 
 #include <QAbstractButton>
+#include <tuple>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -1860,12 +1861,18 @@ TEST_F(BillingPagesTest, FamilyEditKeepsTheBillingEmailAndTheStoredAddress) {
     page->form()->findChild<QAbstractButton *>("familyFormSave")->click();
     EXPECT_EQ(lastToast(), "Error: Please fill in required fields");
     // Blanks alone are no code or name.
-    for (const auto &[code, name] : {std::pair{"   ", "Naidoo"}, std::pair{"FAM003", " "}}) {
+    // The first of them left blank takes the keyboard (it stayed on CREATE) and says why.
+    for (const auto &[code, name, refused] : {std::tuple{"   ", "Naidoo", "familyFormCode"}, std::tuple{"FAM003", " ", "familyFormName"}}) {
         page->form()->findChild<QLineEdit *>("familyFormCode")->setText(code);
         page->form()->findChild<QLineEdit *>("familyFormName")->setText(name);
-        page->form()->findChild<QAbstractButton *>("familyFormSave")->click();
+        auto *save = page->form()->findChild<QAbstractButton *>("familyFormSave");
+        save->setFocus(Qt::TabFocusReason);
+        save->click();
         EXPECT_EQ(lastToast(), "Error: Please fill in required fields") << code << "|" << name;
         EXPECT_FALSE(page->isLoading()) << code << "|" << name; // nothing on its way
+        auto *field = page->form()->findChild<QLineEdit *>(refused);
+        EXPECT_EQ(field->window()->focusWidget(), field) << refused;
+        EXPECT_EQ(field->accessibleDescription(), "Please fill in required fields") << refused;
     }
     page->form()->findChild<QLineEdit *>("familyFormCode")->setText("FAM003");
     page->form()->findChild<QLineEdit *>("familyFormName")->setText("Naidoo");

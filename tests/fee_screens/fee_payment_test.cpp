@@ -1,6 +1,7 @@
 // The fee payment screen against the stand-in backend: the open invoices and the card tap, the
 // amount checks, the exact fields of its three form posts, the online payment confirmed by the
 // backend, and paying at school only with the backend's own reference.
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QImage>
@@ -241,8 +242,16 @@ TEST_F(FeePaymentTest, AmountsAreCheckedBeforeAnythingIsSent) {
                          Case{"12.345", "Error: Please enter a valid amount"}}) {
         toaster.shown.clear();
         page->amountController()->setText(c.amount);
+        auto *pay = page->findChild<QAbstractButton *>("paymentProceed");
+        ASSERT_TRUE(pay);
+        pay->setFocus(Qt::TabFocusReason);
         await(page->proceedToPayment());
         EXPECT_EQ(toastTexts(), QStringList{c.message}) << c.amount;
+        // The amount takes the keyboard (it stayed on Proceed) and says why; what was typed stays.
+        QWidget *amount = page->findChild<KTextField *>("paymentAmount")->editor();
+        EXPECT_EQ(amount->window()->focusWidget(), amount) << c.amount;
+        EXPECT_EQ(amount->accessibleDescription(), QString::fromUtf8(c.message).mid(7)) << c.amount;
+        EXPECT_EQ(page->amountController()->text(), c.amount);
     }
     EXPECT_EQ(backend.count("fees_processNetcashPayment"), 0);
     EXPECT_EQ(backend.count("payments_initiatePayment"), 0);

@@ -14,6 +14,8 @@
 #include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "views/fee_admin/fee_admin_ui.h"
+#include "widgets/input/k_text_field.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
 
@@ -219,14 +221,24 @@ QCoro::Task<> FeeAdminListPage::openSheet() {
 }
 
 bool FeeAdminListPage::inputAccepted() {
+    // The field refused (the first required one left empty) takes the keyboard with the notice.
+    const auto refuse = [this](int i, const QString &problem) {
+        FeeAdminUi::notice(problem, true);
+        if (m_sheet) {
+            auto *field = m_sheet->findChild<KTextField *>(QStringLiteral("feeAdminField%1").arg(i));
+            if (field)
+                field->markChecked();
+            KitKeyboard::toRefusedField(field, problem);
+        }
+    };
     for (int i = 0; i < m_t.fields.size(); ++i)
         if (m_t.fields[i].required && m_fields[i]->text().trimmed().isEmpty()) { // blanks alone are no entry
-            FeeAdminUi::notice(QStringLiteral("Please fill in all required fields"), true);
+            refuse(i, QStringLiteral("Please fill in all required fields"));
             return false;
         }
-    const QString problem = checkInput();
-    if (!problem.isEmpty()) {
-        FeeAdminUi::notice(problem, true);
+    const InputProblem problem = checkInput();
+    if (!problem.text.isEmpty()) {
+        refuse(problem.field, problem.text);
         return false;
     }
     return true;

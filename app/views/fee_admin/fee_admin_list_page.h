@@ -82,8 +82,13 @@ protected:
     virtual void requestDelete(const QString &id) = 0;
     // The form from a row (the four fields).
     virtual void fillForm(const Row &row) = 0;
-    // A check of the filled form beyond the required fields; the notice text, empty when fine.
-    virtual QString checkInput() const { return {}; }
+    // A check of the filled form beyond the required fields: the notice text (empty when fine) and
+    // the field it is about (its index, -1 for none), which takes the keyboard with it.
+    struct InputProblem {
+        QString text;
+        int field = -1;
+    };
+    virtual InputProblem checkInput() const { return {}; }
     virtual QWidget *buildCard(const Row &row) = 0;
     // The two buttons at the bottom right of a card.
     QWidget *cardButtons(const Row &row);

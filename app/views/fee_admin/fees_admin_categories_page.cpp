@@ -22,6 +22,7 @@
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/input/k_switch.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/material_icons.h"
 
@@ -399,7 +400,14 @@ Json FeesAdminCategoriesPage::categoryMap() const {
 
 bool FeesAdminCategoriesPage::inputAccepted() {
     if (m_name->text().trimmed().isEmpty()) { // blanks alone are no name
-        FeeAdminUi::notice(QStringLiteral("Please enter a category name"), true);
+        const QString problem = QStringLiteral("Please enter a category name");
+        FeeAdminUi::notice(problem, true);
+        if (m_sheet) {
+            auto *field = m_sheet->findChild<KTextField *>(QStringLiteral("categoryName"));
+            if (field)
+                field->markChecked();
+            KitKeyboard::toRefusedField(field, problem);
+        }
         return false;
     }
     return true;

@@ -147,12 +147,12 @@ void FeesAdminDiscounts::fillForm(const Row &row) {
     field(3)->setText(row.value(QStringLiteral("criteria")));
 }
 
-QString FeesAdminDiscounts::checkInput() const {
+FeeAdminListPage::InputProblem FeesAdminDiscounts::checkInput() const {
     const QString value = field(2)->text();
     if (!FeeAdminRules::isPlainNumber(value))
-        return QStringLiteral("Please enter the percentage as a number, such as 10");
+        return {QStringLiteral("Please enter the percentage as a number, such as 10"), 2};
     if (fees_admin_discounts_detail::typeSent(editing()) == QLatin1String("percentage") && !FeeAdminRules::isPercentage(value))
-        return QStringLiteral("Please enter a percentage of 100 or less");
+        return {QStringLiteral("Please enter a percentage of 100 or less"), 2};
     return {};
 }
 

@@ -18,6 +18,6 @@ protected:
     void requestSave(const std::optional<Row> &editing) override;
     void requestDelete(const QString &id) override;
     void fillForm(const Row &row) override;
-    QString checkInput() const override;
+    InputProblem checkInput() const override;
     QWidget *buildCard(const Row &row) override;
 };

@@ -299,16 +299,21 @@ QCoro::Task<> FeesAdminSettings::saveSettings() {
         refresh();
         co_return;
     }
+    // A value refused is said at the top, and its field takes the keyboard with the reason.
+    const auto refuse = [](KTextField *field, const QString &problem) {
+        FeeAdminUi::titledNotice(QStringLiteral("Validation Error"), problem, true, Top);
+        KitKeyboard::toRefusedField(field, problem);
+    };
     if (m_vatRegistered && !validateVatNumber(m_vatNumber->text())) {
-        FeeAdminUi::titledNotice(QStringLiteral("Validation Error"), QStringLiteral("Please enter a valid 10-digit VAT number"), true, Top);
+        refuse(m_vatField, QStringLiteral("Please enter a valid 10-digit VAT number"));
         co_return;
     }
     if (!FeeAdminRules::plainAmount(m_rate->text())) {
-        FeeAdminUi::titledNotice(QStringLiteral("Validation Error"), QStringLiteral("Please enter a valid VAT rate, such as 15.0"), true, Top);
+        refuse(m_rateField, QStringLiteral("Please enter a valid VAT rate, such as 15.0"));
         co_return;
     }
     if (!FeeAdminRules::isPercentage(m_rate->text())) {
-        FeeAdminUi::titledNotice(QStringLiteral("Validation Error"), QStringLiteral("Please enter a VAT rate of 100 or less"), true, Top);
+        refuse(m_rateField, QStringLiteral("Please enter a VAT rate of 100 or less"));
         co_return;
     }
     // Save goes off while the save is out; pressed from the keyboard, the keyboard waits beside it

@@ -126,9 +126,9 @@ void FeesAdminStructures::fillForm(const Row &row) {
     field(3)->setText(row.value(QStringLiteral("frequency")));
 }
 
-QString FeesAdminStructures::checkInput() const {
+FeeAdminListPage::InputProblem FeesAdminStructures::checkInput() const {
     if (!FeeAdminRules::plainAmount(field(2)->text()))
-        return QStringLiteral("Please enter a valid amount, such as 1500 or 1500.00");
+        return {QStringLiteral("Please enter a valid amount, such as 1500 or 1500.00"), 2};
     return {};
 }
 

@@ -23,6 +23,7 @@
 #include "views/fee_billing/billing_ui.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/custom_app_bar.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
@@ -609,7 +610,12 @@ void FeesFamilyAccountsPage::saveFamilyAccount() {
     }
     // Blanks alone are no code or name: the account would be listed (and matched on import) without one.
     if (m_formTexts.familyCode.trimmed().isEmpty() || m_formTexts.familyName.trimmed().isEmpty()) {
-        BillingNotice::show(QStringLiteral("Please fill in required fields"), true);
+        const QString problem = QStringLiteral("Please fill in required fields");
+        BillingNotice::show(problem, true);
+        // The first of them left blank takes the keyboard and says so.
+        const QString field = m_formTexts.familyCode.trimmed().isEmpty() ? QStringLiteral("familyFormCode") : QStringLiteral("familyFormName");
+        if (m_form)
+            KitKeyboard::toRefusedField(m_form->findChild<QLineEdit *>(field), problem);
         return;
     }
     // Ends with whichever answer comes, or with the callbacks when neither is called.

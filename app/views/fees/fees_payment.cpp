@@ -33,6 +33,7 @@
 #include "widgets/cards/k_rounded_container.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/kit_nav.h"
 #include "widgets/payments/manual_payment_instructions.h"
 #include "widgets/payments/payment_method_selector.h"
@@ -282,13 +283,18 @@ QCoro::Task<> FeesPayment::proceedToPayment() {
     if (m_busy || !m_methodKnown || !m_selector->option(m_method))
         co_return;
     const QString typed = m_amount->text();
+    // An amount refused is said in the snack bar, and the amount field takes the keyboard with it.
+    const auto refuse = [this](const QString &problem) {
+        FeeSnack::show(FeeSnack::Kind::Error, problem);
+        KitKeyboard::toRefusedField(findChild<KTextField *>(QStringLiteral("paymentAmount")), problem);
+    };
     if (typed.isEmpty()) {
-        FeeSnack::show(FeeSnack::Kind::Error, QStringLiteral("Please enter an amount"));
+        refuse(QStringLiteral("Please enter an amount"));
         co_return;
     }
     const std::optional<Money> amount = parseAmount(typed);
     if (!amount) {
-        FeeSnack::show(FeeSnack::Kind::Error, QStringLiteral("Please enter a valid amount"));
+        refuse(QStringLiteral("Please enter a valid amount"));
         co_return;
     }
     setBusy(true);
