@@ -323,6 +323,40 @@ TEST_F(NewsEditorTest, ANewArticleIsNotFiledUnderCategoriesThatCouldNotBeRead) {
     EXPECT_FALSE(failed->isVisibleTo(page));
 }
 
+// An article refused before it is sent took the keyboard to the field, but a screen reader there
+// heard only the field's name: it hears the reason too, until the field is changed; what was typed
+// stays.
+TEST_F(NewsEditorTest, ARefusedArticleFieldSaysWhyWhereTheKeyboardGoes) {
+    start();
+    news();
+    AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
+    ASSERT_TRUE(page && page->isAllowed());
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->validateForm() != "Please select a category"; }));
+    auto *content = page->findChild<QPlainTextEdit *>("contentField");
+    ASSERT_TRUE(content);
+    const struct {
+        const char *title, *content;
+        QWidget *refused;
+        QString reason;
+    } cases[] = {
+        {"  ", "Dear parents", titleLine(page), "Please add a title"},
+        {"Term letter", "", content, "Please add some content to the news article"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        titleLine(page)->setText(QString::fromLatin1(c.title));
+        content->setPlainText(QString::fromLatin1(c.content));
+        await(page->saveNews());
+        EXPECT_EQ(page->window()->focusWidget(), c.refused);
+        EXPECT_EQ(c.refused->accessibleDescription(), c.reason);
+        EXPECT_EQ(titleLine(page)->text(), QString::fromLatin1(c.title));
+        EXPECT_TRUE(toastTexts().contains(QStringLiteral("Error: ") + c.reason)) << toastTexts().join(" | ").toStdString();
+    }
+    QTest::keyClicks(content, "Dear");
+    EXPECT_EQ(content->accessibleDescription(), QString());
+    EXPECT_EQ(backend.count("addNewsV5"), 0);
+}
+
 // The user left the editor while its save was out and went on elsewhere: the save's end sends
 // nobody to the home screen (it replaced whatever page was on top).
 TEST_F(NewsEditorTest, ASaveThatEndsAfterTheEditorWasLeftMovesNobody) {

@@ -647,8 +647,8 @@ QCoro::Task<> AddNewsPageImproved::saveNews() {
     const std::pair<QString, QWidget *> problem = firstProblem();
     if (!problem.first.isEmpty()) {
         TopSnackBar::error(QStringLiteral("Error"), problem.first, 4000);
-        if (problem.second)
-            problem.second->setFocus(Qt::OtherFocusReason);
+        // A screen reader there hears why, not only the field's name.
+        KitKeyboard::toRefusedField(problem.second, problem.first);
         co_return;
     }
     if (AttachmentSlotsPanel::holdsSave(*m_runner, m_panel, 4000))
