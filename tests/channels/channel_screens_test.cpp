@@ -1034,6 +1034,28 @@ TEST_F(ChannelScreensTest, AFailedCreateSaysSoOnceAndKeepsTheForm) {
     }
 }
 
+// An email the form refuses was said only in the message bar, with the keyboard left on Add: the
+// email field takes the keyboard, shows the reason under it and says it to a screen reader; the
+// email typed stays and nothing is sent.
+TEST_F(ChannelScreensTest, AnEmailRefusedTakesTheKeyboardAndSaysWhy) {
+    start();
+    ChannelCreateView form;
+    form.resize(800, 600);
+    form.show();
+    const QStringList values{"Hill School", "0123", "office at hill", "hill.org", "PO 1", "1 Road", "0124", "0125"};
+    for (int i = 0; i < values.size(); ++i)
+        form.fields()[i]->controller()->setText(values[i]);
+    form.defaultLogoButton()->handleTap();
+    form.addButton()->setFocus(Qt::TabFocusReason);
+    await(form.add());
+    EXPECT_EQ(toastTexts(), QStringList{"Error: Please add valid email address"});
+    QWidget *email = form.fields()[2]->editor();
+    EXPECT_EQ(form.focusWidget(), email);
+    EXPECT_EQ(email->accessibleDescription(), "Please add valid email address");
+    EXPECT_EQ(form.fields()[2]->text(), "office at hill");
+    EXPECT_EQ(backend.count("createChannel"), 0);
+}
+
 // A name longer than the card's lines is cut with an ellipsis, its lines shown whole; a short one as
 // it is. A screen reader gets the whole name.
 TEST_F(ChannelScreensTest, ALongSchoolNameIsCutWithAnEllipsisAfterItsLines) {

@@ -216,6 +216,8 @@ QCoro::Task<> ChannelCreateView::add() {
     auto text = [this](int i) { return m_controllers[i]->text(); };
     if (!emailValid(text(Email))) {
         KToasties::error(QStringLiteral("Please add valid email address"));
+        // The email's own check says it under the field, which takes the keyboard with it.
+        KTextField::validateForm({m_fields[Email]});
         co_return;
     }
     QString logo;
