@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTest>
 #include <algorithm>
 #include <QToolButton>
@@ -35,7 +36,9 @@
 #include "views/home/choose_assign_group.h"
 #include "views/home/drawer_menu_list.h"
 #include "widgets/builders/page_frame_env.h"
+#include "widgets/kit_env.h"
 #include "views/home/home.h"
+#include "views/news/contact_us_page.h"
 #include "views/home/menu_assign.h"
 #include "views/home/menu_card.h"
 #include "views/home/menu_options.h"
@@ -162,6 +165,56 @@ TEST_F(HomeScreensTest, AdministratorHomeShowsPanelPollsAndMenuTilesAndSettlesOn
     // Capitals sort first; a category's children by name; a category without children is its own tile.
     EXPECT_EQ(menu->sectionNames(), QStringList({"Elections", "Help", "classroom"}));
     EXPECT_EQ(menu->tileLabels(), QStringList({"Elections", "Help", "Assessments", "My Classes"}));
+}
+
+// A language switch made on the home screen (its header's menu) renames its tabs at once, as the
+// menu tab's entries under them are renamed: no screen half in the old language.
+TEST_F(HomeScreensTest, TabNamesFollowALanguageSwitchWhileTheHomeIsOpen) {
+    enter("1");
+    auto &loc = Di::putPermanent<LocalizationController>();
+    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, 8000));
+    KitEnv::setLanguageProvider([&loc] {
+        switch (loc.appliedLocale.get().language()) {
+        case QLocale::Afrikaans: return KitEnv::Language::Afrikaans;
+        case QLocale::Zulu: return KitEnv::Language::Zulu;
+        default: return KitEnv::Language::English;
+        }
+    });
+    Home *home = open<Home>("/homeSR");
+    ASSERT_TRUE(home);
+    QTabBar *strip = home->frame()->tabStrip();
+    ASSERT_TRUE(strip);
+    const auto shown = [strip] {
+        QStringList out;
+        for (int i = 0; i < strip->count(); ++i)
+            out << strip->tabText(i);
+        return out;
+    };
+    EXPECT_EQ(shown().join(" | ").toStdString(), "Home | Teachers Panel | Polls / Peilings | Menu | Contact us");
+    // The Contact us tab's headings as well.
+    auto *contact = home->findChild<ContactUsPage *>();
+    ASSERT_TRUE(contact);
+    const auto headings = [contact] {
+        QStringList out;
+        for (QLabel *l : contact->findChildren<QLabel *>())
+            if (l->objectName().isEmpty())
+                out << l->text();
+        return out;
+    };
+    const struct {
+        QLocale::Language language;
+        QStringList tabs;
+        const char *emailHeading;
+    } cases[] = {
+        {QLocale::Afrikaans, {"Tuis", "Onderwysers Paneel", "Polls / Peilings", "Kieslys", "Kontak Ons"}, "E-pos"},
+        {QLocale::Zulu, {"Ikhaya", "Iphaneli Yothisha", "Polls / Peilings", "Imenyu", "Thintana Nathi"}, "I-imeyili"},
+        {QLocale::English, {"Home", "Teachers Panel", "Polls / Peilings", "Menu", "Contact us"}, "Email"},
+    };
+    for (const auto &c : cases) {
+        loc.appliedLocale.set(QLocale(c.language));
+        EXPECT_EQ(shown().join(" | ").toStdString(), c.tabs.join(" | ").toStdString());
+        EXPECT_TRUE(headings().contains(QString::fromUtf8(c.emailHeading))) << headings().join(" | ").toStdString();
+    }
 }
 
 // The role panel is chosen for a school without news only while the user is still on the first

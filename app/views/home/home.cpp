@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QTabBar>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -31,6 +32,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/kit_env.h"
+#include "widgets/utils/relabel_on_language.h"
 
 namespace home_detail {
 const PageRegistry::Add home(QStringLiteral("/home"), [](const RouteCtx &) { return new Home(false); });
@@ -144,6 +146,9 @@ Home::Home(bool skipReload, QWidget *parent) : QWidget(parent), m_skipReload(ski
                               : m_school.SchoolName;
     m_frame = new CustomAppBar(title, std::move(o), this);
     outer->addWidget(m_frame);
+    // A language switch (the header's own menu) shows the tab names and the title in the new
+    // language at once, as the menu tab under them does.
+    relabelOnLanguageChange(this, [this] { retranslate(); });
 
     // Started once the frame is there: the version is often known at once, and an answer that
     // came before the frame was built was dropped, so the build number never showed.
@@ -202,6 +207,16 @@ void Home::remindAboutNotificationsAfterFirstFrame() {
         if (auto *permissions = Di::tryFind<UniversalPermissionManager>())
             fireAndForget(permissions->showDailyNotificationReminder(), QStringLiteral("Notification reminder"));
     });
+}
+
+void Home::retranslate() {
+    if (!m_frame)
+        return;
+    if (QTabBar *strip = m_frame->tabStrip())
+        for (int i = 0; i < int(m_tabs.size()) && i < strip->count(); ++i)
+            strip->setTabText(i, tabLabel(m_tabs[i]));
+    if (m_school.SchoolName.isEmpty() && m_frame->titleLabel())
+        m_frame->titleLabel()->setText(KitEnv::localized(QStringLiteral("Home"), QStringLiteral("Tuis"), QStringLiteral("Ikhaya")));
 }
 
 QStringList Home::tabLabels() const {

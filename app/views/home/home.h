@@ -40,6 +40,8 @@ private:
     void setInitialTabBasedOnRole();
     void startLoads();
     void remindAboutNotificationsAfterFirstFrame();
+    // The tab names and the title in the language in force.
+    void retranslate();
 
     bool m_skipReload;
     bool m_redirect = false;

@@ -17,6 +17,7 @@
 #include "widgets/text/k_clamped_label.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/utils/relabel_on_language.h"
 
 namespace contact_us_page_detail {
 // The school's name in at most two lines at the width it is given, the second ending with an
@@ -68,6 +69,8 @@ ContactUsPage::ContactUsPage(QWidget *parent) : QWidget(parent) {
         connect(&channels->channelInfo, &Notifier::changed, this, [this] { rebuild(); });
         connect(&channels->channelInfoUnread, &Notifier::changed, this, [this] { rebuild(); });
     }
+    // The headings in the language in force: a switch made while the tab is open shows at once.
+    relabelOnLanguageChange(this, [this] { rebuild(); });
     rebuild();
     afterFrame(this, [] {
         if (auto *channels = Di::tryFind<ChannelController>())
