@@ -201,19 +201,27 @@ TEST_F(HomeScreensTest, TabNamesFollowALanguageSwitchWhileTheHomeIsOpen) {
                 out << l->text();
         return out;
     };
+    // And the teachers panel's tiles.
+    const auto tiles = [home] {
+        QStringList out;
+        for (QWidget *t : home->findChildren<QWidget *>(QStringLiteral("teacherTile")))
+            out << t->accessibleName();
+        return out;
+    };
     const struct {
         QLocale::Language language;
         QStringList tabs;
-        const char *emailHeading;
+        const char *emailHeading, *managementTile;
     } cases[] = {
-        {QLocale::Afrikaans, {"Tuis", "Onderwysers Paneel", "Polls / Peilings", "Kieslys", "Kontak Ons"}, "E-pos"},
-        {QLocale::Zulu, {"Ikhaya", "Iphaneli Yothisha", "Polls / Peilings", "Imenyu", "Thintana Nathi"}, "I-imeyili"},
-        {QLocale::English, {"Home", "Teachers Panel", "Polls / Peilings", "Menu", "Contact us"}, "Email"},
+        {QLocale::Afrikaans, {"Tuis", "Onderwysers Paneel", "Polls / Peilings", "Kieslys", "Kontak Ons"}, "E-pos", "Leerder Bestuur"},
+        {QLocale::Zulu, {"Ikhaya", "Iphaneli Yothisha", "Polls / Peilings", "Imenyu", "Thintana Nathi"}, "I-imeyili", "Ukuphatha Umfundi"},
+        {QLocale::English, {"Home", "Teachers Panel", "Polls / Peilings", "Menu", "Contact us"}, "Email", "Learner Management"},
     };
     for (const auto &c : cases) {
         loc.appliedLocale.set(QLocale(c.language));
         EXPECT_EQ(shown().join(" | ").toStdString(), c.tabs.join(" | ").toStdString());
         EXPECT_TRUE(headings().contains(QString::fromUtf8(c.emailHeading))) << headings().join(" | ").toStdString();
+        EXPECT_TRUE(tiles().contains(QString::fromUtf8(c.managementTile))) << tiles().join(" | ").toStdString();
     }
 }
 

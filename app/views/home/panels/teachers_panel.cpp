@@ -48,6 +48,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/utils/relabel_on_language.h"
 
 namespace teachers_panel_detail {
 TeachersModel teacher() {
@@ -328,8 +329,8 @@ TeachersPanel::TeachersPanel(QWidget *parent) : QWidget(parent) {
     l->setContentsMargins(16, 12, 16, 16);
 
     auto *header = new QHBoxLayout;
-    auto *title = new QLabel(teachers_panel_detail::localized("Teacher Details", "Onderwyser Besonderhede", "Imininingwane Yothisha"),
-                             content);
+    auto *title = new QLabel(content);
+    textInLanguage(title, [] { return teachers_panel_detail::localized("Teacher Details", "Onderwyser Besonderhede", "Imininingwane Yothisha"); });
     title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600;"));
     header->addWidget(title, 1);
     m_toggle = new QToolButton(content);
@@ -403,6 +404,8 @@ TeachersPanel::TeachersPanel(QWidget *parent) : QWidget(parent) {
     if (auto *rules = Di::tryFind<PanelConfigController>()) // the school's rules may come after the panel
         connect(&rules->configList, &Notifier::changed, this, &TeachersPanel::rebuildGrid);
     connect(&PresenceController::ensure(), &Notifier::changed, this, &TeachersPanel::rebuildDetails);
+    // The tiles' names follow a language switch made while the home screen is open.
+    relabelOnLanguageChange(this, [this] { rebuildGrid(); });
     QPointer<TeachersPanel> self(this);
     Clock::singleShot(0, this, [self] {
         if (self)
