@@ -55,6 +55,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/kit_env.h"
+#include "controllers/settings/localization_controller.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/text/k_clamped_label.h"
 #include "widgets/text/kit_text.h"
@@ -1703,6 +1704,56 @@ TEST_F(NewsFeedTest, CardDatesAreWrittenInTheChosenLanguage) {
         card.resize(500, 300); // the compact box: the end date alone
         EXPECT_EQ(card.findChild<QLabel *>(QStringLiteral("newsCompactDate"))->text(),
                   QString::fromUtf8(k.until).section(QStringLiteral(": "), 1));
+    }
+}
+
+// A language switch made while the news list is open (the home screen's first tab) renames its
+// News/Calendar toggle and writes the cards' dates and their words in the new language, the locale
+// following the switch as the program makes it.
+TEST_F(NewsFeedTest, OpenListFollowsALanguageSwitch) {
+    auto &c = enter(false);
+    NewsModel a = NewsModel::fromJson(parseJson(R"({"ID":"1","title":"T","message":"M","category":"3","publishingDate":"2027-02-01 12:00:00","date":"2027-03-05 12:00:00"})"));
+    c.gNewsChannels.set({a});
+    auto &loc = Di::putPermanent<LocalizationController>();
+    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, 8000));
+    const QLocale before;
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    QObject follower;
+    QObject::connect(&loc.appliedLocale, &Notifier::changed, &follower, [&loc] { QLocale::setDefault(loc.appliedLocale.get()); });
+    KitEnv::setLanguageProvider([&loc] {
+        switch (loc.appliedLocale.get().language()) {
+        case QLocale::Afrikaans: return KitEnv::Language::Afrikaans;
+        case QLocale::Zulu: return KitEnv::Language::Zulu;
+        default: return KitEnv::Language::English;
+        }
+    });
+    NewsDetailsImproved *f = open();
+    ASSERT_TRUE(testutil::waitUntil([f] { return !f->builtCards().isEmpty(); }));
+    const auto toggle = [f] {
+        auto *b = f->findChild<QPushButton *>(QStringLiteral("newsToggleNews"));
+        return b ? b->text() : QString();
+    };
+    const auto cardTexts = [f] {
+        QStringList out;
+        for (NewsCard *card : f->builtCards())
+            for (QLabel *l : card->findChildren<QLabel *>())
+                if (l->isVisibleTo(card))
+                    out << l->text();
+        return out;
+    };
+    const struct {
+        QLocale::Language language;
+        const char *toggle, *published;
+    } cases[] = {
+        {QLocale::Afrikaans, "Nuus", "Gepubliseer: 1 Februarie 2027"},
+        {QLocale::Zulu, "Izindaba", "Kushicilelwe: Februwari 1, 2027"},
+        {QLocale::English, "News", "Published: February 1, 2027"},
+    };
+    for (const auto &k : cases) {
+        loc.appliedLocale.set(QLocale(k.language));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the header built before
+        EXPECT_EQ(toggle().toStdString(), k.toggle);
+        EXPECT_TRUE(cardTexts().contains(QString::fromUtf8(k.published))) << cardTexts().join(" | ").toStdString();
     }
 }
 

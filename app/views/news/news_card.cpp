@@ -17,6 +17,7 @@
 #include "widgets/kit_env.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/k_clamped_label.h"
+#include "widgets/utils/relabel_on_language.h"
 
 namespace news_card_detail {
 const QColor kGrey(0x61, 0x61, 0x61);
@@ -73,6 +74,16 @@ NewsCard::NewsCard(const NewsModel &article, const QList<NewsCategory> &categori
     m_column->setSpacing(8);
     const int width = parent ? parent->width() : 0;
     showHeader(width >= kCompactBelow);
+    // The header's words and dates follow a language switch made while the list is open.
+    relabelOnLanguageChange(this, [this] {
+        for (QWidget **form : {&m_wide, &m_compact})
+            if (*form) {
+                m_column->removeWidget(*form);
+                delete *form;
+                *form = nullptr;
+            }
+        showHeader(m_wideShown);
+    });
 
     // Laid out once at the width it will be shown at, when that is known.
     const QMargins m = m_column->contentsMargins();

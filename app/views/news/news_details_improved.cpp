@@ -38,6 +38,7 @@
 #include "utils/news/news_rich_text.h"
 #include "utils/platform_utils.h"
 #include "utils/top_snack_bar.h"
+#include "widgets/utils/relabel_on_language.h"
 #include "views/home/home.h"
 #include "controllers/identity/user_controller.h"
 #include "views/news/news_card.h"
@@ -329,8 +330,11 @@ NewsDetailsImproved::NewsDetailsImproved(std::optional<QString> selectedNewsCate
     auto *bigIcon = MaterialIcons::label(glyph("article"), 64, QColor(0xBD, 0xBD, 0xBD));
     bigIcon->setAlignment(Qt::AlignCenter);
     eo->addWidget(bigIcon, 0, Qt::AlignHCenter);
-    auto *none = new QLabel(KitEnv::localized(QStringLiteral("No news available"), QStringLiteral("Geen nuus beskikbaar nie"),
-                                              QStringLiteral("Azikho izindaba ezitholakalayo")), empty);
+    auto *none = new QLabel(empty);
+    textInLanguage(none, [] {
+        return KitEnv::localized(QStringLiteral("No news available"), QStringLiteral("Geen nuus beskikbaar nie"),
+                                 QStringLiteral("Azikho izindaba ezitholakalayo"));
+    });
     none->setAlignment(Qt::AlignCenter);
     none->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
     eo->addWidget(none);
@@ -404,6 +408,9 @@ NewsDetailsImproved::NewsDetailsImproved(std::optional<QString> selectedNewsCate
                     card->setCategories(now->newsCategories.get());
         });
     }
+    // The header's toggle follows a language switch made while the list is open (its cards relabel
+    // themselves).
+    relabelOnLanguageChange(this, [this] { rebuildHeaderContent(); });
     rebuildHeaderContent();
     rebuildBody();
     afterFrame(this, [this] {
