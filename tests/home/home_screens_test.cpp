@@ -167,8 +167,9 @@ TEST_F(HomeScreensTest, AdministratorHomeShowsPanelPollsAndMenuTilesAndSettlesOn
     EXPECT_EQ(menu->tileLabels(), QStringList({"Elections", "Help", "Assessments", "My Classes"}));
 }
 
-// A language switch made on the home screen (its header's menu) renames its tabs at once, as the
-// menu tab's entries under them are renamed: no screen half in the old language.
+// A language switch made on the home screen (its header's menu) renames its tabs, the tabs' texts
+// and the drawer's own entries at once, as the menu tab's entries are renamed: no screen half in the
+// old language.
 TEST_F(HomeScreensTest, TabNamesFollowALanguageSwitchWhileTheHomeIsOpen) {
     enter("1");
     auto &loc = Di::putPermanent<LocalizationController>();
@@ -180,6 +181,7 @@ TEST_F(HomeScreensTest, TabNamesFollowALanguageSwitchWhileTheHomeIsOpen) {
         default: return KitEnv::Language::English;
         }
     });
+    PageFrameEnv::hooks().languageChanged = &loc.appliedLocale; // as the program's window wires it
     Home *home = open<Home>("/homeSR");
     ASSERT_TRUE(home);
     QTabBar *strip = home->frame()->tabStrip();
@@ -211,18 +213,30 @@ TEST_F(HomeScreensTest, TabNamesFollowALanguageSwitchWhileTheHomeIsOpen) {
     const struct {
         QLocale::Language language;
         QStringList tabs;
-        const char *emailHeading, *managementTile;
+        const char *emailHeading, *managementTile, *close, *logOut;
     } cases[] = {
-        {QLocale::Afrikaans, {"Tuis", "Onderwysers Paneel", "Polls / Peilings", "Kieslys", "Kontak Ons"}, "E-pos", "Leerder Bestuur"},
-        {QLocale::Zulu, {"Ikhaya", "Iphaneli Yothisha", "Polls / Peilings", "Imenyu", "Thintana Nathi"}, "I-imeyili", "Ukuphatha Umfundi"},
-        {QLocale::English, {"Home", "Teachers Panel", "Polls / Peilings", "Menu", "Contact us"}, "Email", "Learner Management"},
+        {QLocale::Afrikaans, {"Tuis", "Onderwysers Paneel", "Polls / Peilings", "Kieslys", "Kontak Ons"}, "E-pos", "Leerder Bestuur",
+         "Sluit", "Meld Af"},
+        {QLocale::Zulu, {"Ikhaya", "Iphaneli Yothisha", "Polls / Peilings", "Imenyu", "Thintana Nathi"}, "I-imeyili", "Ukuphatha Umfundi",
+         "Vala", "Phuma"},
+        {QLocale::English, {"Home", "Teachers Panel", "Polls / Peilings", "Menu", "Contact us"}, "Email", "Learner Management", "Close",
+         "Logout"},
     };
     for (const auto &c : cases) {
         loc.appliedLocale.set(QLocale(c.language));
         EXPECT_EQ(shown().join(" | ").toStdString(), c.tabs.join(" | ").toStdString());
         EXPECT_TRUE(headings().contains(QString::fromUtf8(c.emailHeading))) << headings().join(" | ").toStdString();
         EXPECT_TRUE(tiles().contains(QString::fromUtf8(c.managementTile))) << tiles().join(" | ").toStdString();
+        // The drawer's own entries, shown and pressed by what they say.
+        const QStringList drawer = home->frame()->drawerEntryTexts();
+        EXPECT_TRUE(drawer.contains(QString::fromUtf8(c.close)) && drawer.contains(QString::fromUtf8(c.logOut)))
+            << drawer.join(" | ").toStdString();
+        QStringList buttons;
+        for (QToolButton *b : home->frame()->drawer()->findChildren<QToolButton *>(QStringLiteral("drawerEntry")))
+            buttons << b->text();
+        EXPECT_TRUE(buttons.contains(QString::fromUtf8(c.close))) << buttons.join(" | ").toStdString();
     }
+    EXPECT_TRUE(home->frame()->tapDrawerEntry(QStringLiteral("Close")));
 }
 
 // The role panel is chosen for a school without news only while the user is still on the first

@@ -125,6 +125,7 @@ MyApp::MyApp(QWidget *window) : QWidget(window), m_window(window) {
 MyApp::~MyApp() {
     auto &h = PageFrameEnv::hooks();
     h.refreshRequests = nullptr;
+    h.languageChanged = nullptr;
 }
 
 void MyApp::initHook() {
@@ -219,6 +220,8 @@ void MyApp::wireHooks() {
         return true;
     };
     h.refreshRequests = &m_refreshRequests;
+    if (auto *loc = Di::tryFind<LocalizationController>())
+        h.languageChanged = &loc->appliedLocale;
     if (!h.scanLearner)
         h.scanLearner = [](std::function<void(const QString &)> onScanned) {
             UniversalLearnerScanner::openForSearch(std::move(onScanned));

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <tuple>
 
 #include "core/console.h"
 #include "core/rx.h"
@@ -351,8 +352,8 @@ void CustomAppBar::buildBody() {
     }
 }
 
-void CustomAppBar::addDrawerEntry(QVBoxLayout *lay, const QString &text, const QString &subtitle, char16_t icon,
-                                  std::function<void()> onTap) {
+QToolButton *CustomAppBar::addDrawerEntry(QVBoxLayout *lay, const QString &text, const QString &subtitle, char16_t icon,
+                                          std::function<void()> onTap) {
     auto *b = new QToolButton(m_drawer);
     b->setObjectName(QStringLiteral("drawerEntry"));
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -368,6 +369,7 @@ void CustomAppBar::addDrawerEntry(QVBoxLayout *lay, const QString &text, const Q
     connect(b, &QToolButton::clicked, this, [onTap] { onTap(); });
     lay->addWidget(b);
     m_drawerEntries.append({text, onTap});
+    return b;
 }
 
 void CustomAppBar::buildDrawer() {
@@ -424,11 +426,18 @@ void CustomAppBar::buildDrawer() {
         });
     }
     divider();
-    const bool localised = KitEnv::language() != KitEnv::Language::None;
-    addDrawerEntry(lay,
-                   localised ? KitEnv::localized(QStringLiteral("Close"), QStringLiteral("Sluit"), QStringLiteral("Vala"))
-                             : QStringLiteral("Close"),
-                   QString(), MaterialIcons::cancel, [this] { closeDrawer(); });
+    const auto closeText = [] {
+        return KitEnv::language() != KitEnv::Language::None
+                   ? KitEnv::localized(QStringLiteral("Close"), QStringLiteral("Sluit"), QStringLiteral("Vala"))
+                   : QStringLiteral("Close");
+    };
+    const auto logOutText = [] {
+        return KitEnv::language() != KitEnv::Language::None
+                   ? KitEnv::localized(QStringLiteral("Logout"), QStringLiteral("Meld Af"), QStringLiteral("Phuma"))
+                   : QStringLiteral("Log Out");
+    };
+    const int closeAt = int(m_drawerEntries.size());
+    QToolButton *close = addDrawerEntry(lay, closeText(), QString(), MaterialIcons::cancel, [this] { closeDrawer(); });
     if (h.userEmail && PageFrameEnv::isDeveloper(h.userEmail())) {
         addDrawerEntry(lay, QStringLiteral("Developer Panel"), QStringLiteral("Offline & Cache Testing"),
                        MaterialIcons::developerMode, [this] {
@@ -437,15 +446,21 @@ void CustomAppBar::buildDrawer() {
                                Navigator::instance().push([build] { return build(); });
                        });
     }
-    addDrawerEntry(lay,
-                   localised ? KitEnv::localized(QStringLiteral("Logout"), QStringLiteral("Meld Af"), QStringLiteral("Phuma"))
-                             : QStringLiteral("Log Out"),
-                   QString(), MaterialIcons::logout, [this] {
-                       closeDrawer();
-                       if (auto logOut = PageFrameEnv::hooks().logOutUser)
-                           logOut();
-                   });
+    const int logOutAt = int(m_drawerEntries.size());
+    QToolButton *logOut = addDrawerEntry(lay, logOutText(), QString(), MaterialIcons::logout, [this] {
+        closeDrawer();
+        if (auto logOut = PageFrameEnv::hooks().logOutUser)
+            logOut();
+    });
     lay->addStretch(1);
+    // The two entries the kit names itself follow a language switch made while the page is open.
+    if (h.languageChanged)
+        connect(h.languageChanged, &Notifier::changed, this, [this, close, logOut, closeAt, logOutAt, closeText, logOutText] {
+            for (const auto &[button, at, text] : {std::tuple{close, closeAt, closeText()}, std::tuple{logOut, logOutAt, logOutText()}}) {
+                button->setText(KitKeyboard::shownAsWritten(text));
+                m_drawerEntries[at].first = text;
+            }
+        });
     scroll->setWidget(list);
 }
 

@@ -14,6 +14,7 @@ class QLabel;
 class QScrollArea;
 class QStackedWidget;
 class QTabBar;
+class QToolButton;
 class QVBoxLayout;
 class QBoxLayout;
 class KBusyBar;
@@ -94,8 +95,8 @@ private:
     void menuAction();
     void updateBackButton();
     QList<QWidget *> drawerFocusables() const;
-    void addDrawerEntry(QVBoxLayout *lay, const QString &text, const QString &subtitle, char16_t icon,
-                        std::function<void()> onTap);
+    QToolButton *addDrawerEntry(QVBoxLayout *lay, const QString &text, const QString &subtitle, char16_t icon,
+                                std::function<void()> onTap);
 
     QString m_titleText;
     CustomAppBarOptions m_o;

@@ -27,6 +27,7 @@ struct Hooks {
     std::function<bool()> takeRefreshList;
     std::function<bool(const QString &title)> takePageRefresh;
     Notifier *refreshRequests = nullptr;                         // announces new requests
+    Notifier *languageChanged = nullptr;                         // announces a switch of the language in force
     // The learner scanner titled "Scan"; resolves with the scanned text (empty when cancelled).
     std::function<void(std::function<void(const QString &)> onScanned)> scanLearner;
 };
