@@ -2996,6 +2996,59 @@ TEST_F(SampleBackendTest, APayAtOfficeOrderIsListedAndConfirmedAtItsSchoolOnly) 
     EXPECT_EQ(call({{"path", "payments_confirmManualPayment"}, {"SID", "502"}, primarySession, {"invoice_id", id}}).body["data"]["success"], true);
 }
 
+// An invoice the finance officer raised and a parent paid at the office: once the office confirms
+// the payment, the register's debtors list, its payments and the fees hub's figures count it (the
+// payment went to the sample family's book instead, so the invoice stayed a debt on every office page).
+TEST_F(SampleBackendTest, AnInvoicePaidAtTheOfficeLeavesTheDebtorsAndCountsAsCollected) {
+    const QPair<QString, QString> finance{"token", sessionOf("1204")};
+    const auto stats = [&] { return call({{"path", "fees_getFeeDashboardStats"}, {"SID", "502"}, finance}).body["data"]; };
+    const auto debtsOf = [&](const Json &invoiceId) {
+        int n = 0;
+        const Json debts = call({{"path", "fees_getFeeReport"}, {"SID", "502"}, {"report_type", "outstanding"}, finance}).body["data"];
+        for (const Json &i : debts)
+            n += i["invoice_id"] == invoiceId ? 1 : 0;
+        return n;
+    };
+    const Json learners = call({{"path", "fees_getUninvoicedLearners"}, {"SID", "502"}, {"period", "month"}, finance}).body["data"]["learners"];
+    ASSERT_FALSE(learners.empty());
+    const Answer raised = call({{"path", "fees_createInvoice"}, {"SID", "502"}, finance, {"learner_id", learners[0]["learner_id"].get<QString>()},
+                                {"items[0][fee_structure_id]", "1"}, {"items[0][unit_price]", "1000.00"}});
+    ASSERT_EQ(raised.body["data"]["success"], true) << raised.body.dump();
+    const Json invoiceId = raised.body["data"]["invoice_id"];
+    ASSERT_EQ(debtsOf(invoiceId), 1);
+    const Json owing = stats();
+
+    // Part of it at the office, then the rest: each confirmed payment is counted once, as it is made.
+    const auto payAtOffice = [&](const char *amount) {
+        const Json order = call({{"path", "payments_initiatePayment"}, {"SID", "502"}, {"purchase_type", "school_fees"}, {"total_amount", amount},
+                                 {"invoice_id", QString::number(invoiceId.get<qint64>())}, {"payment_method", "manual"},
+                                 {"token", "sample-session-parent-1003"}})
+                               .body;
+        ASSERT_EQ(order["success"], true) << order.dump();
+        const QString id = order["data"]["invoice_number"].get<QString>().mid(4);
+        ASSERT_EQ(call({{"path", "payments_confirmManualPayment"}, {"SID", "502"}, finance, {"invoice_id", id}}).body["data"]["success"], true);
+    };
+    payAtOffice("400.00");
+    const Json part = stats();
+    EXPECT_EQ(part["total_outstanding"].get<double>(), owing["total_outstanding"].get<double>() - 400.0);
+    EXPECT_EQ(part["total_collected"].get<double>(), owing["total_collected"].get<double>() + 400.0);
+    EXPECT_EQ(debtsOf(invoiceId), 1);
+    const Json register_ = call({{"path", "fees_getPaymentHistory"}, {"SID", "502"}, finance}).body["data"];
+    ASSERT_FALSE(register_.empty());
+    EXPECT_EQ(register_[0]["invoice_id"], invoiceId);
+    EXPECT_EQ(register_[0]["amount"], 400.0);
+    EXPECT_EQ(register_[0]["status"], "completed");
+
+    payAtOffice("600.00");
+    const Json paid = stats();
+    EXPECT_EQ(paid["total_outstanding"].get<double>(), owing["total_outstanding"].get<double>() - 1000.0);
+    EXPECT_EQ(paid["total_collected"].get<double>(), owing["total_collected"].get<double>() + 1000.0);
+    EXPECT_EQ(paid["outstanding"]["invoice_count"].get<int>(), owing["outstanding"]["invoice_count"].get<int>() - 1);
+    EXPECT_EQ(debtsOf(invoiceId), 0); // paid in full: no longer a debtor
+    // The sample family's own book took none of it.
+    EXPECT_EQ(feeCall({{"path", "fees_getPaymentHistory"}, {"SID", "502"}}).body["data"].size(), 7u);
+}
+
 // The primary school's administrator has role requests of her school to decide (the role requests
 // page showed her none): people of its people list waiting, each under their own name, and not in
 // the high school's list; one approved is listed as approved.

@@ -357,6 +357,35 @@ void SampleFeeCollections::noteInvoice(const QString &sid, const Json &invoice, 
                                  {"class_name", text(learner.value("RegKlas", Json()))}});
 }
 
+bool SampleFeeCollections::recordOfficePayment(const QString &sid, const QString &invoiceId, Money amount) {
+    using namespace sample_fee_collections_detail;
+    auto it = m_books.find(sid.trimmed());
+    bool number = false;
+    const qint64 id = invoiceId.trimmed().toLongLong(&number);
+    if (it == m_books.end() || !number || amount <= Money())
+        return false;
+    Json &d = it->data;
+    Json *invoice = findById(d["invoices"], "invoice_id", id);
+    if (!invoice)
+        return false;
+    qint64 next = 50000;
+    for (const Json &p : d["payments"])
+        next = std::max(next, p.value("payment_id", 0LL) + 1);
+    // Newest first, as the register lists its payments.
+    d["payments"].insert(d["payments"].begin(),
+                         Json{{"payment_id", next},
+                              {"payment_reference", QStringLiteral("PAY-%1").arg(next)},
+                              {"invoice_id", id},
+                              {"parent_id", invoice->value("parent_id", Json())},
+                              {"amount", amount.toJson()},
+                              {"payment_method", "cash"},
+                              {"payment_date", QDate::currentDate().toString(Qt::ISODate)},
+                              {"status", "completed"},
+                              {"notes", SampleSupport::text(invoice->value("learner_name", Json())) + QStringLiteral(" - paid at the office")}});
+    moveBalance(*invoice, -std::min(amount, Money::read((*invoice)["balance_due"])));
+    return true;
+}
+
 std::optional<StandInReply> SampleFeeCollections::answer(const StandInRequest &request) {
     auto it = m_books.find(request.field(QStringLiteral("SID")));
     if (it == m_books.end())
@@ -417,8 +446,9 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
         }
         return json(ok(Json{{"data", rows}}));
     }
+    // What is still owed: an invoice paid in full (at the office, or by a credit) is no debt.
     if (a == "fees_getFeeReport" && r.field("report_type") == "outstanding")
-        return json(ok(d["invoices"]));
+        return json(ok(openInvoices(r.field(QStringLiteral("SID")))));
     // The payments and summary reports read the same register: its payments in the dates asked
     // for, and what they brought in, tuition and other fees.
     if (a == "fees_getFeeReport" && (r.field("report_type") == "payments" || r.field("report_type") == "summary")) {

@@ -29,6 +29,10 @@ public:
     // full from today, under the learner's family in the book (a family of its own when the book
     // has none for the learner).
     void noteInvoice(const QString &sid, const Json &invoice, const Json &learner);
+    // A pay-at-office payment the school's fee office confirmed for the invoice with that id: when
+    // the register holds the invoice, the payment is in the register and the invoice owes that much
+    // less (never below nothing). False when the register has no such invoice.
+    bool recordOfficePayment(const QString &sid, const QString &invoiceId, Money amount);
     // The user a session token is of (empty for none) and the roles users hold at each school: the
     // office is the school's administrators and finance officers, in a session.
     void useSessions(SampleSupport::SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }

@@ -409,8 +409,11 @@ Json SampleFees::standing(const Json &d) {
 Json SampleFees::dashboardStats(const Json &d) {
     using namespace sample_fees_detail;
     Money balance, collected;
-    for (const Json &i : d["invoices"])
+    int owing = 0; // the invoices still owing something: one paid in full is not outstanding
+    for (const Json &i : d["invoices"]) {
         balance += amountOf(i, "balance_due");
+        owing += amountOf(i, "balance_due") > Money() ? 1 : 0;
+    }
     // The breakdown is a list, one entry per active fee structure: the fees hub shows its length as
     // the school's fee structures, so a structure added or deleted there changes it.
     Json breakdown = Json::array();
@@ -440,7 +443,7 @@ Json SampleFees::dashboardStats(const Json &d) {
     for (const QString &g : order)
         if (!g.isEmpty())
             grades.push_back(Json{{"grade", g}, {"outstanding", byGrade[g].toJson()}});
-    return Json{{"outstanding", {{"total_balance", balance.toJson()}, {"invoice_count", d["invoices"].size()}}},
+    return Json{{"outstanding", {{"total_balance", balance.toJson()}, {"invoice_count", owing}}},
                 {"yearly_collection", {{"total_collected", collected.toJson()}}},
                 {"invoice_breakdown", breakdown},
                 {"total_expected", (collected + balance).toJson()}, {"total_collected", collected.toJson()},

@@ -286,10 +286,14 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     const auto paymentLinks = std::make_shared<SamplePaymentLinks>();
     m_payments->useLinks(paymentLinks);
     m_fees->useLinks(paymentLinks);
-    // School fees paid at the office reach the school's fee book once its fee office confirms them.
-    m_payments->onFeesConfirmed([fees = m_fees](const QString &sid, const QString &invoiceId, const QString &amount) {
+    // School fees paid at the office reach the school's books once its fee office confirms them:
+    // the office's register when the invoice is one of its own (an invoice the billing pages
+    // raised), else the family's fee book.
+    m_payments->onFeesConfirmed([this, fees = m_fees](const QString &sid, const QString &invoiceId, const QString &amount) {
         try {
-            fees->recordOfficePayment(sid, invoiceId, Money::parseText(amount).value_or(Money()));
+            const Money paid = Money::parseText(amount).value_or(Money());
+            if (!m_feeCollections || !m_feeCollections->recordOfficePayment(sid, invoiceId, paid))
+                fees->recordOfficePayment(sid, invoiceId, paid);
         } catch (const MoneyRangeError &) { // an amount past what a payment holds pays nothing
         }
     });
