@@ -3855,6 +3855,39 @@ TEST_F(SampleBackendTest, AChatWithTheTeacherIsOneRoomNamedAfterThem) {
         EXPECT_NE(r["room_id"], first.body["data"]["room_id"]) << "another account";
 }
 
+// A teacher's Chat with Learner from the class: the room is the teacher's and the learner's, one
+// per learner. The learner was no member (neither saw the room nor read what the teacher wrote),
+// and a second learner's chat opened the first one's room.
+TEST_F(SampleBackendTest, ATeachersChatWithALearnerIsTheirsAndOnePerLearner) {
+    const QPair<QString, QString> teacher{"token", sessionOf("1001")};
+    const auto open = [&](const char *participant) {
+        const Answer a = call({{"path", "chat_createDirectChat"}, {"user_id", participant}, {"teacher_id", "3001"}, {"school_id", "502"},
+                               {"learner_id", "7003"}, teacher});
+        EXPECT_TRUE(a.body["data"].is_object()) << a.body.dump();
+        return a.body["data"]["room_id"];
+    };
+    const Json withZoe = open("1004");
+    EXPECT_EQ(open("1004"), withZoe);
+    EXPECT_NE(open("1003"), withZoe); // another participant, another room
+    const QString room = QString::number(withZoe.get<qint64>());
+    ASSERT_EQ(call({{"path", "chat_sendMessage"}, {"room_id", room}, {"message_text", "Please bring your project"}, teacher}).body["success"], true);
+    const auto roomsOf = [&](const char *uid) {
+        QList<Json> ids;
+        const Json rooms = call({{"path", "chat_getRooms"}, {"user_id", uid}, {"school_id", "502"}, {"token", sessionOf(uid)}}).body["rooms"];
+        for (const Json &r : rooms)
+            ids << r["room_id"];
+        return ids;
+    };
+    EXPECT_TRUE(roomsOf("1001").contains(withZoe));
+    EXPECT_TRUE(roomsOf("1004").contains(withZoe));
+    EXPECT_FALSE(roomsOf("1003").contains(withZoe)); // the other participant's room is not this one
+    const Json read = call({{"path", "chat_getMessages"}, {"room_id", room}, {"limit", "20"}, {"token", sessionOf("1004")}}).body;
+    ASSERT_EQ(read["success"], true) << read.dump();
+    ASSERT_EQ(read["messages"].size(), 1u);
+    EXPECT_EQ(read["messages"][0]["message_text"], "Please bring your project");
+    EXPECT_EQ(call({{"path", "chat_sendMessage"}, {"room_id", room}, {"message_text", "I will"}, {"token", sessionOf("1004")}}).body["success"], true);
+}
+
 TEST_F(SampleBackendTest, MarksOfOneClassInTwoTermsAreKeptForTheRun) {
     const Answer subjects = staffCall({{"path", "getSubjectsFromKlas"}, {"SID", "501"}, {"KlasID", "411"}});
     ASSERT_EQ(subjects.body["data"].size(), 2u);

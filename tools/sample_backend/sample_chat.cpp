@@ -704,13 +704,20 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
         return StandInReply::json(ok(Json{{"room_id", id}, {"room_existed", false}}));
     }
     if (a == QLatin1String("chat_createDirectChat")) {
-        // One room per user and teacher, the signed-in user's own (named so that it shows as the teacher).
+        // One room per participant ("user_id": a learner's account the teacher opens it with from
+        // the class, or the signed-in user's own) and teacher, both of them members (named so that
+        // it shows as the teacher).
         QString why;
         const QString user = poster(r, &why);
         if (user.isEmpty())
             return StandInReply::json(refused(why));
+        const QString named = r.field(QStringLiteral("user_id")).trimmed();
+        const QString participant = named.isEmpty() || named == QLatin1String("0") ? user : named;
+        Json members = Json::array({user});
+        if (participant != user)
+            members.push_back(participant);
         const QString pair = r.field(QStringLiteral("school_id")) + QLatin1Char(':') + r.field(QStringLiteral("teacher_id"));
-        const QString direct = user + QLatin1Char('>') + pair;
+        const QString direct = participant + QLatin1Char('>') + pair;
         for (const Json &room : m_rooms)
             if (text(room.value("direct", Json())) == direct)
                 return StandInReply::json(ok(Json{{"message", "Chat ready"},
@@ -723,7 +730,7 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
                                {"school_id", r.field(QStringLiteral("school_id")).toInt()},
                                {"is_private", true},
                                {"created_at", now()},
-                               {"members", Json::array({user})},
+                               {"members", members},
                                {"direct", direct}});
         m_messages[std::to_string(id)] = Json::array();
         return StandInReply::json(ok(Json{{"message", "Chat ready"}, {"data", {{"room_id", id}, {"room_name", name}, {"is_new", true}}}}));
