@@ -7501,6 +7501,28 @@ TEST_F(SampleBackendTest, AnOpenClassChatIsItsSchoolsMembersOnly) {
     }
 }
 
+// A class chat opened from its class is moderated by the class's teacher and the administrator who
+// opened it (here the administrator): everyone of the school read it as its moderator and could read and decide its held
+// messages (a parent, a learner).
+TEST_F(SampleBackendTest, AnOpenedClassChatIsModeratedByItsTeacherAndOpenerOnly) {
+    const Json made = call({{"path", "chat_getOrCreateClassRoom"}, {"school_id", "502"}, {"class_id", "604"}, {"auto_add_members", "1"}, primarySession}).body;
+    ASSERT_EQ(made.value("room_existed", Json()), false) << made.dump();
+    const Json room = made["room_id"];
+    const auto moderates = [&](const QString &uid) {
+        const Json rooms = call({{"path", "chat_getRooms"}, {"user_id", uid}, {"school_id", "502"}, {"token", sessionOf(uid)}}).body["rooms"];
+        for (const Json &r : rooms)
+            if (r["room_id"] == room)
+                return std::optional<bool>(r.value("is_moderator", false));
+        return std::optional<bool>();
+    };
+    EXPECT_EQ(moderates("1201"), true);
+    for (const char *uid : {"1003", "1004"}) {
+        EXPECT_EQ(moderates(QString::fromLatin1(uid)), false) << uid;
+        expectRefusedCall({{"path", "chat_getPendingMessages"}, {"teacher_id", uid}, {"room_id", QString::number(room.get<int>())}, {"school_id", "502"}},
+                          sessionOf(QString::fromLatin1(uid)), "You do not moderate this room");
+    }
+}
+
 // The high school's chats are of its own classes and grades: its principal's list held a "Grade 4A
 // Class Chat" (a class of no high school, asking about aftercare) and "Grade 5 Parents".
 TEST_F(SampleBackendTest, TheHighSchoolsChatsAreOfItsOwnClassesAndGrades) {

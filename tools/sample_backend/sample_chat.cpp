@@ -692,12 +692,17 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
                 text(room.value("school_id", Json())) == schoolOf(r))
                 return StandInReply::json(ok(Json{{"room_id", room["room_id"]}, {"room_existed", true}}));
         const int id = int(++m_nextId);
+        // Moderated by the class's teacher (and the administrator who opened it): a room without
+        // the list is moderated by everyone who reads it, the class's parents and learners too.
+        Json moderators = Json::array({*teacher});
+        if (user != *teacher)
+            moderators.push_back(user);
         m_rooms.push_back(Json{{"room_id", id},
                                {"room_name", QStringLiteral("Class ") + r.field(QStringLiteral("class_id")) + QStringLiteral(" Chat")},
                                {"room_type", "class"},
                                {"school_id", r.field(QStringLiteral("school_id")).toInt()},
                                {"class_id", r.field(QStringLiteral("class_id"))},
-                               {"is_moderator", true},
+                               {"moderators", moderators},
                                {"requires_moderation", true},
                                {"created_at", now()}});
         m_messages[std::to_string(id)] = Json::array();
