@@ -2185,6 +2185,42 @@ TEST_F(SampleBackendTest, AGradesMarksAnalyticsAreOfItsOwnLearners) {
     }
 }
 
+// Marks saved on the capture page are the marks analytics' figures for that subject: a Grade 6
+// learner's Mathematics stayed the made-up percentage whatever the teacher saved. Mental maths
+// (out of 20, weighting 20) and the fractions investigation (out of 40, weighting 30): 20/20 and
+// 20/40 weigh to 70 %.
+TEST_F(SampleBackendTest, SavedMarksAreTheMarksAnalyticsFiguresOfTheirSubject) {
+    const Json classList = call({{"path", "getChannelLearners"}, primarySession, {"SID", "502"}}).body["data"];
+    QString lid, name;
+    for (const Json &l : classList)
+        if (lid.isEmpty() && l["Graad"].get<QString>() == "6") {
+            lid = l["ID"].get<QString>();
+            name = l["Name"].get<QString>() + QLatin1Char(' ') + l["Surname"].get<QString>();
+        }
+    ASSERT_FALSE(lid.isEmpty());
+    const auto mathsOf = [&] {
+        const Json data = call({{"path", "getMarksOverview"}, {"SID", "502"}, primarySession, {"Grade", "6"}, {"Term", "Term1"},
+                                {"DataYear", "2026"}, {"IncludeAnalytics", "1"}}).body["data"];
+        for (const Json &l : data["learners"])
+            if (l["name"].get<QString>() + QLatin1Char(' ') + l["surname"].get<QString>() == name)
+                return l["subjects"].value("7", Json());
+        return Json();
+    };
+    const Json before = mathsOf();
+    ASSERT_TRUE(before.is_object());
+    const Json marks{{"Term1", {{"301", {{lid.toStdString(), "20"}}}, {"302", {{lid.toStdString(), "20"}}}}}};
+    ASSERT_EQ(call({{"path", "addMarks"}, primarySession, {"SID", "502"}, {"dataString", dumpJsonText(marks)}, {"TeacherId", "3002"}}).body["success"],
+              true);
+    const Json after = mathsOf();
+    EXPECT_EQ(after["hasMarks"], true);
+    EXPECT_EQ(after["weightedPercent"], 70.0);
+    // An absent mark counts for nothing: the other task alone decides.
+    const Json absent{{"Term1", {{"302", {{lid.toStdString(), "A"}}}}}};
+    ASSERT_EQ(call({{"path", "addMarks"}, primarySession, {"SID", "502"}, {"dataString", dumpJsonText(absent)}, {"TeacherId", "3002"}}).body["success"],
+              true);
+    EXPECT_EQ(mathsOf()["weightedPercent"], 100.0);
+}
+
 // So does a bank line ("Salaries - January" was paid in December).
 TEST_F(SampleBackendTest, AJournalNamesNoMonthButItsOwn) {
     Json entries = call({{"path", "acc_getJournalEntries"}, {"SID", "501"}, principalSession}).body["data"];

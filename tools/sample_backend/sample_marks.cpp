@@ -370,6 +370,34 @@ QString SampleMarks::taskMark(const QString &sid, int criterionId, const QString
     return markNow(false, criterionId, known ? markKey(sid, lid) : lid);
 }
 
+std::optional<double> SampleMarks::savedPercent(const QString &sid, const QString &lid, int subjectId, int grade,
+                                                const QString &term) const {
+    using sample_marks_detail::text;
+    if (lid.trimmed().isEmpty())
+        return std::nullopt;
+    const QString key = markKey(sid, lid);
+    double weighted = 0, weights = 0;
+    for (const Json &c : m_criteria) {
+        if (text(c.value("SubjectId", Json())).toInt() != subjectId || text(c.value("Grade", Json())).toInt() != grade ||
+            text(c.value("Term", Json())) != term)
+            continue;
+        const auto saved = m_marks.constFind(text(c.value("CriterionId", Json())) + QLatin1Char('_') + key);
+        if (saved == m_marks.cend())
+            continue;
+        bool number = false;
+        const double mark = saved->toDouble(&number);
+        const double score = text(c.value("CriterionScore", Json())).toDouble();
+        if (!number || mark < 0 || score <= 0) // absent or blank: no mark to count
+            continue;
+        const double weight = std::max(0.0, text(c.value("Weighting", Json())).toDouble());
+        weighted += (weight > 0 ? weight : 1.0) * std::min(mark, score) / score * 100.0;
+        weights += weight > 0 ? weight : 1.0;
+    }
+    if (weights <= 0)
+        return std::nullopt;
+    return weighted / weights;
+}
+
 QString SampleMarks::markNow(bool activity, int id, const QString &key) const {
     using namespace sample_marks_detail;
     const QString k = QString::number(id) + QLatin1Char('_') + key;

@@ -39,6 +39,10 @@ public:
     bool restore(const Json &change);
     // The mark of a task held for a learner (by ID) at a school, as a save files it; empty when none.
     QString taskMark(const QString &sid, int criterionId, const QString &lid) const;
+    // A learner's (by ID) percentage in a subject for a grade's term ("Term1") from the marks saved
+    // in the run: each task's mark out of its score, weighted by the task's weighting. Nothing when
+    // none of that subject's tasks has a mark saved for the learner.
+    std::optional<double> savedPercent(const QString &sid, const QString &lid, int subjectId, int grade, const QString &term) const;
 
 private:
     StandInReply reply(const StandInRequest &r);

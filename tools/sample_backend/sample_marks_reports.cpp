@@ -379,24 +379,28 @@ StandInReply SampleMarksReports::analytics(const StandInRequest &r) {
     if (!known)
         return StandInReply::json(ok(Json{{"subjects", Json::array()}, {"learners", Json::array()}, {"analytics", Json::object()}}));
     // The grade's own learners (the seed's names, the same in every grade, were of no class list).
-    QList<std::pair<QString, QString>> names;
-    const Json schoolLearners = m_schoolLearners ? m_schoolLearners(r.field(QStringLiteral("SID")).trimmed()) : Json();
+    struct Named {
+        QString first, surname, id; // no id: one of the seed's names
+    };
+    QList<Named> names;
+    const QString sid = r.field(QStringLiteral("SID")).trimmed();
+    const Json schoolLearners = m_schoolLearners ? m_schoolLearners(sid) : Json();
     if (schoolLearners.is_array()) {
         for (const Json &l : schoolLearners)
             if (text(l.value("Graad", Json())).toInt() == g)
-                names.append({text(l.value("Name", Json())), text(l.value("Surname", Json()))});
+                names.append({text(l.value("Name", Json())), text(l.value("Surname", Json())), text(l.value("ID", Json()))});
     } else {
         for (const Json &n : memberOf(*school, "learners")) {
             const QString full = text(n);
             const int blank = int(full.indexOf(QLatin1Char(' ')));
-            names.append({full.left(blank), full.mid(blank + 1)});
+            names.append({full.left(blank), full.mid(blank + 1), QString()});
         }
     }
     const Json &subjectList = memberOf(*school, "subjects");
     Json learners = Json::array();
     int atRisk = 0, missing = 0;
     double total = 0;
-    for (const auto &[first, surname] : names) {
+    for (const auto &[first, surname, learnerId] : names) {
         const QString full = first + QLatin1Char(' ') + surname;
         Json subjects = Json::object();
         double sum = 0;
@@ -404,8 +408,11 @@ StandInReply SampleMarksReports::analytics(const StandInRequest &r) {
         for (const Json &s : subjectList) {
             const QString id = text(s["SubjectId"]);
             const uint h = seed(grade + term + full + id);
-            const bool has = h % 11 != 0;
-            const double p = 28 + int(h % 680) / 10.0;
+            // The marks the school's teachers saved in the run, once there are any for the subject.
+            const std::optional<double> saved =
+                m_savedPercent && !learnerId.isEmpty() ? m_savedPercent(sid, learnerId, id.toInt(), g, term) : std::nullopt;
+            const bool has = saved || h % 11 != 0;
+            const double p = saved ? std::round(*saved * 10.0) / 10.0 : 28 + int(h % 680) / 10.0;
             subjects[id.toStdString()] = Json{{"hasMarks", has}, {"weightedPercent", has ? p : 0}};
             if (has) {
                 sum += p;

@@ -32,6 +32,11 @@ public:
     // marks analytics are of that grade's learners. Without it every grade has the seed's names.
     using SchoolLearners = std::function<Json(const QString &sid)>;
     void useSchoolLearners(SchoolLearners learners) { m_schoolLearners = std::move(learners); }
+    // A learner's subject percentage from the marks saved in the run (SampleMarks::savedPercent):
+    // the analytics show it in place of the made-up figure once a mark is saved.
+    using SavedPercent = std::function<std::optional<double>(const QString &sid, const QString &lid, int subjectId, int grade,
+                                                             const QString &term)>;
+    void useSavedMarks(SavedPercent percent) { m_savedPercent = std::move(percent); }
     // Puts back the mark an entry of the run replaced; false when the entry is of no save.
     void setMarkRestorer(std::function<bool(const Json &entry)> restore) { m_restore = std::move(restore); }
     // Enters the marks a save changed (see SampleMarks::MarksChanged) at the head of the log.
@@ -78,6 +83,7 @@ private:
     LearnerName m_names;
     LearnerRecord m_records;
     SchoolLearners m_schoolLearners;
+    SavedPercent m_savedPercent;
     std::function<bool(const Json &entry)> m_restore;
     SampleSupport::SessionUser m_userOfToken;
     SampleSupport::RoleHeld m_roleHeld;
