@@ -2185,11 +2185,11 @@ TEST_F(SampleBackendTest, AGradesMarksAnalyticsAreOfItsOwnLearners) {
     }
 }
 
-// Marks saved on the capture page are the marks analytics' figures for that subject: a Grade 6
-// learner's Mathematics stayed the made-up percentage whatever the teacher saved. Mental maths
+// Marks saved on the capture page are the marks analytics' and the report card's figures for that
+// subject: a Grade 6 learner's Mathematics stayed the made-up percentage whatever the teacher saved. Mental maths
 // (out of 20, weighting 20) and the fractions investigation (out of 40, weighting 30): 20/20 and
 // 20/40 weigh to 70 %.
-TEST_F(SampleBackendTest, SavedMarksAreTheMarksAnalyticsFiguresOfTheirSubject) {
+TEST_F(SampleBackendTest, SavedMarksAreTheAnalyticsAndReportCardFiguresOfTheirSubject) {
     const Json classList = call({{"path", "getChannelLearners"}, primarySession, {"SID", "502"}}).body["data"];
     QString lid, name;
     for (const Json &l : classList)
@@ -2214,6 +2214,27 @@ TEST_F(SampleBackendTest, SavedMarksAreTheMarksAnalyticsFiguresOfTheirSubject) {
     const Json after = mathsOf();
     EXPECT_EQ(after["hasMarks"], true);
     EXPECT_EQ(after["weightedPercent"], 70.0);
+    // So does the learner's report card: the subject's percentage and symbol, and each task saved.
+    const auto cardMaths = [&] {
+        const Json card = call({{"path", "reportCard_getMarksForLearner"}, {"SID", "502"}, primarySession, {"LID", lid},
+                                {"Datayear", QString::number(QDate::currentDate().year())}}).body["data"];
+        for (const Json &t : card["terms"])
+            if (t["term"] == 1)
+                for (const Json &subject : t["subjects"])
+                    if (subject["subjectId"] == 7)
+                        return subject;
+        return Json();
+    };
+    const Json card = cardMaths();
+    ASSERT_TRUE(card.is_object());
+    EXPECT_EQ(card["weightedPercent"], 70.0);
+    EXPECT_EQ(card["symbol"], "6");
+    std::map<std::string, Json> tasks;
+    for (const Json &task : card["criteria"])
+        tasks[task["description"].get<std::string>()] = task;
+    EXPECT_EQ(tasks["Mental maths"]["mark"], 20.0);
+    EXPECT_EQ(tasks["Mental maths"]["percent"], 100.0);
+    EXPECT_EQ(tasks["Fractions investigation"]["percent"], 50.0);
     // An absent mark counts for nothing: the other task alone decides.
     const Json absent{{"Term1", {{"302", {{lid.toStdString(), "A"}}}}}};
     ASSERT_EQ(call({{"path", "addMarks"}, primarySession, {"SID", "502"}, {"dataString", dumpJsonText(absent)}, {"TeacherId", "3002"}}).body["success"],

@@ -398,6 +398,24 @@ std::optional<double> SampleMarks::savedPercent(const QString &sid, const QStrin
     return weighted / weights;
 }
 
+std::optional<double> SampleMarks::savedTaskMark(const QString &sid, const QString &lid, int subjectId, int grade,
+                                                 const QString &term, const QString &description) const {
+    using sample_marks_detail::text;
+    if (lid.trimmed().isEmpty())
+        return std::nullopt;
+    for (const Json &c : m_criteria) {
+        if (text(c.value("SubjectId", Json())).toInt() != subjectId || text(c.value("Grade", Json())).toInt() != grade ||
+            text(c.value("Term", Json())) != term || text(c.value("Description", Json())).trimmed() != description.trimmed())
+            continue;
+        const auto saved = m_marks.constFind(text(c.value("CriterionId", Json())) + QLatin1Char('_') + markKey(sid, lid));
+        bool number = false;
+        const double mark = saved == m_marks.cend() ? -1 : saved->toDouble(&number);
+        if (number && mark >= 0)
+            return mark;
+    }
+    return std::nullopt;
+}
+
 QString SampleMarks::markNow(bool activity, int id, const QString &key) const {
     using namespace sample_marks_detail;
     const QString k = QString::number(id) + QLatin1Char('_') + key;

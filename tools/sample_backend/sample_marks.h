@@ -43,6 +43,10 @@ public:
     // in the run: each task's mark out of its score, weighted by the task's weighting. Nothing when
     // none of that subject's tasks has a mark saved for the learner.
     std::optional<double> savedPercent(const QString &sid, const QString &lid, int subjectId, int grade, const QString &term) const;
+    // The mark saved in the run for the learner on the subject's task with that description in a
+    // grade's term; nothing when none is saved (or it is absent or blank).
+    std::optional<double> savedTaskMark(const QString &sid, const QString &lid, int subjectId, int grade, const QString &term,
+                                        const QString &description) const;
 
 private:
     StandInReply reply(const StandInRequest &r);

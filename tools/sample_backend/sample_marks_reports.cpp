@@ -451,28 +451,66 @@ StandInReply SampleMarksReports::classStatus(const StandInRequest &r) {
 // The report card of the learner asked for: a learner of their own in the seed; else, at the
 // primary school, its card for the learner of its class lists (their name and grade); else the
 // high-school learner every other id stands for.
+void SampleMarksReports::withSavedMarks(Json &card, const QString &sid, const QString &lid, int grade) const {
+    using sample_marks_reports_detail::text;
+    if (!m_savedPercent || !card.contains("terms") || !card["terms"].is_array())
+        return;
+    const auto round1 = [](double v) { return std::round(v * 10.0) / 10.0; };
+    // The school's seven achievement levels, as the card's symbols are.
+    const auto symbolOf = [](double p) { return QString::number(p >= 80 ? 7 : p >= 70 ? 6 : p >= 60 ? 5 : p >= 50 ? 4 : p >= 40 ? 3 : p >= 30 ? 2 : 1); };
+    for (Json &term : card["terms"]) {
+        const QString termName = QStringLiteral("Term") + text(term.value("term", Json()));
+        if (!term.contains("subjects") || !term["subjects"].is_array())
+            continue;
+        for (Json &subject : term["subjects"]) {
+            const int subjectId = text(subject.value("subjectId", Json())).toInt();
+            const std::optional<double> percent = m_savedPercent(sid, lid, subjectId, grade, termName);
+            if (!percent)
+                continue;
+            subject["weightedPercent"] = round1(*percent);
+            subject["symbol"] = symbolOf(*percent);
+            subject["hasMarks"] = true;
+            if (!m_savedTaskMark || !subject.contains("criteria") || !subject["criteria"].is_array())
+                continue;
+            for (Json &task : subject["criteria"]) {
+                const std::optional<double> mark = m_savedTaskMark(sid, lid, subjectId, grade, termName, text(task.value("description", Json())));
+                const double score = text(task.value("maxScore", Json())).toDouble();
+                if (!mark || score <= 0)
+                    continue;
+                task["mark"] = *mark;
+                task["percent"] = round1(std::min(*mark, score) / score * 100.0);
+            }
+        }
+    }
+}
+
 Json SampleMarksReports::cardOf(const StandInRequest &r) const {
     using sample_marks_reports_detail::text;
     const QString lid = r.field(QStringLiteral("LID"));
-    const auto own = m_seed.find("reportCardsByLearner");
-    if (own != m_seed.end() && own->is_object())
-        if (const auto it = own->find(lid.toStdString()); it != own->end())
-            return *it;
-    // A learner of the school asked at: the school's card (the primary school's or the high
-    // school's) under the learner's own name and grade; anyone else gets the high-school card.
     const QString sid = r.field(QStringLiteral("SID"));
     const Json learner = m_records ? m_records(sid, lid) : Json();
+    const int grade = learner.is_object() ? text(learner.value("Graad", Json())).toInt() : 0;
+    const auto own = m_seed.find("reportCardsByLearner");
+    if (own != m_seed.end() && own->is_object())
+        if (const auto it = own->find(lid.toStdString()); it != own->end()) {
+            Json card = *it;
+            withSavedMarks(card, sid, lid, grade);
+            return card;
+        }
+    // A learner of the school asked at: the school's card (the primary school's or the high
+    // school's) under the learner's own name and grade; anyone else gets the high-school card.
     const bool atPrimary = sid == text(primary().value("sid", Json())) && primary().contains("reportCard");
     if (!learner.is_object() || (!atPrimary && !m_seed.contains("reportCard")))
         return m_seed["reportCard"];
     Json card = atPrimary ? primary()["reportCard"] : m_seed["reportCard"];
-    const QString grade = text(learner.value("Graad", Json()));
+    const QString gradeText = text(learner.value("Graad", Json()));
     card["learner"] = Json{{"id", lid.toInt()}, {"name", learner.value("Name", Json(""))}, {"surname", learner.value("Surname", Json(""))},
-                           {"grade", grade.toInt()}, {"toelatingsnommer", learner.value("Toelatingsnommer", Json(""))}};
+                           {"grade", grade}, {"toelatingsnommer", learner.value("Toelatingsnommer", Json(""))}};
     static const QRegularExpression gradeMark(QStringLiteral("\\s*\\(Gr [^)]*\\)$"));
     for (Json &term : card["terms"])
         for (Json &subject : term["subjects"])
-            subject["subjectName"] = text(subject["subjectName"]).remove(gradeMark) + QStringLiteral(" (Gr ") + grade + QLatin1Char(')');
+            subject["subjectName"] = text(subject["subjectName"]).remove(gradeMark) + QStringLiteral(" (Gr ") + gradeText + QLatin1Char(')');
+    withSavedMarks(card, sid, lid, grade);
     return card;
 }
 

@@ -36,7 +36,14 @@ public:
     // the analytics show it in place of the made-up figure once a mark is saved.
     using SavedPercent = std::function<std::optional<double>(const QString &sid, const QString &lid, int subjectId, int grade,
                                                              const QString &term)>;
-    void useSavedMarks(SavedPercent percent) { m_savedPercent = std::move(percent); }
+    // A task's mark saved in the run (SampleMarks::savedTaskMark, by the task's description): the
+    // report card shows it, and the subject's percentage from SavedPercent, in place of its own.
+    using SavedTaskMark = std::function<std::optional<double>(const QString &sid, const QString &lid, int subjectId, int grade,
+                                                              const QString &term, const QString &description)>;
+    void useSavedMarks(SavedPercent percent, SavedTaskMark task = {}) {
+        m_savedPercent = std::move(percent);
+        m_savedTaskMark = std::move(task);
+    }
     // Puts back the mark an entry of the run replaced; false when the entry is of no save.
     void setMarkRestorer(std::function<bool(const Json &entry)> restore) { m_restore = std::move(restore); }
     // Enters the marks a save changed (see SampleMarks::MarksChanged) at the head of the log.
@@ -65,6 +72,8 @@ private:
     StandInReply analytics(const StandInRequest &r);
     StandInReply classStatus(const StandInRequest &r);
     Json cardOf(const StandInRequest &r) const;
+    // The card's subjects and tasks with the marks saved in the run for the learner in `grade`.
+    void withSavedMarks(Json &card, const QString &sid, const QString &lid, int grade) const;
     const Json &primary() const;
     // The seed block of a school's records: the primary school's, the high school's, or none.
     const Json *seedOf(const QString &sid) const;
@@ -84,6 +93,7 @@ private:
     LearnerRecord m_records;
     SchoolLearners m_schoolLearners;
     SavedPercent m_savedPercent;
+    SavedTaskMark m_savedTaskMark;
     std::function<bool(const Json &entry)> m_restore;
     SampleSupport::SessionUser m_userOfToken;
     SampleSupport::RoleHeld m_roleHeld;

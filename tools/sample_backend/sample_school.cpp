@@ -165,9 +165,13 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_marksReports->setLearnerRecords([classroom = m_classroom](const QString &sid, const QString &lid) { return classroom->learner(sid, lid); });
     m_marksReports->nameSeededLearners(m_classroom->learners(QStringLiteral("501")), m_classroom->learners(QStringLiteral("502")));
     m_marksReports->useSchoolLearners([classroom = m_classroom](const QString &sid) { return classroom->learners(sid); });
-    m_marksReports->useSavedMarks([this](const QString &sid, const QString &lid, int subjectId, int grade, const QString &term) {
-        return m_marks ? m_marks->savedPercent(sid, lid, subjectId, grade, term) : std::nullopt;
-    });
+    m_marksReports->useSavedMarks(
+        [this](const QString &sid, const QString &lid, int subjectId, int grade, const QString &term) {
+            return m_marks ? m_marks->savedPercent(sid, lid, subjectId, grade, term) : std::nullopt;
+        },
+        [this](const QString &sid, const QString &lid, int subjectId, int grade, const QString &term, const QString &description) {
+            return m_marks ? m_marks->savedTaskMark(sid, lid, subjectId, grade, term, description) : std::nullopt;
+        });
     m_marksReports->useSessions([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); });
     m_marksReports->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
         return channels->holdsRole(uid, sid, roleId);
