@@ -7573,6 +7573,15 @@ TEST_F(SampleBackendTest, AnOpenedClassChatIsModeratedByItsTeacherAndOpenerOnly)
         return std::optional<bool>();
     };
     EXPECT_EQ(moderates("1201"), true);
+    // Named after its class (7A), as the school's other class chats are, not after the class's id.
+    const Json rooms = call({{"path", "chat_getRooms"}, {"user_id", "1201"}, {"school_id", "502"}, {"token", sessionOf("1201")}}).body["rooms"];
+    int listed = 0;
+    for (const Json &r : rooms)
+        if (r["room_id"] == room) {
+            ++listed;
+            EXPECT_EQ(r["room_name"], "Grade 7A Class Chat");
+        }
+    EXPECT_EQ(listed, 1);
     for (const char *uid : {"1003", "1004"}) {
         EXPECT_EQ(moderates(QString::fromLatin1(uid)), false) << uid;
         expectRefusedCall({{"path", "chat_getPendingMessages"}, {"teacher_id", uid}, {"room_id", QString::number(room.get<int>())}, {"school_id", "502"}},

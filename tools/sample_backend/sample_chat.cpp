@@ -694,11 +694,16 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
         const int id = int(++m_nextId);
         // Moderated by the class's teacher (and the administrator who opened it): a room without
         // the list is moderated by everyone who reads it, the class's parents and learners too.
-        Json moderators = Json::array({*teacher});
+        Json moderators = Json::array();
+        if (!teacher->isEmpty())
+            moderators.push_back(*teacher);
         if (user != *teacher)
             moderators.push_back(user);
+        // Named after the class, as the school's other class chats are ("Grade 6A Class Chat").
+        const QString klas = m_className ? m_className(schoolOf(r), r.field(QStringLiteral("class_id"))) : QString();
         m_rooms.push_back(Json{{"room_id", id},
-                               {"room_name", QStringLiteral("Class ") + r.field(QStringLiteral("class_id")) + QStringLiteral(" Chat")},
+                               {"room_name", klas.isEmpty() ? QStringLiteral("Class ") + r.field(QStringLiteral("class_id")) + QStringLiteral(" Chat")
+                                                            : QStringLiteral("Grade ") + klas + QStringLiteral(" Class Chat")},
                                {"room_type", "class"},
                                {"school_id", r.field(QStringLiteral("school_id")).toInt()},
                                {"class_id", r.field(QStringLiteral("class_id"))},

@@ -27,6 +27,9 @@ public:
     // class the school has not got): a class's chat is opened by its teacher or an administrator.
     using ClassTeacher = std::function<std::optional<QString>(const QString &sid, const QString &classId)>;
     void useClassTeachers(ClassTeacher teacherOf) { m_classTeacher = std::move(teacherOf); }
+    // A class's name at a school (empty when unknown), which its chat is named after.
+    using ClassName = std::function<QString(const QString &sid, const QString &classId)>;
+    void useClassNames(ClassName nameOf) { m_className = std::move(nameOf); }
 
 private:
     struct File {
@@ -55,5 +58,6 @@ private:
     SessionUser m_userOfToken;
     RoleHeld m_roleHeld;
     ClassTeacher m_classTeacher;
+    ClassName m_className;
     qint64 m_nextId = 90000;
 };

@@ -587,6 +587,16 @@ std::optional<QString> SampleClassroom::refusalOf(const StandInRequest &r, const
     return QString::fromUtf8(rule->refusal);
 }
 
+QString SampleClassroom::className(const QString &sid, const QString &classId) const {
+    using namespace sample_classroom_detail;
+    const auto school = m_schools.constFind(sid.trimmed());
+    if (school != m_schools.cend())
+        for (const Json &c : school->classes)
+            if (text(c.value("ID", Json())) == classId.trimmed())
+                return text(c.value("VakPrefix", Json()));
+    return QString();
+}
+
 std::optional<QString> SampleClassroom::classTeacherAccount(const QString &sid, const QString &classId) const {
     using namespace sample_classroom_detail;
     const auto school = m_schools.constFind(sid.trimmed());

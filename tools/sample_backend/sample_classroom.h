@@ -72,6 +72,8 @@ public:
     // The account of a class's teacher at a school (empty when that teacher has none); none for a
     // class the school has not got.
     std::optional<QString> classTeacherAccount(const QString &sid, const QString &classId) const;
+    // A class's name ("VakPrefix") at a school; empty when the school has no such class.
+    QString className(const QString &sid, const QString &classId) const;
     // A school's learners and teachers as the run holds them; empty for an unknown school.
     Json learners(const QString &sid) const;
     Json teachers(const QString &sid) const;
