@@ -2922,7 +2922,13 @@ TEST_F(ClassroomScreensTest, ChoosingAClassByKeyboardKeepsTheKeyboardOnItsCard) 
     classes->classesList.set({classes->selectedClass.get(), other});
     auto *page = openRoute<ClassManagementPage>("/ClassManagementPage");
     ASSERT_TRUE(page);
-    ASSERT_TRUE(testutil::waitUntil([&] { return !page->roster()->loading() && page->cards().size() == 2; }));
+    // The cards the last load made are shown by their layout a turn later; one not shown yet
+    // takes no focus.
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        const QList<ClassSummaryCard *> cards = page->cards();
+        return !page->roster()->loading() && cards.size() == 2 &&
+               std::all_of(cards.begin(), cards.end(), [](const ClassSummaryCard *c) { return c->isVisible(); });
+    }));
     const auto cardOf = [&](const QString &id) -> ClassSummaryCard * {
         for (ClassSummaryCard *c : page->cards())
             if (c->property("classId").toString() == id)
