@@ -478,6 +478,61 @@ TEST_F(SampleBackendTest, ALearnerInNoRegisterClassHasNoLessons) {
     EXPECT_EQ(call({{"path", "deleteLearner"}, {"SID", "501"}, principalSession, {"ID", lid}}).body["success"], true);
 }
 
+// The app reads a class's type by its id ("1" sport, "2" academic, "3" hostel; a register class
+// is an academic class marked by "RegKlas" "1"), so the school's types and classes say the same:
+// every class is of one of the school's types, the register classes among the academic ones, and a
+// teacher's classes of a type are the ones of that kind, with the learners they had.
+TEST_F(SampleBackendTest, ClassTypesMeanWhatTheAppReadsThemAs) {
+    std::map<std::string, std::string> types;
+    const Answer typesRead = staffCall({{"path", "getClassesTypes"}, {"SID", "502"}, {"pageSize", "100"}});
+    ASSERT_TRUE(typesRead.body["data"].is_array()) << typesRead.body.dump();
+    for (const Json &t : typesRead.body["data"])
+        types[t["ID"].get<std::string>()] = t["Name"].get<std::string>();
+    EXPECT_EQ(types, (std::map<std::string, std::string>{{"1", "Sport"}, {"2", "Akademies"}, {"3", "Koshuis"}}));
+    for (const char *sid : {"501", "502"}) {
+        SCOPED_TRACE(sid);
+        for (const Json &c : staffCall({{"path", "getClasses"}, {"SID", sid}}).body["data"]) {
+            EXPECT_TRUE(types.count(c["TypeID"].get<std::string>())) << c.dump();
+            if (c["RegKlas"] == "1") {
+                EXPECT_EQ(c["TypeID"], Json("2")) << c.dump();
+            }
+        }
+    }
+    const struct {
+        const char *sid, *tid, *type;
+        QStringList classes;
+    } teachers[] = {
+        {"502", "3002", "2", {"4A", "5A"}},
+        {"502", "3002", "1", {}},
+        {"502", "3001", "2", {"6A", "Maths 6A", "Life Skills 7A"}},
+        {"501", "2001", "2", {"12A", "Maths 10A", "Maths 11A", "Maths 12A"}},
+        {"501", "2004", "2", {"10A"}},
+        {"501", "2004", "1", {"First Rugby XV"}},
+        {"501", "2004", "3", {}},
+    };
+    for (const auto &t : teachers) {
+        SCOPED_TRACE(std::string(t.sid) + " " + t.tid + " type " + t.type);
+        const Answer read = staffCall({{"path", "getClassesTeacher"}, {"SID", t.sid}, {"TID", t.tid}, {"classType", t.type}, {"classID", ""}});
+        QStringList names;
+        for (const Json &c : read.body["data"])
+            names << c["VakPrefix"].get<QString>();
+        EXPECT_EQ(names.join(", ").toStdString(), t.classes.join(", ").toStdString());
+    }
+    // A subject class holds its register class's learners; the register class's merits are academic.
+    const auto learners = [this](const char *klas) {
+        return staffCall({{"path", "getChildrenDetails"}, {"SID", "502"}, {"KlasID", klas}, {"pageSize", "1000"}, {"pageIndex", "0"}}).body["data"];
+    };
+    const Json register6A = learners("603");
+    ASSERT_EQ(register6A.size(), 26u);
+    EXPECT_EQ(learners("611"), register6A);
+    const Json of10A = staffCall({{"path", "getChildrenDetails"}, {"SID", "501"}, {"KlasID", "404"}, {"pageSize", "1000"}, {"pageIndex", "0"}}).body["data"];
+    ASSERT_FALSE(of10A.empty());
+    const Json merits = staffCall({{"path", "getLearnerMerits"}, {"SID", "501"}, {"LID", of10A[0]["ID"].get<QString>()}}).body["data"];
+    ASSERT_FALSE(merits.empty());
+    for (const Json &m : merits)
+        EXPECT_EQ(m["KlasTypeID"], Json("2")) << m.dump();
+}
+
 // The sample timetables read as a school week: a learner's day is lessons named by subject with
 // their teacher and times, one a period, and no teacher or room is in two places at once.
 TEST_F(SampleBackendTest, TimetablesReadAsASchoolWeek) {

@@ -15,6 +15,10 @@ using SampleSupport::ok;
 using SampleSupport::refused;
 using SampleSupport::text;
 
+// The class type the app reads as academic ("1" is sport, "3" the hostel): register and subject
+// classes are of it, a register class marked by its "RegKlas" "1".
+const char kAcademic[] = "2";
+
 Json *findById(Json &list, const QString &id, const char *key = "ID") {
     for (Json &item : list)
         if (text(item.value(key, Json())) == id)
@@ -258,7 +262,7 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
             const QString classId = text(c["ID"]);
             const QString teacherId = text(c["TID"]);
             Json cls{{"ID", classId},       {"SID", s.sid},        {"TID", teacherId},
-                     {"VakPrefix", c["VakPrefix"]}, {"Datum", QDate(SampleSupport::schoolYear(QDate::currentDate()), 1, 15).toString(Qt::ISODate)}, {"RegKlas", text(c["TypeID"]) == "1" ? "1" : "0"},
+                     {"VakPrefix", c["VakPrefix"]}, {"Datum", QDate(SampleSupport::schoolYear(QDate::currentDate()), 1, 15).toString(Qt::ISODate)}, {"RegKlas", text(c.value("RegKlas", Json("0")))},
                      {"TypeID", c["TypeID"]}, {"Subject_ID", c.value("Subject_ID", Json(""))},
                      {"Grade", c.value("Grade", Json(""))}, {"Register", c.value("Register", Json(""))}};
             s.classes.push_back(cls);
@@ -362,7 +366,7 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
         // Each record is given by the learner's register teacher, one of the school's staff.
         const auto registerTeacher = [&s](const QString &lid) {
             for (const Json &c : s.classes)
-                if (text(c["TypeID"]) == "1" && s.members.value(text(c["ID"])).contains(lid))
+                if (text(c["RegKlas"]) == "1" && s.members.value(text(c["ID"])).contains(lid))
                     if (const Json *t = findById(s.teachers, text(c["TID"])))
                         return fullName(*t);
             return QString();
@@ -372,7 +376,7 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
             const Json *learner = findById(s.learners, sampleClass[m / 3]);
             s.merits.push_back(Json{{"ID", QString::number(s.nextId++)}, {"LID", sampleClass[m / 3]},
                                     {"AdminNr", learner ? (*learner)["Toelatingsnommer"] : Json("")}, {"DID", type["ID"]},
-                                    {"Punte", type["Punte"]}, {"Beskrywing", type["Beskrywing"]}, {"KlasTypeID", "1"},
+                                    {"Punte", type["Punte"]}, {"Beskrywing", type["Beskrywing"]}, {"KlasTypeID", kAcademic},
                                     {"Notas", ""}, {"Signature", ""}, {"Refuse", "0"}, {"Witness", "0"},
                                     {"TFullName", registerTeacher(sampleClass[m / 3])}, {"LFullName", learner ? (*learner)["FullName"] : Json("")},
                                     {"Datum", SampleSupport::schoolDaysBefore(QDate::currentDate(), m).toString(Qt::ISODate)}});
@@ -382,7 +386,7 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
             // Each is taken by the learner's register teacher, in the register class.
             const auto registerClassOf = [&s](const QString &lid) -> const Json & {
                 for (const Json &c : s.classes)
-                    if (text(c["TypeID"]) == "1" && s.members.value(text(c["ID"])).contains(lid))
+                    if (text(c["RegKlas"]) == "1" && s.members.value(text(c["ID"])).contains(lid))
                         return c;
                 return s.classes.front();
             };
@@ -416,12 +420,12 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
                                                 {"duration", a.end.isValid() ? QString::number(a.start.secsTo(a.end) / 60) + " min" : QString()}});
                 }
         }
-        // Subject classes hold the learners of their register class.
+        // Subject classes (academic, not a register class) hold the learners of their register class.
         for (const Json &c : s.classes) {
-            if (text(c["TypeID"]) != "2")
+            if (text(c["TypeID"]) != kAcademic || text(c["RegKlas"]) == "1")
                 continue;
             for (const Json &reg : s.classes)
-                if (text(reg["TypeID"]) == "1" && text(reg["VakPrefix"]) == text(c["Register"]))
+                if (text(reg["RegKlas"]) == "1" && text(reg["VakPrefix"]) == text(c["Register"]))
                     s.members[text(c["ID"])] = s.members[text(reg["ID"])];
         }
         const Json &periods = (*seed)["periods"];
@@ -957,7 +961,7 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
                 return json(Json{{"success", false}, {"duplicate", true}, {"desc", "This teacher already has a class named " + name}});
         const QString id = QString::number(s.nextId++);
         s.classes.push_back(Json{{"ID", id}, {"SID", s.sid}, {"TID", field("TID")}, {"VakPrefix", name}, {"Datum", SampleSupport::now().left(10)},
-                                 {"RegKlas", field("TypeID") == "1" ? "1" : "0"}, {"TypeID", field("TypeID")}, {"Subject_ID", ""},
+                                 {"RegKlas", "0"}, {"TypeID", field("TypeID")}, {"Subject_ID", ""},
                                  {"Grade", ""}, {"Register", ""}});
         if (!field("duplicateClassId").isEmpty())
             s.members[id] = s.members.value(field("duplicateClassId"));
@@ -1268,12 +1272,13 @@ Json SampleClassroom::lessonsOf(const QString &sid, const QString &lid) const {
     Json out = Json::array();
     for (int pass = 0; pass < 2 && out.empty(); ++pass)
         for (const Json &c : s.classes)
-            if (text(c.value("TypeID", Json())) == QLatin1String("1") && out.empty() && (pass == 1 || text(c.value("VakPrefix", Json())) == reg))
+            if (text(c.value("RegKlas", Json())) == QLatin1String("1") && out.empty() && (pass == 1 || text(c.value("VakPrefix", Json())) == reg))
                 out.push_back(lesson(c));
     if (!out.empty())
         reg = text(out.front()["ClassName"]);
     for (const Json &c : s.classes)
-        if (text(c.value("TypeID", Json())) == QLatin1String("2") && text(c.value("Register", Json())) == reg)
+        if (text(c.value("TypeID", Json())) == kAcademic && text(c.value("RegKlas", Json())) != QLatin1String("1") &&
+            text(c.value("Register", Json())) == reg)
             out.push_back(lesson(c));
     return out;
 }
