@@ -34,6 +34,7 @@
 #include "widgets/buttons/k_button_rows.h"
 #include "views/marks/class_marks_pdf.h"
 #include "views/marks/mark_setup_page.h"
+#include "views/marks/marks_class.h"
 #include "views/marks/marks_criteria_bar.h"
 #include "views/marks/marks_dialog.h"
 #include "views/marks/marks_grid.h"
@@ -231,6 +232,33 @@ protected:
         return testutil::waitUntil([&] { return !loadingEvents.isEmpty() && !loadingEvents.last(); });
     }
 };
+
+// Opened from the main menu with no class selected, a marks screen takes the teacher's first
+// subject class (academic and not a register class), else the first academic class, else the first.
+TEST_F(MarksPagesTest, WithNoClassSelectedTheTeachersFirstSubjectClassIsTaken) {
+    const auto klas = [](const char *id, const char *name, const char *type, const char *reg) {
+        return Json{{"ID", id}, {"VakPrefix", name}, {"TID", "2001"}, {"TypeID", type}, {"RegKlas", reg}};
+    };
+    const struct {
+        const char *name;
+        Json classes;
+        const char *taken;
+    } cases[] = {
+        {"register class first", Json::array({klas("406", "12A", "2", "1"), klas("411", "Maths 10A", "2", "0")}), "411"},
+        {"sport team first", Json::array({klas("417", "First Rugby XV", "1", "0"), klas("412", "Maths 11A", "2", "0")}), "412"},
+        {"no subject class", Json::array({klas("417", "First Rugby XV", "1", "0"), klas("406", "12A", "2", "1")}), "406"},
+        {"no academic class", Json::array({klas("417", "First Rugby XV", "1", "0"), klas("418", "Hostel A", "3", "0")}), "417"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        classes->selectedClass.set(ClassesModel());
+        backend.reply("getClassesTeacher", ok(c.classes));
+        backend.reply("getChildrenDetails", ok(Json::array()));
+        EXPECT_TRUE(await(MarksClass::ensureSelected()));
+        EXPECT_EQ(classes->selectedClass.get().id.toStdString(), c.taken);
+        EXPECT_EQ(sent("getChildrenDetails", "KlasID").toStdString(), c.taken);
+    }
+}
 
 TEST_F(MarksPagesTest, CapturePageLoadsGroupedFirstWithTotalsAndWeighting) {
     const Json absent = ok(Json::array({Json{{"id", "1"}, {"ActivityID", "31"}, {"LearnerID", "T2"}, {"CriterionID", "8"},

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <algorithm>
 
 #include "controllers/learners/class_controller.h"
 #include "controllers/marks/marks_controller.h"
@@ -19,12 +20,11 @@ QCoro::Task<bool> MarksClass::ensureSelected() {
     if (!classes || classes->classesList.get().isEmpty())
         co_return false;
     const QList<ClassesModel> mine = classes->classesList.get();
-    ClassesModel pick = mine.first();
-    for (const ClassesModel &c : mine)
-        if (c.typeId == QLatin1String("2")) {
-            pick = c;
-            break;
-        }
+    // The first subject class (academic, "2", and not a register class), else the first academic
+    // class, else the first class.
+    const auto rank = [](const ClassesModel &c) { return c.typeId != QLatin1String("2") ? 2 : c.regKlas == QLatin1String("1") ? 1 : 0; };
+    const ClassesModel pick =
+        *std::min_element(mine.begin(), mine.end(), [&rank](const ClassesModel &a, const ClassesModel &b) { return rank(a) < rank(b); });
     classes->selectedClass.set(pick);
     const QString classId = pick.id;
     co_await classes->getChildrenPerClass(classId, 0); // the class's learners, in gLearnesList

@@ -1,7 +1,7 @@
 #pragma once
 // The class a marks screen works on. Screens opened from the class menu find a class selected;
 // opened from the main menu they take the signed-in teacher's first subject class (else the
-// first class) and its learners.
+// first academic class, else the first class) and its learners.
 #include <qcoro/qcorotask.h>
 
 namespace MarksClass {
