@@ -66,6 +66,13 @@ protected:
         origin = process.origin();
     }
 
+    // The sample school started afresh on `day`, for records that depend on the date.
+    void startOn(QDate day) {
+        process.stop();
+        ASSERT_TRUE(process.start(day)) << process.error().toStdString();
+        origin = process.origin();
+    }
+
     Answer call(const QList<QPair<QString, QString>> &fields) {
         return postForm(QUrl(origin + "/api_web/middleware/controller.php"), fields);
     }

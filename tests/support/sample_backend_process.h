@@ -1,6 +1,7 @@
 #pragma once
 // The sample backend program (tools/sample_backend) run as a separate process on a free loopback
 // port, as `make run` runs it; its log lines (one per call) can be read as they come.
+#include <QDate>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -13,14 +14,18 @@
 
 class SampleBackendProcess {
 public:
-    // Starts it and waits for its address; an empty `error()` when it listens.
-    bool start() {
+    // Starts it and waits for its address; an empty `error()` when it listens. `today` (when
+    // valid) is the day it takes for today, for records that depend on the date.
+    bool start(QDate today = {}) {
         const QString exe = QStringLiteral(QUORVALE_BIN_DIR "/sample_backend");
         if (!QFileInfo(exe).isExecutable())
             return fail(QStringLiteral("not built: ") + exe);
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::SeparateChannels);
-        m_process->start(exe, {QStringLiteral("--port"), QStringLiteral("0")});
+        QStringList args{QStringLiteral("--port"), QStringLiteral("0")};
+        if (today.isValid())
+            args << QStringLiteral("--today") << today.toString(Qt::ISODate);
+        m_process->start(exe, args);
         if (!m_process->waitForStarted(5000))
             return fail(QStringLiteral("did not start"));
         QByteArray out;

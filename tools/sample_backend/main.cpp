@@ -1,9 +1,11 @@
-// sample_backend --port N [--fixtures DIR]: a loopback backend serving a small sample school.
+// sample_backend --port N [--fixtures DIR] [--today YYYY-MM-DD]: a loopback backend serving a small sample school.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDate>
 #include <cstdio>
 
 #include "sample_school.h"
+#include "sample_support.h"
 #include "stand_in_backend.h"
 
 int main(int argc, char **argv) {
@@ -16,8 +18,10 @@ int main(int argc, char **argv) {
     QCommandLineOption portOption("port", "Port to listen on (0 picks a free one).", "N", "0");
     QCommandLineOption fixturesOption("fixtures", "Folder of the sample school's JSON files.", "DIR",
                                       QStringLiteral(SAMPLE_BACKEND_FIXTURES));
+    QCommandLineOption todayOption("today", "The day the sample school takes for today (its records are dated from it).", "YYYY-MM-DD");
     parser.addOption(portOption);
     parser.addOption(fixturesOption);
+    parser.addOption(todayOption);
     parser.process(app);
 
     bool ok = false;
@@ -25,6 +29,15 @@ int main(int argc, char **argv) {
     if (!ok || port > 65535) {
         std::fprintf(stderr, "Invalid port: %s\n", qPrintable(parser.value(portOption)));
         return 2;
+    }
+
+    if (parser.isSet(todayOption)) {
+        const QDate today = QDate::fromString(parser.value(todayOption), Qt::ISODate);
+        if (!today.isValid()) {
+            std::fprintf(stderr, "Invalid day: %s\n", qPrintable(parser.value(todayOption)));
+            return 2;
+        }
+        SampleSupport::setToday(today);
     }
 
     SampleSchool school;

@@ -49,7 +49,7 @@ bool SampleAccounting::load(const QString &fixturesDir, QString *error) {
     // Entries are dated relative to today so the ledger's default period (the last 30 days) shows them,
     // and some are of today itself, so this month's and this year's reports are never empty.
     Json book = (*seed)["book"];
-    const QDate today = QDate::currentDate();
+    const QDate today = SampleSupport::today();
     for (Json &e : book["journal_entries"]) {
         const QDate day = today.addDays(-e.value("days_ago", 0));
         e.erase("days_ago");

@@ -20,7 +20,7 @@ using SampleSupport::ok;
 using SampleSupport::refused;
 using SampleSupport::text;
 std::string day(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")).toStdString(); }
-QDate today() { return QDate::currentDate(); }
+QDate today() { return SampleSupport::today(); }
 
 bool flag(const Json &v) {
     if (v.is_boolean())

@@ -34,7 +34,7 @@ bool atSchool(const Json &record, const QString &school) {
 } // namespace sample_activities_detail
 
 bool SampleActivities::load(const QString &fixturesDir, QString *error) {
-    m_today = QDate::currentDate();
+    m_today = SampleSupport::today();
     const std::optional<Json> j = SampleSupport::readSeed(QDir(fixturesDir).filePath("activities/activities.json"), error);
     if (!j)
         return false;

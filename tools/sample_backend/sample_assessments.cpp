@@ -57,7 +57,7 @@ bool SampleAssessments::load(const QString &fixturesDir, QString *error) {
         *error = QStringLiteral("Not JSON: ") + f.fileName();
         return false;
     }
-    SampleSupport::dateFromToday(*seed, QDate::currentDate()); // this school year's assessments
+    SampleSupport::dateFromToday(*seed, SampleSupport::today()); // this school year's assessments
     m_assessments = seed->value("assessments", Json::array());
     m_learnerResults = seed->value("learnerResults", Json::object());
     m_cloud = seed->value("cloud", Json::object());

@@ -87,7 +87,7 @@ bool SampleBilling::load(const QString &fixturesDir, QString *error) {
     const std::optional<Json> fees = readSeed(QDir(fixturesDir).filePath(QStringLiteral("fees/fees.json")), error);
     if (!fees)
         return false;
-    const QDate today = QDate::currentDate();
+    const QDate today = SampleSupport::today();
     for (const Json &sid : (*seed).value("schools", Json::array())) {
         Book b;
         b.data = (*seed)["book"];
@@ -150,7 +150,7 @@ StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
     Json &d = b.data;
     const QString a = r.action;
     auto json = [](const Json &body) { return StandInReply::json(body); };
-    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QString today = SampleSupport::today().toString(Qt::ISODate);
 
     if (a == "fees_getInvoiceTemplates")
         return json(ok(d["templates"]));
@@ -238,7 +238,7 @@ StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
                     created = 0;
                     const QStringList grades = listOf(t.value("target_grades", Json()));
                     const int terms = t.value("payment_terms_days", Json()).is_number_integer() ? t["payment_terms_days"].get<int>() : 7;
-                    const QString due = QDate::currentDate().addDays(qBound(0, terms, 365)).toString(Qt::ISODate);
+                    const QString due = SampleSupport::today().addDays(qBound(0, terms, 365)).toString(Qt::ISODate);
                     for (const Json &l : m_learnersOf(r.field("SID"))) {
                         const QString lid = text(l.value("ID", Json()));
                         if (lid.isEmpty() || withoutParent(d, lid) || (!grades.isEmpty() && !grades.contains(text(l.value("Graad", Json())).trimmed())))

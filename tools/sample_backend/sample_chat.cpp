@@ -25,7 +25,7 @@ QString timeAgo(const QString &at) {
     const QDateTime t = QDateTime::fromString(at, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!t.isValid())
         return QString();
-    const qint64 minutes = t.secsTo(QDateTime::currentDateTime()) / 60;
+    const qint64 minutes = t.secsTo(SampleSupport::currentDateTime()) / 60;
     if (minutes < 1)
         return QStringLiteral("now");
     if (minutes < 60)
@@ -41,7 +41,7 @@ QString agoText(const QString &at) {
     const QDateTime t = QDateTime::fromString(at, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!t.isValid())
         return QString();
-    const qint64 minutes = std::max<qint64>(0, t.secsTo(QDateTime::currentDateTime()) / 60);
+    const qint64 minutes = std::max<qint64>(0, t.secsTo(SampleSupport::currentDateTime()) / 60);
     const auto count = [](qint64 n, const char *unit) {
         return QString::number(n) + QLatin1Char(' ') + QLatin1String(unit) + (n == 1 ? QString() : QStringLiteral("s")) +
                QStringLiteral(" ago");
@@ -156,7 +156,7 @@ bool SampleChat::load(const QString &fixturesDir, QString *error) {
         latestStamp(m_messages, latest);
         latestStamp(m_held, latest);
         if (latest.isValid()) {
-            const int days = int(latest.secsTo(QDateTime::currentDateTime()) / 86400);
+            const int days = int(latest.secsTo(SampleSupport::currentDateTime()) / 86400);
             for (Json *part : {&m_rooms, &m_messages, &m_held, &m_reports})
                 shiftStamps(*part, days);
         }
@@ -413,7 +413,7 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
             int oldest = 0;
             for (const Json &h : held) {
                 const QDateTime at = QDateTime::fromString(text(h["created_at"]), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-                const int minutes = at.isValid() ? int(std::max<qint64>(0, at.secsTo(QDateTime::currentDateTime()) / 60)) : 0;
+                const int minutes = at.isValid() ? int(std::max<qint64>(0, at.secsTo(SampleSupport::currentDateTime()) / 60)) : 0;
                 oldest = std::max(oldest, minutes);
                 if (r.hasField(QStringLiteral("room_id")) && r.field(QStringLiteral("room_id")) != QString::fromStdString(id))
                     continue;

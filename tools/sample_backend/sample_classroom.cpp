@@ -152,7 +152,7 @@ void mixStatus(Json &l, int i, const QString &granter) {
         l["_isNotInClass"] = true;
         l["description"] = "Sick bay";
         l["assignedTeacher"] = granter;
-        l["startTime"] = QDate::currentDate().toString(Qt::ISODate) + " 09:40:00";
+        l["startTime"] = SampleSupport::today().toString(Qt::ISODate) + " 09:40:00";
         break;
     case 4: l["_isSignedOutAtOffice"] = true; l["_isNotInClass"] = true; l["absentReason"] = "Signed out at office: Dentist"; break;
     case 5: l["_isNotInClass"] = true; break;
@@ -262,7 +262,7 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
             const QString classId = text(c["ID"]);
             const QString teacherId = text(c["TID"]);
             Json cls{{"ID", classId},       {"SID", s.sid},        {"TID", teacherId},
-                     {"VakPrefix", c["VakPrefix"]}, {"Datum", QDate(SampleSupport::schoolYear(QDate::currentDate()), 1, 15).toString(Qt::ISODate)}, {"RegKlas", text(c.value("RegKlas", Json("0")))},
+                     {"VakPrefix", c["VakPrefix"]}, {"Datum", QDate(SampleSupport::schoolYear(SampleSupport::today()), 1, 15).toString(Qt::ISODate)}, {"RegKlas", text(c.value("RegKlas", Json("0")))},
                      {"TypeID", c["TypeID"]}, {"Subject_ID", c.value("Subject_ID", Json(""))},
                      {"Grade", c.value("Grade", Json(""))}, {"Register", c.value("Register", Json(""))}};
             s.classes.push_back(cls);
@@ -275,7 +275,7 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
                 const QString name = isNamed ? text(named[0]) : text(first[size_t((n * 7 + 3) % first.size())]);
                 const QString surname = isNamed ? text(named[1]) : text(surnames[size_t((n * 11 + 5) % surnames.size())]);
                 const int grade = text(c["Grade"]).toInt();
-                const QDate dob(QDate::currentDate().year() - grade - 6, 1 + n % 12, 1 + (n * 3) % 28);
+                const QDate dob(SampleSupport::today().year() - grade - 6, 1 + n % 12, 1 + (n * 3) % 28);
                 Json l{{"ID", QString::number(id)},
                        {"UID", ""},
                        {"Name", name},
@@ -349,7 +349,7 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
                 for (const NoteSeed &seed : noteSeeds)
                     s.notes.push_back(Json{{"id", QString::number(s.nextId++)}, {"title", seed.title}, {"description", ""},
                                            {"descriptionJSON", seed.text}, {"notes", ""}, {"notesAuthor", nullptr},
-                                           {"dueDate", QDate::currentDate().addDays(seed.dueInDays).toString(Qt::ISODate)},
+                                           {"dueDate", SampleSupport::today().addDays(seed.dueInDays).toString(Qt::ISODate)},
                                            {"status", "1"}, {"category", seed.category}, {"LID", lid}, {"TID", cls["TID"]},
                                            {"KID", classId}, {"SID", s.sid}, {"TFullName", teacher ? fullName(*teacher) : QString()},
                                            {"media", seed.media}});
@@ -379,7 +379,7 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
                                     {"Punte", type["Punte"]}, {"Beskrywing", type["Beskrywing"]}, {"KlasTypeID", kAcademic},
                                     {"Notas", ""}, {"Signature", ""}, {"Refuse", "0"}, {"Witness", "0"},
                                     {"TFullName", registerTeacher(sampleClass[m / 3])}, {"LFullName", learner ? (*learner)["FullName"] : Json("")},
-                                    {"Datum", SampleSupport::schoolDaysBefore(QDate::currentDate(), m).toString(Qt::ISODate)}});
+                                    {"Datum", SampleSupport::schoolDaysBefore(SampleSupport::today(), m).toString(Qt::ISODate)}});
         }
         // Past daily activities (sick bay, an early sign-out, the library) of the same learners.
         if (!s.classes.empty()) {
@@ -437,7 +437,7 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
             const int period = row[1].get<int>();
             s.timetable.push_back(Json{{"ID", QString::number(entryId++)},
                                        {"SID", s.sid},
-                                       {"Year", QString::number(QDate::currentDate().year())},
+                                       {"Year", QString::number(SampleSupport::today().year())},
                                        {"Dae", QString::number(row[0].get<int>())},
                                        {"Periode", QString::number(period)},
                                        {"KlasID", classId},
@@ -1116,7 +1116,7 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
                 learner = &l;
         if (!learner)
             return json(refused(QStringLiteral("No learner with admission number ") + number));
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = SampleSupport::currentDateTime();
         // The same merit for the learner captured in the last five minutes is one capture sent
         // twice; a record dated by its day only (the seeded ones) has no such time.
         for (const Json &m : s.merits) {

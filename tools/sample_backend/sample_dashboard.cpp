@@ -23,10 +23,10 @@ std::string str(const Json &v, const char *key) {
     return it != v.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 std::string fullName(const Json &l) { return str(l, "name") + " " + str(l, "surname"); }
-std::string day(int back) { return QDate::currentDate().addDays(-back).toString("yyyy-MM-dd").toStdString(); }
+std::string day(int back) { return SampleSupport::today().addDays(-back).toString("yyyy-MM-dd").toStdString(); }
 // Today at hour:minute, the minutes kept within the hour (a learner's place in the list counts them).
 std::string at(int hour, int minute) {
-    return QDateTime(QDate::currentDate(), QTime(hour, minute % 60)).toString("yyyy-MM-dd HH:mm:ss").toStdString();
+    return QDateTime(SampleSupport::today(), QTime(hour, minute % 60)).toString("yyyy-MM-dd HH:mm:ss").toStdString();
 }
 int gradeNumber(const Json &v) { return std::atoi(str(v, "Graad").c_str()); }
 // Every object in v (and below) with a text under `key` that `replace` maps to another.
@@ -58,7 +58,7 @@ bool SampleDashboard::load(const QString &fixturesDir, QString *error) {
         *error = QStringLiteral("Not a dashboard file: %1").arg(f.fileName());
         return false;
     }
-    SampleSupport::dateFromToday(*j, QDate::currentDate()); // the recent lists stay recent
+    SampleSupport::dateFromToday(*j, SampleSupport::today()); // the recent lists stay recent
     m_learners = (*j)["learners"];
     m_stats = j->value("stats", Json::object());
     m_learnerDetails = j->value("learnerDetails", Json::object());
@@ -319,7 +319,7 @@ Json SampleDashboard::learnerDetails(const QString &lid) const {
         if (absence && absent == 0)
             continue;
         // A record "n days ago" is of the school day n school days back, never a weekend or holiday.
-        const QDate today = QDate::currentDate();
+        const QDate today = SampleSupport::today();
         if (const QDate on = QDate::fromString(QString::fromStdString(str(record, "date")), Qt::ISODate); on.isValid() && on <= today)
             record["date"] = SampleSupport::schoolDaysBefore(today, int(on.daysTo(today))).toString(Qt::ISODate).toStdString();
         if (record.contains("class_name")) {
@@ -673,7 +673,7 @@ Json SampleDashboard::communication(const QString &fromText, const QString &toTe
     using namespace sample_dashboard_detail;
     Json stats = m_stats.value("getCommunicationStats", Json::object());
     const Json book = m_newsOf();
-    const QDate today = QDate::currentDate();
+    const QDate today = SampleSupport::today();
     QDate from = QDate::fromString(fromText, Qt::ISODate), to = QDate::fromString(toText, Qt::ISODate);
     if (!to.isValid())
         to = today;

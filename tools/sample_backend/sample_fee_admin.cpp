@@ -124,7 +124,7 @@ bool SampleFeeAdmin::load(const QString &fixturesDir, QString *error) {
         return false;
     if (seed->is_null())
         return true;
-    const QDate today = QDate::currentDate();
+    const QDate today = SampleSupport::today();
     for (const Json &sid : (*seed)["schools"]) {
         Json book = *seed;
         book.erase("by_school");
@@ -214,7 +214,7 @@ std::optional<StandInReply> SampleFeeAdmin::answer(const StandInRequest &r) {
         (*exemption)["status"] = status;
         if (status == "approved") {
             (*exemption)["approved_by"] = "Finance Office";
-            (*exemption)["approval_date"] = QDate::currentDate().toString(Qt::ISODate);
+            (*exemption)["approval_date"] = SampleSupport::today().toString(Qt::ISODate);
         }
         return StandInReply::json(ok(*exemption, QStringLiteral("Exemption updated")));
     }

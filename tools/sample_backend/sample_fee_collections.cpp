@@ -24,7 +24,7 @@ const char *const kFirst[] = {"Sipho", "Priya", "Johan", "Lerato", "Anika", "Tha
                               "Pieter", "Nomsa", "Rajesh", "Fatima", "Lindiwe", "Marius", "Themba", "Elsa", "Mpho", "Devi"};
 const char *const kMethods[] = {"eft", "card", "netcash", "cash", "debit_order"};
 
-QString date(int daysAgo) { return QDate::currentDate().addDays(-daysAgo).toString(Qt::ISODate); }
+QString date(int daysAgo) { return SampleSupport::today().addDays(-daysAgo).toString(Qt::ISODate); }
 // A deterministic spread of amounts in cents.
 qint64 amountCents(int i, int seed) { return (((i * 7919 + seed * 104729) % 4600) + 150) * 100 + ((i * 37) % 4) * 25; }
 
@@ -35,7 +35,7 @@ Json officeStatements(const Json &d) {
     using SampleSupport::amountOf;
     using SampleSupport::text;
     Json book{{"invoices", Json::array()}, {"payments", Json::array()}};
-    const QDate today = QDate::currentDate();
+    const QDate today = SampleSupport::today();
     for (const Json &i : d["invoices"]) {
         const Money total = amountOf(i, "total_amount"), owed = amountOf(i, "balance_due");
         Json invoice = i;
@@ -121,7 +121,7 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
             const int i = f * 4 + k;
             const bool reversed = i % 40 == 7;
             const int daysAgo = (f * 13 + k * 41) % 180;
-            const QString month = QLocale(QLocale::English).toString(QDate::currentDate().addDays(-daysAgo), QStringLiteral("MMMM"));
+            const QString month = QLocale(QLocale::English).toString(SampleSupport::today().addDays(-daysAgo), QStringLiteral("MMMM"));
             Json p{{"payment_id", paymentId++},
                    {"payment_reference", QStringLiteral("PAY-%1").arg(paymentId - 1)},
                    {"invoice_id", 30000 + f * 3 + (k % 3)},
@@ -188,7 +188,7 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
             inst.push_back(Json{{"installment_id", 9100 + p * 20 + k},
                                 {"installment_number", k + 1},
                                 {"amount", 1200.0},
-                                {"due_date", QDate::currentDate().addMonths(k - paidCount).toString(Qt::ISODate)},
+                                {"due_date", SampleSupport::today().addMonths(k - paidCount).toString(Qt::ISODate)},
                                 {"status", k < paidCount ? "paid" : (p == 3 && k == paidCount) ? "overdue" : "pending"}});
         plans.push_back(Json{{"plan_id", 601 + p},
                              {"invoice_id", 30000 + p * 9},
@@ -198,7 +198,7 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
                              {"number_of_installments", n},
                              {"frequency", frequencies[p]},
                              {"status", planStatus[p]},
-                             {"start_date", QDate::currentDate().addMonths(-paidCount).toString(Qt::ISODate)},
+                             {"start_date", SampleSupport::today().addMonths(-paidCount).toString(Qt::ISODate)},
                              {"notes", p == 1 ? Json("Agreed with the parent at the office") : Json("")},
                              {"installments", inst}});
     }
@@ -229,7 +229,7 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
                  {"notes", c == 2 ? Json("Handed to the school's attorneys") : Json(nullptr)},
                  {"activities", c == 4 ? Json::array() : activities}};
         if (s.daysAhead >= 0)
-            row["next_action_date"] = QDate::currentDate().addDays(s.daysAhead).toString(Qt::ISODate);
+            row["next_action_date"] = SampleSupport::today().addDays(s.daysAhead).toString(Qt::ISODate);
         if (s.assigned)
             row["assigned_to"] = s.assigned;
         cases.push_back(row);
@@ -334,9 +334,9 @@ void SampleFeeCollections::noteInvoice(const QString &sid, const Json &invoice, 
         d["learners"].push_back(Json{{"parent_id", next}, {"parent_name", parent}, {"learner_name", name}, {"grade", grade}});
     }
     const Money amount = Money::read(invoice.value("amount", Json()));
-    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QString today = SampleSupport::today().toString(Qt::ISODate);
     const QString due = text(invoice.value("due_date", Json()));
-    const qint64 late = std::max<qint64>(0, QDate::fromString(due, Qt::ISODate).daysTo(QDate::currentDate()));
+    const qint64 late = std::max<qint64>(0, QDate::fromString(due, Qt::ISODate).daysTo(SampleSupport::today()));
     const qint64 id = invoice.value("invoice_id", 0LL);
     d["invoices"].push_back(Json{{"invoice_id", id},
                                  {"invoice_number", SampleSupport::invoiceNumber(it->prefix, id)},
@@ -489,7 +489,7 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
             return json(refused(QStringLiteral("This payment was already reversed")));
         (*p)["status"] = "reversed";
         (*p)["reversal_reason"] = r.field("reason");
-        (*p)["reversed_at"] = QDate::currentDate().toString(Qt::ISODate);
+        (*p)["reversed_at"] = SampleSupport::today().toString(Qt::ISODate);
         // The invoice owes the reversed amount again; one not among the open invoices was settled
         // and now owes just that amount.
         const Money amount = Money::read((*p)["amount"]);

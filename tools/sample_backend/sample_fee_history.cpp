@@ -175,7 +175,7 @@ Json SampleFeeHistory::openItems(const Json &book, const QString &statuses) {
         // An issued invoice is pending payment, or overdue once its due date has passed.
         QString state = status;
         if (status == QLatin1String("issued"))
-            state = d::dayOf(i, "due_date") < QDate::currentDate() ? QStringLiteral("overdue") : QStringLiteral("pending");
+            state = d::dayOf(i, "due_date") < SampleSupport::today() ? QStringLiteral("overdue") : QStringLiteral("pending");
         if (!wanted.isEmpty() && !wanted.contains(status) && !wanted.contains(state))
             continue;
         i["id"] = i.value("invoice_id", Json());
@@ -210,7 +210,7 @@ Json &recordPayment(Json &book, const QString &invoiceId, Money amount, const ch
         payer.parentId = invoice->value("parent_id", payer.parentId);
         payer.schoolId = invoice->value("school_id", payer.schoolId);
     }
-    Json p = payment(payer, nextId++, invoice ? (*invoice)["invoice_id"].get<int>() : 0, amount, QDate::currentDate(), method);
+    Json p = payment(payer, nextId++, invoice ? (*invoice)["invoice_id"].get<int>() : 0, amount, SampleSupport::today(), method);
     if (invoice)
         p["invoice_number"] = (*invoice)["invoice_number"];
     book["payments"].push_back(p);

@@ -138,7 +138,7 @@ Json saveStructure(Json &list, const StandInRequest &r, bool create, int &nextId
         return refused(QStringLiteral("Invalid amount"));
     if (create) {
         list.push_back(Json{{"fee_structure_id", nextId++}, {"description", ""}, {"category", nullptr}, {"grade_level", "All"},
-                            {"academic_year", QString::number(QDate::currentDate().year())}, {"due_day", 31}, {"is_active", 1},
+                            {"academic_year", QString::number(SampleSupport::today().year())}, {"due_day", 31}, {"is_active", 1},
                             {"created_at", now()}, {"updated_at", nullptr}});
         s = &list.back();
     } else {
@@ -250,7 +250,7 @@ Json saveFamily(Json &list, const StandInRequest &r, bool create, int &nextId) {
 Json plansFor(const Json &invoice) {
     const Money balance = amountOf(invoice, "balance_due");
     Json plans = Json::array();
-    const QDate start = QDate::currentDate().addMonths(1);
+    const QDate start = SampleSupport::today().addMonths(1);
     for (int n : {3, 6}) {
         const Money instalment = Money::fromCents((balance.cents() + n - 1) / n);
         const Money deposit = Money::fromCents(balance.cents() - instalment.cents() * (n - 1));
@@ -275,7 +275,7 @@ bool SampleFees::load(const QString &fixturesDir, QString *error) {
         return false;
     if (seed->is_null())
         return true; // a fixture folder without fees
-    const QDate today = QDate::currentDate();
+    const QDate today = SampleSupport::today();
     const Json bySchool = seed->value("by_school", Json::object());
     for (const Json &sid : (*seed)["schools"]) {
         Book b;
@@ -377,7 +377,7 @@ Json SampleFees::standing(const Json &d) {
         f.learner = text(l.value("learner_name", Json()));
         f.grade = gradeOf(l);
     }
-    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QString today = SampleSupport::today().toString(Qt::ISODate);
     for (const Json &i : d["invoices"]) {
         Family &f = families[text(i.value("parent_id", Json()))];
         if (f.learner.isEmpty())
@@ -518,7 +518,7 @@ StandInReply SampleFees::records(const StandInRequest &r, Book &b) {
     if (a == "fees_getPaymentHistory")
         return json(ok(SampleFeeHistory::paymentHistory(d)));
     if (a == "fees_getFeeReport")
-        return json(ok(SampleFeeReports::report(d, r.field("report_type"), r.field("start_date"), r.field("end_date"), QDate::currentDate())));
+        return json(ok(SampleFeeReports::report(d, r.field("report_type"), r.field("start_date"), r.field("end_date"), SampleSupport::today())));
     if (a == "fees_getInvoicePdfUrl") {
         // A one-page PDF served by the sample backend itself, on the loopback address it was reached at.
         const QString invoice = QString::number(r.field("invoice_id").toLongLong());

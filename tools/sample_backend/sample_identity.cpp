@@ -50,7 +50,7 @@ bool SampleIdentity::load(const QString &fixturesDir, QString *error) {
         return false;
     }
     m_data = *j;
-    SampleSupport::dateFromToday(m_data, QDate::currentDate()); // courses attended this year
+    SampleSupport::dateFromToday(m_data, SampleSupport::today()); // courses attended this year
     using namespace sample_identity_detail;
     // Terms and sessions of the sample accounts (sign-in itself is answered from the same file).
     const Json users = readOptional(QDir(fixturesDir).filePath("users.json"));
@@ -327,7 +327,7 @@ std::optional<StandInReply> SampleIdentity::answerAccount(const StandInRequest &
         const QDateTime at = QDateTime::fromString(r.field("terms_accepted_date"), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         terms["hasAcceptedTerms"] = "1";
         terms["termsAcceptedDate"] =
-            s((at.isValid() ? at : QDateTime::currentDateTime()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            s((at.isValid() ? at : SampleSupport::currentDateTime()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         return StandInReply::json(done("Terms and conditions accepted",
                                        Json{{"ID", id}, {"hasAcceptedTerms", "1"}, {"termsAcceptedDate", terms["termsAcceptedDate"]}}));
     }

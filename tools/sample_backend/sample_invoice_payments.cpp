@@ -31,7 +31,7 @@ bool atSchool(const Json &payment, const StandInRequest &request) {
 } // namespace sample_invoice_payments_detail
 
 SampleInvoicePayments::SampleInvoicePayments() {
-    const QDate today = QDate::currentDate();
+    const QDate today = SampleSupport::today();
     struct Seed {
         const char *what;
         int dueInDays; // negative: in the past; with a month, the day of that month's due date less one
@@ -130,7 +130,7 @@ SampleInvoicePayments::SampleInvoicePayments() {
             p["user_phone"] = m.phone;
         p["total_amount"] = m.amount;
         p["purchase_type"] = m.type;
-        p["created_at"] = QDateTime::currentDateTime().addDays(-m.daysAgo).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+        p["created_at"] = SampleSupport::currentDateTime().addDays(-m.daysAgo).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
         p["status"] = m.status;
         p["school_id"] = m.schoolId;
         m_manual.push_back(p);
@@ -181,7 +181,7 @@ QString SampleInvoicePayments::recordManual(const StandInRequest &request, const
         p["user_phone"] = payerPhone;
     p["total_amount"] = request.field(QStringLiteral("total_amount"));
     p["purchase_type"] = type.isEmpty() ? QStringLiteral("school_fees") : type;
-    p["created_at"] = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    p["created_at"] = SampleSupport::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     p["status"] = "awaiting_payment";
     p["school_id"] = request.field(QStringLiteral("SID")).trimmed().toInt();
     m_manual.insert(m_manual.begin(), p);

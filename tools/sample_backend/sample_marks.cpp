@@ -102,7 +102,7 @@ StandInReply SampleMarks::reply(const StandInRequest &r) {
     const QString a = r.action;
     auto field = [&r](const char *name) { return r.field(QString::fromLatin1(name)); };
     auto json = [](const Json &body) { return StandInReply::json(body); };
-    const QString year = QString::number(QDate::currentDate().year());
+    const QString year = QString::number(SampleSupport::today().year());
     if (a == "getMarks" || a == "getMarksAssignments" || a == "addMarks" || a == "addMarksAssignment") {
         // Learners' marks are read and captured by the school's administrators and teachers.
         const QString user = SampleSupport::sessionUserOf(r, m_userOfToken);

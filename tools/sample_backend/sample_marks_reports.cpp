@@ -67,7 +67,7 @@ bool SampleMarksReports::load(const QString &fixturesDir, QString *error) {
     const QList<int> scores = {50, 100, 150, 50, 50};
     // The newest at 15:30, or the last half hour before the school is opened when that is earlier:
     // a change dated later the same day has not happened yet, and would head a mark saved now.
-    const QDateTime opened = QDateTime::currentDateTime();
+    const QDateTime opened = SampleSupport::currentDateTime();
     const QTime halfHour(opened.time().hour(), opened.time().minute() < 30 ? 0 : 30);
     const QDateTime now = std::min(QDateTime(opened.date(), QTime(15, 30)), QDateTime(opened.date(), halfHour));
     const auto addChanges = [&](const Json &learners, int count, bool primary) {

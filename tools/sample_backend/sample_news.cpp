@@ -22,7 +22,7 @@ Json day(const Json &v) {
     const QString s = v.get<QString>();
     if (!s.startsWith(QLatin1Char('+')) && !s.startsWith(QLatin1Char('-')))
         return v;
-    return Json(QDate::currentDate().addDays(s.toInt()).toString(Qt::ISODate));
+    return Json(SampleSupport::today().addDays(s.toInt()).toString(Qt::ISODate));
 }
 // The highest numeric "id" of the records (0 when none has one).
 int highestId(const Json &records) {

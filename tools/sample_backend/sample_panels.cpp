@@ -78,7 +78,7 @@ std::optional<StandInReply> SamplePanels::answer(const StandInRequest &r) {
         if (const std::optional<QString> no = notTheParent(r, "Only the learner's parents can call the learner to the gate"))
             return StandInReply::json(refused(*no));
         m_calls.push_back(Json{{"LID", r.field("LID").toStdString()}, {"PID", r.field("PID").toStdString()},
-                               {"at", QDateTime::currentDateTime().toString(Qt::ISODate).toStdString()}});
+                               {"at", SampleSupport::currentDateTime().toString(Qt::ISODate).toStdString()}});
         return StandInReply::json(okWithMessage(Json{{"called", r.field("LID").toStdString()}}, "Learner called for pickup"));
     }
     if (a == QLatin1String("createAlternatePickupAuth")) {

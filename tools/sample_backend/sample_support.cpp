@@ -9,6 +9,14 @@
 #include "stand_in_backend.h"
 #include "utils/money/money.h"
 
+namespace sample_support_detail {
+// The day set at start; invalid for the clock's.
+QDate &setDay() {
+    static QDate day;
+    return day;
+}
+} // namespace sample_support_detail
+
 namespace SampleSupport {
 QString DocumentKeys::issue(const QString &document) {
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -83,7 +91,13 @@ QString storedWithSlashes(const QString &text) {
     return out;
 }
 
-QString now() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+QDate today() {
+    const QDate set = sample_support_detail::setDay();
+    return set.isValid() ? set : QDate::currentDate();
+}
+void setToday(QDate day) { sample_support_detail::setDay() = day; }
+QDateTime currentDateTime() { return QDateTime(today(), QTime::currentTime()); }
+QString now() { return currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
 QString invoiceNumber(const QString &prefix, qint64 id) { return prefix + QStringLiteral("%1").arg(id, 4, 10, QLatin1Char('0')); }
 

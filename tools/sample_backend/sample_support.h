@@ -75,6 +75,13 @@ Money amountOf(const Json &row, const char *key);
 // Whether a payment of a fee book brought money in: neither reversed nor still waiting for the
 // payment gateway's confirmation ("pending").
 bool broughtIn(const Json &payment);
+// The day the sample school takes for today: the one set at start (`--today`), else the clock's.
+// Every part dates its records and answers from it, so a run (or a test) can be set on any day.
+QDate today();
+// Sets that day; an invalid date goes back to the clock's.
+void setToday(QDate day);
+// The clock's time of day on today().
+QDateTime currentDateTime();
 // Now, as the backend stamps its writes: "yyyy-MM-dd HH:mm:ss".
 QString now();
 // Rich text as the backend stores it: a backslash before each backslash and quote, the layer the

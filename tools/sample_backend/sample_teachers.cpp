@@ -24,7 +24,7 @@ Json rollCall(const QString &lid, const QString &fullName, const Json &lessons) 
     Json out = Json::array();
     if (!lessons.is_array() || lessons.empty())
         return out;
-    const QDate today = QDate::currentDate();
+    const QDate today = SampleSupport::today();
     int n = 0;
     for (int i = 0; i < 90 && n < 36; ++i) {
         const QDate day = today.addDays(-i);
