@@ -1375,21 +1375,6 @@ TEST_F(SampleBackendTest, EachLearnersDashboardRecordIsTheirOwn) {
     EXPECT_EQ(record["basic_info"]["full_name"], last["FullName"]);
     EXPECT_EQ(call({{"path", "getDashboardLearnerDetails"}, {"SID", "501"}, principalSession, {"learner_id", "999999"}}).body["success"], false);
 }
-// Term Completion is of the school year asked for: asked for this year (the dashboard's start), it
-// answered last year's terms under last year's number; another year has no terms of the seed's.
-TEST_F(SampleBackendTest, TermCompletionIsOfTheYearAskedFor) {
-    const QString thisYear = QString::number(QDate::currentDate().year());
-    for (const QString &sid : {QStringLiteral("501"), QStringLiteral("502")}) {
-        const Json now = call({{"path", "getTermCompletionStatus"}, {"SID", sid}, adminSessionAt(sid), {"year", thisYear}}).body["data"];
-        EXPECT_EQ(now.value("year", Json()), thisYear.toStdString()) << sid.toStdString();
-        EXPECT_FALSE(now.value("terms", Json::array()).empty()) << sid.toStdString();
-        const QString lastYear = QString::number(QDate::currentDate().year() - 1);
-        const Json before = call({{"path", "getTermCompletionStatus"}, {"SID", sid}, adminSessionAt(sid), {"year", lastYear}}).body["data"];
-        EXPECT_EQ(before.value("year", Json()), lastYear.toStdString()) << sid.toStdString();
-        EXPECT_TRUE(before.value("terms", Json::array()).empty()) << sid.toStdString();
-    }
-}
-
 // Each school's parent-communication figures are its own news (the primary school's dashboard
 // listed the high school's "Matric farewell tickets on sale", a post neither school has): the posts
 // it published in the period, their categories, the recent ones, newest first.
@@ -4692,7 +4677,7 @@ TEST_F(SampleBackendTest, AnAssessmentsScriptsAreItsClasssLearners) {
     // The parent's children's records give the grades of their classes.
     for (const auto &[lid, grade] : {std::pair{"7003", 4}, std::pair{"7030", 5}}) {
         const Json card = ask({{"path", "reportCard_getMarksForLearner"}, {"SID", "502"}, primarySession, {"LID", lid},
-                               {"Datayear", QString::number(QDate::currentDate().year())}});
+                               {"Datayear", QString::number(QDate::currentDate().year() - 1)}});
         SCOPED_TRACE(lid);
         EXPECT_EQ(card["data"]["learner"]["grade"], grade);
         for (const Json &term : card["data"]["terms"])
@@ -5344,6 +5329,114 @@ TEST_F(SampleBackendTest, TheSampleSchoolYearIsThatOfItsSchoolDays) {
         for (const Json &c : classes) {
             const QDate made = QDate::fromString(QString::fromStdString(c.value("Datum", "")), Qt::ISODate);
             EXPECT_TRUE(made.isValid() && made <= today && made.year() == year) << c.dump();
+        }
+    }
+}
+
+// Days of the year the sample school is checked on: in the holidays at the turn of the year (a
+// Sunday), a school day in the second term, a Saturday in the third term and Christmas Day.
+const QDate kCheckedDays[] = {QDate(2027, 1, 3), QDate(2027, 5, 5), QDate(2027, 8, 14), QDate(2026, 12, 25)};
+
+// A report card holds the terms of its year that have ended: on 3 January the new year's card had
+// Terms 1 and 2 released a week before the schools opened. A year none of whose terms has ended
+// has none yet (the page says there is no data for it); last year's card is whole, each term with
+// marks and its symbol on the seven-point scale.
+TEST_F(SampleBackendTest, AReportCardHoldsTheTermsOfItsYearThatHaveEnded) {
+    const struct {
+        QDate day;
+        int year, released;
+    } cases[] = {{kCheckedDays[0], 2027, 0}, {kCheckedDays[0], 2026, 4}, {kCheckedDays[1], 2027, 1}, {kCheckedDays[1], 2026, 4},
+                 {kCheckedDays[2], 2027, 2}, {kCheckedDays[3], 2026, 4}, {kCheckedDays[3], 2025, 4}};
+    QDate started;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.day.toString(Qt::ISODate).toStdString() + " asked for " + std::to_string(c.year));
+        if (c.day != started) {
+            startOn(c.day);
+            started = c.day;
+        }
+        const QString year = QString::number(c.year);
+        const Json card = call({{"path", "reportCard_getMarksForLearner"}, {"SID", "502"}, primarySession, {"LID", "7003"}, {"Datayear", year}}).body;
+        ASSERT_EQ(card.value("success", false), true) << card.dump().substr(0, 300);
+        EXPECT_EQ(card["data"]["learner"]["name"], "Zoe");
+        const Json terms = card["data"].value("terms", Json::array());
+        EXPECT_EQ(terms.size(), c.released ? 4u : 0u);
+        int released = 0;
+        for (const Json &t : terms) {
+            SCOPED_TRACE(t.value("name", Json("")).dump());
+            const bool out = t.value("released", false);
+            released += out ? 1 : 0;
+            EXPECT_EQ(out, t.value("term", 0) <= c.released);
+            EXPECT_EQ(t.value("name", Json("")), "Term " + std::to_string(t.value("term", 0)));
+            int marked = 0;
+            for (const Json &s : t.value("subjects", Json::array())) {
+                if (!s.value("hasMarks", false))
+                    continue;
+                ++marked;
+                const double p = s.value("weightedPercent", -1.0);
+                EXPECT_TRUE(p >= 0 && p <= 100) << s.dump();
+                if (s.contains("symbol")) {
+                    EXPECT_EQ(s["symbol"], std::to_string(std::clamp(int(p) / 10 - 1, 1, 7))) << s.dump();
+                }
+            }
+            EXPECT_EQ(marked > 0, out);
+        }
+        EXPECT_EQ(released, c.released);
+        // The PDF of the last term out is made; that of the first term still to come is refused.
+        if (c.released > 0) {
+            const Json pdf = call({{"path", "reportCard_generateReportPDF"}, {"SID", "502"}, primarySession, {"LID", "7003"},
+                                   {"Term", QString::number(c.released)}, {"Datayear", year}}).body;
+            EXPECT_EQ(pdf.value("success", false), true) << pdf.dump();
+        }
+        if (c.released < 4) {
+            const Json pdf = call({{"path", "reportCard_generateReportPDF"}, {"SID", "502"}, primarySession, {"LID", "7003"},
+                                   {"Term", QString::number(c.released + 1)}, {"Datayear", year}}).body;
+            EXPECT_EQ(pdf.value("success", true), false) << pdf.dump();
+        }
+    }
+}
+
+// Term Completion follows the school year: on 3 January the dashboard's year (the new one) showed
+// Terms 1 to 3 done and Term 4 at 41%, beside the news of Term 4's report cards. The school year's
+// terms that have ended are done (the last with a few marks missing), the term under way is in
+// progress and none is listed before it starts; another year has none, and the year asked is the
+// one answered.
+TEST_F(SampleBackendTest, TermCompletionFollowsTheSchoolYear) {
+    using Statuses = std::vector<std::string>;
+    const Statuses wholeYear{"completed", "completed", "completed", "almost_complete"};
+    const struct {
+        QDate day;
+        const char *year; // as asked ("": none)
+        Statuses statuses;
+    } cases[] = {
+        {kCheckedDays[0], "2027", {}},
+        {kCheckedDays[0], "2026", wholeYear},
+        {kCheckedDays[0], "", wholeYear},
+        {kCheckedDays[1], "2027", {"almost_complete", "in_progress"}},
+        {kCheckedDays[1], "2026", {}},
+        {kCheckedDays[2], "2027", {"completed", "almost_complete", "in_progress"}},
+        {kCheckedDays[3], "2026", wholeYear},
+        {kCheckedDays[3], "2027", {}},
+    };
+    QDate started;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.day.toString(Qt::ISODate).toStdString() + " asked for '" + c.year + "'");
+        if (c.day != started) {
+            startOn(c.day);
+            started = c.day;
+        }
+        for (const QString &sid : {QStringLiteral("501"), QStringLiteral("502")}) {
+            QList<QPair<QString, QString>> fields{{"path", "getTermCompletionStatus"}, {"SID", sid}, adminSessionAt(sid)};
+            if (*c.year)
+                fields << qMakePair(QStringLiteral("year"), QString::fromLatin1(c.year));
+            const Json data = call(fields).body["data"];
+            EXPECT_EQ(data.value("year", Json()), *c.year ? c.year : "2026") << sid.toStdString();
+            Statuses got;
+            const Json terms = data.value("terms", Json::array());
+            for (size_t i = 0; i < terms.size(); ++i) {
+                got.push_back(terms[i].value("status", ""));
+                EXPECT_EQ(terms[i].value("term", Json("")), "Term " + std::to_string(i + 1));
+            }
+            EXPECT_EQ(got, c.statuses) << sid.toStdString();
         }
     }
 }
@@ -6205,7 +6298,7 @@ TEST_F(SampleBackendTest, AnAdmissionNumberGivenOnAnEditIsThatLearnersAlone) {
 // on screen and in the PDF; another learner of the school its card under their own name; a
 // learner the school does not know the high-school card.
 TEST_F(SampleBackendTest, ReportCardsAndAttendanceAreThoseOfTheLearnerAskedFor) {
-    const int year = QDate::currentDate().year();
+    const int year = QDate::currentDate().year() - 1; // last year's card, all of whose terms are released
     const auto card = [&](const char *lid) {
         return call({{"path", "reportCard_getMarksForLearner"}, {"SID", "502"}, primarySession, {"LID", lid}, {"Datayear", QString::number(year)}}).body;
     };
@@ -6278,7 +6371,7 @@ TEST_F(SampleBackendTest, ThePrimarySchoolsMarksAreOfPrimarySubjects) {
     }
     const Answer maths = staffCall({{"path", "getSubjectCriteriaV2"}, {"SID", "502"}, {"Grade", "6"}, {"SubjectID", "7"}, {"Term", "Term1"}, {"DataYear", "2026"}});
     EXPECT_EQ(maths.body["data"].size(), 3u);
-    const QString year = QString::number(QDate::currentDate().year());
+    const QString year = QString::number(QDate::currentDate().year() - 1);
     const Answer learner = call({{"path", "getLearnerDetails"}, primarySession, {"SID", "502"}, {"LID", "7040"}});
     const Answer card = call({{"path", "reportCard_getMarksForLearner"}, {"SID", "502"}, primarySession, {"LID", "7040"}, {"Datayear", year}});
     ASSERT_EQ(card.body.value("success", false), true) << card.body.dump().substr(0, 300);
@@ -8264,9 +8357,9 @@ TEST_F(SampleBackendTest, MarksReportsAreTheSchoolsStaffsAndAReportCardTheFamily
         {{"path", "undoMark"}, {"SID", "502"}, {"log_id", entry}, {"caller_tid", "3001"}},
     };
     const QList<QPair<QString, QString>> cards[] = {
-        {{"path", "reportCard_getMarksForLearner"}, {"SID", "502"}, {"LID", "7003"}, {"Datayear", QString::number(QDate::currentDate().year())}},
+        {{"path", "reportCard_getMarksForLearner"}, {"SID", "502"}, {"LID", "7003"}, {"Datayear", QString::number(QDate::currentDate().year() - 1)}},
         {{"path", "reportCard_generateReportPDF"}, {"SID", "502"}, {"LID", "7003"}, {"Term", "1"},
-         {"Datayear", QString::number(QDate::currentDate().year())}},
+         {"Datayear", QString::number(QDate::currentDate().year() - 1)}},
     };
     const struct {
         const char *who;
@@ -8474,7 +8567,7 @@ TEST_F(SampleBackendTest, AParentsMissingDetailsAreReadByThatParentOrTheSchoolsA
 // card only: its plain path, a made-up key or another card's key opened any learner's card to
 // anyone who asked.
 TEST_F(SampleBackendTest, AGeneratedReportCardOpensOnlyByTheAddressHandedOut) {
-    const QString year = QString::number(QDate::currentDate().year());
+    const QString year = QString::number(QDate::currentDate().year() - 1);
     const auto made = [&](const char *lid, const char *term) {
         const Json pdf = call({{"path", "reportCard_generateReportPDF"}, {"SID", "502"}, primarySession, {"LID", lid}, {"Term", term},
                                {"Datayear", year}})

@@ -746,13 +746,34 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
     }
     nameAsTheyStand(m_stats);
     if (a == QLatin1String("getTermCompletionStatus")) {
-        // The terms are the seed's school year's (this year): another year asked has none.
+        // The terms of the school year the schools are in, as far as it has come: the terms that
+        // have ended complete (the last of them with a few marks still missing), the term under
+        // way in progress, none yet of those to come. Another year asked has none.
         Json stats = m_stats[a.toStdString()];
+        const QDate today = SampleSupport::today();
+        const int year = SampleSupport::schoolYear(today);
         const QString asked = request.field(QStringLiteral("year")).trimmed();
-        if (!asked.isEmpty() && asked != SampleSupport::text(stats.value("year", Json()))) {
-            stats["year"] = asked.toStdString();
-            stats["terms"] = Json::array();
+        stats["year"] = (asked.isEmpty() ? QString::number(year) : asked).toStdString();
+        const Json seeded = stats.value("terms", Json::array());
+        Json terms = Json::array();
+        const auto shaped = [&seeded](const char *status) {
+            for (const Json &t : seeded)
+                if (t.value("status", Json("")) == status)
+                    return t;
+            return Json();
+        };
+        const Json done = shaped("completed"), almost = shaped("almost_complete"), under = shaped("in_progress");
+        if (asked.isEmpty() || asked == QString::number(year)) {
+            const int ended = SampleSupport::termsEnded(year, today);
+            for (int n = 1; n <= 4; ++n) {
+                Json t = n < ended ? done : n == ended ? almost : n == ended + 1 && today >= SampleSupport::termStart(year, n) ? under : Json();
+                if (!t.is_object())
+                    break;
+                t["term"] = "Term " + std::to_string(n);
+                terms.push_back(std::move(t));
+            }
         }
+        stats["terms"] = std::move(terms);
         return StandInReply::json(ok(stats));
     }
     if (m_stats.contains(a.toStdString())) {

@@ -44,6 +44,56 @@ QByteArray pdf(const QStringList &lines) {
     content += " ET";
     return SampleSupport::onePagePdf(content, "0 0 595 842");
 }
+
+// A mark's symbol on the seven-point scale (7: 80% and more, 1: under 30%).
+const char *symbolOf(double percent) {
+    static const char *symbols[] = {"1", "1", "1", "2", "3", "4", "5", "6", "7"};
+    return symbols[std::clamp(int(percent) / 10, 0, 8)];
+}
+
+// A learner's card of `year` as it stands on `today`: the terms that have ended are released (the
+// seed's own, and after them terms made from its last released one), the others listed without
+// marks; a year none of whose terms has ended has no card yet.
+Json cardOfYear(Json card, int year, QDate today) {
+    const int schoolYear = SampleSupport::schoolYear(today);
+    const int ended = year < schoolYear ? 4 : year == schoolYear ? SampleSupport::termsEnded(year, today) : 0;
+    Json seeded = card.value("terms", Json::array());
+    Json terms = Json::array();
+    if (ended > 0) {
+        const Json *last = nullptr;
+        for (const Json &t : seeded)
+            if (t.value("released", false) && !t.value("subjects", Json::array()).empty())
+                last = &t;
+        for (int n = 1; n <= 4; ++n) {
+            const std::string name = "Term " + std::to_string(n);
+            const Json *own = nullptr;
+            for (const Json &t : seeded)
+                if (t.value("term", 0) == n && t.value("released", false) && !t.value("subjects", Json::array()).empty())
+                    own = &t;
+            if (n > ended || (!own && !last)) {
+                terms.push_back(Json{{"name", name}, {"term", n}, {"released", false}, {"subjects", Json::array()}});
+            } else if (own) {
+                terms.push_back(*own);
+            } else {
+                // A later term of the year: the last released term's subjects a few points apart.
+                Json t{{"name", name}, {"term", n}, {"released", true}, {"subjects", Json::array()}};
+                for (Json s : (*last)["subjects"]) {
+                    s["criteria"] = Json::array();
+                    if (s.value("hasMarks", false)) {
+                        const int step = int(seed(QString::number(n) + text(s.value("subjectId", Json()))) % 9) - 4;
+                        const double p = std::clamp(s.value("weightedPercent", 0.0) + step, 0.0, 100.0);
+                        s["weightedPercent"] = p;
+                        s["symbol"] = symbolOf(p);
+                    }
+                    t["subjects"].push_back(std::move(s));
+                }
+                terms.push_back(std::move(t));
+            }
+        }
+    }
+    card["terms"] = std::move(terms);
+    return card;
+}
 } // namespace sample_marks_reports_detail
 
 bool SampleMarksReports::load(const QString &fixturesDir, QString *error) {
@@ -516,17 +566,18 @@ Json SampleMarksReports::cardOf(const StandInRequest &r) const {
 
 StandInReply SampleMarksReports::reportCard(const StandInRequest &r) {
     using namespace sample_marks_reports_detail;
-    Json card = cardOf(r);
-    card["year"] = r.field(QStringLiteral("Datayear"));
-    if (r.field(QStringLiteral("Datayear")).toInt() < QDate::currentDate().year() - 1)
+    const int year = r.field(QStringLiteral("Datayear")).toInt();
+    if (year < SampleSupport::today().year() - 1)
         return StandInReply::json(refusedWithMessage(QStringLiteral("No report card for that year")));
+    Json card = cardOfYear(cardOf(r), year, SampleSupport::today());
+    card["year"] = r.field(QStringLiteral("Datayear"));
     return StandInReply::json(ok(card));
 }
 
 StandInReply SampleMarksReports::generatePdf(const StandInRequest &r, const QString &origin) {
     using namespace sample_marks_reports_detail;
     const int term = r.field(QStringLiteral("Term")).toInt();
-    const Json card = cardOf(r);
+    const Json card = cardOfYear(cardOf(r), r.field(QStringLiteral("Datayear")).toInt(), SampleSupport::today());
     for (const Json &t : card["terms"]) {
         if (t.value("term", 0) != term || !t.value("released", false))
             continue;

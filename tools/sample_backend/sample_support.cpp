@@ -147,6 +147,23 @@ bool isSchoolDay(QDate day) {
 
 int schoolYear(QDate today) { return schoolDaysBefore(today, 0).year(); }
 
+QDate termStart(int year, int term) {
+    static const int starts[][2] = {{1, 15}, {4, 8}, {7, 14}, {10, 13}};
+    return term >= 1 && term <= 4 ? QDate(year, starts[term - 1][0], starts[term - 1][1]) : QDate();
+}
+
+QDate termEnd(int year, int term) {
+    static const int ends[][2] = {{3, 27}, {6, 26}, {10, 2}, {12, 9}};
+    return term >= 1 && term <= 4 ? QDate(year, ends[term - 1][0], ends[term - 1][1]) : QDate();
+}
+
+int termsEnded(int year, QDate today) {
+    int n = 0;
+    while (n < 4 && termEnd(year, n + 1) <= today)
+        ++n;
+    return n;
+}
+
 QDate schoolDaysBefore(QDate day, int n) {
     while (!isSchoolDay(day))
         day = day.addDays(-1);

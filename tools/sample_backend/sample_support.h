@@ -107,6 +107,13 @@ bool isSchoolDay(QDate day);
 // The year of the school year the schools are in on `today`: that of their last school day on or
 // before it (in early January, before the schools open, the year just ended).
 int schoolYear(QDate today);
+// The schools' four terms of `year`: the first day of term `term` (1 to 4) and its last, on which
+// its report cards are released (15 January to 27 March, 8 April to 26 June, 14 July to
+// 2 October, 13 October to 9 December).
+QDate termStart(int year, int term);
+QDate termEnd(int year, int term);
+// How many terms of `year` have ended by `today` (0 to 4).
+int termsEnded(int year, QDate today);
 // The school day `n` school days before `day` (`n` 0: `day` itself when the schools are open on
 // it, else the school day before it).
 QDate schoolDaysBefore(QDate day, int n);
