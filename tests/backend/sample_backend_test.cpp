@@ -5441,6 +5441,35 @@ TEST_F(SampleBackendTest, TermCompletionFollowsTheSchoolYear) {
     }
 }
 
+// The seeded daily activities of "today" fall on a school day: each seeded learner had a library
+// visit dated today, a Sunday in the holidays too. On every day checked, every activity of the
+// seeded learners is of a school day up to the day, and the library visits before school are of
+// the last school day.
+TEST_F(SampleBackendTest, TodaysSeededActivitiesAreOfTheLastSchoolDay) {
+    for (const QDate &day : kCheckedDays) {
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        startOn(day);
+        QDate lastOpen = day;
+        while (!schoolsOpenOn(lastOpen))
+            lastOpen = lastOpen.addDays(-1);
+        int visits = 0;
+        for (int lid = 7001; lid <= 7008; ++lid) {
+            const Json rows = call({{"path", "getDailyActivitiesRange"}, primarySession, {"SID", "502"}, {"LID", QString::number(lid)},
+                                    {"startDate", day.addDays(-60).toString(Qt::ISODate)}, {"endDate", day.toString(Qt::ISODate)}})
+                                  .body.value("data", Json::array());
+            for (const Json &a : rows) {
+                const QDate on = QDate::fromString(a.value("startTime", Json("")).get<QString>().left(10), Qt::ISODate);
+                EXPECT_TRUE(on.isValid() && schoolsOpenOn(on) && on <= day) << a.dump();
+                if (a.value("description", Json("")) == "Returned library books") {
+                    ++visits;
+                    EXPECT_EQ(on, lastOpen) << a.dump();
+                }
+            }
+        }
+        EXPECT_GT(visits, 0);
+    }
+}
+
 // A learner's attendance history is taken on school days, in the learner's own classes by their
 // teachers: a Grade 4 learner's named high-school teachers and classes, and weekdays of the
 // December holidays and public holidays were listed as school days.
@@ -5464,9 +5493,8 @@ TEST_F(SampleBackendTest, TheAttendanceHistoryIsOfSchoolDaysInTheLearnersOwnClas
         for (const Json &row : history) {
             EXPECT_LE(row.value("Date", ""), before) << row.dump();
             before = row.value("Date", "");
-            // Today's are the run's own (a library visit before school), whatever day it is.
             const QDate day = QDate::fromString(QString::fromStdString(row.value("Date", "")), Qt::ISODate);
-            EXPECT_TRUE(day.isValid() && (schoolsOpenOn(day) || day == QDate::currentDate())) << row.dump();
+            EXPECT_TRUE(day.isValid() && schoolsOpenOn(day)) << row.dump();
             EXPECT_LE(day, QDate::currentDate()) << row.dump();
             const Lesson lesson{row.value("TID", ""), row.value("TeacherName", ""), row.value("ClassName", "")};
             EXPECT_TRUE(c.lessons.contains(lesson)) << row.dump();

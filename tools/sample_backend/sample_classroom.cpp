@@ -398,14 +398,14 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
             const Seed seeds[] = {{"0", "Sick bay", "Headache", 3, QTime(10, 15), QTime(10, 40)},
                                   {"3", "", "Dentist appointment", 8, QTime(11, 30), QTime()},
                                   {"0", "Library", "Project research", 1, QTime(13, 0), QTime(13, 45)}};
-            // A past one on the school day that many school days back.
+            // A past one on the school day that many school days back (0: the last school day,
+            // today when the schools are open).
             const auto at = [](int daysAgo, QTime t) {
-                const QDate today = QDate::currentDate();
-                const QDate day = daysAgo == 0 ? today : SampleSupport::schoolDaysBefore(today, daysAgo);
+                const QDate day = SampleSupport::schoolDaysBefore(SampleSupport::today(), daysAgo);
                 return t.isValid() ? QDateTime(day, t).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
             };
-            // Every other learner also went to the library before school today, so the page's
-            // default range (today) has records too.
+            // Every other learner also went to the library before school on the last school day, so
+            // on a school day the page's default range (today) has records too.
             const Seed today{"0", "Library", "Returned library books", 0, QTime(7, 40), QTime(7, 50)};
             for (int i = 0; i < sampleClass.size(); ++i)
                 for (int k = 0; k <= i % 3 + (i % 2 == 0 ? 1 : 0); ++k) {
