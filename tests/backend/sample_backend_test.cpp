@@ -5470,6 +5470,33 @@ TEST_F(SampleBackendTest, TodaysSeededActivitiesAreOfTheLastSchoolDay) {
     }
 }
 
+// Each bus carries its own learners, one bus at a time, and counts them: learner 7030 was on both
+// buses at once, the second bus had no name or driver, and the first counted 22 learners with two
+// given to it.
+TEST_F(SampleBackendTest, EachBusCountsItsOwnLearnersOneBusAtATime) {
+    const QPair<QString, QString> driver{"token", "sample-session-driver-1005"};
+    const Json trips = call({{"path", "bus_getCurrentTrips"}, {"sid", "502"}, driver}).body.value("data", Json::array());
+    ASSERT_EQ(trips.size(), 2u) << trips.dump();
+    std::map<int, int> riders; // trip -> the learners found on it
+    for (const Json &t : trips) {
+        SCOPED_TRACE(t.dump());
+        EXPECT_FALSE(t.value("bus_name", Json("")).get<QString>().trimmed().isEmpty());
+        EXPECT_FALSE(t.value("driver_name", Json("")).get<QString>().trimmed().isEmpty());
+        EXPECT_GE(t.value("checked_in_count", -1), 0);
+        EXPECT_LE(t.value("checked_in_count", 0), t.value("total_learners", 0));
+        riders[t.value("id", 0)] = 0;
+    }
+    for (int lid = 7001; lid <= 7102; ++lid) {
+        const Json on = call({{"path", "bus_getCurrentTrips"}, {"sid", "502"}, {"learner_id", QString::number(lid)}, driver})
+                            .body.value("data", Json::array());
+        EXPECT_LE(on.size(), 1u) << lid << ": " << on.dump();
+        for (const Json &t : on)
+            ++riders[t.value("id", 0)];
+    }
+    for (const Json &t : trips)
+        EXPECT_EQ(riders[t.value("id", 0)], t.value("total_learners", -1)) << t.dump();
+}
+
 // A learner's attendance history is taken on school days, in the learner's own classes by their
 // teachers: a Grade 4 learner's named high-school teachers and classes, and weekdays of the
 // December holidays and public holidays were listed as school days.
@@ -8969,7 +8996,7 @@ TEST_F(SampleSchoolRecordsTest, EveryStaffRecordNamesOneTeacher) {
 
 // A bus the records give learners to counts them: its learners at least those it is given and
 // those on board at most its learners (a parent's Track Bus read "0/0 on board" for a bus her
-// child was on), each given learner one of its school's.
+// child was on), each given learner one of its school's and on no other bus.
 TEST_F(SampleSchoolRecordsTest, ABusCountsTheLearnersItIsGiven) {
     const Json classroom = file("classroom/classroom.json");
     std::map<std::string, std::pair<int, int>> ids; // school -> its learner ids, first and past the last
@@ -8982,6 +9009,7 @@ TEST_F(SampleSchoolRecordsTest, ABusCountsTheLearnersItIsGiven) {
     }
     const Json trips = file("home/panels.json")["trips"];
     ASSERT_FALSE(trips.empty());
+    std::set<std::string> riding; // the learners given to a bus so far: one bus each
     for (const Json &t : trips) {
         SCOPED_TRACE(t.dump());
         const std::string sid = t.contains("SID") ? text(t["SID"]) : "502";
@@ -8993,6 +9021,7 @@ TEST_F(SampleSchoolRecordsTest, ABusCountsTheLearnersItIsGiven) {
         for (const Json &lid : t.value("learner_ids", Json::array())) {
             const int id = std::stoi(text(lid));
             EXPECT_TRUE(id >= ids[sid].first && id < ids[sid].second) << text(lid);
+            EXPECT_TRUE(riding.insert(text(lid)).second) << text(lid) << " is on another bus too";
         }
     }
 }

@@ -55,7 +55,10 @@ std::optional<StandInReply> SamplePanels::answer(const StandInRequest &r) {
                 continue;
             if (!learner.empty() && std::find(ids.begin(), ids.end(), Json(learner)) == ids.end())
                 continue;
+            // Its counts are of its own learners: all of them, and at most all of them on board.
             Json trip = t;
+            trip["total_learners"] = int(ids.size());
+            trip["checked_in_count"] = std::clamp(t.value("checked_in_count", 0), 0, int(ids.size()));
             trip.erase("learner_ids");
             trip.erase("SID");
             out.push_back(trip);
