@@ -11,7 +11,9 @@
 // language.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QMap>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -784,6 +786,22 @@ TEST_P(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
             gather();
         if (gone())
             return;
+        // A report card without data for the year it opens on (the new year, before its first
+        // term ends) is read for the year before, chosen with the keyboard as a person would.
+        if (const QPointer<QComboBox> year = page->findChild<QComboBox *>(QStringLiteral("reportCardYear"));
+            year && page->findChild<QLabel *>(QStringLiteral("reportCardNoData")) && year->currentIndex() + 1 < year->count()) {
+            year->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(year, Qt::Key_Down);
+            testutil::waitUntil([&] {
+                page_tour::dropDeleted();
+                return gone() || !page->findChild<QLabel *>(QStringLiteral("reportCardNoData"));
+            }, 5000);
+            gather();
+            if (gone())
+                return;
+            for (const QString &spinner : page_tour::settledSpinners(page))
+                waiting << label + QStringLiteral(": ") + spinner;
+        }
         if (const QStringList unknown = unknownActions(log); !unknown.isEmpty())
             unknownByPage.insert(label, unknown);
         for (const QString &problem : page_tour::settledLayoutProblems(page) + page_tour::shortcutMarkProblems(page) +
