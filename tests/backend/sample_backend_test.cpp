@@ -5399,7 +5399,7 @@ TEST_F(SampleBackendTest, AReportCardHoldsTheTermsOfItsYearThatHaveEnded) {
 // Terms 1 to 3 done and Term 4 at 41%, beside the news of Term 4's report cards. The school year's
 // terms that have ended are done (the last with a few marks missing), the term under way is in
 // progress and none is listed before it starts; another year has none, and the year asked is the
-// one answered.
+// one answered. The academic figures' marks by term are of the same terms.
 TEST_F(SampleBackendTest, TermCompletionFollowsTheSchoolYear) {
     using Statuses = std::vector<std::string>;
     const Statuses wholeYear{"completed", "completed", "completed", "almost_complete"};
@@ -5407,15 +5407,16 @@ TEST_F(SampleBackendTest, TermCompletionFollowsTheSchoolYear) {
         QDate day;
         const char *year; // as asked ("": none)
         Statuses statuses;
+        size_t markedTerms; // the terms of the marks by term
     } cases[] = {
-        {kCheckedDays[0], "2027", {}},
-        {kCheckedDays[0], "2026", wholeYear},
-        {kCheckedDays[0], "", wholeYear},
-        {kCheckedDays[1], "2027", {"almost_complete", "in_progress"}},
-        {kCheckedDays[1], "2026", {}},
-        {kCheckedDays[2], "2027", {"completed", "almost_complete", "in_progress"}},
-        {kCheckedDays[3], "2026", wholeYear},
-        {kCheckedDays[3], "2027", {}},
+        {kCheckedDays[0], "2027", {}, 0},
+        {kCheckedDays[0], "2026", wholeYear, 4},
+        {kCheckedDays[0], "", wholeYear, 4},
+        {kCheckedDays[1], "2027", {"almost_complete", "in_progress"}, 2},
+        {kCheckedDays[1], "2026", {}, 4},
+        {kCheckedDays[2], "2027", {"completed", "almost_complete", "in_progress"}, 3},
+        {kCheckedDays[3], "2026", wholeYear, 4},
+        {kCheckedDays[3], "2027", {}, 0},
     };
     QDate started;
     for (const auto &c : cases) {
@@ -5437,6 +5438,12 @@ TEST_F(SampleBackendTest, TermCompletionFollowsTheSchoolYear) {
                 EXPECT_EQ(terms[i].value("term", Json("")), "Term " + std::to_string(i + 1));
             }
             EXPECT_EQ(got, c.statuses) << sid.toStdString();
+            // The marks by term are of the same terms in the school year, of all four in a year gone by.
+            fields[0].second = QStringLiteral("getAcademicStats");
+            const Json marks = call(fields).body["data"].value("marks_by_term", Json::array());
+            ASSERT_EQ(marks.size(), c.markedTerms) << sid.toStdString() << " " << marks.dump();
+            for (size_t i = 0; i < marks.size(); ++i)
+                EXPECT_EQ(marks[i].value("term", Json("")), "Term " + std::to_string(i + 1));
         }
     }
 }

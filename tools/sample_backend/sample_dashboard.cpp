@@ -776,6 +776,28 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
         stats["terms"] = std::move(terms);
         return StandInReply::json(ok(stats));
     }
+    if (a == QLatin1String("getAcademicStats")) {
+        // The marks by term are of the terms the year asked has had so far: all four of a year
+        // gone by, the school year's ended ones and the one under way (its marks still coming in,
+        // as the seed's last term), none of a year to come.
+        Json stats = m_stats[a.toStdString()];
+        const QDate today = SampleSupport::today();
+        const int year = SampleSupport::schoolYear(today);
+        const QString asked = request.field(QStringLiteral("year")).trimmed();
+        const int askedYear = asked.isEmpty() ? year : asked.toInt();
+        const int ended = askedYear < year ? 4 : askedYear == year ? SampleSupport::termsEnded(year, today) : 0;
+        const bool underWay = askedYear == year && ended < 4 && today >= SampleSupport::termStart(year, ended + 1);
+        const Json seeded = stats.value("marks_by_term", Json::array());
+        Json terms = Json::array();
+        for (int n = 1; !seeded.empty() && n <= ended + (underWay ? 1 : 0); ++n) {
+            const size_t last = seeded.size() - 1;
+            Json t = seeded[n > ended ? last : std::min<size_t>(size_t(n - 1), last > 0 ? last - 1 : 0)];
+            t["term"] = "Term " + std::to_string(n);
+            terms.push_back(std::move(t));
+        }
+        stats["marks_by_term"] = std::move(terms);
+        return StandInReply::json(ok(stats));
+    }
     if (m_stats.contains(a.toStdString())) {
         Json stats = m_stats[a.toStdString()];
         if (a == QLatin1String("getStudentStats") && stats.is_object()) // the figures are "as of now"
