@@ -2261,15 +2261,18 @@ TEST_F(SampleBackendTest, SavedMarksAreTheAnalyticsAndReportCardFiguresOfTheirSu
     const Json after = mathsOf();
     EXPECT_EQ(after["hasMarks"], true);
     EXPECT_EQ(after["weightedPercent"], 70.0);
-    // So does the learner's report card: the subject's percentage and symbol, and each task saved.
+    // So does the learner's report card: the subject's percentage and symbol, and each task saved
+    // (the card of this year, or of the last before its first term has ended).
     const auto cardMaths = [&] {
-        const Json card = call({{"path", "reportCard_getMarksForLearner"}, {"SID", "502"}, primarySession, {"LID", lid},
-                                {"Datayear", QString::number(QDate::currentDate().year())}}).body["data"];
-        for (const Json &t : card["terms"])
-            if (t["term"] == 1)
-                for (const Json &subject : t["subjects"])
-                    if (subject["subjectId"] == 7)
-                        return subject;
+        for (const int year : {QDate::currentDate().year(), QDate::currentDate().year() - 1}) {
+            const Json card = call({{"path", "reportCard_getMarksForLearner"}, {"SID", "502"}, primarySession, {"LID", lid},
+                                    {"Datayear", QString::number(year)}}).body["data"];
+            for (const Json &t : card["terms"])
+                if (t["term"] == 1)
+                    for (const Json &subject : t["subjects"])
+                        if (subject["subjectId"] == 7)
+                            return subject;
+        }
         return Json();
     };
     const Json card = cardMaths();

@@ -379,7 +379,7 @@ bool SampleFeeCollections::recordOfficePayment(const QString &sid, const QString
                               {"parent_id", invoice->value("parent_id", Json())},
                               {"amount", amount.toJson()},
                               {"payment_method", "cash"},
-                              {"payment_date", QDate::currentDate().toString(Qt::ISODate)},
+                              {"payment_date", SampleSupport::today().toString(Qt::ISODate)},
                               {"status", "completed"},
                               {"notes", SampleSupport::text(invoice->value("learner_name", Json())) + QStringLiteral(" - paid at the office")}});
     moveBalance(*invoice, -std::min(amount, Money::read((*invoice)["balance_due"])));
