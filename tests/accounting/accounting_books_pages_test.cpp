@@ -2322,6 +2322,31 @@ TEST_F(AccountingBooksPagesTest, TabLeavesTheAgeAnalysisTable) {
     EXPECT_FALSE(table->hasFocus());
 }
 
+// The age analysis lists every debtor of the school in its table, which kept a fixed 360-pixel box
+// inside the page's scrolling body: 27 debtors of the sample school scrolled inside it, the
+// window empty beneath it at 1920x1080. The table is as tall as its rows (and its sideways scroll
+// bar when the columns are wider than the window), and the page scrolls as a whole.
+TEST_F(AccountingBooksPagesTest, EveryDebtorShowsWithoutScrollingTheAgeTable) {
+    Json debtors = Json::array();
+    for (int i = 0; i < 27; ++i)
+        debtors.push_back(Json{{"learner_name", "Learner with a long family name " + std::to_string(i)}, {"grade", "4"},
+                               {"class_name", "4A"}, {"days_60", 1000 + i}, {"total_balance", 1000 + i}});
+    backend.reply("acc_getAgeAnalysis", Json{{"success", true}, {"data", {{"debtors", debtors}, {"totals", Json::object()}}}});
+    for (const QSize size : {QSize(1920, 1080), QSize(800, 600), QSize(420, 600)}) {
+        AgeAnalysisPage age;
+        age.resize(size);
+        age.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !age.isLoading() && age.table()->model()->rowCount() == 27; }));
+        const auto allRowsShown = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QTableView *t = age.table();
+            const int last = t->model()->rowCount() - 1;
+            return t->rowViewportPosition(last) + t->rowHeight(last) <= t->viewport()->height() && t->verticalScrollBar()->maximum() == 0;
+        };
+        EXPECT_TRUE(testutil::waitUntil(allRowsShown)) << size.width() << "x" << size.height();
+    }
+}
+
 TEST_F(AccountingBooksPagesTest, DebtorsDashboardAndAgeAnalysis) {
     backend.reply("acc_getDebtorsDashboard", js(R"({"success":true,"data":{"summary":{"days_90":100,"days_120_plus":50.5,"total_outstanding":"1200"},
         "recent_payments":[{"learner_name":"A","payment_date":"2025-03-05","amount":10},{"learner_name":"B"},{"learner_name":"C"},

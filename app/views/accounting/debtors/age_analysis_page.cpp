@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -152,8 +153,11 @@ AgeAnalysisPage::AgeAnalysisPage(QWidget *parent) : QWidget(parent) {
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
     m_table->setTabKeyNavigation(false); // the arrows move over the debtors; Tab goes on to the next control
-    m_table->setMinimumHeight(360);
-    cl->addWidget(m_table, 1);
+    // The table is as tall as its rows (fitTableHeight) and the page scrolls as a whole: in a box of
+    // its own height a school's debtors scrolled inside it, the window empty beneath it.
+    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->installEventFilter(this);
+    cl->addWidget(m_table);
     m_empty = new QWidget();
     m_empty->setObjectName(QStringLiteral("ageEmpty"));
     auto *el = new QVBoxLayout(m_empty);
@@ -292,6 +296,26 @@ void AgeAnalysisPage::rebuild() {
     m_table->setVisible(!empty);
     m_empty->setVisible(empty && !m_failed);
     m_failedNote->setVisible(m_failed);
-    if (!empty)
+    if (!empty) {
         m_table->resizeColumnsToContents();
+        fitTableHeight();
+    }
+}
+
+void AgeAnalysisPage::fitTableHeight() {
+    int height = m_table->horizontalHeader()->sizeHint().height() + 2 * m_table->frameWidth();
+    for (int r = 0; r < m_model->rowCount(); ++r)
+        height += m_table->rowHeight(r);
+    // Columns wider than the table scroll sideways; their scroll bar takes room below the rows.
+    const int columns = m_table->horizontalHeader()->length();
+    if (columns > m_table->width() - 2 * m_table->frameWidth())
+        height += m_table->horizontalScrollBar()->sizeHint().height();
+    if (m_table->height() != height || m_table->minimumHeight() != height)
+        m_table->setFixedHeight(height);
+}
+
+bool AgeAnalysisPage::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_table && event->type() == QEvent::Resize && m_model->rowCount() > 0)
+        fitTableHeight(); // a narrower window may now need the sideways scroll bar, or no longer
+    return QWidget::eventFilter(watched, event);
 }

@@ -38,8 +38,12 @@ public:
     Money minBalance() const { return m_minBalance; }
     QTableView *table() const { return m_table; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void rebuild();
+    void fitTableHeight();
     void start();
     QString filters() const;
 
