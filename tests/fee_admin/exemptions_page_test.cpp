@@ -289,7 +289,8 @@ TEST_F(ExemptionsPageTest, FiltersSendTheirValuesAndCountsFollowTheList) {
 }
 
 // A screen reader reaches an exemption's card alone, none of its labels: it is said with its
-// status, whether it is active (a badge), its category, value and end date.
+// status, whether it is active (a badge), its category, value and end date. A means-test
+// exemption's category is said as the page's filter names it, not as the backend's key.
 TEST_F(ExemptionsPageTest, ACardIsSaidWithWhatItShows) {
     namespace d = exemptions_page_test_detail;
     backend.reply("fees_getFeeExemptions", ok(Json::array({d::exemption(1, "approved", "quintile", "Lerato", "2027-12-31"),
@@ -297,7 +298,7 @@ TEST_F(ExemptionsPageTest, ACardIsSaidWithWhatItShows) {
                                                            d::exemption(3, "approved", "sibling", "Ayanda", "2025-12-31")})));
     auto page = open<FeesAdminExemptions>();
     const QStringList names{"Lerato, Approved, Active", "Learner #3102, Pending Approval", "Ayanda, Approved"};
-    const QStringList descriptions{"Quintile 1-3 (DoE), 40% Exemption, Valid Until Dec 31, 2027", "section_40, 40% Exemption",
+    const QStringList descriptions{"Quintile 1-3 (DoE), 40% Exemption, Valid Until Dec 31, 2027", "Section 40, 40% Exemption",
                                    "Sibling Discount, 40% Exemption, Valid Until Dec 31, 2025"};
     ASSERT_EQ(page->cards().size(), 3);
     for (int i = 0; i < 3; ++i) {

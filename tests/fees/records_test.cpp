@@ -214,6 +214,7 @@ TEST_F(FeeRecords, Labels) {
     const Labelled cases[] = {
         {"pending", "Pending Approval", "pending", "pending", "pending", "pending"},
         {"quintile", "quintile", "Quintile 1-3 (DoE)", "quintile", "quintile", "quintile"},
+        {"section_40", "section_40", "Section 40", "section_40", "section_40", "section_40"}, // the exemptions page's own category
         {"in_progress", "in_progress", "in_progress", "In Progress", "in_progress", "in_progress"},
         {"written_off", "written_off", "written_off", "written_off", "Written Off", "written_off"},
         {"escalation", "escalation", "escalation", "escalation", "Escalated", "Case Escalated"},

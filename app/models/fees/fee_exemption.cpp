@@ -82,6 +82,8 @@ QString FeeExemption::getCategoryDisplay() const {
         return QStringLiteral("Unknown");
     static const QHash<QString, QString> labels = {
         {QStringLiteral("quintile"), QStringLiteral("Quintile 1-3 (DoE)")},
+        // A means-test exemption, as the exemptions page's filter names it (not its key "section_40").
+        {QStringLiteral("section_40"), QStringLiteral("Section 40")},
         {QStringLiteral("indigent"), QStringLiteral("Indigent Family")},
         {QStringLiteral("sibling"), QStringLiteral("Sibling Discount")},
         {QStringLiteral("bursary"), QStringLiteral("Bursary/Scholarship")},
