@@ -31,10 +31,7 @@ QHash<QString, QString> &merged(AppLocalizations::Language l) {
 }
 
 QString builtIn(const Row &row, AppLocalizations::Language l) {
-    const char *t = row.text[int(l)];
-    if (!t || !*t)
-        t = row.text[0];
-    return QString::fromUtf8(t);
+    return AppLocalizations::inLanguage(l, row.text[0], row.text[1], row.text[2]);
 }
 
 QString resolve(const Row &row, AppLocalizations::Language l) {
@@ -99,6 +96,11 @@ QString AppLocalizations::languageCode() const {
     case Language::En: break;
     }
     return QStringLiteral("en");
+}
+
+QString AppLocalizations::inLanguage(Language language, const char *en, const char *af, const char *zu) {
+    const char *t = language == Language::Af ? af : language == Language::Zu ? zu : en;
+    return QString::fromUtf8(t && *t ? t : en);
 }
 
 QString AppLocalizations::text(Text t) const {

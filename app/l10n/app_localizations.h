@@ -34,6 +34,9 @@ public:
     static AppLocalizations lookup(const QString &localeName);
 
     Language catalogueLanguage() const { return m_language; }
+    // A text given in the three languages, in `language`: an empty entry reads in English, as a
+    // catalogue text without a translation does.
+    static QString inLanguage(Language language, const char *en, const char *af, const char *zu);
     QString languageCode() const;
 
     QString text(Text t) const;

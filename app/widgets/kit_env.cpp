@@ -28,14 +28,15 @@ Language language() { return state().language ? state().language() : Language::N
 void setLanguageProvider(std::function<Language()> provider) { state().language = std::move(provider); }
 
 QString localized(const QString &english, const QString &afrikaans, const QString &zulu) {
+    // An empty translation reads in English, as in the app's catalogue.
     switch (language()) {
     case Language::None:
     case Language::English:
         return english;
     case Language::Zulu:
-        return zulu;
+        return zulu.isEmpty() ? english : zulu;
     case Language::Afrikaans:
-        return afrikaans;
+        return afrikaans.isEmpty() ? english : afrikaans;
     }
     return english;
 }

@@ -22,7 +22,7 @@ enum class Language { None, English, Afrikaans, Zulu };
 Language language();
 void setLanguageProvider(std::function<Language()> provider);
 // The kit picks its three-language texts by kind: isiZulu, English, Afrikaans for any other kind;
-// English while no localisation is available.
+// English while no localisation is available, and where the language's text is empty.
 QString localized(const QString &english, const QString &afrikaans, const QString &zulu);
 
 } // namespace KitEnv

@@ -4,6 +4,7 @@
 #include "l10n/dynamic_localization.h"
 #include "services/settings/language_download_service.h"
 #include "settings_fixture.h"
+#include "widgets/kit_env.h"
 
 using L = AppLocalizations;
 
@@ -35,6 +36,28 @@ TEST(AppLocalizationsTest, MissingTranslationReadsInEnglish) {
     EXPECT_EQ(L(L::Language::Zu).loadingApplication(), "Loading application...");
     EXPECT_EQ(L(L::Language::Af).loadingApplication(), "Laai toepassing...");
     EXPECT_EQ(L(L::Language::Af).text(QStringLiteral("noSuchKey")), QString());
+}
+
+// A text given in three languages whose entry for the language in force is empty reads in English,
+// wherever it is picked (the kit's own texts, the classroom and marks screens, the catalogue).
+TEST(AppLocalizationsTest, AnEmptyTranslationReadsInEnglish) {
+    const struct {
+        KitEnv::Language kit;
+        L::Language catalogue;
+        const char *af, *zu, *shown;
+    } cases[] = {
+        {KitEnv::Language::Afrikaans, L::Language::Af, "", "Vala", "Close"},
+        {KitEnv::Language::Zulu, L::Language::Zu, "Sluit", "", "Close"},
+        {KitEnv::Language::Afrikaans, L::Language::Af, "Sluit", "", "Sluit"},
+        {KitEnv::Language::English, L::Language::En, "Sluit", "Vala", "Close"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shown);
+        KitEnv::setLanguageProvider([&c] { return c.kit; });
+        EXPECT_EQ(KitEnv::localized("Close", QString::fromUtf8(c.af), QString::fromUtf8(c.zu)), c.shown);
+        EXPECT_EQ(L::inLanguage(c.catalogue, "Close", c.af, c.zu), c.shown);
+    }
+    KitEnv::setLanguageProvider({});
 }
 
 TEST(AppLocalizationsTest, DownloadedTextsMergeOverBuiltInOnes) {

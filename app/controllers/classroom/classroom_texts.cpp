@@ -103,11 +103,10 @@ QString ClassroomTexts::tr(const char *english, const QString &languageCode) {
     const auto *row = classroom_texts_detail::index().value(en);
     if (!row)
         return en;
-    if (languageCode == QLatin1String("af"))
-        return QString::fromUtf8(row->af);
-    if (languageCode == QLatin1String("zu"))
-        return QString::fromUtf8(row->zu);
-    return en;
+    const auto language = languageCode == QLatin1String("af")   ? AppLocalizations::Language::Af
+                          : languageCode == QLatin1String("zu") ? AppLocalizations::Language::Zu
+                                                                : AppLocalizations::Language::En;
+    return AppLocalizations::inLanguage(language, row->en, row->af, row->zu);
 }
 
 QString ClassroomTexts::tr(const char *english) { return tr(english, AppLocalizations::of().languageCode()); }

@@ -6,14 +6,7 @@
 
 namespace marks_texts_detail {
 QString pick(const char *en, const char *af, const char *zu) {
-    switch (AppLocalizations::of().catalogueLanguage()) {
-    case AppLocalizations::Language::Af:
-        return QString::fromUtf8(af);
-    case AppLocalizations::Language::Zu:
-        return QString::fromUtf8(zu);
-    default:
-        return QString::fromUtf8(en);
-    }
+    return AppLocalizations::inLanguage(AppLocalizations::of().catalogueLanguage(), en, af, zu);
 }
 } // namespace marks_texts_detail
 
