@@ -1,6 +1,7 @@
 // The road through the real screens: splash, sign-in, terms, handed to the school controller.
 #include "sample_session.h"
 #include "answers_util.h"
+#include "language_switch.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -320,6 +321,44 @@ TEST_F(SignInKeyboardTest, TheVersionLineReadsOnThePage) {
 }
 
 // A new user starts typing at once: the screen opens with the focus in the e-mail field.
+// A language switch made while the sign-in screen is open rewords its heading, fields and button
+// at once; the e-mail typed and the keyboard focus stay.
+TEST_F(SignInKeyboardTest, AnOpenSignInFollowsALanguageSwitch) {
+    LocalizationController &loc = testutil::switchableLanguage();
+    auto *login = openSignIn();
+    ASSERT_TRUE(login);
+    ASSERT_TRUE(testutil::waitUntil([&] { return editor("loginEmail")->hasFocus(); }));
+    QTest::keyClicks(editor("loginEmail"), "parent@sample.school");
+    const auto shown = [login] {
+        QStringList out;
+        for (QLabel *l : login->findChildren<QLabel *>())
+            if (l->isVisibleTo(login))
+                out << l->text();
+        return out;
+    };
+    const struct {
+        QLocale::Language language;
+        const char *heading, *emailLabel, *passwordShown, *signIn, *terms;
+    } cases[] = {
+        {QLocale::Afrikaans, "Meld aan met e-pos", "E-pos", "Wagwoord", "Meld aan", "Bepalings en Voorwaardes"},
+        {QLocale::Zulu, "Ngena nge-imeyili", "I-imeyili", "Iphasiwedi", "Ngena", "Imigomo Nemibandela"},
+        {QLocale::English, "Sign in with email", "Email", "Password", "Sign in", "Terms and Conditions"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.heading);
+        loc.appliedLocale.set(QLocale(c.language));
+        EXPECT_TRUE(shown().contains(c.heading)) << shown().join(" | ").toStdString();
+        EXPECT_TRUE(shown().contains(c.terms)) << shown().join(" | ").toStdString();
+        EXPECT_EQ(find<KTextField>("loginEmail")->findChild<QLabel *>("label")->text(), QString::fromUtf8(c.emailLabel));
+        EXPECT_EQ(editor("loginEmail")->accessibleName(), QString::fromUtf8(c.emailLabel));
+        // The empty password field shows its label where the text goes.
+        EXPECT_EQ(editor("loginPassword")->placeholderText(), QString::fromUtf8(c.passwordShown));
+        EXPECT_EQ(find<KButton>("loginSignIn")->text(), c.signIn);
+        EXPECT_EQ(login->emailController()->text(), "parent@sample.school");
+        EXPECT_TRUE(editor("loginEmail")->hasFocus());
+    }
+}
+
 TEST_F(SignInKeyboardTest, TypingStartsInTheEmailField) {
     auto *login = openSignIn();
     ASSERT_TRUE(login);

@@ -31,6 +31,7 @@
 #include "widgets/text/k_info_text.h"
 #include "widgets/toasts/form_checks.h"
 #include "widgets/style/app_style.h"
+#include "widgets/utils/relabel_on_language.h"
 
 namespace login_screen_detail {
 QString tr3(const char *en, const char *af, const char *zu) {
@@ -114,7 +115,8 @@ LoginScreen::LoginScreen(QWidget *parent)
     block->setMaximumWidth(400);
     auto *bcol = new QVBoxLayout(block);
     bcol->setContentsMargins(0, 8, 0, 8);
-    auto *heading = new QLabel(login_screen_detail::tr3("Sign in with email", "Meld aan met e-pos", "Ngena nge-imeyili"), block);
+    auto *heading = new QLabel(block);
+    textInLanguage(heading, [] { return login_screen_detail::tr3("Sign in with email", "Meld aan met e-pos", "Ngena nge-imeyili"); });
     QFont hf = heading->font();
     hf.setPixelSize(18);
     hf.setBold(true);
@@ -122,23 +124,23 @@ LoginScreen::LoginScreen(QWidget *parent)
     bcol->addWidget(heading);
     KTextFieldOptions eo;
     eo.controller = m_email;
-    eo.hintText = login_screen_detail::tr3("Enter your email", "Voer jou e-pos in", "Faka i-imeyili yakho");
+    eo.hintText = emailHint();
     eo.keyboardType = KInputKind::Email;
-    m_emailField = new KTextField(login_screen_detail::tr3("Email", "E-pos", "I-imeyili"), eo, block);
+    m_emailField = new KTextField(emailLabel(), eo, block);
     m_emailField->setObjectName(QStringLiteral("loginEmail"));
     bcol->addWidget(m_emailField);
     KTextFieldOptions po;
     po.controller = m_password;
-    po.hintText = login_screen_detail::tr3("Enter your password", "Voer jou wagwoord in", "Faka iphasiwedi yakho");
+    po.hintText = passwordHint();
     po.keyboardType = KInputKind::Text;
     po.masked = true;
-    m_passwordField = new KTextField(login_screen_detail::tr3("Password", "Wagwoord", "Iphasiwedi"), po, block);
+    m_passwordField = new KTextField(passwordLabel(), po, block);
     m_passwordField->setObjectName(QStringLiteral("loginPassword"));
     bcol->addWidget(m_passwordField);
     KButtonOptions so;
     so.onTap = [this] { fireAndForget(signIn(), QStringLiteral("sign-in")); };
     so.mainAction = true;
-    m_signInButton = new KButton(login_screen_detail::tr3("Sign in", "Meld aan", "Ngena"), so, block);
+    m_signInButton = new KButton(signInText(), so, block);
     m_signInButton->setObjectName(QStringLiteral("loginSignIn"));
     bcol->addWidget(m_signInButton);
     // Up to 400 wide, centred in the column.
@@ -161,26 +163,43 @@ LoginScreen::LoginScreen(QWidget *parent)
     links->addWidget(create);
     col->addLayout(links);
 
-    auto *mission = new QLabel(login_screen_detail::tr3("Quorvale aims to convert paper-based administration to paperless.",
-                                   "Quorvale is daarop gemik om papier-gebaseerde administrasie na papierloos te omskep.",
-                                   "I-Quorvale ihlose ukuguqula ukuphathwa kwamaphepha kube yipaperless."),
-                               column);
+    auto *mission = new QLabel(column);
+    textInLanguage(mission, [] {
+        return login_screen_detail::tr3("Quorvale aims to convert paper-based administration to paperless.",
+                                        "Quorvale is daarop gemik om papier-gebaseerde administrasie na papierloos te omskep.",
+                                        "I-Quorvale ihlose ukuguqula ukuphathwa kwamaphepha kube yipaperless.");
+    });
     mission->setWordWrap(true);
     mission->setAlignment(Qt::AlignCenter);
     col->addWidget(mission);
-    auto *terms = new login_screen_detail::LinkLabel(login_screen_detail::tr3("Terms and Conditions", "Bepalings en Voorwaardes", "Imigomo Nemibandela"),
-                                [] { fireAndForget(TermsDialog::show(true), QStringLiteral("terms dialog")); }, column);
+    auto *terms = new login_screen_detail::LinkLabel(QString(), [] { fireAndForget(TermsDialog::show(true), QStringLiteral("terms dialog")); }, column);
+    textInLanguage(terms, [] { return login_screen_detail::tr3("Terms and Conditions", "Bepalings en Voorwaardes", "Imigomo Nemibandela"); });
     terms->setObjectName(QStringLiteral("loginTerms"));
     terms->setAlignment(Qt::AlignCenter);
     col->addWidget(terms);
     col->addStretch();
     m_scroll->setWidget(page);
 
+    // A language switch rewords the fields and the button; what was typed stays.
+    relabelOnLanguageChange(this, [this] {
+        m_emailField->setTexts(emailLabel(), emailHint());
+        m_passwordField->setTexts(passwordLabel(), passwordHint());
+        m_signInButton->setText(signInText());
+    });
+
     connect(m_email, &KTextController::textChanged, this, [this](const QString &t) {
         if (!t.isEmpty())
             Clock::singleShot(100, this, [this] { scrollToFields(); });
     });
 }
+
+QString LoginScreen::emailLabel() { return login_screen_detail::tr3("Email", "E-pos", "I-imeyili"); }
+QString LoginScreen::emailHint() { return login_screen_detail::tr3("Enter your email", "Voer jou e-pos in", "Faka i-imeyili yakho"); }
+QString LoginScreen::passwordLabel() { return login_screen_detail::tr3("Password", "Wagwoord", "Iphasiwedi"); }
+QString LoginScreen::passwordHint() {
+    return login_screen_detail::tr3("Enter your password", "Voer jou wagwoord in", "Faka iphasiwedi yakho");
+}
+QString LoginScreen::signInText() { return login_screen_detail::tr3("Sign in", "Meld aan", "Ngena"); }
 
 void LoginScreen::showEvent(QShowEvent *e) {
     QWidget::showEvent(e);

@@ -34,6 +34,12 @@ private:
     // request was accepted (it stays open with its input after a failure).
     QCoro::Task<> sendEmailRequest(QWidget *popup, KButton *send, int mode);
     void scrollToFields();
+    // The texts that a language switch rewords, in the language in force.
+    static QString emailLabel();
+    static QString emailHint();
+    static QString passwordLabel();
+    static QString passwordHint();
+    static QString signInText();
 
     KTextController *m_email;
     KTextController *m_password;

@@ -228,6 +228,14 @@ QString KTextField::hint() const {
     return KitEnv::localized("Enter here", "Voer hier in", "Faka lapha");
 }
 
+void KTextField::setTexts(const QString &label, const QString &hintText) {
+    m_label = label;
+    m_o.hintText = hintText;
+    m_floatLabel->setText(KitKeyboard::shownAsWritten(m_label));
+    editor()->setAccessibleName(m_label.isEmpty() ? hint() : m_label);
+    refresh();
+}
+
 void KTextField::markChecked() {
     m_touched = true;
     refresh();

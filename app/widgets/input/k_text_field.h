@@ -61,6 +61,8 @@ public:
     // The form was checked (a submit): an empty field now shows as an error.
     void markChecked();
     QString hint() const;
+    // New wording for the label and the hint (a language switch); the text typed stays.
+    void setTexts(const QString &label, const QString &hintText);
     bool hasTextFocus() const { return m_focused; }
     int maxLines() const;
     // The editing widget (a line edit, or a plain text edit for multi-line input).
