@@ -2,6 +2,7 @@
 // through the real widgets.
 #include "answers_util.h"
 #include "channels_fixture.h"
+#include "language_switch.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -1430,4 +1431,56 @@ TEST_F(ChannelScreensTest, PickedLogoIsUploadedFirstAndAFailedUploadCreatesNothi
     EXPECT_EQ(upload->field("sid"), "0");
     EXPECT_TRUE(upload->file("file") && upload->file("file")->fileName.endsWith(".png"));
     EXPECT_EQ(backend.last("createChannel")->field("Logo"), URLS::keyMedia() + "/logos/stored-crest.png");
+}
+
+// A language switch made while the school picker is open rewords at once its title and tabs, the
+// search's Join buttons and the create form; the search typed, its hits, the form's input and the
+// keyboard focus stay.
+TEST_F(ChannelScreensTest, AnOpenPickerFollowsALanguageSwitch) {
+    Settings::setOverride("school_creator_accounts", "principal@sample.school");
+    LocalizationController &loc = testutil::switchableLanguage();
+    start();
+    SwitchChannels *p = openPicker();
+    ASSERT_TRUE(p);
+    ChannelSearchJoinView *join = p->joinView();
+    backend.reply("searchChannels", Json{{"success", true},
+                                         {"data", Json{{"channels", Json::array({Json{{"ID", "513"}, {"SchoolName", "Hill High"}}})},
+                                                       {"total", 1}}}});
+    join->searchField()->setText("hi");
+    ASSERT_TRUE(testutil::waitUntil([&] { return join->cards().size() == 1; }));
+    ChannelCreateView *create = p->createView();
+    auto *name = create->findChild<KTextField *>("createField0");
+    ASSERT_TRUE(name);
+    name->controller()->setText("Sample Academy");
+    join->searchField()->setFocus();
+    const bool focused = join->searchField()->hasFocus();
+    const auto tabs = [p] {
+        QStringList out;
+        for (int i = 0; i < p->frame()->tabStrip()->count(); ++i)
+            out << p->frame()->tabStrip()->tabText(i);
+        return out.join(" | ").toStdString();
+    };
+    const struct {
+        QLocale::Language language;
+        const char *tabs, *title, *join, *add, *email;
+    } cases[] = {
+        {QLocale::Afrikaans, "Wissel | Sluit Aan | Create", "Kanale", "Sluit Aan", "Voeg By", "E-pos"},
+        {QLocale::Zulu, "Shintsha | Joyina | Create", "Amashaneli", "Joyina", "Engeza", "I-imeyili"},
+        {QLocale::English, "Switch | Join | Create", "Channels", "Join", "Add", "Email"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        loc.appliedLocale.set(QLocale(c.language));
+        EXPECT_EQ(tabs(), c.tabs);
+        EXPECT_EQ(p->tabTitles().join(" | ").toStdString(), c.tabs);
+        EXPECT_EQ(p->frame()->titleLabel()->text(), c.title);
+        ASSERT_EQ(join->cards().size(), 1);
+        EXPECT_EQ(join->cards()[0]->actionButton()->text(), c.join);
+        EXPECT_EQ(join->cards()[0]->actionButton()->accessibleName(), QString(c.join) + " Hill High");
+        EXPECT_EQ(create->findChild<KButton *>("createAdd")->text(), c.add);
+        EXPECT_EQ(create->findChild<KTextField *>("createField2")->editor()->accessibleName(), QString::fromUtf8(c.email));
+        EXPECT_EQ(join->searchField()->text(), "hi");
+        EXPECT_EQ(name->controller()->text(), "Sample Academy");
+        EXPECT_EQ(join->searchField()->hasFocus(), focused);
+    }
 }

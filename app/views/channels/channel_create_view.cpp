@@ -17,6 +17,7 @@
 #include "utils/gateway/sent_for.h"
 #include "utils/k_toasties.h"
 #include "utils/urls.h"
+#include "widgets/utils/relabel_on_language.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/email_valid.h"
 #include "widgets/input/k_text_field.h"
@@ -133,6 +134,23 @@ ChannelCreateView::ChannelCreateView(std::function<void()> onCreated, QWidget *p
     scroll->setWidget(body);
     outer->addWidget(scroll);
     updateLogoButtons();
+    relabelOnLanguageChange(this, [this] { retranslate(); });
+}
+
+void ChannelCreateView::retranslate() {
+    const QList<channel_create_view_detail::FieldSpec> all = channel_create_view_detail::createFields();
+    for (int i = 0; i < all.size() && i < m_fields.size(); ++i) {
+        m_fields[i]->setTexts(all[i].label, all[i].hint);
+        m_fields[i]->setAccessibleName(all[i].label);
+    }
+    const QString addText = KitEnv::localized(QStringLiteral("Add"), QStringLiteral("Voeg By"), QStringLiteral("Engeza"));
+    m_add->setText(addText);
+    m_add->setAccessibleName(addText);
+    const QString chooseText = m_picked
+        ? KitEnv::localized(QStringLiteral("Chosen"), QStringLiteral("Gekies"), QStringLiteral("Kukhethiwe"))
+        : KitEnv::localized(QStringLiteral("Choose Logo"), QStringLiteral("Kies Logo"), QStringLiteral("Khetha Ilogo"));
+    m_choose->setText(chooseText);
+    m_choose->setAccessibleName(chooseText);
 }
 
 void ChannelCreateView::updateLogoButtons() {

@@ -37,6 +37,8 @@ public:
 
 private:
     void updateLogoButtons();
+    // The labels, hints and buttons in the language in force; what was typed or chosen stays.
+    void retranslate();
     void clearForm();
 
     std::function<void()> m_onCreated;

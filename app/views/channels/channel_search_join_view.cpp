@@ -25,6 +25,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/utils/relabel_on_language.h"
 
 namespace channel_search_join_view_detail {
 ChannelController *controller() { return Di::tryFind<ChannelController>(); }
@@ -53,6 +54,7 @@ const char *const kChipOn = "QPushButton { background: #3279B6; border: 1px soli
                             " padding: 4px 12px; font-weight: 600; } QPushButton:focus { border: 2px solid #222; }";
 const char *const kChipOff = "QPushButton { background: #EEEEEE; border: 1px solid #BDBDBD; color: #424242; border-radius: 16px;"
                              " padding: 4px 12px; } QPushButton:focus { border: 2px solid #222; }";
+QString joinText() { return KitEnv::localized(QStringLiteral("Join"), QStringLiteral("Sluit Aan"), QStringLiteral("Joyina")); }
 } // namespace channel_search_join_view_detail
 
 ChannelSearchJoinView::ChannelSearchJoinView(QWidget *parent) : QWidget(parent) {
@@ -197,6 +199,12 @@ ChannelSearchJoinView::ChannelSearchJoinView(QWidget *parent) : QWidget(parent) 
     updateChips();
     updateFieldEnd();
     redraw();
+    // The cards' Join in the language in force; the search typed and the list stay.
+    relabelOnLanguageChange(this, [this] {
+        const QString joinText = channel_search_join_view_detail::joinText();
+        for (KChannelsCard *card : std::as_const(m_cards))
+            card->setActionText(joinText);
+    });
 }
 
 void ChannelSearchJoinView::showCountry(const QString &code) {
@@ -349,7 +357,7 @@ void ChannelSearchJoinView::rebuild(const QList<JoinChannelsModal> &hits) {
 
 void ChannelSearchJoinView::addCards(const QList<JoinChannelsModal> &hits) {
     using namespace channel_search_join_view_detail;
-    const QString joinText = KitEnv::localized(QStringLiteral("Join"), QStringLiteral("Sluit Aan"), QStringLiteral("Joyina"));
+    const QString joinText = channel_search_join_view_detail::joinText();
     for (const JoinChannelsModal &hit : hits) {
         KChannelsCardOptions o;
         o.color = KitColors::chosenGreen;

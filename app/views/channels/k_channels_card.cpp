@@ -130,16 +130,7 @@ KChannelsCard::KChannelsCard(const QString &title, KChannelsCardOptions o, QWidg
         b.color = o.color;
         b.textColor = o.textColor;
         b.height = 36;
-        QFont label = font();
-        label.setBold(true);
-        b.width = std::max(110, QFontMetrics(label).horizontalAdvance(o.actionText) + 56);
-        m_action = new KButton(o.actionText, b, this);
-        m_action->setObjectName(QStringLiteral("channelAction"));
-        // Said without the drawn arrow ("Go >" is said "Go Sample High School", not "Go greater than").
-        QString action = o.actionText.trimmed();
-        while (action.endsWith(QLatin1Char('>')))
-            action = action.chopped(1).trimmed();
-        m_action->setAccessibleName(action + QStringLiteral(" ") + title);
+        m_action = makeAction(o.actionText, b);
         column->addWidget(m_action, 0, Qt::AlignLeft);
     }
     row->addLayout(column, 1);
@@ -176,4 +167,35 @@ void KChannelsCard::paintEvent(QPaintEvent *) {
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
     p.fillPath(path, Qt::white);
+}
+
+KButton *KChannelsCard::makeAction(const QString &text, const KButtonOptions &base) {
+    KButtonOptions b = base;
+    QFont label = font();
+    label.setBold(true);
+    b.width = std::max(110, QFontMetrics(label).horizontalAdvance(text) + 56);
+    auto *button = new KButton(text, b, this);
+    button->setObjectName(QStringLiteral("channelAction"));
+    // Said without the drawn arrow ("Go >" is said "Go Sample High School", not "Go greater than").
+    QString action = text.trimmed();
+    while (action.endsWith(QLatin1Char('>')))
+        action = action.chopped(1).trimmed();
+    button->setAccessibleName(action + QStringLiteral(" ") + m_title);
+    return button;
+}
+
+void KChannelsCard::setActionText(const QString &text) {
+    if (!m_action || m_action->text() == text)
+        return;
+    KButton *next = makeAction(text, m_action->options());
+    const bool hadFocus = m_action->hasFocus();
+    if (QLayout *lay = m_action->parentWidget()->layout())
+        if (QLayoutItem *item = lay->replaceWidget(m_action, next, Qt::FindChildrenRecursively))
+            delete item;
+    m_action->hide();
+    m_action->deleteLater();
+    m_action = next;
+    next->show();
+    if (hadFocus)
+        next->setFocus();
 }

@@ -8,6 +8,7 @@
 #include <functional>
 
 class KButton;
+struct KButtonOptions;
 class QLabel;
 class QToolButton;
 
@@ -32,11 +33,16 @@ public:
     KButton *actionButton() const { return m_action; }
     QToolButton *closeButton() const { return m_close; }
     QLabel *titleLabel() const { return m_titleLabel; }
+    // New wording for the action button (a language switch): a button sized for it takes the old
+    // one's place, and the keyboard focus with it.
+    void setActionText(const QString &text);
 
 protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
+    KButton *makeAction(const QString &text, const KButtonOptions &base);
+
     QString m_title;
     KButton *m_action = nullptr;
     QToolButton *m_close = nullptr;

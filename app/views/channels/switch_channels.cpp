@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -32,6 +33,7 @@
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/utils/relabel_on_language.h"
 
 namespace switch_channels_detail {
 const PageRegistry::Add page(QStringLiteral("/SwitchChannels"), [](const RouteCtx &) { return new SwitchChannels(); });
@@ -40,6 +42,9 @@ ChannelController *controller() { return Di::tryFind<ChannelController>(); }
 
 QString switchTitle() { return KitEnv::localized(QStringLiteral("Switch"), QStringLiteral("Wissel"), QStringLiteral("Shintsha")); }
 QString joinTitle() { return KitEnv::localized(QStringLiteral("Join"), QStringLiteral("Sluit Aan"), QStringLiteral("Joyina")); }
+QString channelsTitle() {
+    return KitEnv::localized(QStringLiteral("Channels"), QStringLiteral("Kanale"), QStringLiteral("Amashaneli"));
+}
 
 // Both school lists reloaded together.
 QCoro::Task<> reloadLists() {
@@ -108,6 +113,7 @@ SwitchChannels::SwitchChannels(QWidget *parent) : QWidget(parent) {
             fireAndForget(nav.offAllNamed(QStringLiteral("/SwitchChannels")), QStringLiteral("/SwitchChannels"));
     }, false);
     initPlatform();
+    relabelOnLanguageChange(this, [this] { retranslate(); });
     checkRefreshMarker();
     QTimer::singleShot(0, this, [this] { fireAndForget(initializeData(), QStringLiteral("SwitchChannels start")); });
 }
@@ -247,8 +253,7 @@ void SwitchChannels::initPlatform() {
         if (auto *users = Di::tryFind<UserController>())
             fireAndForget(users->logOutUser(), QStringLiteral("Sign-out"));
     };
-    auto *frame = new CustomAppBar(KitEnv::localized(QStringLiteral("Channels"), QStringLiteral("Kanale"), QStringLiteral("Amashaneli")),
-                                   o, this);
+    auto *frame = new CustomAppBar(channelsTitle(), o, this);
     frame->setObjectName(QStringLiteral("switchChannelsFrame"));
     if (m_frame) {
         delete m_layout->replaceWidget(m_frame, frame); // the old frame's layout item is ours to free
@@ -268,6 +273,23 @@ void SwitchChannels::initPlatform() {
     // them here too left them drawn, unsized, under the current one.
     if (oldController)
         oldController->deleteLater();
+}
+
+void SwitchChannels::retranslate() {
+    using namespace switch_channels_detail;
+    for (auto &t : m_tabs) {
+        if (t.second == m_switchTab)
+            t.first = switchTitle();
+        else if (t.second == m_joinView)
+            t.first = joinTitle();
+    }
+    if (!m_frame)
+        return;
+    if (QTabBar *strip = m_frame->tabStrip())
+        for (int i = 0; i < int(m_tabs.size()) && i < strip->count(); ++i)
+            strip->setTabText(i, m_tabs[i].first);
+    if (m_frame->titleLabel())
+        m_frame->titleLabel()->setText(channelsTitle());
 }
 
 void SwitchChannels::leftAction() {

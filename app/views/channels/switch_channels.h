@@ -64,6 +64,8 @@ private:
     // Names the left button after what leftAction() does now: "Back" (to the page below or the
     // chosen school's home screen) or "Open menu".
     void nameLeftButton();
+    // The tab names and the title in the language in force (a switch made while the page is open).
+    void retranslate();
 
     // Schools whose leave is being asked or sent: their cross does nothing meanwhile.
     KeysInFlight<QString> m_leaving;
