@@ -2,6 +2,7 @@
 #include "answers_util.h"
 #include "recording_offline_queue.h"
 #include "sample_session.h"
+#include "language_switch.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -44,6 +45,7 @@
 #include "views/identity/role_select.h"
 #include "views/identity/users_pages.h"
 #include "views/identity/teacher_invitation_qr_dialog.h"
+#include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
@@ -1530,6 +1532,45 @@ TEST_F(IdentityPagesTest, CompleteProfileUnreadOffersRetryAndASaveWithoutAReplyI
     ASSERT_TRUE(page.field("cell"));
     EXPECT_EQ(page.field("cell")->text(), "0821234567");
     setOnline(true);
+}
+
+// A language switch made while the profile is open rewords its title, tabs, code row and parent
+// form at once; what the parent typed stays.
+TEST_F(IdentityPagesTest, AnOpenProfileFollowsALanguageSwitch) {
+    LocalizationController &loc = testutil::switchableLanguage();
+    selectSchool("3");
+    parents->parentRecord.set(ParentsDetailsModel::fromJson(Json{{"title", "Mr"}, {"name", "Pieter"}, {"surname", "Botha"}}));
+    auto *page = open<MyProfile>("/myProfile");
+    ASSERT_TRUE(page && page->hasParentTab());
+    page->parentField(2)->controller()->setText("Botha-Smit");
+    const auto tabs = [page] {
+        QStringList out;
+        for (int i = 0; i < page->frame()->tabStrip()->count(); ++i)
+            out << page->frame()->tabStrip()->tabText(i);
+        return out.join(" | ").toStdString();
+    };
+    const struct {
+        QLocale::Language language;
+        const char *title, *tabs, *code, *surname, *update;
+    } cases[] = {
+        {QLocale::Afrikaans, "My Profiel", "Rekening | Ouers Paneel", "Koppel Kode", "Van", "Opdateer"},
+        {QLocale::Zulu, "Iphrofayili Yami", "I-akhawunti | Iphaneli Yabazali", "Ikhodi Yokuxhuma", "Isibongo", "Buyekeza"},
+        {QLocale::English, "My Profile", "Account | Parents Panel", "Link Code", "Surname", "Update"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        loc.appliedLocale.set(QLocale(c.language));
+        EXPECT_EQ(page->frame()->titleLabel()->text(), c.title);
+        EXPECT_EQ(tabs(), c.tabs);
+        EXPECT_EQ(page->codeLabel()->text(), c.code);
+        EXPECT_EQ(page->parentField(2)->editor()->accessibleName(), c.surname);
+        auto *update = page->findChild<KButton *>("parentUpdate");
+        ASSERT_TRUE(update);
+        EXPECT_EQ(update->text(), c.update);
+        EXPECT_EQ(update->accessibleName(), c.update);
+        EXPECT_EQ(page->parentField(2)->text(), "Botha-Smit");
+        EXPECT_EQ(page->parentField(1)->text(), "Pieter");
+    }
 }
 
 TEST_F(IdentityPagesTest, ProfileShowsTheParentTabOnlyToParentsAndChecksTheFields) {

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -29,6 +30,7 @@
 #include "views/identity/identity_snacks.h"
 #include "views/identity/identity_ui.h"
 #include "views/settings/settings_dialogs.h"
+#include "widgets/utils/relabel_on_language.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/buttons/k_button.h"
@@ -52,6 +54,13 @@ const PageRegistry::Add generatorPage(QStringLiteral("/QRCodeGene"), [](const Ro
 
 QString L(const char *en, const char *af, const char *zu) {
     return KitEnv::localized(QString::fromUtf8(en), QString::fromUtf8(af), QString::fromUtf8(zu));
+}
+// A button of the page reworded at each language switch, its accessible name with it.
+void buttonInLanguage(KButton *b, std::function<QString()> text) {
+    relabelOnLanguageChange(b, [b, text = std::move(text)] {
+        b->setText(text());
+        b->setAccessibleName(b->text());
+    });
 }
 QString roleId() {
     auto *c = Di::tryFind<ChannelController>();
@@ -192,9 +201,26 @@ MyProfile::MyProfile(bool completeDetails, QWidget *parent) : QWidget(parent), m
     o.topTabController = m_tabs;
     m_frame = new CustomAppBar(L("My Profile", "My Profiel", "Iphrofayili Yami"), o, this);
     l->addWidget(m_frame);
+    relabelOnLanguageChange(this, [this] { retranslate(); });
     if (auto *u = Di::tryFind<UserController>())
         connect(&u->sessionUser, &Notifier::changed, this, [this] { refreshMicrosoft(); });
     refreshMicrosoft();
+}
+
+void MyProfile::retranslate() {
+    using my_profile_detail::L;
+    if (QTabBar *strip = m_frame->tabStrip()) {
+        strip->setTabText(0, L("Account", "Rekening", "I-akhawunti"));
+        if (m_parentTab && strip->count() > 1)
+            strip->setTabText(1, L("Parents Panel", "Ouers Paneel", "Iphaneli Yabazali"));
+    }
+    if (m_frame->titleLabel())
+        m_frame->titleLabel()->setText(L("My Profile", "My Profiel", "Iphrofayili Yami"));
+    const QString labels[] = {L("Title", "Titel", "Isihloko"), L("Name", "Naam", "Igama"), L("Surname", "Van", "Isibongo"),
+                              L("Email", "E-pos", "I-imeyili"), L("Phone Number", "Telefoonnommer", "Inombolo Yefoni"),
+                              QStringLiteral("ID Number")};
+    for (int i = 0; i < int(m_fields.size()) && i < 6; ++i)
+        m_fields[i]->setTexts(labels[i], QString());
 }
 
 void MyProfile::fillFromParentRecord() {
@@ -241,14 +267,20 @@ QWidget *MyProfile::accountTab() {
     l->addWidget(IdentityUi::button(QStringLiteral("Check for Updates"), 0xFF57607A, QStringLiteral("checkUpdates"),
                                     [this] { fireAndForget(checkForUpdates(), "checkForUpdates"); }));
     const bool learner = roleId() == QLatin1String("4");
-    m_codeLabel = new QLabel(learner ? L("Admission Code", "Toelatings Kode", "Ikhodi Yokungenisa")
-                                     : L("Link Code", "Koppel Kode", "Ikhodi Yokuxhuma"));
+    m_codeLabel = new QLabel;
+    textInLanguage(m_codeLabel, [learner] {
+        return learner ? L("Admission Code", "Toelatings Kode", "Ikhodi Yokungenisa") : L("Link Code", "Koppel Kode", "Ikhodi Yokuxhuma");
+    });
     m_codeLabel->setObjectName(QStringLiteral("codeLabel"));
     auto *codeRow = new QWidget;
     auto *crl = new QHBoxLayout(codeRow);
     crl->addWidget(m_codeLabel, 1);
     KButton *show = IdentityUi::button(L("Show", "Wys", "Bonisa"), 0xFF4CAF50, QStringLiteral("showCode"), [this] { showCode(); });
     KitAccessibility::nameAfter(show, m_codeLabel->text());
+    relabelOnLanguageChange(show, [show, label = m_codeLabel] {
+        show->setText(L("Show", "Wys", "Bonisa"));
+        KitAccessibility::nameAfter(show, label->text());
+    });
     crl->addWidget(show);
     l->addWidget(codeRow);
     l->addWidget(row(QStringLiteral("Notification Preferences"), QStringLiteral("Choose which notifications to receive"),
@@ -258,9 +290,14 @@ QWidget *MyProfile::accountTab() {
                      IdentityUi::button(QStringLiteral("Open"), 0xFF3279B6, QStringLiteral("openDisplay"),
                                         [] { AppNavigation::toNamed(QStringLiteral("/settings/display")); })));
     if (hasLearnerManage()) {
-        auto *sw = new QCheckBox(L("Show Tiles", "Wys Teëls", "Bonisa Amathayile"));
+        auto *sw = new QCheckBox;
         sw->setObjectName(QStringLiteral("showTilesSwitch"));
-        sw->setAccessibleName(L("Show Tiles", "Wys Teëls", "Bonisa Amathayile"));
+        const auto tilesText = [sw] {
+            sw->setText(L("Show Tiles", "Wys Teëls", "Bonisa Amathayile"));
+            sw->setAccessibleName(sw->text());
+        };
+        tilesText();
+        relabelOnLanguageChange(sw, tilesText);
         auto *u = Di::tryFind<UserController>();
         sw->setChecked(u && u->sessionUser.get().upShowTilesLearners);
         connect(sw, &QCheckBox::toggled, this, [](bool on) {
@@ -270,10 +307,15 @@ QWidget *MyProfile::accountTab() {
                 uc->updateUserModel(m);
             }
         });
-        l->addWidget(row(L("Learner Management", "Leerder Bestuur", "Ukuphatha Umfundi"), QString(), sw));
+        QWidget *manage = row(L("Learner Management", "Leerder Bestuur", "Ukuphatha Umfundi"), QString(), sw);
+        if (auto *title = manage->findChild<QLabel *>())
+            textInLanguage(title, [] { return L("Learner Management", "Leerder Bestuur", "Ukuphatha Umfundi"); });
+        l->addWidget(manage);
     }
-    l->addWidget(IdentityUi::button(L("Delete Account", "Skrap Rekening", "Susa I-akhawunti"), 0xFFF44336, QStringLiteral("deleteAccount"),
-                                    [this] { askDelete(); }));
+    KButton *remove = IdentityUi::button(L("Delete Account", "Skrap Rekening", "Susa I-akhawunti"), 0xFFF44336,
+                                         QStringLiteral("deleteAccount"), [this] { askDelete(); });
+    buttonInLanguage(remove, [] { return L("Delete Account", "Skrap Rekening", "Susa I-akhawunti"); });
+    l->addWidget(remove);
     l->addStretch();
     return w;
 }
@@ -333,6 +375,7 @@ QWidget *MyProfile::parentTab() {
     m_update = new KButton(L("Update", "Opdateer", "Buyekeza"), o);
     m_update->setObjectName(QStringLiteral("parentUpdate"));
     m_update->setAccessibleName(m_update->text());
+    buttonInLanguage(m_update, [] { return L("Update", "Opdateer", "Buyekeza"); });
     m_updating.showOn(m_update);
     l->addWidget(m_update);
     l->addStretch();

@@ -50,6 +50,8 @@ public:
 
 private:
     void fillFromParentRecord();
+    // The tab names, the title and the parent form's labels in the language in force.
+    void retranslate();
     QWidget *accountTab();
     QWidget *parentTab();
     void refreshMicrosoft();
