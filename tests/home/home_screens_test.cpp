@@ -38,6 +38,8 @@
 #include "widgets/builders/page_frame_env.h"
 #include "widgets/kit_env.h"
 #include "views/home/home.h"
+#include "views/home/splash_view.h"
+#include "language_switch.h"
 #include "views/news/contact_us_page.h"
 #include "views/home/menu_assign.h"
 #include "views/home/menu_card.h"
@@ -237,6 +239,21 @@ TEST_F(HomeScreensTest, TabNamesFollowALanguageSwitchWhileTheHomeIsOpen) {
         EXPECT_TRUE(buttons.contains(QString::fromUtf8(c.close))) << buttons.join(" | ").toStdString();
     }
     EXPECT_TRUE(home->frame()->tapDrawerEntry(QStringLiteral("Close")));
+}
+
+// The stored language is applied while the splash is up: its loading line follows at once.
+TEST_F(HomeScreensTest, TheSplashLoadingLineFollowsTheLanguageApplied) {
+    LocalizationController &loc = testutil::switchableLanguage();
+    SplashView splash;
+    auto *loading = splash.findChild<QLabel *>("splashLoadingText");
+    ASSERT_TRUE(loading);
+    EXPECT_EQ(loading->text(), "Loading application...");
+    const std::pair<QLocale::Language, const char *> cases[] = {
+        {QLocale::Afrikaans, "Laai toepassing..."}, {QLocale::Zulu, "Kulayisha uhlelo..."}, {QLocale::English, "Loading application..."}};
+    for (const auto &[language, text] : cases) {
+        loc.appliedLocale.set(QLocale(language));
+        EXPECT_EQ(loading->text(), text);
+    }
 }
 
 // The role panel is chosen for a school without news only while the user is still on the first

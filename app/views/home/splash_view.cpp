@@ -5,6 +5,7 @@
 #include "views/home/splash_picture.h"
 #include "widgets/kit_env.h"
 #include "widgets/safe_image.h"
+#include "widgets/utils/relabel_on_language.h"
 
 namespace splash_view_detail {
 // The logo in true colours, or a white rounded box with a school glyph when it cannot be shown.
@@ -27,13 +28,18 @@ QWidget *logoWidget() {
     return logo;
 }
 
+QString loadingText() {
+    return KitEnv::localized(QStringLiteral("Loading application..."), QStringLiteral("Laai toepassing..."),
+                             QStringLiteral("Kulayisha uhlelo..."));
+}
 } // namespace splash_view_detail
 
 SplashView::SplashView(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("SplashView"));
-    SplashPicture::build(this, splash_view_detail::logoWidget(),
-                         KitEnv::localized(QStringLiteral("Loading application..."), QStringLiteral("Laai toepassing..."),
-                                           QStringLiteral("Kulayisha uhlelo...")));
+    SplashPicture::build(this, splash_view_detail::logoWidget(), splash_view_detail::loadingText());
+    // The stored language is applied while the splash is up: its loading line follows.
+    if (auto *loading = findChild<QLabel *>(QStringLiteral("splashLoadingText")))
+        relabelOnLanguageChange(loading, [loading] { loading->setText(splash_view_detail::loadingText()); });
 }
 
 void SplashView::paintEvent(QPaintEvent *) { SplashPicture::paintBackground(this); }
