@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTest>
 #include <QTextDocument>
 
@@ -19,6 +20,7 @@
 #include "controllers/payments/payment_controller.h"
 #include "core/clock.h"
 #include "core/di.h"
+#include "language_switch.h"
 #include "payments_fixture.h"
 #include "services/payments/payment_service.h"
 #include "stores/kv_store.h"
@@ -29,6 +31,7 @@
 #include "views/payments/payment_plans_tab.h"
 #include "views/payments/payment_texts.h"
 #include "views/payments/payment_ui.h"
+#include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dropdowns/k_drop_down.h"
@@ -269,6 +272,53 @@ TEST_F(PaymentDashboardTest, FiltersSendTheStatusAndDatesShown) {
     r = backend.last(pd::kInvoices);
     EXPECT_FALSE(r->hasField("status") || r->hasField("start_date") || r->hasField("end_date"));
     EXPECT_EQ(status->currentIndex(), 0);
+}
+
+// A language switch made while the page is open rewords its title, tabs, headings and filters at
+// once; the status and date chosen stay in force (a status picked afterwards is still understood)
+// and nothing is read again for it.
+TEST_F(PaymentDashboardTest, AnOpenPageFollowsALanguageSwitchKeepingTheFilters) {
+    LocalizationController &loc = testutil::switchableLanguage();
+    ParentPaymentDashboard *page = open();
+    PaymentUi::setDatePicker([](QDate, QDate initial, QDate) -> QCoro::Task<std::optional<QDate>> { co_return initial.addDays(-10); });
+    page->findChild<QPushButton *>("startDateField")->click();
+    waitForRequests(pd::kInvoices, 2);
+    QComboBox *status = page->statusBox();
+    status->setCurrentIndex(2);
+    Q_EMIT status->activated(2);
+    waitForRequests(pd::kInvoices, 3);
+    const auto labels = [page] {
+        QStringList out;
+        for (QLabel *l : page->findChildren<QLabel *>())
+            out << l->text();
+        return out;
+    };
+    const struct {
+        QLocale::Language language;
+        const char *title, *tab, *summary, *clear, *paid, *start;
+    } cases[] = {
+        {QLocale::Afrikaans, "Betalings", "Fakture", "Rekening Opsomming", "Maak Filters Skoon", "Betaal", "Begin Datum: 2026-05-22"},
+        {QLocale::Zulu, "Izinkokhelo", "Ama-invoice", "Isifinyezo Se-akhawunti", "Sula Izihlugi", "Kukhokhiwe", "Usuku Lokuqala: 2026-05-22"},
+        {QLocale::English, "Payments", "Invoices", "Account Summary", "Clear Filters", "Paid", "Start Date: 2026-05-22"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        loc.appliedLocale.set(QLocale(c.language));
+        EXPECT_EQ(page->frame()->titleLabel()->text(), c.title);
+        EXPECT_EQ(page->frame()->tabStrip()->tabText(0), c.tab);
+        EXPECT_TRUE(labels().contains(c.summary)) << labels().join(" | ").toStdString();
+        EXPECT_EQ(button(page, "clearFilters")->text(), c.clear);
+        EXPECT_EQ(status->currentText(), c.paid);
+        EXPECT_EQ(page->findChild<QPushButton *>("startDateField")->accessibleName(), c.start);
+    }
+    EXPECT_EQ(backend.count(pd::kInvoices), 3);
+    // Picked in the new words, a status is still the one sent.
+    loc.appliedLocale.set(QLocale(QLocale::Afrikaans));
+    status->setCurrentIndex(3);
+    Q_EMIT status->activated(3);
+    waitForRequests(pd::kInvoices, 4);
+    EXPECT_EQ(backend.last(pd::kInvoices)->field("status"), "OVERDUE");
+    EXPECT_EQ(status->currentText(), "Oorverskuldig");
 }
 
 TEST_F(PaymentDashboardTest, AFailedLoadShowsItsTextAndRetryKeepingTheFilters) {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -33,6 +34,7 @@
 #include "views/payments/payment_plans_tab.h"
 #include "views/payments/payment_texts.h"
 #include "views/payments/payment_ui.h"
+#include "widgets/utils/relabel_on_language.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/dropdowns/k_drop_down.h"
@@ -66,6 +68,12 @@ const QColor kInk(0x21, 0x21, 0x21);
 const QColor kMuted = KitColors::mutedText; // reads on the light grey page as on the cards
 
 QString T(PayText key) { return PaymentTexts::text(key); }
+// A fixed label of the page in the language in force, now and after each switch.
+QLabel *label(PayText key, int px, const QColor &color, int weight = 400) {
+    QLabel *l = PaymentUi::text(T(key), px, color, weight);
+    relabelOnLanguageChange(l, [l, key] { l->setText(T(key)); });
+    return l;
+}
 // The status filter's entries, as shown and as sent ("All" sends none).
 QList<std::pair<QString, QString>> statusChoices() {
     return {{T(PayText::StatusAll), QString()},
@@ -83,13 +91,13 @@ QScrollArea *scroller(QWidget *content) {
 }
 
 // A tinted card with an icon, a heading and a line under it.
-QWidget *headerCard(const char *icon, const QString &heading, const QString &line) {
+QWidget *headerCard(const char *icon, PayText heading, const QString &line) {
     QFrame *card = PaymentUi::card(QColor(0xE3, 0xF2, 0xFD), QColor(0xBB, 0xDE, 0xFB));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(16, 12, 16, 12);
     row->addWidget(PaymentUi::icon(icon, 32, QColor(0x19, 0x76, 0xD2)));
     auto *col = new QVBoxLayout;
-    QLabel *h = PaymentUi::text(heading, 18, kInk, 700);
+    QLabel *h = label(heading, 18, kInk, 700);
     KitAccessibility::setRole(h, QAccessible::Heading);
     col->addWidget(h);
     QLabel *l = PaymentUi::text(line, 13, kMuted);
@@ -194,6 +202,7 @@ ParentPaymentDashboard::ParentPaymentDashboard(QWidget *parent) : QWidget(parent
     l->setContentsMargins(0, 0, 0, 0);
     m_frame = new CustomAppBar(T(PayText::PageTitle), o, this);
     l->addWidget(m_frame);
+    relabelOnLanguageChange(this, [this] { retranslate(); });
     connect(m_tabs, &KTabController::indexChanged, this, &ParentPaymentDashboard::onTabChanged);
     for (Notifier *n : std::initializer_list<Notifier *>{&c->invoices, &c->isLoading, &c->error, &c->currentPage, &c->totalPages})
         connect(n, &Notifier::changed, this, &ParentPaymentDashboard::scheduleRender);
@@ -224,14 +233,14 @@ QWidget *ParentPaymentDashboard::invoicesTab() {
     summary->setObjectName(QStringLiteral("accountSummary"));
     auto *sc = new QVBoxLayout(summary);
     sc->setContentsMargins(16, 12, 16, 12);
-    QLabel *heading = PaymentUi::text(T(PayText::SummaryHeading), 18, kInk, 700);
+    QLabel *heading = label(PayText::SummaryHeading, 18, kInk, 700);
     KitAccessibility::setRole(heading, QAccessible::Heading);
     sc->addWidget(heading);
     auto *figures = new QHBoxLayout;
     for (const auto &[label, slot, colour, name] :
-         {std::tuple{T(PayText::TotalDue), &m_totalDue, kRed, "totalDue"}, std::tuple{T(PayText::TotalPaid), &m_totalPaid, kGreen, "totalPaid"}}) {
+         {std::tuple{PayText::TotalDue, &m_totalDue, kRed, "totalDue"}, std::tuple{PayText::TotalPaid, &m_totalPaid, kGreen, "totalPaid"}}) {
         auto *box = new QVBoxLayout;
-        box->addWidget(PaymentUi::text(label, 13, kMuted));
+        box->addWidget(parent_payment_dashboard_detail::label(label, 13, kMuted));
         *slot = PaymentUi::text(QString(), 20, KitColors::darkenedToRead(colour, Qt::white), 700); // on the white card
         (*slot)->setObjectName(QString::fromLatin1(name));
         box->addWidget(*slot);
@@ -258,20 +267,21 @@ QWidget *ParentPaymentDashboard::filterSection() {
     card->setObjectName(QStringLiteral("filterSection"));
     auto *col = new QVBoxLayout(card);
     col->setContentsMargins(16, 12, 16, 12);
-    QLabel *heading = PaymentUi::text(T(PayText::FilterHeading), 16, kInk, 700);
+    QLabel *heading = label(PayText::FilterHeading, 16, kInk, 700);
     KitAccessibility::setRole(heading, QAccessible::Heading);
     col->addWidget(heading);
     auto *row = new QHBoxLayout;
     auto *statusCol = new QVBoxLayout;
     const QString statusLabel = T(PayText::StatusField);
-    statusCol->addWidget(PaymentUi::text(statusLabel, 12, kMuted));
+    statusCol->addWidget(label(PayText::StatusField, 12, kMuted));
     // The kit's drop-down, as the other pages' (the system's plain combo box stood out here).
     const QList<std::pair<QString, QString>> statuses = statusChoices();
     QStringList shown;
     for (const auto &[text, value] : statuses)
         shown << text;
-    m_statusDrop = new KDropDown(shown, [this, statuses](const QString &picked) {
-        for (const auto &[text, value] : statuses)
+    // Matched against the entries in the language in force: a switch rewords them.
+    m_statusDrop = new KDropDown(shown, [this](const QString &picked) {
+        for (const auto &[text, value] : statusChoices())
             if (text == picked)
                 selectStatus(value.isEmpty() ? std::nullopt : std::optional<QString>(value));
     }, shown.first());
@@ -281,10 +291,11 @@ QWidget *ParentPaymentDashboard::filterSection() {
     m_statusBox = m_statusDrop->combo();
     statusCol->addWidget(m_statusDrop);
     row->addLayout(statusCol, 1);
-    for (const auto &[label, slot, start] : {std::tuple{T(PayText::StartDate), &m_startButton, true},
-                                             std::tuple{T(PayText::EndDate), &m_endButton, false}}) {
+    for (const auto &[caption, slot, start] : {std::tuple{PayText::StartDate, &m_startButton, true},
+                                               std::tuple{PayText::EndDate, &m_endButton, false}}) {
+        const QString label = T(caption);
         auto *dateCol = new QVBoxLayout;
-        dateCol->addWidget(PaymentUi::text(label, 12, kMuted));
+        dateCol->addWidget(parent_payment_dashboard_detail::label(caption, 12, kMuted));
         auto *b = new QPushButton;
         b->setObjectName(start ? QStringLiteral("startDateField") : QStringLiteral("endDateField"));
         b->setAccessibleName(label);
@@ -302,8 +313,12 @@ QWidget *ParentPaymentDashboard::filterSection() {
         if (auto *column = qobject_cast<QVBoxLayout *>(row->itemAt(i)->layout()))
             column->addStretch(1);
     col->addLayout(row);
-    col->addWidget(PaymentUi::button(T(PayText::ClearFilters), "clear", kGrey, QStringLiteral("clearFilters"), [this] { clearFilters(); }),
-                   0, Qt::AlignLeft);
+    KButton *clear = PaymentUi::button(T(PayText::ClearFilters), "clear", kGrey, QStringLiteral("clearFilters"), [this] { clearFilters(); });
+    relabelOnLanguageChange(clear, [clear] {
+        clear->setText(T(PayText::ClearFilters));
+        clear->setAccessibleName(clear->text());
+    });
+    col->addWidget(clear, 0, Qt::AlignLeft);
     renderDates();
     return card;
 }
@@ -316,7 +331,7 @@ QWidget *ParentPaymentDashboard::historyTab() {
     col->setContentsMargins(12, 12, 12, 12);
     col->setSpacing(12);
     auto *top = new QHBoxLayout;
-    top->addWidget(headerCard("history", T(PayText::HistoryHeading), QStringLiteral("View all your completed payments and transaction history")), 1);
+    top->addWidget(headerCard("history", PayText::HistoryHeading, QStringLiteral("View all your completed payments and transaction history")), 1);
     KButton *refresh = PaymentUi::refreshButton(content, QStringLiteral("historyRefresh"),
                                                 [this] { fireAndForget(fetchPaymentHistory(), QStringLiteral("payment history")); });
     top->addWidget(refresh, 0, Qt::AlignTop);
@@ -422,6 +437,32 @@ QCoro::Task<> ParentPaymentDashboard::pickDate(bool start) {
         setStartDate(*picked);
     else
         setEndDate(*picked);
+}
+
+void ParentPaymentDashboard::retranslate() {
+    using parent_payment_dashboard_detail::T;
+    if (QTabBar *strip = m_frame->tabStrip()) {
+        const PayText tabs[] = {PayText::InvoicesTab, PayText::HistoryTab, PayText::SettingsTab};
+        for (int i = 0; i < strip->count() && i < 3; ++i)
+            strip->setTabText(i, T(tabs[i]));
+    }
+    if (m_frame->titleLabel())
+        m_frame->titleLabel()->setText(T(PayText::PageTitle));
+    // The status chosen stays chosen, under its new name.
+    QStringList shown;
+    QString chosen;
+    for (const auto &[text, value] : parent_payment_dashboard_detail::statusChoices()) {
+        shown << text;
+        if (value == m_status.value_or(QString()))
+            chosen = text;
+    }
+    m_statusDrop->setItems(shown);
+    m_statusDrop->setValue(chosen);
+    m_statusDrop->setAccessibleName(T(PayText::StatusField));
+    renderDates();
+    renderSummary();
+    renderInvoices();
+    renderHistory();
 }
 
 void ParentPaymentDashboard::renderDates() {

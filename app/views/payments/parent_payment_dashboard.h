@@ -88,6 +88,8 @@ private:
     void renderSummary();
     void renderHistory();
     void renderDates();
+    // The page's own texts in the language in force; filters, pages and the scroll position stay.
+    void retranslate();
     void onTabChanged(int index);
     void reloadFirstPage();
     void afterPayment(); // the invoices, and the history when read, once a payment may have gone through
