@@ -31,6 +31,7 @@ constexpr const char *kFocusFrame = "kitFocusFrame";
 constexpr const char *kWheelWhenFocused = "kitWheelWhenFocused";
 constexpr const char *kParked = "kitKeyboardParked";
 constexpr const char *kKeepArmed = "kitKeepOnPageArmed";
+constexpr const char *kRefusedSaid = "kitRefusedSaid"; // the refusal a field says, until it is changed
 
 // Two rings, dark outside and white inside, so the mark shows on light and dark controls alike.
 class FocusRing : public QWidget {
@@ -444,13 +445,21 @@ void toRefusedField(QWidget *field, const QString &reason) {
             target = inside.first();
     }
     // A kit text field's own check says its message already, and goes on saying it until its next
-    // check; any other field says the reason until it is changed.
-    if (target->accessibleDescription() != reason) {
+    // check; any other field says the reason until it is changed. A refusal said again from the
+    // field's own change (a number over its limit typed twice) is said anew: the change that
+    // brought it forgets only the refusal before it, not this one.
+    using kit_keyboard_detail::kRefusedSaid;
+    if (target->accessibleDescription() != reason || target->property(kRefusedSaid).isValid()) {
+        static quint64 refusals = 0;
+        const quint64 refusal = ++refusals;
         target->setAccessibleDescription(reason);
+        target->setProperty(kRefusedSaid, refusal);
         const QPointer<QWidget> said(target);
-        const auto forget = [said] {
-            if (said)
-                said->setAccessibleDescription(QString());
+        const auto forget = [said, refusal] {
+            if (!said || said->property(kRefusedSaid).toULongLong() != refusal)
+                return;
+            said->setAccessibleDescription(QString());
+            said->setProperty(kRefusedSaid, QVariant());
         };
         if (auto *line = qobject_cast<QLineEdit *>(target))
             QObject::connect(line, &QLineEdit::textEdited, line, forget, Qt::SingleShotConnection);

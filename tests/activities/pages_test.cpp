@@ -772,6 +772,112 @@ TEST_F(ActivityPages, AddTaskRefusesATitleOrDescriptionOfBlanks) {
     }
 }
 
+// A refusal in the field booking, the task and the ticket sale dialogs was said only in the message
+// bar, the keyboard left on the button: the field refused takes the keyboard and a screen reader
+// hears why there, until it is changed; what was typed stays and nothing is sent.
+TEST_F(ActivityPages, ARefusedDialogSendsTheKeyboardToTheFieldRefused) {
+    bookAtFieldA();
+    scheduling->locationUsage.set(40);
+    Activity rugby;
+    rugby.actId = 5;
+    rugby.actName = "Rugby 16/o";
+    scheduling->activities.set({rugby});
+    TeachersModel teacher;
+    teacher.id = "3001";
+    teacher.fullName = "Thandi Mokoena";
+    Di::find<ChannelController>().channelTeachers.set({teacher});
+    const auto shown = [](QWidget *form) {
+        form->resize(700, 600);
+        form->show();
+        form->activateWindow();
+        return QTest::qWaitForWindowActive(form);
+    };
+    const auto focusOn = [](QWidget *form) { return form->window()->focusWidget(); };
+    const QString usageTooBig = "Can't exceed 100%", endBeforeStart = "End time must be after start time",
+                  noUsage = "Please enter the amount in % of the field this activity would use";
+    {
+        SCOPED_TRACE("booking: a share over 100, typed twice");
+        AddActivityDialog dialog(QDateTime(QDate(2026, 3, 4), QTime(10, 0)));
+        ASSERT_TRUE(shown(&dialog));
+        auto *usage = dialog.findChild<QLineEdit *>("fieldUsage");
+        usage->setFocus();
+        usage->selectAll();
+        QTest::keyClicks(usage, "15");
+        for (int i = 0; i < 2; ++i) {
+            QTest::keyClicks(usage, "0"); // 150: refused, the field back at 15
+            EXPECT_EQ(usage->text(), "15");
+            EXPECT_EQ(usage->accessibleDescription(), usageTooBig);
+        }
+        EXPECT_EQ(focusOn(&dialog), usage);
+        QTest::keyClick(usage, Qt::Key_Backspace);
+        EXPECT_EQ(usage->accessibleDescription(), QString());
+    }
+    {
+        SCOPED_TRACE("booking: an end before the start");
+        AddActivityDialog dialog(QDateTime(QDate(2026, 3, 4), QTime(23, 30))); // ends 23:59
+        ASSERT_TRUE(shown(&dialog));
+        dialog.chooseActivity("Rugby 16/o");
+        ASSERT_TRUE(dialog.pickEnd(QTime(23, 0)));
+        auto *reserve = dialog.findChild<KButton *>("reserveActivity");
+        reserve->setFocus();
+        EXPECT_FALSE(await(dialog.reserve()));
+        auto *pick = dialog.findChild<QPushButton *>("pickEndTime");
+        EXPECT_EQ(focusOn(&dialog), pick);
+        EXPECT_EQ(pick->accessibleDescription(), endBeforeStart);
+        ASSERT_TRUE(dialog.pickEnd(QTime(23, 45)));
+        EXPECT_EQ(pick->accessibleDescription(), QString());
+    }
+    {
+        SCOPED_TRACE("booking: no share");
+        AddActivityDialog dialog(QDateTime(QDate(2026, 3, 4), QTime(10, 0)));
+        ASSERT_TRUE(shown(&dialog));
+        dialog.chooseActivity("Rugby 16/o");
+        auto *usage = dialog.findChild<QLineEdit *>("fieldUsage");
+        usage->clear();
+        dialog.findChild<KButton *>("reserveActivity")->setFocus();
+        EXPECT_FALSE(await(dialog.reserve()));
+        EXPECT_EQ(focusOn(&dialog), usage);
+        EXPECT_EQ(usage->accessibleDescription(), noUsage);
+    }
+    EXPECT_EQ(backend.count(rest("/activity-schedules")), 0);
+    {
+        SCOPED_TRACE("ticket sale: a count that is no number");
+        CreateTicketDialog dialog(ActivitiesModel::fromJson(Json{{"act_id", "1"}, {"name", "Gala"}}));
+        ASSERT_TRUE(shown(&dialog));
+        QTest::keyClicks(dialog.findChild<KTextField *>("ticketPrice")->findChild<QLineEdit *>(), "25");
+        QTest::keyClicks(dialog.findChild<KTextField *>("ticketCount")->findChild<QLineEdit *>(), "many");
+        dialog.findChild<KButton *>("createTicket")->setFocus();
+        EXPECT_FALSE(await(dialog.createTicket()));
+        QWidget *count = dialog.findChild<KTextField *>("ticketCount")->editor();
+        EXPECT_EQ(focusOn(&dialog), count);
+        EXPECT_EQ(count->accessibleDescription(), "Please enter a valid positive number");
+        EXPECT_EQ(backend.count("marketplace_admin_createProduct"), 0);
+    }
+    // The add-task dialog: the first of its fields left empty, in its order.
+    QWidget host;
+    ActEvents page;
+    for (const char *field : {"taskTitle", "taskDescription", "taskTeacher"}) {
+        SCOPED_TRACE(field);
+        QWidget *dialog = openAddTaskDialog(page, host);
+        ASSERT_TRUE(dialog);
+        KAutoComplete *picker = fillChairsTask(dialog);
+        if (QString(field) == "taskTeacher")
+            picker->inlineEdit()->setText("Someone else");
+        else
+            dialog->findChild<QLineEdit *>(field)->setText(" ");
+        auto *add = dialog->findChild<KButton *>("addTask");
+        add->setFocus();
+        add->click();
+        QWidget *focus = focusOn(dialog);
+        ASSERT_TRUE(focus);
+        QWidget *refused = dialog->findChild<QWidget *>(field);
+        EXPECT_TRUE(focus == refused || refused->isAncestorOf(focus)) << focus->objectName().toStdString();
+        EXPECT_EQ(focus->accessibleDescription(), "Please fill in all fields: title, description, and responsible teacher.");
+        EXPECT_EQ(backend.count("addActivitiesTasks"), 0);
+        Navigator::instance().resetForTests();
+    }
+}
+
 // An event's tasks that could not be read are said to be so, with Retry, not "No tasks
 // available." (the event may well have tasks); an event the backend gives none still says that.
 TEST_F(ActivityPages, TasksThatCouldNotBeReadAreNotNoTasks) {

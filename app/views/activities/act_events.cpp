@@ -34,6 +34,7 @@
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/input/k_auto_complete.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/text/kit_text.h"
@@ -468,9 +469,15 @@ void ActEvents::showAddTaskDialog(const QString &actId) {
         const qsizetype at = names.indexOf(shown);
         const QString teacherId = at >= 0 && !teachers.at(at).id.isNull() ? teachers.at(at).id : QString();
         // Blanks alone are no title or description: the task would be listed as "Untitled Task".
-        if (title->text().trimmed().isEmpty() || description->text().trimmed().isEmpty() || teacherId.isEmpty()) {
-            TopSnackBar::warning(QStringLiteral("Validation Error"),
-                                 QStringLiteral("Please fill in all fields: title, description, and responsible teacher."));
+        // The first field left empty, in the dialog's order, takes the keyboard and says why.
+        QWidget *refused = title->text().trimmed().isEmpty()         ? static_cast<QWidget *>(title)
+                           : description->text().trimmed().isEmpty() ? static_cast<QWidget *>(description)
+                           : teacherId.isEmpty()                      ? static_cast<QWidget *>(teacherField.data())
+                                                                      : nullptr;
+        if (refused) {
+            const QString problem = QStringLiteral("Please fill in all fields: title, description, and responsible teacher.");
+            TopSnackBar::warning(QStringLiteral("Validation Error"), problem);
+            KitKeyboard::toRefusedField(refused, problem);
             return;
         }
         fireAndForget(self->addTask(actId, title->text(), description->text(), teacherId, dialog, school), QStringLiteral("add task"));

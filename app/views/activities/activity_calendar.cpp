@@ -30,6 +30,7 @@
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/fixed_auto_complete.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
@@ -449,6 +450,7 @@ AddActivityDialog::AddActivityDialog(QDateTime tapped, QWidget *parent)
     endRow->addWidget(text(QStringLiteral("End Time")));
     m_endField = readOnly(m_end.toString(QStringLiteral("HH:mm")), QStringLiteral("End Time"));
     auto *pickEnd = new QPushButton(this);
+    m_pickEnd = pickEnd;
     MaterialIcons::setButtonIcon(pickEnd, MaterialIcons::byName(QStringLiteral("schedule")), QColor(0x32, 0x79, 0xB6));
     pickEnd->setToolTip(QStringLiteral("Pick the end time"));
     pickEnd->setObjectName(QStringLiteral("pickEndTime"));
@@ -528,6 +530,8 @@ bool AddActivityDialog::pickEnd(const QTime &time) {
     if (time.hour() < m_end.hour())
         return false;
     m_end = QTime(time.hour(), time.minute());
+    if (m_pickEnd)
+        m_pickEnd->setAccessibleDescription(QString()); // a refused end is said until another is picked
     refresh();
     return true;
 }
@@ -540,11 +544,13 @@ void AddActivityDialog::setUsage(const QString &text) {
     if (!ok)
         return;
     if (v > 100) {
-        KToasties::error(QStringLiteral("Can't exceed 100%"));
-        // The field shows what "Reserve" would book, not the refused number.
+        const QString problem = QStringLiteral("Can't exceed 100%");
+        KToasties::error(problem);
+        // The field shows what "Reserve" would book, not the refused number, and says why.
         const QString kept = QString::number(activity_calendar_detail::ctrl()->locationUsage.get());
         if (m_usage && m_usage->text() != kept)
             m_usage->setText(kept);
+        KitKeyboard::toRefusedField(m_usage, problem);
         return;
     }
     activity_calendar_detail::ctrl()->locationUsage.set(v);
@@ -564,13 +570,18 @@ QCoro::Task<bool> AddActivityDialog::reserve() {
     QPointer<AddActivityDialog> alive(this);
     if (!m_chosen.actId || m_saving)
         co_return false;
+    // A refusal takes the keyboard to what puts it right: the end time's picker, the share.
     if (m_end <= m_start) {
-        KToasties::error(QStringLiteral("End time must be after start time"));
+        const QString problem = QStringLiteral("End time must be after start time");
+        KToasties::error(problem);
+        KitKeyboard::toRefusedField(m_pickEnd, problem);
         co_return false;
     }
     // An emptied field would book the share last taken (the whole field at first) while it shows none.
     if (m_usage->text().trimmed().isEmpty()) {
-        KToasties::error(QStringLiteral("Please enter the amount in % of the field this activity would use"));
+        const QString problem = QStringLiteral("Please enter the amount in % of the field this activity would use");
+        KToasties::error(problem);
+        KitKeyboard::toRefusedField(m_usage, problem);
         co_return false;
     }
     // Turned off with the keyboard on it, the button handed the keyboard on round to the first

@@ -19,6 +19,7 @@
 class KButton;
 class KCalendarController;
 class QLineEdit;
+class QPushButton;
 class KCalendarView;
 class QVBoxLayout;
 
@@ -103,6 +104,7 @@ private:
     QString m_chosenLabel; // the suggestion picked: the name, told apart from a same-named one
     KButton *m_reserve = nullptr;
     QLineEdit *m_endField = nullptr;
+    QPushButton *m_pickEnd = nullptr; // the end time's picker, where a refused end is put right
     QLineEdit *m_usage = nullptr;
     bool m_saving = false;
     // "Reserve" pressed from the keyboard is off while the booking is sent: the keyboard waits on
