@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QFrame>
@@ -568,6 +569,46 @@ TEST_F(ClassroomScreensTest, AbsentWithoutReasonFormAsksForPeriodAndDayThenMarks
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDailyActivity") == 1; }));
     EXPECT_EQ(backend.last("addDailyActivity")->field("periode"), "Register");
     EXPECT_EQ(backend.last("addDailyActivity")->field("day"), "Day 2");
+}
+
+// The absence forms' refusals (a field left empty, an end before the start) were said only in a
+// dialog or the message bar, the keyboard left on Add: the field refused takes the keyboard (once
+// the dialog is closed) and a screen reader hears why there. Nothing is sent.
+TEST_F(ClassroomScreensTest, AnAbsenceFormRefusedSendsTheKeyboardToTheFieldRefused) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 9), QTime(10, 15)));
+    LearnerDialog::openAbsentWithoutReason("12");
+    Clock::advance(600);
+    auto *form = qobject_cast<AbsenceForm *>(inOverlay<QWidget>("absentWithoutReasonForm"));
+    ASSERT_TRUE(form);
+    form->periodDrop()->pick("Register");
+    form->findChild<QAbstractButton *>("absenceAddButton")->setFocus();
+    form->add();
+    ASSERT_TRUE(inOverlay<QWidget>("incompleteOk"));
+    KPopup::closeTop();
+    ASSERT_TRUE(testutil::settle());
+    QComboBox *day = form->dayDrop()->combo();
+    EXPECT_EQ(form->window()->focusWidget(), day);
+    EXPECT_EQ(day->accessibleDescription(), "Please complete all fields before proceeding and select a valid reason.");
+    KPopup::closeTop();
+
+    backend.reply("SAMS_getAbsentReasonsDropdown", ok(Json::array({Json{{"ID", "1"}, {"ReasonID", "4"}, {"Reason", "Illness"}}})));
+    LearnerDialog::openAbsentWithReason("12");
+    Clock::advance(600);
+    form = qobject_cast<AbsenceForm *>(inOverlay<QWidget>("absentWithReasonForm"));
+    ASSERT_TRUE(form);
+    form->periodDrop()->pick("Periode 3");
+    form->dayDrop()->pick("Day 4");
+    form->chooseReason("Illness");
+    classes->startDateController.setText("2026-03-12");
+    classes->endDateController.setText("2026-03-10");
+    form->findChild<QAbstractButton *>("absenceAddButton")->setFocus();
+    form->add();
+    EXPECT_TRUE(toasted("Error: End date cannot be before start date"));
+    QWidget *end = form->findChild<KTextField *>("endDateField")->editor();
+    EXPECT_EQ(form->window()->focusWidget(), end);
+    EXPECT_EQ(end->accessibleDescription(), "End date cannot be before start date");
+    EXPECT_EQ(backend.count("addDailyActivity"), 0);
+    KPopup::closeTop();
 }
 
 // Late For Class marks the learner late and offers a demerit; when the demerit types could not be

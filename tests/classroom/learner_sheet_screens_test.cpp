@@ -268,6 +268,66 @@ TEST_F(LearnerSheetScreensTest, PermissionSlipRefusesAbsentLearnersAndSendsTheTy
     EXPECT_TRUE(toasted("Success: Permission slip processed for Kagiso Radebe"));
 }
 
+// An incomplete sign-out or permission slip was said only in the message bar, the keyboard left on
+// the button: the first field left empty, in the form's order, takes the keyboard and a screen
+// reader hears why there, until it is changed. Nothing is sent.
+TEST_F(LearnerSheetScreensTest, AnIncompleteFormSendsTheKeyboardToItsFirstEmptyField) {
+    const QString incomplete = "Please complete all fields before proceeding.", noSlip = "Please add a reason and where.";
+    const auto focused = [](QWidget *form) { return form->window()->focusWidget(); };
+    auto *sheet = openSheet(inList("12"));
+    ASSERT_TRUE(sheet);
+    runAction(sheet, "signOutAction");
+    auto *form = inOverlay<SheetAttendanceForm>("signOutAtOfficeForm");
+    ASSERT_TRUE(form);
+    struct Case {
+        const char *left;
+        std::function<void()> fill;
+        std::function<QWidget *()> refused;
+    };
+    const QList<Case> cases{
+        {"the period", [] {}, [&] { return static_cast<QWidget *>(form->periodDrop()->combo()); }},
+        {"the reason", [&] {
+             form->setPeriod("Periode 2");
+             form->setDay("Day 5");
+         },
+         [&] { return static_cast<QWidget *>(form->reasonDrop()->combo()); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.left);
+        c.fill();
+        form->findChild<QAbstractButton *>("attendanceConfirm")->setFocus();
+        form->confirm();
+        EXPECT_TRUE(toasted("Validation Error: " + incomplete));
+        EXPECT_EQ(focused(form), c.refused());
+        EXPECT_EQ(c.refused()->accessibleDescription(), incomplete);
+    }
+    EXPECT_EQ(backend.count("addDailyActivity"), 0);
+    while (Navigator::instance().isOverlayOpen())
+        KPopup::closeTop();
+
+    sheet = openSheet(inList("12"));
+    ASSERT_TRUE(sheet);
+    runAction(sheet, "permissionSlipChip");
+    auto *slip = inOverlay<PermissionSlipForm>("permissionSlipForm");
+    ASSERT_TRUE(slip);
+    for (const bool reasonGiven : {false, true}) {
+        SCOPED_TRACE(reasonGiven ? "the place" : "the reason");
+        if (reasonGiven) {
+            slip->tick("Need To Go"); // fills the reason refused: it no longer says so
+            EXPECT_EQ(slip->reasonField()->accessibleDescription(), QString());
+        }
+        slip->findChild<QAbstractButton *>("slipAdd")->setFocus();
+        slip->add();
+        EXPECT_TRUE(toasted("Error: " + noSlip));
+        QLineEdit *refused = reasonGiven ? slip->whereField() : slip->reasonField();
+        EXPECT_EQ(focused(slip), refused);
+        EXPECT_EQ(refused->accessibleDescription(), noSlip);
+    }
+    QTest::keyClicks(slip->whereField(), "L");
+    EXPECT_EQ(slip->whereField()->accessibleDescription(), QString());
+    EXPECT_EQ(backend.count("addDailyActivity"), 0);
+}
+
 // A permission slip with a place typed asks before Escape throws it away; Discard Changes closes it.
 TEST_F(LearnerSheetScreensTest, ATypedPermissionSlipAsksBeforeEscapeDropsIt) {
     auto *sheet = openSheet(inList("12"));

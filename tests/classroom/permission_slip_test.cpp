@@ -3,6 +3,7 @@
 // class form, and the extra destination preset of school "6".
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -391,6 +392,37 @@ TEST_F(PermissionSlipTest, PageLeftWithoutAddKeepsWhatWasTyped) {
     page->reasonField()->clear();
     page->whereField()->clear();
     ASSERT_TRUE(leave());
+}
+
+// The class form's reason or place left empty was said only in the message bar, the keyboard left
+// on Add: the first of them takes the keyboard and a screen reader hears why there, until it is
+// filled (typed or ticked). Nothing is sent.
+TEST_F(PermissionSlipTest, ClassFormLeftIncompleteSendsTheKeyboardToTheFieldLeftEmpty) {
+    ASSERT_TRUE(ClassPermissionSlipForm::open({inList("11"), inList("12")}));
+    ClassPermissionSlipForm *form = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        return top && (form = top->findChild<ClassPermissionSlipForm *>());
+    }));
+    const QString why = "Please add a reason and where.";
+    for (const bool reasonGiven : {false, true}) {
+        SCOPED_TRACE(reasonGiven ? "the place" : "the reason");
+        if (reasonGiven) {
+            form->findChild<QCheckBox *>("formNeedToGo")->click();
+            EXPECT_EQ(form->reasonField()->accessibleDescription(), QString());
+        }
+        form->findChild<QAbstractButton *>("formAdd")->setFocus();
+        toaster.shown.clear();
+        form->add();
+        EXPECT_TRUE(toasted("Error: " + why));
+        QLineEdit *refused = reasonGiven ? form->whereField() : form->reasonField();
+        EXPECT_EQ(form->window()->focusWidget(), refused);
+        EXPECT_EQ(refused->accessibleDescription(), why);
+    }
+    form->findChild<QCheckBox *>("form Office")->click();
+    EXPECT_EQ(form->whereField()->accessibleDescription(), QString());
+    EXPECT_EQ(backend.count("addDailyActivity"), 0);
+    KPopup::closeTop();
 }
 
 // The class form had gone when its slip was refused: opened again by the same teacher for the same

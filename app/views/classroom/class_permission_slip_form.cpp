@@ -103,6 +103,7 @@ ClassPermissionSlipForm::ClassPermissionSlipForm(QList<LearnersModal> learners, 
     connect(m_needToGo, &QCheckBox::clicked, this, [this] {
         m_quickReason = m_needToGo->text();
         m_reason->setText(m_quickReason);
+        m_reason->setAccessibleDescription(QString()); // filled: no longer said to be missing
         syncBoxes();
     });
     col->addWidget(m_needToGo);
@@ -122,6 +123,7 @@ ClassPermissionSlipForm::ClassPermissionSlipForm(QList<LearnersModal> learners, 
         connect(b, &QCheckBox::clicked, this, [this, b] {
             m_quickWhere = b->text();
             m_where->setText(m_quickWhere);
+            m_where->setAccessibleDescription(QString());
             syncBoxes();
         });
         m_whereBoxes << b;
@@ -221,11 +223,13 @@ QCoro::Task<> ClassPermissionSlipForm::pickEnd() {
     if (!alive || !t)
         co_return;
     if (*t < m_start) {
-        class_permission_slip_form_detail::bar(QStringLiteral("Error"), QStringLiteral("The end time cannot be before the start time."),
-                                               0xFFC62828);
+        const QString problem = QStringLiteral("The end time cannot be before the start time.");
+        class_permission_slip_form_detail::bar(QStringLiteral("Error"), problem, 0xFFC62828);
+        KitKeyboard::toRefusedField(m_endField, problem); // said until an end is taken
         co_return;
     }
     m_end = *t;
+    m_endField->setAccessibleDescription(QString());
     syncBoxes();
 }
 
@@ -234,7 +238,9 @@ void ClassPermissionSlipForm::add() {
     const QString reason = m_reason->text().trimmed();
     const QString where = m_where->text().trimmed();
     if (reason.isEmpty() || where.isEmpty()) {
-        bar(QStringLiteral("Error"), QStringLiteral("Please add a reason and where."), 0xFFC62828);
+        const QString problem = QStringLiteral("Please add a reason and where.");
+        bar(QStringLiteral("Error"), problem, 0xFFC62828);
+        KitKeyboard::toRefusedField(reason.isEmpty() ? m_reason : m_where, problem);
         return;
     }
     const QList<LearnersModal> learners = m_learners;

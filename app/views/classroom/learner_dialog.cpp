@@ -36,6 +36,7 @@
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/kit_keyboard.h"
 
 namespace learner_dialog_detail {
 using ClassroomTexts::tr;
@@ -181,6 +182,11 @@ QWidget *column(QList<QWidget *> children) {
     for (QWidget *c : children)
         l->addWidget(c);
     return w;
+}
+// A date picked in a field puts right the refusal it said (its text is set, never typed).
+void forgetRefusal(KTextField *field) {
+    if (field && field->editor())
+        field->editor()->setAccessibleDescription(QString());
 }
 } // namespace learner_dialog_detail
 
@@ -596,6 +602,7 @@ QCoro::Task<> AbsenceForm::pickStartDate() {
     if (!c)
         co_return;
     // A new start date asks for the end date again, even when it is the date already shown.
+    learner_dialog_detail::forgetRefusal(findChild<KTextField *>(QStringLiteral("startDateField")));
     c->endDateController.clear();
     c->startDateController.setText(day->toString(QStringLiteral("yyyy-MM-dd")));
     c->update();
@@ -606,6 +613,7 @@ QCoro::Task<> AbsenceForm::pickEndDate() {
     const std::optional<QDate> day = co_await KTextField::selectDateTime(m_endFirst);
     if (!alive || !day)
         co_return;
+    learner_dialog_detail::forgetRefusal(findChild<KTextField *>(QStringLiteral("endDateField")));
     if (auto *c = learner_dialog_detail::classes()) {
         c->endDateController.setText(day->toString(QStringLiteral("yyyy-MM-dd")));
         c->update();
@@ -621,6 +629,8 @@ void AbsenceForm::add() {
         if (c)
             c->update();
         if (const auto problem = LearnerActions::checkAbsentWithoutReason(m_periodValue, m_dayValue)) {
+            // The first field left empty has the keyboard once the dialog saying why is closed.
+            KitKeyboard::toRefusedField(m_periodValue.isEmpty() ? m_period : m_day, *problem);
             auto *ok = ClassroomUi::button(QStringLiteral("OK"), QStringLiteral("incompleteOk"), ClassroomUi::kBrand, [] { KPopup::closeTop(); });
             fireAndForget(KPopup::popUp(QStringLiteral("Incomplete Information"), {ClassroomUi::label(*problem, 13), ok}),
                           QStringLiteral("incomplete"));
@@ -648,6 +658,17 @@ void AbsenceForm::add() {
     const QString end = endDate() ? endDate()->text() : QString();
     if (const auto problem = LearnerActions::checkAbsentWithReason(m_periodValue, m_dayValue, start, end, reasonText)) {
         KToasties::error(*problem);
+        // The first field left empty, in the form's order, or else the end date before the start,
+        // takes the keyboard and says why.
+        auto *startField = findChild<KTextField *>(QStringLiteral("startDateField"));
+        auto *endField = findChild<KTextField *>(QStringLiteral("endDateField"));
+        QWidget *refused = m_periodValue.isEmpty()  ? static_cast<QWidget *>(m_period)
+                           : m_dayValue.isEmpty()   ? static_cast<QWidget *>(m_day)
+                           : start.isEmpty()        ? static_cast<QWidget *>(startField)
+                           : end.isEmpty()          ? static_cast<QWidget *>(endField)
+                           : reasonText.isEmpty()   ? static_cast<QWidget *>(m_reason)
+                                                    : static_cast<QWidget *>(endField);
+        KitKeyboard::toRefusedField(refused, *problem);
         return;
     }
     KPopup::closeTop();

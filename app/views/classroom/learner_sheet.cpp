@@ -813,6 +813,18 @@ void SheetAttendanceForm::showDates() {
 
 void SheetAttendanceForm::chooseReason(const QString &reason) { AbsentReasonDrop::choose(reason); }
 
+QWidget *SheetAttendanceForm::firstEmpty(const QString &reason) const {
+    if (m_periodValue.isEmpty())
+        return m_period;
+    if (m_dayValue.isEmpty())
+        return m_day;
+    if (m_kind == Kind::AbsentWithoutReason)
+        return nullptr;
+    if (m_startDate.isEmpty())
+        return m_startField;
+    return m_endDate.isEmpty() ? static_cast<QWidget *>(m_endField) : reason.isEmpty() ? m_reasonDrop : nullptr;
+}
+
 QCoro::Task<> SheetAttendanceForm::pickStartDate() {
     QPointer<SheetAttendanceForm> alive(this);
     const std::optional<QDate> picked = co_await KTextField::selectDateTime();
@@ -821,6 +833,7 @@ QCoro::Task<> SheetAttendanceForm::pickStartDate() {
     m_endDate.clear();
     m_startBound = *picked;
     m_startDate = picked->toString(QStringLiteral("yyyy-MM-dd"));
+    m_startField->setAccessibleDescription(QString()); // a refusal of an empty start is said until one is picked
     Console::line(QStringLiteral("Start Date Changed: ") + m_startDate);
     showDates();
 }
@@ -832,6 +845,7 @@ QCoro::Task<> SheetAttendanceForm::pickEndDate() {
     if (!alive || !picked)
         co_return;
     m_endDate = picked->toString(QStringLiteral("yyyy-MM-dd"));
+    m_endField->setAccessibleDescription(QString());
     Console::line(QStringLiteral("End Date Changed: ") + m_endDate);
     showDates();
 }
@@ -848,6 +862,7 @@ void SheetAttendanceForm::confirm() {
     if (m_kind == Kind::AbsentWithoutReason) {
         if (const auto problem = Actions::checkAbsentWithoutReason(m_periodValue, m_dayValue)) {
             TopSnackBar::warning(QStringLiteral("Validation Error"), *problem);
+            KitKeyboard::toRefusedField(firstEmpty(QString()), *problem);
             return;
         }
         std::optional<WriteInFlight::Run> run = m_sending.start();
@@ -860,6 +875,7 @@ void SheetAttendanceForm::confirm() {
     const QString reasonText = reason ? reason->reason : QString();
     if (const auto problem = Actions::checkDatedForm(m_periodValue, m_dayValue, m_startDate, m_endDate, reasonText)) {
         TopSnackBar::warning(QStringLiteral("Validation Error"), *problem);
+        KitKeyboard::toRefusedField(firstEmpty(reasonText), *problem);
         return;
     }
     std::optional<WriteInFlight::Run> run = m_sending.start();
@@ -948,11 +964,14 @@ void PermissionSlipForm::refreshBoxes() {
 }
 
 void PermissionSlipForm::tick(const QString &choice) {
+    // A field filled by its box no longer says the refusal of it empty.
     if (choice == QLatin1String("Need To Go")) {
         m_reason->setText(choice);
+        m_reason->setAccessibleDescription(QString());
         m_reasonChoice = choice;
     } else {
         m_where->setText(choice);
+        m_where->setAccessibleDescription(QString());
         m_whereChoice = choice;
     }
     refreshBoxes();
@@ -983,6 +1002,7 @@ void PermissionSlipForm::add() {
     const QString where = m_where->text().trimmed();
     if (const auto problem = LearnerSheetActions::checkPermissionSlip(reason, where)) {
         TopSnackBar::error(QStringLiteral("Error"), *problem);
+        KitKeyboard::toRefusedField(reason.isEmpty() ? m_reason : m_where, *problem);
         return;
     }
     std::optional<WriteInFlight::Run> run = m_sending.start();

@@ -104,6 +104,9 @@ public:
     // answer and closes only when the backend took it (a refusal leaves what was chosen).
     void confirm();
     bool isSending() const { return m_sending.running(); }
+    // The first field left empty, in the form's order (the reason given as chosen): what a refusal
+    // of an incomplete form sends the keyboard to. Null when none is.
+    QWidget *firstEmpty(const QString &reason) const;
 
 private:
     void showDates();
