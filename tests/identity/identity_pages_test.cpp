@@ -1048,6 +1048,46 @@ TEST_F(IdentityPagesTest, TeacherStepsPressedAgainWhileTheRequestIsOutSendOnce) 
     }
 }
 
+// A teacher step's sheet with its field left empty said so only in a dialog or the message bar,
+// the keyboard left on the button: the field takes the keyboard (once the dialog is closed) and a
+// screen reader hears why there. Nothing is sent.
+TEST_F(IdentityPagesTest, ATeacherStepLeftEmptySendsTheKeyboardToItsField) {
+    auto *page = openAsTeacher();
+    ASSERT_TRUE(page);
+    struct Case {
+        const char *action, *button, *field, *reason;
+        void (RequestRoleBlock::*open)();
+        bool dialog;
+    } cases[] = {
+        {"linkAccSend", "sendCode", "schoolEmail", "Please enter Linked Email", &RequestRoleBlock::openEmailStep1, true},
+        {"linkAccVerify", "verifyCode", "verifyCodeField", "Please enter code", &RequestRoleBlock::openEmailStep2, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        (page->block()->*c.open)();
+        QWidget *sheet = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            sheet = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+            return sheet && sheet->findChild<KButton *>(c.button);
+        }));
+        auto *button = sheet->findChild<KButton *>(c.button);
+        button->setFocus();
+        button->click();
+        if (c.dialog) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().topWidget() != sheet; }));
+            KPopup::closeTop();
+            ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().topWidget() == sheet; }));
+            ASSERT_TRUE(testutil::settle());
+        }
+        QWidget *field = sheet->findChild<KTextField *>(c.field)->editor();
+        EXPECT_EQ(sheet->window()->focusWidget(), field);
+        EXPECT_EQ(field->accessibleDescription().toStdString(), c.reason);
+        EXPECT_EQ(backend.count(c.action), 0);
+        while (Navigator::instance().isOverlayOpen())
+            KPopup::closeTop();
+    }
+}
+
 // A code that went out and got no reply may have linked the account (and been used up): the
 // sheet says so rather than inviting a second Verify.
 TEST_F(IdentityPagesTest, ATeacherCodeWithoutAReplyIsNotReportedAsWrong) {

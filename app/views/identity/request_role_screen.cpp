@@ -240,7 +240,11 @@ QCoro::Task<> RequestRoleBlock::sendCode(QPointer<QWidget> sheet) {
         co_return;
     const QString email = m_email ? m_email->text().trimmed() : QString();
     if (email.isEmpty()) {
-        fireAndForget(KPopup::error(QStringLiteral("Please enter Linked Email")), "field check");
+        const QString problem = QStringLiteral("Please enter Linked Email");
+        // The address has the keyboard, and says why, once the dialog is closed.
+        if (sheet)
+            KitKeyboard::toRefusedField(sheet->findChild<KTextField *>(QStringLiteral("schoolEmail")), problem);
+        fireAndForget(KPopup::error(problem), "field check");
         co_return;
     }
     auto *c = request_role_screen_detail::channels();
@@ -273,7 +277,10 @@ QCoro::Task<> RequestRoleBlock::verifyCode(QPointer<QWidget> sheet) {
         co_return;
     const QString code = m_code ? m_code->text().trimmed() : QString();
     if (code.isEmpty()) {
-        IdentitySnacks::show(false, QString(), QStringLiteral("Please enter code"));
+        const QString problem = QStringLiteral("Please enter code");
+        IdentitySnacks::show(false, QString(), problem);
+        if (sheet)
+            KitKeyboard::toRefusedField(sheet->findChild<KTextField *>(QStringLiteral("verifyCodeField")), problem);
         co_return;
     }
     auto *c = request_role_screen_detail::channels();
