@@ -378,6 +378,37 @@ TEST_F(PresenceControllerTest, EnterInTheEarlyDepartureReasonContinues) {
     }
 }
 
+// Continue without a reason for leaving early was said only in a dialog, the keyboard then back on
+// Continue: once the dialog is closed the reason has the keyboard and says why. Nothing is sent.
+TEST_F(PresenceControllerTest, AnEarlyDepartureWithoutAReasonSendsTheKeyboardToTheReason) {
+    fixNorthOf(120);
+    QWidget window;
+    showNavigatorOn(window, 800, 600);
+    auto *screen = new TeacherPresenceScreen(TeacherPresenceScreen::Kind::MarkPresent);
+    fireAndForget(Navigator::instance().push([screen] { return screen; }), "presence");
+    ASSERT_TRUE(testutil::waitUntil([&] { return screen->hasLocation(); }));
+    screen->reasonController()->clear();
+    screen->openEarlyDeparture();
+    ASSERT_TRUE(testutil::waitUntil([&] { return window.findChild<KButton *>("earlyDepartureContinue") != nullptr; }));
+    QWidget *sheet = Navigator::instance().topWidget();
+    auto *go = window.findChild<KButton *>("earlyDepartureContinue");
+    go->setFocus(Qt::TabFocusReason);
+    go->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().topWidget() != sheet; }));
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().topWidget() == sheet; }));
+    ASSERT_TRUE(testutil::settle());
+    QWidget *reason = window.findChild<KTextField *>("reasonField")->editor();
+    EXPECT_EQ(window.focusWidget(), reason);
+    EXPECT_EQ(reason->accessibleDescription(), "Please add your reason");
+    EXPECT_TRUE(sheetTitles.isEmpty());
+    while (Navigator::instance().isOverlayOpen()) {
+        Navigator::instance().back();
+        testutil::drainEvents();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // A school membership without its teacher: no fix, no signature, nothing sent, and why.
 TEST_F(PresenceControllerTest, AMembershipWithoutItsTeacherIsRefusedAtOnce) {
     toaster.shown.clear();

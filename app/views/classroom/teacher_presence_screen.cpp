@@ -36,6 +36,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/kit_keyboard.h"
 
 namespace teacher_presence_screen_detail {
 const PageRegistry::Add teachersPresentPage(QStringLiteral("/teachersPresent"), [](const RouteCtx &) { return new TeachersPresent(); });
@@ -509,6 +510,7 @@ void TeacherPresenceScreen::openEarlyDeparture() {
     fo.keyboardType = KInputKind::Text;
     auto *field = new KTextField(QStringLiteral("Reason"), fo, sheet);
     field->setObjectName(QStringLiteral("reasonField"));
+    m_reasonField = field;
     l->addWidget(field);
     auto *cptd = new QCheckBox(QStringLiteral("Is this for CPTD?"), sheet);
     cptd->setObjectName(QStringLiteral("cptdBox"));
@@ -533,7 +535,10 @@ QCoro::Task<> TeacherPresenceScreen::continueEarlyDeparture(bool isForCptd) {
     QPointer alive(this);
     const QString reason = m_reason->text().trimmed();
     if (reason.isEmpty()) {
-        fireAndForget(KPopup::error(QStringLiteral("Please add your reason")), QStringLiteral("Validation"));
+        const QString problem = QStringLiteral("Please add your reason");
+        // The reason has the keyboard, and says why, once the dialog is closed.
+        KitKeyboard::toRefusedField(m_reasonField.data(), problem);
+        fireAndForget(KPopup::error(problem), QStringLiteral("Validation"));
         co_return;
     }
     setBusy(true);

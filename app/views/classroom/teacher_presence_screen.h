@@ -15,6 +15,7 @@
 
 class KButton;
 class KTextController;
+class KTextField;
 class QLabel;
 class QVBoxLayout;
 
@@ -58,6 +59,7 @@ private:
     std::optional<double> m_distance;
     QString m_status = QStringLiteral("Getting location...");
     KTextController *m_reason = nullptr;
+    QPointer<KTextField> m_reasonField; // the early departure sheet's reason, while it is open
     QWidget *m_box = nullptr;
     QVBoxLayout *m_boxLayout = nullptr;
     QVBoxLayout *m_buttons = nullptr;
