@@ -6,6 +6,8 @@
 #include "test_pictures.h"
 
 #include <QAbstractButton>
+#include <functional>
+#include <memory>
 #include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
@@ -950,6 +952,63 @@ TEST_F(HomePanelsScreensTest, GoingHomeCodesNameOnlyChildrenWithAValidId) {
 
 // Valid Until shows its date in the field: a screen reader is told the date with the field, and
 // the new one when another day is picked.
+// A field the profile or alternate pickup dialog refuses was said only in the message bar or under
+// the field, the keyboard left on the button: the field takes the keyboard and a screen reader
+// hears why there. Nothing is sent.
+TEST_F(HomePanelsScreensTest, ARefusedChildDialogSendsTheKeyboardToTheFieldRefused) {
+    parents->parentRecord.set(ParentsDetailsModel::fromJson(parentJson()));
+    LearnersModal anna;
+    anna.fullName = "Anna Botha";
+    struct Case {
+        const char *name;
+        std::function<QWidget *()> make;
+        std::function<QLineEdit *(QWidget *)> refuse; // empties or spoils a field, gives it
+        std::function<void(QWidget *)> press;
+        const char *why;
+    };
+    const QList<Case> cases{
+        {"profile: a surname left empty", [] { return new CompleteProfileDialog(false); },
+         [](QWidget *d) {
+             QLineEdit *surname = static_cast<CompleteProfileDialog *>(d)->field("Surname *");
+             surname->clear();
+             return surname;
+         },
+         [this](QWidget *d) { await(static_cast<CompleteProfileDialog *>(d)->saveAndContinue()); }, "Please fill in all required fields"},
+        {"alternate pickup: no name", [&] { return new CreateAlternateAuthDialog(anna, "88"); },
+         [](QWidget *d) {
+             auto *dialog = static_cast<CreateAlternateAuthDialog *>(d);
+             QTest::keyClicks(dialog->field("alternateIdNumber"), "8001015009087");
+             return dialog->field("alternateName");
+         },
+         [this](QWidget *d) { await(static_cast<CreateAlternateAuthDialog *>(d)->submit()); }, "Name is required"},
+        {"alternate pickup: an ID number short", [&] { return new CreateAlternateAuthDialog(anna, "88"); },
+         [](QWidget *d) {
+             auto *dialog = static_cast<CreateAlternateAuthDialog *>(d);
+             QTest::keyClicks(dialog->field("alternateName"), "Sarah Nkosi");
+             QTest::keyClicks(dialog->field("alternateIdNumber"), "80010150");
+             return dialog->field("alternateIdNumber");
+         },
+         [this](QWidget *d) { await(static_cast<CreateAlternateAuthDialog *>(d)->submit()); }, "ID number must be 13 digits"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<QWidget> dialog(c.make());
+        dialog->resize(700, 600);
+        dialog->show();
+        QLineEdit *refused = c.refuse(dialog.get());
+        ASSERT_TRUE(refused);
+        const QString typed = refused->text();
+        if (QWidget *button = dialog->findChild<KButton *>())
+            button->setFocus();
+        c.press(dialog.get());
+        EXPECT_EQ(dialog->focusWidget(), refused);
+        EXPECT_EQ(refused->accessibleDescription().toStdString(), c.why);
+        EXPECT_EQ(refused->text(), typed);
+    }
+    EXPECT_EQ(backend.count("updateParentDetails"), 0);
+    EXPECT_EQ(backend.count("createAlternatePickupAuth"), 0);
+}
+
 TEST_F(HomePanelsScreensTest, ValidUntilIsSaidWithItsDate) {
     LearnersModal anna;
     anna.fullName = "Anna Botha";

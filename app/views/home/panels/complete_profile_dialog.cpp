@@ -18,6 +18,7 @@
 #include "widgets/style/material_icons.h"
 #include "widgets/style/app_style.h"
 #include "widgets/utils/unsaved_input.h"
+#include "widgets/kit_keyboard.h"
 
 namespace complete_profile_dialog_detail {
 const QStringList kTitles{QStringLiteral("Mr"), QStringLiteral("Mrs"), QStringLiteral("Ms"), QStringLiteral("Dr"),
@@ -132,7 +133,14 @@ QCoro::Task<> CompleteProfileDialog::saveAndContinue() {
     const QString email = field(QStringLiteral("Email *"))->text();
     const QString cell = field(QStringLiteral("Cell Number *"))->text();
     if (first.isEmpty() || surname.isEmpty() || email.isEmpty() || cell.isEmpty()) {
-        HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("Please fill in all required fields"));
+        const QString problem = QStringLiteral("Please fill in all required fields");
+        HomePanelUi::snackError(QStringLiteral("Error"), problem);
+        // The first of them left empty, in the dialog's order, takes the keyboard and says why.
+        const QString label = first.isEmpty()     ? QStringLiteral("First Name *")
+                              : surname.isEmpty() ? QStringLiteral("Surname *")
+                              : email.isEmpty()   ? QStringLiteral("Email *")
+                                                  : QStringLiteral("Cell Number *");
+        KitKeyboard::toRefusedField(field(label), problem);
         co_return;
     }
     auto *parents = Di::tryFind<ParentsController>();

@@ -21,6 +21,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/material_icons.h"
@@ -251,8 +252,15 @@ QCoro::Task<> CreateAlternateAuthDialog::submit() {
         m_idError = QStringLiteral("ID number is required");
         redraw();
     }
-    if (name.isEmpty() || !m_idError.isEmpty())
+    // The first field refused, in the dialog's order, takes the keyboard and says why.
+    if (name.isEmpty()) {
+        KitKeyboard::toRefusedField(field(QStringLiteral("alternateName")), m_nameError->text());
         co_return;
+    }
+    if (!m_idError.isEmpty()) {
+        KitKeyboard::toRefusedField(field(QStringLiteral("alternateIdNumber")), m_idError);
+        co_return;
+    }
     if (!AlternatePickupService::validateSAIdNumber(id)) {
         HomePanelUi::snackError(QStringLiteral("Invalid ID"), QStringLiteral("Please enter a valid South African ID number"));
         co_return;
