@@ -468,6 +468,48 @@ TEST_F(CollectionPagesTest, ReversalDialogKeepsTheReasonOnRefusalAndClosesOnSucc
     EXPECT_TRUE(toastTexts().contains(": Payment reversed. New invoice balance: R 1,234.50"));
 }
 
+// A reversal without a reason, or a credit with an invoice id or amount refused, was said under the
+// buttons with the keyboard left on Confirm or Apply: the field refused takes the keyboard and a
+// screen reader hears why there. What was typed stays and nothing is sent.
+TEST_F(CollectionPagesTest, ARefusedRegisterDialogSendsTheKeyboardToTheFieldRefused) {
+    backend.reply("fees_getPaymentHistory",
+                  ok(Json::array({Json{{"payment_id", 9}, {"amount", 1234.5}, {"payment_method", "eft"}, {"status", "completed"}}})));
+    backend.reply("fees_getAccountCredits", ok(Json::array({Json{{"credit_id", 2}, {"parent_name", "Sipho Dlamini"}, {"balance", 250}}})));
+    auto page = open<FeesAdminPaymentsPage>();
+    page->paymentsView()->pressAction(0);
+    auto *reversal = topDialog<ReversePaymentDialog>();
+    ASSERT_TRUE(reversal);
+    reversal->confirmButton()->setFocus();
+    reversal->confirmButton()->click();
+    EXPECT_EQ(reversal->window()->focusWidget(), reversal->reasonField());
+    EXPECT_EQ(reversal->reasonField()->accessibleDescription(), "Reason is required");
+    KitModal::close(reversal);
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<ReversePaymentDialog>() == nullptr; }));
+
+    page->creditsView()->pressAction(0);
+    auto *credit = topDialog<ApplyCreditDialog>();
+    ASSERT_TRUE(credit);
+    const struct {
+        const char *invoice, *amount, *why;
+        bool invoiceRefused;
+    } cases[] = {{"abc", "100", "Valid invoice ID required", true},
+                 {"12", "1,500", "Valid amount required", false},
+                 {"12", "300", "Amount cannot be more than the available credit", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        credit->invoiceField()->setText(c.invoice);
+        credit->amountField()->setText(c.amount);
+        credit->applyButton()->setFocus();
+        credit->applyButton()->click();
+        QLineEdit *refused = c.invoiceRefused ? credit->invoiceField() : credit->amountField();
+        EXPECT_EQ(credit->window()->focusWidget(), refused);
+        EXPECT_EQ(refused->accessibleDescription().toStdString(), c.why);
+        EXPECT_EQ(refused->text(), c.invoiceRefused ? c.invoice : c.amount);
+    }
+    EXPECT_EQ(backend.count("fees_applyCredit") + backend.count("fees_reversePayment"), 0);
+    KitModal::close(credit);
+}
+
 TEST_F(CollectionPagesTest, ApplyCreditDialogChecksThenSendsOnce) {
     backend.reply("fees_getPaymentHistory", ok(Json::array()));
     backend.reply("fees_getAccountCredits", ok(Json::array({Json{{"credit_id", 2}, {"parent_name", "Sipho Dlamini"}, {"balance", 250},

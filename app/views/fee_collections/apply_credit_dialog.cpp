@@ -86,6 +86,8 @@ QCoro::Task<> ApplyCreditDialog::apply() {
     const auto checked = PaymentsRegisterController::checkCredit(m_credit, m_invoice->text(), m_amount->text(), m_notes->text());
     if (const QString *error = std::get_if<QString>(&checked)) {
         RegisterDialog::showError(m_error, *error);
+        // The field refused takes the keyboard and says why: the invoice id, else the amount.
+        KitKeyboard::toRefusedField(*error == QLatin1String(PaymentsRegisterController::kInvalidInvoice) ? m_invoice : m_amount, *error);
         co_return;
     }
     setSubmitting(true);

@@ -11,6 +11,7 @@
 #include "views/accounting/accounting_ui.h"
 #include "views/fee_collections/collections_ui.h"
 #include "views/fee_collections/register_dialog.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/style/app_style.h"
 #include "widgets/utils/unsaved_input.h"
 
@@ -51,7 +52,9 @@ QCoro::Task<> ReversePaymentDialog::confirm() {
         co_return;
     const QString reason = m_reason->toPlainText();
     if (reason.trimmed().isEmpty()) {
-        RegisterDialog::showError(m_error, QString::fromLatin1(PaymentsRegisterController::kReasonRequired));
+        const QString problem = QString::fromLatin1(PaymentsRegisterController::kReasonRequired);
+        RegisterDialog::showError(m_error, problem);
+        KitKeyboard::toRefusedField(m_reason, problem); // the reason takes the keyboard and says why
         co_return;
     }
     setSubmitting(true);
