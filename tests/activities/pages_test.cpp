@@ -54,6 +54,7 @@
 #include "views/home/home.h"
 #include "views/media/qr_scanner.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/buttons/k_expandable_fab_class.h"
 #include "widgets/buttons/k_button_rows.h"
 #include "widgets/calendar/k_calendar_controller.h"
 #include "widgets/calendar/k_calendar_view.h"
@@ -237,7 +238,7 @@ TEST_F(ActivityPages, EditFormSendsDateTimesInTheCreateFormsShape) {
     EXPECT_EQ(backend.last("updateActivities")->field("date_end"), "2026-03-05 18:00:00");
 }
 
-TEST_F(ActivityPages, EventsListOpensEditOnlyForCompleteEvents) {
+TEST_F(ActivityPages, EventsListOpensEditForEveryEventButThePlaceholder) {
     Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0))); // the list's own first load waits
     backend.reply("getActivities", ok(Json::array({pages_test_detail::event("1", "Gala", "2026-03-05 14:00:00", "2026-03-05 16:00:00"),
                                                    Json{{"act_id", "2"}, {"name", "Zero"}, {"date_start", "0000-00-00"}}})));
@@ -247,8 +248,8 @@ TEST_F(ActivityPages, EventsListOpensEditOnlyForCompleteEvents) {
     EXPECT_EQ(backend.last("getActivities")->field("SID"), "77");
     EXPECT_TRUE(await(page.loadPage(20, 1, QString(), 0))->isEmpty()); // later pages would only repeat
     EXPECT_EQ(await(page.loadPage(20, 0, QStringLiteral("gal"), 0))->size(), 1);
-    ActivitiesModel zero = ActivitiesModel::fromJson(Json{{"act_id", "2"}, {"name", "Zero"}, {"date_start", "0000-00-00"}});
-    EXPECT_FALSE(page.openEdit(zero));
+    EXPECT_FALSE(page.openEdit(ActivitiesModel{})); // the card of a school without events
+    EXPECT_FALSE(page.editForm());
     EXPECT_TRUE(page.openEdit(ActivitiesModel::fromJson(pages_test_detail::event("1", "Gala", "2026-03-05 14:00:00", "2026-03-05 16:00:00"))));
     EXPECT_TRUE(page.editForm());
     // Teachers by name position: the second name has no id.
@@ -258,6 +259,52 @@ TEST_F(ActivityPages, EventsListOpensEditOnlyForCompleteEvents) {
     EXPECT_EQ(in.allowedTeachers[0].id, "7");
     EXPECT_EQ(in.allowedTeachers[1].id, "0");
     EXPECT_EQ(in.allowedTeachers[2].id, "7");
+}
+
+// An event stored without a date (the backend's zero date) could not be opened: its card's Edit
+// did nothing and said nothing. It opens with the dates empty; once picked they are sent.
+TEST_F(ActivityPages, AnEventWithoutDatesOpensForEditingWithTheDatesToFill) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0))); // the list's own first load waits
+    backend.reply("getActivities", ok(Json::array({Json{{"act_id", "4"}, {"name", "Parents' Evening"}, {"place", "CLASSROOM_A"},
+                                                        {"date_start", "0000-00-00 00:00:00"}, {"date_end", "0000-00-00 00:00:00"}}})));
+    backend.reply("getActivitiesTasks", ok(Json::array()));
+    backend.reply("updateActivities", ok(Json::array()));
+    ActEvents page;
+    const QVariantList rows = *await(page.loadPage(20, 0, QString(), 0));
+    ASSERT_EQ(rows.size(), 1);
+    std::unique_ptr<QWidget> item(page.buildItem(0, rows));
+    // The card's Edit, in the fan its open button unfolds.
+    item->show();
+    auto *fan = item->findChild<KExpandableFabClass *>();
+    ASSERT_TRUE(fan);
+    QAbstractButton *edit = nullptr;
+    for (QAbstractButton *b : item->findChildren<QAbstractButton *>())
+        if (b != fan->openButton() && b->accessibleName().startsWith("Edit"))
+            edit = b;
+    ASSERT_TRUE(edit);
+    fan->openButton()->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return edit->isVisible(); }));
+    edit->click();
+    NewEvent *form = page.editForm();
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(page.findChild<QWidget *>("updateEventFrame"));
+    for (const char *name : {"eventStartField", "eventEndField"}) {
+        auto *field = form->findChild<KTextField *>(name);
+        ASSERT_TRUE(field) << name;
+        for (const QLineEdit *line : field->findChildren<QLineEdit *>())
+            EXPECT_TRUE(line->text().isEmpty()) << name;
+    }
+    EXPECT_EQ(form->findChild<KTextField *>("eventNameField")->findChild<QLineEdit *>()->text(), "Parents' Evening");
+    pickDateTime(QDate(2026, 3, 12), QTime(18, 0));
+    await(form->selectDateTime(true));
+    pickDateTime(QDate(2026, 3, 12), QTime(20, 0));
+    await(form->selectDateTime(false));
+    EXPECT_TRUE(await(form->save()));
+    const auto sent = backend.last("updateActivities");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->field("aID"), "4");
+    EXPECT_EQ(sent->field("date_start"), "2026-03-12 18:00:00");
+    EXPECT_EQ(sent->field("date_end"), "2026-03-12 20:00:00");
 }
 
 TEST_F(ActivityPages, EditingAnEventSendsItsStoredRolesBackWhateverTheRoleCatalogueHolds) {

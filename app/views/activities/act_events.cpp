@@ -277,7 +277,10 @@ NewEventInput ActEvents::editInputOf(const ActivitiesModel &e) {
 }
 
 bool ActEvents::openEdit(const ActivitiesModel &e) {
-    if (e.name.isNull() || !e.dateStart || !e.dateEnd || e.place.isNull())
+    // The placeholder card of a school without events is no event to edit. A real event without a
+    // start or end (the backend's zero date) opens with those fields empty to be filled: pressing
+    // its card did nothing and said nothing.
+    if (e.actId.isEmpty())
         return false;
     m_form = new NewEvent(editInputOf(e));
     QPointer<ActEvents> self(this);

@@ -29,7 +29,7 @@ public:
     // Only the newest first-page call's reply changes the events the cards are drawn from.
     QCoro::Task<std::optional<QVariantList>> loadPage(int pageSize, int pageIndex, QString search, int listIndex);
     QWidget *buildItem(int index, const QVariantList &records);
-    // Opens the event in the edit form; false for an event that lacks a name, dates or place.
+    // Opens the event in the edit form (what it lacks left empty); false for the placeholder card.
     bool openEdit(const ActivitiesModel &event);
     void closeEdit();
     void openTasks(const ActivitiesModel &event);
