@@ -878,6 +878,33 @@ TEST_F(ClassroomScreensTest, ActivitiesPageFromALearnersOwnMenuShowsTheirOwnActi
     ASSERT_TRUE(testutil::waitUntil([&] { return page->view()->learnerId() == 11; }));
 }
 
+// Opened from the menu by an administrator (no learner chosen in a class, no learner record of
+// their own) the page said "This learner's record has no valid learner id.", the message for a
+// broken record. It says a learner is to be chosen and reads nothing; a record without a valid
+// id still says so.
+TEST_F(ClassroomScreensTest, ActivitiesPageWithNoLearnerChosenSaysToChooseOne) {
+    struct Case {
+        const char *recordId; // the signed-in user's own learner record's id
+        const char *shown;
+    } cases[] = {{"", "No learner chosen. Choose a learner in one of your classes to see the learner's daily activities."},
+                 {"abc", "This learner's record has no valid learner id."}};
+    backend.reply("getDailyActivitiesRange", ok(Json::array()));
+    auto &users = Di::find<UserController>();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.recordId);
+        classes->selectedLearner.set(LearnersModal{});
+        users.learnerRecord.mutate([&c](LearnersModal &l) { l.id = QString::fromLatin1(c.recordId); });
+        auto *page = openRoute<DailyActivitiesPage>("/dailyActivitiesPage");
+        ASSERT_TRUE(page && page->view());
+        EXPECT_TRUE(testutil::waitForAnswers());
+        QStringList texts;
+        for (const QLabel *l : page->view()->findChildren<QLabel *>())
+            texts << l->text();
+        EXPECT_TRUE(texts.contains(QString::fromLatin1(c.shown))) << texts.join(" | ").toStdString();
+        EXPECT_EQ(backend.count("getDailyActivitiesRange"), 0);
+    }
+}
+
 // The activities are no controls: while they run past their card the list is a Tab stop of its
 // own (said as "Activities"), so the arrow and page keys reach those below; Tab passed it by.
 TEST_F(ClassroomScreensTest, ActivitiesBelowTheFoldAreReachedByTheKeyboard) {

@@ -60,7 +60,8 @@ QString DailyActivitiesView::defaultStart() { return QDate(Clock::now().date().y
 
 QString DailyActivitiesView::defaultEnd() { return Clock::now().date().toString(QStringLiteral("yyyy-MM-dd")); }
 
-DailyActivitiesView::DailyActivitiesView(qint64 learnerId, QWidget *parent) : QWidget(parent), m_learnerId(learnerId) {
+DailyActivitiesView::DailyActivitiesView(qint64 learnerId, QWidget *parent, Learner learner)
+    : QWidget(parent), m_learnerId(learnerId), m_noneChosen(learner == Learner::NoneChosen) {
     using namespace daily_activities_view_detail;
     setObjectName(QStringLiteral("dailyActivitiesView"));
     ClassController &c = classes();
@@ -168,6 +169,16 @@ void DailyActivitiesView::renderList() {
         spinner->setRange(0, 0);
         spinner->setMaximumWidth(200);
         m_list->addWidget(spinner, 0, Qt::AlignCenter);
+        return;
+    }
+    if (m_noneChosen) {
+        // Opened from the menu by staff, no learner is chosen: not a broken learner record.
+        QLabel *none = KitText::plainLabel(QStringLiteral("No learner chosen. Choose a learner in one of your classes to see the "
+                                                          "learner's daily activities."));
+        none->setObjectName(QStringLiteral("noLearnerChosen"));
+        none->setWordWrap(true);
+        none->setAlignment(Qt::AlignCenter);
+        m_list->addWidget(none, 1);
         return;
     }
     if (m_learnerId <= 0) {
@@ -304,13 +315,15 @@ void DailyActivitiesPage::rebuild() {
         if (auto *users = Di::tryFind<UserController>())
             id = users->learnerRecord.get().id.trimmed();
     const qint64 learnerId = id.isEmpty() ? 0 : TypeUtil::toInt(Json(id));
+    const bool chosen = !id.isEmpty();
     // The class controller changes for much else (a reload, a selection cleared): the view is made
     // again only for another learner, keeping the range picked and the keyboard in it.
-    if (m_view && m_view->learnerId() == learnerId)
+    if (m_view && m_view->learnerId() == learnerId && m_view->learnerChosen() == chosen)
         return;
     if (m_view)
         m_view->deleteLater();
-    m_view = new DailyActivitiesView(learnerId);
+    m_view = new DailyActivitiesView(learnerId, nullptr,
+                                     chosen ? DailyActivitiesView::Learner::Chosen : DailyActivitiesView::Learner::NoneChosen);
     m_slot->addWidget(m_view);
     fitView();
 }

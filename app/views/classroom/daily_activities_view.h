@@ -4,7 +4,8 @@
 // of this year up to today and asks for that range; a picked date asks again. The dates and the
 // records live on ClassController. DailyActivitiesPage ("/dailyActivitiesPage") shows the view
 // for ClassController's current learner (with none, the signed-in learner's own record) and
-// builds it again whenever that learner changes.
+// builds it again whenever that learner changes; with no learner at all (an administrator opening it
+// from the menu) it says that a learner is to be chosen.
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -15,9 +16,12 @@ class QVBoxLayout;
 class DailyActivitiesView : public QWidget {
     Q_OBJECT
 public:
-    explicit DailyActivitiesView(qint64 learnerId, QWidget *parent = nullptr);
+    // NoneChosen: nobody was chosen (not a record without a valid id); nothing is read.
+    enum class Learner { Chosen, NoneChosen };
+    explicit DailyActivitiesView(qint64 learnerId, QWidget *parent = nullptr, Learner learner = Learner::Chosen);
     static constexpr int kMinimumHeight = 480; // the range and a few activities
     qint64 learnerId() const { return m_learnerId; }
+    bool learnerChosen() const { return !m_noneChosen; }
     bool isLoading() const { return m_loading; }
     QCoro::Task<> pickStart();
     QCoro::Task<> pickEnd();
@@ -30,6 +34,7 @@ private:
     QCoro::Task<> load();
     void renderList();
     qint64 m_learnerId;
+    bool m_noneChosen = false;
     bool m_loading = false;
     bool m_failed = false; // the last range could not be loaded: not "no activities"
     int m_generation = 0;
