@@ -294,6 +294,28 @@ TEST_F(ListPagesTest, DiscountRowsShowTheValueByType) {
     EXPECT_EQ(page->field(2)->text(), "12.5"); // the stored value, not the rounded card text
 }
 
+// A fixed discount's amount was "R " and its double with two decimals: 1.005 showed R 1.00 and
+// 2.675 R 2.67 (their nearest doubles), the reply's own "R 1,500.00" R 0.00 and an amount beyond
+// what is held to the cent a long row of digits. It is the shared money form, to the cent.
+TEST_F(ListPagesTest, FixedDiscountAmountsAreShownToTheCent) {
+    using list_pages_test_detail::discount;
+    const struct {
+        Json value;
+        const char *shown;
+    } cases[] = {{150, "R 150.00"},       {1500, "R 1500.00"}, {"99.5", "R 99.50"}, {1.005, "R 1.01"},
+                 {2.675, "R 2.68"},       {"R 1,500.00", "R 1500.00"},          {-20, "R -20.00"},
+                 {1e20, "—"},             {"abc", "—"},        {Json(), "R 0.00"}};
+    Json list = Json::array();
+    int id = 0;
+    for (const auto &c : cases)
+        list.push_back(discount(std::to_string(++id).c_str(), c.value, "fixed"));
+    backend.reply("fees_getDiscounts", ok(list));
+    auto page = open<FeesAdminDiscounts>();
+    ASSERT_EQ(page->rows().size(), qsizetype(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(page->rows()[qsizetype(i)]["percentage"], QString::fromUtf8(cases[i].shown)) << cases[i].value.dump();
+}
+
 TEST_F(ListPagesTest, DiscountWritesSendTheirMapsAndRefusalsKeepTheForm) {
     backend.reply("fees_getDiscounts", ok(Json::array({list_pages_test_detail::discount("4", 10, nullptr), list_pages_test_detail::discount("5", 150, "fixed")})));
     backend.reply("fees_createDiscount", ok(Json{{"discount_id", 9}}, "Saved"));

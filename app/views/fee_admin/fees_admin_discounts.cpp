@@ -9,6 +9,7 @@
 #include "routes/page_registry.h"
 #include "services/fees/fees/fees_service.h"
 #include "utils/fee_admin/fee_admin_rules.h"
+#include "utils/money/money_format.h"
 #include "utils/type_util.h"
 #include "views/fee_admin/fee_admin_ui.h"
 
@@ -63,6 +64,15 @@ QString percentText(double value) {
     return s == QLatin1String("-0") ? QStringLiteral("0") : s;
 }
 
+// A fixed discount's amount through the shared money form, "R 150.00" (no grouping and the sign
+// after the R, as the page showed it): to the cent as the reply writes it (1.005 is R 1.01, not the
+// R 1.00 of its nearest double), a reply's own "R 1,500.00" read as 1 500, and an amount that does
+// not read or is too large a dash rather than R 0.00.
+QString amountText(const Json &raw) {
+    const std::optional<Money> m = Money::shown(raw);
+    return m ? MoneyFormat{.grouping = false, .sign = MoneyFormat::Sign::AfterSymbol}.format(*m) : QStringLiteral("—");
+}
+
 // The type a save sends: a discount made elsewhere with another type keeps it, a new one is a
 // percentage.
 QString typeSent(const std::optional<FeeAdminListPage::Row> &editing) {
@@ -93,7 +103,7 @@ FeeAdminListPage::Row FeesAdminDiscounts::displayRow(const Json &discount) {
     r[QStringLiteral("description")] = textOf(discount, "description");
     r[QStringLiteral("percentage")] = type == QLatin1String("percentage")
                                           ? fees_admin_discounts_detail::percentText(value) + QLatin1Char('%')
-                                          : QStringLiteral("R ") + QString::number(value, 'f', 2);
+                                          : fees_admin_discounts_detail::amountText(raw);
     r[QStringLiteral("criteria")] = textOf(discount, "applies_to");
     r[QStringLiteral("value")] = FeeAdminRules::shortestDecimal(value).remove(QRegularExpression(QStringLiteral("\\.0$")));
     r[QStringLiteral("type")] = type;
