@@ -3993,6 +3993,21 @@ TEST_F(SampleBackendTest, ATeachersChatWithALearnerIsTheirsAndOnePerLearner) {
     ASSERT_EQ(read["messages"].size(), 1u);
     EXPECT_EQ(read["messages"][0]["message_text"], "Please bring your project");
     EXPECT_EQ(call({{"path", "chat_sendMessage"}, {"room_id", room}, {"message_text", "I will"}, {"token", sessionOf("1004")}}).body["success"], true);
+    // Each of the two reads the chat under the other one's name: the teacher who opened it read
+    // their own.
+    const auto titleFor = [&](const char *uid) {
+        const Json rooms = call({{"path", "chat_getRooms"}, {"user_id", uid}, {"school_id", "502"}, {"token", sessionOf(uid)}}).body["rooms"];
+        for (const Json &r : rooms)
+            if (r["room_id"] == withZoe)
+                return ChatRoomModel::fromJson(r).getDisplayName();
+        return QStringLiteral("(not listed)");
+    };
+    EXPECT_EQ(titleFor("1001"), "Zoe Steyn");
+    EXPECT_EQ(titleFor("1004"), "Mrs Thandi Mokoena");
+    const Answer again = call({{"path", "chat_createDirectChat"}, {"user_id", "1004"}, {"teacher_id", "3001"}, {"school_id", "502"},
+                               {"learner_id", "7003"}, teacher});
+    const QString opened = QString::fromStdString(again.body["data"]["room_name"].get<std::string>());
+    EXPECT_EQ(ChatRoomModel::fromJson(Json{{"room_name", opened}, {"is_private", true}}).getDisplayName(), "Zoe Steyn");
 }
 
 TEST_F(SampleBackendTest, MarksOfOneClassInTwoTermsAreKeptForTheRun) {

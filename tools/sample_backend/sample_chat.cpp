@@ -224,9 +224,13 @@ Json SampleChat::roomsFor(const QString &userId, const QString &schoolId) const 
             continue;
         if (const auto moderates = lists(room, "moderators"))
             room["is_moderator"] = *moderates;
+        // A direct chat is titled for whoever reads it, after the other one in it.
+        if (room.contains("names") && room["names"].contains(key(userId.trimmed())))
+            room["room_name"] = (QStringLiteral("You ↔ ") + text(room["names"][key(userId.trimmed())])).toStdString();
         room.erase("members");
         room.erase("moderators");
         room.erase("direct");
+        room.erase("names");
         const std::string id = key(text(room["room_id"]));
         const Json &list = m_messages.contains(id) ? m_messages[id] : Json::array();
         const int unread = m_unread.value(id, 0);
@@ -715,8 +719,9 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
     }
     if (a == QLatin1String("chat_createDirectChat")) {
         // One room per participant ("user_id": a learner's account the teacher opens it with from
-        // the class, or the signed-in user's own) and teacher, both of them members (named so that
-        // it shows as the teacher).
+        // the class, or the signed-in user's own) and teacher, both of them members. Its name is
+        // each one's own, "You ↔ " and the other one: the teacher who opened it read their own
+        // name as the chat's title.
         QString why;
         const QString user = poster(r, &why);
         if (user.isEmpty())
@@ -729,13 +734,24 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
         const QString pair = r.field(QStringLiteral("school_id")) + QLatin1Char(':') + r.field(QStringLiteral("teacher_id"));
         const QString direct = participant + QLatin1Char('>') + pair;
         for (const Json &room : m_rooms)
-            if (text(room.value("direct", Json())) == direct)
-                return StandInReply::json(ok(Json{{"message", "Chat ready"},
-                                                  {"data", {{"room_id", room["room_id"]}, {"room_name", room["room_name"]}, {"is_new", false}}}}));
+            if (text(room.value("direct", Json())) == direct) {
+                const Json names = room.value("names", Json::object());
+                const Json name = names.contains(key(user)) ? Json((QStringLiteral("You ↔ ") + text(names[key(user)])).toStdString())
+                                                            : room["room_name"];
+                return StandInReply::json(
+                    ok(Json{{"message", "Chat ready"}, {"data", {{"room_id", room["room_id"]}, {"room_name", name}, {"is_new", false}}}}));
+            }
         const int id = int(++m_nextId);
-        const QString name = QStringLiteral("You ↔ ") + m_teachers.value(pair, QStringLiteral("Class Teacher"));
+        const QString teacherName = m_teachers.value(pair, QStringLiteral("Class Teacher"));
+        Json names{{key(user), teacherName.toStdString()}};
+        if (participant != user) {
+            names[key(user)] = m_names.value(participant, QStringLiteral("Learner")).toStdString();
+            names[key(participant)] = teacherName.toStdString();
+        }
+        const QString name = QStringLiteral("You ↔ ") + text(names[key(user)]);
         m_rooms.push_back(Json{{"room_id", id},
                                {"room_name", name},
+                               {"names", names},
                                {"room_type", "private"},
                                {"school_id", r.field(QStringLiteral("school_id")).toInt()},
                                {"is_private", true},
