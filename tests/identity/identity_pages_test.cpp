@@ -1448,6 +1448,51 @@ TEST_F(IdentityPagesTest, CompleteProfileAsksOnlyForWhatIsMissingAndSendsRelatio
     EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/home"; }));
 }
 
+// A detail the page refused was said only in the message bar, the keyboard left on Save & Continue:
+// the first one missing, in the page's order, takes the keyboard and a screen reader hears why.
+TEST_F(IdentityPagesTest, CompleteProfileSendsTheKeyboardToTheFirstDetailMissing) {
+    selectSchool("3");
+    backend.reply("getParentCompleteness",
+                  Json{{"success", true},
+                       {"data", Json{{"is_complete", false},
+                                     {"missing_fields", Json::array({"name", "surname", "cell", "relationship"})},
+                                     {"learners", Json::array({Json{{"learner_id", "42"}, {"learner_name", "Anna"}},
+                                                               Json{{"learner_id", "44"}, {"learner_name", "Ben"}}})}}}});
+    host.activateWindow();
+    CompleteParentProfile::open();
+    CompleteParentProfile *page = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        page = qobject_cast<CompleteParentProfile *>(Navigator::instance().currentPage());
+        return page && !page->isLoading() && page->field("cell") && page->saveButton() && page->saveButton()->isVisible();
+    }));
+    const struct {
+        const char *filled; // typed before Save & Continue, in the page's order
+        const char *why;
+        std::function<QWidget *()> refused;
+    } cases[] = {
+        {"", "Please enter your name", [&] { return page->field("name")->editor(); }},
+        {"name", "Please enter your surname", [&] { return page->field("surname")->editor(); }},
+        {"surname", "Please enter your cell number", [&] { return page->field("cell")->editor(); }},
+        {"cell", "Please select a relationship for all learners", [&] { return page->relationshipRows()[0]->combo(); }},
+        {"Anna", "Please select a relationship for all learners", [&] { return page->relationshipRows()[1]->combo(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString filled = QString::fromLatin1(c.filled);
+        if (filled == "Anna")
+            page->relationshipRows()[0]->pick("Mother");
+        else if (!filled.isEmpty())
+            page->field(filled)->controller()->setText("Thandi");
+        page->saveButton()->setFocus();
+        await(page->submit());
+        QWidget *refused = c.refused();
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(host.window()->focusWidget(), refused);
+        EXPECT_EQ(refused->accessibleDescription().toStdString(), c.why);
+    }
+    EXPECT_EQ(backend.count("updateParentProfile"), 0);
+}
+
 // A save that did not go through says so once, in words: the school's reason shown by the gateway
 // is not repeated, the gateway's own text (its address, a status line) is not shown, and a reply
 // that confirms nothing is not taken as a save. The page keeps what was typed.

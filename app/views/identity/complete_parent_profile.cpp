@@ -260,24 +260,33 @@ void CompleteParentProfile::buildForm() {
     m_body->addStretch();
 }
 
-QString CompleteParentProfile::check() const {
-    if (missing("name") && m_name->text().trimmed().isEmpty())
-        return QStringLiteral("Please enter your name");
-    if (missing("surname") && m_surname->text().trimmed().isEmpty())
-        return QStringLiteral("Please enter your surname");
-    if (missing("idNum") && m_idNum->text().trimmed().isEmpty())
-        return QStringLiteral("Please enter your ID number");
-    if (missing("cell") && m_cell->text().trimmed().isEmpty())
-        return QStringLiteral("Please enter your cell number");
-    if (missing("relationship"))
+QString CompleteParentProfile::check() const { return refusal().first; }
+
+QPair<QString, QWidget *> CompleteParentProfile::refusal() const {
+    const struct {
+        const char *key;
+        KTextController *ctrl;
+        const char *problem;
+    } required[] = {{"name", m_name, "Please enter your name"},
+                    {"surname", m_surname, "Please enter your surname"},
+                    {"idNum", m_idNum, "Please enter your ID number"},
+                    {"cell", m_cell, "Please enter your cell number"}};
+    for (const auto &r : required)
+        if (missing(r.key) && r.ctrl->text().trimmed().isEmpty())
+            return {QString::fromUtf8(r.problem), field(QString::fromLatin1(r.key))};
+    if (missing("relationship")) {
+        const QList<KDropDown *> rows = relationshipRows();
+        qsizetype row = 0;
         for (const auto &[id, name] : rowLearners()) {
             bool chosen = false;
             for (const auto &p : m_chosen)
                 chosen = chosen || (p.first == id && !p.second.isEmpty());
             if (!chosen)
-                return QStringLiteral("Please select a relationship for all learners");
+                return {QStringLiteral("Please select a relationship for all learners"), rows.value(row)};
+            ++row;
         }
-    return QString();
+    }
+    return {};
 }
 
 Json CompleteParentProfile::params() const {
@@ -306,6 +315,8 @@ QCoro::Task<> CompleteParentProfile::submit() {
     const QString problem = check();
     if (!problem.isEmpty()) {
         IdentitySnacks::show(false, QStringLiteral("Required"), problem);
+        // The first detail missing, in the page's order, takes the keyboard and says why.
+        KitKeyboard::toRefusedField(refusal().second, problem);
         co_return;
     }
     m_saving = true;

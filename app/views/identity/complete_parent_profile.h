@@ -47,6 +47,8 @@ public:
 private:
     void rebuild();
     void buildForm();
+    // The first failing check's message with the field or relationship row it refuses.
+    QPair<QString, QWidget *> refusal() const;
     bool missing(const char *key) const { return m_missing.contains(QString::fromLatin1(key)); }
     // Learners shown in relationship rows: (numeric id, name).
     QList<QPair<qint64, QString>> rowLearners() const;
