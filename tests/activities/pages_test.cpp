@@ -238,6 +238,66 @@ TEST_F(ActivityPages, EditFormSendsDateTimesInTheCreateFormsShape) {
     EXPECT_EQ(backend.last("updateActivities")->field("date_end"), "2026-03-05 18:00:00");
 }
 
+// An end before the start, refused by the event edit form's Add or by the create page's end pick,
+// was said only in the message bar, the keyboard left on the button: the end's field takes the
+// keyboard and a screen reader hears why there, until a later end is picked.
+TEST_F(ActivityPages, AnEventsEndBeforeItsStartTakesTheKeyboard) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0)));
+    const QString why = "End date must be after start date";
+    const auto shown = [](QWidget *form) {
+        form->resize(700, 700);
+        form->show();
+        form->activateWindow();
+        return QTest::qWaitForWindowActive(form);
+    };
+    struct Case {
+        const char *name;
+        std::function<QWidget *()> make;
+        const char *button, *end;
+        std::function<void(QWidget *)> refuse; // with the keyboard on the button
+        std::function<void(QWidget *)> pickLater;
+    };
+    const QList<Case> cases{
+        {"edit form's Add", [] {
+             NewEventInput in;
+             in.eventId = "12";
+             in.eventName = "Gala";
+             in.dateStart = QDateTime(QDate(2026, 3, 5), QTime(14, 0));
+             in.dateEnd = QDateTime(QDate(2026, 3, 5), QTime(13, 0));
+             return static_cast<QWidget *>(new NewEvent(in));
+         },
+         "saveEventButton", "eventEndField", [this](QWidget *w) { EXPECT_FALSE(await(static_cast<NewEvent *>(w)->save())); },
+         [this](QWidget *w) {
+             pickDateTime(QDate(2026, 3, 5), QTime(18, 0));
+             await(static_cast<NewEvent *>(w)->selectDateTime(false));
+         }},
+        {"create page's end pick", [] { return static_cast<QWidget *>(new ImprovedNewEvent()); }, "createEvent", "eventEnd",
+         [this](QWidget *w) {
+             pickDateTime(QDate(2026, 3, 5), QTime(8, 30));
+             await(static_cast<ImprovedNewEvent *>(w)->selectDateTime(false));
+         },
+         [this](QWidget *w) {
+             pickDateTime(QDate(2026, 3, 5), QTime(18, 0));
+             await(static_cast<ImprovedNewEvent *>(w)->selectDateTime(false));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<QWidget> form(c.make());
+        ASSERT_TRUE(shown(form.get()));
+        form->findChild<KButton *>(c.button)->setFocus();
+        toaster.shown.clear();
+        c.refuse(form.get());
+        EXPECT_EQ(toastTexts().join('|'), "Error: " + why);
+        QWidget *end = form->findChild<KTextField *>(c.end)->editor();
+        EXPECT_EQ(form->window()->focusWidget(), end);
+        EXPECT_EQ(end->accessibleDescription(), why);
+        c.pickLater(form.get());
+        EXPECT_EQ(end->accessibleDescription(), QString());
+    }
+    EXPECT_EQ(backend.count("updateActivities") + backend.count("addActivities"), 0);
+}
+
 TEST_F(ActivityPages, EventsListOpensEditForEveryEventButThePlaceholder) {
     Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0))); // the list's own first load waits
     backend.reply("getActivities", ok(Json::array({pages_test_detail::event("1", "Gala", "2026-03-05 14:00:00", "2026-03-05 16:00:00"),

@@ -26,6 +26,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/calendar/k_date_pickers.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/kit_keyboard.h"
 
 namespace improved_new_event_detail {
 const PageRegistry::Add page(QStringLiteral("/ImprovedNewEvent"), [](const RouteCtx &) { return new ImprovedNewEvent(); });
@@ -121,7 +122,8 @@ ImprovedNewEvent::ImprovedNewEvent(QWidget *parent) : QWidget(parent) {
     auto *dl = new QHBoxLayout(dates);
     dl->setContentsMargins(0, 0, 0, 0);
     dl->addWidget(dateField(QStringLiteral("Start Date & Time *"), m_startText, true, "eventStart"));
-    dl->addWidget(dateField(QStringLiteral("End Date & Time *"), m_endText, false, "eventEnd"));
+    m_endField = dateField(QStringLiteral("End Date & Time *"), m_endText, false, "eventEnd");
+    dl->addWidget(m_endField);
     m_duration = new QLabel;
     m_duration->setObjectName(QStringLiteral("eventDuration"));
 
@@ -209,6 +211,7 @@ void ImprovedNewEvent::refresh() {
 }
 
 void ImprovedNewEvent::setStart(const QDateTime &dt) {
+    forgetEndRefused();
     m_start = dt;
     if (!(m_end > m_start))
         m_end = m_start.addSecs(2 * 3600);
@@ -217,12 +220,21 @@ void ImprovedNewEvent::setStart(const QDateTime &dt) {
 
 bool ImprovedNewEvent::setEnd(const QDateTime &dt) {
     if (!(dt > m_start)) {
-        KToasties::error(QStringLiteral("End date must be after start date"));
+        const QString problem = QStringLiteral("End date must be after start date");
+        KToasties::error(problem);
+        KitKeyboard::toRefusedField(m_endField, problem); // said until another date is taken
         return false;
     }
+    forgetEndRefused();
     m_end = dt;
     refresh();
     return true;
+}
+
+// The end's text is set from the dates, never typed: a date taken puts right a refused end.
+void ImprovedNewEvent::forgetEndRefused() {
+    if (QWidget *end = m_endField ? m_endField->editor() : nullptr)
+        end->setAccessibleDescription(QString());
 }
 
 QCoro::Task<> ImprovedNewEvent::selectDateTime(bool start) {

@@ -33,6 +33,7 @@ public:
 
 private:
     void refresh();
+    void forgetEndRefused();
 
     KTextController *m_name = nullptr;
     KTextController *m_description = nullptr;
@@ -41,6 +42,7 @@ private:
     KTextController *m_endText = nullptr;
     KTextField *m_nameField = nullptr;
     KTextField *m_locationField = nullptr;
+    KTextField *m_endField = nullptr;
     QLabel *m_duration = nullptr;
     QList<QPushButton *> m_chips;
     KButton *m_save = nullptr;

@@ -229,6 +229,9 @@ QCoro::Task<> NewEvent::selectDateTime(bool start) {
     if (!alive || !time)
         co_return;
     const QDateTime picked(*day, QTime(time->hour(), time->minute()));
+    // A date picked (its text is set, never typed) puts right an end refused before the start.
+    if (QWidget *end = m_endField->editor())
+        end->setAccessibleDescription(QString());
     if (start)
         m_start = picked;
     else
@@ -249,7 +252,9 @@ QCoro::Task<bool> NewEvent::save() {
     // The pickers open on today and the time of day, so a new start easily lands after the end
     // kept; an event that ends before it starts is never listed as running.
     if (m_start && m_end && !(*m_end > *m_start)) {
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("End date must be after start date"));
+        const QString problem = QStringLiteral("End date must be after start date");
+        TopSnackBar::error(QStringLiteral("Error"), problem);
+        KitKeyboard::toRefusedField(m_endField, problem); // said until another date is picked
         co_return false;
     }
     if (!Di::tryFind<ActivitiesController>())
