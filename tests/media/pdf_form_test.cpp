@@ -1,4 +1,5 @@
 // The PDF form screen on a small fillable form: loading, filling, signing, submitting.
+#include <QApplication>
 #include <QComboBox>
 #include "answers_util.h"
 #include <QLineEdit>
@@ -243,6 +244,38 @@ TEST_F(PdfFormTest, SubmitChecksRequiredTextsAndEverySignature) {
     pressOk();
     ASSERT_TRUE(testutil::await(std::move(*page), 5000).toBool()); // the screen closed with true
     EXPECT_EQ(Navigator::instance().currentPage()->findChild<PdfScreen *>(), nullptr);
+}
+
+// Closed, the "Incomplete Form" notice left the keyboard on Submit: the action opening the first
+// thing left empty (the texts, then the signatures) takes it and a screen reader hears why there,
+// until it is pressed.
+TEST_F(PdfFormTest, AnIncompleteFormSendsTheKeyboardToWhatIsLeftEmpty) {
+    PdfScreen *screen = open();
+    ASSERT_TRUE(screen);
+    const QString why = "Please fill in all required fields and signatures.";
+    const struct {
+        const char *left;
+        const char *action;
+    } cases[] = {{"a required text", "pdfTextFields"}, {"a signature", "pdfSignatures"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.left);
+        auto *submit = screen->findChild<QToolButton *>("pdfSubmit");
+        ASSERT_TRUE(testutil::giveKeyboard(submit));
+        press(screen, "pdfSubmit");
+        ASSERT_EQ(dialogText(), "Incomplete Form: " + why);
+        pressOk();
+        ASSERT_TRUE(testutil::settle());
+        auto *action = screen->findChild<QToolButton *>(c.action);
+        EXPECT_EQ(QApplication::focusWidget(), action);
+        EXPECT_EQ(action->accessibleDescription(), why);
+        if (QString::fromLatin1(c.action) == "pdfTextFields") {
+            typeTexts(screen, {{"parent_name_required", "Naledi Mokoena"}});
+            EXPECT_EQ(action->accessibleDescription(), QString());
+        }
+    }
+    sign(screen, {"parent_signature_required"});
+    EXPECT_EQ(screen->findChild<QToolButton *>("pdfSignatures")->accessibleDescription(), QString());
+    EXPECT_FALSE(getFormData("Permission"));
 }
 
 TEST_F(PdfFormTest, ARequiredTextOfBlanksAloneIsNotFilledIn) {

@@ -522,13 +522,19 @@ QCoro::Task<> PdfScreen::editSignatures() {
     co_await loadAndModifyPdf();
 }
 
-bool PdfScreen::isFormComplete() const {
+bool PdfScreen::textsComplete() const {
     for (const QString &field : m_requiredTextFields) {
         const auto held = std::find_if(m_textValues.begin(), m_textValues.end(), [&field](const auto &p) { return p.first == field; });
         // Blanks alone fill in nothing: the form would go with the required answer missing.
         if (held == m_textValues.end() || held->second.trimmed().isEmpty())
             return false;
     }
+    return true;
+}
+
+bool PdfScreen::isFormComplete() const {
+    if (!textsComplete())
+        return false;
     for (const QString &field : m_requiredSignatureFields)
         if (std::none_of(m_signatures->begin(), m_signatures->end(), [&field](const SignatureInfo &s) { return s.fieldName == field; }))
             return false;
@@ -585,9 +591,19 @@ QCoro::Task<> PdfScreen::submitForm() {
     if (!isFormComplete()) {
         o.name = QStringLiteral("Incomplete Form");
         o.escapeCloses = true; // only a notice: Escape closes it as OK does
-        QWidget *dialog = messageDialog(QStringLiteral("Incomplete Form"), QStringLiteral("Please fill in all required fields and signatures."),
-                                        "incompleteFormDialog");
+        const QString problem = QStringLiteral("Please fill in all required fields and signatures.");
+        QWidget *dialog = messageDialog(QStringLiteral("Incomplete Form"), problem, "incompleteFormDialog");
         co_await Navigator::instance().showDialog(dialog, o);
+        if (!alive)
+            co_return;
+        // The fields are typed and signed on their own pages: once the notice is closed the
+        // action opening the first one left empty (the texts before the signatures) takes the
+        // keyboard and says why, until it is pressed.
+        QToolButton *opens = textsComplete() ? m_signaturesAction : m_textsAction;
+        if (opens) {
+            KitKeyboard::toRefusedField(opens, problem);
+            connect(opens, &QToolButton::clicked, opens, [opens] { opens->setAccessibleDescription(QString()); }, Qt::SingleShotConnection);
+        }
         co_return;
     }
     // The filled copy is this user's and this school's: every copy goes when either changes.

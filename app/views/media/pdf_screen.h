@@ -58,6 +58,7 @@ public:
     QStringList requiredSignatureFields() const { return m_requiredSignatureFields; }
     std::shared_ptr<SignatureList> signatures() const { return m_signatures; }
     bool isFormComplete() const;
+    bool textsComplete() const; // every required text given (not blanks alone)
     KPdfPage *viewer() const { return m_viewer; }
     int passCount() const { return m_passes; } // passes of loadAndModifyPdf ended so far
 
