@@ -1311,6 +1311,23 @@ TEST_F(MarksPagesTest, ASubTaskMarkThatIsNoNumberIsNotSaved) {
     }
 }
 
+// Save refusing a sub-task mark that is no number left the keyboard on Save: the learner's field
+// takes it and a screen reader there hears why, the text typed kept for correcting.
+TEST_F(MarksPagesTest, ASubTaskMarkThatIsNoNumberTakesTheKeyboardOnSave) {
+    auto page = openCapture(); // "Project", its sub-task "Research"
+    type(page->markEditor(0), "12..5");
+    QWidget *save = page->findChild<QWidget *>("marksSave");
+    ASSERT_TRUE(save);
+    save->setFocus();
+    await(page->submitAllMarks());
+    QWidget *focus = QApplication::focusWidget();
+    auto *field = qobject_cast<QLineEdit *>(focus);
+    ASSERT_TRUE(field) << (focus ? focus->objectName().toStdString() : std::string("nothing"));
+    EXPECT_EQ(field, page->markEditor(0));
+    EXPECT_EQ(field->text(), "12..5");
+    EXPECT_EQ(field->accessibleDescription(), "Not a number: the mark \"12..5\" of Anele Dube. Please correct it before saving.");
+}
+
 TEST_F(MarksPagesTest, DialogsCheckTheirFieldsAndReportRefusals) {
     auto page = openCapture();
     const SubjectCriterionModel row = page->state().entries()[2].row;

@@ -970,9 +970,13 @@ QCoro::Task<> MarksV2Page::submitAllMarks() {
     if (const auto bad = m_state.subTaskMarkNotANumber()) {
         const qsizetype at = m_state.markKeys().indexOf(bad->markKey);
         const QString who = at >= 0 ? m_state.learners().value(at).fullName : QString(); // coroutine-check: allow (an accessor, not a stored function)
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Not a number: the mark \"") + bad->text + QStringLiteral("\"") +
-                                                        (who.isEmpty() ? QString() : QStringLiteral(" of ") + who) +
-                                                        QStringLiteral(". Please correct it before saving."));
+        const QString problem = QStringLiteral("Not a number: the mark \"") + bad->text + QStringLiteral("\"") +
+                                (who.isEmpty() ? QString() : QStringLiteral(" of ") + who) + QStringLiteral(". Please correct it before saving.");
+        TopSnackBar::error(QStringLiteral("Error"), problem);
+        // Shown, the learner's field takes the keyboard and says why, so the mark can be put right
+        // at once (a sub-task not shown has no field on the page).
+        if (at >= 0 && m_model->forSubTask() && noteShown(int(at)) && markText(int(at)) == bad->text)
+            KitKeyboard::toRefusedField(markEditor(int(at)), problem);
         co_return;
     }
     // Another school chosen (or another user signed in) with the page still shown: its marks are
