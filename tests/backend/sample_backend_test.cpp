@@ -3962,6 +3962,36 @@ TEST_F(SampleBackendTest, AChatWithTheTeacherIsOneRoomNamedAfterThem) {
         EXPECT_NE(r["room_id"], first.body["data"]["room_id"]) << "another account";
 }
 
+// A parent's chat with a class teacher holds that teacher too, who reads it under the parent's
+// name; it was the parent's alone, and any teacher record the request named was taken.
+TEST_F(SampleBackendTest, AParentsChatWithAClassTeacherIsTheTeachersToo) {
+    const Answer opened = chat({{"path", "chat_createDirectChat"}, {"user_id", "1003"}, {"teacher_id", "3002"}, {"school_id", "502"}});
+    ASSERT_TRUE(opened.body["data"].is_object()) << opened.body.dump();
+    const Json room = opened.body["data"]["room_id"];
+    const auto titleFor = [&](const char *uid) {
+        const Json rooms = call({{"path", "chat_getRooms"}, {"user_id", uid}, {"school_id", "502"}, {"token", sessionOf(uid)}}).body["rooms"];
+        for (const Json &r : rooms)
+            if (r["room_id"] == room)
+                return ChatRoomModel::fromJson(r).getDisplayName();
+        return QStringLiteral("(not listed)");
+    };
+    EXPECT_EQ(titleFor("1003"), "Ms Elize Fourie");
+    EXPECT_EQ(titleFor("1201"), "Lerato Steyn");
+    const QString id = QString::number(room.get<qint64>());
+    ASSERT_EQ(chat({{"path", "chat_sendMessage"}, {"room_id", id}, {"message_text", "Is the outing on Friday?"}, {"user_id", "1003"}}).body["success"], true);
+    const Json read = call({{"path", "chat_getMessages"}, {"room_id", id}, {"limit", "20"}, {"token", sessionOf("1201")}}).body;
+    ASSERT_EQ(read["success"], true) << read.dump();
+    ASSERT_EQ(read["messages"].size(), 1u);
+    EXPECT_EQ(read["messages"][0]["message_text"], "Is the outing on Friday?");
+    // Not a class teacher of her children, another school's teacher, no teacher, another school.
+    for (const auto &[teacher, school] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"3003", "502"}, {"2001", "502"}, {"9999", "502"}, {"", "502"}, {"3002", "501"}}) {
+        const Answer refused = chat({{"path", "chat_createDirectChat"}, {"user_id", "1003"}, {"teacher_id", teacher}, {"school_id", school}});
+        EXPECT_EQ(refused.body["success"], false) << teacher << " at " << school << ": " << refused.body.dump();
+        EXPECT_FALSE(refused.body.value("desc", std::string()).empty()) << teacher;
+    }
+}
+
 // A teacher's Chat with Learner from the class: the room is the teacher's and the learner's, one
 // per learner. The learner was no member (neither saw the room nor read what the teacher wrote),
 // and a second learner's chat opened the first one's room.

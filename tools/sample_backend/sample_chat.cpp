@@ -731,6 +731,20 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
         Json members = Json::array({user});
         if (participant != user)
             members.push_back(participant);
+        // A parent's own chat is with a class teacher of one of their children at that school, and
+        // holds that teacher too: a room of the parent alone was never read by the teacher.
+        QString teacherAccount;
+        if (participant == user) {
+            const std::optional<QString> teacher =
+                m_familyTeacher ? m_familyTeacher(user, schoolOf(r), r.field(QStringLiteral("teacher_id"))) : std::nullopt;
+            if (!teacher)
+                return StandInReply::json(refused(QStringLiteral("This teacher is not the class teacher of any of your children at this school")));
+            if (teacher->isEmpty())
+                return StandInReply::json(refused(QStringLiteral("This teacher cannot be reached by chat yet")));
+            teacherAccount = *teacher;
+            if (teacherAccount != user)
+                members.push_back(teacherAccount);
+        }
         const QString pair = r.field(QStringLiteral("school_id")) + QLatin1Char(':') + r.field(QStringLiteral("teacher_id"));
         const QString direct = participant + QLatin1Char('>') + pair;
         for (const Json &room : m_rooms)
@@ -747,6 +761,8 @@ std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
         if (participant != user) {
             names[key(user)] = m_names.value(participant, QStringLiteral("Learner")).toStdString();
             names[key(participant)] = teacherName.toStdString();
+        } else if (teacherAccount != user) {
+            names[key(teacherAccount)] = m_names.value(user, QStringLiteral("Parent")).toStdString();
         }
         const QString name = QStringLiteral("You ↔ ") + text(names[key(user)]);
         m_rooms.push_back(Json{{"room_id", id},

@@ -30,6 +30,11 @@ public:
     // A class's name at a school (empty when unknown), which its chat is named after.
     using ClassName = std::function<QString(const QString &sid, const QString &classId)>;
     void useClassNames(ClassName nameOf) { m_className = std::move(nameOf); }
+    // The account of a teacher (by teacher record) who is a class teacher of one of a user's children
+    // at a school (empty when that teacher has no account; none when not one of theirs): a parent
+    // chats with their children's class teachers only.
+    using FamilyTeacher = std::function<std::optional<QString>(const QString &uid, const QString &sid, const QString &tid)>;
+    void useFamilyTeachers(FamilyTeacher teacherOf) { m_familyTeacher = std::move(teacherOf); }
 
 private:
     struct File {
@@ -59,5 +64,6 @@ private:
     RoleHeld m_roleHeld;
     ClassTeacher m_classTeacher;
     ClassName m_className;
+    FamilyTeacher m_familyTeacher;
     qint64 m_nextId = 90000;
 };

@@ -617,6 +617,30 @@ std::optional<QString> SampleClassroom::classTeacherAccount(const QString &sid, 
     return std::nullopt;
 }
 
+std::optional<QString> SampleClassroom::familyClassTeacherAccount(const QString &uid, const QString &sid,
+                                                                 const QString &tid) const {
+    using namespace sample_classroom_detail;
+    const auto school = m_schools.constFind(sid.trimmed());
+    if (school == m_schools.cend() || uid.trimmed().isEmpty() || tid.trimmed().isEmpty())
+        return std::nullopt;
+    QStringList family = m_childrenOf ? m_childrenOf(uid.trimmed(), school->sid) : QStringList();
+    for (const Json &l : school->learners)
+        if (text(l.value("UID", Json())) == uid.trimmed())
+            family << text(l["ID"]);
+    for (const Json &c : school->classes) {
+        if (text(c.value("TID", Json())) != tid.trimmed())
+            continue;
+        const QStringList members = school->members.value(text(c["ID"]));
+        if (std::none_of(family.cbegin(), family.cend(), [&members](const QString &lid) { return members.contains(lid); }))
+            continue;
+        for (const Json &t : school->teachers)
+            if (text(t.value("ID", Json())) == tid.trimmed())
+                return text(t.value("UID", Json()));
+        return QString();
+    }
+    return std::nullopt;
+}
+
 QStringList SampleClassroom::ownLearners(const StandInRequest &r, const School &s) const {
     using namespace sample_classroom_detail;
     const QString uid = m_userOfToken ? m_userOfToken(r.field(QStringLiteral("token"))) : QString();

@@ -72,6 +72,10 @@ public:
     // The account of a class's teacher at a school (empty when that teacher has none); none for a
     // class the school has not got.
     std::optional<QString> classTeacherAccount(const QString &sid, const QString &classId) const;
+    // The account of teacher record `tid` when that teacher has a class (the register class or a
+    // subject's) of one of `uid`'s children, or of `uid`'s own learner record, at a school: empty when
+    // the teacher has no account, none when the teacher teaches none of that family's classes there.
+    std::optional<QString> familyClassTeacherAccount(const QString &uid, const QString &sid, const QString &tid) const;
     // A class's name ("VakPrefix") at a school; empty when the school has no such class.
     QString className(const QString &sid, const QString &classId) const;
     // A school's learners and teachers as the run holds them; empty for an unknown school.

@@ -156,6 +156,9 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_chat->useClassTeachers([classroom = m_classroom](const QString &sid, const QString &classId) {
         return classroom->classTeacherAccount(sid, classId);
     });
+    m_chat->useFamilyTeachers([classroom = m_classroom](const QString &uid, const QString &sid, const QString &tid) {
+        return classroom->familyClassTeacherAccount(uid, sid, tid);
+    });
     m_chat->useClassNames([classroom = m_classroom](const QString &sid, const QString &classId) { return classroom->className(sid, classId); });
     m_marksReports = std::make_shared<SampleMarksReports>();
     if (!m_marksReports->load(fixturesDir, error))
