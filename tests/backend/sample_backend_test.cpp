@@ -5387,14 +5387,16 @@ const QDate kCheckedDays[] = {QDate(2027, 1, 3), QDate(2027, 5, 5), QDate(2027, 
 
 // A report card holds the terms of its year that have ended: on 3 January the new year's card had
 // Terms 1 and 2 released a week before the schools opened. A year none of whose terms has ended
-// has none yet (the page says there is no data for it); last year's card is whole, each term with
-// marks and its symbol on the seven-point scale.
+// has none yet (the page says there is no data for it); the cards of the three years before, which
+// the year chooser offers, are whole, each term with marks and its symbol on the seven-point scale
+// (all but last year's were refused).
 TEST_F(SampleBackendTest, AReportCardHoldsTheTermsOfItsYearThatHaveEnded) {
     const struct {
         QDate day;
         int year, released;
-    } cases[] = {{kCheckedDays[0], 2027, 0}, {kCheckedDays[0], 2026, 4}, {kCheckedDays[1], 2027, 1}, {kCheckedDays[1], 2026, 4},
-                 {kCheckedDays[2], 2027, 2}, {kCheckedDays[3], 2026, 4}, {kCheckedDays[3], 2025, 4}};
+    } cases[] = {{kCheckedDays[0], 2027, 0}, {kCheckedDays[0], 2026, 4}, {kCheckedDays[0], 2025, 4}, {kCheckedDays[0], 2024, 4},
+                 {kCheckedDays[1], 2027, 1}, {kCheckedDays[1], 2026, 4}, {kCheckedDays[2], 2027, 2}, {kCheckedDays[3], 2026, 4},
+                 {kCheckedDays[3], 2025, 4}, {kCheckedDays[3], 2023, 4}};
     QDate started;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.day.toString(Qt::ISODate).toStdString() + " asked for " + std::to_string(c.year));
@@ -5441,6 +5443,10 @@ TEST_F(SampleBackendTest, AReportCardHoldsTheTermsOfItsYearThatHaveEnded) {
             EXPECT_EQ(pdf.value("success", true), false) << pdf.dump();
         }
     }
+    // A year before those the chooser offers has no card.
+    const Json older = call({{"path", "reportCard_getMarksForLearner"}, {"SID", "502"}, primarySession, {"LID", "7003"},
+                             {"Datayear", QString::number(started.year() - 4)}}).body;
+    EXPECT_EQ(older.value("success", true), false) << older.dump().substr(0, 300);
 }
 
 // Term Completion follows the school year: on 3 January the dashboard's year (the new one) showed

@@ -567,7 +567,9 @@ Json SampleMarksReports::cardOf(const StandInRequest &r) const {
 StandInReply SampleMarksReports::reportCard(const StandInRequest &r) {
     using namespace sample_marks_reports_detail;
     const int year = r.field(QStringLiteral("Datayear")).toInt();
-    if (year < SampleSupport::today().year() - 1)
+    // The four years the report card's chooser offers (this one and the three before): the earlier
+    // ones whole.
+    if (year < SampleSupport::today().year() - 3)
         return StandInReply::json(refusedWithMessage(QStringLiteral("No report card for that year")));
     Json card = cardOfYear(cardOf(r), year, SampleSupport::today());
     card["year"] = r.field(QStringLiteral("Datayear"));
