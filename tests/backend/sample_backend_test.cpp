@@ -7165,6 +7165,30 @@ TEST_F(SampleBackendTest, TheSchoolsPaymentPlansAreTheFeeOfficesOnly) {
         for (const qint64 id : planIds(token))
             EXPECT_EQ(office.count(id), 0u) << "plan " << id << " answered to " << token;
 }
+// Each school's payment plans are its own families', each on an invoice that family owes there:
+// both schools had the same five plans, naming no family.
+TEST_F(SampleBackendTest, EachSchoolsPaymentPlansAreItsOwnFamilies) {
+    std::map<qint64, std::string> seen; // plan id -> school
+    for (const auto &[sid, token] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"501", "sample-session-principal-1001"}, {"502", "sample-session-finance-1204"}}) {
+        SCOPED_TRACE(sid);
+        const Json plans = call({{"path", "fees_getPaymentPlans"}, {"SID", sid}, {"token", token}}).body.value("data", Json::array());
+        ASSERT_FALSE(plans.empty());
+        std::map<qint64, qint64> owedBy; // invoice id -> family
+        const Json owed = call({{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}, {"SID", sid}, {"token", token}}).body;
+        for (const Json &i : owed.value("data", Json::array()))
+            owedBy[i.value("invoice_id", qint64(0))] = i.value("parent_id", qint64(0));
+        ASSERT_FALSE(owedBy.empty());
+        for (const Json &p : plans) {
+            const qint64 id = p.value("plan_id", qint64(0));
+            EXPECT_TRUE(seen.emplace(id, sid).second) << "plan " << id << " is also " << seen[id] << "'s";
+            const auto invoice = owedBy.find(p.value("invoice_id", qint64(0)));
+            ASSERT_NE(invoice, owedBy.end()) << p.dump();
+            EXPECT_EQ(p.value("parent_id", qint64(0)), invoice->second) << p.dump();
+            EXPECT_EQ(p.value("school_id", qint64(0)), QByteArray(sid).toLongLong()) << p.dump();
+        }
+    }
+}
 // A held message is decided by the signed-in moderator, whoever the request names: a parent's
 // session approved the class chat's held message by naming its moderator.
 TEST_F(SampleBackendTest, AHeldMessageIsDecidedByTheSignedInModerator) {

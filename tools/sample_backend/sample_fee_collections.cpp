@@ -81,7 +81,7 @@ void moveBalance(Json &invoice, Money owedMore) {
 } // namespace sample_fee_collections_detail
 
 Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &grades, qint64 tuitionCents, const Json &classList,
-                                    int firstParentId, const QHash<QString, QString> &knownParents) {
+                                    int firstParentId, const QHash<QString, QString> &knownParents, int firstPlanId) {
     using namespace sample_fee_collections_detail;
     // Family f's learner: a learner of the school's class list when there is one (spread over the
     // list, so the families are in every grade), else a made-up name in one of `grades`.
@@ -185,13 +185,17 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
         const int paidCount = p == 2 ? n : p;
         Json inst = Json::array();
         for (int k = 0; k < n; ++k)
-            inst.push_back(Json{{"installment_id", 9100 + p * 20 + k},
+            inst.push_back(Json{{"installment_id", 9100 + (firstPlanId - 601 + p) * 20 + k},
                                 {"installment_number", k + 1},
                                 {"amount", 1200.0},
                                 {"due_date", SampleSupport::today().addMonths(k - paidCount).toString(Qt::ISODate)},
                                 {"status", k < paidCount ? "paid" : (p == 3 && k == paidCount) ? "overdue" : "pending"}});
-        plans.push_back(Json{{"plan_id", 601 + p},
-                             {"invoice_id", 30000 + p * 9},
+        // Family 3p's plan, on the invoice it owes (every third family owes one).
+        const int family = std::min(3 * p, ((families - 1) / 3) * 3);
+        plans.push_back(Json{{"plan_id", firstPlanId + p},
+                             {"invoice_id", 30000 + family * 3},
+                             {"parent_id", firstParentId + family},
+                             {"learner_id", childOf(family).id.toLongLong()},
                              {"total_amount", Money::fromCents(total).toJson()},
                              {"amount_paid", Money::fromCents(120000LL * paidCount).toJson()},
                              {"balance_remaining", Money::fromCents(total - 120000LL * paidCount).toJson()},
@@ -256,14 +260,18 @@ bool SampleFeeCollections::load(const QString &fixturesDir, QString *error, cons
     for (const char *sid : {"501", "502"}) {
         Book b;
         const bool primary = sid == QLatin1String("502");
+        b.nextId = primary ? 80000 : 70000; // the plans and activities the office adds, each school's own
         QStringList grades;
         for (int g = primary ? 1 : 8; g <= (primary ? 7 : 12); ++g)
             grades << QStringLiteral("Grade %1").arg(g);
         const Json classList = classListOf ? classListOf(QString::fromLatin1(sid)) : Json::array();
         // Each school's monthly tuition, and its families' parent ids: a range of their own, clear
         // of the parent records of the sample accounts (4001 to 4003) and of the other school's families.
+        // Its payment plans too are its own families', under ids of their own.
         b.data = makeBook(primary ? 80 : 60, seed++, grades, primary ? 245000 : 285000, classList, primary ? 4700 : 4500,
-                          knownParents.value(QString::fromLatin1(sid)));
+                          knownParents.value(QString::fromLatin1(sid)), primary ? 611 : 601);
+        for (Json &plan : b.data["plans"])
+            plan["school_id"] = QString::fromLatin1(sid).toLongLong();
         m_books.insert(QString::fromLatin1(sid), b);
     }
     return true;

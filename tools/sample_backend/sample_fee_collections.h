@@ -51,9 +51,10 @@ public:
     // `classList`: the school's learners the families' learners are taken from (made up when empty);
     // `firstParentId`: the parent id of the first family, the others following it;
     // `knownParents`: the parent's name the school's records give a learner of the list (by id),
-    // whose family is that parent's.
+    // whose family is that parent's; `firstPlanId`: the id of the first of the book's five payment
+    // plans (each a family's of the book, on that family's invoice), the others following it.
     static Json makeBook(int families, int seed, const QStringList &grades, qint64 tuitionCents, const Json &classList = Json::array(),
-                         int firstParentId = 4500, const QHash<QString, QString> &knownParents = {});
+                         int firstParentId = 4500, const QHash<QString, QString> &knownParents = {}, int firstPlanId = 601);
 
 private:
     struct Book {
