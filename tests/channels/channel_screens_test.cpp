@@ -1454,12 +1454,7 @@ TEST_F(ChannelScreensTest, AnOpenPickerFollowsALanguageSwitch) {
     name->controller()->setText("Sample Academy");
     join->searchField()->setFocus();
     const bool focused = join->searchField()->hasFocus();
-    const auto tabs = [p] {
-        QStringList out;
-        for (int i = 0; i < p->frame()->tabStrip()->count(); ++i)
-            out << p->frame()->tabStrip()->tabText(i);
-        return out.join(" | ").toStdString();
-    };
+    const auto tabs = [p] { return testutil::tabTitles(p->frame()->tabStrip()); };
     const struct {
         QLocale::Language language;
         const char *tabs, *title, *join, *add, *email;

@@ -1628,12 +1628,7 @@ TEST_F(IdentityPagesTest, AnOpenProfileFollowsALanguageSwitch) {
     auto *page = open<MyProfile>("/myProfile");
     ASSERT_TRUE(page && page->hasParentTab());
     page->parentField(2)->controller()->setText("Botha-Smit");
-    const auto tabs = [page] {
-        QStringList out;
-        for (int i = 0; i < page->frame()->tabStrip()->count(); ++i)
-            out << page->frame()->tabStrip()->tabText(i);
-        return out.join(" | ").toStdString();
-    };
+    const auto tabs = [page] { return testutil::tabTitles(page->frame()->tabStrip()); };
     const struct {
         QLocale::Language language;
         const char *title, *tabs, *code, *surname, *update;

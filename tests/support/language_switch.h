@@ -2,6 +2,9 @@
 // A language switch as the app makes it, for screens opened afterwards: the language controller
 // registered (its start-up done) and the kit's three-language texts following its language.
 #include <QLocale>
+#include <QStringList>
+#include <QTabBar>
+#include <string>
 
 #include "controllers/settings/localization_controller.h"
 #include "core/di.h"
@@ -22,9 +25,11 @@ inline LocalizationController &switchableLanguage() {
     return loc;
 }
 
-// The languages a switch test goes through, from English: Afrikaans, isiZulu, then back.
-inline const QList<QLocale::Language> &switchRound() {
-    static const QList<QLocale::Language> round{QLocale::Afrikaans, QLocale::Zulu, QLocale::English};
-    return round;
+// A tab strip's titles in order, " | " between them, as a switch test compares them.
+inline std::string tabTitles(const QTabBar *strip) {
+    QStringList out;
+    for (int i = 0; i < strip->count(); ++i)
+        out << strip->tabText(i);
+    return out.join(QStringLiteral(" | ")).toStdString();
 }
 } // namespace testutil
