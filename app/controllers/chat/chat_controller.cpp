@@ -829,32 +829,22 @@ QCoro::Task<> ChatController::loadModerationStats() {
 
 QCoro::Task<bool> ChatController::approveMessage(qint64 messageId) {
     QPointer<ChatController> alive(this);
-    m_lastDecisionGotNoReply = false;
-    m_lastDecisionQueued = false;
-    const auto userId = currentUserId();
-    if (!userId)
-        co_return false;
-    ChatService::Decided decided;
-    decided = co_await ChatService::decide(true, messageId, *userId, std::nullopt);
+    const bool ok = co_await decideMessage(true, messageId, std::nullopt);
     if (!alive)
         co_return false;
-    m_lastDecisionGotNoReply = decided.outcomeUnknown;
-    m_lastDecisionQueued = decided.queued;
-    const bool ok = decided.ok;
-    if (ok && !decided.queued) {
-        pendingMessages.mutate([messageId](QList<ChatPendingMessageModel> &list) {
-            list.removeIf([messageId](const ChatPendingMessageModel &m) { return m.messageId == messageId; });
-        });
-        if (currentRoom) {
-            co_await loadMessages(std::nullopt, true);
-            if (!alive)
-                co_return true;
-        }
+    if (ok && !m_lastDecisionQueued && currentRoom) {
+        co_await loadMessages(std::nullopt, true);
+        if (!alive)
+            co_return true;
     }
     co_return ok;
 }
 
 QCoro::Task<bool> ChatController::rejectMessage(qint64 messageId, std::optional<QString> reason) {
+    return decideMessage(false, messageId, std::move(reason));
+}
+
+QCoro::Task<bool> ChatController::decideMessage(bool approve, qint64 messageId, std::optional<QString> reason) {
     QPointer<ChatController> alive(this);
     m_lastDecisionGotNoReply = false;
     m_lastDecisionQueued = false;
@@ -862,7 +852,7 @@ QCoro::Task<bool> ChatController::rejectMessage(qint64 messageId, std::optional<
     if (!userId)
         co_return false;
     ChatService::Decided decided;
-    decided = co_await ChatService::decide(false, messageId, *userId, reason);
+    decided = co_await ChatService::decide(approve, messageId, *userId, reason);
     if (!alive)
         co_return false;
     m_lastDecisionGotNoReply = decided.outcomeUnknown;

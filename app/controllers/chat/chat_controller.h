@@ -145,6 +145,9 @@ private:
     };
     QHash<qint64, Written> m_written;
     void removeMessage(qint64 messageId);
+    // An approval or a rejection sent for the signed-in user: its outcome kept for the page, and the
+    // message taken off the pending list once the school has the decision.
+    QCoro::Task<bool> decideMessage(bool approve, qint64 messageId, std::optional<QString> reason);
     // A file already on the backend: a failed send keeps it, so its retry posts it again.
     struct Uploaded {
         QString url, name, type;
