@@ -507,28 +507,19 @@ QCoro::Task<> ModerationQueuePage::approveMessage(ChatPendingMessageModel m) {
     const std::optional<WriteInFlight::Run> run = m_moderating[m.messageId].start();
     if (!run)
         co_return;
+    const QString failed = QStringLiteral("Failed to approve message. Please try again.");
     const SentFor sentFor = SentFor::now();
     const bool ok = co_await ChatController::to().approveMessage(m.messageId);
     if (!alive) {
-        moderation_queue_page_detail::sayFailedAfterLeaving(ok, sentFor, QStringLiteral("Failed to approve message. Please try again."));
+        moderation_queue_page_detail::sayFailedAfterLeaving(ok, sentFor, failed);
         co_return;
     }
     // Answered for the school left (or the session ended), with the queue still shown: not said there.
     if (!sentFor.stillHere())
         co_return;
-    if (!ok) {
-        if (ChatController::to().lastDecisionGotNoReply()) {
-            co_await decisionGotNoReply();
-            co_return;
-        }
-        ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to approve message. Please try again."));
+    const bool taken = co_await decisionTaken(ok, m.messageId, failed, QStringLiteral("The approval"));
+    if (!alive || !taken)
         co_return;
-    }
-    if (ChatController::to().lastDecisionQueued()) {
-        showDecidedOffline(m.messageId);
-        ChatUi::savedOffline(QStringLiteral("The approval"));
-        co_return;
-    }
     ChatUi::snack(ChatUi::Tone::Success, QStringLiteral("Approved"),
                   QStringLiteral("Message has been approved and is now visible in the chat"), false, 2000);
     co_await ChatController::to().loadModerationStats();
@@ -556,31 +547,40 @@ QCoro::Task<> ModerationQueuePage::rejectMessage(ChatPendingMessageModel m) {
     // Kept until the rejection is taken, so a failed try does not lose what was chosen or typed.
     if (r)
         m_unsentReasons.insert(m.messageId, *r);
+    const QString failed = QStringLiteral("Failed to reject message. Please try again.");
     const SentFor sentFor = SentFor::now();
     const bool ok = co_await ChatController::to().rejectMessage(m.messageId, r);
     if (!alive) {
-        moderation_queue_page_detail::sayFailedAfterLeaving(ok, sentFor, QStringLiteral("Failed to reject message. Please try again."));
+        moderation_queue_page_detail::sayFailedAfterLeaving(ok, sentFor, failed);
         co_return;
     }
     if (!sentFor.stillHere())
         co_return;
     if (ok)
         m_unsentReasons.remove(m.messageId);
+    const bool taken = co_await decisionTaken(ok, m.messageId, failed, QStringLiteral("The rejection"));
+    if (!alive || !taken)
+        co_return;
+    ChatUi::snack(ChatUi::Tone::Notice, QStringLiteral("Rejected"), QStringLiteral("Message has been rejected"), false, 2000);
+    co_await ChatController::to().loadModerationStats();
+}
+
+QCoro::Task<bool> ModerationQueuePage::decisionTaken(bool ok, qint64 messageId, QString failed, QString offlineWhat) {
+    QPointer<ModerationQueuePage> alive(this);
     if (!ok) {
         if (ChatController::to().lastDecisionGotNoReply()) {
             co_await decisionGotNoReply();
-            co_return;
+            co_return false;
         }
-        ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to reject message. Please try again."));
-        co_return;
+        ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), failed);
+        co_return false;
     }
     if (ChatController::to().lastDecisionQueued()) {
-        showDecidedOffline(m.messageId);
-        ChatUi::savedOffline(QStringLiteral("The rejection"));
-        co_return;
+        showDecidedOffline(messageId);
+        ChatUi::savedOffline(offlineWhat);
+        co_return false;
     }
-    ChatUi::snack(ChatUi::Tone::Notice, QStringLiteral("Rejected"), QStringLiteral("Message has been rejected"), false, 2000);
-    co_await ChatController::to().loadModerationStats();
+    co_return true;
 }
 
 // A decision without a reply may have been taken: the queue read again shows whether the message

@@ -48,6 +48,9 @@ protected:
 
 private:
     QCoro::Task<> decisionGotNoReply();
+    // A decision answered while the queue is shown for its school: a failure said (the queue read
+    // again when no reply came), one kept offline shown waiting. True when the school has taken it.
+    QCoro::Task<bool> decisionTaken(bool ok, qint64 messageId, QString failed, QString offlineWhat);
     QCoro::Task<> askForList(std::optional<int> room);
     void rebuildStats();
     void rebuildList();
