@@ -1238,34 +1238,11 @@ QCoro::Task<> MarksV2Page::showEditActivityDialog(SubjectCriterionModel row) {
     const MarksDialogAnswer a = co_await MarksDialog::ask(title, subtitleText, fields, buttons);
     if (!alive || !row.activityId)
         co_return;
-    const QString activityId = QString::number(*row.activityId);
     if (a.button == 2) {
         co_await afterDialogWrite();
     } else if (a.button == 1) {
-        // Its delete is already out: a second one would be sent for the same sub-task.
-        if (m_deletingSubTasks.contains(*row.activityId))
-            co_return;
-        const QString deleteTitle = QStringLiteral("Delete Subtask");
         const QString deleteText = QStringLiteral("Delete \"") + row.activityName() + QStringLiteral("\"? This cannot be undone if marks exist.");
-        const QString deleteLabel = QStringLiteral("Delete");
-        const bool yes = co_await MarksDialog::confirmDelete(deleteTitle, deleteText, deleteLabel);
-        if (!alive || !yes)
-            co_return;
-        std::optional<KeysInFlight<int>::Run> deleting = m_deletingSubTasks.start(*row.activityId);
-        if (!deleting)
-            co_return; // a second dialog confirmed while the first delete was out
-        if (!MarksTexts::changeStillHere(m_openedFor))
-            co_return;
-        const SentFor sentFor = SentFor::now();
-        const MarksWrite o = co_await MarksController::ensure().deleteSubjectCriteriaActivity(activityId);
-        deleting.reset();
-        if (!alive) {
-            marks_v2_page_detail::tellLeftDelete(sentFor, o, "Failed to delete subtask");
-            co_return;
-        }
-        if (o.ok)
-            m_state.forgetSubTask(row);
-        co_await afterEdit(o, "Failed to delete subtask");
+        co_await deleteFromEdit(row, true, QStringLiteral("Delete Subtask"), deleteText);
     }
 }
 
@@ -1313,35 +1290,51 @@ QCoro::Task<> MarksV2Page::showEditCriterionDialog(SubjectCriterionModel row) {
     const MarksDialogAnswer a = co_await MarksDialog::ask(title, subtitleText, fields, buttons);
     if (!alive || !row.id)
         co_return;
-    const QString id = QString::number(*row.id);
     if (a.button == 2) {
         co_await afterDialogWrite();
     } else if (a.button == 1) {
-        // Its delete is already out: a second one would be sent for the same task.
-        if (m_deletingTasks.contains(*row.id))
-            co_return;
-        const QString deleteTitle = QStringLiteral("Delete Criterion");
         const QString deleteText = QStringLiteral("Delete \"") + row.description.value_or(QString()) + QStringLiteral("\"? This cannot be undone if marks exist.");
-        const QString deleteLabel = QStringLiteral("Delete");
-        const bool yes = co_await MarksDialog::confirmDelete(deleteTitle, deleteText, deleteLabel);
-        if (!alive || !yes)
-            co_return;
-        std::optional<KeysInFlight<int>::Run> deleting = m_deletingTasks.start(*row.id);
-        if (!deleting)
-            co_return; // a second dialog confirmed while the first delete was out
-        if (!MarksTexts::changeStillHere(m_openedFor))
-            co_return;
-        const SentFor sentFor = SentFor::now();
-        const MarksWrite o = co_await MarksController::ensure().deleteSubjectCriterion(id);
-        deleting.reset();
-        if (!alive) {
-            marks_v2_page_detail::tellLeftDelete(sentFor, o, "Failed to delete");
-            co_return;
-        }
-        if (o.ok)
-            m_state.forgetTask(row);
-        co_await afterEdit(o, "Failed to delete");
+        co_await deleteFromEdit(row, false, QStringLiteral("Delete Criterion"), deleteText);
     }
+}
+
+QCoro::Task<> MarksV2Page::deleteFromEdit(SubjectCriterionModel row, bool subTask, QString deleteTitle, QString deleteText) {
+    QPointer<MarksV2Page> alive(this);
+    // A sub-task is known by its activity id, a task by its own id.
+    const int key = subTask ? *row.activityId : *row.id;
+    KeysInFlight<int> &deletes = subTask ? m_deletingSubTasks : m_deletingTasks;
+    const char *failedText = subTask ? "Failed to delete subtask" : "Failed to delete";
+    // Its delete is already out: a second one would be sent for the same task or sub-task.
+    if (deletes.contains(key))
+        co_return;
+    const QString deleteLabel = QStringLiteral("Delete");
+    const bool yes = co_await MarksDialog::confirmDelete(deleteTitle, deleteText, deleteLabel);
+    if (!alive || !yes)
+        co_return;
+    std::optional<KeysInFlight<int>::Run> deleting = deletes.start(key);
+    if (!deleting)
+        co_return; // a second dialog confirmed while the first delete was out
+    if (!MarksTexts::changeStillHere(m_openedFor))
+        co_return;
+    const QString id = QString::number(key);
+    const SentFor sentFor = SentFor::now();
+    MarksWrite o;
+    if (subTask)
+        o = co_await MarksController::ensure().deleteSubjectCriteriaActivity(id);
+    else
+        o = co_await MarksController::ensure().deleteSubjectCriterion(id);
+    deleting.reset();
+    if (!alive) {
+        marks_v2_page_detail::tellLeftDelete(sentFor, o, failedText);
+        co_return;
+    }
+    if (o.ok) {
+        if (subTask)
+            m_state.forgetSubTask(row);
+        else
+            m_state.forgetTask(row);
+    }
+    co_await afterEdit(o, failedText);
 }
 
 QCoro::Task<bool> MarksV2Page::updateCriterion(QPointer<MarksV2Page> page, SubjectCriterionModel row, QStringList values) {

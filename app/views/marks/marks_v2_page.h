@@ -106,6 +106,9 @@ private:
     QCoro::Task<> loadAllGroupedMarks(QList<SubjectCriterionModel> rows, int generation);
     QCoro::Task<> getMarksSubAssignment(SubjectCriterionModel subTask, int generation);
     QCoro::Task<> afterEdit(MarksWrite outcome, const char *failedText); // failedText: a literal
+    // Delete pressed in a task's (subTask false) or a sub-task's edit dialog: asked, sent once however
+    // often it is confirmed, still said when the page has gone, and the row forgotten once taken.
+    QCoro::Task<> deleteFromEdit(SubjectCriterionModel row, bool subTask, QString deleteTitle, QString deleteText);
     // Reads the subject again and goes back to the criterion and sub-task the teacher was on
     // (a save that got no reply in time; the reload itself starts at the first criterion).
     QCoro::Task<> readAgainKeepingPlace();
