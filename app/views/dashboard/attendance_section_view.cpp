@@ -46,11 +46,8 @@ AttendanceSectionView::AttendanceSectionView(LearnerAction onViewLearner, QWidge
 }
 
 void AttendanceSectionView::setData(const Json &attendanceStats) {
-    const Json map = attendanceStats.is_object() ? attendanceStats : Json::object();
-    if (m_built && map == m_data)
-        return;
-    m_data = map;
-    rebuild();
+    if (DashboardParts::takeData(attendanceStats, m_data, m_built))
+        rebuild();
 }
 
 void AttendanceSectionView::resizeEvent(QResizeEvent *e) {

@@ -78,6 +78,14 @@ QLabel *bigNumber(const QString &t, const QColor &color, QWidget *parent, const 
 
 char16_t icon(const char *name) { return MaterialIcons::byName(QString::fromLatin1(name)); }
 
+bool takeData(const Json &data, Json &kept, bool built) {
+    const Json map = data.is_object() ? data : Json::object();
+    if (built && map == kept)
+        return false;
+    kept = map;
+    return true;
+}
+
 QPushButton *tapRow(QWidget *parent, const QString &objectName, const QString &accessibleName, bool active,
                     std::function<void()> onTap) {
     auto *row = new QPushButton(parent);

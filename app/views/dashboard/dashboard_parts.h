@@ -8,6 +8,8 @@
 #include <QString>
 #include <functional>
 
+#include "core/json.h"
+
 class QBoxLayout;
 class QLabel;
 class QVBoxLayout;
@@ -28,6 +30,9 @@ QColor ink(const QColor &color);
 // A figure in large bold type of the colour (its ink).
 QLabel *bigNumber(const QString &text, const QColor &color, QWidget *parent, const QString &objectName = QStringLiteral("bigNumber"));
 char16_t icon(const char *name);
+// A section's statistics map handed in: anything but a map reads as empty. False when the section
+// is built already from the same map; else it is kept and the section is to be built again.
+bool takeData(const Json &data, Json &kept, bool built);
 
 // A flat row button that calls onTap when active; a row inactive or without onTap is disabled, as
 // leadsNowhere. Children go into its horizontal layout and should be passive.

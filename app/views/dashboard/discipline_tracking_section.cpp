@@ -22,11 +22,8 @@ DisciplineTrackingSection::DisciplineTrackingSection(std::function<void(const QS
 }
 
 void DisciplineTrackingSection::setData(const Json &data) {
-    const Json map = data.is_object() ? data : Json::object();
-    if (m_built && map == m_data)
-        return;
-    m_data = map;
-    rebuild();
+    if (DashboardParts::takeData(data, m_data, m_built))
+        rebuild();
 }
 
 bool DisciplineTrackingSection::summariesSideBySide() const { return m_summaries && m_summaries->sideBySide(); }

@@ -30,11 +30,8 @@ FeeCollectionSection::FeeCollectionSection(std::function<void(const QString &)> 
 }
 
 void FeeCollectionSection::setData(const Json &data) {
-    const Json map = data.is_object() ? data : Json::object();
-    if (m_built && map == m_data)
-        return;
-    m_data = map;
-    rebuild();
+    if (DashboardParts::takeData(data, m_data, m_built))
+        rebuild();
 }
 
 bool FeeCollectionSection::cardsSideBySide() const { return m_cards && m_cards->sideBySide(); }

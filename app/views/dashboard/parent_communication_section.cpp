@@ -18,11 +18,8 @@ ParentCommunicationSection::ParentCommunicationSection(QWidget *parent) : QWidge
 }
 
 void ParentCommunicationSection::setData(const Json &data) {
-    const Json map = data.is_object() ? data : Json::object();
-    if (m_built && map == m_data)
-        return;
-    m_data = map;
-    rebuild();
+    if (DashboardParts::takeData(data, m_data, m_built))
+        rebuild();
 }
 
 bool ParentCommunicationSection::rowsSideBySide() const { return !m_rows.isEmpty() && m_rows.first()->sideBySide(); }

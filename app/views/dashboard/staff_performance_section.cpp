@@ -23,11 +23,8 @@ StaffPerformanceSection::StaffPerformanceSection(QWidget *parent) : QWidget(pare
 }
 
 void StaffPerformanceSection::setData(const Json &data) {
-    const Json map = data.is_object() ? data : Json::object();
-    if (m_built && map == m_data)
-        return;
-    m_data = map;
-    rebuild();
+    if (DashboardParts::takeData(data, m_data, m_built))
+        rebuild();
 }
 
 bool StaffPerformanceSection::groupsSideBySide() const { return !m_groups.isEmpty() && m_groups.first()->sideBySide(); }

@@ -34,11 +34,8 @@ TermCompletionView::Status TermCompletionView::statusOf(const Json &status) {
 }
 
 void TermCompletionView::setData(const Json &termCompletionStats) {
-    const Json map = termCompletionStats.is_object() ? termCompletionStats : Json::object();
-    if (m_built && map == m_data)
-        return;
-    m_data = map;
-    rebuild();
+    if (DashboardParts::takeData(termCompletionStats, m_data, m_built))
+        rebuild();
 }
 
 void TermCompletionView::resizeEvent(QResizeEvent *e) {
