@@ -14,7 +14,6 @@
 #include <QScreen>
 #include <QThreadPool>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 #include <QtMath>
 #include <cmath>
 #include <QtConcurrent/QtConcurrentRun>
@@ -31,6 +30,7 @@
 #include "widgets/settings/dark_mode.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/image_utils.h"
 #include "utils/network/exit_safe_client.h"
 
 namespace safe_image_detail {
@@ -269,17 +269,8 @@ void SafeImageView::setPicture(const QPixmap &pixmap, bool fadeIn) {
     setOverlay(nullptr);
     updateGeometry();
     m_opacity = 1;
-    if (fadeIn) {
-        auto *anim = new QVariantAnimation(this);
-        anim->setDuration(500);
-        anim->setStartValue(0.0);
-        anim->setEndValue(1.0);
-        connect(anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-            m_opacity = v.toReal();
-            update();
-        });
-        anim->start(QAbstractAnimation::DeleteWhenStopped);
-    }
+    if (fadeIn)
+        ImageUtils::fadeIn(this, m_opacity, 500);
     update();
     Q_EMIT stateChanged(m_state);
 }

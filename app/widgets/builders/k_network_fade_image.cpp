@@ -5,7 +5,6 @@
 #include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include "core/async.h"
 #include "utils/image_cache/disk_image_cache.h"
@@ -13,6 +12,7 @@
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/image_utils.h"
 
 namespace k_network_fade_image_detail {
 KNetworkFadeImage::Resolver &resolver() {
@@ -205,15 +205,7 @@ QCoro::Task<> KNetworkFadeImage::load() {
     }
     setState(State::Shown);
     // Fade the arriving picture in.
-    auto *anim = new QVariantAnimation(this);
-    anim->setDuration(300);
-    anim->setStartValue(0.0);
-    anim->setEndValue(1.0);
-    connect(anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_opacity = v.toReal();
-        update();
-    });
-    anim->start(QAbstractAnimation::DeleteWhenStopped);
+    ImageUtils::fadeIn(this, m_opacity, 300);
 }
 
 QSize KNetworkFadeImage::shownPixels() const {

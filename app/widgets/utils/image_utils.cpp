@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include "widgets/safe_image.h"
@@ -77,4 +78,16 @@ QWidget *ImageUtils::renderNetworkImage(const QString &url, QWidget *parent) {
     view->setSmooth(true);
     f->layout()->addWidget(view);
     return f;
+}
+
+void ImageUtils::fadeIn(QWidget *widget, qreal &opacity, int ms) {
+    auto *anim = new QVariantAnimation(widget);
+    anim->setDuration(ms);
+    anim->setStartValue(0.0);
+    anim->setEndValue(1.0);
+    QObject::connect(anim, &QVariantAnimation::valueChanged, widget, [widget, &opacity](const QVariant &v) {
+        opacity = v.toReal();
+        widget->update();
+    });
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
 }

@@ -13,4 +13,7 @@ constexpr quint32 kPlaceholderGrey = 0xFFF2F2F2;
 // icon when it fails or when there is no address at all ("", "null", "file:///", "/"), in which
 // case nothing is requested.
 QWidget *renderNetworkImage(const QString &url, QWidget *parent = nullptr);
+// Fades a picture the widget paints at `opacity` (one of its members) in from nothing over `ms`,
+// the widget drawn again at each step.
+void fadeIn(QWidget *widget, qreal &opacity, int ms);
 } // namespace ImageUtils
