@@ -54,23 +54,33 @@ bool hasValidId(const GoingHomeLearner &l) { return l.id > 0; }
 void sayNoValidId() {
     HomePanelUi::snackError(QStringLiteral("Error"), QStringLiteral("This learner's record has no valid learner id."));
 }
-} // namespace going_home_view_detail
 
-QWidget *GoingHomeDialogs::singleDialog(const QString &code, const GoingHomeLearner &learner, const QString &reason) {
-    using namespace going_home_view_detail;
-    auto *box = new PanelDialogBox;
-    box->setObjectName(QStringLiteral("goingHomeQrDialog"));
-    box->setAccessibleName(QStringLiteral("Going Home QR Code"));
-    box->setFixedWidth(340);
+// What both QR dialogs open with: the box named after its title and as wide as asked, the title
+// (wrapped where it is long), the code and its caption. The rest goes into the layout returned.
+QVBoxLayout *qrDialogHead(PanelDialogBox *box, const QString &objectName, const QString &titleText, int width, bool wrapTitle,
+                          const QString &code) {
+    box->setObjectName(objectName);
+    box->setAccessibleName(titleText);
+    box->setFixedWidth(width);
     auto *l = new QVBoxLayout(box);
     l->setContentsMargins(20, 20, 20, 16);
-    auto *title = new QLabel(QStringLiteral("Going Home QR Code"), box);
+    auto *title = new QLabel(titleText, box);
+    if (wrapTitle)
+        title->setWordWrap(true);
     title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold;"));
     l->addWidget(title);
     l->addWidget(qr(code, box), 0, Qt::AlignHCenter);
     auto *caption = new QLabel(QStringLiteral("Scan this code for access Control"), box);
     caption->setAlignment(Qt::AlignCenter);
     l->addWidget(caption);
+    return l;
+}
+} // namespace going_home_view_detail
+
+QWidget *GoingHomeDialogs::singleDialog(const QString &code, const GoingHomeLearner &learner, const QString &reason) {
+    using namespace going_home_view_detail;
+    auto *box = new PanelDialogBox;
+    QVBoxLayout *l = qrDialogHead(box, QStringLiteral("goingHomeQrDialog"), QStringLiteral("Going Home QR Code"), 340, false, code);
     auto *details = new QLabel(box);
     details->setObjectName(QStringLiteral("goingHomeDetails"));
     details->setAlignment(Qt::AlignCenter);
@@ -85,19 +95,8 @@ QWidget *GoingHomeDialogs::singleDialog(const QString &code, const GoingHomeLear
 QWidget *GoingHomeDialogs::allDialog(const QString &code, const QList<GoingHomeLearner> &learners, const QString &reason) {
     using namespace going_home_view_detail;
     auto *box = new PanelDialogBox;
-    box->setObjectName(QStringLiteral("goingHomeAllQrDialog"));
-    box->setAccessibleName(QStringLiteral("Going Home QR Code - All Learners"));
-    box->setFixedWidth(360);
-    auto *l = new QVBoxLayout(box);
-    l->setContentsMargins(20, 20, 20, 16);
-    auto *title = new QLabel(QStringLiteral("Going Home QR Code - All Learners"), box);
-    title->setWordWrap(true);
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold;"));
-    l->addWidget(title);
-    l->addWidget(qr(code, box), 0, Qt::AlignHCenter);
-    auto *caption = new QLabel(QStringLiteral("Scan this code for access Control"), box);
-    caption->setAlignment(Qt::AlignCenter);
-    l->addWidget(caption);
+    QVBoxLayout *l = qrDialogHead(box, QStringLiteral("goingHomeAllQrDialog"), QStringLiteral("Going Home QR Code - All Learners"), 360,
+                                  true, code);
     auto *count = new QLabel(QStringLiteral("All Learners (%1)\nReason: ").arg(learners.size()) + reason, box);
     count->setTextFormat(Qt::PlainText);
     count->setObjectName(QStringLiteral("goingHomeCount"));
