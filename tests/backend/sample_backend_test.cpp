@@ -51,6 +51,10 @@
 
 namespace sample_backend_test {
 
+// A school day (a Wednesday of the second term), for the tests that count the figures of a day
+// the schools are open: its roll call, its whereabouts and its buses.
+const QDate kASchoolDay(2027, 5, 5);
+
 struct Answer {
     int status = 0;
     Json body;
@@ -942,6 +946,7 @@ TEST_F(SampleBackendTest, TheFeesPageOwesWhatItsStatementLeavesOwing) {
 // (its learner 5003 was "Pieter van der Merwe", a teacher's name, where the class list has Luca
 // Ferreira; "Mrs Naidoo" teaches nobody there), with their grades and register classes.
 TEST_F(SampleBackendTest, TheDashboardNamesLearnersAndTeachersAsTheClassListsDo) {
+    startOn(kASchoolDay); // a day with a roll call
     QMap<QString, std::pair<std::string, std::string>> learners; // id -> name, grade
     const Json classList = call({{"path", "getChannelLearners"}, principalSession, {"SID", "501"}}).body["data"];
     for (const Json &l : classList)
@@ -1000,6 +1005,7 @@ TEST_F(SampleBackendTest, TheDashboardNamesLearnersAndTeachersAsTheClassListsDo)
 // class lists of 165 read as a mistake), by grade and gender, and its teachers, and the figures of
 // those heads add up to them.
 TEST_F(SampleBackendTest, TheDashboardCountsTheSchoolAsItsClassListsDo) {
+    startOn(kASchoolDay); // a day with a roll call
     const Json classList = call({{"path", "getChannelLearners"}, principalSession, {"SID", "501"}}).body["data"];
     const int learners = int(classList.size());
     std::map<std::string, int> byGrade, byGender;
@@ -1066,6 +1072,7 @@ TEST_F(SampleBackendTest, TheDashboardCountsTheSchoolAsItsClassListsDo) {
 // forms is counted (the counts were those of the start, beside class lists that showed them), and
 // a learner deleted again leaves the figures as they were.
 TEST_F(SampleBackendTest, TheDashboardCountsTheLearnersAndTeachersAddedInTheRun) {
+    startOn(kASchoolDay); // a day with a roll call
     const auto stats = [&](const char *action) { return call({{"path", action}, {"SID", "502"}, primarySession}).body["data"]; };
     const Json students = stats("getStudentStats"), attendance = stats("getAttendanceStats");
     const int learners = students["total_learners"].get<int>(), teachers = students["total_teachers"].get<int>(),
@@ -1101,6 +1108,7 @@ TEST_F(SampleBackendTest, TheDashboardCountsTheLearnersAndTeachersAddedInTheRun)
 // The whereabouts list answers the status card and grade chosen (choosing "Absent" listed the
 // present learners too); the counts stay the whole school's.
 TEST_F(SampleBackendTest, WhereaboutsListTheStatusAndGradeAskedFor) {
+    startOn(kASchoolDay); // a day with a roll call
     const auto today = [&](std::initializer_list<std::pair<const char *, const char *>> filters) {
         QList<QPair<QString, QString>> fields{{"path", "getWhereaboutsStatus"}, {"SID", "501"}, principalSession};
         for (const auto &[k, v] : filters)
@@ -1127,6 +1135,7 @@ TEST_F(SampleBackendTest, WhereaboutsListTheStatusAndGradeAskedFor) {
 // A learner's whereabouts card shows the status badge, or the status in capitals: the learners not
 // marked yet read "NOT_MARKED" on the principal's dashboard, a code and not words.
 TEST_F(SampleBackendTest, WhereaboutsCardsReadAsWords) {
+    startOn(kASchoolDay); // a day with a roll call
     const Json learners = call({{"path", "getWhereaboutsStatus"}, {"SID", "501"}, principalSession}).body["data"]["learners"];
     std::set<std::string> statuses;
     for (const Json &l : learners) {
@@ -1177,6 +1186,7 @@ TEST_F(SampleBackendTest, EachDisciplineFigureListsTheIncidentsItCounts) {
 // opened a list of 6, 2 truancy patterns a list of 6), an absent learner with no arrival time, and
 // a truant learner with as many dates as absences.
 TEST_F(SampleBackendTest, AttendanceAlertListsNameAsManyLearnersAsTheyCount) {
+    startOn(kASchoolDay); // a day with a roll call
     const Json stats = call({{"path", "getAttendanceStats"}, {"SID", "501"}, principalSession}).body["data"];
     for (const auto &[category, count] : {std::pair{"late", "late_arrivals"}, std::pair{"absent_no_reason", "absent_no_reason"},
                                           std::pair{"truancy", "truancy_count"}}) {
@@ -1199,6 +1209,7 @@ TEST_F(SampleBackendTest, AttendanceAlertListsNameAsManyLearnersAsTheyCount) {
 // "Late Needing Follow-up", whose learners' times it could not cut out): each lists learners of
 // its status, with the time of day they came or left, and none for learners not marked yet.
 TEST_F(SampleBackendTest, WhereaboutsAlertListsNameTheirLearnersWithTheirTimes) {
+    startOn(kASchoolDay); // a day with a roll call
     const QRegularExpression clock(QStringLiteral("^([01][0-9]|2[0-3]):[0-5][0-9]$"));
     const struct {
         const char *asked, *status;
@@ -1239,10 +1250,70 @@ TEST_F(SampleBackendTest, WhereaboutsAlertListsNameTheirLearnersWithTheirTimes) 
     }
 }
 
+// On a day the schools are closed no register is taken and no bus runs: the dashboard's figures
+// of the day (attendance, whereabouts, late arrivals) gave a school day's, a Sunday in the
+// holidays too, and the buses were in transit. A school day keeps its figures.
+TEST_F(SampleBackendTest, ADayTheSchoolsAreClosedHasNoRollCallAndNoBuses) {
+    const struct {
+        const char *what;
+        QDate day;
+        bool open;
+    } days[] = {{"a school day", QDate(2027, 5, 5), true},
+                {"a Saturday", QDate(2027, 8, 14), false},
+                {"a public holiday", QDate(2027, 4, 27), false},
+                {"a weekday in the year-end break", QDate(2027, 1, 11), false},
+                {"a Sunday in the break", QDate(2027, 1, 3), false}};
+    for (const auto &c : days) {
+        SCOPED_TRACE(c.what);
+        startOn(c.day);
+        const QString on = c.day.toString(Qt::ISODate);
+        const Json attendance = call({{"path", "getAttendanceStats"}, {"SID", "501"}, principalSession, {"date_from", on}, {"date_to", on}}).body["data"];
+        const Json whereabouts = call({{"path", "getWhereaboutsStatus"}, {"SID", "501"}, principalSession, {"date", on}}).body["data"];
+        const Json late = call({{"path", "getAttendanceDetails"}, {"SID", "501"}, principalSession, {"category", "late"},
+                                {"date_from", on}, {"date_to", on}}).body["data"]["data"];
+        const Json lateToFollow = call({{"path", "getWhereaboutsDetails"}, {"SID", "501"}, principalSession, {"status", "late"}}).body["data"]["data"];
+        const Json trips = call({{"path", "bus_getCurrentTrips"}, {"sid", "502"}, {"token", "sample-session-driver-1005"}}).body.value("data", Json());
+        const Json &summary = whereabouts["summary"];
+        ASSERT_TRUE(trips.is_array()) << trips.dump();
+        EXPECT_GT(summary.value("total_learners", 0), 100); // the school's learners are still counted
+        if (c.open) {
+            EXPECT_GT(attendance["attendance"].value("present_count", 0), 0);
+            EXPECT_GT(attendance.value("late_arrivals", 0), 0);
+            EXPECT_TRUE(attendance.contains("comparison_today_vs_yesterday"));
+            EXPECT_FALSE(whereabouts["learners"].empty());
+            EXPECT_GT(summary.value("present", 0), 0);
+            EXPECT_EQ(late.size(), attendance["late_arrivals"].get<size_t>());
+            for (const Json &row : late)
+                EXPECT_EQ(row["date"], on.toStdString()); // a late arrival of the day asked
+            EXPECT_EQ(lateToFollow.size(), summary["late_arrivals"].get<size_t>());
+            EXPECT_EQ(trips.size(), 2u);
+            continue;
+        }
+        for (const char *count : {"present_count", "absent_count"})
+            EXPECT_EQ(attendance["attendance"].value(count, -1), 0) << count;
+        for (const char *count : {"late_arrivals", "absent_no_reason", "truancy_count", "absent_learners_count"})
+            EXPECT_EQ(attendance.value(count, -1), 0) << count;
+        for (const char *list : {"attendance_by_grade", "attendance_by_gender", "absent_learners"})
+            EXPECT_TRUE(attendance.value(list, Json::array()).empty()) << list;
+        EXPECT_FALSE(attendance.contains("comparison_today_vs_yesterday"));
+        EXPECT_TRUE(whereabouts["learners"].empty()) << whereabouts["learners"].size();
+        for (const char *count : {"present", "absent", "signed_out", "late_arrivals", "not_marked"})
+            EXPECT_EQ(summary.value(count, -1), 0) << count;
+        EXPECT_TRUE(late.empty()) << late.dump();
+        EXPECT_TRUE(lateToFollow.empty()) << lateToFollow.dump();
+        EXPECT_TRUE(trips.empty()) << trips.dump();
+    }
+    // A school day asked for on a closed day is that day's: its buses ran.
+    const Json friday = call({{"path", "bus_getCurrentTrips"}, {"sid", "502"}, {"trip_date", "2026-12-04"},
+                              {"token", "sample-session-driver-1005"}}).body.value("data", Json::array());
+    EXPECT_EQ(friday.size(), 2u);
+}
+
 // Each school's dashboard is its own (the primary school showed the high school's: 842 learners
 // in Grades 8 to 12, named from the high school's class lists): its learners and teachers are
 // those of its class lists, its rows by grade are its grades, and its figures add up.
 TEST_F(SampleBackendTest, EachSchoolsDashboardIsItsOwn) {
+    startOn(kASchoolDay); // a day with a roll call
     for (const auto &[sid, grades] : {std::pair{"501", QStringList{"8", "9", "10", "11", "12"}},
                                       std::pair{"502", QStringList{"1", "2", "3", "4", "5", "6", "7"}}}) {
         SCOPED_TRACE(sid);
@@ -1323,6 +1394,7 @@ TEST_F(SampleBackendTest, EachSchoolsDashboardIsItsOwn) {
 // tasks the dashboard's lists give the learner, days that add up, and the school's own merit
 // records of the learner with totals that are their sums.
 TEST_F(SampleBackendTest, EachLearnersDashboardRecordIsTheirOwn) {
+    startOn(kASchoolDay); // a day with a roll call
     const Json academic = call({{"path", "getAcademicStats"}, {"SID", "501"}, principalSession}).body["data"];
     const Json absentees = call({{"path", "getAttendanceStats"}, {"SID", "501"}, principalSession}).body["data"]["absent_learners"];
     const auto rowOf = [](const Json &list, const QString &id) {
@@ -1676,6 +1748,7 @@ TEST_F(SampleBackendTest, EventsAreTheSchoolsStaffsAndCheckInsTheLearnersFamilys
 // The buses in transit are followed in a session by the school's staff and bus drivers, and one
 // learner's buses by the learner's family too; nobody else, and no other school's buses.
 TEST_F(SampleBackendTest, BusesAreFollowedByTheSchoolsStaffDriversAndFamilies) {
+    startOn(kASchoolDay); // a day the buses run
     using Fields = QList<QPair<QString, QString>>;
     const Fields all{{"path", "bus_getCurrentTrips"}, {"sid", "502"}};
     const Fields zoes{{"path", "bus_getCurrentTrips"}, {"sid", "502"}, {"learner_id", "7003"}};
@@ -5535,6 +5608,7 @@ TEST_F(SampleBackendTest, TodaysSeededActivitiesAreOfTheLastSchoolDay) {
 // buses at once, the second bus had no name or driver, and the first counted 22 learners with two
 // given to it.
 TEST_F(SampleBackendTest, EachBusCountsItsOwnLearnersOneBusAtATime) {
+    startOn(kASchoolDay); // a day the buses run
     const QPair<QString, QString> driver{"token", "sample-session-driver-1005"};
     const Json trips = call({{"path", "bus_getCurrentTrips"}, {"sid", "502"}, driver}).body.value("data", Json::array());
     ASSERT_EQ(trips.size(), 2u) << trips.dump();
@@ -6899,6 +6973,7 @@ TEST_F(SampleBackendTest, AChatPostIsTheSignedInUsersOwn) {
 // A learner deleted in the run leaves the principal dashboard's lists: the at-risk list, the top
 // performers and today's whereabouts kept naming a learner the school no longer has.
 TEST_F(SampleBackendTest, ALearnerDeletedInTheRunLeavesTheDashboardsLists) {
+    startOn(kASchoolDay); // a day with a roll call
     const auto ask = [&](QList<QPair<QString, QString>> fields) {
         fields << qMakePair(QStringLiteral("SID"), QStringLiteral("501")) << principalSession;
         return call(fields).body;

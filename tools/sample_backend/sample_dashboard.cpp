@@ -24,11 +24,36 @@ std::string str(const Json &v, const char *key) {
 }
 std::string fullName(const Json &l) { return str(l, "name") + " " + str(l, "surname"); }
 std::string day(int back) { return SampleSupport::today().addDays(-back).toString("yyyy-MM-dd").toStdString(); }
-// Today at hour:minute, the minutes kept within the hour (a learner's place in the list counts them).
-std::string at(int hour, int minute) {
-    return QDateTime(SampleSupport::today(), QTime(hour, minute % 60)).toString("yyyy-MM-dd HH:mm:ss").toStdString();
+// A day at hour:minute, the minutes kept within the hour (a learner's place in the list counts them).
+std::string at(QDate day, int hour, int minute) {
+    return QDateTime(day, QTime(hour, minute % 60)).toString("yyyy-MM-dd HH:mm:ss").toStdString();
 }
 int gradeNumber(const Json &v) { return std::atoi(str(v, "Graad").c_str()); }
+// A date sent as "yyyy-MM-dd", else `otherwise`.
+QDate dateOr(const QString &sent, QDate otherwise) {
+    const QDate d = QDate::fromString(sent.trimmed(), Qt::ISODate);
+    return d.isValid() ? d : otherwise;
+}
+// The school days from `from` to `to`, the latest first, at most `most` of them.
+std::vector<QDate> schoolDaysIn(QDate from, QDate to, size_t most) {
+    std::vector<QDate> days;
+    for (QDate d = to; d.isValid() && d >= from && days.size() < most; d = d.addDays(-1))
+        if (SampleSupport::isSchoolDay(d))
+            days.push_back(d);
+    return days;
+}
+// The attendance figures of a range without a school day: no register was taken, so nobody is
+// counted present, absent or late and there is nothing to compare with.
+Json withoutRollCall(Json stats) {
+    stats["attendance"] = Json{{"present_count", 0}, {"absent_count", 0}, {"overall_rate", 0.0}};
+    for (const char *key : {"late_arrivals", "absent_no_reason", "truancy_count", "absent_learners_count"})
+        stats[key] = 0;
+    for (const char *key : {"attendance_by_grade", "attendance_by_gender", "absent_learners"})
+        stats[key] = Json::array();
+    stats.erase("comparison_today_vs_yesterday");
+    stats.erase("comparison_this_week_vs_last");
+    return stats;
+}
 // Every object in v (and below) with a text under `key` that `replace` maps to another.
 void renameAll(Json &v, const std::vector<std::string> &keys, const std::map<std::string, std::string> &replace) {
     if (v.is_array()) {
@@ -469,9 +494,21 @@ void SampleDashboard::countSchool(const Json &learners, int teachers) {
     m_byGrade = grades;
 }
 
-// Today's whereabouts: most learners present, a few late, signed out or not marked yet.
-Json SampleDashboard::whereabouts() const {
+// A school day's whereabouts: most learners present, a few late, signed out or not marked yet.
+Json SampleDashboard::whereabouts(QDate day) const {
     using namespace sample_dashboard_detail;
+    std::vector<std::pair<int, int>> grades; // grade, learners, lowest grade first
+    for (auto it = m_byGrade.begin(); it != m_byGrade.end(); ++it)
+        grades.emplace_back(std::atoi(it.key().c_str()), it.value().get<int>());
+    std::sort(grades.begin(), grades.end());
+    if (!SampleSupport::isSchoolDay(day)) {
+        Json byGrade = Json::array();
+        for (const auto &[grade, total] : grades)
+            byGrade.push_back(Json{{"grade", std::to_string(grade)}, {"total", total}, {"present", 0}, {"absent", 0}});
+        Json summary{{"total_learners", m_headcount}, {"present", 0}, {"absent", 0}, {"signed_out", 0},
+                     {"late_arrivals", 0}, {"not_marked", 0}, {"by_grade", byGrade}};
+        return Json{{"summary", summary}, {"learners", Json::array()}};
+    }
     static const char *statuses[] = {"present", "present", "late_arrival", "present", "signed_out", "absent",
                                      "present", "not_marked", "present", "late_arrival", "present", "not_marked"};
     Json learners = Json::array();
@@ -488,9 +525,9 @@ Json SampleDashboard::whereabouts() const {
                                                        : Json(nullptr);
         row["is_late_arrival"] = status == "late_arrival" ? "1" : "0";
         if (status != "absent" && status != "not_marked")
-            row["arrival_time"] = at(status == "late_arrival" ? 8 : 7, 20 + index);
+            row["arrival_time"] = at(day, status == "late_arrival" ? 8 : 7, 20 + index);
         if (status == "signed_out")
-            row["sign_out_time"] = at(11, 15);
+            row["sign_out_time"] = at(day, 11, 15);
         if (status == "absent")
             row["absent_reason"] = "Sick";
         // The register class's teacher.
@@ -507,10 +544,6 @@ Json SampleDashboard::whereabouts() const {
     const int absent = std::max(listed["absent"], m_stats["getAttendanceStats"]["attendance"].value("absent_count", 0)),
               signedOut = std::max(listed["signed_out"], m_headcount / 140), late = std::max(listed["late_arrival"], m_headcount / 90),
               notMarked = std::max(listed["not_marked"], m_headcount / 55);
-    std::vector<std::pair<int, int>> grades; // grade, learners, lowest grade first
-    for (auto it = m_byGrade.begin(); it != m_byGrade.end(); ++it)
-        grades.emplace_back(std::atoi(it.key().c_str()), it.value().get<int>());
-    std::sort(grades.begin(), grades.end());
     Json byGrade = Json::array();
     for (const auto &[grade, total] : grades) {
         const int away = total / 20;
@@ -521,13 +554,13 @@ Json SampleDashboard::whereabouts() const {
     return Json{{"summary", summary}, {"learners", learners}};
 }
 
-Json SampleDashboard::detailRows(const QString &action, const QString &category) const {
+Json SampleDashboard::detailRows(const QString &action, const QString &category, QDate from, QDate to) const {
     using namespace sample_dashboard_detail;
     const std::string asked = category.toStdString();
     if (action == QLatin1String("getDisciplineDetails"))
         return Json{{"data", disciplineRows(asked)}};
     if (action == QLatin1String("getAttendanceDetails"))
-        return Json{{"data", attendanceRows(asked)}};
+        return Json{{"data", attendanceRows(asked, from, to)}};
     if (action == QLatin1String("getWhereaboutsDetails"))
         return Json{{"data", whereaboutsRows(asked)}};
     Json rows = Json::array(); // getFeeDetails
@@ -552,7 +585,7 @@ Json SampleDashboard::detailRows(const QString &action, const QString &category)
 Json SampleDashboard::whereaboutsRows(const std::string &asked) const {
     using namespace sample_dashboard_detail;
     const std::string wanted = asked == "late" ? "late_arrival" : asked;
-    const Json today = whereabouts();
+    const Json today = whereabouts(SampleSupport::today());
     static const std::map<std::string, const char *> counts{
         {"signed_out", "signed_out"}, {"late_arrival", "late_arrivals"}, {"not_marked", "not_marked"}};
     const auto key = counts.find(wanted);
@@ -585,9 +618,14 @@ Json SampleDashboard::whereaboutsRows(const std::string &asked) const {
 }
 
 // The learners behind an attendance alert: as many as the attendance figures count, the
-// dashboard's learners taking the next one when there are more.
-Json SampleDashboard::attendanceRows(const std::string &category) const {
+// dashboard's learners taking the next one when there are more, each on a school day of the range
+// asked (none when it has no school day: no register was taken).
+Json SampleDashboard::attendanceRows(const std::string &category, QDate from, QDate to) const {
     using namespace sample_dashboard_detail;
+    const std::vector<QDate> days = schoolDaysIn(from, to, 3);
+    if (days.empty())
+        return Json::array();
+    const auto dayText = [](QDate d) { return d.toString(Qt::ISODate).toStdString(); };
     static const std::map<std::string, const char *> counts{
         {"late", "late_arrivals"}, {"absent_no_reason", "absent_no_reason"}, {"truancy", "truancy_count"}};
     const auto key = counts.find(category);
@@ -597,12 +635,12 @@ Json SampleDashboard::attendanceRows(const std::string &category) const {
     Json rows = Json::array();
     for (int i = 0; i < count; ++i) {
         const Json &l = m_learners[size_t(i) % m_learners.size()];
-        Json row{{"full_name", fullName(l)}, {"grade", str(l, "grade")}, {"learner_id", str(l, "id")}, {"date", day(i % 3)}};
+        Json row{{"full_name", fullName(l)}, {"grade", str(l, "grade")}, {"learner_id", str(l, "id")}, {"date", dayText(days[size_t(i) % days.size()])}};
         if (category == "truancy") {
             const int absences = 3 + i % 3;
             std::string dates;
             for (int d = 0; d < absences; ++d)
-                dates += (d ? ", " : "") + day(2 + d);
+                dates += (d ? ", " : "") + dayText(SampleSupport::schoolDaysBefore(days.front(), 2 + d));
             row["absence_count"] = absences;
             row["absence_dates"] = dates;
         } else if (category == "late") {
@@ -798,6 +836,15 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
         stats["marks_by_term"] = std::move(terms);
         return StandInReply::json(ok(stats));
     }
+    const QDate today = SampleSupport::today();
+    if (a == QLatin1String("getAttendanceStats")) {
+        // The figures of the days asked (by default the year so far); without a school day among
+        // them there was no roll call.
+        const QDate to = dateOr(request.field(QStringLiteral("date_to")), today);
+        const QDate from = dateOr(request.field(QStringLiteral("date_from")), QDate(to.year(), 1, 1));
+        const Json &stats = m_stats[a.toStdString()];
+        return StandInReply::json(ok(schoolDaysIn(from, to, 1).empty() ? withoutRollCall(stats) : stats));
+    }
     if (m_stats.contains(a.toStdString())) {
         Json stats = m_stats[a.toStdString()];
         if (a == QLatin1String("getStudentStats") && stats.is_object()) // the figures are "as of now"
@@ -805,8 +852,9 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
         return StandInReply::json(ok(stats));
     }
     if (a == QLatin1String("getWhereaboutsStatus")) {
-        // The learners of the grade and status asked for; the counts stay the whole school's.
-        Json today = whereabouts();
+        // The learners of the grade and status asked for, on the day asked; the counts stay the
+        // whole school's.
+        Json today = whereabouts(dateOr(request.field(QStringLiteral("date")), SampleSupport::today()));
         const std::string grade = request.field(QStringLiteral("grade")).toStdString(),
                           status = request.field(QStringLiteral("status")).toStdString();
         Json kept = Json::array();
@@ -817,10 +865,13 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
         return StandInReply::json(ok(today));
     }
     if (a == QLatin1String("getFeeDetails") || a == QLatin1String("getDisciplineDetails") ||
-        a == QLatin1String("getAttendanceDetails"))
-        return StandInReply::json(ok(detailRows(a, request.field(QStringLiteral("category")))));
+        a == QLatin1String("getAttendanceDetails")) {
+        const QDate to = dateOr(request.field(QStringLiteral("date_to")), today);
+        const QDate from = dateOr(request.field(QStringLiteral("date_from")), to.addDays(-7));
+        return StandInReply::json(ok(detailRows(a, request.field(QStringLiteral("category")), from, to)));
+    }
     if (a == QLatin1String("getWhereaboutsDetails"))
-        return StandInReply::json(ok(detailRows(a, request.field(QStringLiteral("status")))));
+        return StandInReply::json(ok(detailRows(a, request.field(QStringLiteral("status")), today, today)));
     if (a == QLatin1String("getMissingAssignments")) {
         // The learner's open tasks: as many of the seed's as the dashboard's lists say the learner
         // has outstanding (none for a learner they do not list).

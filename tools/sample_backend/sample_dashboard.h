@@ -5,6 +5,7 @@
 // from its learners, dated by today's date; each learner's missing tasks, as many as the
 // dashboard counts (typed marks go to the sample school's marks, and come back as the tasks'
 // current marks). Nothing is written here.
+#include <QDate>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -55,10 +56,12 @@ public:
     std::optional<StandInReply> answer(const StandInRequest &request);
 
 private:
-    Json whereabouts() const;
-    Json detailRows(const QString &action, const QString &category) const;
+    // The whereabouts of `day`: on a day the schools are closed no register is taken, so no
+    // learner is present, absent, late or waiting to be marked.
+    Json whereabouts(QDate day) const;
+    Json detailRows(const QString &action, const QString &category, QDate from, QDate to) const;
     Json whereaboutsRows(const std::string &status) const;
-    Json attendanceRows(const std::string &category) const;
+    Json attendanceRows(const std::string &category, QDate from, QDate to) const;
     Json disciplineRows(const std::string &category) const;
     int disciplineCount(const std::string &category) const;
     // One learner's combined record, made of the learner's own figures; null for no learner of the school.

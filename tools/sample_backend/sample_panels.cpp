@@ -1,5 +1,6 @@
 #include "sample_panels.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <algorithm>
 #include <QDir>
@@ -49,6 +50,11 @@ std::optional<StandInReply> SamplePanels::answer(const StandInRequest &r) {
             return StandInReply::json(refused("Only the school's staff, its bus drivers and a learner's family can follow its buses"));
         const std::string learner = lid.toStdString();
         Json out = Json::array();
+        // The buses run on school days only: on the day asked (today when none is), a day the
+        // schools are closed, none is on the road.
+        const QDate asked = QDate::fromString(r.field("trip_date").trimmed(), Qt::ISODate);
+        if (!SampleSupport::isSchoolDay(asked.isValid() ? asked : SampleSupport::today()))
+            return StandInReply::json(ok(out));
         for (const Json &t : m_data.value("trips", Json::array())) {
             const Json ids = t.value("learner_ids", Json::array());
             if (SampleSupport::text(t.value("SID", Json("502"))) != sid)
