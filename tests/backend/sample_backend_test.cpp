@@ -5442,7 +5442,10 @@ TEST_F(SampleBackendTest, TheSampleSchoolYearIsThatOfItsSchoolDays) {
             ++approved;
             const QDate from = QDate::fromString(QString::fromStdString(e.value("start_date", "")), Qt::ISODate);
             const QDate to = QDate::fromString(QString::fromStdString(e.value("end_date", "")), Qt::ISODate);
-            EXPECT_TRUE(from.isValid() && from.year() == year && to.isValid() && to.year() == year && from <= to) << e.dump();
+            // This school year's, or the coming year's already approved (in December).
+            const QDate approved = QDate::fromString(QString::fromStdString(e.value("approval_date", "")), Qt::ISODate);
+            const bool coming = from.year() == year + 1 && approved.isValid() && approved <= today;
+            EXPECT_TRUE(from.isValid() && (from.year() == year || coming) && to.isValid() && to.year() == from.year() && from <= to) << e.dump();
         }
         EXPECT_GE(approved, 1);
         const Json classes = call({{"path", "getClasses"}, {"SID", sid}, adminSessionAt(sid)}).body["data"];
@@ -5457,6 +5460,42 @@ TEST_F(SampleBackendTest, TheSampleSchoolYearIsThatOfItsSchoolDays) {
 // Days of the year the sample school is checked on: in the holidays at the turn of the year (a
 // Sunday), a school day in the second term, a Saturday in the third term and Christmas Day.
 const QDate kCheckedDays[] = {QDate(2027, 1, 3), QDate(2027, 5, 5), QDate(2027, 8, 14), QDate(2026, 12, 25)};
+
+// The days the sample school's yearly records are checked on: a school day, a Saturday, a public
+// holiday in the second term, a Sunday in the year-end break and Christmas Day.
+const QDate kYearDays[] = {QDate(2027, 5, 5), QDate(2027, 8, 14), QDate(2027, 4, 27), QDate(2027, 1, 3), QDate(2026, 12, 25)};
+
+// The approved yearly exemptions ended with the school year, so from 1 to 14 January the
+// exemptions page had none active: the families' exemptions for the coming year, approved in
+// December as a school does, are there from then on, each of the family of the one it renews.
+TEST_F(SampleBackendTest, TheComingYearsExemptionsAreApprovedInDecember) {
+    const struct {
+        QDate day;
+        int active, approved;
+    } cases[] = {{kYearDays[0], 2, 2}, {kYearDays[1], 2, 2}, {kYearDays[2], 2, 2}, {kYearDays[3], 2, 4}, {kYearDays[4], 4, 4}};
+    for (const auto &c : cases) {
+        startOn(c.day);
+        for (const char *sid : {"501", "502"}) {
+            SCOPED_TRACE(c.day.toString(Qt::ISODate).toStdString() + " at " + sid);
+            const Json exemptions = call({{"path", "fees_getFeeExemptions"}, {"SID", sid}, adminSessionAt(sid)}).body["data"];
+            int active = 0, approved = 0;
+            std::map<std::string, std::set<std::string>> yearsOf; // learner -> the years of their approved exemptions
+            for (const Json &e : exemptions) {
+                if (e.value("status", "") != "approved")
+                    continue;
+                ++approved;
+                const QDate end = QDate::fromString(QString::fromStdString(e.value("end_date", "")), Qt::ISODate);
+                active += end.isValid() && c.day < end; // as the page counts an approved exemption active
+                EXPECT_LE(QDate::fromString(QString::fromStdString(e.value("approval_date", "")), Qt::ISODate), c.day) << e.dump();
+                EXPECT_FALSE(e.contains("renews")) << e.dump();
+                yearsOf[e["learner_id"].dump() + " " + e["parent_id"].dump() + " " + e.value("learner_name", "")].insert(e.value("start_date", "").substr(0, 4));
+            }
+            EXPECT_EQ(active, c.active);
+            EXPECT_EQ(approved, c.approved);
+            EXPECT_EQ(yearsOf.size(), 2u); // a renewal is of the family of the exemption it renews
+        }
+    }
+}
 
 // A report card holds the terms of its year that have ended: on 3 January the new year's card had
 // Terms 1 and 2 released a week before the schools opened. A year none of whose terms has ended

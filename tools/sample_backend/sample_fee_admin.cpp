@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <cmath>
+#include <initializer_list>
 #include <QDir>
 
 #include "sample_support.h"
@@ -115,6 +116,29 @@ Json consentStatus(const Json &book, const Json &consents) {
     return Json{{"success", true},
                 {"data", {{"consents", consents}, {"popi_compliant", compliant}, {"popi_info", book["popi_info"]}}}};
 }
+// A renewal (an exemption naming under "renews" the one it renews) is of the same family: it
+// takes the renewed exemption's `keys`.
+void asRenewed(Json &exemptions, std::initializer_list<const char *> keys) {
+    for (Json &e : exemptions) {
+        if (!e.contains("renews"))
+            continue;
+        for (const Json &renewed : exemptions)
+            if (text(renewed.value("exemption_id", Json())) == text(e["renews"]))
+                for (const char *key : keys)
+                    if (renewed.contains(key))
+                        e[key] = renewed[key];
+    }
+}
+
+// Whether the seed's record was made or decided after `today`, so that it is not there yet.
+bool madeAfter(const Json &e, QDate today) {
+    for (const char *key : {"created_at", "approval_date"}) {
+        const QDate on = QDate::fromString(text(e.value(key, Json())).left(10), Qt::ISODate);
+        if (on.isValid() && on > today)
+            return true;
+    }
+    return false;
+}
 } // namespace sample_fee_admin_detail
 
 bool SampleFeeAdmin::load(const QString &fixturesDir, QString *error) {
@@ -139,15 +163,24 @@ bool SampleFeeAdmin::load(const QString &fixturesDir, QString *error) {
         if (const Json first = book.value("first_exemption_parent_id", Json()); first.is_number_integer()) {
             qint64 next = first.get<qint64>();
             for (Json &e : book["exemptions"])
-                e["parent_id"] = next++;
+                if (!e.contains("renews"))
+                    e["parent_id"] = next++;
             book.erase("first_exemption_parent_id");
         }
+        sample_fee_admin_detail::asRenewed(book["exemptions"], {"parent_id"});
         for (Json &e : book["exemptions"]) {
             const Json share = e.value("exemption_percentage", Json());
             if (SampleSupport::amountOf(e, "exemption_amount").cents() > 0 && share.is_number() && share.get<double>() > 0)
                 e["exemption_amount"] = fees.percentRounded(share).value_or(Money()).toJson();
         }
         SampleSupport::dateFromToday(book, today);
+        // What the fee office does later in the year (the coming year's renewals, approved in
+        // December) is not there before it is done.
+        Json made = Json::array();
+        for (Json &e : book["exemptions"])
+            if (!sample_fee_admin_detail::madeAfter(e, today))
+                made.push_back(std::move(e));
+        book["exemptions"] = std::move(made);
         m_books.insert(sample_fee_admin_detail::text(sid), book);
     }
     return true;
@@ -164,13 +197,19 @@ void SampleFeeAdmin::useLearners(const std::function<Json(const QString &sid)> &
             continue;
         size_t k = 0;
         for (Json &e : b.value()["exemptions"]) {
+            if (e.contains("approved_by"))
+                e["approved_by"] = "Mrs T. Mokoena";
+            if (e.contains("renews"))
+                continue;
             const Json &l = learners[(k++ * 37 + 11) % learners.size()];
             e["learner_id"] = text(l.value("ID", Json())).toInt();
             e["learner_name"] = l.value("FullName", Json(""));
-            if (e.contains("approved_by"))
-                e["approved_by"] = "Mrs T. Mokoena";
         }
+        asRenewed(b.value()["exemptions"], {"learner_id", "learner_name"});
     }
+    for (auto b = m_books.begin(); b != m_books.end(); ++b)
+        for (Json &e : b.value()["exemptions"])
+            e.erase("renews");
 }
 
 std::optional<StandInReply> SampleFeeAdmin::answer(const StandInRequest &r) {

@@ -114,9 +114,10 @@ void dateFromToday(Json &seed, QDate today) {
     if (const QRegularExpressionMatch m = day.match(t); m.hasMatch()) {
         const int n = m.captured(2).toInt();
         t = today.addDays(m.captured(1) == QLatin1String("-") ? -n : n).toString(Qt::ISODate) + m.captured(3);
-    } else if (t.contains(QLatin1String("{year}")) || t.contains(QLatin1String("{school_year}"))) {
+    } else if (t.contains(QLatin1String("{year}")) || t.contains(QLatin1String("school_year}"))) {
         t.replace(QLatin1String("{year}"), QString::number(today.year()));
         t.replace(QLatin1String("{school_year}"), QString::number(schoolYear(today)));
+        t.replace(QLatin1String("{next_school_year}"), QString::number(schoolYear(today) + 1));
     } else {
         return;
     }

@@ -95,8 +95,9 @@ QString invoiceNumber(const QString &prefix, qint64 id);
 
 // A seed dated from the day the sample backend starts: every text "today", "today-45" or
 // "today+30" (days), alone or before a time ("today-45 08:00:00"), becomes that day in ISO form,
-// "{year}" inside a text becomes the year of today and "{school_year}" the sample school year (see
-// schoolYear), so the records keep their places around the day the program is run.
+// "{year}" inside a text becomes the year of today, "{school_year}" the sample school year (see
+// schoolYear) and "{next_school_year}" the one after it, so the records keep their places around
+// the day the program is run.
 void dateFromToday(Json &seed, QDate today);
 
 // Whether the sample schools are open on a day: a weekday that is neither a South African public
