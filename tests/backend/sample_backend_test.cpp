@@ -5497,6 +5497,45 @@ TEST_F(SampleBackendTest, TheComingYearsExemptionsAreApprovedInDecember) {
     }
 }
 
+// A past year's report card named the learner's grade of now: a year's card names the grade the
+// learner was in that year, one lower for each school year back, its subjects too; a year before
+// the learner started school has none.
+TEST_F(SampleBackendTest, APastYearsReportCardNamesThatYearsGrade) {
+    for (const QDate &day : kYearDays) {
+        startOn(day);
+        const int schoolYear = day.month() == 1 && day.day() <= 14 ? day.year() - 1 : day.year();
+        // A learner of Grade 2 added in the run: in Grade 1 a year back, not at school before.
+        const Json added = call({{"path", "addLearner"}, {"SID", "502"}, primarySession, {"Name", "Nomsa"}, {"Surname", "Second"},
+                                 {"Toelatingsnommer", "PS9202"}, {"Graad", "2"}, {"RegKlas", ""}}).body;
+        ASSERT_EQ(added.value("success", false), true) << added.dump();
+        const QString second = added["data"]["ID"].get<QString>();
+        const struct {
+            const char *sid, *lid;
+            int grade; // this school year's
+        } learners[] = {{"502", "7003", 4}, {"502", "7030", 5}, {"501", "5003", 8}};
+        for (int year = day.year() - 3; year <= day.year(); ++year) {
+            const QString asked = QString::number(year);
+            for (const auto &l : learners) {
+                SCOPED_TRACE(day.toString(Qt::ISODate).toStdString() + ", " + l.lid + " in " + asked.toStdString());
+                const Json card = call({{"path", "reportCard_getMarksForLearner"}, {"SID", l.sid}, adminSessionAt(l.sid), {"LID", l.lid},
+                                        {"Datayear", asked}}).body;
+                ASSERT_EQ(card.value("success", false), true) << card.dump().substr(0, 300);
+                const int grade = l.grade - std::max(0, schoolYear - year);
+                EXPECT_EQ(card["data"]["learner"]["grade"], grade);
+                for (const Json &t : card["data"]["terms"])
+                    for (const Json &s : t["subjects"])
+                        EXPECT_TRUE(QString::fromStdString(s.value("subjectName", "")).endsWith(QStringLiteral(" (Gr %1)").arg(grade))) << s["subjectName"];
+            }
+            SCOPED_TRACE(day.toString(Qt::ISODate).toStdString() + ", the Grade 2 learner in " + asked.toStdString());
+            const Json card = call({{"path", "reportCard_getMarksForLearner"}, {"SID", "502"}, primarySession, {"LID", second}, {"Datayear", asked}}).body;
+            EXPECT_EQ(card.value("success", false), year >= schoolYear - 1) << card.dump().substr(0, 300);
+            if (year == schoolYear - 1) {
+                EXPECT_EQ(card["data"]["learner"]["grade"], 1);
+            }
+        }
+    }
+}
+
 // A report card holds the terms of its year that have ended: on 3 January the new year's card had
 // Terms 1 and 2 released a week before the schools opened. A year none of whose terms has ended
 // has none yet (the page says there is no data for it); the cards of the three years before, which

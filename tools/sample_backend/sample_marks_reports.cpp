@@ -534,32 +534,39 @@ void SampleMarksReports::withSavedMarks(Json &card, const QString &sid, const QS
     }
 }
 
-Json SampleMarksReports::cardOf(const StandInRequest &r) const {
+Json SampleMarksReports::cardOf(const StandInRequest &r, int year) const {
     using sample_marks_reports_detail::text;
     const QString lid = r.field(QStringLiteral("LID"));
     const QString sid = r.field(QStringLiteral("SID"));
     const Json learner = m_records ? m_records(sid, lid) : Json();
-    const int grade = learner.is_object() ? text(learner.value("Graad", Json())).toInt() : 0;
+    // The grade the learner is in this school year, and the years back `year` lies.
+    const int back = std::max(0, SampleSupport::schoolYear(SampleSupport::today()) - year);
     const auto own = m_seed.find("reportCardsByLearner");
+    Json card;
     if (own != m_seed.end() && own->is_object())
-        if (const auto it = own->find(lid.toStdString()); it != own->end()) {
-            Json card = *it;
-            withSavedMarks(card, sid, lid, grade);
-            return card;
-        }
+        if (const auto it = own->find(lid.toStdString()); it != own->end())
+            card = *it;
     // A learner of the school asked at: the school's card (the primary school's or the high
     // school's) under the learner's own name and grade; anyone else gets the high-school card.
     const bool atPrimary = sid == text(primary().value("sid", Json())) && primary().contains("reportCard");
-    if (!learner.is_object() || (!atPrimary && !m_seed.contains("reportCard")))
-        return m_seed["reportCard"];
-    Json card = atPrimary ? primary()["reportCard"] : m_seed["reportCard"];
-    const QString gradeText = text(learner.value("Graad", Json()));
-    card["learner"] = Json{{"id", lid.toInt()}, {"name", learner.value("Name", Json(""))}, {"surname", learner.value("Surname", Json(""))},
-                           {"grade", grade}, {"toelatingsnommer", learner.value("Toelatingsnommer", Json(""))}};
+    if (card.is_null() && (!learner.is_object() || (!atPrimary && !m_seed.contains("reportCard"))))
+        card = m_seed["reportCard"];
+    if (card.is_null()) {
+        card = atPrimary ? primary()["reportCard"] : m_seed["reportCard"];
+        card["learner"] = Json{{"id", lid.toInt()}, {"name", learner.value("Name", Json(""))}, {"surname", learner.value("Surname", Json(""))},
+                               {"grade", text(learner.value("Graad", Json())).toInt()}, {"toelatingsnommer", learner.value("Toelatingsnommer", Json(""))}};
+    }
+    if (!card.is_object() || !card.contains("learner"))
+        return card;
+    const int current = learner.is_object() ? text(learner.value("Graad", Json())).toInt() : text(card["learner"].value("grade", Json())).toInt();
+    const int grade = current - back;
+    if (grade < 1)
+        return Json();
+    card["learner"]["grade"] = grade;
     static const QRegularExpression gradeMark(QStringLiteral("\\s*\\(Gr [^)]*\\)$"));
     for (Json &term : card["terms"])
         for (Json &subject : term["subjects"])
-            subject["subjectName"] = text(subject["subjectName"]).remove(gradeMark) + QStringLiteral(" (Gr ") + gradeText + QLatin1Char(')');
+            subject["subjectName"] = text(subject["subjectName"]).remove(gradeMark) + QStringLiteral(" (Gr %1)").arg(grade);
     withSavedMarks(card, sid, lid, grade);
     return card;
 }
@@ -569,9 +576,10 @@ StandInReply SampleMarksReports::reportCard(const StandInRequest &r) {
     const int year = r.field(QStringLiteral("Datayear")).toInt();
     // The four years the report card's chooser offers (this one and the three before): the earlier
     // ones whole.
-    if (year < SampleSupport::today().year() - 3)
+    const Json learnerCard = year < SampleSupport::today().year() - 3 ? Json() : cardOf(r, year);
+    if (learnerCard.is_null())
         return StandInReply::json(refusedWithMessage(QStringLiteral("No report card for that year")));
-    Json card = cardOfYear(cardOf(r), year, SampleSupport::today());
+    Json card = cardOfYear(learnerCard, year, SampleSupport::today());
     card["year"] = r.field(QStringLiteral("Datayear"));
     return StandInReply::json(ok(card));
 }
@@ -579,7 +587,11 @@ StandInReply SampleMarksReports::reportCard(const StandInRequest &r) {
 StandInReply SampleMarksReports::generatePdf(const StandInRequest &r, const QString &origin) {
     using namespace sample_marks_reports_detail;
     const int term = r.field(QStringLiteral("Term")).toInt();
-    const Json card = cardOfYear(cardOf(r), r.field(QStringLiteral("Datayear")).toInt(), SampleSupport::today());
+    const int year = r.field(QStringLiteral("Datayear")).toInt();
+    const Json learnerCard = cardOf(r, year);
+    if (!learnerCard.is_object())
+        return StandInReply::json(refusedWithMessage(QStringLiteral("No report card for that year")));
+    const Json card = cardOfYear(learnerCard, year, SampleSupport::today());
     for (const Json &t : card["terms"]) {
         if (t.value("term", 0) != term || !t.value("released", false))
             continue;

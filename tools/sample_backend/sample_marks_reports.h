@@ -71,7 +71,9 @@ private:
     StandInReply undo(const StandInRequest &r);
     StandInReply analytics(const StandInRequest &r);
     StandInReply classStatus(const StandInRequest &r);
-    Json cardOf(const StandInRequest &r) const;
+    // The learner's report card of `year`, naming the grade the learner was in that year (one
+    // lower for each school year back); none when the learner was not yet at school then.
+    Json cardOf(const StandInRequest &r, int year) const;
     // The card's subjects and tasks with the marks saved in the run for the learner in `grade`.
     void withSavedMarks(Json &card, const QString &sid, const QString &lid, int grade) const;
     const Json &primary() const;
