@@ -227,7 +227,7 @@ TEST_F(ExemptionsPageTest, AReloadKeepsTheCardsThatReadAsBeforeAndBuildsTheRestI
             if (i == c.removed)
                 continue;
             const bool pending = i >= c.firstChanged && i <= c.lastChanged;
-            expected << QStringLiteral("%1 Learner %2, %3").arg(i).arg(i).arg(pending ? "Pending Approval" : "Approved, Active");
+            expected << QStringLiteral("%1 Learner %2, %3, valid until Dec 31, 2027").arg(i).arg(i).arg(pending ? "Pending Approval" : "Approved, Active");
             read << QString::number(now[row]->property("exemptionId").toLongLong()) + " " + now[row]->accessibleName();
             kept += before.contains(QPointer<QWidget>(now[row])) ? 1 : 0;
             ++row;
@@ -250,6 +250,24 @@ TEST_F(ExemptionsPageTest, AReloadKeepsTheCardsThatReadAsBeforeAndBuildsTheRestI
         Navigator::instance().back();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// A family's exemption renewed for the coming year stands beside the one it renews: each card and
+// its certificate button are said with the day it runs until (both cards were "Lerato, Approved,
+// Active", both buttons "Download Certificate for Lerato"); one without an end says the learner alone.
+TEST_F(ExemptionsPageTest, EachYearsCertificateButtonIsSaidApart) {
+    using exemptions_page_test_detail::exemption;
+    backend.reply("fees_getFeeExemptions", ok(Json::array({exemption(1, "approved", "quintile", "Lerato", "2026-12-31"),
+                                                            exemption(6, "approved", "quintile", "Lerato", "2027-12-31"),
+                                                            exemption(7, "approved", "sibling", "Ayanda")})));
+    auto page = open<FeesAdminExemptions>();
+    ASSERT_EQ(page->cards().size(), 3);
+    QStringList said;
+    for (QWidget *card : page->cards())
+        said << card->findChild<QPushButton *>("exemptionDownload")->accessibleName();
+    EXPECT_EQ(said, (QStringList{"Download Certificate for Lerato, valid until Dec 31, 2026", "Download Certificate for Lerato, valid until Dec 31, 2027",
+                                 "Download Certificate for Ayanda"}));
+    EXPECT_EQ(testutil::alikeNamedControls(page.get()), QStringList());
 }
 
 TEST_F(ExemptionsPageTest, FiltersSendTheirValuesAndCountsFollowTheList) {
@@ -297,9 +315,9 @@ TEST_F(ExemptionsPageTest, ACardIsSaidWithWhatItShows) {
                                                            d::exemption(2, "pending", "section_40", nullptr),
                                                            d::exemption(3, "approved", "sibling", "Ayanda", "2025-12-31")})));
     auto page = open<FeesAdminExemptions>();
-    const QStringList names{"Lerato, Approved, Active", "Learner #3102, Pending Approval", "Ayanda, Approved"};
-    const QStringList descriptions{"Quintile 1-3 (DoE), 40% Exemption, Valid Until Dec 31, 2027", "Section 40, 40% Exemption",
-                                   "Sibling Discount, 40% Exemption, Valid Until Dec 31, 2025"};
+    const QStringList names{"Lerato, Approved, Active, valid until Dec 31, 2027", "Learner #3102, Pending Approval",
+                            "Ayanda, Approved, valid until Dec 31, 2025"};
+    const QStringList descriptions{"Quintile 1-3 (DoE), 40% Exemption", "Section 40, 40% Exemption", "Sibling Discount, 40% Exemption"};
     ASSERT_EQ(page->cards().size(), 3);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(page->cards()[i]->accessibleName(), names[i]);

@@ -665,12 +665,11 @@ QWidget *FeesAdminExemptions::buildExemptionCard(const FeeExemption &e) {
     card->setProperty("exemptionKey", cardKey(e));
     const QString name = e.learnerName.isNull() ? QStringLiteral("Learner #") + QString::number(e.learnerId) : e.learnerName;
     // Said with what the card shows, the ACTIVE badge and the value among it, since a screen
-    // reader reaches the card alone and none of its labels.
-    card->setAccessibleName(name + QStringLiteral(", ") + e.getStatusDisplay() + (e.isActive() ? QStringLiteral(", Active") : QString()));
-    QStringList said{e.getCategoryDisplay(), e.getExemptionValue()};
-    if (!e.endDate.isNull())
-        said << QStringLiteral("Valid Until ") + ExemptionDetailsDialog::displayDate(e.endDate);
-    card->setAccessibleDescription(said.join(QStringLiteral(", ")));
+    // reader reaches the card alone and none of its labels. The day it runs until is in the name:
+    // a family's exemption renewed for the coming year is told from the one it renews.
+    const QString until = e.endDate.isNull() ? QString() : QStringLiteral(", valid until ") + ExemptionDetailsDialog::displayDate(e.endDate);
+    card->setAccessibleName(name + QStringLiteral(", ") + e.getStatusDisplay() + (e.isActive() ? QStringLiteral(", Active") : QString()) + until);
+    card->setAccessibleDescription(QStringList{e.getCategoryDisplay(), e.getExemptionValue()}.join(QStringLiteral(", ")));
     card->setAttribute(Qt::WA_StyledBackground);
     card->setStyleSheet(QStringLiteral("#exemptionCard { background: white; border: 1px solid #E0E0E0; border-radius: 10px; }"
                                        "#exemptionCard:focus { border: 2px solid #3279B6; }"));
@@ -717,7 +716,7 @@ QWidget *FeesAdminExemptions::buildExemptionCard(const FeeExemption &e) {
         col->addWidget(line);
         auto *download = new QPushButton(QStringLiteral("Download Certificate"));
         download->setObjectName(QStringLiteral("exemptionDownload"));
-        download->setAccessibleName(QStringLiteral("Download Certificate for ") + name);
+        download->setAccessibleName(QStringLiteral("Download Certificate for ") + name + until);
         download->setIcon(MaterialIcons::icon(MaterialIcons::byName(QStringLiteral("verified")), QColor(0x38, 0x8E, 0x3C), 18));
         download->setMinimumHeight(36);
         download->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #388E3C; color: #388E3C; border-radius: 8px; background: white; }"
