@@ -520,6 +520,11 @@ TEST_F(SampleBackendTest, ClassTypesMeanWhatTheAppReadsThemAs) {
         {"501", "2004", "2", {"10A"}},
         {"501", "2004", "1", {"First Rugby XV"}},
         {"501", "2004", "3", {}},
+        // The teachers panel asks by its tab's position among the types as the app lists them
+        // (Akademies, Koshuis, Sport), "0" when it opens.
+        {"502", "3002", "0", {"4A", "5A"}},
+        {"501", "2004", "0", {"10A"}},
+        {"501", "2004", "9", {}},
     };
     for (const auto &t : teachers) {
         SCOPED_TRACE(std::string(t.sid) + " " + t.tid + " type " + t.type);

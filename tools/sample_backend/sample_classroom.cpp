@@ -19,6 +19,25 @@ using SampleSupport::text;
 // classes are of it, a register class marked by its "RegKlas" "1".
 const char kAcademic[] = "2";
 
+// The class type a read asks for: the id the class pages send, or "" for every type. The teachers
+// panel sends the position of its tab among the school's types as the app lists them (by name,
+// ignoring case), "0" for the first: a whole number that is no type's id is read that way.
+QString askedType(const Json &types, const QString &asked) {
+    if (asked.isEmpty())
+        return asked;
+    QList<QPair<QString, QString>> byName; // name, id
+    for (const Json &t : types) {
+        if (text(t.value("ID", Json())) == asked)
+            return asked;
+        byName.append({text(t.value("Name", Json())), text(t.value("ID", Json()))});
+    }
+    std::stable_sort(byName.begin(), byName.end(),
+                     [](const auto &a, const auto &b) { return a.first.compare(b.first, Qt::CaseInsensitive) < 0; });
+    bool number = false;
+    const int position = asked.toInt(&number);
+    return number && position >= 0 && position < byName.size() ? byName.at(position).second : asked;
+}
+
 Json *findById(Json &list, const QString &id, const char *key = "ID") {
     for (Json &item : list)
         if (text(item.value(key, Json())) == id)
@@ -709,11 +728,12 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
         return json(ok(page(out, field("pageIndex").toInt(), std::max(1, field("pageSize").toInt()))));
     }
     if (a == "getClassesTeacher" || a == "getClasses") {
+        const QString type = askedType(m_shared["classTypes"], field("classType"));
         Json out = Json::array();
         for (const Json &c : s.classes) {
             if (a == "getClassesTeacher" && text(c["TID"]) != field("TID"))
                 continue;
-            if (!field("classType").isEmpty() && text(c["TypeID"]) != field("classType"))
+            if (!type.isEmpty() && text(c["TypeID"]) != type)
                 continue;
             if (matches(c, field("search"), {"VakPrefix"}))
                 out.push_back(c);
