@@ -549,6 +549,68 @@ TEST_F(SampleBackendTest, ClassTypesMeanWhatTheAppReadsThemAs) {
         EXPECT_EQ(m["KlasTypeID"], Json("2")) << m.dump();
 }
 
+// The merit and demerit types, a learner's notes and a learner's merits are read by class type as
+// the classes are: the asked type's only (by its id, or the teachers panel's tab position "0"), every
+// type's when none is asked; a merit or note given in the rugby team is of the sport type.
+TEST_F(SampleBackendTest, DisciplineNotesAndMeritsAreReadByTheClassTypeAsked) {
+    const auto ids = [](const Json &list, const char *key) {
+        QStringList out;
+        for (const Json &item : list)
+            out << item[key].get<QString>();
+        return out.join(QLatin1Char(' ')).toStdString();
+    };
+    const struct {
+        const char *positive, *type, *expected;
+    } disciplines[] = {
+        {"1", "2", "11 12 13"}, {"1", "1", "14"}, {"1", "", "11 12 13 14"}, {"1", "0", "11 12 13"},
+        {"-1", "2", "21 22 23 24"}, {"-1", "1", "25"}, {"-1", "3", ""},
+    };
+    for (const auto &d : disciplines) {
+        SCOPED_TRACE(std::string("Positive ") + d.positive + " type " + d.type);
+        const Answer read = staffCall({{"path", "getAllDiscipline"}, {"SID", "501"}, {"Positive", d.positive}, {"search", ""}, {"classType", d.type}});
+        EXPECT_EQ(ids(read.body["data"], "ID"), d.expected) << read.body.dump();
+    }
+
+    // A learner of 8A, who has the seeded notes of that register class, given a merit and a note
+    // in the rugby team besides.
+    const Json of8A = staffCall({{"path", "getChildrenDetails"}, {"SID", "501"}, {"KlasID", "401"}, {"pageSize", "1000"}, {"pageIndex", "0"}}).body["data"];
+    ASSERT_FALSE(of8A.empty());
+    const QString lid = of8A[0]["ID"].get<QString>();
+    const QString number = of8A[0]["Toelatingsnommer"].get<QString>();
+    const auto merits = [&](const char *type) {
+        QList<QPair<QString, QString>> f{{"path", "getLearnerMerits"}, {"SID", "501"}, {"LID", lid}, {"pageSize", "200"}};
+        if (type)
+            f << qMakePair(QStringLiteral("classType"), QString::fromLatin1(type));
+        return staffCall(f).body["data"];
+    };
+    const auto notes = [&](const char *type) {
+        QList<QPair<QString, QString>> f{{"path", "getLearnerNotesV3"}, {"SID", "501"}, {"LID", lid}, {"pageSize", "200"}};
+        if (type)
+            f << qMakePair(QStringLiteral("classType"), QString::fromLatin1(type));
+        return staffCall(f).body["data"];
+    };
+    const Json seededMerits = merits(nullptr), seededNotes = notes(nullptr);
+    ASSERT_FALSE(seededMerits.empty());
+    ASSERT_FALSE(seededNotes.empty());
+    ASSERT_EQ(staffCall({{"path", "addDiscipline"}, {"SID", "501"}, {"AdminNr", number}, {"KlasID", "417"}, {"Onderwyser", "2004"},
+                         {"DID", "14"}, {"Notas", "Tackled well"}, {"signatureEncoded", ""}, {"signatureRefuse", "0"}, {"signatureWitness", "0"}})
+                  .body["success"],
+              true);
+    ASSERT_EQ(staffCall({{"path", "addLearnerNotesV3"}, {"SID", "501"}, {"LIDs", lid}, {"TID", "2004"}, {"KID", "417"}, {"title", "Kit for Saturday"},
+                         {"description", ""}, {"dueDate", "2027-01-09"}, {"category", "General"}, {"descriptionJSON", ""}})
+                  .body["success"],
+              true);
+    EXPECT_EQ(merits("2"), seededMerits);
+    EXPECT_EQ(merits("0"), seededMerits);
+    EXPECT_EQ(ids(merits("1"), "Beskrywing"), "Sportsmanship on the field");
+    EXPECT_EQ(merits("3"), Json::array());
+    EXPECT_EQ(merits(nullptr).size(), seededMerits.size() + 1);
+    EXPECT_EQ(notes("2"), seededNotes);
+    EXPECT_EQ(ids(notes("1"), "title"), "Kit for Saturday");
+    EXPECT_EQ(notes("3"), Json::array());
+    EXPECT_EQ(notes(nullptr).size(), seededNotes.size() + 1);
+}
+
 // The sample timetables read as a school week: a learner's day is lessons named by subject with
 // their teacher and times, one a period, and no teacher or room is in two places at once.
 TEST_F(SampleBackendTest, TimetablesReadAsASchoolWeek) {

@@ -38,6 +38,12 @@ QString askedType(const Json &types, const QString &asked) {
     return number && position >= 0 && position < byName.size() ? byName.at(position).second : asked;
 }
 
+// Whether a record of class type `own` is answered to a read asking for type `asked` (an id, or ""
+// for every type): one of no type (a note written outside a class) is of every type.
+bool ofType(const QString &own, const QString &asked) {
+    return asked.isEmpty() || own.isEmpty() || own == asked;
+}
+
 Json *findById(Json &list, const QString &id, const char *key = "ID") {
     for (Json &item : list)
         if (text(item.value(key, Json())) == id)
@@ -381,7 +387,11 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
             for (const QString &lid : s.members.value(text(s.classes.front()["ID"])).mid(0, 4))
                 if (!sampleClass.contains(lid))
                     sampleClass << lid;
-        const Json &types = (*seed)["discipline"];
+        // The merit and demerit types of the classroom, the records being given in the register class.
+        Json types = Json::array();
+        for (const Json &d : (*seed)["discipline"])
+            if (text(d.value("KlasTypeID", Json(kAcademic))) == kAcademic)
+                types.push_back(d);
         // Each record is given by the learner's register teacher, one of the school's staff.
         const auto registerTeacher = [&s](const QString &lid) {
             for (const Json &c : s.classes)
@@ -818,8 +828,11 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
     }
     if (a == "getAllDiscipline") {
         Json out = Json::array();
+        // The merit and demerit types of the class's type.
+        const QString type = askedType(m_shared["classTypes"], field("classType"));
         for (const Json &d : m_shared["discipline"])
-            if (text(d["Tipe"]) == field("Positive") && matches(d, field("search"), {"Beskrywing"}))
+            if (text(d["Tipe"]) == field("Positive") && ofType(text(d.value("KlasTypeID", Json(""))), type) &&
+                matches(d, field("search"), {"Beskrywing"}))
                 out.push_back(d);
         return json(ok(out));
     }
@@ -844,17 +857,25 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
         // A parent's read is of their own children only, one of them when a learner is named.
         const bool parents = a == "getParentLearnerNotesV3";
         const QStringList own = parents ? ownLearners(r, s) : QStringList();
+        // A note is of its class's type.
+        const QString type = askedType(m_shared["classTypes"], field("classType"));
+        const auto typeOf = [&s](const Json &n) {
+            const Json *c = findById(s.classes, text(n.value("KID", Json(""))));
+            return c ? text((*c)["TypeID"]) : QString();
+        };
         Json out = Json::array();
         for (const Json &n : s.notes)
             if ((field("LID").isEmpty() || text(n["LID"]) == field("LID")) && (field("TID").isEmpty() || text(n["TID"]) == field("TID")) &&
-                (field("KID").isEmpty() || text(n.value("KID", Json(""))) == field("KID")) && (!parents || own.contains(text(n["LID"]))))
+                (field("KID").isEmpty() || text(n.value("KID", Json(""))) == field("KID")) && (!parents || own.contains(text(n["LID"]))) &&
+                ofType(typeOf(n), type))
                 out.push_back(withMediaLists(n));
         return json(ok(out));
     }
     if (a == "getLearnerMerits") {
         Json out = Json::array();
+        const QString type = askedType(m_shared["classTypes"], field("classType"));
         for (const Json &m : s.merits)
-            if (text(m["LID"]) == field("LID"))
+            if (text(m["LID"]) == field("LID") && ofType(text(m.value("KlasTypeID", Json(""))), type))
                 out.push_back(m);
         return json(ok(out));
     }
@@ -1170,9 +1191,11 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
         }
         const Json *type = findById(m_shared["discipline"], field("DID"));
         const Json *teacher = findById(s.teachers, actingTeacher(r, s, "Onderwyser"));
+        // The record is of the type of the class it was given in.
+        const Json *klas = findById(s.classes, field("KlasID"));
         s.merits.push_back(Json{{"ID", QString::number(s.nextId++)}, {"LID", (*learner)["ID"]}, {"AdminNr", number},
                                 {"DID", field("DID")}, {"Punte", type ? (*type)["Punte"] : Json("0")},
-                                {"Beskrywing", type ? (*type)["Beskrywing"] : Json("")}, {"KlasTypeID", ""},
+                                {"Beskrywing", type ? (*type)["Beskrywing"] : Json("")}, {"KlasTypeID", klas ? text((*klas)["TypeID"]) : QString()},
                                 {"Notas", field("Notas")}, {"Signature", field("signatureEncoded")},
                                 {"Refuse", field("signatureRefuse")}, {"Witness", field("signatureWitness")},
                                 {"TFullName", teacher ? fullName(*teacher) : QString()}, {"LFullName", (*learner)["FullName"]},
