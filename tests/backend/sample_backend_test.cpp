@@ -519,7 +519,8 @@ TEST_F(SampleBackendTest, ClassTypesMeanWhatTheAppReadsThemAs) {
         {"501", "2001", "2", {"12A", "Maths 10A", "Maths 11A", "Maths 12A"}},
         {"501", "2004", "2", {"10A"}},
         {"501", "2004", "1", {"First Rugby XV"}},
-        {"501", "2004", "3", {}},
+        {"501", "2004", "3", {"Boys' Hostel"}},
+        {"501", "2001", "3", {}},
         // The teachers panel asks by its tab's position among the types as the app lists them
         // (Akademies, Koshuis, Sport), "0" when it opens.
         {"502", "3002", "0", {"4A", "5A"}},
@@ -541,6 +542,13 @@ TEST_F(SampleBackendTest, ClassTypesMeanWhatTheAppReadsThemAs) {
     const Json register6A = learners("603");
     ASSERT_EQ(register6A.size(), 26u);
     EXPECT_EQ(learners("611"), register6A);
+    // The hostel (what My Classes' Admin tile lists) holds boys of the register classes.
+    const Json boarders = staffCall({{"path", "getChildrenDetails"}, {"SID", "501"}, {"KlasID", "418"}, {"pageSize", "1000"}, {"pageIndex", "0"}}).body["data"];
+    ASSERT_EQ(boarders.size(), 12u);
+    for (const Json &b : boarders) {
+        EXPECT_EQ(b["Geslag"], "M") << b.dump();
+        EXPECT_NE(b["RegKlas"], "") << b.dump();
+    }
     const Json of10A = staffCall({{"path", "getChildrenDetails"}, {"SID", "501"}, {"KlasID", "404"}, {"pageSize", "1000"}, {"pageIndex", "0"}}).body["data"];
     ASSERT_FALSE(of10A.empty());
     const Json merits = staffCall({{"path", "getLearnerMerits"}, {"SID", "501"}, {"LID", of10A[0]["ID"].get<QString>()}}).body["data"];
