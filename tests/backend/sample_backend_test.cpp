@@ -489,6 +489,54 @@ TEST_F(SampleBackendTest, ALearnerInNoRegisterClassHasNoLessons) {
     EXPECT_EQ(call({{"path", "deleteLearner"}, {"SID", "501"}, principalSession, {"ID", lid}}).body["success"], true);
 }
 
+// A learner added to a register class has it as their class: the learner lists and the learner's
+// record name it (and its grade), and the learner's day is its lessons; a learner added to a subject
+// class or a team keeps their register class, and one taken out of it has none.
+TEST_F(SampleBackendTest, ARegisterClassJoinedIsTheLearnersClass) {
+    const Json added = call({{"path", "addLearner"}, {"SID", "501"}, principalSession, {"Name", "Lerato"}, {"Surname", "Nkosi"},
+                             {"Toelatingsnommer", "SHS9001"}, {"Graad", "10"}, {"RegKlas", ""}}).body;
+    ASSERT_EQ(added["success"], true);
+    const QString lid = added["data"]["ID"].get<QString>();
+    const auto listed = [&] {
+        const Json page = call({{"path", "getLearnersChannel"}, principalSession, {"SID", "501"}, {"search", "SHS9001"},
+                                {"pageIndex", "0"}, {"pageSize", "20"}}).body["data"];
+        return page.size() == 1 ? page[0] : Json();
+    };
+    const auto record = [&] {
+        return call({{"path", "getLearnerFullDetails_v2"}, principalSession, {"SID", "501"}, {"LID", lid}}).body["data"];
+    };
+    const auto join = [&](const char *path, const char *klas) {
+        const char *numberKey = QByteArray(path) == "addLearnerToClass" ? "Toelatingsnommers" : "Toelatingsnommer";
+        return call({{"path", path}, principalSession, {"SID", "501"}, {"KlasID", klas}, {numberKey, "SHS9001"}}).body["success"];
+    };
+    const struct {
+        const char *path, *klas, *regKlas, *grade;
+    } steps[] = {
+        {"addLearnerToClass", "417", "", "10"},   // the rugby team
+        {"addLearnerToClass", "405", "11A", "11"}, // a register class
+        {"addLearnerToClass", "416", "11A", "11"}, // Accounting 11A, a subject class
+        {"deleteLearnerFromClass", "416", "11A", "11"},
+        {"deleteLearnerFromClass", "405", "", "11"},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(std::string(step.path) + " " + step.klas);
+        ASSERT_EQ(join(step.path, step.klas), true);
+        EXPECT_EQ(listed().value("RegKlas", Json()), step.regKlas);
+        EXPECT_EQ(record().value("RegKlas", Json()), step.regKlas);
+        EXPECT_EQ(record().value("Graad", Json()), step.grade);
+    }
+    // In 11A the learner's Monday had 11A's lessons.
+    ASSERT_EQ(join("addLearnerToClass", "405"), true);
+    const Json monday = call({{"path", "getLearnersTimeTable"}, principalSession, {"SID", "501"}, {"LID", lid}, {"case", "learners"},
+                              {"selectedDay", "1"}}).body["data"];
+    QStringList lessons;
+    for (const Json &e : monday)
+        if (e.value("breakTime", Json(0)) != 1)
+            lessons << e["VakPrefix"].get<QString>();
+    EXPECT_TRUE(lessons.contains("Maths 11A")) << lessons.join(", ").toStdString();
+    EXPECT_EQ(call({{"path", "deleteLearner"}, {"SID", "501"}, principalSession, {"ID", lid}}).body["success"], true);
+}
+
 // The app reads a class's type by its id ("1" sport, "2" academic, "3" hostel; a register class
 // is an academic class marked by "RegKlas" "1"), so the school's types and classes say the same:
 // every class is of one of the school's types, the register classes among the academic ones, and a

@@ -1091,12 +1091,17 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
     }
     if (a == "addLearnerToClass" || a == "deleteLearnerFromClass") {
         const QString classId = field("KlasID");
-        if (!findById(s.classes, classId))
+        const Json *klas = findById(s.classes, classId);
+        if (!klas)
             return json(refused(QStringLiteral("Class not found")));
+        // A register class is the learner's own: the learner's record names it (the lists show
+        // it, the timetable follows it) from the learner's joining it until the learner leaves it.
+        const bool register_ = text((*klas)["RegKlas"]) == QLatin1String("1");
+        const QString registerName = text((*klas)["VakPrefix"]);
         const QString numbers = a == "addLearnerToClass" ? field("Toelatingsnommers") : field("Toelatingsnommer");
         int changed = 0;
         for (const QString &n : numbers.split(QLatin1Char(','), Qt::SkipEmptyParts))
-            for (const Json &l : s.learners)
+            for (Json &l : s.learners)
                 if (text(l["Toelatingsnommer"]) == n.trimmed()) {
                     QStringList &m = s.members[classId];
                     const QString id = text(l["ID"]);
@@ -1104,6 +1109,13 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
                         m << id;
                     else if (a == "deleteLearnerFromClass")
                         m.removeAll(id);
+                    if (register_ && a == "addLearnerToClass") {
+                        l["RegKlas"] = registerName;
+                        if (const QString grade = text((*klas)["Grade"]); !grade.isEmpty())
+                            l["Graad"] = grade;
+                    } else if (register_ && a == "deleteLearnerFromClass" && text(l.value("RegKlas", Json(""))) == registerName) {
+                        l["RegKlas"] = "";
+                    }
                     ++changed;
                 }
         if (changed == 0)
