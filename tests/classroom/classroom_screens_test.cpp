@@ -2205,6 +2205,36 @@ TEST_F(ClassroomScreensTest, ASearchDueWhileTheClassPageIsOnTopWaitsForTheLearne
     EXPECT_EQ(backend.last("getAllLearners")->field("search"), "Learner 10");
 }
 
+// Learners added to a class from the class page opened over the learner management page change
+// what the learner page shows (a register class joined is the learner's class): back on it, its
+// list is read again and the learner's row names the new class.
+TEST_F(ClassroomScreensTest, LearnersChangedOnTheClassPageAreReadAgainOnTheLearnerPage) {
+    const auto learners = [](const char *regKlas) {
+        Json list = learnersJson(1, 3);
+        for (Json &l : list)
+            l["RegKlas"] = regKlas;
+        return ok(list);
+    };
+    backend.reply("getAllLearners", learners("9A"));
+    backend.reply("getChildrenDetails", ok(learnersJson(1, 3)));
+    auto *lm = openRoute<LearnerManagementPage>("/LearnerManagementPage");
+    ASSERT_TRUE(lm);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAllLearners") == 1 && lm->grid()->gridModel()->rowCount() == 3; }));
+    ASSERT_TRUE(waitForQuietLoads());
+    EXPECT_EQ(lm->grid()->gridModel()->at(0).regKlas, "9A");
+    fireAndForget(Navigator::instance().toNamed("/ClassManagementPage"), "class page");
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<ClassManagementPage *>(Navigator::instance().currentPage()); }));
+    ASSERT_TRUE(testutil::waitForAnswers());
+    backend.reply("getAllLearners", learners("10A"));
+    LearnerStatusOps::reloadClassManagement(); // as after the add-learner sheet's "addLearnerToClass"
+    ASSERT_TRUE(testutil::waitForAnswers());
+    EXPECT_EQ(backend.count("getAllLearners"), 1); // not while the class page is on top
+
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAllLearners") == 2; }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return lm->grid()->gridModel()->rowCount() == 3 && lm->grid()->gridModel()->at(0).regKlas == "10A"; }));
+}
+
 TEST_F(ClassroomScreensTest, ChangingTabsEmptiesTheTeacherPickerAndTheClassList) {
     backend.reply("getAllLearners", ok(Json::array()));
     backend.reply("getTeachersChannel", ok(Json::array({Json{{"ID", "2001"}, {"Title", "Mr"}, {"Name", "Sipho"}, {"Surname", "Dube"},

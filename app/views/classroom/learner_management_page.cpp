@@ -381,8 +381,14 @@ LearnerManagementPage::LearnerManagementPage(Json arguments, QWidget *parent) : 
         connect(c, &Notifier::changed, this, [this] { m_grid->gridModel()->refreshSelection(); });
         connect(&c->refreshRequested, &Notifier::changed, this, [this] {
             auto *cc = classes();
-            if (cc && cc->refreshRequested.get() && isVisible())
+            if (!cc || !cc->refreshRequested.get())
+                return;
+            // A class page on top changed learners (a register class joined is the learner's class):
+            // they are read again once this page is back.
+            if (isVisible())
                 m_grid->setRows(showRows());
+            else
+                m_searchWhenShown = true;
         });
     }
     if (auto *users = Di::tryFind<UserController>())
