@@ -7465,6 +7465,55 @@ TEST_F(SampleBackendTest, EachSchoolsPaymentPlansAreItsOwnFamilies) {
         }
     }
 }
+// An invoice id names one invoice across both schools' books: the primary school's fee office
+// numbered its invoices from 30000 as the high school's does, so its payments, plans, cases and
+// credits named ids that were also the high school's invoices, and an invoice the billing pages
+// raised took the same number at both schools.
+TEST_F(SampleBackendTest, AnInvoiceIdNamesOneInvoiceAcrossBothSchoolsBooks) {
+    struct School {
+        const char *sid, *learner, *parent;
+    };
+    std::map<std::string, std::set<qint64>> named; // school -> the invoice ids its records name
+    std::map<std::string, qint64> raised;          // school -> the id of the invoice raised there
+    for (const School &s : {School{"501", "5007", "3100"}, School{"502", "7041", "3300"}}) {
+        SCOPED_TRACE(s.sid);
+        const auto ask = [&](QList<QPair<QString, QString>> f) {
+            f.prepend({"SID", s.sid});
+            return staffCall(f).body;
+        };
+        const Json made = ask({{"path", "fees_createInvoice"}, {"learner_id", s.learner}, {"parent_id", s.parent},
+                               {"items[0][fee_structure_id]", "1"}, {"items[0][description]", "Tuition"}, {"items[0][quantity]", "1"},
+                               {"items[0][unit_price]", "1000.00"}, {"include_vat", "0"}});
+        ASSERT_EQ(made["success"], true) << made.dump();
+        raised[s.sid] = made["data"].value("invoice_id", qint64(0));
+        std::set<qint64> &ids = named[s.sid];
+        const auto idsOf = [&](const Json &rows, const char *what) {
+            ASSERT_FALSE(rows.empty()) << what;
+            for (const Json &row : rows)
+                ids.insert(row.value("invoice_id", qint64(0)));
+        };
+        const Json outstanding = ask({{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}})["data"];
+        idsOf(outstanding, "outstanding report");
+        idsOf(ask({{"path", "fees_getPaymentHistory"}})["data"], "payments register");
+        idsOf(ask({{"path", "fees_getPaymentPlans"}})["data"], "payment plans");
+        idsOf(ask({{"path", "fees_getCollectionCases"}})["data"], "collection cases");
+        // A credit names the invoice it came from by number: the id after the prefix.
+        const Json credits = ask({{"path", "fees_getAccountCredits"}});
+        for (const Json &c : credits["data"])
+            if (c.value("source_invoice_number", Json()).is_string())
+                ids.insert(QString::fromStdString(c["source_invoice_number"].get<std::string>()).section('-', -1).toLongLong());
+        ids.erase(0);
+        // The raised invoice is owed in the school's own book under the id it was given.
+        bool listed = false;
+        for (const Json &i : outstanding)
+            listed = listed || (i.value("invoice_id", qint64(0)) == raised[s.sid] && i["learner_id"] == Json(s.learner));
+        EXPECT_TRUE(listed) << raised[s.sid];
+    }
+    std::vector<qint64> both;
+    std::set_intersection(named["501"].begin(), named["501"].end(), named["502"].begin(), named["502"].end(), std::back_inserter(both));
+    EXPECT_TRUE(both.empty()) << both.size() << " invoice ids named at both schools, the first " << (both.empty() ? 0 : both.front());
+    EXPECT_NE(raised["501"], raised["502"]);
+}
 // A held message is decided by the signed-in moderator, whoever the request names: a parent's
 // session approved the class chat's held message by naming its moderator.
 TEST_F(SampleBackendTest, AHeldMessageIsDecidedByTheSignedInModerator) {

@@ -140,12 +140,12 @@ TEST_F(SampleOfficeTest, WritesAreKeptAndImpossibleOnesRefused) {
 
     const Json credit = call(kOffice, {{"path", "fees_getAccountCredits"}})["data"][0];
     const QString creditId = QString::number(credit["credit_id"].get<qint64>());
-    EXPECT_EQ(call(kOffice, {{"path", "fees_applyCredit"}, {"credit_id", creditId}, {"invoice_id", "30000"}, {"amount", "99999999.0"}})["success"],
+    EXPECT_EQ(call(kOffice, {{"path", "fees_applyCredit"}, {"credit_id", creditId}, {"invoice_id", "40000"}, {"amount", "99999999.0"}})["success"],
               false);
-    EXPECT_EQ(call(kOffice, {{"path", "fees_applyCredit"}, {"credit_id", creditId}, {"invoice_id", "30000"}, {"amount", "1.0"}})["success"], true);
+    EXPECT_EQ(call(kOffice, {{"path", "fees_applyCredit"}, {"credit_id", creditId}, {"invoice_id", "40000"}, {"amount", "1.0"}})["success"], true);
 
     const size_t plans = call(kOffice, {{"path", "fees_getPaymentPlans"}})["data"].size();
-    EXPECT_EQ(call(kOffice, {{"path", "fees_createPaymentPlan"}, {"invoice_id", "30000"}, {"total_amount", "900.0"},
+    EXPECT_EQ(call(kOffice, {{"path", "fees_createPaymentPlan"}, {"invoice_id", "40000"}, {"total_amount", "900.0"},
                                 {"number_of_installments", "3"}, {"frequency", "monthly"}, {"start_date", "2025-03-05"}, {"notes", ""}})["success"],
               true);
     EXPECT_EQ(call(kOffice, {{"path", "fees_getPaymentPlans"}})["data"].size(), plans + 1);

@@ -145,6 +145,13 @@ std::optional<StandInReply> SampleBilling::answer(const StandInRequest &request)
     return reply(request, *it);
 }
 
+qint64 SampleBilling::raise(Book &b, const QString &sid, const Json &invoice) {
+    if (m_invoiced)
+        if (const qint64 id = m_invoiced(sid, invoice); id > 0)
+            return id;
+    return b.nextId++;
+}
+
 StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
     using namespace sample_billing_detail;
     Json &d = b.data;
@@ -250,8 +257,7 @@ StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
                                 uninvoiced.erase(i);
                                 break;
                             }
-                        if (m_invoiced)
-                            m_invoiced(r.field("SID"), Json{{"invoice_id", b.nextId++}, {"learner_id", lid}, {"amount", each.toJson()}, {"due_date", due}});
+                        raise(b, r.field("SID"), Json{{"learner_id", lid}, {"amount", each.toJson()}, {"due_date", due}});
                     }
                 }
                 t["last_generated_at"] = now();
@@ -295,10 +301,9 @@ StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
                 failed.push_back(Json{{"learner_id", id.toLongLong()}, {"learner_name", name}, {"reason", "No parent linked to learner"}});
                 continue;
             }
-            invoices.push_back(Json{{"invoice_id", b.nextId++}, {"learner_id", id.toLongLong()}, {"amount", amount.toJson()}});
-            if (m_invoiced)
-                m_invoiced(r.field("SID"), Json{{"invoice_id", invoices.back()["invoice_id"]}, {"learner_id", id}, {"amount", amount.toJson()},
-                                                {"due_date", dueDateOf(r, today)}});
+            const qint64 invoiceId =
+                raise(b, r.field("SID"), Json{{"learner_id", id}, {"amount", amount.toJson()}, {"due_date", dueDateOf(r, today)}});
+            invoices.push_back(Json{{"invoice_id", invoiceId}, {"learner_id", id.toLongLong()}, {"amount", amount.toJson()}});
             // Invoiced now: off the uninvoiced list, as a single invoice takes its learner off.
             Json &uninvoiced = d["uninvoiced"];
             for (size_t i = 0; i < uninvoiced.size(); ++i)
@@ -363,10 +368,8 @@ StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
                 list.erase(i);
                 break;
             }
-        const int id = b.nextId++;
-        if (m_invoiced)
-            m_invoiced(r.field("SID"), Json{{"invoice_id", id}, {"learner_id", r.field("learner_id")}, {"amount", amount.toJson()},
-                                            {"due_date", dueDateOf(r, today)}});
+        const qint64 id = raise(b, r.field("SID"), Json{{"learner_id", r.field("learner_id")}, {"amount", amount.toJson()},
+                                                         {"due_date", dueDateOf(r, today)}});
         return json(ok(Json{{"success", true}, {"message", "Invoice created"}, {"invoice_id", id}}));
     }
     if (a == "fees_generateStatementPdf") {

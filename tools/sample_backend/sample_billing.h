@@ -34,10 +34,11 @@ public:
     void useLinks(std::shared_ptr<SamplePaymentLinks> links) { m_links = std::move(links); }
     // The fee administration's structures as they are now (null for a school it has not got), so
     // that one added or repriced in the run is billed at its amount; and the fee office's book,
-    // told of each invoice made here ({invoice_id, learner_id, amount, due_date}), so that its
-    // lists, the debtors and the dashboards owe it.
+    // told of each invoice made here ({learner_id, amount, due_date}), so that its lists, the
+    // debtors and the dashboards owe it: the book numbers it in the school's own range and answers
+    // its id (0 when it kept none).
     using StructuresOf = std::function<Json(const QString &sid)>;
-    using Invoiced = std::function<void(const QString &sid, const Json &invoice)>;
+    using Invoiced = std::function<qint64(const QString &sid, const Json &invoice)>;
     void useFeeBook(StructuresOf structuresOf, Invoiced invoiced) {
         m_structuresOf = std::move(structuresOf);
         m_invoiced = std::move(invoiced);
@@ -51,6 +52,8 @@ private:
         int nextId = 700;
     };
     StandInReply reply(const StandInRequest &r, Book &book);
+    // An invoice made now, kept in the fee office's book when there is one: its id.
+    qint64 raise(Book &b, const QString &sid, const Json &invoice);
     QHash<QString, Book> m_books; // by school id
     SampleSupport::SessionUser m_userOfToken;
     SampleSupport::RoleHeld m_roleHeld;

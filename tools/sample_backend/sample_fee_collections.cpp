@@ -81,7 +81,8 @@ void moveBalance(Json &invoice, Money owedMore) {
 } // namespace sample_fee_collections_detail
 
 Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &grades, qint64 tuitionCents, const Json &classList,
-                                    int firstParentId, const QHash<QString, QString> &knownParents, int firstPlanId) {
+                                    int firstParentId, const QHash<QString, QString> &knownParents, int firstPlanId,
+                                    int firstInvoiceId) {
     using namespace sample_fee_collections_detail;
     // Family f's learner: a learner of the school's class list when there is one (spread over the
     // list, so the families are in every grade), else a made-up name in one of `grades`.
@@ -124,7 +125,7 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
             const QString month = QLocale(QLocale::English).toString(SampleSupport::today().addDays(-daysAgo), QStringLiteral("MMMM"));
             Json p{{"payment_id", paymentId++},
                    {"payment_reference", QStringLiteral("PAY-%1").arg(paymentId - 1)},
-                   {"invoice_id", 30000 + f * 3 + (k % 3)},
+                   {"invoice_id", firstInvoiceId + f * 3 + (k % 3)},
                    {"parent_id", firstParentId + f},
                    // The noted payment is a month's tuition; the others pay other items and balances.
                    {"amount", Money::fromCents(k == 0 ? tuitionCents : amountCents(i, seed)).toJson()},
@@ -146,8 +147,8 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
             const int overdue = (f * 17) % 120 - 10; // -10 (not yet due) .. 109 days overdue
             const qint64 balance = amountCents(f, seed + 1) * 2;
             // The outstanding report reads the same rows: its columns ride along with the invoice keys.
-            invoices.push_back(Json{{"invoice_id", 30000 + f * 3},
-                                    {"invoice_number", SampleSupport::invoiceNumber(QStringLiteral("INV-"), 30000 + f * 3)},
+            invoices.push_back(Json{{"invoice_id", firstInvoiceId + f * 3},
+                                    {"invoice_number", SampleSupport::invoiceNumber(QStringLiteral("INV-"), firstInvoiceId + f * 3)},
                                     {"parent_id", firstParentId + f},
                                     {"parent_name", name},
                                     {"learner_name", learner},
@@ -174,7 +175,7 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
                                {"amount_used", 0.0},
                                {"balance", Money::fromCents(amountCents(c, seed + 2)).toJson()},
                                {"source_type", sources[c]},
-                               {"source_invoice_number", c == 1 ? Json(nullptr) : Json(SampleSupport::invoiceNumber(QStringLiteral("INV-"), 30000 + c * 15))},
+                               {"source_invoice_number", c == 1 ? Json(nullptr) : Json(SampleSupport::invoiceNumber(QStringLiteral("INV-"), firstInvoiceId + c * 15))},
                                {"status", "available"},
                                {"created_at", date(c * 9 + 3) + QStringLiteral(" 09:15:00")}});
     const char *const planStatus[] = {"active", "active", "completed", "defaulted", "active"};
@@ -193,7 +194,7 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
         // Family 3p's plan, on the invoice it owes (every third family owes one).
         const int family = std::min(3 * p, ((families - 1) / 3) * 3);
         plans.push_back(Json{{"plan_id", firstPlanId + p},
-                             {"invoice_id", 30000 + family * 3},
+                             {"invoice_id", firstInvoiceId + family * 3},
                              {"parent_id", firstParentId + family},
                              {"learner_id", childOf(family).id.toLongLong()},
                              {"total_amount", Money::fromCents(total).toJson()},
@@ -224,8 +225,8 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
                                             {"description", c % 2 ? "Called the parent; promised to pay by month end" : "Parent asked for a statement"},
                                             {"performed_by", "Mrs Mokoena"}, {"activity_date", date(9 - c) + QStringLiteral(" 14:05:00")}}});
         Json row{{"case_id", 701 + c},
-                 {"invoice_id", 30000 + c * 3},
-                 {"invoice_number", SampleSupport::invoiceNumber(QStringLiteral("INV-"), 30000 + c * 3)},
+                 {"invoice_id", firstInvoiceId + c * 3},
+                 {"invoice_number", SampleSupport::invoiceNumber(QStringLiteral("INV-"), firstInvoiceId + c * 3)},
                  {"parent_id", firstParentId + c},
                  {"balance_due", Money::fromCents(amountCents(c, seed + 3) * 3).toJson()},
                  {"stage", s.stage},
@@ -267,9 +268,10 @@ bool SampleFeeCollections::load(const QString &fixturesDir, QString *error, cons
         const Json classList = classListOf ? classListOf(QString::fromLatin1(sid)) : Json::array();
         // Each school's monthly tuition, and its families' parent ids: a range of their own, clear
         // of the parent records of the sample accounts (4001 to 4003) and of the other school's families.
-        // Its payment plans too are its own families', under ids of their own.
+        // Its payment plans and invoices too are its own families', under ids of their own: an
+        // invoice id names one invoice across both schools' books.
         b.data = makeBook(primary ? 80 : 60, seed++, grades, primary ? 245000 : 285000, classList, primary ? 4700 : 4500,
-                          knownParents.value(QString::fromLatin1(sid)), primary ? 611 : 601);
+                          knownParents.value(QString::fromLatin1(sid)), primary ? 611 : 601, primary ? 40000 : 30000);
         for (Json &plan : b.data["plans"])
             plan["school_id"] = QString::fromLatin1(sid).toLongLong();
         m_books.insert(QString::fromLatin1(sid), b);
@@ -310,11 +312,11 @@ Json SampleFeeCollections::openInvoices(const QString &sid) const {
     return out;
 }
 
-void SampleFeeCollections::noteInvoice(const QString &sid, const Json &invoice, const Json &learner) {
+qint64 SampleFeeCollections::noteInvoice(const QString &sid, const Json &invoice, const Json &learner) {
     using SampleSupport::text;
     auto it = m_books.find(sid);
     if (it == m_books.end())
-        return;
+        return 0;
     Json &d = it->data;
     const QString lid = text(invoice.value("learner_id", Json()));
     QString name = text(learner.value("FullName", Json())).trimmed();
@@ -345,7 +347,12 @@ void SampleFeeCollections::noteInvoice(const QString &sid, const Json &invoice, 
     const QString today = SampleSupport::today().toString(Qt::ISODate);
     const QString due = text(invoice.value("due_date", Json()));
     const qint64 late = std::max<qint64>(0, QDate::fromString(due, Qt::ISODate).daysTo(SampleSupport::today()));
-    const qint64 id = invoice.value("invoice_id", 0LL);
+    // After the last invoice the book knows of, paid ones (which its payments name) included.
+    qint64 id = 0;
+    for (const char *list : {"invoices", "payments"})
+        for (const Json &row : d[list])
+            id = std::max(id, row.value("invoice_id", 0LL));
+    ++id;
     d["invoices"].push_back(Json{{"invoice_id", id},
                                  {"invoice_number", SampleSupport::invoiceNumber(it->prefix, id)},
                                  {"parent_id", family["parent_id"]},
@@ -363,6 +370,7 @@ void SampleFeeCollections::noteInvoice(const QString &sid, const Json &invoice, 
                                  {"days_overdue", late},
                                  {"learner_id", lid},
                                  {"class_name", text(learner.value("RegKlas", Json()))}});
+    return id;
 }
 
 bool SampleFeeCollections::recordOfficePayment(const QString &sid, const QString &invoiceId, Money amount) {

@@ -24,11 +24,12 @@ public:
     // The school's invoices that still owe something, as the office's lists show them now.
     Json openInvoices(const QString &sid) const;
     std::optional<StandInReply> answer(const StandInRequest &request);
-    // An invoice the billing pages made ({invoice_id, learner_id, amount, due_date}) for a learner
-    // of the school's class list (`learner`: its record there, null when unknown): it is owed in
-    // full from today, under the learner's family in the book (a family of its own when the book
-    // has none for the learner).
-    void noteInvoice(const QString &sid, const Json &invoice, const Json &learner);
+    // An invoice the billing pages made ({learner_id, amount, due_date}) for a learner of the
+    // school's class list (`learner`: its record there, null when unknown): it is owed in full
+    // from today, under the learner's family in the book (a family of its own when the book has
+    // none for the learner), numbered after the book's last invoice. Its id; 0 for a school
+    // without a book.
+    qint64 noteInvoice(const QString &sid, const Json &invoice, const Json &learner);
     // A pay-at-office payment the school's fee office confirmed for the invoice with that id: when
     // the register holds the invoice, the payment is in the register and the invoice owes that much
     // less (never below nothing). False when the register has no such invoice.
@@ -52,9 +53,12 @@ public:
     // `firstParentId`: the parent id of the first family, the others following it;
     // `knownParents`: the parent's name the school's records give a learner of the list (by id),
     // whose family is that parent's; `firstPlanId`: the id of the first of the book's five payment
-    // plans (each a family's of the book, on that family's invoice), the others following it.
+    // plans (each a family's of the book, on that family's invoice), the others following it;
+    // `firstInvoiceId`: the first id of the book's invoices (family f's are the three from
+    // firstInvoiceId + 3f), which its payments, plans, cases and credits name.
     static Json makeBook(int families, int seed, const QStringList &grades, qint64 tuitionCents, const Json &classList = Json::array(),
-                         int firstParentId = 4500, const QHash<QString, QString> &knownParents = {}, int firstPlanId = 601);
+                         int firstParentId = 4500, const QHash<QString, QString> &knownParents = {}, int firstPlanId = 601,
+                         int firstInvoiceId = 30000);
 
 private:
     struct Book {

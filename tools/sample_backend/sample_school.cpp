@@ -358,11 +358,11 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     });
     m_billing->useLinks(paymentLinks);
     m_billing->useFeeBook([this](const QString &sid) { return m_fees ? m_fees->structures(sid) : Json(); },
-                          [this](const QString &sid, const Json &invoice) {
-                              if (m_feeCollections)
-                                  m_feeCollections->noteInvoice(sid, invoice,
-                                                                m_classroom ? m_classroom->learner(sid, SampleSupport::text(invoice.value("learner_id", Json())))
-                                                                            : Json());
+                          [this](const QString &sid, const Json &invoice) -> qint64 {
+                              if (!m_feeCollections)
+                                  return 0;
+                              return m_feeCollections->noteInvoice(
+                                  sid, invoice, m_classroom ? m_classroom->learner(sid, SampleSupport::text(invoice.value("learner_id", Json()))) : Json());
                           });
     m_billing->useClassLists([classroom = m_classroom](const QString &sid) { return classroom->learners(sid); });
     m_billing->nameLearners([classroom = m_classroom](const QString &sid, const QString &lid) { return classroom->learner(sid, lid); });

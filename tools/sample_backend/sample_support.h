@@ -89,7 +89,7 @@ QString now();
 QString storedWithSlashes(const QString &text);
 
 // An invoice's number in a school's invoice book: the book's prefix ("INV-", "SHS-") and the
-// invoice's id in at least four digits ("INV-0103", "INV-30009"). Every invoice book of the
+// invoice's id in at least four digits ("INV-0103", "INV-40009"). Every invoice book of the
 // sample school numbers its invoices so.
 QString invoiceNumber(const QString &prefix, qint64 id);
 
