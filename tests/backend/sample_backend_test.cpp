@@ -2669,6 +2669,50 @@ TEST_F(SampleBackendTest, TheBooksDebtorsAreTheFeeOfficesOpenInvoices) {
     }
 }
 
+// Each school keeps its own ledger, whose Debtors Control owes what the school's open invoices
+// do, an invoice raised in the run included: both schools read one ledger, whose Debtors Control
+// (R 122,200) was neither school's debtors.
+TEST_F(SampleBackendTest, EachSchoolsDebtorsControlIsWhatItsOpenInvoicesOwe) {
+    const auto amount = [](const Json &v) { return Money::parse(v).value_or(Money()); };
+    std::map<std::string, Json> journals;
+    for (const auto &[sid, learner] : {std::pair{"501", "5007"}, std::pair{"502", "7041"}}) {
+        SCOPED_TRACE(sid);
+        const auto ask = [&](QList<QPair<QString, QString>> f) {
+            f.prepend({"SID", sid});
+            return staffCall(f).body;
+        };
+        const auto control = [&] {
+            const Json trial = ask({{"path", "acc_getTrialBalance"}, {"from_date", "2000-01-01"}, {"to_date", "2100-01-01"}, {"include_zero", "1"}});
+            EXPECT_EQ(trial["totals"]["is_balanced"], true);
+            for (const Json &row : trial["data"])
+                if (row["account_code"] == "1200")
+                    return amount(row["trial_debit"]) - amount(row["trial_credit"]);
+            ADD_FAILURE() << "no Debtors Control";
+            return Money();
+        };
+        const auto owed = [&] {
+            Money total;
+            const Json report = ask({{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}});
+            for (const Json &i : report["data"])
+                total += amount(i["balance_due"]);
+            return total;
+        };
+        const Money before = owed();
+        ASSERT_FALSE(before.isZero());
+        EXPECT_EQ(control().cents(), before.cents());
+        const Json made = ask({{"path", "fees_createInvoice"}, {"learner_id", learner}, {"items[0][fee_structure_id]", "1"},
+                               {"items[0][description]", "Tuition"}, {"items[0][quantity]", "1"}, {"items[0][unit_price]", "1000.00"},
+                               {"include_vat", "0"}});
+        ASSERT_EQ(made["success"], true) << made.dump();
+        EXPECT_EQ(owed().cents(), before.cents() + 100000);
+        EXPECT_EQ(control().cents(), owed().cents());
+        EXPECT_EQ(ask({{"path", "acc_getBalanceSheet"}, {"as_at_date", "2100-01-01"}})["summary"]["is_balanced"], true);
+        journals[sid] = ask({{"path", "acc_getJournalEntries"}})["data"];
+        ASSERT_FALSE(journals[sid].empty());
+    }
+    EXPECT_NE(journals["501"].dump(), journals["502"].dump());
+}
+
 // The accounting dashboard's figures are the books' own: the month's income and expenses those
 // of the income statement for this month, the debtors those of the debtors dashboard, the bank
 // balance the bank accounts' and the open bank lines those of their reconciliation (it read a

@@ -37,45 +37,101 @@ Json listed(const Json &entry) {
     out["total_credit"] = credit.toJson();
     return out;
 }
+// The id of the chart's Debtors Control account (0 when it has none).
+qint64 debtorsControl(const Json &book) {
+    for (const Json &a : book["accounts"])
+        if (text(a.value("account_code", Json())) == QLatin1String("1200"))
+            return a.value("id", qint64(0));
+    return 0;
+}
+
+// Net debit on Debtors Control of the posted entries, the one with id `except` left out.
+Money debtorsNet(const Json &book, qint64 except) {
+    const qint64 control = debtorsControl(book);
+    Money net;
+    for (const Json &e : book["journal_entries"]) {
+        if (e.value("status", Json()) != Json("posted") || e.value("id", qint64(0)) == except)
+            continue;
+        for (const Json &l : e.value("lines", Json::array()))
+            if (l.value("account_id", qint64(0)) == control)
+                net += money(l.value("debit_amount", Json())) - money(l.value("credit_amount", Json()));
+    }
+    return net;
+}
+
+// The seeded entry that bills the fee office's invoices ("follows_fee_book"): its id (0 when
+// there is none); `beside`: what the other seeded entries leave on Debtors Control.
+qint64 markFeeEntry(Json &book, Money *beside) {
+    qint64 id = 0;
+    for (Json &e : book["journal_entries"])
+        if (e.contains("follows_fee_book")) {
+            if (e["follows_fee_book"] == Json(true))
+                id = e.value("id", qint64(0));
+            e.erase("follows_fee_book");
+        }
+    *beside = debtorsNet(book, id);
+    return id;
+}
+
+// Debtors Control stands at what the fee office's open invoices owe (`owed`): the billing entry
+// `id` bills that less what the other seeded entries leave there (`beside`), so journals posted
+// in the run still move it.
+void billFeeBook(Json &book, qint64 id, Money beside, Money owed) {
+    const Money billed = owed - beside;
+    const qint64 control = debtorsControl(book);
+    for (Json &e : book["journal_entries"]) {
+        if (id == 0 || e.value("id", qint64(0)) != id)
+            continue;
+        for (Json &l : e["lines"])
+            l[l.value("account_id", qint64(0)) == control ? "debit_amount" : "credit_amount"] = billed.toJson();
+    }
+}
 } // namespace sample_accounting_detail
 
 bool SampleAccounting::load(const QString &fixturesDir, QString *error) {
+    using sample_accounting_detail::text;
     const QString path = QDir(fixturesDir).filePath(QStringLiteral("accounting/accounting.json"));
     const std::optional<Json> seed = SampleSupport::readSeed(path, error, "schools");
     if (!seed)
         return false;
     if (seed->is_null())
         return true; // a fixture folder without accounting
-    // Entries are dated relative to today so the ledger's default period (the last 30 days) shows them,
-    // and some are of today itself, so this month's and this year's reports are never empty.
-    Json book = (*seed)["book"];
     const QDate today = SampleSupport::today();
-    for (Json &e : book["journal_entries"]) {
-        const QDate day = today.addDays(-e.value("days_ago", 0));
-        e.erase("days_ago");
-        SampleSupport::dateFromToday(e, day); // a year in a reference is the entry's, not today's
-        e["entry_date"] = day.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
-        e["created_at"] = (day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 09:00:00")).toStdString();
-        if (e.value("status", Json()) != Json("draft"))
-            e["posted_at"] = (day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 09:05:00")).toStdString();
-    }
-    SampleSupport::dateFromToday(book, today);
-    if (!extend(book, fixturesDir, error))
-        return false;
     for (const Json &sid : (*seed)["schools"]) {
+        const std::string key = text(sid).toStdString();
+        // Each school keeps its own books: the book's, with what the school has of its own (its
+        // journals and bank accounts) in their place.
+        Json book = (*seed)["book"];
+        const Json own = seed->value("by_school", Json::object()).value(key, Json::object());
+        for (auto it = own.begin(); it != own.end(); ++it)
+            book[it.key()] = it.value();
+        // Entries are dated relative to today so the ledger's default period (the last 30 days) shows them,
+        // and some are of today itself, so this month's and this year's reports are never empty.
+        for (Json &e : book["journal_entries"]) {
+            const QDate day = today.addDays(-e.value("days_ago", 0));
+            e.erase("days_ago");
+            SampleSupport::dateFromToday(e, day); // a year in a reference is the entry's, not today's
+            e["entry_date"] = day.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+            e["created_at"] = (day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 09:00:00")).toStdString();
+            if (e.value("status", Json()) != Json("draft"))
+                e["posted_at"] = (day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 09:05:00")).toStdString();
+        }
+        SampleSupport::dateFromToday(book, today);
+        if (!extend(book, fixturesDir, error))
+            return false;
         Book b;
         b.data = book;
-        const std::string key = sample_accounting_detail::text(sid).toStdString();
         b.data["debtors"] = book["debtors_by_school"].value(key, Json::array());
         b.data["recent_payments"] = book["recent_payments_by_school"].value(key, Json::array());
         b.data.erase("debtors_by_school");
         b.data.erase("recent_payments_by_school");
         // A school may start its setup elsewhere than the book's (a school still setting up).
-        Json own = (*seed).value("setup_by_school", Json::object()).value(sample_accounting_detail::text(sid).toStdString(), Json());
-        SampleSupport::dateFromToday(own, today);
-        if (own.is_object())
-            b.data["setup"] = own;
-        m_books.insert(sample_accounting_detail::text(sid), b);
+        Json setup = (*seed).value("setup_by_school", Json::object()).value(key, Json());
+        SampleSupport::dateFromToday(setup, today);
+        if (setup.is_object())
+            b.data["setup"] = setup;
+        b.feeEntryId = sample_accounting_detail::markFeeEntry(b.data, &b.debtorsBesideFees);
+        m_books.insert(text(sid), b);
     }
     return true;
 }
@@ -150,8 +206,13 @@ std::optional<StandInReply> SampleAccounting::answer(const StandInRequest &reque
     auto it = m_books.find(sid);
     if (it == m_books.end())
         return std::nullopt;
-    if (m_openInvoices)
+    if (m_openInvoices) {
         it->data["debtors"] = sample_accounting_detail::debtorsOf(m_openInvoices(sid));
+        Money owed;
+        for (const Json &row : it->data["debtors"])
+            owed += sample_accounting_detail::money(row.value("total_balance", Json()));
+        sample_accounting_detail::billFeeBook(it->data, it->feeEntryId, it->debtorsBesideFees, owed);
+    }
     return reply(request, *it);
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/json.h"
 #include "sample_support.h"
+#include "utils/money/money.h"
 
 struct StandInRequest;
 struct StandInReply;
@@ -35,6 +36,10 @@ private:
     struct Book {
         Json data = Json::object();
         int nextId = 100;
+        // The journal entry that bills the fee office's invoices (0: none), and what the other
+        // seeded entries leave on Debtors Control, so that the control owes what the invoices do.
+        qint64 feeEntryId = 0;
+        Money debtorsBesideFees;
     };
     std::optional<StandInReply> reply(const StandInRequest &r, Book &book);
     // The books beside the journals (sample_accounting_books.cpp): accounts and bank accounts
