@@ -2713,6 +2713,29 @@ TEST_F(SampleBackendTest, EachSchoolsDebtorsControlIsWhatItsOpenInvoicesOwe) {
     EXPECT_NE(journals["501"].dump(), journals["502"].dump());
 }
 
+// Each bank account is linked to a bank account of its school's ledger, no two to the same one:
+// the fundraising savings account was linked to Petty Cash.
+TEST_F(SampleBackendTest, EachBankAccountIsLinkedToABankAccountOfTheLedger) {
+    for (const char *sid : {"501", "502"}) {
+        SCOPED_TRACE(sid);
+        std::map<qint64, std::string> chart; // account id -> name
+        const Json accounts = staffCall({{"path", "acc_getAccounts"}, {"SID", sid}}).body;
+        for (const Json &a : accounts["data"])
+            chart[a["id"].get<qint64>()] = a["account_name"].get<std::string>();
+        std::set<qint64> linked;
+        const Json banks = staffCall({{"path", "acc_getBankAccounts"}, {"SID", sid}}).body;
+        for (const Json &b : banks["data"]) {
+            if (!b.value("gl_account_id", Json()).is_number_integer())
+                continue;
+            const qint64 gl = b["gl_account_id"].get<qint64>();
+            EXPECT_TRUE(chart[gl].starts_with("Bank")) << b["account_name"] << " is linked to " << chart[gl];
+            EXPECT_EQ(b.value("gl_account_name", ""), chart[gl]);
+            EXPECT_TRUE(linked.insert(gl).second) << b["account_name"] << " shares its ledger account";
+        }
+        EXPECT_GE(linked.size(), 2u);
+    }
+}
+
 // The accounting dashboard's figures are the books' own: the month's income and expenses those
 // of the income statement for this month, the debtors those of the debtors dashboard, the bank
 // balance the bank accounts' and the open bank lines those of their reconciliation (it read a
