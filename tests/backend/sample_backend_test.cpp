@@ -4611,6 +4611,56 @@ TEST_F(SampleBackendTest, BulkInvoicedLearnersLeaveTheUninvoicedList) {
     EXPECT_EQ(uninvoiced().join(",").toStdString(), expected.join(",").toStdString());
 }
 
+// This month's uninvoiced learners follow today and the billing runs: in a month the school's
+// monthly run has not reached yet, every enrolled learner is uninvoiced (but a family its fee book
+// has billed this month); once it has run, those it left out. The fee office said "4 uninvoiced learners this month" in January, the last run
+// having been in December. A learner invoiced now leaves the list either way.
+TEST_F(SampleBackendTest, TheMonthsUninvoicedLearnersFollowTheBillingRuns) {
+    // The primary school's monthly tuition run was twenty days before the sample's today.
+    const struct {
+        QDate today;
+        bool ranThisMonth;
+    } cases[] = {{QDate(2027, 1, 3), false}, {QDate(2026, 11, 10), false}, {QDate(2026, 11, 25), true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.today.toString(Qt::ISODate).toStdString());
+        startOn(c.today);
+        const auto month = [this] {
+            const Json body = staffCall({{"path", "fees_getUninvoicedLearners"}, {"SID", "502"}, {"period", "month"}, {"count_only", "1"}}).body;
+            std::set<std::string> ids;
+            for (const Json &l : body["data"]["learners"])
+                ids.insert(l["learner_id"].get<std::string>());
+            EXPECT_EQ(body["data"]["count"], Json(ids.size()));
+            return std::pair{ids, body["data"]["learners"]};
+        };
+        const auto [ids, rows] = month();
+        const Json learners = staffCall({{"path", "getChannelLearners"}, {"SID", "502"}}).body["data"];
+        ASSERT_GT(learners.size(), 20u);
+        if (c.ranThisMonth) {
+            EXPECT_EQ(ids, (std::set<std::string>{"7041", "7052", "7069", "7081"}));
+        } else {
+            // Every learner but the sample family's, whose book has this month's tuition.
+            std::set<std::string> enrolled;
+            for (const Json &l : learners)
+                enrolled.insert(l["ID"].get<std::string>());
+            ASSERT_EQ(enrolled.erase("7003") + enrolled.erase("7030"), 2u);
+            EXPECT_EQ(ids, enrolled);
+        }
+        std::string billed;
+        for (const Json &l : rows)
+            if (billed.empty() && !l.value("parent_ids", "").empty())
+                billed = l["learner_id"].get<std::string>();
+        ASSERT_FALSE(billed.empty());
+        const Json made = staffCall({{"path", "fees_createInvoice"}, {"SID", "502"}, {"learner_id", QString::fromStdString(billed)},
+                                     {"items[0][fee_structure_id]", "1"}, {"items[0][description]", "Tuition"}, {"items[0][quantity]", "1"},
+                                     {"items[0][unit_price]", "2450.00"}, {"include_vat", "0"}})
+                              .body;
+        ASSERT_EQ(made["success"], true) << made.dump();
+        std::set<std::string> left = ids;
+        left.erase(billed);
+        EXPECT_EQ(month().first, left);
+    }
+}
+
 TEST_F(SampleBackendTest, AnInvoiceRaisedIsOwedInTheFeeOfficesListsAndFigures) {
     // An invoice made on the billing pages (one learner's, or a bulk run's) is owed at once where the
     // office reads what the school is owed: the outstanding report, the fee hub's totals, the books'
@@ -4794,7 +4844,12 @@ TEST_F(SampleBackendTest, BillingRunsTemplatesAndStatementsAreKeptForTheRun) {
     const Json month = call({{"path", "fees_getUninvoicedLearners"}, {"SID", "501"}, principalSession, {"period", "month"}}).body["data"];
     const Json year = call({{"path", "fees_getUninvoicedLearners"}, {"SID", "501"}, principalSession, {"period", "year"}}).body["data"];
     ASSERT_GT(month["count"].get<int>(), 0);
-    EXPECT_GT(year["count"].get<int>(), month["count"].get<int>());
+    EXPECT_GE(year["count"].get<int>(), month["count"].get<int>());
+    std::set<std::string> yearIds;
+    for (const Json &l : year["learners"])
+        yearIds.insert(l["learner_id"].get<std::string>());
+    for (const Json &l : month["learners"])
+        EXPECT_TRUE(yearIds.contains(l["learner_id"].get<std::string>())) << l.dump();
     const std::string learner = month["learners"][0]["learner_id"].get<std::string>();
     const Answer invoice = call({{"path", "fees_createInvoice"}, {"SID", "501"}, principalSession, {"learner_id", QString::fromStdString(learner)},
                                  {"parent_id", "3100"}, {"items[0][fee_structure_id]", "1"}, {"items[0][unit_price]", "4500.0"}});

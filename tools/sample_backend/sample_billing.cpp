@@ -1,8 +1,10 @@
 #include "sample_billing.h"
 
+#include <algorithm>
 #include <QDate>
 #include <QDir>
 #include <QRegularExpression>
+#include <QSet>
 
 #include "sample_payments.h"
 #include "sample_support.h"
@@ -75,6 +77,69 @@ QString dueDateOf(const StandInRequest &r, const QString &today) {
 QString statementPdf(const std::shared_ptr<SamplePaymentLinks> &links, const StandInRequest &r, const Json &parent) {
     return links ? links->invoicePdf(r, text(parent.value("parent_id", Json()))) : QString();
 }
+
+// Whether a template's target grades ("[\"8\",\"9\"]", ["12"], null, ...) name any grade.
+bool namesAGrade(const Json &grades) {
+    static const QRegularExpression number(QStringLiteral("\\d"));
+    return (grades.is_array() ? QString::fromStdString(grades.dump()) : text(grades)).contains(number);
+}
+
+// The first day of the period the uninvoiced list is asked for: this month, the term under way
+// (between terms, the one last begun) or this year.
+QDate periodStart(const QString &period, QDate day) {
+    if (period == QLatin1String("month"))
+        return QDate(day.year(), day.month(), 1);
+    if (period == QLatin1String("term"))
+        for (int year = day.year(); year >= day.year() - 1; --year)
+            for (int term = 4; term >= 1; --term)
+                if (const QDate start = SampleSupport::termStart(year, term); start <= day)
+                    return start;
+    return QDate(day.year(), 1, 1);
+}
+
+// Whether a learner in grade `graad` is billed: an active fee structure is for every grade or theirs.
+bool billedInGrade(const Json &book, const QString &graad) {
+    for (const Json &s : book["structures"]) {
+        if (text(s.value("is_active", Json(1))) == QLatin1String("0"))
+            continue;
+        const QString level = text(s.value("grade_level", Json())).trimmed();
+        if (level.isEmpty() || level == QLatin1String("All") || level == graad || level == QStringLiteral("Grade ") + graad)
+            return true;
+    }
+    return false;
+}
+
+// The learners `invoices` bill from `from` on: those of an invoice issued since, and the other
+// learners of its family (its family, else its parent).
+QSet<QString> invoicedSince(const Json &invoices, QDate from) {
+    const auto familyOf = [](const Json &i) { return text(i.value("family_id", i.value("parent_id", Json()))); };
+    QSet<QString> families, learners;
+    for (const Json &i : invoices)
+        if (const QDate issued = QDate::fromString(text(i.value("issue_date", Json())).left(10), Qt::ISODate); issued.isValid() && issued >= from)
+            families.insert(familyOf(i));
+    for (const Json &i : invoices)
+        if (families.contains(familyOf(i)))
+            learners.insert(text(i.value("learner_id", Json())));
+    return learners;
+}
+
+// A learner of the class list on the uninvoiced list: the seeded row when there is one, else as
+// the class list has them, billed to their parents (none when the book lists them without one).
+Json uninvoicedRow(const Json &book, const Json &learner) {
+    const QString lid = text(learner.value("ID", Json()));
+    for (const Json &u : book["uninvoiced"])
+        if (text(u.value("learner_id", Json())) == lid)
+            return u;
+    Json row{{"learner_id", lid}, {"full_name", learner.value("FullName", Json(""))}, {"grade", learner.value("Graad", Json(""))}};
+    for (const Json &n : book["without_parent"])
+        if (text(n.value("learner_id", Json())) == lid) {
+            row["parent_ids"] = "";
+            return row;
+        }
+    row["parent_name"] = learner.value("Parents", Json(""));
+    row["parent_ids"] = QString::number(10000 + lid.toLongLong());
+    return row;
+}
 } // namespace sample_billing_detail
 
 bool SampleBilling::load(const QString &fixturesDir, QString *error) {
@@ -100,6 +165,14 @@ bool SampleBilling::load(const QString &fixturesDir, QString *error) {
         const Json feeOwn = fees->is_object() ? fees->value("by_school", Json::object()).value(key, Json::object()) : Json::object();
         b.data["structures"] = feeOwn.value("structures", feeBook.value("structures", Json::array()));
         SampleSupport::dateFromToday(b.data, today);
+        // The school's last billing run: the latest day a template for every grade ran.
+        for (const Json &t : b.data["templates"]) {
+            if (namesAGrade(t.value("target_grades", Json())))
+                continue;
+            const QDate ran = QDate::fromString(text(t.value("last_generated_at", Json())).left(10), Qt::ISODate);
+            if (ran.isValid() && (!b.lastRun.isValid() || ran > b.lastRun))
+                b.lastRun = ran;
+        }
         m_books.insert(text(sid), b);
     }
     return true;
@@ -146,6 +219,7 @@ std::optional<StandInReply> SampleBilling::answer(const StandInRequest &request)
 }
 
 qint64 SampleBilling::raise(Book &b, const QString &sid, const Json &invoice) {
+    b.invoicedOn.insert(SampleSupport::text(invoice.value("learner_id", Json())), SampleSupport::today());
     if (m_invoiced)
         if (const qint64 id = m_invoiced(sid, invoice); id > 0)
             return id;
@@ -261,6 +335,8 @@ StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
                     }
                 }
                 t["last_generated_at"] = now();
+                if (!namesAGrade(t.value("target_grades", Json())))
+                    b.lastRun = SampleSupport::today();
                 t["total_invoices_generated"] = t.value("total_invoices_generated", 0) + created;
                 t["total_amount_generated"] = (money(t.value("total_amount_generated", Json())) +
                                                Money::fromCents(created * each.cents())).toJson();
@@ -338,13 +414,35 @@ StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
         return json(ok(Json{{"parent_id", id}}, QStringLiteral("Parent added")));
     }
     if (a == "fees_getUninvoicedLearners") {
-        // The term and year lists hold the month's learners and a few more.
         const QString period = r.field("period");
+        const QDate from = periodStart(period, SampleSupport::today());
         Json rows = Json::array();
-        for (const Json &l : d["uninvoiced"]) {
-            const QString since = text(l.value("since", Json("month")));
-            if (since == "month" || (since == "term" && period != "month") || period == "year")
-                rows.push_back(l);
+        if (m_learnersOf && (!b.lastRun.isValid() || b.lastRun < from)) {
+            // No billing run yet in the period: every enrolled learner billed in their grade is
+            // uninvoiced, but those invoiced since it began (here or in the school's other books).
+            const QSet<QString> elsewhere = invoicedSince(m_otherInvoicesOf ? m_otherInvoicesOf(r.field("SID")) : Json::array(), from);
+            for (const Json &l : m_learnersOf(r.field("SID"))) {
+                const QString lid = text(l.value("ID", Json()));
+                const QDate invoiced = b.invoicedOn.value(lid);
+                if (lid.isEmpty() || text(l.value("Status", Json("Active"))) != QLatin1String("Active") ||
+                    !billedInGrade(d, text(l.value("Graad", Json())).trimmed()) || (invoiced.isValid() && invoiced >= from) ||
+                    elsewhere.contains(lid))
+                    continue;
+                rows.push_back(uninvoicedRow(d, l));
+            }
+            // By grade, then name, as the office reads a class list.
+            std::stable_sort(rows.begin(), rows.end(), [](const Json &x, const Json &y) {
+                const int gx = text(x.value("grade", Json())).toInt(), gy = text(y.value("grade", Json())).toInt();
+                return gx != gy ? gx < gy : text(x.value("full_name", Json())) < text(y.value("full_name", Json()));
+            });
+        } else {
+            // The learners the period's runs left out. The term and year lists hold the month's
+            // learners and a few more.
+            for (const Json &l : d["uninvoiced"]) {
+                const QString since = text(l.value("since", Json("month")));
+                if (since == "month" || (since == "term" && period != "month") || period == "year")
+                    rows.push_back(l);
+            }
         }
         return json(ok(Json{{"count", rows.size()}, {"learners", rows}}));
     }

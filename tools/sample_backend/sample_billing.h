@@ -4,6 +4,7 @@
 // without a parent until one is added), the learners not yet invoiced with single invoices for
 // them, and statement PDFs for one parent or all. Seeded from "fees/billing.json" of the fixture
 // folder, with the fee structures' amounts from "fees/fees.json"; every school named gets its own copy.
+#include <QDate>
 #include <QHash>
 #include <QString>
 #include <functional>
@@ -45,11 +46,16 @@ public:
     }
     // A school's learners as its class lists have them now: a template bills those of its grades.
     void useClassLists(std::function<Json(const QString &sid)> learnersOf) { m_learnersOf = std::move(learnersOf); }
+    // The invoices of a school's other books (the families' fee books, the fee office's): a learner
+    // is invoiced from the day one of theirs or of their family's was issued.
+    void useOtherInvoices(std::function<Json(const QString &sid)> invoicesOf) { m_otherInvoicesOf = std::move(invoicesOf); }
 
 private:
     struct Book {
         Json data = Json::object(); // templates, uninvoiced, without_parent, statement_parents, structures
         int nextId = 700;
+        QDate lastRun;                    // the last day one of its templates ran
+        QHash<QString, QDate> invoicedOn; // learner id -> the day an invoice was made for them in the run
     };
     StandInReply reply(const StandInRequest &r, Book &book);
     // An invoice made now, kept in the fee office's book when there is one: its id.
@@ -61,4 +67,5 @@ private:
     StructuresOf m_structuresOf;
     Invoiced m_invoiced;
     std::function<Json(const QString &sid)> m_learnersOf;
+    std::function<Json(const QString &sid)> m_otherInvoicesOf;
 };

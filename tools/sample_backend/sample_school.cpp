@@ -365,6 +365,14 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
                                   sid, invoice, m_classroom ? m_classroom->learner(sid, SampleSupport::text(invoice.value("learner_id", Json()))) : Json());
                           });
     m_billing->useClassLists([classroom = m_classroom](const QString &sid) { return classroom->learners(sid); });
+    m_billing->useOtherInvoices([this](const QString &sid) {
+        Json invoices = m_fees ? m_fees->invoiceBook(sid).value("invoices", Json::array()) : Json::array();
+        if (!invoices.is_array())
+            invoices = Json::array();
+        for (const Json &i : m_feeCollections ? m_feeCollections->openInvoices(sid) : Json::array())
+            invoices.push_back(i);
+        return invoices;
+    });
     m_billing->nameLearners([classroom = m_classroom](const QString &sid, const QString &lid) { return classroom->learner(sid, lid); });
     m_teachers = std::make_shared<SampleTeachers>();
     m_teachers->setLearnerNames([classroom = m_classroom](const QString &sid, const QString &lid) {
