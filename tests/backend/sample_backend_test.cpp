@@ -7589,8 +7589,8 @@ TEST_F(SampleBackendTest, EachSchoolsPaymentPlansAreItsOwnFamilies) {
 }
 // An invoice id names one invoice across both schools' books: the primary school's fee office
 // numbered its invoices from 30000 as the high school's does, so its payments, plans, cases and
-// credits named ids that were also the high school's invoices, and an invoice the billing pages
-// raised took the same number at both schools.
+// credits named ids that were also the high school's invoices, an invoice the billing pages
+// raised took the same number at both schools, and both families' fee books were numbered 101 on.
 TEST_F(SampleBackendTest, AnInvoiceIdNamesOneInvoiceAcrossBothSchoolsBooks) {
     struct School {
         const char *sid, *learner, *parent;
@@ -7619,6 +7619,8 @@ TEST_F(SampleBackendTest, AnInvoiceIdNamesOneInvoiceAcrossBothSchoolsBooks) {
         idsOf(ask({{"path", "fees_getPaymentHistory"}})["data"], "payments register");
         idsOf(ask({{"path", "fees_getPaymentPlans"}})["data"], "payment plans");
         idsOf(ask({{"path", "fees_getCollectionCases"}})["data"], "collection cases");
+        // The family's fee book, as its parent reads it (the fee office at the high school).
+        idsOf(feeCall({{"path", "fees_getInvoices"}, {"SID", s.sid}}).body["data"], "the family's fee book");
         // A credit names the invoice it came from by number: the id after the prefix.
         const Json credits = ask({{"path", "fees_getAccountCredits"}});
         for (const Json &c : credits["data"])

@@ -90,7 +90,8 @@ void SampleFeeHistory::extend(Json &book, QDate today) {
     if (const QString prefix = d::text(book.value("settings", Json::object()).value("invoice_prefix", Json())); !prefix.isEmpty())
         f.prefix = prefix;
     const Money tuition = f.tuition;
-    int id = 301;
+    // The months' invoices are numbered on from the history's first id (each school's own range).
+    int id = history.value("first_invoice_id", 301);
     int paymentId = 401;
     for (int back = 5; back >= 0; --back) {
         const QDate month = QDate(today.year(), today.month(), 1).addMonths(-back);
