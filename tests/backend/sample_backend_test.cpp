@@ -5927,6 +5927,31 @@ TEST_F(SampleBackendTest, TodaysSeededActivitiesAreOfTheLastSchoolDay) {
     }
 }
 
+// The seeded learner notes are due on school days: dated a few calendar days from today, on
+// 3 January the parent read a class test due on a Saturday in the holidays and a kit note due on
+// New Year's Day. On every day checked, each note of both schools' seeded learners is due on a
+// school day, and the homework and tests still to come are due after the day.
+TEST_F(SampleBackendTest, SeededLearnerNotesAreDueOnSchoolDays) {
+    for (const QDate &day : kCheckedDays) {
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        startOn(day);
+        int ahead = 0;
+        for (const char *sid : {"501", "502"}) {
+            const Json notes = call({{"path", "getLearnerNotesV3"}, adminSessionAt(sid), {"SID", sid}}).body.value("data", Json::array());
+            ASSERT_FALSE(notes.empty()) << sid;
+            for (const Json &n : notes) {
+                const QDate due = QDate::fromString(n.value("dueDate", Json("")).get<QString>().left(10), Qt::ISODate);
+                EXPECT_TRUE(due.isValid() && schoolsOpenOn(due)) << n.dump();
+                if (n.value("category", Json("")) == "Class Test" || n.value("category", Json("")) == "Homework") {
+                    EXPECT_GT(due, day) << n.dump();
+                    ++ahead;
+                }
+            }
+        }
+        EXPECT_GT(ahead, 0);
+    }
+}
+
 // Each bus carries its own learners, one bus at a time, and counts them: learner 7030 was on both
 // buses at once, the second bus had no name or driver, and the first counted 22 learners with two
 // given to it.

@@ -358,13 +358,17 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
         // note of the news media folder and rich text in its stored form.
         struct NoteSeed {
             const char *title, *category, *text, *media;
-            int dueInDays;
+            int dueInDays; // school days from today: a note is due on a day the schools are open
         };
         const NoteSeed noteSeeds[] = {
             {"Reading: chapter 4", "Homework", R"([{"insert":"Read chapter 4 and answer "},{"insert":"questions 1 to 5","attributes":{"b":true}},{"insert":"\\n"},{"insert":"Use full sentences.","attributes":{"i":true}},{"insert":"\\n"}])", "choir.png,term_letter.pdf,welcome.wav", 3},
             {"Fractions test", "Class Test", R"([{"insert":"Test on fractions and decimals. Bring a calculator.\\n"}])", "sports_day.png", 6},
             {"Sports day kit", "General", R"([{"insert":"Bring your house colours for sports day.\\n"}])", "sports_day.png,choir.png,https://www.youtube.com/watch?v=dQw4w9WgXcQ", -2},
             {"Exam timetable", "Exam", R"([{"insert":"The timetable is attached.\\n"}])", "term_letter.pdf", 20},
+        };
+        const auto dueOn = [](int schoolDays) {
+            const QDate today = SampleSupport::today();
+            return schoolDays < 0 ? SampleSupport::schoolDaysBefore(today, -schoolDays) : SampleSupport::schoolDaysAfter(today, schoolDays);
         };
         int notesMade = 0;
         for (const Json &cls : s.classes) {
@@ -377,7 +381,7 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
                 for (const NoteSeed &seed : noteSeeds)
                     s.notes.push_back(Json{{"id", QString::number(s.nextId++)}, {"title", seed.title}, {"description", ""},
                                            {"descriptionJSON", seed.text}, {"notes", ""}, {"notesAuthor", nullptr},
-                                           {"dueDate", SampleSupport::today().addDays(seed.dueInDays).toString(Qt::ISODate)},
+                                           {"dueDate", dueOn(seed.dueInDays).toString(Qt::ISODate)},
                                            {"status", "1"}, {"category", seed.category}, {"LID", lid}, {"TID", cls["TID"]},
                                            {"KID", classId}, {"SID", s.sid}, {"TFullName", teacher ? fullName(*teacher) : QString()},
                                            {"media", seed.media}});

@@ -175,6 +175,14 @@ QDate schoolDaysBefore(QDate day, int n) {
     return day;
 }
 
+QDate schoolDaysAfter(QDate day, int n) {
+    for (; n > 0; --n)
+        do
+            day = day.addDays(1);
+        while (!isSchoolDay(day));
+    return day;
+}
+
 std::optional<Json> readSeed(const QString &path, QString *error, const char *listKey) {
     QFile f(path);
     if (!f.exists())

@@ -118,6 +118,8 @@ int termsEnded(int year, QDate today);
 // The school day `n` school days before `day` (`n` 0: `day` itself when the schools are open on
 // it, else the school day before it).
 QDate schoolDaysBefore(QDate day, int n);
+// The school day `n` school days after `day` (`n` 1: the next school day after it).
+QDate schoolDaysAfter(QDate day, int n);
 
 // A seed file of one part of the fixture folder: null when the file is absent (a folder without
 // that part); nothing, with `error` set, when it cannot be read, is not a JSON object or, when
