@@ -881,17 +881,23 @@ TEST_F(ClassroomScreensTest, ActivitiesPageFromALearnersOwnMenuShowsTheirOwnActi
 // Opened from the menu by an administrator (no learner chosen in a class, no learner record of
 // their own) the page said "This learner's record has no valid learner id.", the message for a
 // broken record. It says a learner is to be chosen and reads nothing; a record without a valid
-// id still says so.
+// id still says so. A parent, who has no classes, was told to choose a learner in one of their
+// classes: they are pointed at their children on the Parents Panel.
 TEST_F(ClassroomScreensTest, ActivitiesPageWithNoLearnerChosenSaysToChooseOne) {
     struct Case {
+        const char *roleId;   // the role at the selected school
         const char *recordId; // the signed-in user's own learner record's id
         const char *shown;
-    } cases[] = {{"", "No learner chosen. Choose a learner in one of your classes to see the learner's daily activities."},
-                 {"abc", "This learner's record has no valid learner id."}};
+    } cases[] = {{"1", "", "No learner chosen. Choose a learner in one of your classes to see the learner's daily activities."},
+                 {"2", "", "No learner chosen. Choose a learner in one of your classes to see the learner's daily activities."},
+                 {"3", "", "No child chosen. Choose one of your children on the Parents Panel to see their daily activities."},
+                 {"1", "abc", "This learner's record has no valid learner id."}};
     backend.reply("getDailyActivitiesRange", ok(Json::array()));
     auto &users = Di::find<UserController>();
+    auto &channels = Di::find<ChannelController>();
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.recordId);
+        SCOPED_TRACE(std::string(c.roleId) + " " + c.recordId);
+        channels.selectedChannel.mutate([&c](ChannelsModel &m) { m.roleId = QString::fromLatin1(c.roleId); });
         classes->selectedLearner.set(LearnersModal{});
         users.learnerRecord.mutate([&c](LearnersModal &l) { l.id = QString::fromLatin1(c.recordId); });
         auto *page = openRoute<DailyActivitiesPage>("/dailyActivitiesPage");

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "controllers/channels/channel_controller.h"
 #include "controllers/identity/user_controller.h"
 #include "controllers/learners/class_controller.h"
 #include "core/async.h"
@@ -172,9 +173,13 @@ void DailyActivitiesView::renderList() {
         return;
     }
     if (m_noneChosen) {
-        // Opened from the menu by staff, no learner is chosen: not a broken learner record.
-        QLabel *none = KitText::plainLabel(QStringLiteral("No learner chosen. Choose a learner in one of your classes to see the "
-                                                          "learner's daily activities."));
+        // Opened from the menu with no learner chosen: not a broken learner record. A parent has
+        // no classes to choose from; their children are on the Parents Panel.
+        const auto *channels = Di::tryFind<ChannelController>();
+        const bool parent = channels && channels->selectedChannel.get().roleId.trimmed() == QLatin1String("3");
+        QLabel *none = KitText::plainLabel(
+            parent ? QStringLiteral("No child chosen. Choose one of your children on the Parents Panel to see their daily activities.")
+                   : QStringLiteral("No learner chosen. Choose a learner in one of your classes to see the learner's daily activities."));
         none->setObjectName(QStringLiteral("noLearnerChosen"));
         none->setWordWrap(true);
         none->setAlignment(Qt::AlignCenter);
