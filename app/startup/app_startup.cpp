@@ -128,6 +128,8 @@ QCoro::Task<bool> AppStartup::initializeCloudService() {
 QCoro::Task<> AppStartup::initializeKeyValueStore() {
     try {
         KvStore &store = KvStore::instance();
+        // Read on the store's own thread since the start; the window goes on until it is.
+        co_await store.loaded();
         // The session token and the stored user are sealed at rest; unlocked before anything reads them.
         store.setSecretKeys({QStringLiteral("TOKEN"), QStringLiteral("USER_MODEL")});
         const bool unlocked = co_await store.unlockSecrets();
@@ -222,6 +224,8 @@ QCoro::Task<> AppStartup::main(StartupContext ctx) {
     // The window's first frame is the splash picture; the steps below run behind it. Without the
     // root (tests) the first frame waits for the whole sequence, as it has nothing to show.
     const bool splashFirst = ctx.startRoot && ctx.window;
+    // The stored settings are read on the store's own thread from here on, behind the splash.
+    KvStore::instance();
     if (splashFirst) {
         StartupSplash::show(ctx.window, ctx.splash);
         if (ctx.holdFirstFrame && ctx.releaseFirstFrame) {

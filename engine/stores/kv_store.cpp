@@ -4,10 +4,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
 #include <QPointer>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <qcoro/qcorofuture.h>
 #include <stdexcept>
+#include <thread>
+#include <unordered_set>
 
 #include "core/async.h"
 #include "core/console.h"
@@ -94,13 +99,13 @@ bool isLarge(const Json &value) {
 }
 
 // An interrupted save of the older one-file form left "<name>.json.XXXXXX" behind.
-void removeStraySaveFiles(const QString &folder, const QString &name) {
+void removeStraySaveFiles(const QString &folder, const QString &name, QStringList *lines) {
     const QRegularExpression stray(QStringLiteral("^") + QRegularExpression::escape(name) +
                                    QStringLiteral("\\.json\\.[A-Za-z0-9]{6}$"));
     const QStringList found = QDir(folder).entryList({name + QStringLiteral(".json.*")}, QDir::Files | QDir::Hidden);
     for (const QString &f : found)
         if (stray.match(f).hasMatch() && QFile::remove(folder + QLatin1Char('/') + f))
-            Console::line(QStringLiteral("🧹 Key-value store \"%1\": removed the unfinished save %2").arg(name, f));
+            *lines << QStringLiteral("🧹 Key-value store \"%1\": removed the unfinished save %2").arg(name, f);
 }
 
 // The file is created owner-only before SQLite opens it; its journals take the same mode.
@@ -119,9 +124,9 @@ QCoro::Task<SecretStore::StoredKey> readOrCreateDataKey(bool expectExisting) {
 }
 } // namespace kv_store_detail
 
-KvStore::KvStore(QString name) : m_name(std::move(name)) { load(); }
+KvStore::KvStore(QString name) : m_name(std::move(name)) { startLoad(); }
 
-KvStore::~KvStore() = default;
+KvStore::~KvStore() { finishLoad(); }
 
 KvStore &KvStore::instance() { return named(QStringLiteral("storage")); }
 
@@ -158,7 +163,13 @@ QString KvStore::folder() {
 QString KvStore::filePath() const { return folder() + QLatin1Char('/') + m_name + QStringLiteral(".db"); }
 QString KvStore::legacyFilePath() const { return folder() + QLatin1Char('/') + m_name + QStringLiteral(".json"); }
 
+int KvStore::size() const {
+    ensureLoaded();
+    return int(m_data.size());
+}
+
 void KvStore::flush() {
+    ensureLoaded();
     if (m_file)
         m_file->flush();
 }
@@ -169,6 +180,7 @@ void KvStore::flushAll() {
 }
 
 bool KvStore::takeUnreadableNotice() {
+    ensureLoaded();
     const bool notice = m_unreadable;
     m_unreadable = false;
     return notice;
@@ -183,13 +195,18 @@ void KvStore::forgetSecretsForTests() {
 }
 
 Json KvStore::value(const QString &key) const {
+    ensureLoaded();
     const auto it = m_data.find(key.toStdString());
     return it == m_data.end() ? Json() : *it;
 }
 
-bool KvStore::contains(const QString &key) const { return m_data.contains(key.toStdString()); }
+bool KvStore::contains(const QString &key) const {
+    ensureLoaded();
+    return m_data.contains(key.toStdString());
+}
 
 QStringList KvStore::keys() const {
+    ensureLoaded();
     QStringList out;
     out.reserve(qsizetype(m_data.size()));
     for (auto it = m_data.begin(); it != m_data.end(); ++it)
@@ -198,6 +215,7 @@ QStringList KvStore::keys() const {
 }
 
 std::optional<QString> KvStore::string(const QString &key) const {
+    ensureLoaded();
     const auto it = m_data.find(key.toStdString());
     if (it == m_data.end() || !it->is_string())
         return std::nullopt;
@@ -205,6 +223,7 @@ std::optional<QString> KvStore::string(const QString &key) const {
 }
 
 std::optional<bool> KvStore::boolean(const QString &key) const {
+    ensureLoaded();
     const auto it = m_data.find(key.toStdString());
     if (it == m_data.end() || !it->is_boolean())
         return std::nullopt;
@@ -212,6 +231,7 @@ std::optional<bool> KvStore::boolean(const QString &key) const {
 }
 
 std::optional<qint64> KvStore::integer(const QString &key) const {
+    ensureLoaded();
     const auto it = m_data.find(key.toStdString());
     if (it == m_data.end() || !it->is_number_integer())
         return std::nullopt;
@@ -221,6 +241,7 @@ std::optional<qint64> KvStore::integer(const QString &key) const {
 }
 
 std::optional<double> KvStore::number(const QString &key) const {
+    ensureLoaded();
     const auto it = m_data.find(key.toStdString());
     if (it == m_data.end() || !it->is_number())
         return std::nullopt;
@@ -228,6 +249,7 @@ std::optional<double> KvStore::number(const QString &key) const {
 }
 
 std::optional<QStringList> KvStore::stringList(const QString &key) const {
+    ensureLoaded();
     const auto it = m_data.find(key.toStdString());
     if (it == m_data.end() || !it->is_array())
         return std::nullopt;
@@ -334,6 +356,7 @@ bool KvStore::setValue(const QString &key, const Json &value) { return put(key, 
 bool KvStore::setValueQueued(const QString &key, const Json &value) { return put(key, value, !isSecretKey(key)); }
 
 bool KvStore::put(const QString &key, const Json &value, bool queued) {
+    ensureLoaded();
     if (value.is_null())
         return remove(key);
     const std::string k = key.toStdString();
@@ -354,6 +377,7 @@ bool KvStore::put(const QString &key, const Json &value, bool queued) {
 }
 
 bool KvStore::setPrintedValue(const QString &key, Json &&value, QByteArray printed) {
+    ensureLoaded();
     if (value.is_null() || isSecretKey(key))
         return setValue(key, value);
     const std::string k = key.toStdString();
@@ -382,6 +406,7 @@ bool KvStore::setStringList(const QString &key, const QStringList &value) {
 bool KvStore::remove(const QString &key) { return removeKeys({key}); }
 
 bool KvStore::removeKeys(const QStringList &keys) {
+    ensureLoaded();
     QStringList removed;
     std::vector<KvChange> changes;
     for (const QString &k : keys) {
@@ -402,6 +427,7 @@ bool KvStore::removeKeys(const QStringList &keys) {
 }
 
 bool KvStore::clear() {
+    ensureLoaded();
     QStringList removed = keys();
     for (auto it = m_sealed.begin(); it != m_sealed.end(); ++it)
         removed << QString::fromStdString(it.key());
@@ -428,109 +454,55 @@ void KvStore::reload() {
         Q_EMIT changed(k);
 }
 
-void KvStore::load() {
-    m_file.reset(); // writes what is queued first
-    m_data = Json::object();
-    m_sealed = Json::object();
-    m_pending.clear();
-    m_unsaved.clear();
-    m_unsavedClear = false;
-    const QString dir = folder();
-    QDir().mkpath(dir);
-    kv_store_detail::removeStraySaveFiles(dir, m_name);
+namespace kv_store_detail {
+// What reading a store's file found: made on the loading thread, taken over on the UI thread.
+struct Loaded {
+    std::unique_ptr<KvFile> file; // null when the file cannot be opened: memory only
+    Json data = Json::object();
+    Json sealed = Json::object();
+    bool unreadable = false;
+    QStringList lines; // console lines, said when the store takes the result over
+};
 
-    const QString path = filePath();
-    std::vector<KvRow> rows;
-    QString error;
-    // Failures of writes nobody waits for come back to this thread, for this file only.
-    auto makeFile = [this, &path] {
-        auto file = std::make_unique<KvFile>(path);
-        QPointer<KvStore> self(this);
-        KvFile *current = file.get();
-        file->setFailureHandler([self, current](const std::vector<std::string> &keys, const QString &error) {
-            QStringList names;
-            for (const std::string &k : keys)
-                names << QString::fromStdString(k);
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, current, names, error] {
-                    if (self && self->m_file.get() == current)
-                        self->writeFailed(names, error);
-                },
-                Qt::QueuedConnection);
-        });
-        kv_store_detail::createOwnerOnly(path);
-        return file;
-    };
-    auto file = makeFile();
-    KvFile::Open opened = file->open(&rows, &error);
-    std::vector<KvRow> salvaged;
-    int salvagedVersion = 0;
-    if (opened == KvFile::Open::Damaged) {
-        // Every value could be read: they move to a new file, and the damaged one is kept aside.
-        salvaged = std::move(rows);
-        salvagedVersion = file->formatVersion();
-        file.reset();
-        const QString aside = KvFile::moveAside(path);
-        Console::line(QStringLiteral("⚠️ Key-value store \"%1\" is damaged (%2); kept it as %3 and carried its %4 values over to a new file")
-                          .arg(m_name, error, aside.isEmpty() ? QStringLiteral("nothing") : QFileInfo(aside).fileName())
-                          .arg(salvaged.size()));
-        file = makeFile();
-        opened = file->open(&rows, &error);
-    }
-    if (opened == KvFile::Open::Unreadable || opened == KvFile::Open::Damaged) {
-        file.reset();
-        const QString aside = KvFile::moveAside(path);
-        m_unreadable = true;
-        Console::line(QStringLiteral("⚠️ Key-value store \"%1\" could not be read (%2); kept it as %3 and started empty")
-                          .arg(m_name, error, aside.isEmpty() ? QStringLiteral("nothing") : QFileInfo(aside).fileName()));
-        file = makeFile();
-        opened = file->open(&rows, &error);
-    }
-    if (opened != KvFile::Open::Opened) {
-        Console::line(QStringLiteral("❌ Key-value store \"%1\" could not be opened: %2; changes stay in memory for this run")
-                          .arg(m_name, error));
-        file.reset();
-    }
-    m_file = std::move(file);
-    if (!salvaged.empty() || salvagedVersion != 0) {
-        const KvOutcome outcome = m_file ? m_file->adopt(salvaged, salvagedVersion) : KvOutcome{false, QStringLiteral("no file")};
-        if (!outcome.ok)
-            Console::line(QStringLiteral("❌ Key-value store \"%1\" could not carry the values over (%2); they are read for this run")
-                              .arg(m_name, outcome.error));
-        rows = std::move(salvaged);
-    }
-    if (!m_file || m_file->formatVersion() == 0)
-        takeOverLegacyFile(rows);
-    readRows(rows);
+struct LoadJob {
+    std::unique_ptr<Loaded> result;
+    QPromise<void> done;
+    std::thread thread;
+};
+
+// The file is created owner-only before SQLite opens it.
+std::unique_ptr<KvFile> makeFile(const QString &path) {
+    auto file = std::make_unique<KvFile>(path);
+    createOwnerOnly(path);
+    return file;
 }
 
-bool KvStore::takeOverLegacyFile(std::vector<KvRow> &rows) {
-    const QString legacy = legacyFilePath();
-    auto finish = [this] {
-        if (m_file)
-            m_file->adopt({}, 1);
+// Takes over the older one-file form <name>.json, if there is one, into the open file.
+void takeOverLegacyFile(Loaded &out, const QString &name, const QString &legacy, const QString &path, std::vector<KvRow> &rows) {
+    auto finish = [&out] {
+        if (out.file)
+            out.file->adopt({}, 1);
     };
     QFile f(legacy);
     if (!f.exists()) {
         finish();
-        return true;
+        return;
     }
     if (!f.open(QIODevice::ReadOnly)) {
-        Console::line(QStringLiteral("❌ Key-value store \"%1\" could not take over %2: %3; kept the old file")
-                          .arg(m_name, QFileInfo(legacy).fileName(), f.errorString()));
-        return false;
+        out.lines << QStringLiteral("❌ Key-value store \"%1\" could not take over %2: %3; kept the old file")
+                         .arg(name, QFileInfo(legacy).fileName(), f.errorString());
+        return;
     }
     const QByteArray bytes = f.readAll();
     f.close();
     auto parsed = tryParseJson(bytes);
     if (!parsed || !parsed->is_object()) {
         const QString aside = KvFile::moveAside(legacy);
-        m_unreadable = true;
-        Console::line(QStringLiteral("⚠️ Key-value store \"%1\" could not be read; kept it as %2 and started empty")
-                          .arg(m_name, aside.isEmpty() ? QStringLiteral("nothing") : QFileInfo(aside).fileName()));
+        out.unreadable = true;
+        out.lines << QStringLiteral("⚠️ Key-value store \"%1\" could not be read; kept it as %2 and started empty")
+                         .arg(name, aside.isEmpty() ? QStringLiteral("nothing") : QFileInfo(aside).fileName());
         finish();
-        return false;
+        return;
     }
     // Values go over as they are stored: sealed ones stay sealed. Keys written since an earlier
     // take-over failed keep their newer value.
@@ -540,44 +512,189 @@ bool KvStore::takeOverLegacyFile(std::vector<KvRow> &rows) {
         present.insert(QString::fromStdString(row.key));
     for (auto it = parsed->begin(); it != parsed->end(); ++it)
         older.push_back(KvRow{it.key(), dumpJson(it.value())});
-    const KvOutcome outcome = m_file ? m_file->adopt(older, 1) : KvOutcome{false, QStringLiteral("the new file could not be opened")};
+    const KvOutcome outcome = out.file ? out.file->adopt(older, 1) : KvOutcome{false, QStringLiteral("the new file could not be opened")};
     for (KvRow &row : older)
         if (!present.contains(QString::fromStdString(row.key)))
             rows.push_back(std::move(row));
     if (!outcome.ok) {
-        Console::line(QStringLiteral("❌ Key-value store \"%1\" could not take over %2 (%3); kept the old file and read it for this run")
-                          .arg(m_name, QFileInfo(legacy).fileName(), outcome.error));
-        return false;
+        out.lines << QStringLiteral("❌ Key-value store \"%1\" could not take over %2 (%3); kept the old file and read it for this run")
+                         .arg(name, QFileInfo(legacy).fileName(), outcome.error);
+        return;
     }
     QFile::remove(legacy);
-    Console::line(QStringLiteral("✅ Key-value store \"%1\" moved from %2 to %3")
-                      .arg(m_name, QFileInfo(legacy).fileName(), QFileInfo(filePath()).fileName()));
-    return true;
+    out.lines << QStringLiteral("✅ Key-value store \"%1\" moved from %2 to %3")
+                     .arg(name, QFileInfo(legacy).fileName(), QFileInfo(path).fileName());
 }
 
-void KvStore::readRows(const std::vector<KvRow> &rows) {
+// The values of the rows read; sealed ones are opened with `dataKey` when it is given.
+void readRows(Loaded &out, const QString &name, const QByteArray &dataKey, const std::vector<KvRow> &rows) {
+    // A key is found in an ordered object by going through it, so each value read goes at the end
+    // at once unless its key came before (only a damaged file holds a key twice).
+    std::unordered_set<std::string> seen;
+    seen.reserve(rows.size());
+    const auto put = [&seen](Json &into, const std::string &key, Json &&value) {
+        if (seen.insert(key).second)
+            static_cast<Json::object_t::Container &>(into.get_ref<Json::object_t &>()).emplace_back(key, std::move(value));
+        else
+            into[key] = std::move(value);
+    };
     for (const KvRow &row : rows) {
         // The program's keys are UTF-8 text; a key of other bytes (a damaged file) would be listed
         // under a name that finds nothing.
         if (QString::fromStdString(row.key).toStdString() != row.key) {
-            Console::line(QStringLiteral("⚠️ Key-value store \"%1\": a key that is not text (\"%2\") was left out")
-                              .arg(m_name, QString::fromStdString(row.key)));
+            out.lines << QStringLiteral("⚠️ Key-value store \"%1\": a key that is not text (\"%2\") was left out")
+                             .arg(name, QString::fromStdString(row.key));
             continue;
         }
         auto value = tryParseJson(row.value);
         if (!value) {
-            Console::line(QStringLiteral("⚠️ Key-value store \"%1\": the value of \"%2\" could not be read; reading it as absent")
-                              .arg(m_name, QString::fromStdString(row.key)));
+            out.lines << QStringLiteral("⚠️ Key-value store \"%1\": the value of \"%2\" could not be read; reading it as absent")
+                             .arg(name, QString::fromStdString(row.key));
             continue;
         }
-        if (!kv_store_detail::isSealedWrapper(*value))
-            m_data[row.key] = std::move(*value);
-        else if (!secretsUnlocked() || !openSealed(row.key, *value))
-            m_sealed[row.key] = std::move(*value);
+        if (!isSealedWrapper(*value)) {
+            put(out.data, row.key, std::move(*value));
+            continue;
+        }
+        if (!dataKey.isEmpty()) {
+            if (auto plain = openValue(dataKey, name, row.key, *value)) {
+                put(out.data, row.key, std::move(*plain));
+                continue;
+            }
+            out.lines << QStringLiteral("⚠️ Key-value store \"%1\": sealed value of \"%2\" could not be opened; reading it as absent")
+                             .arg(name, QString::fromStdString(row.key));
+        }
+        out.sealed[row.key] = std::move(*value);
     }
 }
 
+// Everything reading a store's file does, touching no store: runs on the loading thread.
+std::unique_ptr<Loaded> readStore(const QString &name, const QString &dir, const QByteArray &dataKey) {
+    auto out = std::make_unique<Loaded>();
+    QDir().mkpath(dir);
+    removeStraySaveFiles(dir, name, &out->lines);
+
+    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".db");
+    std::vector<KvRow> rows;
+    QString error;
+    auto file = makeFile(path);
+    KvFile::Open opened = file->open(&rows, &error);
+    std::vector<KvRow> salvaged;
+    int salvagedVersion = 0;
+    if (opened == KvFile::Open::Damaged) {
+        // Every value could be read: they move to a new file, and the damaged one is kept aside.
+        salvaged = std::move(rows);
+        salvagedVersion = file->formatVersion();
+        file.reset();
+        const QString aside = KvFile::moveAside(path);
+        out->lines << QStringLiteral("⚠️ Key-value store \"%1\" is damaged (%2); kept it as %3 and carried its %4 values over to a new file")
+                          .arg(name, error, aside.isEmpty() ? QStringLiteral("nothing") : QFileInfo(aside).fileName())
+                          .arg(salvaged.size());
+        file = makeFile(path);
+        opened = file->open(&rows, &error);
+    }
+    if (opened == KvFile::Open::Unreadable || opened == KvFile::Open::Damaged) {
+        file.reset();
+        const QString aside = KvFile::moveAside(path);
+        out->unreadable = true;
+        out->lines << QStringLiteral("⚠️ Key-value store \"%1\" could not be read (%2); kept it as %3 and started empty")
+                          .arg(name, error, aside.isEmpty() ? QStringLiteral("nothing") : QFileInfo(aside).fileName());
+        file = makeFile(path);
+        opened = file->open(&rows, &error);
+    }
+    if (opened != KvFile::Open::Opened) {
+        out->lines << QStringLiteral("❌ Key-value store \"%1\" could not be opened: %2; changes stay in memory for this run").arg(name, error);
+        file.reset();
+    }
+    out->file = std::move(file);
+    if (!salvaged.empty() || salvagedVersion != 0) {
+        const KvOutcome outcome = out->file ? out->file->adopt(salvaged, salvagedVersion) : KvOutcome{false, QStringLiteral("no file")};
+        if (!outcome.ok)
+            out->lines << QStringLiteral("❌ Key-value store \"%1\" could not carry the values over (%2); they are read for this run")
+                              .arg(name, outcome.error);
+        rows = std::move(salvaged);
+    }
+    if (!out->file || out->file->formatVersion() == 0)
+        takeOverLegacyFile(*out, name, dir + QLatin1Char('/') + name + QStringLiteral(".json"), path, rows);
+    readRows(*out, name, dataKey, rows);
+    return out;
+}
+} // namespace kv_store_detail
+
+void KvStore::startLoad() {
+    auto job = std::make_shared<kv_store_detail::LoadJob>();
+    job->done.start();
+    m_load = job;
+    // The job holds what the thread fills in; the thread is joined by whoever takes the result.
+    job->thread = std::thread([job = job.get(), name = m_name, dir = folder(), key = m_dataKey] {
+        job->result = kv_store_detail::readStore(name, dir, key);
+        job->done.finish();
+    });
+}
+
+void KvStore::ensureLoaded() const {
+    if (m_load)
+        const_cast<KvStore *>(this)->finishLoad();
+}
+
+void KvStore::finishLoad() {
+    const std::shared_ptr<kv_store_detail::LoadJob> job = std::exchange(m_load, nullptr);
+    if (!job)
+        return;
+    job->thread.join();
+    adopt(std::move(job->result));
+}
+
+QCoro::Task<> KvStore::loaded() {
+    QPointer alive(this);
+    if (const std::shared_ptr<kv_store_detail::LoadJob> job = m_load) {
+        QFuture<void> done = job->done.future();
+        co_await done;
+        if (!alive)
+            co_return;
+    }
+    ensureLoaded();
+}
+
+void KvStore::adopt(std::unique_ptr<kv_store_detail::Loaded> loaded) {
+    for (const QString &line : std::as_const(loaded->lines))
+        Console::line(line);
+    m_unreadable = m_unreadable || loaded->unreadable;
+    m_data = std::move(loaded->data);
+    m_sealed = std::move(loaded->sealed);
+    m_file = std::move(loaded->file);
+    if (!m_file)
+        return;
+    // Failures of writes nobody waits for come back to this thread, for this file only.
+    QPointer<KvStore> self(this);
+    KvFile *current = m_file.get();
+    m_file->setFailureHandler([self, current](const std::vector<std::string> &keys, const QString &error) {
+        QStringList names;
+        for (const std::string &k : keys)
+            names << QString::fromStdString(k);
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, current, names, error] {
+                if (self && self->m_file.get() == current)
+                    self->writeFailed(names, error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void KvStore::load() {
+    finishLoad();
+    m_file.reset(); // writes what is queued first
+    m_data = Json::object();
+    m_sealed = Json::object();
+    m_pending.clear();
+    m_unsaved.clear();
+    m_unsavedClear = false;
+    adopt(kv_store_detail::readStore(m_name, folder(), m_dataKey));
+}
+
 void KvStore::setSecretKeys(const QStringList &keys) {
+    ensureLoaded();
     m_secretKeys = QSet<QString>(keys.begin(), keys.end());
     // Old plain values of secret keys are sealed at once when the key is at hand.
     if (!secretsUnlocked())
@@ -598,9 +715,15 @@ QStringList KvStore::secretKeys() const {
     return out;
 }
 
-bool KvStore::hasLockedValues() const { return !m_sealed.empty(); }
+bool KvStore::hasLockedValues() const {
+    ensureLoaded();
+    return !m_sealed.empty();
+}
 
-bool KvStore::heldShut(const QString &key) const { return m_keyUnanswered && m_sealed.contains(key.toStdString()); }
+bool KvStore::heldShut(const QString &key) const {
+    ensureLoaded();
+    return m_keyUnanswered && m_sealed.contains(key.toStdString());
+}
 
 bool KvStore::openSealed(const std::string &key, const Json &wrapper) {
     if (auto plain = kv_store_detail::openValue(m_dataKey, m_name, key, wrapper)) {
@@ -613,6 +736,7 @@ bool KvStore::openSealed(const std::string &key, const Json &wrapper) {
 }
 
 bool KvStore::unlockSecretsWithKey(const QByteArray &key) {
+    ensureLoaded();
     if (key.size() != BoxCipher::kKeySize)
         return false;
     m_dataKey = key;
@@ -649,6 +773,9 @@ bool KvStore::unlockSecretsWithKey(const QByteArray &key) {
 
 QCoro::Task<bool> KvStore::unlockSecrets() {
     QPointer alive(this);
+    co_await loaded();
+    if (!alive)
+        co_return false;
     auto &r = kv_store_detail::registry();
     auto fetch = r.keyFetch;
     if (!fetch || fetch->finished) {

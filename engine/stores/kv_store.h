@@ -11,6 +11,10 @@
 // change that failed stays in memory for the run, says so in a console line and is written
 // again with the next change. UI thread only.
 //
+// A store reads its file on a thread of its own, from the moment it is first asked for, so the
+// window goes on meanwhile; loaded() waits for that without holding the window. A read or write
+// made before the file is read waits for it, so it sees (and changes) what the file holds.
+//
 // On first start the store takes over the older one-file form <name>.json in one transaction
 // and removes it; a take-over that fails keeps the old file, says so, and the run reads it.
 // A file that cannot be read is moved aside as "<file>.corrupt-N" (every copy kept) and the
@@ -42,6 +46,10 @@
 class KvFile;
 struct KvChange;
 struct KvRow;
+namespace kv_store_detail {
+struct Loaded;
+struct LoadJob;
+} // namespace kv_store_detail
 
 class KvStore : public QObject {
     Q_OBJECT
@@ -70,7 +78,7 @@ public:
     Json value(const QString &key) const;
     bool contains(const QString &key) const;
     QStringList keys() const; // in stored order
-    int size() const { return int(m_data.size()); }
+    int size() const;
 
     // Typed readers: nothing when the key is absent or holds another kind of value.
     std::optional<QString> string(const QString &key) const;
@@ -105,6 +113,8 @@ public:
     bool removeKeys(const QStringList &keys); // one save for all of them
     bool clear();
 
+    // Waits, without holding the window's thread, until the store has read its file.
+    QCoro::Task<> loaded();
     // Reads the file again, dropping changes that never reached the disk.
     void reload();
     // Waits until every queued write of this store (or of every store) is on the disk.
@@ -144,9 +154,13 @@ Q_SIGNALS:
 
 private:
     explicit KvStore(QString name);
+    // Reads the file on the loading thread; the store takes the result over when it is next used.
+    void startLoad();
+    // Waits for a load in flight and takes its result over (every public member calls it first).
+    void ensureLoaded() const;
+    void finishLoad();
+    void adopt(std::unique_ptr<kv_store_detail::Loaded> loaded);
     void load();
-    bool takeOverLegacyFile(std::vector<KvRow> &rows);
-    void readRows(const std::vector<KvRow> &rows);
     // The change that stores the current value of a key (sealed when secret); false when it
     // cannot be stored (a secret key while locked, or sealing failed).
     // `printLater`: a value that is not secret is printed on the writer thread, whatever its size.
@@ -170,4 +184,5 @@ private:
     QSet<QString> m_unsaved;        // keys whose last change did not reach the disk
     bool m_unsavedClear = false;    // a clear() that did not reach the disk
     bool m_unreadable = false;
+    std::shared_ptr<kv_store_detail::LoadJob> m_load; // the file being read, until taken over
 };

@@ -1,12 +1,14 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 
 #include "core/console.h"
 #include "kv_test_util.h"
 #include "stores/kv_store.h"
 #include "test_util.h"
+#include "turn_watch.h"
 
 namespace stores_kv_test {
 class KvStoreTest : public ::testing::Test {
@@ -176,4 +178,128 @@ TEST_F(KvStoreTest, QueuedValuesAnswerBeforeTheDiskAndReachItInOrder) {
     ASSERT_TRUE(kv.setString("other", "x"));
     kv.reload();
     EXPECT_EQ(kv.value("queued"), Json("[]"));
+}
+
+namespace stores_kv_test {
+// A store file as the program has long written it: the one table and format version 1, each
+// value its printed JSON.
+bool writeStoreFile(const QString &path, const std::vector<std::pair<std::string, QByteArray>> &rows) {
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
+              sqlite3_exec(db,
+                           "CREATE TABLE kv(ord INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE, value BLOB NOT NULL);"
+                           "PRAGMA user_version = 1; BEGIN;",
+                           nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_stmt *s = nullptr;
+    ok = ok && sqlite3_prepare_v2(db, "INSERT INTO kv(key, value) VALUES(?1, ?2)", -1, &s, nullptr) == SQLITE_OK;
+    for (const auto &[key, value] : rows) {
+        if (!ok)
+            break;
+        sqlite3_bind_text(s, 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(s, 2, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+        ok = sqlite3_step(s) == SQLITE_DONE;
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+// Kept replies as features keep them (a class's learners with the time they were read), about
+// 8 KB each: a few thousand are some 24 MB.
+std::vector<std::pair<std::string, QByteArray>> cachedRecords(int count) {
+    std::vector<std::pair<std::string, QByteArray>> rows;
+    for (int i = 0; i < count; ++i) {
+        Json learners = Json::array();
+        for (int j = 0; j < 20; ++j) {
+            const std::string n = std::to_string(i * 20 + j);
+            learners.push_back(Json{{"ID", n}, {"Name", "Learner"}, {"Surname", "Number " + n}, {"RegKlas", "8A"},
+                                    {"Graad", 8 + j % 5}, {"Geslag", j % 2 ? "F" : "M"}, {"Status", "Active"},
+                                    {"Toelatingsnommer", "SHS" + n}, {"_isAbsent", false}, {"Balance", 1250.5},
+                                    {"Address", std::string(180, char('a' + j))}});
+        }
+        const Json kept{{"data", std::move(learners)}, {"timestamp", "2026-11-02T07:45:00.000"}};
+        rows.emplace_back("learner_" + std::to_string(i), dumpJson(kept));
+    }
+    return rows;
+}
+
+// Stores are never deleted, so each test of a first load takes a name no earlier run has used.
+QString freshName(const char *stem) {
+    static int n = 0;
+    return QStringLiteral("%1_%2").arg(QLatin1String(stem)).arg(++n);
+}
+} // namespace stores_kv_test
+
+// A store of 3,000 cached records (24 MB) is read on the store's own thread: read on the window's
+// thread when first asked for, it held the window for 1.2 to 1.4 s here (Debug) before the start-up went on.
+TEST_F(KvStoreTest, ALargeStoreIsReadWithoutHoldingTheWindow) {
+    const QString name = stores_kv_test::freshName("large");
+    const auto rows = stores_kv_test::cachedRecords(3000);
+    ASSERT_TRUE(stores_kv_test::writeStoreFile(dir.filePath(name + ".db"), rows));
+
+    testutil::TurnWatch turn;
+    turn.start();
+    KvStore &kv = KvStore::named(name);
+    testutil::await(kv.loaded(), 60000);
+    testutil::serveEvents();
+    turn.stop();
+    EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(40)) << "the window's thread worked " << turn.longestCpuMs() << " ms in one turn";
+
+    ASSERT_EQ(kv.size(), 3000);
+    EXPECT_EQ(kv.keys().first(), "learner_0");
+    EXPECT_EQ(kv.keys().last(), "learner_2999");
+    for (int i : {0, 1234, 2999})
+        EXPECT_EQ(dumpJson(kv.value(QStringLiteral("learner_%1").arg(i))), rows[size_t(i)].second) << i;
+}
+
+// Whatever comes before the file is read waits for it: a read sees the stored value, a write
+// replaces it and is not undone by the load, a new key goes after the stored ones, and what the
+// program wrote before keeps its bytes.
+TEST_F(KvStoreTest, ReadsAndWritesBeforeTheLoadEndsSeeAndChangeTheFile) {
+    auto rows = stores_kv_test::cachedRecords(1500);
+    rows.insert(rows.begin(), {{"TOKEN_EXPIRY", "1767225600"}, {"text", "\"42\""}, {"double", "7.0"}, {"flag", "false"},
+                               {"SELECTED_CHANNEL", R"({"ChannelID":"77","Name":"Quorvale High"})"}});
+    struct Case {
+        const char *label;
+        void (*first)(KvStore &);
+    };
+    const Case cases[] = {
+        {"read first", [](KvStore &kv) { EXPECT_EQ(kv.getString("text"), "42"); }},
+        {"write first", [](KvStore &kv) { EXPECT_TRUE(kv.setString("flag", "written")); }},
+        {"write while awaited",
+         [](KvStore &kv) {
+             auto waiting = kv.loaded();
+             EXPECT_TRUE(kv.setString("flag", "written"));
+             testutil::await(std::move(waiting), 60000);
+         }},
+        {"remove first", [](KvStore &kv) { EXPECT_TRUE(kv.remove("flag")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString name = stores_kv_test::freshName("early");
+        ASSERT_TRUE(stores_kv_test::writeStoreFile(dir.filePath(name + ".db"), rows));
+        KvStore &kv = KvStore::named(name);
+        c.first(kv);
+        ASSERT_TRUE(kv.setInt("added", 1));
+        kv.reload();
+
+        const QString label = QString::fromLatin1(c.label);
+        EXPECT_EQ(kv.getString("text"), "42");
+        EXPECT_TRUE(kv.value("double").is_number_float());
+        EXPECT_EQ(kv.value("SELECTED_CHANNEL")["Name"], "Quorvale High");
+        if (label.startsWith("write"))
+            EXPECT_EQ(kv.getString("flag"), "written");
+        else if (label.startsWith("remove"))
+            EXPECT_FALSE(kv.contains("flag"));
+        else
+            EXPECT_EQ(kv.boolean("flag"), false);
+        EXPECT_EQ(kv.keys().last(), "added");
+        const auto stored = kvtest::storedRows(kv.filePath());
+        ASSERT_GE(stored.size(), 1504u);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(stored[i].second, rows[i].second) << stored[i].first.toStdString();
+        EXPECT_EQ(stored.back().second, "1");
+    }
 }
