@@ -30,10 +30,12 @@
 #include "utils/feature_flags.h"
 #include "utils/gateway/reply_text.h"
 #include "utils/gateway/sent_for.h"
+#include "utils/json_room.h"
 #include "utils/k_toasties.h"
 #include "utils/network/base64_field.h"
 #include "utils/network/exit_safe_client.h"
 #include "utils/network/multipart_form.h"
+#include "utils/network/off_thread_release.h"
 #include "utils/network/once_body.h"
 #include "utils/off_thread_reader.h"
 #include "utils/offline_write_queue.h"
@@ -432,6 +434,7 @@ void HttpService::forgetBusyCallsForTests() {
     ++m_busyRound;
 }
 
+// coroutine-check: allow (no member is used after the await)
 QCoro::Task<GatewayReply> HttpService::send(Json params, QString action, CallOptions options, SuccessFn onSuccess,
                                             FailFn onFail) {
     auto call = std::make_shared<Call>();
@@ -441,7 +444,11 @@ QCoro::Task<GatewayReply> HttpService::send(Json params, QString action, CallOpt
     call->opts = std::move(options);
     call->onSuccess = std::move(onSuccess);
     call->onFail = std::move(onFail);
-    co_return co_await run(call);
+    GatewayReply reply = co_await run(call);
+    // The parameters of a large form (a file's text) are freed on a worker, not the window's thread.
+    if (http_service_detail::formBytes(call->params, nullptr) >= OffThreadRelease::kFrom)
+        OffThreadRelease::release(std::exchange(call->params, Json::object()));
+    co_return reply;
 }
 
 namespace http_service_detail {
@@ -475,10 +482,9 @@ GatewayReply failed(HttpService::FailFn &cb, bool allowed, const QString &error)
 QCoro::Task<GatewayReply> HttpService::run(std::shared_ptr<Call> call) {
     Json &params = call->params;
     const CallOptions &o = call->opts;
-    // Room for the common fields at once: a growing ordered map copies its entries (their keys
-    // cannot be moved), and a value may be a file's megabytes of text.
-    if (params.is_object())
-        params.get_ref<Json::object_t &>().reserve(params.size() + 8);
+    // Room for the common fields at once, the values moved: a growing ordered map copies its
+    // entries (their keys cannot be moved), reserve() too, and a value may be a file's megabytes of text.
+    JsonRoom::reserve(params, params.size() + 8);
     try {
         // The session is read inside: a token that cannot be read (a locked secret store) is a
         // failed call like any other, not an exception out of send.
@@ -673,9 +679,13 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
             req.setHeader(QNetworkRequest::ContentTypeHeader, form.contentType);
             raw = OnceBody::post(client(), req, std::move(form.head), std::move(device), std::move(form.tail));
         } else {
+            const bool large = built.has_value();
             const auto form = built ? std::move(*built) : http_service_detail::encodeMultipart(fields, o.file ? &*o.file : nullptr);
             req.setHeader(QNetworkRequest::ContentTypeHeader, form.contentType);
             raw = post(form.body);
+            // A form made on a worker is freed on one: its fields hold the file's text again.
+            if (large)
+                OffThreadRelease::release(std::move(fields));
         }
     } else {
         req.setUrl(QUrl(url));

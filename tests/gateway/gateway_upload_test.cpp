@@ -310,7 +310,7 @@ TEST_F(UploadTest, TheGatewayBuildsALargeFormAsASmallOne) {
     }
 
     // A file's text already in the parameters: the common fields join it and the form is made
-    // without holding the window (190 ms for these 64 MB of text before; now about 30).
+    // without holding the window (190 ms for these 64 MB of text before; now a few).
     {
         gateway_upload_test::SinkServer sink(R"({"success":true})");
         useSink(sink);
@@ -335,4 +335,23 @@ TEST_F(UploadTest, TheGatewayBuildsALargeFormAsASmallOne) {
     EXPECT_FALSE(r.delivered());
     EXPECT_TRUE(r.error.contains(QStringLiteral("Failed to create form data"))) << r.error.toStdString();
     EXPECT_TRUE(backend.requests(QStringLiteral("saveThings")).isEmpty());
+}
+
+// A large form neither copies its parameters nor frees what it leaves behind (its fields holding the
+// file's text again, its body, the parameters) on the window's thread: making room for the common
+// fields copied these 64 MB of text there (about 30 ms), and freeing it all when the call was over
+// took another 20 and 7 ms; now each turn is a few ms.
+TEST_F(UploadTest, ALargeFormIsNeitherCopiedNorFreedOnTheWindowsThread) {
+    gateway_upload_test::SinkServer sink(R"({"success":true})");
+    useSink(sink);
+    for (int run = 0; run < 2; ++run) {
+        Json params{{"note", "scan"}, {"data", nullptr}};
+        params["data"] = std::string(64 * 1024 * 1024, 'Q');
+        testutil::TurnWatch turn;
+        turn.start();
+        EXPECT_TRUE(send(std::move(params), QStringLiteral("saveThings")).confirmed());
+        testutil::serveEvents(200);
+        turn.stop();
+        EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(12)) << "the window's thread worked " << turn.longestCpuMs() << " ms in one turn";
+    }
 }

@@ -1,5 +1,7 @@
 #include "utils/network/once_body.h"
 
+#include "utils/network/off_thread_release.h"
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -12,6 +14,13 @@ public:
         : m_head(std::move(head)), m_middle(std::move(middle)), m_middleLeft(middleSize), m_tail(std::move(tail)) {
         m_size = m_head.size() + m_middleLeft + m_tail.size();
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    ~Body() override {
+        // The reply is deleted on the window's thread; a body of megabytes is freed on a worker.
+        if (m_head.size() + m_tail.size() >= OffThreadRelease::kFrom) {
+            OffThreadRelease::release(std::move(m_head));
+            OffThreadRelease::release(std::move(m_tail));
+        }
     }
     qint64 total() const { return m_size; }
     // Not sequential, so Qt knows the size and reports real upload progress (the send limit is

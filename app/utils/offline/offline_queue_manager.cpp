@@ -20,6 +20,7 @@
 #include "stores/kv_store.h"
 #include "utils/connectivity_service.h"
 #include "utils/http_service.h"
+#include "utils/json_room.h"
 #include "utils/type_util.h"
 
 namespace offline_queue_manager_detail {
@@ -464,7 +465,7 @@ QCoro::Task<QString> OfflineQueueManager::queueOperation(QString endpoint, QStri
     // megabytes (a growing map copies its entries).
     Json stored = params.is_object() ? std::move(params) : Json::object();
     stored.erase("token");
-    stored.get_ref<Json::object_t &>().reserve(stored.size() + 1);
+    JsonRoom::reserve(stored, stored.size() + 1);
     const QString sidPart = textOr(stored, "SID", schoolId);
     const QString uidPart = textOr(stored, "user_id", userId);
     const QString actionPart = textOr(stored, "action", endpoint);
@@ -776,9 +777,9 @@ void OfflineQueueManager::moveToFailed(qint64 pendingKey, const QueuedOperation 
 QCoro::Task<Json> OfflineQueueManager::executeOperation(QueuedOperation op) {
     using namespace offline_queue_manager_detail;
     Json params = op.params;
-    // Room for the three keys at once: a growing map copies its entries, and with them a file's text.
-    if (params.is_object())
-        params.get_ref<Json::object_t &>().reserve(params.size() + 3);
+    // Room for the three keys at once: a growing map copies its entries, and with them a file's text
+    // (JsonRoom makes the room without that copy).
+    JsonRoom::reserve(params, params.size() + 3);
     params["client_timestamp"] = op.clientTimestamp.toString(Qt::ISODateWithMs);
     params["queued_at"] = op.queuedAt.toString(Qt::ISODateWithMs);
     params["operation_id"] = op.id;
