@@ -1,6 +1,11 @@
 #include "box_db.h"
 
 #include <QCoreApplication>
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
+#include <atomic>
+#include <qcoro/qcorofuture.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -415,7 +420,91 @@ qint64 Box::nextIntKey() const {
     q.prepare(QStringLiteral("SELECT MAX(COALESCE((SELECT CAST(value AS INTEGER) FROM meta WHERE name = 'next_key'), 0), "
                              "COALESCE((SELECT MAX(ikey) + 1 FROM records WHERE kind = 0), 0))"));
     box_db_detail::exec(q, QStringLiteral("write"), m_name);
-    return q.next() ? q.value(0).toLongLong() : 0;
+    const qint64 stored = q.next() ? q.value(0).toLongLong() : 0;
+    return std::max(stored, m_keysOut->next); // past the keys of writes still on a worker
+}
+
+namespace box_db_detail {
+// Writes one record under an integer key through a connection of this thread's own, as
+// putRecord does on the UI thread's; answers the error's text, empty when it is on the disk.
+QString writeOnWorker(const QString &path, const QString &box, const QByteArray &cipherKey, bool durable, qint64 key, int typeId,
+                      const std::function<QByteArray()> &encode) {
+    static std::atomic<quint64> counter{0};
+    const QString conn = QStringLiteral("quorvale_box_%1_worker_%2").arg(box.toLower()).arg(++counter);
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+        db.setDatabaseName(path);
+        // The UI thread's connection may be writing too: this one waits its turn, as that one does.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open()) {
+            error = QStringLiteral("Box \"%1\" could not be opened: %2").arg(box, db.lastError().text());
+        } else {
+            try {
+                QByteArray stored = encode();
+                if (!cipherKey.isEmpty()) {
+                    auto sealed = BoxCipher::seal(cipherKey, stored, associatedData(box, BoxKey(key), typeId));
+                    if (!sealed)
+                        throw BoxError(QStringLiteral("Box \"%1\": encryption failed").arg(box));
+                    stored = std::move(*sealed);
+                }
+                QSqlQuery q(db);
+                execText(q, durable ? QStringLiteral("PRAGMA synchronous=FULL") : QStringLiteral("PRAGMA synchronous=NORMAL"),
+                         QStringLiteral("write"), box);
+                if (!db.transaction())
+                    throw BoxError(QStringLiteral("Box \"%1\": write failed: %2").arg(box, db.lastError().text()));
+                try {
+                    q.prepare(QStringLiteral("INSERT OR REPLACE INTO records (kind, ikey, skey, type_id, data) VALUES (?, ?, ?, ?, ?)"));
+                    bindKey(q, BoxKey(key));
+                    q.addBindValue(typeId);
+                    q.addBindValue(nonNull(stored));
+                    exec(q, QStringLiteral("write"), box);
+                    q.prepare(QStringLiteral("INSERT INTO meta (name, value) VALUES ('next_key', ?) ON CONFLICT(name) DO UPDATE "
+                                             "SET value = MAX(CAST(value AS INTEGER), CAST(excluded.value AS INTEGER))"));
+                    q.addBindValue(QString::number(key + 1));
+                    exec(q, QStringLiteral("write"), box);
+                    q.finish();
+                    if (!db.commit())
+                        throw BoxError(QStringLiteral("Box \"%1\": write failed: %2").arg(box, db.lastError().text()));
+                } catch (...) {
+                    db.rollback();
+                    throw;
+                }
+            } catch (const std::exception &e) {
+                error = QString::fromUtf8(e.what());
+                if (error.isEmpty())
+                    error = QStringLiteral("Box \"%1\": write failed").arg(box);
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(conn);
+    return error;
+}
+} // namespace box_db_detail
+
+QCoro::Task<qint64> Box::addEncodedOffThread(int typeId, std::function<QByteArray()> encode) {
+    ensureOpen();
+    // Only what is held here is used once the write is out: the box may close meanwhile.
+    const std::shared_ptr<KeysOut> out = m_keysOut;
+    const qint64 key = nextIntKey();
+    out->next = key + 1;
+    ++out->writes;
+    auto promise = std::make_shared<QPromise<QString>>();
+    QFuture<QString> writing = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start(
+        [promise, path = m_path, box = m_name, cipherKey = m_key, durable = m_durable, key, typeId, encode = std::move(encode)] {
+            promise->addResult(box_db_detail::writeOnWorker(path, box, cipherKey, durable, key, typeId, encode));
+            promise->finish();
+        });
+    co_await writing;
+    if (--out->writes == 0)
+        out->next = 0;
+    const QString error = writing.result();
+    if (!error.isEmpty())
+        throw BoxError(error);
+    co_return key;
 }
 
 qint64 Box::addRecord(const BoxRecord &record) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 #include <typeindex>
 #include <utility>
 
@@ -101,6 +102,11 @@ public:
     template <class T> void putAs(const BoxKey &key, const T &value);
     template <class T> std::optional<T> getAs(const BoxKey &key) const;
     template <class T> qint64 addAs(const T &value);
+    // As addAs, but the value is encoded, sealed and written on a worker through a connection of
+    // its own, so the window goes on while a large record reaches the disk (a durable box's with
+    // its sync); answers the key once the record is there. Throws BoxError as addAs does. Records
+    // added meanwhile get later keys. Keep the box open until it answers.
+    template <class T> QCoro::Task<qint64> addAsOffThread(T value);
     template <class T> QList<std::pair<BoxKey, T>> entriesAs() const; // readable records of T, key order
 
     bool contains(const BoxKey &key) const;
@@ -122,6 +128,7 @@ private:
     std::optional<BoxRecord> readRow(const BoxKey &key, int typeId, const QByteArray &stored) const;
     void putEncoded(const BoxKey &key, int typeId, const QByteArray &data);
     qint64 nextIntKey() const;
+    QCoro::Task<qint64> addEncodedOffThread(int typeId, std::function<QByteArray()> encode);
     void keepNextKeyPast(qint64 key);
     std::optional<QByteArray> readData(const BoxKey &key, int typeId) const;
 
@@ -130,6 +137,12 @@ private:
     QByteArray m_key;
     bool m_durable = false;
     QString m_connection;
+    // Keys handed to writes still on a worker: the next key is past them.
+    struct KeysOut {
+        qint64 next = 0;
+        int writes = 0;
+    };
+    std::shared_ptr<KeysOut> m_keysOut = std::make_shared<KeysOut>();
 };
 
 namespace box_db_detail {
@@ -241,6 +254,17 @@ template <class T>
 qint64 Box::addAs(const T &value) {
     const auto &a = box_db_detail::adapterOf<T>();
     return addRecord({box_db_detail::typeIdOf<T>(), a.encode(value)});
+}
+
+template <class T>
+QCoro::Task<qint64> Box::addAsOffThread(T value) {
+    std::function<QByteArray(const T &)> encode = box_db_detail::adapterOf<T>().encode;
+    auto held = std::make_shared<T>(std::move(value));
+    // Made in a named local: a temporary inside co_await is destroyed twice by GCC 12.
+    std::function<QByteArray()> encodeHeld = [encode, held] { return encode(*held); };
+    held.reset();
+    const int typeId = box_db_detail::typeIdOf<T>();
+    co_return co_await addEncodedOffThread(typeId, std::move(encodeHeld));
 }
 
 template <class T>

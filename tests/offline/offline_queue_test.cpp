@@ -1033,11 +1033,15 @@ TEST_F(OfflineQueue, NetworkReturnStartsReplay) {
     auto net = std::make_shared<FakeConnectivity>();
     Plugins::registerPlugin<IConnectivity>(net);
     restart();
-    enqueue("addMerit", Json{{"n", 1}});
-    backend.reply("addMerit", Json{{"success", true}});
+    // The network goes before the write is stored: storing it lets the window's loop turn, and
+    // the start's replay with it.
     Q_EMIT net->changed({ConnectionKind::None});
     QCoreApplication::processEvents();
-    EXPECT_TRUE(backend.requests().isEmpty());
+    enqueue("addMerit", Json{{"n", 1}});
+    backend.reply("addMerit", Json{{"success", true}});
+    QCoreApplication::processEvents();
+    // (An earlier test's failed call may report itself meanwhile: only the write counts.)
+    EXPECT_TRUE(backend.requests("addMerit").isEmpty());
     Q_EMIT net->changed({ConnectionKind::Ethernet});
     EXPECT_TRUE(testutil::waitUntil([&] { return queue->getPendingOperations().isEmpty(); }));
     QStringList actions;
@@ -1278,5 +1282,36 @@ TEST_F(OfflineQueue, AWriteTheBoxesCannotStoreIsReportedAsFailed) {
         EXPECT_EQ(failed[0].id, id);
         queue->clearFailedOperations();
     }
+}
+// A write of a file's text queued offline is stored without holding the window, and "Saved
+// locally" comes only once it is on the disk: written on the window's thread, these 10 MB held it
+// 35 to 42 ms. The next write's duplicate check waits for it and sees it.
+TEST_F(OfflineQueue, ALargeQueuedWriteIsStoredOffTheWindowsThreadBeforeItIsSaidSaved) {
+    setOnline(false);
+    const auto sickNote = [](char fill) {
+        Json params{{"learner_id", "5"}, {"sickNoteImage", nullptr}, {"sickNoteImageName", "note.jpg"}};
+        params["sickNoteImage"] = std::string(10 * 1024 * 1024, fill);
+        return params;
+    };
+    testutil::TurnWatch turn;
+    turn.start();
+    const GatewayReply r = send(sickNote('A'), "addSickNote");
+    testutil::serveEvents(100);
+    turn.stop();
+    ASSERT_EQ(r.kind, GatewayReply::Kind::Queued);
+    EXPECT_EQ(r.value["message"], "Saved locally. Will sync when online.");
+    // Said saved: the record is in the file.
+    EXPECT_EQ(BoxDb::box(OfflineQueueManager::kPendingBox)->length(), 1);
+    EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(15)) << "the window's thread worked " << turn.longestCpuMs() << " ms in one turn";
+
+    // The same new change twice at once: the second waits for the first and is folded into it.
+    auto first = HttpService::instance().send(sickNote('B'), "addSickNote");
+    auto again = HttpService::instance().send(sickNote('B'), "addSickNote");
+    EXPECT_EQ(testutil::await(std::move(first)).kind, GatewayReply::Kind::Queued);
+    EXPECT_EQ(testutil::await(std::move(again)).kind, GatewayReply::Kind::Queued);
+    const auto pending = queue->getPendingOperations();
+    ASSERT_EQ(pending.size(), 2);
+    EXPECT_EQ(jsonString(pending[0].params["sickNoteImage"]).front(), 'A');
+    EXPECT_EQ(jsonString(pending[1].params["sickNoteImage"]).front(), 'B');
 }
 } // namespace offline_queue_test

@@ -440,6 +440,14 @@ QCoro::Task<QString> OfflineQueueManager::queueOperation(QString endpoint, QStri
     if (carriesSecret(params, HttpService::instance().sessionToken()))
         throw OfflineSecretOperationException();
     QPointer<OfflineQueueManager> alive(this);
+    // One write is stored at a time: the next one's duplicate check and moment must see this one.
+    while (m_storing) {
+        const std::shared_ptr<async_detail::Latch> previous = m_storing;
+        co_await qCoro(previous.get(), &async_detail::Latch::fired);
+        if (!alive)
+            throw std::runtime_error("offline queue closed");
+    }
+    const StoreTurn turn(this);
     if (!isInitialized()) {
         co_await initialize();
         if (!alive)
@@ -502,12 +510,33 @@ QCoro::Task<QString> OfflineQueueManager::queueOperation(QString endpoint, QStri
     op.queuedAt = op.clientTimestamp;
     op.schoolId = ownerSchool;
     op.userId = ownerUser;
-    m_pending->addAs(op);
-    if (replaced)
-        m_pending->remove(BoxKey(*replaced));
-    Console::line(QStringLiteral("Queued operation: ") + endpoint + QStringLiteral(" (ID: ") + op.id + QLatin1Char(')'));
+    const QString id = op.id;
+    // Encoded and written to the disk on a worker (for a file's text of 10 MB that held the window
+    // for 35 ms and more); the caller hears "saved" only once it is there.
+    const std::shared_ptr<Box> pendingBox = m_pending;
+    co_await pendingBox->addAsOffThread(std::move(op));
+    if (!alive)
+        co_return id;
+    // The change it replaces goes, unless a run took it up meanwhile (this one then follows it).
+    if (replaced && isInitialized()) {
+        const auto older = m_pending->getAs<QueuedOperation>(BoxKey(*replaced));
+        if (older && older->status != QLatin1String("processing"))
+            m_pending->remove(BoxKey(*replaced));
+    }
+    Console::line(QStringLiteral("Queued operation: ") + endpoint + QStringLiteral(" (ID: ") + id + QLatin1Char(')'));
     Q_EMIT queueChanged();
-    co_return op.id;
+    co_return id;
+}
+
+OfflineQueueManager::StoreTurn::StoreTurn(OfflineQueueManager *manager)
+    : m_manager(manager), m_latch(std::make_shared<async_detail::Latch>()) {
+    manager->m_storing = m_latch;
+}
+
+OfflineQueueManager::StoreTurn::~StoreTurn() {
+    if (m_manager && m_manager->m_storing == m_latch)
+        m_manager->m_storing.reset();
+    m_latch->fire();
 }
 
 // The moment a new write of the user is made, as the replay orders it: the clock's time, but always
@@ -641,9 +670,20 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
     using namespace offline_queue_manager_detail;
     if (m_syncing)
         co_return Json{{"success", false}, {"message", "Sync already in progress"}};
+    QPointer<OfflineQueueManager> alive(this);
+    if (m_storing) {
+        // A write still being stored goes out in this run too.
+        m_syncing = true;
+        while (m_storing) {
+            const std::shared_ptr<async_detail::Latch> storing = m_storing;
+            co_await qCoro(storing.get(), &async_detail::Latch::fired);
+            if (!alive)
+                co_return Json{{"success", false}, {"message", "Sync failed"}, {"error", "queue closed"}};
+        }
+        m_syncing = false;
+    }
     if (!isInitialized() || m_pending->isEmpty())
         co_return Json{{"success", true}, {"message", "No operations to sync"}, {"processed", 0}};
-    QPointer<OfflineQueueManager> alive(this);
     m_syncing = true;
     int succeeded = 0;
     int failed = 0;

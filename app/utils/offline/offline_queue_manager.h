@@ -26,6 +26,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <functional>
@@ -34,6 +35,7 @@
 #include <utility>
 #include <qcoro/qcorotask.h>
 
+#include "core/async.h"
 #include "core/json.h"
 #include "models/offline/queued_operation.h"
 #include "utils/offline_write_queue.h"
@@ -146,6 +148,19 @@ private:
     QList<std::pair<qint64, QueuedOperation>> pendingEntries() const;
     QList<std::pair<QString, QueuedOperation>> failedEntries() const;
 
+    // The write being stored (see queueOperation), fired when it is done; null when none is.
+    std::shared_ptr<async_detail::Latch> m_storing;
+    class StoreTurn {
+    public:
+        explicit StoreTurn(OfflineQueueManager *manager);
+        ~StoreTurn();
+        StoreTurn(const StoreTurn &) = delete;
+        StoreTurn &operator=(const StoreTurn &) = delete;
+
+    private:
+        QPointer<OfflineQueueManager> m_manager;
+        std::shared_ptr<async_detail::Latch> m_latch;
+    };
     std::shared_ptr<Box> m_pending;
     std::shared_ptr<Box> m_failed;
     std::shared_ptr<Box> m_cached;
