@@ -12,6 +12,7 @@
 #include <QDateTimeEdit>
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMetaMethod>
@@ -469,6 +470,15 @@ void toRefusedField(QWidget *field, const QString &reason) {
             QObject::connect(rich, &QTextEdit::textChanged, rich, forget, Qt::SingleShotConnection);
         else if (auto *box = qobject_cast<QComboBox *>(target))
             QObject::connect(box, &QComboBox::currentIndexChanged, box, forget, Qt::SingleShotConnection);
+        // A control that makes a selection rather than holds text: a button (a picker, a tick) once
+        // pressed, a list once another entry is chosen or ticked.
+        else if (auto *button = qobject_cast<QAbstractButton *>(target))
+            QObject::connect(button, &QAbstractButton::clicked, button, forget, Qt::SingleShotConnection);
+        else if (auto *view = qobject_cast<QAbstractItemView *>(target); view && view->model()) {
+            QObject::connect(view->model(), &QAbstractItemModel::dataChanged, view, forget, Qt::SingleShotConnection);
+            if (view->selectionModel())
+                QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view, forget, Qt::SingleShotConnection);
+        }
     }
     if (target->isVisible() && target->isEnabled())
         target->setFocus(Qt::OtherFocusReason);

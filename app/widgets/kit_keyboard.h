@@ -79,6 +79,8 @@ bool submitFrom(QWidget *field);
 // it (to a kit field's editor), so the fix can be typed at once, and a screen reader there hears
 // `reason` with its name until the field is changed (a kit text field whose own check said it goes
 // on saying it until its next check). Left on Save, the keyboard said nothing of what was refused.
+// A refusal about a selection goes to the control that makes it (a list, a chooser, a picker
+// button), which says it until it is pressed or another entry is chosen.
 void toRefusedField(QWidget *field, const QString &reason);
 
 // A control the mouse wheel changes (a drop-down): the wheel changes it only once it has the

@@ -3,6 +3,7 @@
 // inside a dialog and the keyboard's focus is marked; fields keep their height and their calm
 // colour until typed in; toasts keep their text readable.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QListView>
 #include <QTimeEdit>
@@ -773,6 +774,42 @@ TEST_F(KeyboardTest, AFieldRefusedOnSaveTakesTheKeyboardAndSaysWhy) {
     EXPECT_EQ(code->accessibleDescription(), "Please enter a code");
     QTest::keyClicks(code, "7");
     EXPECT_EQ(code->accessibleDescription(), "");
+}
+
+// A refusal about a selection (no learner, no logo, no fee structure chosen) has no text field to
+// go to: the control that makes the selection takes the keyboard and says the reason until it is
+// pressed, ticked or another entry is chosen. A list or a button kept saying it after the fix.
+TEST_F(KeyboardTest, AControlThatMakesASelectionSaysItsRefusalUntilUsed) {
+    auto *list = new QListView;
+    auto *entries = new QStandardItemModel(list);
+    for (const char *name : {"Anele", "Ben"}) {
+        auto *item = new QStandardItem(QString::fromLatin1(name));
+        item->setCheckable(true);
+        entries->appendRow(item);
+    }
+    list->setModel(entries);
+    auto *picker = new KButton("Choose Logo", {.onTap = [] {}});
+    auto *tick = new QCheckBox("Tuition");
+    showPage({list, picker, tick, new QPushButton("Save")});
+    const struct {
+        const char *name;
+        QWidget *refused;    // given to the kit
+        QWidget *keyboard;   // the control that takes the keyboard
+        std::function<void()> use;
+    } cases[] = {
+        {"a list, an entry chosen", list, list, [&] { list->setCurrentIndex(entries->index(1, 0)); }},
+        {"a list, an entry ticked", list, list, [&] { entries->item(0)->setCheckState(Qt::Checked); }},
+        {"a picker button, pressed", picker, picker, [&] { QTest::keyClick(picker, Qt::Key_Space); }},
+        {"a tick, ticked", tick, tick, [&] { QTest::keyClick(tick, Qt::Key_Space); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        KitKeyboard::toRefusedField(c.refused, "Please choose one");
+        EXPECT_EQ(QApplication::focusWidget(), c.keyboard);
+        EXPECT_EQ(c.keyboard->accessibleDescription(), "Please choose one");
+        c.use();
+        EXPECT_EQ(c.keyboard->accessibleDescription(), "");
+    }
 }
 
 TEST_F(KeyboardTest, APageLeavingTheScreenTakesNoFocusWithIt) {
