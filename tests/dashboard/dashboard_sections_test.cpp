@@ -1499,7 +1499,8 @@ TEST_F(MissingMarksTest, SavesOnlyConfirmedMarksInRangeUnderTheTeacher) {
 // and "Marks saved successfully" followed: it is refused under its field and nothing is sent.
 // Save Marks pressed from the keyboard is turned off while the marks are checked and sent: the
 // keyboard went on to the dialog's Close, so after any refusal the next Space closed the dialog and
-// the typed marks were lost. It now goes to the mark to correct, or back to Save Marks.
+// the typed marks were lost. It now goes to the mark to correct, or back to Save Marks. A screen
+// reader there hears why the mark was refused (it heard only the field's name), until it is typed in.
 TEST_F(MissingMarksTest, AfterARefusalTheKeyboardIsOnTheMarkToCorrectOrOnSave) {
     int saved = 0;
     window.activateWindow();
@@ -1510,9 +1511,11 @@ TEST_F(MissingMarksTest, AfterARefusalTheKeyboardIsOnTheMarkToCorrectOrOnSave) {
         const char *first; // typed in the first two fields
         const char *second;
         QWidget *expected;
-    } cases[] = {{"all blank", "", "", dialog->field("9101")},
-                 {"out of range", "30", "41", dialog->field("9104")},
-                 {"refused", "45", "", dialog->saveButton()}};
+        const char *said; // the keyboard's control's accessible description
+    } cases[] = {{"all blank", "", "", dialog->field("9101"), "Please enter at least one mark"},
+                 {"out of range", "30", "41", dialog->field("9104"), "Enter a mark from 0 to 40"},
+                 {"no number", "4,5", "", dialog->field("9101"), "Enter the mark as a number from 0 to 50"},
+                 {"refused", "45", "", dialog->saveButton(), ""}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         dialog->field("9101")->setText(QString::fromLatin1(c.first));
@@ -1525,6 +1528,12 @@ TEST_F(MissingMarksTest, AfterARefusalTheKeyboardIsOnTheMarkToCorrectOrOnSave) {
         QCoreApplication::processEvents();
         EXPECT_EQ(QApplication::focusWidget(), c.expected)
             << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("none"));
+        EXPECT_EQ(c.expected->accessibleDescription(), QString::fromLatin1(c.said));
+        if (auto *field = qobject_cast<QLineEdit *>(c.expected)) {
+            QTest::keyClick(field, Qt::Key_End);
+            QTest::keyClicks(field, QStringLiteral("0"));
+            EXPECT_EQ(field->accessibleDescription(), "");
+        }
     }
     ASSERT_TRUE(dialog);
     EXPECT_EQ(saved, 0);

@@ -21,6 +21,7 @@
 #include "core/async.h"
 #include "views/dashboard/dashboard_parts.h"
 #include "widgets/style/app_style.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
@@ -251,25 +252,36 @@ QCoro::Task<> MissingAssignmentsDialog::saveMarks() {
     if (!collect(&typed)) {
         SnackbarUtils::showErrorSnackbar(this, QStringLiteral("Some marks are out of range or not numbers"));
         setSaving(false);
-        QWidget *wrong = nullptr; // the first mark to correct, in the list's order
+        // The first mark to correct, in the list's order, takes the keyboard and says its reason.
         for (const Json &a : m_assignments) {
             const QString key = criterionKey(a);
             const QLabel *error = fieldError(key);
             if (error && !error->isHidden()) {
-                wrong = field(key);
-                break;
+                m_keyboardParked = false;
+                KitKeyboard::toRefusedField(field(key), error->text());
+                co_return;
             }
         }
-        giveBackKeyboard(wrong ? wrong : m_save);
+        giveBackKeyboard(m_save);
         co_return;
     }
     const Json &learnerKeyValue = SectionValues::at(m_learner, "internal_id");
     const QString learnerKey = SectionValues::text(learnerKeyValue, QString());
     const Json payload = payloadFor(m_assignments, typed, learnerKey.isEmpty() ? QStringLiteral("null") : learnerKey);
     if (payload.empty()) {
-        missing_assignments_dialog_detail::note(QStringLiteral("Please enter at least one mark"));
+        const QString problem = QStringLiteral("Please enter at least one mark");
+        missing_assignments_dialog_detail::note(problem);
         setSaving(false);
-        giveBackKeyboard(m_assignments.empty() ? static_cast<QWidget *>(m_save) : field(criterionKey(m_assignments.front())));
+        QLineEdit *first = nullptr; // the first mark that can be typed
+        for (const Json &a : m_assignments)
+            if ((first = field(criterionKey(a))))
+                break;
+        if (first) {
+            m_keyboardParked = false;
+            KitKeyboard::toRefusedField(first, problem);
+        } else {
+            giveBackKeyboard(m_save);
+        }
         co_return;
     }
     // Marks filed under no learner or no teacher would be lost or misattributed: not sent.
