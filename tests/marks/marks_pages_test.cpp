@@ -1328,6 +1328,65 @@ TEST_F(MarksPagesTest, ASubTaskMarkThatIsNoNumberTakesTheKeyboardOnSave) {
     EXPECT_EQ(field->accessibleDescription(), "Not a number: the mark \"12..5\" of Anele Dube. Please correct it before saving.");
 }
 
+// A sub-task mark that is no number, typed in a sub-task no longer shown (another sub-task or
+// task chosen since), was said in the message bar only, with nothing taking the keyboard. Save
+// opens that sub-task, its marks read again as a press on it reads them, the text typed there kept
+// over the school's, and the learner's field takes the keyboard and says why. Under another
+// subject, which cannot be opened here, the message says where the mark is.
+TEST_F(MarksPagesTest, ASubTaskMarkThatIsNoNumberNotShownIsOpenedOrSaidWhere) {
+    const struct {
+        const char *name;
+        std::function<void(MarksV2Page &)> away; // from "Project", its sub-task "Research"
+        bool opened;
+    } cases[] = {
+        {"another sub-task", [this](MarksV2Page &p) { await(p.selectSubTask(1)); }, true},
+        {"another task", [this](MarksV2Page &p) { await(p.selectEntry(1)); }, true},
+        {"another subject", [this](MarksV2Page &p) {
+             backend.reply("getSubjectCriteriaV2", ok(Json::array({criterion(5, 12, "Practical", 100, 100, "Setup", "10", "100", 41)})));
+             await(p.getSubjectCriteria(1));
+         }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = openCapture(); // "Project", its sub-task "Research"
+        ASSERT_TRUE(readsAnswered());
+        type(page->markEditor(0), "12..5");
+        c.away(*page);
+        ASSERT_TRUE(readsAnswered());
+        // The school holds a mark for Anele under every sub-task now: read again, it must not
+        // replace the one typed.
+        backend.reply("getMarksAssignments", ok(Json::array({Json{{"id", "2"}, {"ActivityID", "31"}, {"LearnerID", "S100"}, {"CriterionID", "8"},
+                                                                  {"RawMark", "18"}, {"Datayear", "2026"}, {"SID", "501"}}})));
+        QWidget *save = page->findChild<QWidget *>("marksSave");
+        ASSERT_TRUE(save);
+        save->setFocus();
+        await(page->submitAllMarks());
+        EXPECT_EQ(backend.count("addMarksAssignment"), 0);
+        if (!c.opened) {
+            EXPECT_EQ(toastTexts().last(), "Error: Not a number: the mark \"12..5\" of Anele Dube in Mathematics, Project: Research. "
+                                           "Please correct it before saving.");
+            EXPECT_EQ(QApplication::focusWidget(), save);
+            backend.reply("getSubjectCriteriaV2",
+                          ok(Json::array({criterion(1, 7, "Test", 30, 50), criterion(2, 8, "Project", 30, 100, "Research", "20", "50", 31),
+                                          criterion(3, 8, "Project", 30, 100, "Report", "20", "50", 32), criterion(4, 9, "Exam", 39.5, 100)})));
+            continue;
+        }
+        EXPECT_EQ(toastTexts().last(), "Error: Not a number: the mark \"12..5\" of Anele Dube. Please correct it before saving.");
+        EXPECT_EQ(page->state().selectedCriterion, 0);
+        EXPECT_EQ(page->state().selectedSubTaskKey, MarksCaptureState::subTaskKey(page->state().entries()[0].rows[0]));
+        QWidget *focus = QApplication::focusWidget();
+        auto *field = qobject_cast<QLineEdit *>(focus);
+        ASSERT_TRUE(field) << (focus ? focus->objectName().toStdString() : std::string("nothing"));
+        EXPECT_EQ(field, page->markEditor(0));
+        EXPECT_EQ(field->text(), "12..5");
+        EXPECT_EQ(page->markText(0), "12..5");
+        EXPECT_EQ(field->accessibleDescription(), "Not a number: the mark \"12..5\" of Anele Dube. Please correct it before saving.");
+        backend.reply("getMarksAssignments",
+                      ok(Json::array({Json{{"id", "1"}, {"ActivityID", "31"}, {"LearnerID", "T2"}, {"CriterionID", "8"},
+                                           {"RawMark", "-1"}, {"Datayear", "2026"}, {"SID", "501"}}})));
+    }
+}
+
 TEST_F(MarksPagesTest, DialogsCheckTheirFieldsAndReportRefusals) {
     auto page = openCapture();
     const SubjectCriterionModel row = page->state().entries()[2].row;

@@ -360,7 +360,7 @@ std::optional<MarksCaptureState::NotANumber> MarksCaptureState::subTaskMarkNotAN
                 // Only what was typed here: a task is queued whole, with the server's own texts.
                 const QString ending = QLatin1Char('_') + QString::fromStdString(activity) + QLatin1Char('_') + QString::fromStdString(key);
                 if (std::any_of(m_typed.cbegin(), m_typed.cend(), [&ending](const QString &k) { return k.endsWith(ending); }))
-                    return NotANumber{QString::fromStdString(key), text};
+                    return NotANumber{QString::fromStdString(key), text, QString::fromStdString(activity)};
             }
         }
     }

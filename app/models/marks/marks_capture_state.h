@@ -101,6 +101,7 @@ public:
     struct NotANumber {
         QString markKey;
         QString text;
+        QString activity; // the sub-task's id
     };
     std::optional<NotANumber> subTaskMarkNotANumber() const;
     // The "dataString" texts ("" when nothing is pending of that kind).

@@ -698,8 +698,14 @@ void MarksV2Page::renderRows() {
     m_grid->setVisible(e && !m_marksFailed);
     if (!e)
         m_model->showNothing();
-    else if (e->grouped())
-        m_model->showSubTask(e->rows, currentSubTaskRow());
+    else if (e->grouped()) {
+        const SubjectCriterionModel row = currentSubTaskRow();
+        m_model->showSubTask(e->rows, row);
+        // Where its marks are typed, said if one of them is refused once another subject is shown.
+        if (row.activityId && m_subject >= 0 && m_subject < m_subjects.size())
+            m_subTaskPlaces.insert(QString::number(*row.activityId), m_subjects[m_subject].name + QStringLiteral(", ") + e->description() +
+                                                                        QStringLiteral(": ") + (row.hasActivity() ? *row.activity : MarksTexts::noActivity()));
+    }
     else
         m_model->showCriterion(e->row);
     m_grid->refreshLayout();
@@ -915,6 +921,28 @@ QCoro::Task<> MarksV2Page::selectSubTask(int index) {
     co_await getMarksSubAssignment(row, m_generation);
 }
 
+QCoro::Task<> MarksV2Page::openSubTask(int entryIndex, int subTaskIndex) {
+    QPointer<MarksV2Page> alive(this);
+    if (entryIndex < 0 || entryIndex >= m_state.entries().size())
+        co_return;
+    const CriterionItem entry = m_state.entries()[entryIndex];
+    if (!entry.grouped() || subTaskIndex < 0 || subTaskIndex >= entry.rows.size())
+        co_return;
+    const SubjectCriterionModel row = entry.rows[subTaskIndex];
+    m_state.selectedCriterion = entryIndex;
+    m_state.selectedSubTask = row;
+    m_state.selectedSubTaskKey = MarksCaptureState::subTaskKey(row);
+    m_state.drillDown = true;
+    render();
+    // Read in turn, and both awaited: a read landing later would show the rows anew under the
+    // field given the keyboard.
+    const int generation = m_generation;
+    co_await loadAllGroupedMarks(entry.rows, generation);
+    if (!alive || generation != m_generation)
+        co_return;
+    co_await getMarksSubAssignment(row, generation);
+}
+
 void MarksV2Page::setDrillDown(bool on) {
     m_state.drillDown = on;
     render();
@@ -970,12 +998,36 @@ QCoro::Task<> MarksV2Page::submitAllMarks() {
     if (const auto bad = m_state.subTaskMarkNotANumber()) {
         const qsizetype at = m_state.markKeys().indexOf(bad->markKey);
         const QString who = at >= 0 ? m_state.learners().value(at).fullName : QString(); // coroutine-check: allow (an accessor, not a stored function)
+        // The sub-task holding it, among the tasks of the subject shown.
+        int entry = -1, subTask = -1;
+        for (int i = 0; i < m_state.entries().size() && entry < 0; ++i) {
+            const CriterionItem &item = m_state.entries()[i];
+            for (int j = 0; item.grouped() && j < item.rows.size(); ++j)
+                if (item.rows[j].activityId && QString::number(*item.rows[j].activityId) == bad->activity) {
+                    entry = i;
+                    subTask = j;
+                    break;
+                }
+        }
+        // Under another subject the mark cannot be opened here: the message says where it is.
+        const QString place = entry < 0 ? m_subTaskPlaces.value(bad->activity) : QString();
         const QString problem = QStringLiteral("Not a number: the mark \"") + bad->text + QStringLiteral("\"") +
-                                (who.isEmpty() ? QString() : QStringLiteral(" of ") + who) + QStringLiteral(". Please correct it before saving.");
+                                (who.isEmpty() ? QString() : QStringLiteral(" of ") + who) +
+                                (place.isEmpty() ? QString() : QStringLiteral(" in ") + place) + QStringLiteral(". Please correct it before saving.");
         TopSnackBar::error(QStringLiteral("Error"), problem);
-        // Shown, the learner's field takes the keyboard and says why, so the mark can be put right
-        // at once (a sub-task not shown has no field on the page).
-        if (at >= 0 && m_model->forSubTask() && noteShown(int(at)) && markText(int(at)) == bad->text)
+        if (at < 0 || entry < 0)
+            co_return;
+        // The learner's field takes the keyboard and says why, so the mark can be put right at
+        // once; a sub-task not shown is opened first, its marks read as a press on it reads them
+        // (what was typed in it kept).
+        const SubjectCriterionModel row = m_state.entries()[entry].rows[subTask];
+        if (!m_model->forSubTask() || m_state.selectedCriterion != entry || m_state.selectedSubTaskKey != MarksCaptureState::subTaskKey(row)) {
+            co_await openSubTask(entry, subTask);
+            // Another subject, task or sub-task chosen meanwhile: that one stays.
+            if (!alive || m_loading || m_state.selectedCriterion != entry || m_state.selectedSubTaskKey != MarksCaptureState::subTaskKey(row))
+                co_return;
+        }
+        if (m_model->forSubTask() && markText(int(at)) == bad->text)
             KitKeyboard::toRefusedField(markEditor(int(at)), problem);
         co_return;
     }

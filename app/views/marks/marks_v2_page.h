@@ -7,6 +7,7 @@
 //
 // The learner rows are one table view over a model; typing touches one field: the learner's own
 // row and the selected criterion's card are redrawn, nothing else.
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -105,6 +106,9 @@ private:
     QCoro::Task<> getSubjects();
     QCoro::Task<> loadAllGroupedMarks(QList<SubjectCriterionModel> rows, int generation);
     QCoro::Task<> getMarksSubAssignment(SubjectCriterionModel subTask, int generation);
+    // Shows sub-task `subTaskIndex` of grouped entry `entryIndex` and reads its marks, returning
+    // once they are shown.
+    QCoro::Task<> openSubTask(int entryIndex, int subTaskIndex);
     QCoro::Task<> afterEdit(MarksWrite outcome, const char *failedText); // failedText: a literal
     // Delete pressed in a task's (subTask false) or a sub-task's edit dialog: asked, sent once however
     // often it is confirmed, still said when the page has gone, and the row forgotten once taken.
@@ -201,4 +205,6 @@ private:
     QWidget *m_subTaskStrip = nullptr;
     QWidget *m_breadcrumb = nullptr;
     QList<QPushButton *> m_subCards;
+    // Sub-task id -> where its marks were shown ("Mathematics, Project: Research").
+    QHash<QString, QString> m_subTaskPlaces;
 };
