@@ -952,6 +952,9 @@ TEST_F(ChannelScreensTest, CreateChecksTheFormNeedsALogoAndKeepsTheInputOnRefusa
     await(form->add());
     EXPECT_TRUE(toastTexts().join("|").contains("Please select a logo")) << toastTexts().join("|").toStdString();
     EXPECT_EQ(backend.count("createChannel"), 0);
+    // No field holds the logo: Choose Logo takes the keyboard and a screen reader there hears why.
+    EXPECT_EQ(form->window()->focusWidget(), form->chooseLogoButton());
+    EXPECT_EQ(form->chooseLogoButton()->accessibleDescription(), "Please select a logo");
 
     form->defaultLogoButton()->handleTap();
     EXPECT_EQ(form->chosenLogoPath(), "logos/Default.jpg");

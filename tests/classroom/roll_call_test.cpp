@@ -468,6 +468,36 @@ TEST_F(RollCallTest, AReportCardPressedFromTheKeyboardKeepsTheKeyboard) {
     EXPECT_EQ(backend.count("addDailyActivity"), 0);
 }
 
+// The office's reporting panel with every learner taken back: "Please select learners to mark as
+// absent" was said in the message bar only, with the keyboard left on the panel's button. The
+// learners' first card, where they are chosen, takes it and says why.
+TEST_F(RollCallTest, ReportingNoLearnerSendsTheKeyboardToTheLearnerCards) {
+    fireAndForget(Navigator::instance().offAllNamed("/ClassManagementPage"), "class page");
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<ClassManagementPage *>(Navigator::instance().currentPage()); }));
+    QPushButton *signOut = qobject_cast<QPushButton *>(LearnerDialog::signOutButton({inList("12")}, "Sign out at Office"));
+    ASSERT_TRUE(signOut);
+    signOut->setParent(&host);
+    signOut->click();
+    QWidget *top = nullptr;
+    auto card = [&]() -> QAbstractButton * { return top ? top->findChild<QAbstractButton *>("reportCard0") : nullptr; };
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        return card() != nullptr;
+    }));
+    ASSERT_TRUE(card()->accessibleName().endsWith(", to report"));
+    QAbstractButton *old = card();
+    old->click(); // taken back
+    ASSERT_TRUE(testutil::waitUntil([&] { return card() && card() != old && card()->isVisible(); }));
+    auto *report = top->findChild<QAbstractButton *>("reportButton");
+    ASSERT_TRUE(report);
+    report->setFocus();
+    report->click();
+    EXPECT_TRUE(toastTexts().join("|").contains("Please select learners to mark as absent")) << toastTexts().join("|").toStdString();
+    EXPECT_EQ(host.focusWidget(), card());
+    EXPECT_EQ(card()->accessibleDescription(), "Please select learners to mark as absent");
+    EXPECT_EQ(backend.count("addDailyActivity"), 0);
+}
+
 // The pop-ups that open with learners chosen (the class options with their "Selected Learners",
 // the office's reporting panel with its "Learners") show those sections open. No part of them
 // may come up as a window of its own on the way: it flashed on the screen and took the

@@ -421,6 +421,74 @@ TEST_F(BillingPagesTest, WizardTabReachesAStepsRowsBeforeItsButtons) {
     EXPECT_EQ(tabs("wizardGrade_8", 3), (QStringList{"wizardGrade_9", "wizardBack1", "wizardNext1"}));
 }
 
+// A step or template refused for a choice not made (no fee structure, no learner, no grade) was said
+// in the notice only, with the keyboard left on NEXT or Save: the control that makes the choice
+// takes it (the first structure's tick, the learner list, the first grade) and says why, until used.
+TEST_F(BillingPagesTest, AChoiceNotMadeSendsTheKeyboardToWhereItIsMade) {
+    Di::put<LearnerController>().channelLearners.set(numberedLearners(4, [](int i) { return QString::number(8 + i % 2); }));
+    backend.reply("fees_getFeeStructures", ok(Json::array({structure(7, "Tuition", 1500), structure(3, "Pack", "350.00")})));
+    backend.reply("fees_getInvoiceTemplates", ok(Json::array()));
+    auto page = open<FeesBulkInvoiceWizard>();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    std::unique_ptr<FeesInvoiceTemplatesPage> templates;
+    InvoiceTemplateForm *form = nullptr;
+    const auto next = [&](const char *name) {
+        auto *b = page->findChild<QAbstractButton *>(QString::fromLatin1(name));
+        b->setFocus(Qt::TabFocusReason);
+        b->click();
+    };
+    const struct {
+        const char *name;
+        std::function<void()> refuse;
+        std::function<QWidget *()> chooser;
+        const char *reason;
+    } cases[] = {
+        {"wizard, no fee structure", [&] { next("wizardNext0"); },
+         [&] { return page->findChild<QWidget *>("wizardStructure_7"); }, "Please select at least one fee structure"},
+        {"wizard, no learner",
+         [&] {
+             page->findChild<QCheckBox *>("wizardStructure_7")->click();
+             next("wizardNext0");
+             page->findChild<QAbstractButton *>("wizardTarget_individual")->click();
+             next("wizardNext1");
+         },
+         [&] { return static_cast<QWidget *>(page->learnerList()); }, "Please select at least one learner"},
+        {"wizard, no grade",
+         [&] {
+             page->findChild<QAbstractButton *>("wizardTarget_grade")->click();
+             ASSERT_TRUE(testutil::waitUntil([&] {
+                 auto *grade = page->findChild<QWidget *>("wizardGrade_8");
+                 return grade && grade->isVisible();
+             }));
+             next("wizardNext1");
+         },
+         [&] { return page->findChild<QWidget *>("wizardGrade_8"); }, "Please select at least one grade"},
+        {"template, no fee structure",
+         [&] {
+             templates = open<FeesInvoiceTemplatesPage>();
+             templates->activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(templates.get()));
+             form = templates->showTemplateFormDialog();
+             testutil::drainEvents();
+             form->nameField()->controller()->setText("Term fees");
+             form->saveButton()->setFocus(Qt::TabFocusReason);
+             await(form->saveTemplate());
+         },
+         [&] { return form ? form->findChild<QWidget *>("templateStructure_7") : nullptr; }, "Please select at least one fee structure"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.refuse();
+        QWidget *chooser = c.chooser();
+        ASSERT_TRUE(chooser);
+        EXPECT_EQ(chooser->window()->focusWidget(), chooser)
+            << (chooser->window()->focusWidget() ? chooser->window()->focusWidget()->objectName().toStdString() : std::string("nothing"));
+        EXPECT_EQ(chooser->accessibleDescription(), c.reason);
+    }
+    EXPECT_EQ(backend.count("fees_createInvoiceTemplate"), 0);
+}
+
 // Walked with the keyboard alone, each step change (NEXT, BACK, a refused preview) puts the keyboard
 // on the new step's first control, at 800x600 as at 1920x1080. It stayed on the hidden card's
 // button, so the next Space pressed that hidden NEXT again and skipped a step unseen.

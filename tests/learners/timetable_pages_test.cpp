@@ -175,6 +175,9 @@ TEST_F(TimetablePagesTest, PlacingASlotAsksForAChipAndARoomAndMayForceAClash) {
     page->grid()->tapCell(1, 1);
     EXPECT_EQ(toastTexts().last(), "Warning: Tap a class chip above first, then tap a slot");
     EXPECT_EQ(page->roomMenu(), nullptr);
+    // No field holds the class: the first chip takes the keyboard and a screen reader hears why.
+    EXPECT_EQ(page->window()->focusWidget(), page->classChips()[0]);
+    EXPECT_EQ(page->classChips()[0]->accessibleDescription(), "Tap a class chip above first, then tap a slot");
 
     page->classChips()[0]->click();
     EXPECT_EQ(page->hintText(), "Tap an empty slot to add Maths 10A. Tap a filled slot to remove it.");

@@ -315,6 +315,7 @@ bool BulkInvoiceWizardController::nextStep() {
     // Asked for, a template without a name was left unsaved without a word.
     else if (m_step == 2 && shouldSaveTemplate && templateName.trimmed().isEmpty())
         problem = QStringLiteral("Please enter a template name");
+    m_refusal = problem;
     if (!problem.isEmpty()) {
         BillingNotice::show(problem, true);
         return false;

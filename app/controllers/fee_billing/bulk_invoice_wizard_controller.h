@@ -92,6 +92,8 @@ public:
 
     // Navigation: the check of the step left (its message shown), then one step on.
     bool nextStep();
+    // Why the last nextStep() stayed ("" when it went on).
+    const QString &refusal() const { return m_refusal; }
     // One step back; nothing while a generation or retry is out.
     void previousStep();
 
@@ -153,6 +155,7 @@ private:
     QSet<qint64> m_unreadAmounts; // structures whose amount did not read
     QList<Learner> m_learners;
     QString m_targetType = QStringLiteral("all");
+    QString m_refusal;
     QStringList m_grades;
     QList<qint64> m_learnerIds;
     QSet<qint64> m_learnerSet;

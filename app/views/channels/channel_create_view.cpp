@@ -17,6 +17,7 @@
 #include "utils/gateway/sent_for.h"
 #include "utils/k_toasties.h"
 #include "utils/urls.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/utils/relabel_on_language.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/email_valid.h"
@@ -265,7 +266,10 @@ QCoro::Task<> ChannelCreateView::add() {
         logo = URLS::keyMedia() + QStringLiteral("/logos/") + URLS::encodeSegment(stored.name);
         m_uploadedLogo = logo;
     } else {
-        KToasties::error(QStringLiteral("Please select a logo"));
+        const QString problem = QStringLiteral("Please select a logo");
+        KToasties::error(problem);
+        // No field holds the choice: the button that picks one takes the keyboard and says why.
+        KitKeyboard::toRefusedField(m_choose, problem);
         co_return;
     }
     auto *channels = Di::tryFind<ChannelController>();

@@ -397,7 +397,12 @@ void RollCallPage::report() {
         return;
     }
     if (m_toReport.isEmpty()) {
-        KToasties::error(ClassroomTexts::tr("Please select learners to mark as absent"));
+        const QString problem = ClassroomTexts::tr("Please select learners to mark as absent");
+        KToasties::error(problem);
+        // The learners' cards are where they are chosen: the first takes the keyboard and says why.
+        QLayoutItem *first = m_reportCards ? m_reportCards->itemAt(0) : nullptr;
+        if (first && first->widget())
+            KitKeyboard::toRefusedField(first->widget(), problem);
         return;
     }
     const QList<LearnersModal> learners = m_toReport;

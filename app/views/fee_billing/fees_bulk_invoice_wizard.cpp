@@ -292,8 +292,8 @@ QWidget *FeesBulkInvoiceWizard::navigation(int step, bool showGenerate) {
     } else {
         o.icon = MaterialIcons::byName(QStringLiteral("arrow_forward"));
         o.onTap = [self] {
-            if (self)
-                self->m_wizard->nextStep();
+            if (self && !self->m_wizard->nextStep())
+                self->toRefusal();
         };
         auto *next = new KButton(QStringLiteral("NEXT"), o);
         next->setObjectName(QStringLiteral("wizardNext%1").arg(step));
@@ -761,6 +761,27 @@ void FeesBulkInvoiceWizard::refreshStep1() {
         const QSignalBlocker block(it.value());
         it.value()->setChecked(m_wizard->isStructureSelected(it.key()));
     }
+}
+
+// A step refused for a choice not made: the control that makes it (the first fee structure's
+// tick, the learner list, the first grade) takes the keyboard and says why.
+void FeesBulkInvoiceWizard::toRefusal() {
+    const QString problem = m_wizard->refusal();
+    const auto firstIn = [](QLayout *layout) -> QWidget * {
+        QLayoutItem *item = layout ? layout->itemAt(0) : nullptr;
+        return item ? item->widget() : nullptr;
+    };
+    QWidget *refused = nullptr;
+    if (problem == QLatin1String("Please select at least one fee structure")) {
+        if (QWidget *row = firstIn(m_structureRows))
+            refused = qobject_cast<QCheckBox *>(row) ? row : row->findChild<QCheckBox *>();
+    } else if (problem == QLatin1String("Please select at least one learner")) {
+        refused = m_learnerList;
+    } else if (problem == QLatin1String("Please select at least one grade")) {
+        refused = firstIn(m_gradeChips ? m_gradeChips->layout() : nullptr);
+    }
+    if (refused)
+        KitKeyboard::toRefusedField(refused, problem);
 }
 
 void FeesBulkInvoiceWizard::refreshStep2() {

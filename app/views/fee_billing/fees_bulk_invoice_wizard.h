@@ -70,6 +70,7 @@ private:
     void refresh();
     void refreshStepper();
     void refreshStep1();
+    void toRefusal();
     void refreshStep2();
     void refreshStep3();
     void refreshStep4();

@@ -24,6 +24,7 @@
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_switch.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/utils/checked_label_room.h"
@@ -343,7 +344,11 @@ QCoro::Task<> InvoiceTemplateForm::saveTemplate() {
     if (!KTextField::validateForm(checked))
         co_return;
     if (m_structureIds.isEmpty()) {
-        BillingNotice::show(QStringLiteral("Please select at least one fee structure"), true);
+        const QString problem = QStringLiteral("Please select at least one fee structure");
+        BillingNotice::show(problem, true);
+        // The structures are chosen by their ticks: the first takes the keyboard and says why.
+        if (!m_structureBoxes.isEmpty())
+            KitKeyboard::toRefusedField(m_structureBoxes.first().second, problem);
         co_return;
     }
     m_saving = true;

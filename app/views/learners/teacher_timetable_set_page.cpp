@@ -602,7 +602,11 @@ QCoro::Task<> TeacherTimetableSetPage::askRemove(TimeTableModel entry, int day, 
 
 void TeacherTimetableSetPage::showRoomPicker(int day, int period, QPoint globalPos) {
     if (!m_selected) {
-        KToasties::warning(QStringLiteral("Tap a class chip above first, then tap a slot"));
+        const QString problem = QStringLiteral("Tap a class chip above first, then tap a slot");
+        KToasties::warning(problem);
+        // The chips are where a class is chosen: the first takes the keyboard and says why.
+        if (const QList<QAbstractButton *> chips = classChips(); !chips.isEmpty())
+            KitKeyboard::toRefusedField(chips.first(), problem);
         return;
     }
     if (m_rooms.isEmpty()) {
@@ -627,7 +631,11 @@ QCoro::Task<> TeacherTimetableSetPage::addEntry(int day, int period, ClassLokaal
     if (!writing)
         co_return;
     if (!m_selected || m_selected->id.isEmpty()) {
-        KToasties::error(QStringLiteral("Select a class first"));
+        const QString problem = QStringLiteral("Select a class first");
+        KToasties::error(problem);
+        // The class chips are where a class is chosen: the first takes the keyboard and says why.
+        if (const QList<QAbstractButton *> chips = classChips(); !chips.isEmpty())
+            KitKeyboard::toRefusedField(chips.first(), problem);
         co_return;
     }
     // The class chosen when the room was picked: "Add Anyway" forces the class the clash was
