@@ -1539,6 +1539,68 @@ TEST_F(MissingMarksTest, AfterARefusalTheKeyboardIsOnTheMarkToCorrectOrOnSave) {
     EXPECT_EQ(saved, 0);
 }
 
+// Escape (a click beside, the cross) dropped the marks typed without a word, and Enter in the last
+// mark did nothing. Untouched, Escape closes at once; typed in, it asks first (Keep Editing keeps
+// the marks); Enter in the last mark saves, in an earlier one it goes on to the next.
+TEST_F(MissingMarksTest, EscapeAsksOnlyOverTypedMarksAndEnterSaves) {
+    window.activateWindow();
+    const auto question = [] {
+        for (QWidget *w : KitModal::openContents())
+            if (w->findChild<QWidget *>(QStringLiteral("discardChangesMessage")))
+                return w;
+        return static_cast<QWidget *>(nullptr);
+    };
+    const struct {
+        const char *name;
+        const char *typed; // in the first mark; nullptr: nothing typed
+        bool asks;
+    } cases[] = {{"untouched", nullptr, false}, {"a mark typed", "30", true}, {"a mark typed and taken out again", "", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        int saved = 0;
+        QPointer<MissingAssignmentsDialog> dialog = open(j(R"({"full_name":"Ann","internal_id":"L-9"})"), &saved);
+        QLineEdit *first = dialog->field("9101");
+        first->setFocus();
+        ASSERT_TRUE(testutil::waitUntil([&] { return first->hasFocus(); }));
+        if (c.typed) {
+            QTest::keyClicks(first, "4");
+            first->selectAll();
+            QTest::keyClick(first, Qt::Key_Backspace);
+            QTest::keyClicks(first, QString::fromLatin1(c.typed));
+        }
+        QTest::keyClick(first, Qt::Key_Escape);
+        if (!c.asks) {
+            EXPECT_TRUE(testutil::waitUntil([&] { return !dialog; }));
+            EXPECT_FALSE(question());
+            continue;
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return question() != nullptr; }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); // on the question: Keep Editing
+        ASSERT_TRUE(testutil::waitUntil([&] { return !question(); }));
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->field("9101")->text(), "30");
+        KitModal::close(dialog);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !dialog; }));
+    }
+    // Enter: on from the first mark, and from the last one the marks are saved.
+    int saved = 0;
+    QPointer<MissingAssignmentsDialog> dialog = open(j(R"({"full_name":"Ann","internal_id":"L-9"})"), &saved);
+    QLineEdit *first = dialog->field("9101");
+    first->setFocus();
+    ASSERT_TRUE(testutil::waitUntil([&] { return first->hasFocus(); }));
+    QTest::keyClicks(first, "45");
+    QTest::keyClick(first, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), dialog->field("9102"));
+    EXPECT_FALSE(backend.last("addMarks"));
+    backend.reply("addMarks", Json{{"success", true}});
+    QLineEdit *last = dialog->field("9104");
+    last->setFocus();
+    QTest::keyClick(last, Qt::Key_Return);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("addMarks").has_value(); }));
+    EXPECT_TRUE(testutil::waitUntil([&] { return !dialog; }));
+    EXPECT_EQ(saved, 1);
+}
+
 TEST_F(MissingMarksTest, AMarkThatIsNoNumberIsRefusedNotDropped) {
     for (const char *typed : {"45,5", "abc", "4 5"}) {
         SCOPED_TRACE(typed);

@@ -26,6 +26,7 @@
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/toasts/snackbar_utils.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace missing_assignments_dialog_detail {
 void note(const QString &message) { Toaster::post({QString(), message, 0xFF323232u, ToastRequest::Position::Bottom, 3000}); }
@@ -79,7 +80,7 @@ MissingAssignmentsDialog::MissingAssignmentsDialog(Json learner, Json assignment
     m_close->setFlat(true);
     m_close->setToolTip(QStringLiteral("Close"));
     m_close->setAccessibleName(QStringLiteral("Close"));
-    connect(m_close, &QPushButton::clicked, this, [this] { KitModal::close(this); });
+    connect(m_close, &QPushButton::clicked, this, [this] { KitModal::closeFromIcon(this); });
     head->addWidget(m_close, 0, Qt::AlignTop);
     column->addLayout(head);
     column->addWidget(DashboardParts::text(QStringLiteral("Enter marks for missing assignments. Leave blank to skip."), this,
@@ -171,8 +172,17 @@ MissingAssignmentsDialog::MissingAssignmentsDialog(Json learner, Json assignment
                                          "QPushButton:disabled { background: #BDBDBD; }")
                               .arg(DashboardParts::ink(QColor(0xF57C00)).name()));
     connect(m_save, &QPushButton::clicked, this, [this] { fireAndForget(saveMarks(), QStringLiteral("save marks")); });
+    // Enter in the last mark saves, as Save Marks does; in an earlier one it goes on to the next.
+    KitKeyboard::setMainButton(m_save);
     buttons->addWidget(m_save);
     column->addLayout(buttons);
+    // Escape, a click beside the dialog or its cross dropped the marks typed without a word: typed
+    // in, it asks first; untouched (or as it was opened) it closes at once.
+    QList<QWidget *> typed;
+    for (const QList<QLineEdit *> &slot : std::as_const(m_fields))
+        for (QLineEdit *edit : slot)
+            typed << edit;
+    UnsavedInput::watchFields(this, typed);
 }
 
 Json MissingAssignmentsDialog::payloadFor(const Json &assignments, const QHash<QString, QString> &typed, const QString &learnerKey) {
