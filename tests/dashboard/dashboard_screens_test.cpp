@@ -867,6 +867,27 @@ TEST_F(DashboardPageTest, ADrillDownAnsweredAfterAnotherSchoolWasChosenOpensNoth
         KitModal::close(late);
 }
 
+// The card over a drill-down list being read took no Escape: a slow read held the window under it
+// until the answer came. Escape now gives the wait up, and the list answered later opens no more.
+TEST_F(DashboardPageTest, EscapeGivesUpADrillDownStillBeingRead) {
+    useRealNavigator();
+    backend.reply("getFeeDetails", ok(j(R"({"data":[{"full_name":"Ann Dube","grade":"9","amount_due":"100"}]})")));
+    backend.delay("getFeeDetails", 400);
+    PrincipalDashboard *page = openPage();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading(); }, 10000));
+    fireAndForget(page->handleFeeTap(QStringLiteral("Tuition")), QStringLiteral("tap"));
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().size() == 1; }));
+    QWidget *card = KitModal::openContents().first();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : card, Qt::Key_Escape);
+    EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getFeeDetails") == 1; }));
+    testutil::waitUntil([] { return KitModal::top<DrillDownModal>() != nullptr; }, 900);
+    EXPECT_FALSE(KitModal::top<DrillDownModal>());
+    if (DrillDownModal *late = KitModal::top<DrillDownModal>())
+        KitModal::close(late);
+}
+
 // A learner row the school sent without a learner id opens no details page (one asking for no
 // learner, or learner 0): it says the record has no valid id. A row with an id opens its page.
 TEST_F(DashboardPageTest, LearnerRowsWithoutAValidIdOpenNoDetailsPage) {

@@ -1443,6 +1443,31 @@ TEST_F(MissingMarksTest, MarksReadAtOneSchoolAreNotSavedAtAnother) {
     EXPECT_EQ(saved, 1);
 }
 
+// The spinner shown while a learner's missing tasks are read took no Escape: a slow read held the
+// window under it. Escape now gives the wait up, and the tasks answered later open no dialog.
+TEST_F(MissingMarksTest, EscapeGivesUpTheWaitForTheTasks) {
+    QWidget screen;
+    window.activateWindow();
+    Json found{{"success", true}, {"learner", j(R"({"full_name":"Ann","internal_id":"L-9"})")}, {"missing_assignments", assignments()}};
+    backend.reply("getMissingAssignments", Json{{"success", true}, {"data", found}});
+    backend.delay("getMissingAssignments", 400);
+    QPointer<QWidget> spinner;
+    fireAndForget(MissingAssignmentsDialog::showFor(QPointer<QWidget>(&screen), QStringLiteral("5002"), std::nullopt,
+                                                    QStringLiteral("2026"), {}),
+                  QStringLiteral("missing marks"));
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        const QList<QWidget *> open = KitModal::openContents();
+        return !open.isEmpty() && (spinner = open.first())->objectName() == QLatin1String("missingLoading");
+    }));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : spinner.data(), Qt::Key_Escape);
+    EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getMissingAssignments") == 1; }));
+    testutil::waitUntil([] { return KitModal::top<MissingAssignmentsDialog>() != nullptr; }, 900);
+    EXPECT_FALSE(KitModal::top<MissingAssignmentsDialog>());
+    if (auto *late = KitModal::top<MissingAssignmentsDialog>())
+        KitModal::close(late);
+}
+
 TEST_F(MissingMarksTest, SavesOnlyConfirmedMarksInRangeUnderTheTeacher) {
     int saved = 0;
     QPointer<MissingAssignmentsDialog> dialog = open(j(R"({"full_name":"Ann","internal_id":"L-9"})"), &saved);

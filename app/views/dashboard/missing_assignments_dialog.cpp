@@ -363,12 +363,15 @@ QCoro::Task<> MissingAssignmentsDialog::showFor(QPointer<QWidget> screen, QStrin
     QPointer<QWidget> spinnerGuard(spinner);
     KitModal::Options o;
     o.dismissible = false;
-    o.escapeCloses = false;
+    // Escape gives up the wait (a slow read held the window under the spinner): the dialog then
+    // opens no more.
+    o.escapeCloses = true;
     fireAndForget(KitModal::show(spinner, o), QStringLiteral("missing marks loading"));
     const SentFor asked = SentFor::now();
     const Json result = co_await DashboardService::getMissingAssignments(learnerId, term, year);
-    if (spinnerGuard)
-        KitModal::close(spinnerGuard);
+    if (!spinnerGuard || !KitModal::openContents().contains(spinnerGuard.data()))
+        co_return; // given up
+    KitModal::close(spinnerGuard);
     // Another school (or user) meanwhile: the learner and the tasks are not theirs to mark.
     if (!screen || !asked.stillHere())
         co_return;

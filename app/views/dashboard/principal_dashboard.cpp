@@ -539,15 +539,18 @@ QCoro::Task<> PrincipalDashboard::openDrillDown(DrillDownPlan plan) {
     QPointer<QWidget> loadingGuard(loading);
     KitModal::Options o;
     o.dismissible = false;
-    o.escapeCloses = false;
+    // Escape gives up the wait (a slow read held the window under the card): the list then opens
+    // no more.
+    o.escapeCloses = true;
     fireAndForget(KitModal::show(loading, o), QStringLiteral("drill-down loading"));
     const auto fetch = plan.fetch;
     const SentFor asked = SentFor::now();
     const std::optional<QList<Json>> rows = co_await fetch();
     if (!alive)
         co_return;
-    if (loadingGuard)
-        KitModal::close(loadingGuard);
+    if (!loadingGuard || !KitModal::openContents().contains(loadingGuard.data()))
+        co_return; // given up
+    KitModal::close(loadingGuard);
     if (!asked.stillHere())
         co_return; // another school (or user) meanwhile: this list is not theirs
     if (!rows) {
