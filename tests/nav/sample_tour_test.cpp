@@ -246,8 +246,9 @@ protected:
     // dialog or sheet a press there opens: every stop of Tab has a name, no button is passed by Tab,
     // Tab follows the order the controls stand in,
     // Enter in a text field (of the page, or of a dialog or sheet a press opens) does something, and
-    // Escape closes the drawer and each dialog or sheet a press opens (a tile the role may not open
-    // says so in one). The home page's tabs and the sheets its cards open when held are used so too.
+    // Escape closes the drawer and each dialog or sheet a press opens (typed in, it asks first; a
+    // tile the role may not open says so in one). The home page's tabs and the sheets its cards open
+    // when held are used so too.
     // Then Enter in the text fields of every other page.
     void useTheDrawerAndItsPagesWithTheKeyboard() {
         auto &hooks = PageFrameEnv::hooks(); // as the program's window sets them
@@ -453,6 +454,45 @@ protected:
                     plain ? plain->setPlainText(text) : rich->setPlainText(text);
             }
         };
+        // Escape over a mark typed in a dialog's or sheet's field: the dialog asks before it throws the
+        // text away ("Discard changes?", answered Keep Editing here, the text then taken out again);
+        // one that went at once lost what was typed. Search boxes are left out: nothing is lost there.
+        const auto escapeOverTyped = [&](const QString &label, QWidget *frame) {
+            const QPointer<QWidget> top(frame);
+            QLineEdit *field = nullptr;
+            for (QWidget *w : FocusOrder::of(frame))
+                if (auto *f = qobject_cast<QLineEdit *>(w); !field && f && f->isVisible() && f->isEnabled() && !f->isReadOnly() &&
+                                                            !page_tour::partOfAControl(f) && !searchOrQtDialog(f, frame))
+                    field = f;
+            if (!field)
+                return;
+            const QPointer<QLineEdit> typedIn(field);
+            const QString before = field->text(), what = page_tour::describe(field);
+            field->setFocus(Qt::TabFocusReason);
+            field->end(false);
+            QTest::keyClicks(field, QStringLiteral("7"));
+            if (field->text() == before)
+                return; // it takes no such key
+            const qsizetype dialogs = KitModal::openContents().size();
+            QTest::keyClick(field, Qt::Key_Escape);
+            testutil::waitUntil([&] {
+                page_tour::dropDeleted();
+                return !top || !top->isVisible() || KitModal::openContents().size() > dialogs;
+            }, 400);
+            if (!top || !top->isVisible()) {
+                problems << label + QStringLiteral(": Escape threw away what was typed in ") + what + QStringLiteral(" without asking");
+                return;
+            }
+            if (KitModal::openContents().size() > dialogs && QApplication::focusWidget()) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); // Keep Editing
+                testutil::waitUntil([&] { return KitModal::openContents().size() == dialogs; }, 400);
+            }
+            if (typedIn && typedIn->text() == before + QStringLiteral("7")) {
+                typedIn->setFocus(Qt::TabFocusReason);
+                typedIn->end(false);
+                QTest::keyClick(typedIn, Qt::Key_Backspace);
+            }
+        };
         QSet<QString> seen;
         const auto usePage = [&](const QString &label, QWidget *page) {
             // Watched before the settle: a page that goes away while its answers land is gone after it.
@@ -471,8 +511,11 @@ protected:
             QStringList escapes;
             page_tour::pressEveryButton(page, nullptr, {}, &escapes, [&](QWidget *frame, const QString &press) {
                 const QString at = label + QStringLiteral(", in what ") + press + QStringLiteral(" opened");
+                const QPointer<QWidget> open(frame); // Enter may have saved and closed it
                 audit(at, frame);
                 enterInFields(at, frame);
+                if (open && open->isVisible())
+                    escapeOverTyped(at, open);
             });
             for (const QString &e : std::as_const(escapes))
                 problems << label + QStringLiteral(": ") + e;
