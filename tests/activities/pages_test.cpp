@@ -854,6 +854,35 @@ TEST_F(ActivityPages, AddTaskPressedAgainWhileItIsOutAddsItOnce) {
     Navigator::instance().resetForTests();
 }
 
+// Enter went on from the title to the description and the teacher, but in the teacher, the last
+// field, it did nothing: the task was added only by pressing Add. Enter there adds it now.
+TEST_F(ActivityPages, EnterInTheAddTaskDialogsLastFieldAddsTheTask) {
+    TeachersModel teacher;
+    teacher.id = "3001";
+    teacher.fullName = "Thandi Mokoena";
+    Di::find<ChannelController>().channelTeachers.set({teacher});
+    backend.reply("addActivitiesTasks", ok(Json::array()));
+    QWidget host;
+    ActEvents page;
+    QWidget *dialog = openAddTaskDialog(page, host);
+    ASSERT_TRUE(dialog);
+    host.activateWindow();
+    KAutoComplete *picker = fillChairsTask(dialog);
+    auto *title = dialog->findChild<QLineEdit *>("taskTitle");
+    title->setFocus();
+    ASSERT_TRUE(testutil::waitUntil([&] { return title->hasFocus(); }));
+    QTest::keyClick(title, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), dialog->findChild<QLineEdit *>("taskDescription"));
+    EXPECT_EQ(backend.count("addActivitiesTasks"), 0);
+    QLineEdit *teacherLine = picker->findChild<QLineEdit *>();
+    ASSERT_TRUE(teacherLine);
+    teacherLine->setFocus();
+    QTest::keyClick(teacherLine, Qt::Key_Return);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addActivitiesTasks") == 1; }));
+    EXPECT_EQ(backend.last("addActivitiesTasks")->field("tID"), "3001");
+    EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+}
+
 // A task title or description of blanks alone is none: the task would be listed as "Untitled
 // Task" (or with "No description"); Add asks for it and sends nothing.
 TEST_F(ActivityPages, AddTaskRefusesATitleOrDescriptionOfBlanks) {

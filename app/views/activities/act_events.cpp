@@ -486,6 +486,8 @@ void ActEvents::showAddTaskDialog(const QString &actId) {
         fireAndForget(self->addTask(actId, title->text(), description->text(), teacherId, dialog, school), QStringLiteral("add task"));
     });
     m_addingTask.showOn(add);
+    // Enter in the last field adds the task, as Add does (it was pressed by no key).
+    KitKeyboard::setMainButton(add);
     row->addWidget(add);
     l->addLayout(row);
     // Escape or a click outside asks before the task typed goes (Cancel is meant).
