@@ -1591,6 +1591,30 @@ TEST_F(ActivityPages, ScanNfcIsOfferedOnlyWithAReader) {
     }
 }
 
+// A scan pressed before an activity was chosen said "Please select an activity" in the message bar
+// only, with the keyboard left on the scan button: the activities' box takes it and says why.
+TEST_F(ActivityPages, AScanWithoutAnActivitySendsTheKeyboardToTheActivities) {
+    using namespace pages_test_detail;
+    backend.reply("getActivities", ok(Json::array({event("5", "Gala", "2026-03-04 08:00:00", "2026-03-04 12:00:00")})));
+    QWidget host;
+    hostPages(host);
+    auto *page = new ActAttendance;
+    fireAndForget(Navigator::instance().push([page] { return page; }), "attendance");
+    host.activateWindow();
+    KAutoComplete *picker = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (picker = page->findChild<KAutoComplete *>("attendanceActivities")) && picker->isVisible(); }));
+    QWidget *scan = page->findChild<QWidget *>("scanQr");
+    ASSERT_TRUE(scan);
+    scan->setFocus();
+    await(page->scanQr());
+    EXPECT_TRUE(toastTexts().join('|').contains("Please select an activity"));
+    auto *line = picker->findChild<QLineEdit *>();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(host.focusWidget(), line);
+    EXPECT_EQ(line->accessibleDescription(), "Please select an activity");
+    Navigator::instance().resetForTests();
+}
+
 TEST_F(ActivityPages, AttendanceForgetsTheLastSchoolsEventsAndTheirLateReplyAtASwitchOrSignOut) {
     using namespace pages_test_detail;
     struct Case {

@@ -23,6 +23,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_auto_complete.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
@@ -211,7 +212,11 @@ bool ActAttendance::stillSelected(const QString &actId) {
 bool ActAttendance::requireActivity() {
     if (m_selected && !m_selected->actId.isEmpty())
         return true;
-    TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Please select an activity"));
+    const QString problem = QStringLiteral("Please select an activity");
+    TopSnackBar::error(QStringLiteral("Error"), problem);
+    // The activities are chosen in their box: it takes the keyboard and says why.
+    if (auto *picker = findChild<KAutoComplete *>(QStringLiteral("attendanceActivities")))
+        KitKeyboard::toRefusedField(picker, problem);
     return false;
 }
 
