@@ -2166,6 +2166,37 @@ TEST_F(ClassroomScreensTest, LearnerManagementPagesTabsAndSelection) {
     EXPECT_TRUE(classes->selectedLearners.get().isEmpty());
 }
 
+// Remove Learner with no learner chosen, and Done with no teacher chosen, said so in the message
+// bar or a Whoops dialog only, with the keyboard left on the menu or Done: the learner list, or
+// (once the dialog is closed) the teacher picker, takes the keyboard and says why.
+TEST_F(ClassroomScreensTest, LearnerManagementSendsTheKeyboardToTheChoiceNotMade) {
+    LearnerManagementPage *page = openManagementWithAClass();
+    ASSERT_TRUE(page);
+    host.activateWindow();
+    classes->selectedLearners.set({});
+    page->openRemoveLearnerDialog();
+    EXPECT_TRUE(toasted("No Selection: Please select a learner from the list first"));
+    EXPECT_EQ(host.focusWidget(), page->grid());
+    EXPECT_EQ(page->grid()->accessibleDescription(), "Please select a learner from the list first");
+
+    page->tabs()->setCurrentIndex(1);
+    QWidget *picker = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        for (QWidget *w : page->findChildren<QWidget *>("teacherPicker"))
+            if (w->isVisible())
+                picker = w;
+        return picker != nullptr;
+    }));
+    fireAndForget(page->done(), "done");
+    ASSERT_TRUE(testutil::waitUntil([&] { return inOverlay("whoopsOk") != nullptr; }));
+    ASSERT_TRUE(press("whoopsOk"));
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    QWidget *focus = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (focus = host.focusWidget()) && picker->isAncestorOf(focus); }))
+        << (host.focusWidget() ? host.focusWidget()->objectName().toStdString() : std::string("nothing"));
+    EXPECT_EQ(focus->accessibleDescription(), "Please select a teacher");
+}
+
 // The type tabs take the school's own type names: an '&' in one is shown, not taken for a shortcut
 // letter (Alt and that letter would have switched to the tab).
 TEST_F(ClassroomScreensTest, LearnerManagementTypeTabsShowTheirNamesAsWritten) {

@@ -769,10 +769,13 @@ void LearnerManagementPage::openAddLearnerDialog() {
 void LearnerManagementPage::openRemoveLearnerDialog() {
     using namespace learner_management_page_detail;
     if (const auto problem = LearnerManagement::checkRemoval()) {
-        if (*problem == QLatin1String("Invalid learner selected"))
+        if (*problem == QLatin1String("Invalid learner selected")) {
             TopSnackBar::error(QStringLiteral("Error"), *problem);
-        else
+        } else {
             TopSnackBar::warning(QStringLiteral("No Selection"), *problem);
+            // The learners are chosen in the list: it takes the keyboard and says why.
+            KitKeyboard::toRefusedField(m_grid, *problem);
+        }
         return;
     }
     // One removal at a time: the dialog asked again while one is out would send it twice.
@@ -822,6 +825,19 @@ QCoro::Task<> LearnerManagementPage::done() {
         text->setObjectName(QStringLiteral("whoopsText"));
         const QList<QWidget *> kids{text, ok};
         co_await KPopup::popUp(QStringLiteral("Whoops"), kids);
+        if (!alive)
+            co_return;
+        // Once the dialog is closed, the chooser of the first thing missing (the teacher, else the
+        // class) takes the keyboard and says why.
+        const bool noTeacher = problems.first() == QLatin1String("Please select a teacher");
+        QWidget *tab = m_stack ? m_stack->currentWidget() : nullptr;
+        QWidget *chooser = nullptr;
+        for (QWidget *w : tab ? tab->findChildren<QWidget *>(noTeacher ? QStringLiteral("teacherPicker") : QStringLiteral("teacherClassDrop"))
+                              : QList<QWidget *>())
+            if (!chooser && w->isVisible())
+                chooser = w;
+        if (chooser)
+            KitKeyboard::toRefusedField(chooser, learner_management_page_detail::tr(problems.first().toUtf8().constData()));
         co_return;
     }
     Console::line(QStringLiteral("🎯 LEARNER MANAGEMENT: opening the class management page"));
