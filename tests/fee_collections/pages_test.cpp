@@ -1382,6 +1382,41 @@ TEST_F(CollectionPagesTest, RemindersDescriptionIsShownWhole) {
     }
 }
 
+// Send Reminders with no invoice ticked and Create Plan with no invoice picked said so in the
+// notice only, with the keyboard left on the button: the list of overdue invoices, or the invoice
+// picker, takes it and says why.
+TEST_F(CollectionPagesTest, NoInvoiceChosenSendsTheKeyboardToWhereInvoicesAreChosen) {
+    setToday(2025, 3, 5);
+    backend.reply("fees_getFeeReport", ok(Json::array({Json{{"invoice_id", 42}, {"invoice_number", "INV-0042"}, {"due_date", "2025-01-05"},
+                                                              {"status", "issued"}, {"balance_due", 1000}}})));
+    backend.reply("fees_getPaymentPlans", ok(Json::array()));
+    auto reminders = open<FeesAdminReminders>();
+    reminders->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(reminders.get()));
+    auto *send = reminders->findChild<KButton *>("sendRemindersButton");
+    send->setFocus();
+    send->handleTap();
+    QWidget *list = reminders->invoicesView();
+    EXPECT_EQ(reminders->window()->focusWidget(), list);
+    EXPECT_EQ(list->accessibleDescription(), "Please select at least one invoice");
+    EXPECT_EQ(backend.count("fees_sendPaymentReminders"), 0);
+
+    auto plans = open<FeesAdminPaymentPlans>();
+    plans->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(plans.get()));
+    plans->showCreatePlanDialog();
+    auto *dialog = topDialog<CreatePaymentPlanDialog>();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(testutil::waitUntil([&] { return dialog->invoicePicker()->count() == 1; }));
+    dialog->invoicePicker()->setCurrentIndex(-1);
+    dialog->createButton()->setFocus();
+    await(dialog->createPlan());
+    EXPECT_EQ(dialog->window()->focusWidget(), dialog->invoicePicker());
+    EXPECT_EQ(dialog->invoicePicker()->accessibleDescription(), "Please select an invoice");
+    EXPECT_EQ(backend.count("fees_createPaymentPlan"), 0);
+    KitModal::close(dialog);
+}
+
 TEST_F(CollectionPagesTest, PlanDialogCreatesAndThePageReloads) {
     setToday(2025, 3, 5);
     backend.reply("fees_getPaymentPlans",

@@ -114,8 +114,14 @@ FeesAdminReminders::FeesAdminReminders(QWidget *parent) : QWidget(parent) {
     KButtonOptions blue;
     blue.color = kBlue;
     blue.onTap = [self] {
-        if (self)
-            fireAndForget(self->m_reminders->sendReminders(), QStringLiteral("send reminders"));
+        if (!self)
+            return;
+        const bool noneTicked = self->m_reminders->selection().isEmpty() && !self->m_reminders->isSending();
+        fireAndForget(self->m_reminders->sendReminders(), QStringLiteral("send reminders"));
+        // Refused for no invoice ticked: the list of overdue invoices, where they are ticked, takes
+        // the keyboard and says why.
+        if (self && noneTicked && self->m_list && self->m_list->model() && self->m_list->model()->rowCount() > 0)
+            KitKeyboard::toRefusedField(self->m_list, QStringLiteral("Please select at least one invoice"));
     };
     m_send = new KButton(QStringLiteral("Send 0 Reminders"), blue);
     m_send->setObjectName(QStringLiteral("sendRemindersButton"));

@@ -223,8 +223,14 @@ QCoro::Task<> CreatePaymentPlanDialog::createPlan() {
     QPointer alive(this);
     if (m_form->isSubmitting())
         co_return;
+    const bool noInvoice = !m_form->selectedInvoice();
     const bool created = co_await m_form->createPlan(m_notes->toPlainText());
-    if (!alive || !created)
+    if (!alive)
+        co_return;
+    // No invoice chosen: the invoice picker takes the keyboard and says why.
+    if (!created && noInvoice && !m_form->selectedInvoice())
+        KitKeyboard::toRefusedField(m_invoices, QStringLiteral("Please select an invoice"));
+    if (!created)
         co_return;
     auto done = m_onCreated;
     KitModal::close(this);
