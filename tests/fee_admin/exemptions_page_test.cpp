@@ -920,11 +920,16 @@ TEST(MeansTestMoney, AmountsTooLargeToHoldShowADash) {
 
 TEST_F(ExemptionsPageTest, ReportSendsItsChoicesAndShowsTheFigures) {
     DoEReportsSection reports;
+    reports.show();
     EXPECT_EQ(reports.yearBox()->count(), 5);
     EXPECT_EQ(reports.yearBox()->currentText(), "2026");
     await(reports.generateReport());
     EXPECT_EQ(lastToast(), "Error: Please select a report type");
     EXPECT_EQ(backend.count("fees_generateDoEReport"), 0);
+    // No field holds the type: its first button takes the keyboard and a screen reader hears why.
+    QWidget *focus = reports.window()->focusWidget();
+    ASSERT_TRUE(qobject_cast<QAbstractButton *>(focus));
+    EXPECT_EQ(focus->accessibleDescription(), "Please select a report type");
 
     backend.reply("fees_generateDoEReport",
                   Json{{"success", true}, {"report_type", "exemption_summary"}, {"period", "2025"}, {"school_name", "Sample Primary"},

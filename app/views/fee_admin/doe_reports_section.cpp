@@ -17,6 +17,7 @@
 #include "utils/type_util.h"
 #include "views/fee_admin/fee_admin_ui.h"
 #include "widgets/builders/k_flow_layout.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/style/material_icons.h"
 
 namespace doe_reports_section_detail {
@@ -181,7 +182,11 @@ QCoro::Task<> DoEReportsSection::generateReport() {
     if (m_generating)
         co_return;
     if (!m_type) {
-        FeeAdminUi::notice(QStringLiteral("Please select a report type"), true);
+        const QString problem = QStringLiteral("Please select a report type");
+        FeeAdminUi::notice(problem, true);
+        // The types are chosen by their buttons: the first takes the keyboard and says why.
+        if (const QList<QAbstractButton *> types = m_types->buttons(); !types.isEmpty())
+            KitKeyboard::toRefusedField(types.first(), problem);
         co_return;
     }
     m_generating = true;
