@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFocusEvent>
@@ -472,8 +473,11 @@ void toRefusedField(QWidget *field, const QString &reason) {
             QObject::connect(box, &QComboBox::currentIndexChanged, box, forget, Qt::SingleShotConnection);
         // A control that makes a selection rather than holds text: a button (a picker, a tick) once
         // pressed, a list once another entry is chosen or ticked.
-        else if (auto *button = qobject_cast<QAbstractButton *>(target))
+        else if (auto *button = qobject_cast<QAbstractButton *>(target)) {
             QObject::connect(button, &QAbstractButton::clicked, button, forget, Qt::SingleShotConnection);
+            if (QButtonGroup *group = button->group()) // one of its group's choices: any of them pressed
+                QObject::connect(group, &QButtonGroup::buttonClicked, button, forget, Qt::SingleShotConnection);
+        }
         else if (auto *view = qobject_cast<QAbstractItemView *>(target); view && view->model()) {
             QObject::connect(view->model(), &QAbstractItemModel::dataChanged, view, forget, Qt::SingleShotConnection);
             if (view->selectionModel())

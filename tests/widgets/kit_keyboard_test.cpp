@@ -3,6 +3,7 @@
 // inside a dialog and the keyboard's focus is marked; fields keep their height and their calm
 // colour until typed in; toasts keep their text readable.
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QListView>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QToolButton>
 #include <QHeaderView>
 #include <QScrollArea>
@@ -790,7 +792,11 @@ TEST_F(KeyboardTest, AControlThatMakesASelectionSaysItsRefusalUntilUsed) {
     list->setModel(entries);
     auto *picker = new KButton("Choose Logo", {.onTap = [] {}});
     auto *tick = new QCheckBox("Tuition");
-    showPage({list, picker, tick, new QPushButton("Save")});
+    auto *monthly = new QRadioButton("Monthly"), *yearly = new QRadioButton("Yearly");
+    auto *period = new QButtonGroup(monthly);
+    period->addButton(monthly);
+    period->addButton(yearly);
+    showPage({list, picker, tick, monthly, yearly, new QPushButton("Save")});
     const struct {
         const char *name;
         QWidget *refused;    // given to the kit
@@ -801,6 +807,7 @@ TEST_F(KeyboardTest, AControlThatMakesASelectionSaysItsRefusalUntilUsed) {
         {"a list, an entry ticked", list, list, [&] { entries->item(0)->setCheckState(Qt::Checked); }},
         {"a picker button, pressed", picker, picker, [&] { QTest::keyClick(picker, Qt::Key_Space); }},
         {"a tick, ticked", tick, tick, [&] { QTest::keyClick(tick, Qt::Key_Space); }},
+        {"a choice of a group, another chosen", monthly, monthly, [&] { yearly->click(); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
