@@ -1289,6 +1289,15 @@ TEST_F(ClassroomScreensTest, MeritDialogSaysWhenItIsSigned) {
     EXPECT_TRUE(toasted("Error: · Please add all signatures"));
     EXPECT_EQ(signature->accessibleName(), "Signature");
     EXPECT_FALSE(signature->styleSheet().contains("#ff3279b6"));
+    // Said in the message only, the keyboard left on Done: the Signature button takes it and says
+    // why; with no type chosen, the type's search does.
+    EXPECT_EQ(content->window()->focusWidget(), signature);
+    EXPECT_EQ(signature->accessibleDescription(), "Please add all signatures");
+    typed->selectAll();
+    QTest::keyClicks(typed, "Nothing of the kind");
+    content->done();
+    EXPECT_EQ(content->window()->focusWidget(), typed);
+    EXPECT_EQ(typed->accessibleDescription(), "Please select demerit");
 }
 
 TEST_F(ClassroomScreensTest, MeritDialogChecksThenSendsOnceInTheBackground) {

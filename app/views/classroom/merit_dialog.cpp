@@ -23,6 +23,7 @@
 #include "services/settings/rating_service.h"
 #include "views/classroom/classroom_ui.h"
 #include "widgets/builders/k_signature.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/input/fixed_auto_complete.h"
 #include "widgets/style/app_style.h"
@@ -267,6 +268,12 @@ void MeritDialogContent::done() {
         s.durationMs = 2000;
         s.replaceShown = true;
         Toaster::post(s);
+        // The first thing missing, where it is chosen (the type's search, else the Signature
+        // button), takes the keyboard and says why.
+        QWidget *refused = m_award->chosen.id.isEmpty() ? findChild<QWidget *>(QStringLiteral("meritTypeSearch"))
+                                                        : static_cast<QWidget *>(m_signature);
+        const QString &first = problems.first();
+        KitKeyboard::toRefusedField(refused, first.left(1).toUpper() + first.mid(1).toLower()); // as the message says it
         return;
     }
     if (m_award->chosen.id.isEmpty()) {
