@@ -5898,6 +5898,53 @@ TEST_F(SampleBackendTest, TermCompletionFollowsTheSchoolYear) {
     }
 }
 
+// A term that has not begun has no marks yet: on 3 January Marks Analytics of 2027 · Term 1 showed
+// the high school's Grade 8 at a 61 % average and the marks overview Maths 11A's marks complete, a
+// fortnight before the schools opened. A term ended or under way has its marks; one still to come
+// has no analytics yet (the page says it has no marks data) and its classes no marks.
+TEST_F(SampleBackendTest, ATermNotBegunHasNoMarksYet) {
+    const struct {
+        QDate day;
+        const char *year, *term;
+        bool marked;
+    } cases[] = {
+        {kCheckedDays[0], "2027", "Term1", false}, {kCheckedDays[0], "2026", "Term4", true}, {kCheckedDays[0], "2026", "Term1", true},
+        {kCheckedDays[1], "2027", "Term2", true},  {kCheckedDays[1], "2027", "Term3", false}, {kCheckedDays[3], "2026", "Term4", true},
+        {kCheckedDays[3], "2027", "Term1", false},
+    };
+    QDate started;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.day.toString(Qt::ISODate).toStdString() + " asked for " + c.year + " " + c.term);
+        if (c.day != started) {
+            startOn(c.day);
+            started = c.day;
+        }
+        for (const QString &sid : {QStringLiteral("501"), QStringLiteral("502")}) {
+            const Json classes = call({{"path", "getClassMarksStatus"}, {"SID", sid}, adminSessionAt(sid), {"DataYear", c.year}, {"Term", c.term}})
+                                     .body["data"]["classes"];
+            ASSERT_FALSE(classes.empty()) << sid.toStdString();
+            int entered = 0;
+            QStringList grades;
+            for (const Json &k : classes) {
+                entered += k.value("totalMarksEntered", 0) + k.value("learnersWithMarks", 0) + k.value("marksCompletion", 0);
+                if (!grades.contains(k["grade"].get<QString>()))
+                    grades << k["grade"].get<QString>();
+            }
+            EXPECT_EQ(entered > 0, c.marked) << sid.toStdString() << " " << classes.dump().substr(0, 300);
+            for (const QString &grade : grades) {
+                const Json data = call({{"path", "getMarksOverview"}, {"SID", sid}, adminSessionAt(sid), {"Grade", grade}, {"Term", c.term},
+                                        {"DataYear", c.year}, {"IncludeAnalytics", "1"}}).body["data"];
+                EXPECT_EQ(data["learners"].empty(), !c.marked) << sid.toStdString() << " grade " << grade.toStdString();
+                int marks = 0;
+                for (const Json &l : data["learners"])
+                    for (const auto &[id, subject] : l["subjects"].items())
+                        marks += subject.value("hasMarks", false) ? 1 : 0;
+                EXPECT_EQ(marks > 0, c.marked) << sid.toStdString() << " grade " << grade.toStdString();
+            }
+        }
+    }
+}
+
 // The seeded daily activities of "today" fall on a school day: each seeded learner had a library
 // visit dated today, a Sunday in the holidays too. On every day checked, every activity of the
 // seeded learners is of a school day up to the day, and the library visits before school are of

@@ -94,6 +94,19 @@ Json cardOfYear(Json card, int year, QDate today) {
     card["terms"] = std::move(terms);
     return card;
 }
+
+// Whether the term a marks request asks for ("Term" "Term1", "DataYear" "2027") has begun by
+// today. A term still to come has no marks yet, only those its teachers saved in the run; a
+// request that names no year or term is read as of a term under way.
+bool termHasBegun(const StandInRequest &r) {
+    static const QRegularExpression digits(QStringLiteral("(\\d+)"));
+    const QRegularExpressionMatch term = digits.match(r.field(QStringLiteral("Term")));
+    const int year = r.field(QStringLiteral("DataYear")).trimmed().toInt();
+    if (!term.hasMatch() || year <= 0)
+        return true;
+    const QDate start = SampleSupport::termStart(year, term.captured(1).toInt());
+    return !start.isValid() || start <= SampleSupport::today();
+}
 } // namespace sample_marks_reports_detail
 
 bool SampleMarksReports::load(const QString &fixturesDir, QString *error) {
@@ -447,8 +460,9 @@ StandInReply SampleMarksReports::analytics(const StandInRequest &r) {
         }
     }
     const Json &subjectList = memberOf(*school, "subjects");
+    const bool begun = termHasBegun(r);
     Json learners = Json::array();
-    int atRisk = 0, missing = 0;
+    int atRisk = 0, missing = 0, marked = 0;
     double total = 0;
     for (const auto &[first, surname, learnerId] : names) {
         const QString full = first + QLatin1Char(' ') + surname;
@@ -461,7 +475,7 @@ StandInReply SampleMarksReports::analytics(const StandInRequest &r) {
             // The marks the school's teachers saved in the run, once there are any for the subject.
             const std::optional<double> saved =
                 m_savedPercent && !learnerId.isEmpty() ? m_savedPercent(sid, learnerId, id.toInt(), g, term) : std::nullopt;
-            const bool has = saved || h % 11 != 0;
+            const bool has = saved || (begun && h % 11 != 0);
             const double p = saved ? std::round(*saved * 10.0) / 10.0 : 28 + int(h % 680) / 10.0;
             subjects[id.toStdString()] = Json{{"hasMarks", has}, {"weightedPercent", has ? p : 0}};
             if (has) {
@@ -471,11 +485,15 @@ StandInReply SampleMarksReports::analytics(const StandInRequest &r) {
                 ++missing;
             }
         }
+        marked += n;
         const double avg = n ? sum / n : 0;
         atRisk += avg > 0 && avg < 40 ? 1 : 0;
         total += avg;
         learners.push_back(Json{{"name", first}, {"surname", surname}, {"overallAverage", avg}, {"subjects", subjects}});
     }
+    // A term still to come without a mark saved for it has nothing to analyse yet.
+    if (!begun && marked == 0)
+        return StandInReply::json(ok(Json{{"subjects", Json::array()}, {"learners", Json::array()}, {"analytics", Json::object()}}));
     const Json summary{{"schoolAverage", names.empty() ? 0.0 : total / double(names.size())},
                        {"atRiskCount", atRisk},
                        {"missingMarksCount", missing},
@@ -487,13 +505,20 @@ StandInReply SampleMarksReports::classStatus(const StandInRequest &r) {
     using namespace sample_marks_reports_detail;
     const QString teacher = r.field(QStringLiteral("TID"));
     const bool noRegister = r.field(QStringLiteral("ExcludeRegKlas")) == "1";
+    const bool begun = termHasBegun(r);
     Json classes = Json::array();
     static const Json noSchool = Json::object();
     const Json *school = seedOf(r.field(QStringLiteral("SID")));
     for (const Json &c : memberOf(school ? *school : noSchool, "classStatus")) {
         if ((!teacher.isEmpty() && text(c["teacherId"]) != teacher) || (noRegister && text(c["regKlas"]) == "1"))
             continue;
-        classes.push_back(c);
+        Json k = c;
+        if (!begun) { // its tasks may be set up, but no marks are in yet
+            k["learnersWithMarks"] = 0;
+            k["totalMarksEntered"] = 0;
+            k["marksCompletion"] = 0;
+        }
+        classes.push_back(std::move(k));
     }
     return StandInReply::json(ok(Json{{"classes", classes}}));
 }
