@@ -2,6 +2,7 @@
 // entries. With QUORVALE_SCREENSHOT_DIR set, each screen is also saved there as a picture.
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -25,9 +26,21 @@ class SampleScreens : public ActivitiesWorld {
 protected:
     void SetUp() override {
         ActivitiesWorld::SetUp();
+        startBackend({});
+        signInAtTheHighSchool();
+    }
+    // The sample backend, on `today` when given (its own today otherwise), behind every host.
+    void startBackend(const QDate &today) {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
         const QString exe = QStringLiteral(QUORVALE_BIN_DIR "/sample_backend");
         ASSERT_TRUE(QFileInfo(exe).isExecutable()) << "not built: " << exe.toStdString();
-        process.start(exe, {"--port", "0"});
+        QStringList args{"--port", "0"};
+        if (today.isValid())
+            args << "--today" << today.toString(Qt::ISODate);
+        process.start(exe, args);
         ASSERT_TRUE(process.waitForStarted(5000));
         QByteArray out;
         ASSERT_TRUE(testutil::waitUntil([&] {
@@ -38,6 +51,8 @@ protected:
         for (const char *k : {"primary_host", "fallback_host", "laravel_host", "sports_host"})
             Settings::setOverride(QString::fromLatin1(k), origin);
         URLS::resetForTests();
+    }
+    void signInAtTheHighSchool() {
         // The sample backend answers the events to the school's staff: the principal's session.
         signIn(QStringLiteral("sample-session-principal-1001"), QStringLiteral("501"));
         auto &channels = Di::find<ChannelController>();
@@ -99,9 +114,13 @@ TEST_F(SampleScreens, EventsCalendarsAndGymShowTheSampleSchool) {
     shoot(gymPage, "gym");
 }
 
-// The learner of the sample school (at the primary school) opens "Activity Scan" on a day like any
-// other: it offers today's activity to check in to, not "No Activities Today" every day.
+// The learner of the sample school (at the primary school) opens "Activity Scan" on a school day:
+// it offers today's activity to check in to, not "No Activities Today" every day. (On a day the
+// schools are closed the sample school has no event, so the day is a school day of its own.)
 TEST_F(SampleScreens, TheLearnersCheckInOffersTodaysActivity) {
+    const QDate schoolDay(2027, 5, 5); // a Wednesday of the second term
+    startBackend(schoolDay);
+    Clock::setManual(QDateTime(schoolDay, QTime(10, 0)));
     signIn(QStringLiteral("sample-session-learner-1004"), QStringLiteral("502"));
     auto &channels = Di::find<ChannelController>();
     ChannelsModel school = channels.selectedChannel.get();

@@ -5058,9 +5058,16 @@ TEST_F(SampleBackendTest, AnAssessmentsScriptsAreItsClasssLearners) {
 // The events page lists a school's events as they come: by their start, an event without a date
 // last, one added later in its place among them.
 TEST_F(SampleBackendTest, EventsComeByTheirStartTheUndatedLast) {
+    // The braai is on the day after the athletics, the seeded event of the first school day.
+    QDate athletics;
+    const Json seeded = call({{"path", "getActivities"}, principalSession, {"SID", "501"}}).body["data"];
+    for (const Json &e : seeded)
+        if (e["name"] == "Inter-house Athletics")
+            athletics = QDate::fromString(e["date_start"].get<QString>().left(10), Qt::ISODate);
+    ASSERT_TRUE(athletics.isValid());
+    const QString braai = athletics.addDays(1).toString(Qt::ISODate);
     ASSERT_EQ(call({{"path", "addActivities"}, principalSession, {"SID", "501"}, {"eventName", "Staff Braai"},
-                    {"date_start", QDate::currentDate().addDays(3).toString(Qt::ISODate) + " 17:00:00"},
-                    {"date_end", QDate::currentDate().addDays(3).toString(Qt::ISODate) + " 20:00:00"}, {"place", "Quad"}})
+                    {"date_start", braai + " 17:00:00"}, {"date_end", braai + " 20:00:00"}, {"place", "Quad"}})
                   .body["success"],
               true);
     const Json events = call({{"path", "getActivities"}, principalSession, {"SID", "501"}}).body["data"];
@@ -5942,6 +5949,39 @@ TEST_F(SampleBackendTest, ATermNotBegunHasNoMarksYet) {
                 EXPECT_EQ(marks > 0, c.marked) << sid.toStdString() << " grade " << grade.toStdString();
             }
         }
+    }
+}
+
+// The seeded events fall on school days: on 3 January, a Sunday in the year-end break, the
+// events page listed Netball Practice and the Inter-house Athletics that day and the Grade 7
+// Farewell on 14 January, in the holidays. On every day checked each dated event begins and ends
+// on a school day, and on a day the schools are closed none begins before they open again; on a
+// school day the athletics are that day.
+TEST_F(SampleBackendTest, SeededEventsFallOnSchoolDays) {
+    for (const QDate &day : kCheckedDays) {
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        startOn(day);
+        int dated = 0;
+        for (const QString &sid : {QStringLiteral("501"), QStringLiteral("502")}) {
+            const Json events = call({{"path", "getActivities"}, adminSessionAt(sid), {"SID", sid}}).body["data"];
+            for (const Json &e : events) {
+                const QString name = e["name"].get<QString>();
+                const QDate start = QDate::fromString(e["date_start"].get<QString>().left(10), Qt::ISODate);
+                const QDate end = QDate::fromString(e["date_end"].get<QString>().left(10), Qt::ISODate);
+                if (!start.isValid())
+                    continue; // the event stored without a date
+                ++dated;
+                EXPECT_TRUE(schoolsOpenOn(start)) << name.toStdString() << " begins " << start.toString(Qt::ISODate).toStdString();
+                EXPECT_TRUE(schoolsOpenOn(end)) << name.toStdString() << " ends " << end.toString(Qt::ISODate).toStdString();
+                EXPECT_LE(start, end) << name.toStdString();
+                if (!schoolsOpenOn(day)) {
+                    EXPECT_GT(start, day) << name.toStdString();
+                } else if (name == QLatin1String("Inter-house Athletics")) {
+                    EXPECT_EQ(start, day);
+                }
+            }
+        }
+        EXPECT_GE(dated, 5);
     }
 }
 

@@ -31,6 +31,27 @@ bool atSchool(const Json &record, const QString &school) {
     const QString sid = text(record.value("SID", Json()));
     return (sid.isEmpty() ? QStringLiteral("501") : sid) == school;
 }
+// The day of a seeded event's day `n`: `n` school days from today, back from it when `n` is below
+// 0. On a day the schools are closed (a weekend, the year-end break) the days count from their
+// second day back, no earlier than the first, so the events fall on school days in the order they
+// are seeded (the one under way, begun the day before, on the day they open) rather than on a
+// Sunday in the holidays.
+QDate nextSchoolDay(QDate day) {
+    do
+        day = day.addDays(1);
+    while (!SampleSupport::isSchoolDay(day));
+    return day;
+}
+QDate eventDay(QDate today, int n) {
+    const bool open = SampleSupport::isSchoolDay(today);
+    const QDate first = open ? today : nextSchoolDay(today);
+    QDate from = open ? today : nextSchoolDay(first);
+    if (n < 0)
+        from = SampleSupport::schoolDaysBefore(from, -n);
+    for (; n > 0; --n)
+        from = nextSchoolDay(from);
+    return std::max(from, first);
+}
 } // namespace sample_activities_detail
 
 bool SampleActivities::load(const QString &fixturesDir, QString *error) {
@@ -47,8 +68,8 @@ bool SampleActivities::load(const QString &fixturesDir, QString *error) {
             e["date_start"] = "0000-00-00 00:00:00";
             e["date_end"] = "0000-00-00 00:00:00";
         } else {
-            const QDate start = m_today.addDays(e.value("day", 0));
-            const QDate end = m_today.addDays(e.value("dayEnd", e.value("day", 0)));
+            const QDate start = eventDay(m_today, e.value("day", 0));
+            const QDate end = std::max(start, eventDay(m_today, e.value("dayEnd", e.value("day", 0))));
             e["date_start"] = (dayText(start) + QLatin1Char(' ') + text(e["from"]) + QStringLiteral(":00")).toStdString();
             e["date_end"] = (dayText(end) + QLatin1Char(' ') + text(e["to"]) + QStringLiteral(":00")).toStdString();
         }
