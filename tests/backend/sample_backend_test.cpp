@@ -5985,6 +5985,51 @@ TEST_F(SampleBackendTest, SeededEventsFallOnSchoolDays) {
     }
 }
 
+// A learner's report card and the marks analytics give the same figures: Zoe Steyn's Term 1 of
+// last year was 77.5 % in English Home Language on her card and 88 % in the analytics, and her
+// card named Mathematics and Life Skills by subjects the school has not (22 and 24), so marks
+// saved for them never reached it. Each subject of the cards that are the learners' own is the
+// school's subject of that name, and each of its terms is the analytics' of the learner.
+TEST_F(SampleBackendTest, ALearnersReportCardAgreesWithTheMarksAnalytics) {
+    startOn(kCheckedDays[0]);
+    std::map<QString, QString> subjectIds; // the primary school's subjects, by name
+    const Json subjects = staffCall({{"path", "getSubjectsFromKlas"}, {"SID", "502"}, {"KlasID", "601"}}).body["data"];
+    for (const Json &sub : subjects)
+        subjectIds[sub["Name"].get<QString>()] = sub["Subject_ID"].dump().c_str();
+    ASSERT_EQ(subjectIds.size(), 5u);
+    for (const char *lid : {"7003", "7030"}) {
+        const Json learner = call({{"path", "getLearnerDetails"}, primarySession, {"SID", "502"}, {"LID", lid}}).body["data"];
+        const QString name = learner["Name"].get<QString>(), grade = learner["Graad"].get<QString>();
+        const Json card = call({{"path", "reportCard_getMarksForLearner"}, {"SID", "502"}, primarySession, {"LID", lid}, {"Datayear", "2026"}}).body["data"];
+        int compared = 0;
+        for (const Json &t : card["terms"]) {
+            const QString term = QStringLiteral("Term") + QString::number(t["term"].get<int>());
+            SCOPED_TRACE(std::string(lid) + " " + term.toStdString());
+            const Json data = call({{"path", "getMarksOverview"}, {"SID", "502"}, primarySession, {"Grade", grade}, {"Term", term},
+                                    {"DataYear", "2026"}, {"IncludeAnalytics", "1"}}).body["data"];
+            Json analysed;
+            for (const Json &l : data["learners"])
+                if (l["name"].get<QString>() == name && l["surname"] == learner["Surname"])
+                    analysed = l["subjects"];
+            ASSERT_TRUE(analysed.is_object());
+            for (const Json &sub : t["subjects"]) {
+                const QString subject = sub["subjectName"].get<QString>().section(QStringLiteral(" (Gr"), 0, 0);
+                const QString id = QString::fromStdString(sub["subjectId"].dump());
+                EXPECT_EQ(id, subjectIds[subject]) << subject.toStdString();
+                const Json figure = analysed.value(id.toStdString(), Json());
+                ASSERT_TRUE(figure.is_object()) << subject.toStdString() << " is not analysed";
+                const bool marked = sub.value("hasMarks", false) && sub.contains("weightedPercent");
+                EXPECT_EQ(figure.value("hasMarks", false), marked) << subject.toStdString();
+                if (marked) {
+                    EXPECT_EQ(figure.value("weightedPercent", -1.0), sub["weightedPercent"].get<double>()) << subject.toStdString();
+                }
+                ++compared;
+            }
+        }
+        EXPECT_GE(compared, 8) << lid;
+    }
+}
+
 // The seeded daily activities of "today" fall on a school day: each seeded learner had a library
 // visit dated today, a Sunday in the holidays too. On every day checked, every activity of the
 // seeded learners is of a school day up to the day, and the library visits before school are of

@@ -461,6 +461,23 @@ StandInReply SampleMarksReports::analytics(const StandInRequest &r) {
     }
     const Json &subjectList = memberOf(*school, "subjects");
     const bool begun = termHasBegun(r);
+    // A learner with a report card of their own has that card's figures for the term asked, so
+    // the analytics and the card agree.
+    const int year = r.field(QStringLiteral("DataYear")).trimmed().toInt();
+    static const QRegularExpression termDigits(QStringLiteral("(\\d+)"));
+    const QRegularExpressionMatch termNumber = termDigits.match(term);
+    const auto own = m_seed.find("reportCardsByLearner");
+    const auto cardTerm = [&](const QString &lid) -> Json {
+        if (lid.isEmpty() || year <= 0 || !termNumber.hasMatch() || own == m_seed.end() || !own->is_object())
+            return Json();
+        const auto card = own->find(lid.toStdString());
+        if (card == own->end())
+            return Json();
+        for (const Json &t : cardOfYear(*card, year, SampleSupport::today()).value("terms", Json::array()))
+            if (t.value("term", 0) == termNumber.captured(1).toInt() && t.value("released", false))
+                return t;
+        return Json();
+    };
     Json learners = Json::array();
     int atRisk = 0, missing = 0, marked = 0;
     double total = 0;
@@ -469,14 +486,21 @@ StandInReply SampleMarksReports::analytics(const StandInRequest &r) {
         Json subjects = Json::object();
         double sum = 0;
         int n = 0;
+        const Json ownTerm = cardTerm(learnerId);
+        const Json ownSubjects = ownTerm.is_object() ? ownTerm.value("subjects", Json::array()) : Json::array();
         for (const Json &s : subjectList) {
             const QString id = text(s["SubjectId"]);
             const uint h = seed(grade + term + full + id);
             // The marks the school's teachers saved in the run, once there are any for the subject.
             const std::optional<double> saved =
                 m_savedPercent && !learnerId.isEmpty() ? m_savedPercent(sid, learnerId, id.toInt(), g, term) : std::nullopt;
-            const bool has = saved || (begun && h % 11 != 0);
-            const double p = saved ? std::round(*saved * 10.0) / 10.0 : 28 + int(h % 680) / 10.0;
+            bool has = saved || (begun && h % 11 != 0);
+            double p = saved ? std::round(*saved * 10.0) / 10.0 : 28 + int(h % 680) / 10.0;
+            for (const Json &c : ownSubjects)
+                if (!saved && text(c.value("subjectId", Json())) == id) {
+                    has = c.value("hasMarks", false) && c.contains("weightedPercent");
+                    p = has ? c.value("weightedPercent", 0.0) : 0.0;
+                }
             subjects[id.toStdString()] = Json{{"hasMarks", has}, {"weightedPercent", has ? p : 0}};
             if (has) {
                 sum += p;
