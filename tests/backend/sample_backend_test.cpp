@@ -569,10 +569,10 @@ TEST_F(SampleBackendTest, ClassTypesMeanWhatTheAppReadsThemAs) {
         {"501", "2004", "1", {"First Rugby XV"}},
         {"501", "2004", "3", {"Boys' Hostel"}},
         {"501", "2001", "3", {}},
-        // The teachers panel asks by its tab's position among the types as the app lists them
-        // (Akademies, Koshuis, Sport), "0" when it opens.
-        {"502", "3002", "0", {"4A", "5A"}},
-        {"501", "2004", "0", {"10A"}},
+        // A type is asked for by its id only: a number that is no type's id (a list position)
+        // is of no type.
+        {"502", "3002", "0", {}},
+        {"501", "2004", "0", {}},
         {"501", "2004", "9", {}},
     };
     for (const auto &t : teachers) {
@@ -606,8 +606,8 @@ TEST_F(SampleBackendTest, ClassTypesMeanWhatTheAppReadsThemAs) {
 }
 
 // The merit and demerit types, a learner's notes and a learner's merits are read by class type as
-// the classes are: the asked type's only (by its id, or the teachers panel's tab position "0"), every
-// type's when none is asked; a merit or note given in the rugby team is of the sport type.
+// the classes are: the asked type's only (by its id), every type's when none is asked; a merit or
+// note given in the rugby team is of the sport type.
 TEST_F(SampleBackendTest, DisciplineNotesAndMeritsAreReadByTheClassTypeAsked) {
     const auto ids = [](const Json &list, const char *key) {
         QStringList out;
@@ -618,7 +618,7 @@ TEST_F(SampleBackendTest, DisciplineNotesAndMeritsAreReadByTheClassTypeAsked) {
     const struct {
         const char *positive, *type, *expected;
     } disciplines[] = {
-        {"1", "2", "11 12 13"}, {"1", "1", "14"}, {"1", "", "11 12 13 14"}, {"1", "0", "11 12 13"},
+        {"1", "2", "11 12 13"}, {"1", "1", "14"}, {"1", "", "11 12 13 14"}, {"1", "0", ""},
         {"-1", "2", "21 22 23 24"}, {"-1", "1", "25"}, {"-1", "3", ""},
     };
     for (const auto &d : disciplines) {
@@ -657,7 +657,7 @@ TEST_F(SampleBackendTest, DisciplineNotesAndMeritsAreReadByTheClassTypeAsked) {
                   .body["success"],
               true);
     EXPECT_EQ(merits("2"), seededMerits);
-    EXPECT_EQ(merits("0"), seededMerits);
+    EXPECT_EQ(merits("0"), Json::array());
     EXPECT_EQ(ids(merits("1"), "Beskrywing"), "Sportsmanship on the field");
     EXPECT_EQ(merits("3"), Json::array());
     EXPECT_EQ(merits(nullptr).size(), seededMerits.size() + 1);

@@ -169,13 +169,26 @@ TEST_F(LearnerTest, NotesComeNewestFirstAndTheClassTypeOnlyWhenKnown) {
     EXPECT_FALSE(sentField("getLearnerNotesV3", "TID"));
     EXPECT_TRUE(consoleHas("Warning: Could not get class type"));
 
+    // The tab is the class type chosen on My Classes (0 Academic, 1 Sport, 2 Admin), sent by its
+    // id; not a place in the school's types, which are listed by name (Akademies, Koshuis, Sport).
     auto &misc = Di::put<MiscellaneousController>();
-    classes->classTypesList.set({ClassTypesModel::fromJson(Json{{"ID", "1"}, {"Name", "Register Class"}}),
-                                 ClassTypesModel::fromJson(Json{{"ID", "2"}, {"Name", "Subject Class"}})});
-    misc.selectedTab.set(1);
+    classes->classTypesList.set({ClassTypesModel::fromJson(Json{{"ID", "2"}, {"Name", "Akademies"}}),
+                                 ClassTypesModel::fromJson(Json{{"ID", "3"}, {"Name", "Koshuis"}}),
+                                 ClassTypesModel::fromJson(Json{{"ID", "1"}, {"Name", "Sport"}})});
     backend.reply("getLearnerMerits", ok(Json::array({Json{{"ID", "9"}, {"Punte", "2"}, {"Beskrywing", "Helping"}}})));
-    EXPECT_EQ(await(learners->fetchLearnerMerits("5001")).size(), 1);
-    EXPECT_EQ(sent("getLearnerMerits", "classType"), "2");
+    const std::pair<int, const char *> tabs[] = {{0, "2"}, {1, "1"}, {2, "3"}, {-1, nullptr}, {3, nullptr}};
+    for (const auto &[tab, type] : tabs) {
+        SCOPED_TRACE(tab);
+        misc.selectedTab.set(tab);
+        EXPECT_EQ(await(learners->fetchLearnerMerits("5001")).size(), 1);
+        await(learners->fetchLearnerNotesModel("5001", ""));
+        for (const char *action : {"getLearnerMerits", "getLearnerNotesV3"}) {
+            if (type)
+                EXPECT_EQ(sent(action, "classType"), type) << action;
+            else
+                EXPECT_FALSE(sentField(action, "classType")) << action;
+        }
+    }
     EXPECT_EQ(sent("getLearnerMerits", "pageSize"), "200");
 }
 

@@ -1,5 +1,6 @@
-// The teacher's classes page (class type requests, delete and merge with refusals), the
-// learner's classes page (its states and the class chat room) and the daily activities' range.
+// The teacher's classes page (class type requests and the type a learner's notes and merits then ask
+// for, delete and merge with refusals), the learner's classes page (its states and the class chat
+// room) and the daily activities' range.
 #include "teachers_fixture.h"
 #include "answers_util.h"
 
@@ -18,10 +19,13 @@
 #include "models/chat/chat_room_model.h"
 #include "recording_offline_queue.h"
 #include "ui/navigator.h"
+#include "controllers/learners/learner_controller.h"
 #include "views/classroom/daily_activities_view.h"
+#include "views/classroom/merits_page.h"
 #include "views/home/panels/classes_page.h"
 #include "views/home/panels/panel_item_views.h"
 #include "views/home/panels/teacher_classes_page.h"
+#include "views/notes/learner_notes_page.h"
 #include "widgets/input/k_text_field.h"
 
 class ClassesTest : public TeachersFixture {
@@ -62,6 +66,39 @@ TEST_F(ClassesTest, ClassTypeTilesSendTheirCodes) {
         EXPECT_EQ(backend.last("getClassesTeacher")->field("classType"), QString::fromLatin1(code));
         EXPECT_EQ(Di::find<MiscellaneousController>().selectedTab.get(), index);
     }
+}
+
+// The type chosen on My Classes is the one a learner's notes and merits ask for afterwards, by its
+// id: not the type at the tile's place among the school's types, which are listed by name.
+TEST_F(ClassesTest, TheTypeChosenOnMyClassesIsTheOneALearnersNotesAndMeritsAskFor) {
+    classes->classTypesList.set({ClassTypesModel::fromJson(Json{{"ID", "2"}, {"Name", "Akademies"}}),
+                                 ClassTypesModel::fromJson(Json{{"ID", "3"}, {"Name", "Koshuis"}}),
+                                 ClassTypesModel::fromJson(Json{{"ID", "1"}, {"Name", "Sport"}})});
+    Di::put<LearnerController>();
+    backend.reply("getClassesTeacher", ok(Json::array({cls("417", "First Rugby XV", "1")})));
+    backend.reply("getLearnerNotesV3", ok(Json::array()));
+    backend.reply("getLearnerMerits", ok(Json::array()));
+    QWidget window;
+    showNavigatorOn(window, 800, 600);
+    QPointer<TeacherClassesPage> page;
+    fireAndForget(Navigator::instance().push([&page] { return page = new TeacherClassesPage; }), "classes");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page && page->isVisible() && backend.count("getClassesTeacher") == 1 && !page->isLoading(); }));
+    auto *sport = page->findChild<QAbstractButton *>(QStringLiteral("classTypeSport"));
+    ASSERT_NE(sport, nullptr);
+    QTest::mouseClick(sport, Qt::LeftButton);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getClassesTeacher") == 2 && !page->isLoading(); }));
+    EXPECT_EQ(backend.last("getClassesTeacher")->field("classType"), "1");
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page; }));
+
+    fireAndForget(Navigator::instance().push([] { return new LearnerNotesPage(QStringLiteral("5003")); }), "notes");
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getLearnerNotesV3") == 1; }));
+    EXPECT_EQ(backend.last("getLearnerNotesV3")->field("LID"), "5003");
+    EXPECT_EQ(backend.last("getLearnerNotesV3")->field("classType"), "1");
+    fireAndForget(Navigator::instance().push([] { return new MeritsPage(QStringLiteral("5003")); }), "merits");
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getLearnerMerits") == 1; }));
+    EXPECT_EQ(backend.last("getLearnerMerits")->field("LID"), "5003");
+    EXPECT_EQ(backend.last("getLearnerMerits")->field("classType"), "1");
 }
 
 TEST_F(ClassesTest, ATypeLeftWhileItsClassesLoadedDoesNotFillTheNewTypesList) {

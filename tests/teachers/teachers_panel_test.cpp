@@ -1,6 +1,6 @@
 // The teachers panel: its tiles per role, what the tiles of a teacher without a usable ID open,
 // the published item list with the panel rules, the profile photo check and the presence
-// sentence through the real widget.
+// sentence through the real widget, and the classes of each class type against the sample school.
 #include "answers_util.h"
 #include "teachers_fixture.h"
 #include "test_pictures.h"
@@ -11,6 +11,9 @@
 #include <QToolButton>
 
 #include "controllers/home/panel_config_controller.h"
+#include "core/settings.h"
+#include "sample_backend_process.h"
+#include "utils/urls.h"
 #include "ui/navigator.h"
 #include "views/home/panels/teachers_panel.h"
 #include "widgets/static/load_failed_view.h"
@@ -366,4 +369,49 @@ TEST_F(TeachersPanelTest, TilesLaidOutAgainForANewWidthReplaceTheOldAndKeepTheKe
         shown += t->isVisibleTo(&panel) ? 1 : 0;
     EXPECT_EQ(shown, panel.tiles().size());
     EXPECT_EQ(QApplication::focusWidget(), tileNamed("Timetable"));
+}
+
+// The panel against the sample school (the sample backend program), signed in as the principal of
+// Sample High School looking at Mr Botha's classes: each class type chosen lists that type's.
+class TeachersPanelSampleTest : public TeachersFixture {
+protected:
+    static void SetUpTestSuite() {
+        process = new SampleBackendProcess;
+        started = process->start();
+    }
+    static void TearDownTestSuite() {
+        delete process;
+        process = nullptr;
+    }
+    void SetUp() override {
+        TeachersFixture::SetUp();
+        ASSERT_TRUE(started) << process->error().toStdString();
+        for (const char *k : {"primary_host", "fallback_host", "laravel_host", "sports_host"})
+            Settings::setOverride(QString::fromLatin1(k), process->origin());
+        URLS::resetForTests();
+        signIn(QStringLiteral("sample-session-principal-1001"), QStringLiteral("501"));
+        Di::find<UserController>().teacherRecord.set(
+            TeachersModel::fromJson(Json{{"ID", "2004"}, {"Title", "Mr"}, {"Name", "Johan"}, {"Surname", "Botha"}}));
+    }
+    QStringList listed() const {
+        QStringList out;
+        for (const ClassesModel &c : classes->classesList.get())
+            out << c.vakPrefix;
+        return out;
+    }
+    static inline SampleBackendProcess *process = nullptr;
+    static inline bool started = false;
+};
+
+TEST_F(TeachersPanelSampleTest, EachClassTypeListsThatTypesClasses) {
+    auto &misc = Di::find<MiscellaneousController>();
+    // In My Classes' order (the tab value it stores): Academic, Sport, Admin (the hostel).
+    const std::pair<int, QStringList> tabs[] = {
+        {0, {"10A"}}, {1, {"First Rugby XV"}}, {2, {"Boys' Hostel"}}, {0, {"10A"}}};
+    for (const auto &[tab, expected] : tabs) {
+        SCOPED_TRACE(tab);
+        misc.selectedTab.set(tab);
+        TeachersPanel::onTypeChange();
+        EXPECT_TRUE(testutil::waitUntil([&] { return listed() == expected; }, 10000)) << listed().join(", ").toStdString();
+    }
 }

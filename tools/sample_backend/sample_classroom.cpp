@@ -19,27 +19,9 @@ using SampleSupport::text;
 // classes are of it, a register class marked by its "RegKlas" "1".
 const char kAcademic[] = "2";
 
-// The class type a read asks for: the id the class pages send, or "" for every type. The teachers
-// panel sends the position of its tab among the school's types as the app lists them (by name,
-// ignoring case), "0" for the first: a whole number that is no type's id is read that way.
-QString askedType(const Json &types, const QString &asked) {
-    if (asked.isEmpty())
-        return asked;
-    QList<QPair<QString, QString>> byName; // name, id
-    for (const Json &t : types) {
-        if (text(t.value("ID", Json())) == asked)
-            return asked;
-        byName.append({text(t.value("Name", Json())), text(t.value("ID", Json()))});
-    }
-    std::stable_sort(byName.begin(), byName.end(),
-                     [](const auto &a, const auto &b) { return a.first.compare(b.first, Qt::CaseInsensitive) < 0; });
-    bool number = false;
-    const int position = asked.toInt(&number);
-    return number && position >= 0 && position < byName.size() ? byName.at(position).second : asked;
-}
-
-// Whether a record of class type `own` is answered to a read asking for type `asked` (an id, or ""
-// for every type): one of no type (a note written outside a class) is of every type.
+// Whether a record of class type `own` is answered to a read asking for type `asked`: the class
+// type is asked for by its id, as the pages send it ("" for every type; a value that is no type's
+// id is of no type). One of no type (a note written outside a class) is of every type.
 bool ofType(const QString &own, const QString &asked) {
     return asked.isEmpty() || own.isEmpty() || own == asked;
 }
@@ -745,7 +727,7 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
         return json(ok(page(out, field("pageIndex").toInt(), std::max(1, field("pageSize").toInt()))));
     }
     if (a == "getClassesTeacher" || a == "getClasses") {
-        const QString type = askedType(m_shared["classTypes"], field("classType"));
+        const QString type = field("classType");
         Json out = Json::array();
         for (const Json &c : s.classes) {
             if (a == "getClassesTeacher" && text(c["TID"]) != field("TID"))
@@ -836,7 +818,7 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
     if (a == "getAllDiscipline") {
         Json out = Json::array();
         // The merit and demerit types of the class's type.
-        const QString type = askedType(m_shared["classTypes"], field("classType"));
+        const QString type = field("classType");
         for (const Json &d : m_shared["discipline"])
             if (text(d["Tipe"]) == field("Positive") && ofType(text(d.value("KlasTypeID", Json(""))), type) &&
                 matches(d, field("search"), {"Beskrywing"}))
@@ -865,7 +847,7 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
         const bool parents = a == "getParentLearnerNotesV3";
         const QStringList own = parents ? ownLearners(r, s) : QStringList();
         // A note is of its class's type.
-        const QString type = askedType(m_shared["classTypes"], field("classType"));
+        const QString type = field("classType");
         const auto typeOf = [&s](const Json &n) {
             const Json *c = findById(s.classes, text(n.value("KID", Json(""))));
             return c ? text((*c)["TypeID"]) : QString();
@@ -880,7 +862,7 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
     }
     if (a == "getLearnerMerits") {
         Json out = Json::array();
-        const QString type = askedType(m_shared["classTypes"], field("classType"));
+        const QString type = field("classType");
         for (const Json &m : s.merits)
             if (text(m["LID"]) == field("LID") && ofType(text(m.value("KlasTypeID", Json(""))), type))
                 out.push_back(m);

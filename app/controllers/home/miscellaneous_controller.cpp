@@ -37,6 +37,14 @@ void MiscellaneousController::onInit() {
     };
 }
 
+std::optional<QString> MiscellaneousController::classTypeOfTab(int tab) {
+    // In the order of My Classes' tiles.
+    static const QStringList ids{QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("3")};
+    if (tab < 0 || tab >= ids.size())
+        return std::nullopt;
+    return ids.at(tab);
+}
+
 void MiscellaneousController::forgetScannedCode() {
     if (codeScanEditing)
         codeScanEditing->setText(QString());

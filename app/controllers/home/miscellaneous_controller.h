@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "core/controller.h"
@@ -23,6 +24,9 @@ public:
 
     Rx<QList<MenuItem>> menuItems;
     Rx<int> selectedMenuItem{-1};
+    // The class type chosen on My Classes, by its tile: 0 Academic, 1 Sport, 2 Admin (the hostel);
+    // -1 while a home screen sets itself up. The teachers panel and a learner's notes and merits
+    // ask for that type's records.
     Rx<int> selectedTab{0};
     Rx<bool> isLoading{false};
     Rx<bool> isUploading{false};
@@ -34,6 +38,10 @@ public:
 
     void onInit() override;
     void onClose() override;
+
+    // The id of the class type a tab stands for, as the backend names types ("2" academic, "1"
+    // sport, "3" hostel); none for a value that is no tab (-1 included).
+    static std::optional<QString> classTypeOfTab(int tab);
 
     // Marks the web view ready; answers true.
     QCoro::Task<bool> checkWebview();

@@ -67,17 +67,14 @@ void LearnerController::forgetSchool() {
 }
 
 std::optional<QString> LearnerController::selectedClassType() {
-    auto *classes = Di::tryFind<ClassController>();
+    // The tab is the one chosen on My Classes, not a place in the school's list of types.
     auto *misc = Di::tryFind<MiscellaneousController>();
     const int tab = misc ? misc->selectedTab.get() : -1;
-    if (!classes || tab < 0 || tab >= classes->classTypesList.get().size()) {
+    const std::optional<QString> id = MiscellaneousController::classTypeOfTab(tab);
+    if (!id)
         Console::line(QStringLiteral("Warning: Could not get class type: ") +
-                      (classes ? QStringLiteral("no class type at position ") + QString::number(tab)
-                               : QStringLiteral("no class controller")));
-        return std::nullopt;
-    }
-    const QString id = classes->classTypesList.get().at(tab).id;
-    return id.isNull() ? QStringLiteral("") : id;
+                      (misc ? QStringLiteral("no class type at tab ") + QString::number(tab) : QStringLiteral("no home panel state")));
+    return id;
 }
 
 QCoro::Task<> LearnerController::fetchLearners() {

@@ -61,7 +61,7 @@ public:
     void forgetSchool();
 
 private:
-    // The id of the class type chosen on the home panel, when there is one.
+    // The id of the class type chosen on My Classes (the shared tab), when there is one.
     static std::optional<QString> selectedClassType();
 
     quint64 m_forgets = 0; // calls of forgetSchool so far: a load asked for before one is dropped

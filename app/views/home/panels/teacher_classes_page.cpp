@@ -104,9 +104,11 @@ QWidget *mergeStep(const QString &iconName, const QString &text, QWidget *parent
 } // namespace teacher_classes_page_detail
 
 const QList<TeacherClassesPage::ClassType> &TeacherClassesPage::classTypes() {
-    static const QList<ClassType> types{{QStringLiteral("Academic"), QStringLiteral("school"), 0xFF3279B6, QStringLiteral("2")},
-                                        {QStringLiteral("Sport"), QStringLiteral("sports"), 0xFF5CB75C, QStringLiteral("1")},
-                                        {QStringLiteral("Admin"), QStringLiteral("admin_panel_settings"), 0xFFEEAD4D, QStringLiteral("3")}};
+    // A tile's place is the shared tab value it stores; the type sent is that tab's.
+    static const QList<ClassType> types{
+        {QStringLiteral("Academic"), QStringLiteral("school"), 0xFF3279B6, MiscellaneousController::classTypeOfTab(0).value_or(QString())},
+        {QStringLiteral("Sport"), QStringLiteral("sports"), 0xFF5CB75C, MiscellaneousController::classTypeOfTab(1).value_or(QString())},
+        {QStringLiteral("Admin"), QStringLiteral("admin_panel_settings"), 0xFFEEAD4D, MiscellaneousController::classTypeOfTab(2).value_or(QString())}};
     return types;
 }
 

@@ -267,9 +267,12 @@ void TeachersPanel::onTypeChange() {
     auto *misc = Di::tryFind<MiscellaneousController>();
     const int type = misc ? misc->selectedTab.get() : 0;
     const TeachersModel me = teacher();
+    // The classes of the type chosen on My Classes, asked for by the type's id (the tab's number is
+    // no type: "1" and "2" are other types' ids); every type's while none is chosen.
     if (!me.id.isEmpty())
         if (auto *classes = Di::tryFind<ClassController>())
-            fireAndForget(classes->getClassPerTeacherList(me.id, QString::number(type)), QStringLiteral("Teacher classes"));
+            fireAndForget(classes->getClassPerTeacherList(me.id, MiscellaneousController::classTypeOfTab(type).value_or(QStringLiteral(""))),
+                          QStringLiteral("Teacher classes"));
     const QList<QPair<QString, QString>> items = itemsForType(type, roleNumber());
     if (!misc)
         return;
