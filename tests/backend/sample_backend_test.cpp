@@ -597,6 +597,13 @@ TEST_F(SampleBackendTest, ClassTypesMeanWhatTheAppReadsThemAs) {
         EXPECT_EQ(b["Geslag"], "M") << b.dump();
         EXPECT_NE(b["RegKlas"], "") << b.dump();
     }
+    // The rugby team (My Classes' "Sport" tile for him) is a squad of the senior grades' boys.
+    const Json squad = staffCall({{"path", "getChildrenDetails"}, {"SID", "501"}, {"KlasID", "417"}, {"pageSize", "1000"}, {"pageIndex", "0"}}).body["data"];
+    ASSERT_EQ(squad.size(), 22u);
+    for (const Json &p : squad) {
+        EXPECT_EQ(p["Geslag"], "M") << p.dump();
+        EXPECT_GE(p["Graad"].get<QString>().toInt(), 10) << p.dump();
+    }
     const Json of10A = staffCall({{"path", "getChildrenDetails"}, {"SID", "501"}, {"KlasID", "404"}, {"pageSize", "1000"}, {"pageIndex", "0"}}).body["data"];
     ASSERT_FALSE(of10A.empty());
     const Json merits = staffCall({{"path", "getLearnerMerits"}, {"SID", "501"}, {"LID", of10A[0]["ID"].get<QString>()}}).body["data"];

@@ -273,7 +273,8 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
                      {"TypeID", c["TypeID"]}, {"Subject_ID", c.value("Subject_ID", Json(""))},
                      {"Grade", c.value("Grade", Json(""))}, {"Register", c.value("Register", Json(""))}};
             s.classes.push_back(cls);
-            // A hostel's boarders are learners of the register classes, named by their ids.
+            // A hostel's boarders and a team's players are learners of the register classes, named
+            // by their ids.
             for (const Json &boarder : c.value("Members", Json::array()))
                 s.members[classId] << text(boarder);
             // Register classes get their learners; subject classes take those of their register class.
