@@ -534,6 +534,20 @@ TEST_F(SampleBackendTest, ARegisterClassJoinedIsTheLearnersClass) {
         if (e.value("breakTime", Json(0)) != 1)
             lessons << e["VakPrefix"].get<QString>();
     EXPECT_TRUE(lessons.contains("Maths 11A")) << lessons.join(", ").toStdString();
+    // Moved on to 12A, the learner is in 12A's list and no longer in 11A's; the team keeps them.
+    const auto inClass = [&](const char *klas) {
+        const Json members = call({{"path", "getChildrenDetails"}, principalSession, {"SID", "501"}, {"KlasID", klas},
+                                   {"pageSize", "1000"}, {"pageIndex", "0"}}).body["data"];
+        for (const Json &m : members)
+            if (m["ID"] == Json(lid))
+                return true;
+        return false;
+    };
+    ASSERT_EQ(join("addLearnerToClass", "406"), true);
+    EXPECT_EQ(record().value("RegKlas", Json()), "12A");
+    EXPECT_TRUE(inClass("406"));
+    EXPECT_FALSE(inClass("405"));
+    EXPECT_TRUE(inClass("417"));
     EXPECT_EQ(call({{"path", "deleteLearner"}, {"SID", "501"}, principalSession, {"ID", lid}}).body["success"], true);
 }
 

@@ -1082,7 +1082,8 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
         if (!klas)
             return json(refused(QStringLiteral("Class not found")));
         // A register class is the learner's own: the learner's record names it (the lists show
-        // it, the timetable follows it) from the learner's joining it until the learner leaves it.
+        // it, the timetable follows it) from the learner's joining it until the learner leaves it,
+        // and the learner is in no other register class meanwhile.
         const bool register_ = text((*klas)["RegKlas"]) == QLatin1String("1");
         const QString registerName = text((*klas)["VakPrefix"]);
         const QString numbers = a == "addLearnerToClass" ? field("Toelatingsnommers") : field("Toelatingsnommer");
@@ -1097,6 +1098,11 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
                     else if (a == "deleteLearnerFromClass")
                         m.removeAll(id);
                     if (register_ && a == "addLearnerToClass") {
+                        // A learner has one register class: joining another leaves the old one.
+                        for (const Json &other : s.classes)
+                            if (text(other["RegKlas"]) == QLatin1String("1") && text(other["ID"]) != classId)
+                                if (auto held = s.members.find(text(other["ID"])); held != s.members.end())
+                                    held->removeAll(id);
                         l["RegKlas"] = registerName;
                         if (const QString grade = text((*klas)["Grade"]); !grade.isEmpty())
                             l["Graad"] = grade;
