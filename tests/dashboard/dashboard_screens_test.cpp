@@ -434,6 +434,28 @@ TEST_F(DashboardPageTest, OpensWithFiguresAndSectionsInTheirStates) {
     EXPECT_EQ(backend.last("getAcademicStats")->field("term"), QStringLiteral("Term 2"));
 }
 
+// The attendance rate of a day without a register (the school closed: nobody present or absent)
+// is no figure, not 0% attended; a day everyone was absent is 0%.
+TEST_F(DashboardPageTest, TheAttendanceRateOfADayWithoutARegisterIsADash) {
+    const struct {
+        const char *attendance, *shown;
+    } cases[] = {{R"({"present_count":0,"absent_count":0,"overall_rate":0.0})", "—"},
+                 {R"({"present_count":"0","absent_count":"0","overall_rate":"0"})", "—"},
+                 {R"({"present_count":0,"absent_count":24,"overall_rate":0})", "0%"},
+                 {R"({"present_count":21,"absent_count":3,"overall_rate":87.5})", "87.5%"}};
+    for (const auto &c : cases) {
+        backend.reply("getAttendanceStats", ok(j((QByteArray(R"({"attendance":)") + c.attendance + "}").constData())));
+        PrincipalDashboard *page = openPage();
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page->metricValue(2)->text(), QString::fromUtf8(c.shown)) << c.attendance;
+        Navigator::instance().back();
+        testutil::waitUntil([&] { return Navigator::instance().currentPage() != page; });
+        backend.clearRequests();
+    }
+}
+
 // Head counts that could not be loaded are not a school of 0 learners and 0 teachers: the figures
 // show a dash, the block says they could not be loaded, and Retry reads them again.
 TEST_F(DashboardPageTest, KeyMetricsThatCouldNotBeLoadedAreNoZeros) {

@@ -532,8 +532,10 @@ TEST_F(SectionsTest, AttendancePieBarsComparisonsAndAbsentLearners) {
     s.findChild<QToolButton *>("viewDetails")->click();
     EXPECT_EQ(opened, QStringList({"5001"}));
 
-    s.setData(j(R"({"absent_learners_count":0,"absent_learners":[{"full_name":"X"}],"attendance":{"present_count":0,"absent_count":0}})"));
+    // A day without a register (the school closed) counts nobody: no rate, rather than 0% present.
+    s.setData(j(R"({"absent_learners_count":0,"absent_learners":[{"full_name":"X"}],"attendance":{"present_count":0,"absent_count":0,"overall_rate":0.0}})"));
     EXPECT_EQ(text(&s, "noAttendanceData"), "No attendance data");
+    EXPECT_EQ(s.findChild<QWidget *>("rateFigure")->findChild<QLabel *>("statValue")->text(), "—");
     EXPECT_EQ(text(&s, "absentBadge"), "0 learners");
     EXPECT_EQ(text(&s, "perfectAttendance"), "Perfect Attendance!");
     EXPECT_FALSE(s.gradeChart());

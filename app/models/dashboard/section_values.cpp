@@ -95,6 +95,15 @@ QString text(const Json &value, const QString &absent) { return value.is_null() 
 
 QString textAt(const Json &map, const char *key, const QString &absent) { return text(at(map, key), absent); }
 
+bool nobodyOnRegister(const Json &attendance) {
+    const Json &present = at(attendance, "present_count");
+    const Json &absent = at(attendance, "absent_count");
+    if (present.is_null() || absent.is_null())
+        return false;
+    const std::optional<double> p = knownReal(present), a = knownReal(absent);
+    return p && a && *p == 0 && *a == 0;
+}
+
 QString oneDecimal(double v) { return QString::number(std::isfinite(v) ? v : 0, 'f', 1); }
 
 QString wholePercent(double v) {

@@ -34,6 +34,10 @@ std::optional<double> knownReal(const Json &value);
 QString text(const Json &value, const QString &absent);
 QString textAt(const Json &map, const char *key, const QString &absent);
 
+// Whether an attendance map counts nobody on a register: present and absent counts both given
+// and both 0 (a day the school was closed). Its rate is then no figure, not 0%.
+bool nobodyOnRegister(const Json &attendance);
+
 // One decimal ("66.7"); a value that is not finite reads 0.0.
 QString oneDecimal(double v);
 // A completion to the nearest whole percent ("75%"), except that one short of the whole never

@@ -134,8 +134,10 @@ QWidget *AttendanceSectionView::overallCard() {
                                 QStringLiteral("presentFigure")));
     figures->addWidget(statItem(QStringLiteral("Absent"), SectionValues::textAt(overall, "absent_count", QStringLiteral("0")), kRed, c,
                                 QStringLiteral("absentFigure")));
-    figures->addWidget(statItem(QStringLiteral("Rate"), SectionValues::textAt(overall, "overall_rate", QStringLiteral("0")) + QLatin1Char('%'),
-                                QColor(0x1976D2), c, QStringLiteral("rateFigure")));
+    // With nobody on a register there is no rate to give: a dash, not 0%.
+    const QString rate = SectionValues::nobodyOnRegister(overall) ? QStringLiteral("—")
+                                                                  : SectionValues::textAt(overall, "overall_rate", QStringLiteral("0")) + QLatin1Char('%');
+    figures->addWidget(statItem(QStringLiteral("Rate"), rate, QColor(0x1976D2), c, QStringLiteral("rateFigure")));
     v->addLayout(figures);
     return c;
 }

@@ -423,8 +423,11 @@ void PrincipalDashboard::sync() {
     const Json *attendance = member(stats, "attendance");
     m_metricValues[0]->setText(figure(member(stats, "total_learners"), QString(), QStringLiteral("0"), {"students"}));
     m_metricValues[1]->setText(figure(member(stats, "total_teachers"), QString(), QStringLiteral("0"), {"students", "teacher"}));
-    m_metricValues[2]->setText(figure(attendance ? member(*attendance, "overall_rate") : nullptr, QStringLiteral("%"),
-                                      QStringLiteral("0%"), {"students", "attendance"}));
+    // A day without a register (the school closed) has no attendance rate: a dash, not 0%.
+    m_metricValues[2]->setText(attendance && SectionValues::nobodyOnRegister(*attendance)
+                                   ? none
+                                   : figure(attendance ? member(*attendance, "overall_rate") : nullptr, QStringLiteral("%"),
+                                            QStringLiteral("0%"), {"students", "attendance"}));
     m_metricValues[3]->setText(figure(member(stats, "average_mark"), QStringLiteral("%"), QStringLiteral("0%"), {"students", "academic"}));
     // Retry pressed from the keyboard goes with the message while the figures are read again:
     // the keyboard waits on the block (it went on to the next section's Refresh, whose Space then
