@@ -1420,6 +1420,23 @@ TEST_F(SampleBackendTest, ADayTheSchoolsAreClosedHasNoRollCallAndNoBuses) {
         const Json &summary = whereabouts["summary"];
         ASSERT_TRUE(trips.is_array()) << trips.dump();
         EXPECT_GT(summary.value("total_learners", 0), 100); // the school's learners are still counted
+        // The class lists' learners of today (10A's mixed roll call, 4A's bus riders): on the bus,
+        // in a register or out of class on a school day only.
+        int onBus = 0, inRegister = 0, away = 0;
+        for (const auto &[sid, klas] : {std::pair{"501", "404"}, std::pair{"502", "601"}}) {
+            const Json learners = call({{"path", "getChildrenDetails"}, adminSessionAt(sid), {"SID", sid}, {"KlasID", klas},
+                                        {"pageSize", "1000"}, {"pageIndex", "0"}}).body["data"];
+            ASSERT_FALSE(learners.empty()) << sid;
+            for (const Json &l : learners) {
+                onBus += l.value("_isOnBus", false);
+                inRegister += l.value("_isHasRollCall", false);
+                for (const char *flag : {"_isAbsent", "_isAbsentWithoutReason", "_isNotInClass", "_isPermissionSlipOngoing", "_isSignedOutAtOffice"})
+                    away += l.value(flag, false);
+            }
+        }
+        EXPECT_EQ(onBus > 0, c.open) << onBus;
+        EXPECT_EQ(inRegister > 0, c.open) << inRegister;
+        EXPECT_EQ(away > 0, c.open) << away;
         if (c.open) {
             EXPECT_GT(attendance["attendance"].value("present_count", 0), 0);
             EXPECT_GT(attendance.value("late_arrivals", 0), 0);
@@ -7083,6 +7100,7 @@ TEST_F(SampleBackendTest, ThePrimarySchoolsMarksAreOfPrimarySubjects) {
 // Who gave a merit or let a learner out of class is one of the school's staff, and a parent's
 // children are named and numbered as the class lists name them.
 TEST_F(SampleBackendTest, MeritsSlipsAndParentsNameTheSchoolsOwnPeople) {
+    startOn(kASchoolDay); // a day learners are let out of class
     for (const auto &[sid, classes] : {std::pair{"501", QStringList{"404", "401"}}, std::pair{"502", QStringList{"601"}}}) {
         SCOPED_TRACE(sid);
         QStringList staff;

@@ -254,6 +254,9 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
     const Json &surnames = (*seed)["names"]["surnames"];
     const QStringList languages = {"English", "Afrikaans", "isiZulu", "Sesotho", "isiXhosa", "Setswana"};
     const QStringList aids = {"Discovery Health", "Bonitas", "Momentum Health", "Medshield"};
+    // Today's whereabouts (on the bus, 10A's roll call and its absences) are a school day's: on a
+    // day the schools are closed no bus runs and no register is taken.
+    const bool open = SampleSupport::isSchoolDay(SampleSupport::today());
     for (auto it = (*seed)["schools"].begin(); it != (*seed)["schools"].end(); ++it) {
         School s;
         s.sid = QString::fromStdString(it.key());
@@ -308,7 +311,7 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
                        {"_isNotInClass", false},
                        {"_isPermissionSlipOngoing", false},
                        {"_isSignedOutAtOffice", false},
-                       {"_isOnBus", n % 9 == 0},
+                       {"_isOnBus", open && n % 9 == 0},
                        {"assignedTeacher", ""},
                        {"TID", teacherId},
                        {"SamsNr", QString::number(880000 + id)},
@@ -325,7 +328,7 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
                        {"Address2", "Sample Town"},
                        {"AddressCode", "0181"},
                        {"Parents", "Mr and Mrs " + surname}};
-                if (classId == QLatin1String("404")) {
+                if (classId == QLatin1String("404") && open) {
                     const Json *teacher = findById(s.teachers, teacherId);
                     mixStatus(l, i, teacher ? fullName(*teacher) : QString());
                 }
