@@ -564,7 +564,8 @@ TEST_F(SampleBackendTest, ClassTypesMeanWhatTheAppReadsThemAs) {
     EXPECT_EQ(types, (std::map<std::string, std::string>{{"1", "Sport"}, {"2", "Akademies"}, {"3", "Koshuis"}}));
     for (const char *sid : {"501", "502"}) {
         SCOPED_TRACE(sid);
-        for (const Json &c : staffCall({{"path", "getClasses"}, {"SID", sid}}).body["data"]) {
+        const Answer classes = staffCall({{"path", "getClasses"}, {"SID", sid}});
+        for (const Json &c : classes.body["data"]) {
             EXPECT_TRUE(types.count(c["TypeID"].get<std::string>())) << c.dump();
             if (c["RegKlas"] == "1") {
                 EXPECT_EQ(c["TypeID"], Json("2")) << c.dump();
