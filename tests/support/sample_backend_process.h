@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "test_util.h"
+#include "turn_watch.h"
 
 class SampleBackendProcess {
 public:
@@ -26,16 +27,22 @@ public:
         if (today.isValid())
             args << QStringLiteral("--today") << today.toString(Qt::ISODate);
         m_process->start(exe, args);
-        if (!m_process->waitForStarted(5000))
+        if (!m_process->waitForStarted(5000 * testutil::kBuildSlowdown))
             return fail(QStringLiteral("did not start"));
+        // Reading the sample school's files takes it a few seconds, many more in the sanitizers'
+        // build on a loaded machine.
+        const int listenMs = 10000 * testutil::kBuildSlowdown;
         QByteArray out;
         const bool listening = testutil::waitUntil([&] {
             out += m_process->readAllStandardOutput();
             return out.contains('\n');
-        }, 10000);
+        }, listenMs);
+        if (!listening)
+            return fail(QStringLiteral("did not say where it listens within %1 s; %2")
+                            .arg(listenMs / 1000).arg(QString::fromUtf8(out + m_process->readAllStandardError())));
         const QByteArray line = out.left(out.indexOf('\n'));
         const QByteArray prefix("Sample backend on ");
-        if (!listening || !line.startsWith(prefix + "http://127.0.0.1:"))
+        if (!line.startsWith(prefix + "http://127.0.0.1:"))
             return fail(QString::fromUtf8(line + m_process->readAllStandardError()));
         m_origin = QString::fromUtf8(line.mid(prefix.size()));
         return true;
