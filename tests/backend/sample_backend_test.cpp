@@ -817,6 +817,35 @@ TEST_F(SampleBackendTest, FeeSchoolOfOneParentKeepsItsWritesForTheRun) {
     EXPECT_EQ(feeCall({{"path", "fees_getPaymentHistory"}, {"SID", "999"}}).body["data"], Json::array());
 }
 
+// Every payment a school's books record carries its reference in one form, its number in at least
+// four digits as the invoices' are: "PAY-0202" of the seed beside "PAY-405" of the recent months
+// read as two systems. A payment started online names its school before the number.
+TEST_F(SampleBackendTest, EveryPaymentReferenceHasTheBooksOneForm) {
+    const QRegularExpression form(QStringLiteral("^PAY-\\d{4,}$"));
+    for (const char *sid : {"502", "501"}) {
+        SCOPED_TRACE(sid);
+        const Json family = feeCall({{"path", "fees_getPaymentHistory"}, {"SID", sid}}).body["data"];
+        const Json office = call({{"path", "fees_getPaymentHistory"}, {"SID", sid}, adminSessionAt(sid)}).body["data"];
+        ASSERT_GE(family.size(), 6u);
+        ASSERT_GE(office.size(), 200u);
+        for (const Json *list : {&family, &office})
+            for (const Json &p : *list)
+                EXPECT_TRUE(form.match(p["payment_reference"].get<QString>()).hasMatch()) << p["payment_reference"];
+    }
+    const Json open = feeCall({{"path", "fees_getInvoices"}, {"SID", "502"}, {"status", "pending,partially_paid,overdue"}}).body["data"];
+    ASSERT_FALSE(open.empty());
+    const Json invoice = open[0]["id"];
+    ASSERT_EQ(feeCall({{"path", "fees_processNetcashPayment"}, {"SID", "502"}, {"invoice_id", dumpJson(invoice)}, {"amount", "100"}}).body["success"],
+              true);
+    QStringList online;
+    const Json after = feeCall({{"path", "fees_getPaymentHistory"}, {"SID", "502"}}).body["data"];
+    for (const Json &p : after)
+        if (p["status"] == "pending")
+            online << p["payment_reference"].get<QString>();
+    ASSERT_EQ(online.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^PAY-502-\\d{4,}$")).match(online[0]).hasMatch()) << online[0].toStdString();
+}
+
 // The fee records of each school tell one story around the day the sample backend runs: the
 // parent's invoices and payments fall in the last year (a "Due 30 Apr 2025" beside this month's
 // tuition read as a mistake), they are those of a family of the school and of its learners there

@@ -124,7 +124,7 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
             const int daysAgo = (f * 13 + k * 41) % 180;
             const QString month = QLocale(QLocale::English).toString(SampleSupport::today().addDays(-daysAgo), QStringLiteral("MMMM"));
             Json p{{"payment_id", paymentId++},
-                   {"payment_reference", QStringLiteral("PAY-%1").arg(paymentId - 1)},
+                   {"payment_reference", SampleSupport::paymentReference(paymentId - 1)},
                    {"invoice_id", firstInvoiceId + f * 3 + (k % 3)},
                    {"parent_id", firstParentId + f},
                    // The noted payment is a month's tuition; the others pay other items and balances.
@@ -390,7 +390,7 @@ bool SampleFeeCollections::recordOfficePayment(const QString &sid, const QString
     // Newest first, as the register lists its payments.
     d["payments"].insert(d["payments"].begin(),
                          Json{{"payment_id", next},
-                              {"payment_reference", QStringLiteral("PAY-%1").arg(next)},
+                              {"payment_reference", SampleSupport::paymentReference(next)},
                               {"invoice_id", id},
                               {"parent_id", invoice->value("parent_id", Json())},
                               {"amount", amount.toJson()},

@@ -57,7 +57,7 @@ Json invoice(const Family &f, int id, const QString &description, QDate issued, 
 
 Json payment(const Family &f, int id, int invoiceId, Money amount, QDate date, const char *method) {
     return Json{{"payment_id", id},
-                {"payment_reference", QStringLiteral("PAY-%1").arg(id)},
+                {"payment_reference", SampleSupport::paymentReference(id)},
                 {"invoice_id", invoiceId},
                 {"parent_id", f.parentId},
                 {"school_id", f.schoolId},
@@ -242,7 +242,8 @@ Json SampleFeeHistory::payOnline(Json &book, const StandInRequest &request, int 
     Json &p = d::recordPayment(book, request.field(QStringLiteral("invoice_id")), amount, "card", nextId, &invoice);
     // Each school's book numbers its own payments: the school in the reference keeps the one
     // payment page (and its confirmation) to one payment.
-    p["payment_reference"] = QStringLiteral("PAY-%1-%2").arg(request.field(QStringLiteral("SID")).trimmed()).arg(p["payment_id"].get<int>());
+    p["payment_reference"] = QStringLiteral("PAY-%1-").arg(request.field(QStringLiteral("SID")).trimmed()) +
+                             SampleSupport::paymentReference(p["payment_id"].get<int>()).mid(4);
     p["notes"] = request.field(QStringLiteral("notes"));
     // Started, not paid: the invoice owes what it owed until the gateway confirms the payment.
     p["status"] = "pending";

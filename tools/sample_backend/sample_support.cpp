@@ -101,6 +101,8 @@ QString now() { return currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:
 
 QString invoiceNumber(const QString &prefix, qint64 id) { return prefix + QStringLiteral("%1").arg(id, 4, 10, QLatin1Char('0')); }
 
+QString paymentReference(qint64 id) { return invoiceNumber(QStringLiteral("PAY-"), id); }
+
 void dateFromToday(Json &seed, QDate today) {
     static const QRegularExpression day(QStringLiteral("^today(?:([+-])(\\d{1,5}))?( \\d{2}:\\d{2}(?::\\d{2})?)?$"));
     if (seed.is_object() || seed.is_array()) {

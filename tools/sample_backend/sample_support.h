@@ -92,6 +92,9 @@ QString storedWithSlashes(const QString &text);
 // invoice's id in at least four digits ("INV-0103", "INV-40009"). Every invoice book of the
 // sample school numbers its invoices so.
 QString invoiceNumber(const QString &prefix, qint64 id);
+// A payment's reference: "PAY-" and the payment's id in at least four digits ("PAY-0404",
+// "PAY-50001"), the one form of every payment the sample school's books record.
+QString paymentReference(qint64 id);
 
 // A seed dated from the day the sample backend starts: every text "today", "today-45" or
 // "today+30" (days), alone or before a time ("today-45 08:00:00"), becomes that day in ISO form,
