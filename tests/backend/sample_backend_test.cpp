@@ -6098,6 +6098,85 @@ TEST_F(SampleBackendTest, ALearnersReportCardAgreesWithTheMarksAnalytics) {
     }
 }
 
+// The sport calendar and the gym keep the schools' days: on 3 January, a Sunday in the year-end
+// break, the fixtures, the scoreboard's games and the gym's visits were set a number of calendar
+// days from today, so the hockey game ran that Sunday and the rugby match fell on 8 January, in the
+// holidays. On every day checked each is on a school day (a match against another school may be on
+// a Saturday in term, never in the break nor on a public holiday), in the order seeded; what was
+// played or visited is of a day before today, and a game is under way only on a day the teams play.
+TEST_F(SampleBackendTest, SportAndGymDaysAreSchoolDays) {
+    const auto dayOf = [](const Json &v) { return QDate::fromString(v.get<QString>().left(10), Qt::ISODate); };
+    // A Saturday neither in the year-end break nor a public holiday (the Easter ones are never on a Saturday).
+    const auto matchSaturday = [](QDate d) {
+        const QList<QPair<int, int>> holidays{{1, 1}, {3, 21}, {4, 27}, {5, 1}, {6, 16}, {8, 9}, {9, 24}, {12, 16}, {12, 25}, {12, 26}};
+        return d.dayOfWeek() == 6 && !(d.month() == 12 && d.day() >= 10) && !(d.month() == 1 && d.day() <= 14) &&
+               !holidays.contains({d.month(), d.day()});
+    };
+    const auto sport = [this](const char *path) {
+        QUrlQuery q;
+        if (QString::fromLatin1(path).endsWith("sports_controller.php"))
+            q.addQueryItem("path", "sports_getEvents");
+        q.addQueryItem("school_id", "502");
+        q.addQueryItem("token", sessionOf("1003"));
+        QUrl url(origin + path);
+        url.setQuery(q);
+        return tryParseJson(fetch(url).second).value_or(Json());
+    };
+    for (const QDate &day : kYearDays) {
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        startOn(day);
+        const bool teamsPlay = schoolsOpenOn(day) || matchSaturday(day);
+        // The rugby festival (seeded two days back) comes before the athletics trials (three days on).
+        QMap<QString, QDate> starts;
+        const Json sportEvents = sport("/api_web/middleware/sports_controller.php")["events"];
+        for (const Json &e : sportEvents) {
+            const QDate start = dayOf(e["start_date"]), end = dayOf(e["end_date"]);
+            EXPECT_TRUE(schoolsOpenOn(start) && schoolsOpenOn(end) && start <= end) << e.dump();
+            starts.insert(e["event_name"].get<QString>(), start);
+        }
+        ASSERT_EQ(starts.size(), 2);
+        EXPECT_LE(starts.value("Winter Rugby Festival"), starts.value("Provincial Athletics Trials"));
+        const Json fixtures = sport("/api_web/services/scoreboard/fixtures/list_fixtures.php")["fixtures"];
+        ASSERT_EQ(fixtures.size(), 2u);
+        // Seeded as the rugby (day 5, a Saturday match) and the netball (day 1): the netball comes first.
+        const QDate rugby = dayOf(fixtures[0]["fixture_date"]), netball = dayOf(fixtures[1]["fixture_date"]);
+        EXPECT_TRUE(matchSaturday(rugby)) << rugby.toString(Qt::ISODate).toStdString();
+        EXPECT_TRUE(schoolsOpenOn(netball)) << netball.toString(Qt::ISODate).toStdString();
+        EXPECT_LT(netball, rugby);
+        EXPECT_GT(netball, day);
+        const Json games = sport("/api_web/services/scoreboard/games.php")["games"];
+        ASSERT_EQ(games.size(), 2u);
+        const QDate live = dayOf(games[0]["match_date"]), played = dayOf(games[1]["match_date"]);
+        EXPECT_TRUE(schoolsOpenOn(played) && played < day) << played.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(games[1]["status"], "completed");
+        if (teamsPlay) {
+            EXPECT_EQ(live, day);
+            EXPECT_EQ(games[0]["status"], "running");
+        } else {
+            EXPECT_TRUE(schoolsOpenOn(live) && live > day) << live.toString(Qt::ISODate).toStdString();
+            EXPECT_NE(games[0]["status"], "running");
+            EXPECT_EQ(games[0]["home_score"], 0);
+        }
+        // The teacher's three gym visits, of the school days before today, in the seed's order.
+        QList<QDate> visits;
+        for (int back = 2; back >= 0; --back) {
+            const QDate month = day.addMonths(-back);
+            const Json ofMonth = call({{"path", "gymVisits"}, {"SID", "501"}, {"UID", "1002"}, {"token", sessionOf("1002")},
+                                       {"month", QString::number(month.month())}, {"year", QString::number(month.year())}})
+                                     .body["data"];
+            for (const Json &v : ofMonth)
+                visits << dayOf(v["date_in"]);
+        }
+        ASSERT_EQ(visits.size(), 3);
+        for (int k = 0; k < visits.size(); ++k) {
+            EXPECT_TRUE(schoolsOpenOn(visits[k]) && visits[k] < day) << visits[k].toString(Qt::ISODate).toStdString();
+            if (k > 0) {
+                EXPECT_LT(visits[k - 1], visits[k]);
+            }
+        }
+    }
+}
+
 // The seeded daily activities of "today" fall on a school day: each seeded learner had a library
 // visit dated today, a Sunday in the holidays too. On every day checked, every activity of the
 // seeded learners is of a school day up to the day, and the library visits before school are of

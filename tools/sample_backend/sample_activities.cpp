@@ -31,27 +31,6 @@ bool atSchool(const Json &record, const QString &school) {
     const QString sid = text(record.value("SID", Json()));
     return (sid.isEmpty() ? QStringLiteral("501") : sid) == school;
 }
-// The day of a seeded event's day `n`: `n` school days from today, back from it when `n` is below
-// 0. On a day the schools are closed (a weekend, the year-end break) the days count from their
-// second day back, no earlier than the first, so the events fall on school days in the order they
-// are seeded (the one under way, begun the day before, on the day they open) rather than on a
-// Sunday in the holidays.
-QDate nextSchoolDay(QDate day) {
-    do
-        day = day.addDays(1);
-    while (!SampleSupport::isSchoolDay(day));
-    return day;
-}
-QDate eventDay(QDate today, int n) {
-    const bool open = SampleSupport::isSchoolDay(today);
-    const QDate first = open ? today : nextSchoolDay(today);
-    QDate from = open ? today : nextSchoolDay(first);
-    if (n < 0)
-        from = SampleSupport::schoolDaysBefore(from, -n);
-    for (; n > 0; --n)
-        from = nextSchoolDay(from);
-    return std::max(from, first);
-}
 } // namespace sample_activities_detail
 
 bool SampleActivities::load(const QString &fixturesDir, QString *error) {
@@ -68,8 +47,8 @@ bool SampleActivities::load(const QString &fixturesDir, QString *error) {
             e["date_start"] = "0000-00-00 00:00:00";
             e["date_end"] = "0000-00-00 00:00:00";
         } else {
-            const QDate start = eventDay(m_today, e.value("day", 0));
-            const QDate end = std::max(start, eventDay(m_today, e.value("dayEnd", e.value("day", 0))));
+            const QDate start = SampleSupport::seededSchoolDay(m_today, e.value("day", 0));
+            const QDate end = std::max(start, SampleSupport::seededSchoolDay(m_today, e.value("dayEnd", e.value("day", 0))));
             e["date_start"] = (dayText(start) + QLatin1Char(' ') + text(e["from"]) + QStringLiteral(":00")).toStdString();
             e["date_end"] = (dayText(end) + QLatin1Char(' ') + text(e["to"]) + QStringLiteral(":00")).toStdString();
         }
@@ -89,8 +68,10 @@ bool SampleActivities::load(const QString &fixturesDir, QString *error) {
         m.erase("months");
         m_members.push_back(m);
     }
+    // A visit's day counts school days back from today: the gym keeps the schools' days.
     for (Json v : m_data.value("gym_visits", Json::array())) {
-        const QDate d = m_today.addDays(v.value("day", 0));
+        const int day = v.value("day", 0);
+        const QDate d = day < 0 ? SampleSupport::schoolDaysBefore(m_today, -day) : SampleSupport::seededSchoolDay(m_today, day);
         v["date_in"] = dayText(d).toStdString();
         v["date_out"] = dayText(d).toStdString();
         v.erase("day");
@@ -591,8 +572,9 @@ std::optional<StandInReply> SampleActivities::answerSport(const StandInRequest &
     if (events) {
         Json events = Json::array();
         for (Json e : m_data.value("sport_events", Json::array())) {
-            e["start_date"] = dayText(m_today.addDays(e.value("day", 0))).toStdString();
-            e["end_date"] = dayText(m_today.addDays(e.value("dayEnd", e.value("day", 0)))).toStdString();
+            const QDate start = SampleSupport::seededSchoolDay(m_today, e.value("day", 0));
+            e["start_date"] = dayText(start).toStdString();
+            e["end_date"] = dayText(std::max(start, SampleSupport::seededSchoolDay(m_today, e.value("dayEnd", e.value("day", 0))))).toStdString();
             e.erase("day");
             e.erase("dayEnd");
             events.push_back(e);
@@ -601,9 +583,14 @@ std::optional<StandInReply> SampleActivities::answerSport(const StandInRequest &
     }
     if (r.path == QLatin1String("/api_web/services/scoreboard/fixtures/list_fixtures.php")) {
         Json fixtures = Json::array();
+        // A fixture is on a school day, or on the first match Saturday from it when the seed plays it then.
         for (Json f : m_data.value("fixtures", Json::array())) {
-            f["fixture_date"] = (dayText(m_today.addDays(f.value("day", 0))) + QLatin1Char(' ') + text(f["time"])).toStdString();
+            QDate day = SampleSupport::seededSchoolDay(m_today, f.value("day", 0));
+            if (f.value("saturday", false))
+                day = SampleSupport::matchSaturday(day);
+            f["fixture_date"] = (dayText(day) + QLatin1Char(' ') + text(f["time"])).toStdString();
             f.erase("day");
+            f.erase("saturday");
             f.erase("time");
             fixtures.push_back(f);
         }
@@ -611,8 +598,21 @@ std::optional<StandInReply> SampleActivities::answerSport(const StandInRequest &
     }
     if (r.path == QLatin1String("/api_web/services/scoreboard/games.php")) {
         Json games = Json::array();
+        // A game played is of a school day before today; the game under way is today's when the
+        // teams play today (a school day or a match Saturday), else it has not begun: it is the
+        // first school day's, with no score yet.
+        const bool playing = SampleSupport::isSchoolDay(m_today) || SampleSupport::isMatchSaturday(m_today);
         for (Json g : m_data.value("games", Json::array())) {
-            g["match_date"] = (dayText(m_today.addDays(g.value("day", 0))) + QLatin1Char(' ') + text(g["time"])).toStdString();
+            const int n = g.value("day", 0);
+            QDate day = n < 0 ? SampleSupport::schoolDaysBefore(m_today, -n) : SampleSupport::seededSchoolDay(m_today, n);
+            if (n == 0 && playing)
+                day = m_today;
+            if (n >= 0 && day > m_today && text(g.value("status", Json())) != QLatin1String("scheduled")) {
+                g["status"] = "scheduled";
+                g["home_score"] = 0;
+                g["away_score"] = 0;
+            }
+            g["match_date"] = (dayText(day) + QLatin1Char(' ') + text(g["time"])).toStdString();
             g["last_updated"] = g["match_date"];
             g.erase("day");
             g.erase("time");

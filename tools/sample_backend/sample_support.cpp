@@ -5,6 +5,7 @@
 #include <QList>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "stand_in_backend.h"
 #include "utils/money/money.h"
@@ -15,6 +16,7 @@ QDate &setDay() {
     static QDate day;
     return day;
 }
+bool openOn(QDate day);
 } // namespace sample_support_detail
 
 namespace SampleSupport {
@@ -126,9 +128,39 @@ void dateFromToday(Json &seed, QDate today) {
     seed = t;
 }
 
-bool isSchoolDay(QDate day) {
-    if (!day.isValid() || day.dayOfWeek() > 5)
-        return false;
+bool isSchoolDay(QDate day) { return day.isValid() && day.dayOfWeek() <= 5 && sample_support_detail::openOn(day); }
+
+bool isMatchSaturday(QDate day) { return day.isValid() && day.dayOfWeek() == 6 && sample_support_detail::openOn(day); }
+
+QDate matchSaturday(QDate day) {
+    day = day.addDays((6 - day.dayOfWeek() + 7) % 7);
+    while (!isMatchSaturday(day))
+        day = day.addDays(7);
+    return day;
+}
+
+QDate seededSchoolDay(QDate today, int n) {
+    const auto next = [](QDate day) {
+        do
+            day = day.addDays(1);
+        while (!isSchoolDay(day));
+        return day;
+    };
+    const bool open = isSchoolDay(today);
+    const QDate first = open ? today : next(today);
+    QDate from = open ? today : next(first);
+    if (n < 0)
+        from = schoolDaysBefore(from, -n);
+    for (; n > 0; --n)
+        from = next(from);
+    return std::max(from, first);
+}
+} // namespace SampleSupport
+
+namespace sample_support_detail {
+// Whether the schools' calendar leaves a day open, whatever its weekday: neither a public holiday
+// nor in the year-end break.
+bool openOn(QDate day) {
     const int y = day.year();
     if ((day.month() == 12 && day.day() >= 10) || (day.month() == 1 && day.day() <= 14))
         return false;
@@ -147,7 +179,9 @@ bool isSchoolDay(QDate day) {
     }
     return true;
 }
+} // namespace sample_support_detail
 
+namespace SampleSupport {
 int schoolYear(QDate today) { return schoolDaysBefore(today, 0).year(); }
 
 QDate termStart(int year, int term) {

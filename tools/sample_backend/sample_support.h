@@ -123,6 +123,17 @@ int termsEnded(int year, QDate today);
 QDate schoolDaysBefore(QDate day, int n);
 // The school day `n` school days after `day` (`n` 1: the next school day after it).
 QDate schoolDaysAfter(QDate day, int n);
+// The day of a seeded record of the schools' days to come (an event, a match): `n` school days
+// from today, back from it when `n` is below 0. On a day the schools are closed (a weekend, a
+// holiday, the year-end break) the days count from their second day back, no earlier than the
+// first, so the records fall on school days in the order they are seeded (one under way, begun the
+// day before, on the day they open) rather than on a Sunday in the holidays.
+QDate seededSchoolDay(QDate today, int n);
+// Whether the schools' teams play on a day as a Saturday: a Saturday that is neither a public
+// holiday nor in the year-end break (matches against other schools are played on Saturdays).
+bool isMatchSaturday(QDate day);
+// The first Saturday on or after `day` on which the teams play.
+QDate matchSaturday(QDate day);
 
 // A seed file of one part of the fixture folder: null when the file is absent (a folder without
 // that part); nothing, with `error` set, when it cannot be read, is not a JSON object or, when
