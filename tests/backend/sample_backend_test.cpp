@@ -6098,6 +6098,33 @@ TEST_F(SampleBackendTest, ALearnersReportCardAgreesWithTheMarksAnalytics) {
     }
 }
 
+// The primary school's events are its own: a parents' evening, a sports day and a choir concert
+// beside its farewell, camp and practice, run by its staff, on school days from today (after it
+// when the schools are closed), in the order they were planned.
+TEST_F(SampleBackendTest, ThePrimarySchoolHasEventsOfItsOwn) {
+    const QStringList staff{"Thandi Mokoena", "Elize Fourie", "Bongani Ndlovu", "Kagiso Molefe"};
+    const QStringList planned{"Parents' Evening", "Sports Day", "Junior Choir Concert"};
+    for (const QDate &day : kYearDays) {
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        startOn(day);
+        QStringList seen;
+        const Json events = call({{"path", "getActivities"}, primarySession, {"SID", "502"}}).body["data"];
+        ASSERT_FALSE(events.empty());
+        for (const Json &e : events) {
+            EXPECT_EQ(e["SID"], "502");
+            const QString name = e["name"].get<QString>();
+            for (const QString &who : e["responsibleTDetails"].get<QString>().split(',', Qt::SkipEmptyParts))
+                EXPECT_TRUE(staff.contains(who)) << name.toStdString() << " run by " << who.toStdString();
+            if (!planned.contains(name))
+                continue;
+            const QDate start = QDate::fromString(e["date_start"].get<QString>().left(10), Qt::ISODate);
+            EXPECT_TRUE(schoolsOpenOn(start) && start >= day) << name.toStdString() << " " << start.toString(Qt::ISODate).toStdString();
+            seen << name;
+        }
+        EXPECT_EQ(seen, planned); // the list comes by start: in the order they were planned
+    }
+}
+
 // The sport calendar and the gym keep the schools' days: on 3 January, a Sunday in the year-end
 // break, the fixtures, the scoreboard's games and the gym's visits were set a number of calendar
 // days from today, so the hockey game ran that Sunday and the rugby match fell on 8 January, in the
