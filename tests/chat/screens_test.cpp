@@ -172,7 +172,7 @@ class ChatViewScreen : public ChatScreenTest {};
 
 TEST_F(ChatViewScreen, TheBusyIndicatorHasATitleForScreenReaders) {
     ChatUi::BusyIndicator busy;
-    busy.open();
+    busy.openForRead();
     QWidget *box = nullptr;
     ASSERT_TRUE(testutil::waitUntil([&] { return (box = host.findChild<QWidget *>("chatBusy")) != nullptr; }));
     EXPECT_EQ(KitAccessibility::dialogTitle(box), "Loading");
@@ -2738,6 +2738,47 @@ TEST_F(ClassChatsScreen, TheTeacherRoadWithAndWithoutATeacher) {
     EXPECT_EQ(opened.roomId, 31);
     EXPECT_EQ(opened.roomType, "direct");
     EXPECT_TRUE(opened.isPrivate);
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+}
+
+// The spinner over the look for duplicate rooms took no Escape, so a slow read held the window
+// until it answered. Escape now gives that read up, and no room is made or opened after it; once
+// the room is being made (a write) the wait says so and stays.
+TEST_F(ClassChatsScreen, EscapeGivesUpTheLookForDuplicatesButNotTheMakingOfTheRoom) {
+    backend.reply("getLearnerClasses", ok({{"classes", Json::array({klass(44, 2001, 12, true)})}}));
+    ClassChatsTab tab;
+    await(tab.loadClasses());
+    const LearnerClassModel withTeacher = tab.learnerClassGroups.get().at(0).classes.at(0);
+    backend.reply("chat_mergeDuplicateRooms", ok({{"data", {{"duplicate_groups_found", 0}}}}));
+    backend.reply("chat_createDirectChat", ok({{"data", {{"room_id", 31}, {"room_name", "Mrs Khumalo"}, {"is_new", true}}}}));
+    const auto busyBox = [] { return qobject_cast<QWidget *>(Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr); };
+    const auto pressEscape = [&] {
+        QWidget *f = QApplication::focusWidget();
+        QTest::keyClick(f ? f : busyBox(), Qt::Key_Escape);
+    };
+
+    backend.delay("chat_mergeDuplicateRooms", 400);
+    fireAndForget(tab.chatWithTeacher(withTeacher), "teacher");
+    ASSERT_TRUE(testutil::waitUntil([&] { return host.findChild<QWidget *>("chatBusy") && Navigator::instance().isOverlayOpen(); }));
+    pressEscape();
+    EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_mergeDuplicateRooms") == 1; }));
+    EXPECT_TRUE(testutil::waitForAnswers());
+    settle();
+    EXPECT_EQ(backend.count("chat_createDirectChat"), 0);
+    EXPECT_FALSE(qobject_cast<ChatViewPage *>(Navigator::instance().currentPage()));
+
+    backend.delay("chat_mergeDuplicateRooms", 0);
+    backend.delay("chat_createDirectChat", 500);
+    fireAndForget(tab.chatWithTeacher(withTeacher), "teacher again");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_createDirectChat") == 1; }));
+    QWidget *box = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (box = host.findChild<QWidget *>("chatBusy")) != nullptr && box->isVisible(); }));
+    EXPECT_EQ(KitAccessibility::dialogTitle(box), "Starting the chat with Mrs Khumalo...");
+    pressEscape();
+    testutil::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(Navigator::instance().isOverlayOpen());
+    EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<ChatViewPage *>(Navigator::instance().currentPage()) != nullptr; }, 5000));
     EXPECT_FALSE(Navigator::instance().isOverlayOpen());
 }
 

@@ -268,26 +268,46 @@ QCoro::Task<std::optional<int>> ChatUi::ask(QString title, QList<QWidget *> cont
     co_return answer.toInt();
 }
 
-void ChatUi::BusyIndicator::open() {
-    if (m_content)
+namespace chat_ui_detail {
+QCoro::Task<> noteEnd(QCoro::Task<QVariant> shown, std::shared_ptr<bool> ended) {
+    co_await std::move(shown);
+    *ended = true;
+}
+} // namespace chat_ui_detail
+
+void ChatUi::BusyIndicator::open(const QString &waitingFor) { show(waitingFor, false); }
+void ChatUi::BusyIndicator::openForRead() { show({}, true); }
+
+void ChatUi::BusyIndicator::show(const QString &waitingFor, bool escapable) {
+    if (m_content && !givenUp())
         return;
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("chatBusy"));
-    KitAccessibility::setDialogTitle(box, QStringLiteral("Loading")); // what a screen reader says the window is
-    box->setFixedSize(120, 80);
+    const QString title = waitingFor.isEmpty() ? QStringLiteral("Loading") : waitingFor;
+    KitAccessibility::setDialogTitle(box, title); // what a screen reader says the window is
     auto *l = new QVBoxLayout(box);
     l->addWidget(spinner(box));
+    if (waitingFor.isEmpty()) {
+        box->setFixedSize(120, 80);
+    } else {
+        auto *text = label(waitingFor, 14, QColor::fromRgba(0xFF212121), 400, box);
+        text->setAlignment(Qt::AlignCenter);
+        l->addWidget(text);
+        box->setMinimumWidth(260);
+    }
     m_content = box;
     DialogOptions o;
     o.dismissible = false;
-    o.escapeCloses = false;
-    o.name = QStringLiteral("Loading");
-    fireAndForget(Navigator::instance().showDialog(box, o), QStringLiteral("chat busy indicator"));
+    o.escapeCloses = escapable;
+    o.name = title;
+    m_ended = std::make_shared<bool>(false);
+    fireAndForget(chat_ui_detail::noteEnd(Navigator::instance().showDialog(box, o), m_ended), QStringLiteral("chat busy indicator"));
 }
 
 void ChatUi::BusyIndicator::close() {
     if (!m_content)
         return;
-    Navigator::instance().backFrom(m_content);
+    if (!givenUp())
+        Navigator::instance().backFrom(m_content);
     m_content.clear();
 }

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QList>
 #include <QPointer>
+#include <memory>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -102,15 +103,21 @@ struct DialogButton {
 QCoro::Task<std::optional<int>> ask(QString title, QList<QWidget *> content, QList<DialogButton> buttons,
                                     bool dismissible = true);
 
-// The modal centred spinner a tap outside does not close.
+// The modal centred spinner a tap outside does not close. open() is the wait for a write: it
+// says what it waits for and stays, since giving it up would not stop the write. openForRead() is
+// the wait for a read: Escape gives it up, and givenUp() then tells the caller to drop the answer.
 class BusyIndicator {
 public:
-    void open();
+    void open(const QString &waitingFor);
+    void openForRead();
     void close();
     bool isOpen() const { return !m_content.isNull(); }
+    bool givenUp() const { return m_ended && *m_ended; }
 
 private:
+    void show(const QString &waitingFor, bool escapable);
     QPointer<QWidget> m_content;
+    std::shared_ptr<bool> m_ended; // set once the dialog has gone, by whatever closed it
 };
 
 // What a button on a message's card is said after: its sender and the message's first words

@@ -384,7 +384,8 @@ QCoro::Task<> ClassChatsTab::chatWithTeacher(LearnerClassModel c) {
                       QStringLiteral("This class does not have an assigned teacher"));
         co_return;
     }
-    m_busy.open();
+    // The look for duplicate rooms only reads: Escape gives it up, and no chat opens then.
+    m_busy.openForRead();
     // An answer that comes after a sign-out or a change of school opens nothing there.
     const SentFor askedFor = SentFor::now();
     std::optional<QString> error;
@@ -403,7 +404,7 @@ QCoro::Task<> ClassChatsTab::chatWithTeacher(LearnerClassModel c) {
         }
         // A failed or absent dry run never blocks the chat.
         const auto dryRun = co_await ChatService::mergeDuplicateRooms(true, schoolId);
-        if (!alive)
+        if (!alive || m_busy.givenUp())
             co_return;
         if (!askedFor.stillHere()) {
             m_busy.close();
@@ -429,7 +430,8 @@ QCoro::Task<> ClassChatsTab::chatWithTeacher(LearnerClassModel c) {
             const auto answer = co_await ChatUi::ask(QStringLiteral("Duplicate Rooms Found"), content, buttons);
             if (!alive || !askedFor.stillHere())
                 co_return;
-            m_busy.open();
+            if (answer == 1)
+                m_busy.open(QStringLiteral("Merging the chat rooms..."));
             if (answer == 1) {
                 ChatService::Merged merged;
                 merged = co_await ChatService::mergeRooms(false, schoolId);
@@ -449,6 +451,10 @@ QCoro::Task<> ClassChatsTab::chatWithTeacher(LearnerClassModel c) {
                     ChatUi::snack(ChatUi::Tone::Error, QStringLiteral("Error"), QStringLiteral("Failed to merge rooms"));
             }
         }
+        // Making the room is a write: its wait stays, and says so, until the answer comes.
+        m_busy.close();
+        m_busy.open(QStringLiteral("Starting the chat with ") +
+                    (c.teacherName.isEmpty() ? QStringLiteral("the teacher") : c.teacherName) + QStringLiteral("..."));
         // The teacher is named by the class's teacher_id, as the backend's contract for this caller says.
         ChatService::DirectChat chat;
         chat = co_await ChatService::openDirectChat(userId, *c.teacherId, schoolId, learnerId);
