@@ -33,6 +33,7 @@
 #include "views/payments/payment_ui.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_tab_controller.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/kit_env.h"
@@ -746,6 +747,52 @@ TEST_F(PaymentDashboardTest, EmailDialogKeepsBlanksOutAndReportsTheReply) {
     await(std::move(task));
     EXPECT_EQ(backend.last("fees_emailInvoicePdf")->field("email"), "pat@ex.test");
     EXPECT_TRUE(toastTexts().contains("Success: Queued"));
+}
+
+// The spinner over a slow invoice read took no Escape, so it held the window until the answer
+// came. Escape now gives up the PDF's address (a read): the PDF is not opened after it and nothing
+// is said. The e-mail being sent (a write) is not given up: its wait says what it waits for and
+// stays, and the reply is told.
+TEST_F(PaymentDashboardTest, EscapeGivesUpTheInvoiceReadButNotTheSending) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ParentPaymentDashboard *page = open();
+    const PaymentInvoiceModel inv = PaymentInvoiceModel::fromJson(pd::invoice(1, "PENDING", "1", "2026-06-01"));
+    // The wait shown (its title: what it waits for), Escape pressed on it.
+    const auto escapeTheWait = [] {
+        const auto wait = [] {
+            QWidget *top = KitModal::openContents().isEmpty() ? nullptr : KitModal::openContents().last();
+            return top && top->objectName() == QLatin1String("paymentProgress") ? top : nullptr;
+        };
+        if (!testutil::waitUntil([&] { return wait() != nullptr; }))
+            return QString();
+        const QString title = KitAccessibility::dialogTitle(wait());
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : wait(), Qt::Key_Escape);
+        return title;
+    };
+
+    backend.reply("fees_getInvoicePdfUrl", pd::parse(R"({"success":true,"data":{"pdf_url":"https://files.example.test/inv-1.pdf"}})"));
+    backend.delay("fees_getInvoicePdfUrl", 400);
+    auto download = page->handleDownloadPdf(inv);
+    EXPECT_EQ(escapeTheWait(), "Please wait");
+    EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    await(std::move(download));
+    EXPECT_TRUE(launcher->opened.isEmpty());
+    EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
+
+    backend.reply("fees_emailInvoicePdf", pd::parse(R"({"success":true,"data":{"message":"Queued"}})"));
+    backend.delay("fees_emailInvoicePdf", 400);
+    auto email = page->handleEmailInvoice(inv);
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<InvoiceEmailDialog>() != nullptr; }));
+    KitModal::top<InvoiceEmailDialog>()->field()->setText("pat@ex.test");
+    KitModal::top<InvoiceEmailDialog>()->sendButton()->handleTap();
+    ASSERT_EQ(escapeTheWait(), "Sending the invoice to pat@ex.test...");
+    testutil::waitUntil([] { return false; }, 100);
+    ASSERT_FALSE(KitModal::openContents().isEmpty());
+    EXPECT_EQ(KitModal::openContents().last()->objectName(), "paymentProgress");
+    await(std::move(email));
+    EXPECT_EQ(backend.count("fees_emailInvoicePdf"), 1);
+    EXPECT_TRUE(toastTexts().contains("Success: Queued")) << toastTexts().join("|").toStdString();
 }
 
 // Enter in the address sends it, as Send does, once for a held Enter.

@@ -778,6 +778,8 @@ QCoro::Task<> ParentPaymentDashboard::handleDownloadPdf(PaymentInvoiceModel invo
         if (!invoice.invoiceId)
             throw FeesException(QStringLiteral("Invoice ID is missing"));
         const QString url = co_await services::FeesService::instance().getInvoicePdfUrl(*invoice.invoiceId);
+        if (PaymentUi::progressGivenUp(progress))
+            co_return; // Escape gave the wait up: the invoice is not opened after it
         PaymentUi::closeProgress(progress);
         // Gone meanwhile (closed, signed out, another school): the invoice is not opened over what
         // came after it.
@@ -791,6 +793,8 @@ QCoro::Task<> ParentPaymentDashboard::handleDownloadPdf(PaymentInvoiceModel invo
         failure = FeesException::shownText(e);
         shown = FeesException::refusalShownOf(e);
     }
+    if (!failure.isNull() && PaymentUi::progressGivenUp(progress))
+        co_return; // given up: what became of it is no news now
     PaymentUi::closeProgress(progress);
     if (!alive || !sentFor.stillHere())
         co_return;
@@ -826,7 +830,7 @@ QCoro::Task<bool> ParentPaymentDashboard::emailInvoice(QPointer<ParentPaymentDas
     // not sent through the next, and the dialog goes.
     if (!openedFor.stillHere())
         co_return true;
-    QPointer<QWidget> progress = PaymentUi::showProgress();
+    QPointer<QWidget> progress = PaymentUi::showProgress(QStringLiteral("Sending the invoice to ") + address.trimmed() + QStringLiteral("..."));
     QString failure;
     QString message;
     bool unknown = false, shown = false;

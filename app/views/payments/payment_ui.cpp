@@ -112,22 +112,33 @@ KButton *PaymentUi::refreshButton(QWidget *scope, const QString &objectName, std
     return b;
 }
 
-QPointer<QWidget> PaymentUi::showProgress() {
+QPointer<QWidget> PaymentUi::showProgress(const QString &waitingFor) {
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("paymentProgress"));
-    KitAccessibility::setDialogTitle(content, QStringLiteral("Please wait"));
+    KitAccessibility::setDialogTitle(content, waitingFor.isEmpty() ? QStringLiteral("Please wait") : waitingFor);
     auto *l = new QVBoxLayout(content);
     l->setContentsMargins(24, 24, 24, 24);
     auto *spinner = new LoadingIndicator(36, content);
     spinner->setAccessibleName(QStringLiteral("Loading"));
     l->addWidget(spinner, 0, Qt::AlignCenter);
+    if (!waitingFor.isEmpty()) {
+        auto *text = new QLabel(waitingFor, content);
+        text->setObjectName(QStringLiteral("paymentProgressText"));
+        text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+        l->addWidget(text);
+    }
     QPointer<QWidget> held(content);
     KitModal::Options o;
     o.dismissible = false;
-    o.escapeCloses = false;
-    o.maxWidth = 120;
+    o.escapeCloses = waitingFor.isEmpty();
+    o.maxWidth = waitingFor.isEmpty() ? 120 : 280;
     fireAndForget(KitModal::show(content, o), QStringLiteral("payment progress"));
     return held;
+}
+
+bool PaymentUi::progressGivenUp(const QPointer<QWidget> &dialog) {
+    return !dialog || !KitModal::openContents().contains(dialog.data());
 }
 
 void PaymentUi::closeProgress(const QPointer<QWidget> &dialog) {

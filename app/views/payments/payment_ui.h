@@ -36,8 +36,12 @@ KButton *button(const QString &label, const char *icon, const QColor &color, con
 // call `reload`.
 KButton *refreshButton(QWidget *scope, const QString &objectName, std::function<void()> reload);
 
-// A modal progress dialog the user cannot dismiss; closeProgress closes it (nothing when gone).
-QPointer<QWidget> showProgress();
+// A modal progress dialog a click beside it does not close; closeProgress closes it (nothing when
+// gone). With what it waits for, it is the wait for a write: it says so and stays, since giving it
+// up would not stop the write. Without, it is the wait for a read: Escape gives it up, and
+// progressGivenUp then tells the caller to drop the answer.
+QPointer<QWidget> showProgress(const QString &waitingFor = {});
+bool progressGivenUp(const QPointer<QWidget> &dialog);
 void closeProgress(const QPointer<QWidget> &dialog);
 // A titled notice at the bottom: green for success, red otherwise.
 void notice(const QString &title, const QString &message, bool success, int durationMs);
