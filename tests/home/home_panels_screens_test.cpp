@@ -474,6 +474,49 @@ TEST_F(HomePanelsScreensTest, PickupCallStartsTheCountdownOnlyAfterAConfirmedCal
     EXPECT_EQ(backend.count("parentCallLearner"), calls);
 }
 
+// The spinner over a panel's read took no Escape, so a slow read held the window until it
+// answered. Escape now gives up the read of the buses in transit: no bus opens after it and nothing
+// is said. A pickup call (a write) is not given up: its wait says what it waits for and stays.
+TEST_F(HomePanelsScreensTest, EscapeGivesUpTheBusReadButNotAPickupCall) {
+    using namespace home_panels_screens_test_detail;
+    ParentsPanel *panel = openParents();
+    QWidget *shown = Navigator::instance().topWidget();
+    // The wait shown (its name: what it waits for), Escape pressed on it.
+    const auto escapeTheWait = [] {
+        const auto wait = [] {
+            QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+            return top && top->objectName() == QLatin1String("panelProgress") ? top : nullptr;
+        };
+        if (!testutil::waitUntil([&] { return wait() != nullptr; }))
+            return QString();
+        const QString name = wait()->accessibleName();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : wait(), Qt::Key_Escape);
+        return name;
+    };
+
+    backend.reply("bus_getCurrentTrips", ok(Json::array({Json{{"id", 31}, {"bus_id", 12}, {"total_learners", "20"}}})));
+    backend.delay("bus_getCurrentTrips", 400);
+    fireAndForget(HomePanelUi::showBusTrackingPicker(QPointer<QWidget>(panel), "502", 7001), "buses");
+    EXPECT_EQ(escapeTheWait(), "Please wait");
+    EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("bus_getCurrentTrips") == 1; }));
+    EXPECT_TRUE(testutil::waitForAnswers());
+    ASSERT_TRUE(testutil::settle());
+    EXPECT_EQ(Navigator::instance().topWidget(), shown);
+    EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
+
+    backend.reply("parentCallLearner", ok());
+    backend.delay("parentCallLearner", 400);
+    fireAndForget(panel->callLearnerForPickup(0), "call");
+    ASSERT_EQ(escapeTheWait(), "Calling Anna Botha for pickup...");
+    testutil::waitUntil([] { return false; }, 100);
+    ASSERT_TRUE(Navigator::instance().isOverlayOpen());
+    EXPECT_EQ(Navigator::instance().topWidget()->objectName(), "panelProgress");
+    ASSERT_TRUE(testutil::waitUntil([] { return top<LearnerPickupCountdownDialog>() != nullptr; }, 5000));
+    button(top<LearnerPickupCountdownDialog>(), "pickupClose")->click();
+    EXPECT_TRUE(testutil::waitUntil([] { return top<LearnerPickupCountdownDialog>() == nullptr; }));
+}
+
 // The profile saved before a call is read again from the school, and the call goes to the child
 // the parent chose wherever that reading puts it (the place alone could call another child), or
 // to none when the child is no longer on the account.

@@ -148,7 +148,7 @@ QCoro::Task<> CompleteProfileDialog::saveAndContinue() {
         co_return;
     m_saving = true;
     HomePanelUi::Progress progress;
-    progress.open();
+    progress.open(QStringLiteral("Saving your details..."));
     const bool saved = co_await parents->updateParentDetails(m_title, email.trimmed(), first.trimmed(), surname.trimmed(),
                                                              cell.trimmed());
     progress.close();

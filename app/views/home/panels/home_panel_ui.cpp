@@ -130,8 +130,18 @@ KCardName *HomePanelUi::learnerCard(const QColor &border, const QString &nameSho
 
 void HomePanelUi::closeDialogOf(const QWidget *content) { Navigator::instance().backFrom(content); }
 
-void HomePanelUi::Progress::open(const QString &text) {
-    if (m_content)
+namespace home_panel_ui_detail {
+QCoro::Task<> noteEnd(QCoro::Task<QVariant> shown, std::shared_ptr<bool> ended) {
+    co_await std::move(shown);
+    *ended = true;
+}
+} // namespace home_panel_ui_detail
+
+void HomePanelUi::Progress::open(const QString &text) { show(text, false); }
+void HomePanelUi::Progress::openForRead() { show({}, true); }
+
+void HomePanelUi::Progress::show(const QString &text, bool escapable) {
+    if (m_content && !givenUp())
         return;
     auto *box = new PanelDialogBox;
     box->setObjectName(QStringLiteral("panelProgress"));
@@ -147,9 +157,10 @@ void HomePanelUi::Progress::open(const QString &text) {
     m_content = box;
     DialogOptions o;
     o.dismissible = false;
-    o.escapeCloses = false;
+    o.escapeCloses = escapable;
     o.name = QStringLiteral("Progress");
-    fireAndForget(Navigator::instance().showDialog(box, o), QStringLiteral("panel progress"));
+    m_ended = std::make_shared<bool>(false);
+    fireAndForget(home_panel_ui_detail::noteEnd(Navigator::instance().showDialog(box, o), m_ended), QStringLiteral("panel progress"));
 }
 
 void HomePanelUi::closeDialogOfOnceUncovered(QWidget *content) { Navigator::instance().closeWhenOnTop(content); }
@@ -157,7 +168,8 @@ void HomePanelUi::closeDialogOfOnceUncovered(QWidget *content) { Navigator::inst
 void HomePanelUi::Progress::close() {
     if (!m_content)
         return;
-    closeDialogOfOnceUncovered(m_content);
+    if (!givenUp())
+        closeDialogOfOnceUncovered(m_content);
     m_content.clear();
 }
 
@@ -208,8 +220,10 @@ QCoro::Task<> HomePanelUi::showBusTrackingPicker(QPointer<QWidget> panel, QStrin
     // someone else signs in, they are neither opened nor told there.
     const SentFor askedFor = SentFor::now();
     Progress progress;
-    progress.open();
+    progress.openForRead();
     const std::optional<QList<BusTripModel>> read = co_await BusTrackingService::getCurrentTrips(sid, learnerId);
+    if (progress.givenUp())
+        co_return;
     progress.close();
     if (!panel || !askedFor.stillHere())
         co_return;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
@@ -46,15 +47,21 @@ void closeDialogOf(const QWidget *content);
 void closeDialogOfOnceUncovered(QWidget *content);
 
 // A spinner dialog that a click beside it does not close. close() closes it as
-// closeDialogOfOnceUncovered does (nobody can dismiss it).
+// closeDialogOfOnceUncovered does. open() is the wait for a write: it says what it waits for and
+// stays, since giving it up would not stop the write. openForRead() is the wait for a read:
+// Escape gives it up, and givenUp() then tells the caller to drop the answer.
 class Progress {
 public:
-    void open(const QString &text = {});
+    void open(const QString &text);
+    void openForRead();
     void close();
     bool isOpen() const { return !m_content.isNull(); }
+    bool givenUp() const { return m_ended && *m_ended; }
 
 private:
+    void show(const QString &text, bool escapable);
     QPointer<QWidget> m_content;
+    std::shared_ptr<bool> m_ended; // set once the dialog has gone, by whatever closed it
 };
 
 // Pushes the page of a builder key with map arguments.

@@ -659,7 +659,7 @@ QCoro::Task<> ParentsPanel::callLearnerForPickup(int index) {
         co_return;
     }
     HomePanelUi::Progress progress;
-    progress.open();
+    progress.open(QStringLiteral("Calling ") + child.name + QStringLiteral(" for pickup..."));
     LearnerSignoutService::CallOutcome call;
     try {
         call = co_await ParentChildOptions::callLearnerOutcome(child.admissionNumber, pid, sid);
@@ -711,7 +711,7 @@ QCoro::Task<> ParentsPanel::callAllLearnersForPickup() {
     for (int i = 0; i < count; ++i)
         children.append(ParentChildOptions::childAt(r, i));
     HomePanelUi::Progress progress;
-    progress.open();
+    progress.open(QStringLiteral("Calling your children for pickup..."));
     ParentChildOptions::CallAllResult result;
     QString error;
     try {
@@ -877,7 +877,7 @@ QCoro::Task<> ParentsPanel::deleteLearner(int index) {
     if (answer != 1 || !alive || !sentFor.stillHere())
         co_return;
     HomePanelUi::Progress progress;
-    progress.open();
+    progress.open(QStringLiteral("Removing ") + child.name + QStringLiteral("..."));
     RemoveLearnerOutcome r;
     try {
         r = co_await ParentChildService::removeLearnerFromParent(child.learnerId, pid);
