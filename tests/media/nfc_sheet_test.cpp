@@ -2,6 +2,7 @@
 // the sheet and the look-up's progress dialog on the navigator, each closing only its own entry.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -234,8 +235,8 @@ TEST_F(NfcSheetTest, AfterATagTheSheetClosesOnlyItself) {
     }
 }
 
-// The look-up waits under a progress dialog the user cannot dismiss; the dialog closes itself
-// when the answer comes (after what was opened over it has gone), and only itself.
+// The look-up waits under a progress dialog a click beside it does not close; the dialog closes
+// itself when the answer comes (after what was opened over it has gone), and only itself.
 TEST_F(NfcSheetTest, TheLookUpShowsAProgressDialogThatClosesOnlyItself) {
     openNavigator();
     signIn();
@@ -261,8 +262,6 @@ TEST_F(NfcSheetTest, TheLookUpShowsAProgressDialogThatClosesOnlyItself) {
         EXPECT_EQ(progress->objectName(), "nfcLookupProgress");
         EXPECT_TRUE(progress->findChild<LoadingIndicator *>());
         EXPECT_EQ(Navigator::instance().depth(), 3);
-        QTest::keyClick(progress, Qt::Key_Escape); // not dismissible: stays
-        EXPECT_EQ(Navigator::instance().topWidget(), progress);
         ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("nfc_scanTag") == 1; }));
         EXPECT_EQ(backend.last("nfc_scanTag")->field("tag_uid"), "04A512FF");
         QPointer<QWidget> over = c.coverIt ? cover() : nullptr;
@@ -278,6 +277,30 @@ TEST_F(NfcSheetTest, TheLookUpShowsAProgressDialogThatClosesOnlyItself) {
         EXPECT_FALSE(Navigator::instance().isOverlayOpen());
         EXPECT_EQ(Navigator::instance().currentPage(), page);
     }
+}
+
+// The look-up's progress took no Escape, so a slow look-up held the window until it answered.
+// Escape now gives the look-up up: the tag answered after it is not acted on, and nothing is said.
+TEST_F(NfcSheetTest, EscapeGivesUpTheLookUpAndItsLateAnswerIsDropped) {
+    openNavigator();
+    signIn();
+    backend.reply("nfc_scanTag", parseJson(R"({"success":true,"data":{"id":"3","LID":"12","tag_uid":"04A512FF"}})"));
+    backend.delay("nfc_scanTag", 400);
+    auto got = std::make_shared<std::optional<std::optional<NfcTagModel>>>();
+    fireAndForget(resolve(got), "resolve");
+    advance(100 + NfcScanSheet::kShowFoundMs);
+    QPointer<QWidget> progress = Navigator::instance().topWidget();
+    ASSERT_TRUE(progress);
+    ASSERT_EQ(progress->objectName(), "nfcLookupProgress");
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : progress.data(), Qt::Key_Escape);
+    advance(100);
+    EXPECT_EQ(Navigator::instance().currentPage(), page);
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("nfc_scanTag") == 1; }));
+    ASSERT_TRUE(testutil::waitUntil([got] { return got->has_value(); }));
+    EXPECT_FALSE(**got);
+    EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("\n").toStdString();
+    EXPECT_EQ(Navigator::instance().depth(), 2);
 }
 
 // A look-up whose answer never came is said (scan again), not taken as a tag the school does

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "core/async.h"
 #include "core/clock.h"
@@ -23,6 +24,11 @@ QWidget *lookupProgress() {
     l->setContentsMargins(24, 24, 24, 24);
     l->addWidget(new LoadingIndicator(36, box), 0, Qt::AlignCenter);
     return box;
+}
+
+QCoro::Task<> noteEnd(QCoro::Task<QVariant> shown, std::shared_ptr<bool> ended) {
+    co_await std::move(shown);
+    *ended = true;
 }
 
 QCoro::Task<> openAndPass(std::function<void(const QString &)> onTag) {
@@ -157,15 +163,18 @@ QCoro::Task<std::optional<NfcTagModel>> showNfcScanAndResolve(QString title) {
     QPointer<QWidget> progress = nfc_scan_sheet_detail::lookupProgress();
     DialogOptions o;
     o.dismissible = false;
-    o.escapeCloses = false;
+    o.escapeCloses = true; // the look-up only reads: Escape gives it up, and the tag is then not acted on
     o.name = QStringLiteral("nfcLookupProgress");
-    fireAndForget(Navigator::instance().showDialog(progress, o), QStringLiteral("NFC look-up"));
+    auto ended = std::make_shared<bool>(false);
+    fireAndForget(nfc_scan_sheet_detail::noteEnd(Navigator::instance().showDialog(progress, o), ended), QStringLiteral("NFC look-up"));
     NfcService::TagLookup found;
     const SentFor asked = SentFor::now();
     try {
         found = co_await NfcService::lookupTag(*uid);
     } catch (const std::exception &) {
     }
+    if (*ended)
+        co_return std::nullopt; // given up
     Navigator::instance().closeWhenOnTop(progress);
     // Answered after a sign-out, another sign-in or another school: the tag is the last
     // school's, not one to act on now, and its failure is no news for whoever is here now.
