@@ -2234,6 +2234,56 @@ TEST_F(ActivityPages, AReservationAnsweredWithUnmarkedClashesKeepsItsPopUp) {
     Navigator::instance().resetForTests();
 }
 
+// Escape dropped a field usage typed in the booking pop-up without a word. Untouched, or put back
+// as it opened, it closes at once; typed in, it asks first, and Keep Editing keeps the usage.
+TEST_F(ActivityPages, EscapeAsksBeforeATypedFieldUsageIsDropped) {
+    QWidget host;
+    showWithNavigator(host);
+    host.activateWindow();
+    rugbyAtFieldA();
+    backend.reply(rest("/activity/valid/schedules"), ok(Json::array()));
+    auto *calendar = new CalendarComponent();
+    fireAndForget(Navigator::instance().push([calendar] { return calendar; }), "calendar");
+    ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentPage() == calendar; }));
+    const auto question = [] {
+        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        return top ? top->findChild<QWidget *>(QStringLiteral("discardChangesMessage")) : nullptr;
+    };
+    const struct {
+        const char *name;
+        const char *typed; // over the usage shown; nullptr: nothing typed
+        bool asks;
+    } cases[] = {{"untouched", nullptr, false}, {"typed and put back", "100", false}, {"a usage typed", "40", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<AddActivityDialog> dialog = openBookingPopUp(calendar);
+        ASSERT_TRUE(dialog);
+        auto *usage = dialog->findChild<QLineEdit *>("fieldUsage");
+        ASSERT_TRUE(usage);
+        ASSERT_EQ(usage->text(), "100");
+        ASSERT_TRUE(testutil::giveKeyboard(usage));
+        if (c.typed) {
+            usage->selectAll();
+            QTest::keyClick(usage, Qt::Key_Backspace);
+            QTest::keyClicks(usage, QString::fromLatin1(c.typed));
+        }
+        QTest::keyClick(usage, Qt::Key_Escape);
+        if (!c.asks) {
+            EXPECT_TRUE(testutil::waitUntil([&] { return !Navigator::instance().isOverlayOpen(); }));
+            EXPECT_FALSE(question());
+            continue;
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return question() != nullptr; }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); // on the question: Keep Editing
+        ASSERT_TRUE(testutil::waitUntil([&] { return !question(); }));
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(usage->text(), QString::fromLatin1(c.typed));
+        Navigator::instance().backFrom(dialog);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !Navigator::instance().isOverlayOpen(); }));
+    }
+    Navigator::instance().resetForTests();
+}
+
 // Enter in the booking pop-up's field usage, its last field, did nothing; it reserves as Reserve
 // does: nothing while no activity is chosen, else one booking for a quick second Enter.
 TEST_F(ActivityPages, EnterInTheFieldUsageReservesOnceAnActivityIsChosen) {

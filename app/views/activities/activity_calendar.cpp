@@ -36,6 +36,7 @@
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/utils/unsaved_input.h"
 
 namespace activity_calendar_detail {
 const PageRegistry::Add component(QStringLiteral("CalendarComponent"), [](const RouteCtx &) { return new CalendarComponent(); });
@@ -502,6 +503,9 @@ AddActivityDialog::AddActivityDialog(QDateTime tapped, QWidget *parent)
     m_reserve->setObjectName(QStringLiteral("reserveActivity"));
     l->addWidget(m_reserve);
     refresh();
+    // Escape, a click beside the dialog or its cross dropped a usage (or an activity name) typed
+    // without a word: typed in, it asks first; untouched, or put back as it opened, it closes at once.
+    UnsavedInput::watchFields(this, {search, m_usage}, [self] { return self && self->m_saving; });
     // The activity and location chosen are the last school's: nothing is booked with them at the
     // school chosen since. A booking already out keeps the dialog until it is answered.
     ChannelController::onSchoolChanged(this, [this] {
