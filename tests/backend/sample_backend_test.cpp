@@ -1436,7 +1436,9 @@ TEST_F(SampleBackendTest, ADayTheSchoolsAreClosedHasNoRollCallAndNoBuses) {
                 {"a Saturday", QDate(2027, 8, 14), false},
                 {"a public holiday", QDate(2027, 4, 27), false},
                 {"a weekday in the year-end break", QDate(2027, 1, 11), false},
-                {"a Sunday in the break", QDate(2027, 1, 3), false}};
+                {"a Sunday in the break", QDate(2027, 1, 3), false},
+                {"a weekday between the first and second terms", QDate(2027, 4, 1), false},
+                {"the second term's first day", QDate(2027, 4, 8), true}};
     for (const auto &c : days) {
         SCOPED_TRACE(c.what);
         startOn(c.day);

@@ -158,11 +158,14 @@ QDate seededSchoolDay(QDate today, int n) {
 } // namespace SampleSupport
 
 namespace sample_support_detail {
-// Whether the schools' calendar leaves a day open, whatever its weekday: neither a public holiday
-// nor in the year-end break.
+// Whether the schools' calendar leaves a day open, whatever its weekday: in one of the year's four
+// terms (the breaks between them and the year-end break are closed) and no public holiday.
 bool openOn(QDate day) {
     const int y = day.year();
-    if ((day.month() == 12 && day.day() >= 10) || (day.month() == 1 && day.day() <= 14))
+    bool inTerm = false;
+    for (int term = 1; term <= 4 && !inTerm; ++term)
+        inTerm = day >= SampleSupport::termStart(y, term) && day <= SampleSupport::termEnd(y, term);
+    if (!inTerm)
         return false;
     // Easter Sunday (the Gregorian computus): Good Friday and Family Day lie around it.
     const int a = y % 19, b = y / 100, c = y % 100, d = b / 4, e = b % 4, f = (b + 8) / 25, g = (b - f + 1) / 3;

@@ -103,9 +103,9 @@ QString paymentReference(qint64 id);
 // the day the program is run.
 void dateFromToday(Json &seed, QDate today);
 
-// Whether the sample schools are open on a day: a weekday that is neither a South African public
-// holiday (one on a Sunday moves to the Monday) nor in the schools' year-end break (from
-// 10 December to 14 January). The records the sample school makes up for past days fall on such
+// Whether the sample schools are open on a day: a weekday in one of the four terms (see termStart;
+// the breaks between terms and the year-end break, 10 December to 14 January, are closed) that is
+// no South African public holiday (one on a Sunday moves to the Monday). The records the sample school makes up for past days fall on such
 // days only.
 bool isSchoolDay(QDate day);
 // The year of the school year the schools are in on `today`: that of their last school day on or
@@ -129,8 +129,8 @@ QDate schoolDaysAfter(QDate day, int n);
 // first, so the records fall on school days in the order they are seeded (one under way, begun the
 // day before, on the day they open) rather than on a Sunday in the holidays.
 QDate seededSchoolDay(QDate today, int n);
-// Whether the schools' teams play on a day as a Saturday: a Saturday that is neither a public
-// holiday nor in the year-end break (matches against other schools are played on Saturdays).
+// Whether the schools' teams play on a day as a Saturday: a Saturday in term that is no public
+// holiday (matches against other schools are played on Saturdays).
 bool isMatchSaturday(QDate day);
 // The first Saturday on or after `day` on which the teams play.
 QDate matchSaturday(QDate day);
