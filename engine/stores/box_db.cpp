@@ -292,6 +292,7 @@ QByteArray Box::associated(const BoxKey &key, int typeId) const { return box_db_
 
 void Box::putEncoded(const BoxKey &key, int typeId, const QByteArray &data) {
     ensureOpen();
+    ++m_keysOut->revision;
     QByteArray stored = data;
     if (isEncrypted()) {
         auto sealed = BoxCipher::seal(m_key, data, associated(key, typeId));
@@ -382,6 +383,61 @@ BoxStoredRows Box::storedRows(int typeId) const {
     while (q.next())
         out.rows.append({box_db_detail::keyFrom(q, 0, 1, 2), q.value(3).toByteArray()});
     return out;
+}
+
+namespace box_db_detail {
+// The rows of one type through a connection of this thread's own; nothing when the file does not
+// open or the query fails (the caller then reads on its own connection).
+std::optional<QList<std::pair<BoxKey, QByteArray>>> readOnWorker(const QString &path, const QString &box, int typeId) {
+    static std::atomic<quint64> counter{0};
+    const QString conn = QStringLiteral("quorvale_box_%1_reader_%2").arg(box.toLower()).arg(++counter);
+    std::optional<QList<std::pair<BoxKey, QByteArray>>> out;
+    if (!QFileInfo::exists(path))
+        return out; // deleted meanwhile: opening it would make an empty one
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            q.prepare(QStringLiteral("SELECT kind, ikey, skey, data FROM records WHERE type_id = ? ORDER BY kind, ikey, skey"));
+            q.addBindValue(typeId);
+            if (q.exec()) {
+                QList<std::pair<BoxKey, QByteArray>> rows;
+                while (q.next())
+                    rows.append({keyFrom(q, 0, 1, 2), q.value(3).toByteArray()});
+                if (q.lastError().type() == QSqlError::NoError)
+                    out = std::move(rows);
+            }
+            q.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(conn);
+    return out;
+}
+} // namespace box_db_detail
+
+QCoro::Task<BoxStoredRows> Box::storedRowsOffThread(int typeId) const {
+    BoxStoredRows out{m_name, m_key, typeId, {}};
+    if (!isOpen())
+        co_return out;
+    using Rows = std::optional<QList<std::pair<BoxKey, QByteArray>>>;
+    auto promise = std::make_shared<QPromise<Rows>>();
+    QFuture<Rows> reading = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, path = m_path, box = m_name, typeId] {
+        promise->addResult(box_db_detail::readOnWorker(path, box, typeId));
+        promise->finish();
+    });
+    co_await reading;
+    const Rows rows = reading.result(); // rows of bytes: shared, not copied
+    if (rows) {
+        out.rows = *rows;
+        co_return out;
+    }
+    co_return storedRows(typeId);
 }
 
 void Box::reportUnreadable(const QList<BoxKey> &keys) const {
@@ -499,6 +555,7 @@ QCoro::Task<qint64> Box::addEncodedOffThread(int typeId, std::function<QByteArra
             promise->finish();
         });
     co_await writing;
+    ++out->revision;
     if (--out->writes == 0)
         out->next = 0;
     const QString error = writing.result();
@@ -619,6 +676,7 @@ void Box::removeAll(const QList<BoxKey> &keys) {
     ensureOpen();
     if (keys.isEmpty())
         return;
+    ++m_keysOut->revision;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (!db.transaction())
         throw BoxError(QStringLiteral("Box \"%1\": delete failed: %2").arg(m_name, db.lastError().text()));
@@ -643,6 +701,7 @@ void Box::removeAll(const QList<BoxKey> &keys) {
 int Box::clear() {
     ensureOpen();
     const int n = length();
+    ++m_keysOut->revision;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery q(db);
     box_db_detail::execText(q, QStringLiteral("DELETE FROM records"), QStringLiteral("clear"), m_name);

@@ -89,6 +89,12 @@ public:
     QList<BoxKey> putRecords(const QList<std::pair<std::optional<BoxKey>, BoxRecord>> &records);
     QList<std::pair<BoxKey, BoxRecord>> records() const; // readable records in key order
     BoxStoredRows storedRows(int typeId) const;           // the records of one type, still sealed
+    // The same read through a connection of a worker's own, so a box of large records is read
+    // without holding the window (a write made meanwhile may or may not be in it: see revision()).
+    QCoro::Task<BoxStoredRows> storedRowsOffThread(int typeId) const;
+    // Changes with every write and removal made through this box, one on a worker as it lands: a
+    // reading taken while it stayed the same (and no write was on a worker) is what the box holds.
+    quint64 revision() const { return m_keysOut->revision; }
     void reportUnreadable(const QList<BoxKey> &keys) const; // the console line records() writes
 
     // JSON values (built-in codec). get() answers the fallback when the key is absent, the
@@ -137,10 +143,12 @@ private:
     QByteArray m_key;
     bool m_durable = false;
     QString m_connection;
-    // Keys handed to writes still on a worker: the next key is past them.
+    // Keys handed to writes still on a worker (the next key is past them), and the revision those
+    // writes move on when they land.
     struct KeysOut {
         qint64 next = 0;
         int writes = 0;
+        quint64 revision = 0;
     };
     std::shared_ptr<KeysOut> m_keysOut = std::make_shared<KeysOut>();
 };

@@ -1315,3 +1315,57 @@ TEST_F(OfflineQueue, ALargeQueuedWriteIsStoredOffTheWindowsThreadBeforeItIsSaidS
     EXPECT_EQ(jsonString(pending[1].params["sickNoteImage"]).front(), 'B');
 }
 } // namespace offline_queue_test
+namespace offline_queue_test {
+// With writes of a file's text waiting (two pending, one failed), a new write's duplicate check and
+// moment, and the replay, read and decode the kept records on a worker: on the window's thread
+// each such record took it 8 to 12 ms, at every write and every run. The rules still hold on what
+// is read there: an equal write is folded into the waiting one, the new one comes after the newest
+// kept record, and the run sends in order.
+TEST_F(OfflineQueue, WritesAndTheReplayReadTheKeptRecordsOffTheWindowsThread) {
+    setOnline(false);
+    const auto sickNote = [](char fill) {
+        Json params{{"learner_id", "5"}, {"sickNoteImage", nullptr}, {"sickNoteImageName", "note.jpg"}};
+        params["sickNoteImage"] = std::string(10 * 1024 * 1024, fill);
+        return params;
+    };
+    enqueue("addSickNote", sickNote('A'));
+    enqueue("addSickNote", sickNote('B'));
+    QueuedOperation failed;
+    failed.id = "f-1";
+    failed.endpoint = "addSickNote";
+    failed.method = "POST";
+    failed.params = sickNote('C');
+    failed.status = "failed";
+    failed.errorMessage = "The server did not accept this change";
+    failed.retryCount = OfflineQueueManager::kMaxRetries;
+    failed.userId = owner.userId;
+    failed.schoolId = owner.schoolId;
+    failed.clientTimestamp = Clock::now().addSecs(3600); // made later, by a clock since set back
+    failed.queuedAt = failed.clientTimestamp;
+    BoxDb::box(OfflineQueueManager::kFailedBox)->putAs(BoxKey("00000000000000000099_f-1"), failed);
+
+    testutil::TurnWatch turn;
+    turn.start();
+    const QString merit = enqueue("addMerit", Json{{"learner_id", "5"}, {"n", 1}});
+    const QString again = enqueue("addMerit", Json{{"learner_id", "5"}, {"n", 1}});
+    testutil::serveEvents(50);
+    turn.stop();
+    EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(15)) << "a write held the window " << turn.longestCpuMs() << " ms";
+    EXPECT_EQ(again, merit);
+    const auto pending = queue->getPendingOperations();
+    ASSERT_EQ(pending.size(), 3);
+    EXPECT_EQ(pending[2].id, merit);
+    EXPECT_GT(pending[2].clientTimestamp, failed.clientTimestamp);
+
+    setOnline(true);
+    backend.reply("addSickNote", Json{{"success", true}});
+    backend.reply("addMerit", Json{{"success", true}});
+    const Json result = process();
+    EXPECT_EQ(result["succeeded"], 3);
+    QStringList sent;
+    for (const auto &r : backend.requests())
+        if (r.action == "addSickNote" || r.action == "addMerit")
+            sent << r.action + ":" + r.field("sickNoteImage").left(1);
+    EXPECT_EQ(sent.join(","), "addSickNote:A,addSickNote:B,addMerit:");
+}
+} // namespace offline_queue_test

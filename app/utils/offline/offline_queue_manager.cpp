@@ -1,13 +1,16 @@
 #include "utils/offline/offline_queue_manager.h"
 
 #include <QCoreApplication>
+#include <QFuture>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 #include <QUuid>
 #include <algorithm>
+#include <qcoro/qcorofuture.h>
 #include <set>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "core/async.h"
 #include "core/clock.h"
@@ -91,6 +94,25 @@ QString refusalText(const Json &value) {
             return jsonString(m);
     }
     return QStringLiteral("The server refused the change");
+}
+
+// A box's queued records decoded (on a worker), with those that would not decode and why.
+struct DecodedRows {
+    QList<std::pair<BoxKey, QueuedOperation>> records;
+    QList<std::pair<BoxKey, QString>> undecodable;
+};
+DecodedRows decodeRows(const BoxStoredRows &stored) {
+    DecodedRows out;
+    const QList<std::pair<BoxKey, BoxRecord>> rows = stored.open(nullptr);
+    out.records.reserve(rows.size());
+    for (const auto &[k, rec] : rows) {
+        try {
+            out.records.append({k, QueuedOperation::decode(rec.data)});
+        } catch (const std::exception &e) {
+            out.undecodable.append({k, QString::fromUtf8(e.what())});
+        }
+    }
+    return out;
 }
 
 bool sameOwner(const QueueOwner &a, const QueueOwner &b) { return a.userId == b.userId && a.schoolId == b.schoolId; }
@@ -481,14 +503,22 @@ QCoro::Task<QString> OfflineQueueManager::queueOperation(QString endpoint, QStri
                                             QUuid::createUuid().toString(QUuid::WithoutBraces).left(8)}
                                     .join(QLatin1Char('_'));
 
-    // The kept records, read once for the duplicate and the moment (each read decodes them all).
-    const QList<std::pair<qint64, QueuedOperation>> pending = pendingEntries();
+    // The kept records, read once for the duplicate and the moment, on a worker; as read they are
+    // what the boxes hold now.
+    const KeptRecords kept = co_await readKeptRecords(true);
+    if (!alive)
+        throw std::runtime_error("offline queue closed");
+    if (!isInitialized())
+        throw std::runtime_error("offline queue not available");
     std::optional<qint64> replaced; // an equal marks write, left only once its successor is stored
-    if (auto dup = findDuplicateKey(endpoint, stored, {ownerUser, ownerSchool}, pending)) {
+    if (auto dup = findDuplicateKey(endpoint, stored, {ownerUser, ownerSchool}, kept.pending)) {
         // One being sent right now is not replaced: taken out of the box under the run, it would
         // still reach the backend, and its successor after it, under another idempotency key (or,
         // left without a reply, go to the failed list while its copy went out again by itself).
-        const auto current = m_pending->getAs<QueuedOperation>(BoxKey(*dup));
+        const QueuedOperation *current = nullptr;
+        for (const auto &[k, op] : kept.pending)
+            if (k == *dup)
+                current = &op;
         const bool beingSent = current && current->status == QLatin1String("processing");
         if (endpoint.toLower().contains(QLatin1String("marks")) && !beingSent) {
             Console::line(QStringLiteral("Replacing pending marks operation for ") + endpoint);
@@ -506,7 +536,7 @@ QCoro::Task<QString> OfflineQueueManager::queueOperation(QString endpoint, QStri
     op.method = method;
     op.params = std::move(stored);
     op.priority = priority;
-    op.clientTimestamp = madeAt(ownerUser, pending);
+    op.clientTimestamp = madeAt(ownerUser, kept);
     op.queuedAt = op.clientTimestamp;
     op.schoolId = ownerSchool;
     op.userId = ownerUser;
@@ -514,18 +544,33 @@ QCoro::Task<QString> OfflineQueueManager::queueOperation(QString endpoint, QStri
     // Encoded and written to the disk on a worker (for a file's text of 10 MB that held the window
     // for 35 ms and more); the caller hears "saved" only once it is there.
     const std::shared_ptr<Box> pendingBox = m_pending;
+    const quint64 readAt = pendingBox->revision();
     co_await pendingBox->addAsOffThread(std::move(op));
     if (!alive)
         co_return id;
     // The change it replaces goes, unless a run took it up meanwhile (this one then follows it).
+    // With nothing but this write stored since, it is as read above: there and not being sent.
     if (replaced && isInitialized()) {
-        const auto older = m_pending->getAs<QueuedOperation>(BoxKey(*replaced));
-        if (older && older->status != QLatin1String("processing"))
+        bool taken = false;
+        if (m_pending != pendingBox || m_pending->revision() != readAt + 1) {
+            const auto older = m_pending->getAs<QueuedOperation>(BoxKey(*replaced));
+            taken = !older || older->status == QLatin1String("processing");
+        }
+        if (!taken)
             m_pending->remove(BoxKey(*replaced));
     }
     Console::line(QStringLiteral("Queued operation: ") + endpoint + QStringLiteral(" (ID: ") + id + QLatin1Char(')'));
     Q_EMIT queueChanged();
     co_return id;
+}
+
+QCoro::Task<bool> OfflineQueueManager::storeSettled() {
+    QPointer<OfflineQueueManager> alive(this);
+    while (alive && m_storing) {
+        const std::shared_ptr<async_detail::Latch> storing = m_storing;
+        co_await qCoro(storing.get(), &async_detail::Latch::fired);
+    }
+    co_return !alive.isNull();
 }
 
 OfflineQueueManager::StoreTurn::StoreTurn(OfflineQueueManager *manager)
@@ -544,15 +589,15 @@ OfflineQueueManager::StoreTurn::~StoreTurn() {
 // or synced when the network returned) would otherwise have this change replayed before the older
 // ones, so that the older change of a record landed last, over it; and a write of the same
 // millisecond as a failed one would tie with it, to go first once that one is retried.
-QDateTime OfflineQueueManager::madeAt(const QString &userId, const QList<std::pair<qint64, QueuedOperation>> &pending) const {
+QDateTime OfflineQueueManager::madeAt(const QString &userId, const KeptRecords &kept) const {
     QDateTime made = Clock::now();
     const auto after = [&](const QueuedOperation &op) {
         if (op.userId == userId && op.clientTimestamp.isValid() && op.clientTimestamp >= made)
             made = op.clientTimestamp.addMSecs(1);
     };
-    for (const auto &[k, op] : pending)
+    for (const auto &[k, op] : kept.pending)
         after(op);
-    for (const auto &[k, op] : failedEntries())
+    for (const auto &[k, op] : kept.failed)
         if (op.status != QLatin1String(offline_queue_manager_detail::kSupersededStatus)) // never sent again
             after(op);
     return made;
@@ -586,6 +631,52 @@ QList<std::pair<qint64, QueuedOperation>> OfflineQueueManager::pendingEntries() 
         if (k.isInt())
             out.append({k.toInt(), std::move(op)});
     return out;
+}
+
+QCoro::Task<OfflineQueueManager::KeptRecords> OfflineQueueManager::readKeptRecords(bool withFailed) {
+    using namespace offline_queue_manager_detail;
+    QPointer<OfflineQueueManager> alive(this);
+    const int typeId = box_db_detail::typeIdOf<QueuedOperation>();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::shared_ptr<Box> pending = isInitialized() ? m_pending : nullptr;
+        const std::shared_ptr<Box> failed = withFailed && m_failed && m_failed->isOpen() ? m_failed : nullptr;
+        const quint64 pendingAt = pending ? pending->revision() : 0;
+        const quint64 failedAt = failed ? failed->revision() : 0;
+        DecodedRows pendingRows;
+        DecodedRows failedRows;
+        if (pending) {
+            BoxStoredRows stored = co_await pending->storedRowsOffThread(typeId);
+            QFuture<DecodedRows> decoding = QtConcurrent::run(&decodeRows, std::move(stored));
+            pendingRows = co_await std::move(decoding);
+        }
+        if (failed) {
+            BoxStoredRows stored = co_await failed->storedRowsOffThread(typeId);
+            QFuture<DecodedRows> decoding = QtConcurrent::run(&decodeRows, std::move(stored));
+            failedRows = co_await std::move(decoding);
+        }
+        if (!alive)
+            co_return KeptRecords{};
+        const std::shared_ptr<Box> pendingNow = isInitialized() ? m_pending : nullptr;
+        const std::shared_ptr<Box> failedNow = withFailed && m_failed && m_failed->isOpen() ? m_failed : nullptr;
+        // Written meanwhile: read again, as the caller acts on what the boxes hold.
+        if (pendingNow != pending || failedNow != failed || (pending && pending->revision() != pendingAt) ||
+            (failed && failed->revision() != failedAt))
+            continue;
+        for (const auto &[k, reason] : std::as_const(pendingRows.undecodable))
+            box_db_detail::logUnreadable(*pending, k, reason);
+        for (const auto &[k, reason] : std::as_const(failedRows.undecodable))
+            box_db_detail::logUnreadable(*failed, k, reason);
+        KeptRecords kept;
+        for (auto &[k, op] : pendingRows.records)
+            if (k.isInt())
+                kept.pending.append({k.toInt(), std::move(op)});
+        for (auto &[k, op] : failedRows.records)
+            kept.failed.append({k.toString(), std::move(op)});
+        co_return kept;
+    }
+    // Written under every reading: read here, at once.
+    KeptRecords kept{pendingEntries(), withFailed ? failedEntries() : QList<std::pair<QString, QueuedOperation>>{}};
+    co_return kept;
 }
 
 QList<std::pair<QString, QueuedOperation>> OfflineQueueManager::failedEntries() const {
@@ -696,10 +787,14 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
             co_return Json{{"success", false}, {"message", "No internet connection - will retry later"}};
         }
         Json errors = Json::array();
+        // Read on a worker: records of a file's text took the window 8 to 12 ms each.
+        KeptRecords kept = co_await readKeptRecords(false);
+        if (!alive)
+            co_return Json{{"success", false}, {"message", "Sync failed"}, {"error", "queue closed"}};
         // Only the signed-in user's records (of the selected school) go out under this session.
         const QueueOwner owner = currentOwner();
         QList<std::pair<qint64, QueuedOperation>> snapshot;
-        for (auto &e : pendingEntries())
+        for (auto &e : kept.pending)
             if (ownedByCurrent(e.second, owner))
                 snapshot.append(std::move(e));
         std::stable_sort(snapshot.begin(), snapshot.end(),
@@ -714,6 +809,11 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
                               QStringLiteral(") - an earlier change is still pending"));
                 continue;
             }
+            // A write being stored decides on its duplicate from what the boxes held when it was
+            // made: the run changes nothing in them until it is stored.
+            const bool open = co_await storeSettled();
+            if (!open)
+                co_return Json{{"success", false}, {"message", "Sync failed"}, {"error", "queue closed"}};
             try {
                 if (!m_pending->contains(BoxKey(key)))
                     continue; // discarded meanwhile
@@ -734,6 +834,9 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
                 m_pending->putAs(BoxKey(key), op);
                 const Json result = co_await executeOperation(op);
                 if (!alive)
+                    co_return Json{{"success", false}, {"message", "Sync failed"}, {"error", "queue closed"}};
+                const bool settled = co_await storeSettled();
+                if (!settled)
                     co_return Json{{"success", false}, {"message", "Sync failed"}, {"error", "queue closed"}};
                 if (TypeUtil::field(result, "success") == Json(true)) {
                     Console::line(QStringLiteral("✅ Success: ") + op.endpoint);

@@ -129,8 +129,16 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> checkCacheVersion();
-    // `pending`: the kept records as pendingEntries() reads them.
-    QDateTime madeAt(const QString &userId, const QList<std::pair<qint64, QueuedOperation>> &pending) const;
+    // The kept records as pendingEntries() and failedEntries() read them.
+    struct KeptRecords {
+        QList<std::pair<qint64, QueuedOperation>> pending;
+        QList<std::pair<QString, QueuedOperation>> failed;
+    };
+    // The same, read and decoded on a worker (a file's text of 10 MB took the window 8 to 12 ms a
+    // record), and taken again when a box changed meanwhile: what it answers is what the boxes
+    // hold when it answers. `withFailed` false leaves the failed records out.
+    QCoro::Task<KeptRecords> readKeptRecords(bool withFailed);
+    QDateTime madeAt(const QString &userId, const KeptRecords &kept) const;
     std::optional<qint64> findDuplicateKey(const QString &endpoint, const Json &params, const QueueOwner &owner,
                                            const QList<std::pair<qint64, QueuedOperation>> &pending) const;
     QCoro::Task<Json> executeOperation(QueuedOperation op);
@@ -148,6 +156,8 @@ private:
     QList<std::pair<qint64, QueuedOperation>> pendingEntries() const;
     QList<std::pair<QString, QueuedOperation>> failedEntries() const;
 
+    // Waits until no write is being stored; false when the queue went meanwhile.
+    QCoro::Task<bool> storeSettled();
     // The write being stored (see queueOperation), fired when it is done; null when none is.
     std::shared_ptr<async_detail::Latch> m_storing;
     class StoreTurn {
