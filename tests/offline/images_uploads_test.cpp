@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "turn_watch.h"
 #include "utils/connectivity_service.h"
 #include "utils/failed_api_tracker.h"
 #include "utils/files/stored_files.h"
@@ -191,6 +192,60 @@ TEST_F(ImageCache, TimeoutAndSharedLookupsAndLimit) {
     } catch (const ImageLoadException &e) {
         EXPECT_EQ(QString::fromUtf8(e.what()), "ImageLoadException: Connection timeout");
     }
+}
+
+// A page of a hundred pictures among thousands cached looks each up in the maps held in memory: a
+// copy of both maps out of the store at every look-up held the window for the whole page. The maps
+// are still written through, and what another writer stores under their keys is what is read next.
+TEST_F(ImageCache, APageOfPicturesAmongThousandsCachedDoesNotHoldTheWindow) {
+    const std::string base = (backend.origin() + "/api_web/assets/images").toStdString();
+    const std::string updated = Clock::now().toString(Qt::ISODateWithMs).toStdString();
+    Json urls = Json::object();
+    Json metas = Json::object();
+    for (int i = 0; i < 5000; ++i) {
+        const std::string path = "/learners/photos/" + std::to_string(i) + ".jpg";
+        urls.get_ref<Json::object_t &>().emplace_back(path, base + path + "?v=1767430000000");
+        metas.get_ref<Json::object_t &>().emplace_back(
+            path, Json{{"updated", updated}, {"type", "http"}, {"lastModified", "Mon, 02 Mar 2026 08:00:00 GMT"}, {"etag", "\"e1\""}});
+    }
+    KvStore::instance().setValue(AppImageCache::kUrlKey, urls);
+    KvStore::instance().setValue(AppImageCache::kMetaKey, metas);
+    QStringList page;
+    for (int i = 0; i < 100; ++i) {
+        page << QString("/learners/photos/%1.jpg").arg(i * 47);
+        backend.replyWith("/api_web/assets/images" + page.last(), [&](const StandInRequest &) { return head(200); });
+    }
+
+    // The maps are read from the store at the first look-up of a run (one not on the page).
+    EXPECT_TRUE(AppImageCache::getCachedUrl("/learners/photos/1.jpg"));
+    testutil::TurnWatch turn;
+    turn.start();
+    std::vector<QCoro::Task<QString>> shown;
+    for (const QString &path : page)
+        shown.push_back(AppImageCache::getImageUrl(path));
+    QStringList answered;
+    for (auto &t : shown)
+        answered << testutil::await(std::move(t));
+    turn.stop();
+    EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(16)) << "the page held the window " << turn.longestCpuMs() << " ms";
+    EXPECT_EQ(heads(), 100);
+    EXPECT_EQ(answered.first(), QString::fromStdString(base) + "/learners/photos/0.jpg?v=1767430000000");
+    EXPECT_EQ(answered.last(), QString::fromStdString(base) + "/learners/photos/4653.jpg?v=1767430000000");
+
+    // Written through: the store holds a new entry at once, after the others.
+    AppImageCache::cacheUrl("/new.png", QString::fromStdString(base) + "/new.png", Json{{"type", "http"}, {"etag", "\"n\""}});
+    const Json stored = KvStore::instance().value(AppImageCache::kUrlKey);
+    EXPECT_EQ(stored.size(), 5001u);
+    EXPECT_EQ(std::prev(stored.end()).key(), "/new.png");
+    EXPECT_EQ(AppImageCache::getCachedUrl("/new.png"), QString::fromStdString(base) + "/new.png");
+    // Another writer of the stored maps is read, not the maps held before.
+    Json moved = stored;
+    moved["/learners/photos/7.jpg"] = base + "/moved.jpg";
+    KvStore::instance().setValue(AppImageCache::kUrlKey, moved);
+    EXPECT_EQ(AppImageCache::getCachedUrl("/learners/photos/7.jpg"), QString::fromStdString(base) + "/moved.jpg");
+    KvStore::instance().remove(AppImageCache::kMetaKey);
+    EXPECT_FALSE(AppImageCache::getCachedUrl("/learners/photos/7.jpg"));
+    EXPECT_FALSE(AppImageCache::getCachedUrl("/new.png"));
 }
 
 // A picture index entry of another shape (a hand-edited or damaged file) is skipped: the other

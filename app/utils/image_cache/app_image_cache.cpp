@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <deque>
 #include <memory>
+#include <unordered_map>
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorosignal.h>
 
@@ -27,6 +28,32 @@ struct Pending {
     bool done = false;
 };
 
+// A map of the store held in memory, with where each key is in it.
+struct HeldMap {
+    Json map = Json::object();
+    std::unordered_map<std::string, std::size_t> at;
+
+    void index() {
+        at.clear();
+        std::size_t i = 0;
+        for (auto it = map.begin(); it != map.end(); ++it)
+            at.emplace(it.key(), i++);
+    }
+    const Json *find(const std::string &key) const {
+        const auto it = at.find(key);
+        return it == at.end() ? nullptr : &(map.get_ref<const Json::object_t &>().begin() + std::ptrdiff_t(it->second))->second;
+    }
+    void set(const std::string &key, Json value) {
+        Json::object_t &entries = map.get_ref<Json::object_t &>();
+        if (const auto it = at.find(key); it != at.end()) {
+            (entries.begin() + std::ptrdiff_t(it->second))->second = std::move(value);
+            return;
+        }
+        entries.emplace_back(key, std::move(value)); // a new key goes last, as the store keeps it
+        at.emplace(key, entries.size() - 1);
+    }
+};
+
 struct State {
     QHash<QString, QDateTime> lastValidated;
     QHash<QString, std::shared_ptr<Pending>> inFlight;
@@ -36,6 +63,13 @@ struct State {
     QPointer<QNetworkAccessManager> client;
     QObject *timerOwner = nullptr;
     quint64 cleared = 0; // clearCache() calls: a lookup that outlives one is not stored
+    // The address and metadata maps as the store holds them, read once and written through: a
+    // copy of both out of the store for each look-up held the window for a page of pictures. Any
+    // other change of either key in the store drops them, to be read again.
+    std::optional<HeldMap> urls;
+    std::optional<HeldMap> metas;
+    bool watching = false;
+    bool writing = false; // our own write-through, which changes nothing here
 };
 
 State &state() {
@@ -52,6 +86,36 @@ constexpr const char *kStorageDownloadHost = "firebasestorage.googleapis.com";
 Json readMap(const char *key) {
     const Json v = KvStore::instance().value(QString::fromLatin1(key));
     return v.is_object() ? v : Json::object();
+}
+
+// Both maps, read from the store when not held.
+void holdMaps() {
+    State &s = state();
+    if (!s.watching) {
+        s.watching = true;
+        QObject::connect(&KvStore::instance(), &KvStore::changed, [](const QString &key) {
+            State &st = state();
+            if (!st.writing && (key == QLatin1String(AppImageCache::kUrlKey) || key == QLatin1String(AppImageCache::kMetaKey))) {
+                st.urls.reset();
+                st.metas.reset();
+            }
+        });
+    }
+    if (!s.urls || !s.metas) {
+        s.urls = HeldMap{readMap(AppImageCache::kUrlKey), {}};
+        s.metas = HeldMap{readMap(AppImageCache::kMetaKey), {}};
+        s.urls->index();
+        s.metas->index();
+    }
+}
+
+// Stores the maps held (changed in place) under their keys, as they are.
+void writeMaps() {
+    State &s = state();
+    s.writing = true;
+    KvStore::instance().setValue(QString::fromLatin1(AppImageCache::kUrlKey), s.urls->map);
+    KvStore::instance().setValue(QString::fromLatin1(AppImageCache::kMetaKey), s.metas->map);
+    s.writing = false;
 }
 
 QDateTime updatedOf(const Json &meta) {
@@ -276,15 +340,16 @@ QCoro::Task<QString> AppImageCache::getFirebaseUrl(QString path) {
 
 std::optional<QString> AppImageCache::getCachedUrl(const QString &path) {
     using namespace app_image_cache_detail;
-    const Json urls = readMap(kUrlKey);
-    const Json metas = readMap(kMetaKey);
+    holdMaps();
     const std::string key = path.toStdString();
-    if (!urls.contains(key) || !metas.contains(key) || !urls[key].is_string())
+    const Json *url = state().urls->find(key);
+    const Json *meta = state().metas->find(key);
+    if (!url || !meta || !url->is_string())
         return std::nullopt;
-    const QDateTime updated = updatedOf(metas[key]);
+    const QDateTime updated = updatedOf(*meta);
     if (!updated.isValid() || updated.msecsTo(Clock::now()) >= kFreshMs)
         return std::nullopt;
-    return URLS::rewriteUrl(jsonString(urls[key]));
+    return URLS::rewriteUrl(jsonString(*url));
 }
 
 void AppImageCache::cacheUrl(const QString &path, const QString &url, const Json &metadata) {
@@ -292,17 +357,16 @@ void AppImageCache::cacheUrl(const QString &path, const QString &url, const Json
     // The map is stored in the clear: an address signed for one user is resolved afresh instead.
     if (DiskImageCache::carriesCredentials(QUrl(path)) || DiskImageCache::carriesCredentials(QUrl(url)))
         return;
-    Json urls = readMap(kUrlKey);
-    Json metas = readMap(kMetaKey);
+    holdMaps();
+    State &s = state();
     const std::string key = path.toStdString();
-    urls[key] = url;
+    s.urls->set(key, Json(url));
     Json meta{{"updated", Clock::now().toString(Qt::ISODateWithMs)}};
     if (metadata.is_object())
         for (auto it = metadata.begin(); it != metadata.end(); ++it)
             meta[it.key()] = it.value();
-    metas[key] = meta;
-    KvStore::instance().setValue(QString::fromLatin1(kUrlKey), urls);
-    KvStore::instance().setValue(QString::fromLatin1(kMetaKey), metas);
+    s.metas->set(key, std::move(meta));
+    writeMaps();
 }
 
 bool AppImageCache::hasChanged(const QString &path, const Json &metadata) {
@@ -310,11 +374,11 @@ bool AppImageCache::hasChanged(const QString &path, const Json &metadata) {
     if (validatedRecently(path))
         return false;
     state().lastValidated.insert(path, Clock::now());
-    const Json metas = readMap(kMetaKey);
-    const std::string key = path.toStdString();
-    if (!metas.contains(key) || !metas[key].is_object())
+    holdMaps();
+    const Json *found = state().metas->find(path.toStdString());
+    if (!found || !found->is_object())
         return true;
-    const Json &stored = metas[key];
+    const Json &stored = *found;
     auto differs = [&](const char *field) {
         const Json a = stored.contains(field) ? stored[field] : Json();
         const Json b = metadata.is_object() && metadata.contains(field) ? metadata[field] : Json();
@@ -328,8 +392,9 @@ bool AppImageCache::hasChanged(const QString &path, const Json &metadata) {
 void AppImageCache::clearCache() {
     using namespace app_image_cache_detail;
     try {
-        KvStore::instance().setValue(QString::fromLatin1(kUrlKey), Json::object());
-        KvStore::instance().setValue(QString::fromLatin1(kMetaKey), Json::object());
+        state().urls = HeldMap{};
+        state().metas = HeldMap{};
+        writeMaps();
         state().lastValidated.clear();
         state().inFlight.clear();
         ++state().cleared;
@@ -341,8 +406,9 @@ void AppImageCache::clearCache() {
 void AppImageCache::cleanup() {
     using namespace app_image_cache_detail;
     try {
-        Json urls = readMap(kUrlKey);
-        Json metas = readMap(kMetaKey);
+        holdMaps();
+        Json &urls = state().urls->map;
+        Json &metas = state().metas->map;
         const QDateTime now = Clock::now();
         QList<std::string> old;
         for (auto it = metas.begin(); it != metas.end(); ++it) {
@@ -354,8 +420,9 @@ void AppImageCache::cleanup() {
             urls.erase(k);
             metas.erase(k);
         }
-        KvStore::instance().setValue(QString::fromLatin1(kUrlKey), urls);
-        KvStore::instance().setValue(QString::fromLatin1(kMetaKey), metas);
+        state().urls->index();
+        state().metas->index();
+        writeMaps();
         state().lastValidated.removeIf([&](QHash<QString, QDateTime>::iterator e) { return e.value().msecsTo(now) > kFreshMs; });
     } catch (const std::exception &e) {
         report(QStringLiteral("cache"), QStringLiteral("Error cleaning up cache: ") + QString::fromUtf8(e.what()));
@@ -372,6 +439,8 @@ void AppImageCache::resetForTests() {
     s.reported.clear();
     s.running = 0;
     s.waiters.clear();
+    s.urls.reset();
+    s.metas.reset();
     delete s.timerOwner;
     s.timerOwner = nullptr;
 }
