@@ -2806,6 +2806,30 @@ TEST_F(SampleBackendTest, EachBankAccountIsLinkedToABankAccountOfTheLedger) {
     }
 }
 
+// Each active bank account holds what its ledger account holds: the ledger had no opening
+// balances, so Bank - Cheque Account stood at -R 33,950.50 beside R 91,299.50 at the bank and the
+// savings account's ledger account at nothing beside R 23,260.00.
+TEST_F(SampleBackendTest, EachBankAccountsBalanceIsItsLedgerAccounts) {
+    const auto amount = [](const Json &v) { return Money::parse(v).value_or(Money()); };
+    for (const char *sid : {"501", "502"}) {
+        SCOPED_TRACE(sid);
+        std::map<qint64, Money> ledger; // account id -> balance sheet balance
+        const Json sheet = staffCall({{"path", "acc_getBalanceSheet"}, {"SID", sid}, {"as_at_date", "2100-01-01"}}).body;
+        EXPECT_EQ(sheet["summary"]["is_balanced"], true);
+        for (const Json &line : sheet["assets"])
+            ledger[line["account_id"].get<qint64>()] = amount(line["balance"]);
+        int checked = 0;
+        const Json banks = staffCall({{"path", "acc_getBankAccounts"}, {"SID", sid}}).body;
+        for (const Json &b : banks["data"]) {
+            if (!b.value("gl_account_id", Json()).is_number_integer() || b.value("is_active", Json(1)) != Json(1))
+                continue;
+            EXPECT_EQ(ledger[b["gl_account_id"].get<qint64>()].cents(), amount(b["current_balance"]).cents()) << b["account_name"];
+            ++checked;
+        }
+        EXPECT_GE(checked, 2);
+    }
+}
+
 // The accounting dashboard's figures are the books' own: the month's income and expenses those
 // of the income statement for this month, the debtors those of the debtors dashboard, the bank
 // balance the bank accounts' and the open bank lines those of their reconciliation (it read a
