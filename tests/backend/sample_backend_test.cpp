@@ -2830,6 +2830,31 @@ TEST_F(SampleBackendTest, EachBankAccountsBalanceIsItsLedgerAccounts) {
     }
 }
 
+// Each school's bank lines are its own bank's: the primary school's Nedbank account listed the
+// high school's statement, its payroll of R 98,250.50 beside the R 74,380.00 its ledger paid.
+TEST_F(SampleBackendTest, EachSchoolsBankLinesAreItsOwn) {
+    const auto amount = [](const Json &v) { return Money::parse(v).value_or(Money()); };
+    std::map<std::string, std::string> statements;
+    for (const char *sid : {"501", "502"}) {
+        SCOPED_TRACE(sid);
+        Money salaries;
+        const Json journals = staffCall({{"path", "acc_getJournalEntries"}, {"SID", sid}}).body;
+        for (const Json &e : journals["data"])
+            if (e.value("description", "") == "Monthly staff salaries")
+                salaries = amount(e["total_debit"]);
+        ASSERT_FALSE(salaries.isZero());
+        const Json lines = staffCall({{"path", "acc_getBankTransactions"}, {"SID", sid}, {"bank_account_id", "1"}, {"limit", "100"}}).body["data"]["transactions"];
+        ASSERT_FALSE(lines.empty());
+        Money payroll;
+        for (const Json &t : lines)
+            if (t.value("reference", "") == "PAY-01")
+                payroll = amount(t["amount"]);
+        EXPECT_EQ(payroll.cents(), -salaries.cents());
+        statements[sid] = lines.dump();
+    }
+    EXPECT_NE(statements["501"], statements["502"]);
+}
+
 // The accounting dashboard's figures are the books' own: the month's income and expenses those
 // of the income statement for this month, the debtors those of the debtors dashboard, the bank
 // balance the bank accounts' and the open bank lines those of their reconciliation (it read a

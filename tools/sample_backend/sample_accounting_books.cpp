@@ -129,8 +129,10 @@ bool SampleAccounting::extend(Json &book, const QString &fixturesDir, QString *e
         a["is_system_account"] = std::find(extras["system"].begin(), extras["system"].end(), Json(code)) != extras["system"].end() ? 1 : 0;
     }
     const QDate now = today();
+    // A school with bank lines of its own (its accounting.json entry) keeps them; the others take these.
+    const Json bankLines = book.contains("bank_transactions") ? book["bank_transactions"] : s.value("bank_transactions", Json::array());
     book["bank_transactions"] = Json::array();
-    for (Json t : s.value("bank_transactions", Json::array())) {
+    for (Json t : bankLines) {
         t["transaction_date"] = day(now.addDays(-t.value("days_ago", 0)));
         t.erase("days_ago");
         book["bank_transactions"].push_back(t);
