@@ -265,15 +265,19 @@ protected:
         ASSERT_TRUE(testutil::waitUntil([&] { return QApplication::activeWindow() == &host; }));
 
         QStringList problems;
-        // The page's calls are over once the sample school's log has been quiet for a moment.
+        // The page has settled once every call it made is answered and what the answers built is
+        // laid out, the window idle. A quiet log says only that no call went out lately: on a
+        // loaded machine an answer could still be on its way, or just taken in and not laid out,
+        // when the page was looked at. A list asks for its first page a second after it opens, so
+        // a page still spinning is given that long, and its calls are waited for again.
         const auto settle = [&](QWidget *page) {
             const QPointer<QWidget> alive(page); // answers landing meanwhile may close the page
-            for (int quiet = 0, i = 0; quiet < 2 && i < 50; ++i) {
-                testutil::waitUntil([] { return false; }, 40);
-                quiet = sample->takeLog().isEmpty() ? quiet + 1 : 0;
-            }
-            if (alive)
+            testutil::settle(8000);
+            if (alive && !page_tour::waitingSpinners(alive).isEmpty()) {
                 page_tour::settledSpinners(alive);
+                testutil::settle(8000);
+            }
+            sample->takeLog(); // the page's own calls, not those of what is pressed next
             page_tour::dropDeleted();
         };
         // A dialog or sheet is Tabbed through in its content's order (its frame hands Tab on so).
