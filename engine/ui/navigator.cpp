@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "after_frame.h"
+#include "core/async.h"
 #include "core/console.h"
 #include "core/di.h"
 #include "nav/auth_middleware.h"
@@ -352,6 +353,18 @@ void Navigator::keepFocusInTopOverlay(QWidget *now) {
     if (!frame || !frame->isVisible() || frame == now || frame->isAncestorOf(now) || !m_stack->isAncestorOf(now))
         return;
     frame->takeFocus();
+}
+
+std::shared_ptr<const bool> Navigator::openDialog(QWidget *content, DialogOptions o) {
+    auto ended = std::make_shared<bool>(false);
+    const QString name = o.name;
+    fireAndForget(
+        [](QCoro::Task<QVariant> shown, std::shared_ptr<bool> ended) -> QCoro::Task<> {
+            co_await std::move(shown);
+            *ended = true;
+        }(showDialog(content, std::move(o)), ended),
+        name.isEmpty() ? QStringLiteral("dialog") : name);
+    return ended;
 }
 
 QCoro::Task<QVariant> Navigator::showDialog(QWidget *content, DialogOptions o) {

@@ -109,6 +109,9 @@ public:
     // A modal entry over the current page; the navigator takes ownership of content and deletes it
     // when the entry closes. Resolves with the value passed to back(), null when dismissed.
     QCoro::Task<QVariant> showDialog(QWidget *content, DialogOptions o = {});
+    // As showDialog, for a dialog nobody waits on (a spinner over a read): the flag turns true once
+    // the entry has closed, whatever closed it (Escape giving up the wait, back(), a reset).
+    std::shared_ptr<const bool> openDialog(QWidget *content, DialogOptions o = {});
     QCoro::Task<QVariant> showBottomSheet(QWidget *content, SheetOptions o = {});
 
     // Name of the top page (dialogs and sheets do not change it); empty when none.

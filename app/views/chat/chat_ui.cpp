@@ -268,13 +268,6 @@ QCoro::Task<std::optional<int>> ChatUi::ask(QString title, QList<QWidget *> cont
     co_return answer.toInt();
 }
 
-namespace chat_ui_detail {
-QCoro::Task<> noteEnd(QCoro::Task<QVariant> shown, std::shared_ptr<bool> ended) {
-    co_await std::move(shown);
-    *ended = true;
-}
-} // namespace chat_ui_detail
-
 void ChatUi::BusyIndicator::open(const QString &waitingFor) { show(waitingFor, false); }
 void ChatUi::BusyIndicator::openForRead() { show({}, true); }
 
@@ -300,8 +293,7 @@ void ChatUi::BusyIndicator::show(const QString &waitingFor, bool escapable) {
     o.dismissible = false;
     o.escapeCloses = escapable;
     o.name = title;
-    m_ended = std::make_shared<bool>(false);
-    fireAndForget(chat_ui_detail::noteEnd(Navigator::instance().showDialog(box, o), m_ended), QStringLiteral("chat busy indicator"));
+    m_ended = Navigator::instance().openDialog(box, o);
 }
 
 void ChatUi::BusyIndicator::close() {

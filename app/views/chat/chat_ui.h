@@ -117,7 +117,7 @@ public:
 private:
     void show(const QString &waitingFor, bool escapable);
     QPointer<QWidget> m_content;
-    std::shared_ptr<bool> m_ended; // set once the dialog has gone, by whatever closed it
+    std::shared_ptr<const bool> m_ended; // set once the dialog has gone, by whatever closed it
 };
 
 // What a button on a message's card is said after: its sender and the message's first words

@@ -26,11 +26,6 @@ QWidget *lookupProgress() {
     return box;
 }
 
-QCoro::Task<> noteEnd(QCoro::Task<QVariant> shown, std::shared_ptr<bool> ended) {
-    co_await std::move(shown);
-    *ended = true;
-}
-
 QCoro::Task<> openAndPass(std::function<void(const QString &)> onTag) {
     const std::optional<QString> uid = co_await NfcScan::showNfcScanSheet();
     if (uid && onTag)
@@ -165,8 +160,7 @@ QCoro::Task<std::optional<NfcTagModel>> showNfcScanAndResolve(QString title) {
     o.dismissible = false;
     o.escapeCloses = true; // the look-up only reads: Escape gives it up, and the tag is then not acted on
     o.name = QStringLiteral("nfcLookupProgress");
-    auto ended = std::make_shared<bool>(false);
-    fireAndForget(nfc_scan_sheet_detail::noteEnd(Navigator::instance().showDialog(progress, o), ended), QStringLiteral("NFC look-up"));
+    const std::shared_ptr<const bool> ended = Navigator::instance().openDialog(progress, o);
     NfcService::TagLookup found;
     const SentFor asked = SentFor::now();
     try {

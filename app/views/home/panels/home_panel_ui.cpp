@@ -130,13 +130,6 @@ KCardName *HomePanelUi::learnerCard(const QColor &border, const QString &nameSho
 
 void HomePanelUi::closeDialogOf(const QWidget *content) { Navigator::instance().backFrom(content); }
 
-namespace home_panel_ui_detail {
-QCoro::Task<> noteEnd(QCoro::Task<QVariant> shown, std::shared_ptr<bool> ended) {
-    co_await std::move(shown);
-    *ended = true;
-}
-} // namespace home_panel_ui_detail
-
 void HomePanelUi::Progress::open(const QString &text) { show(text, false); }
 void HomePanelUi::Progress::openForRead() { show({}, true); }
 
@@ -159,8 +152,7 @@ void HomePanelUi::Progress::show(const QString &text, bool escapable) {
     o.dismissible = false;
     o.escapeCloses = escapable;
     o.name = QStringLiteral("Progress");
-    m_ended = std::make_shared<bool>(false);
-    fireAndForget(home_panel_ui_detail::noteEnd(Navigator::instance().showDialog(box, o), m_ended), QStringLiteral("panel progress"));
+    m_ended = Navigator::instance().openDialog(box, o);
 }
 
 void HomePanelUi::closeDialogOfOnceUncovered(QWidget *content) { Navigator::instance().closeWhenOnTop(content); }

@@ -61,7 +61,7 @@ public:
 private:
     void show(const QString &text, bool escapable);
     QPointer<QWidget> m_content;
-    std::shared_ptr<bool> m_ended; // set once the dialog has gone, by whatever closed it
+    std::shared_ptr<const bool> m_ended; // set once the dialog has gone, by whatever closed it
 };
 
 // Pushes the page of a builder key with map arguments.
