@@ -198,6 +198,49 @@ void adoptRows(const QString &connection, const QString &box, const QList<Salvag
         throw;
     }
 }
+
+// Where a worker's connection goes: to the file whatever it holds, or only to a file that is still
+// there (opening a missing one would make an empty box).
+enum class WorkerFile { OpenOrCreate, ExistingOnly };
+
+// Runs `work` with a connection of this thread's own to the box file at `path`, then closes and
+// removes the connection. `work` gets it open, or closed with the reason in lastError() (none when
+// the file was missing). The UI thread's connection may be writing too: this one waits its turn,
+// as that one does.
+void withWorkerConnection(const QString &path, const QString &box, WorkerFile file,
+                          const std::function<void(QSqlDatabase &)> &work) {
+    static std::atomic<quint64> counter{0};
+    const QString conn = QStringLiteral("quorvale_box_%1_worker_%2").arg(box.toLower()).arg(++counter);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+        if (file == WorkerFile::OpenOrCreate || QFileInfo::exists(path)) {
+            db.setDatabaseName(path);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+            db.open();
+        }
+        work(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(conn);
+}
+
+// Runs `work` on a pool thread with a connection of that thread's own (withWorkerConnection) and
+// answers what it returns once it is done. Give `work` as a named local: a temporary inside
+// co_await is destroyed twice by GCC 12.
+template <class R>
+QCoro::Task<R> onWorker(QString path, QString box, WorkerFile file, std::function<R(QSqlDatabase &)> work) {
+    auto promise = std::make_shared<QPromise<R>>();
+    QFuture<R> done = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, path = std::move(path), box = std::move(box), file, work = std::move(work)] {
+        R result{};
+        withWorkerConnection(path, box, file, [&](QSqlDatabase &db) { result = work(db); });
+        promise->addResult(std::move(result));
+        promise->finish();
+    });
+    co_await done;
+    co_return done.result();
+}
 } // namespace box_db_detail
 
 // ---- Box ----
@@ -386,36 +429,23 @@ BoxStoredRows Box::storedRows(int typeId) const {
 }
 
 namespace box_db_detail {
-// The rows of one type through a connection of this thread's own; nothing when the file does not
-// open or the query fails (the caller then reads on its own connection).
-std::optional<QList<std::pair<BoxKey, QByteArray>>> readOnWorker(const QString &path, const QString &box, int typeId) {
-    static std::atomic<quint64> counter{0};
-    const QString conn = QStringLiteral("quorvale_box_%1_reader_%2").arg(box.toLower()).arg(++counter);
-    std::optional<QList<std::pair<BoxKey, QByteArray>>> out;
-    if (!QFileInfo::exists(path))
-        return out; // deleted meanwhile: opening it would make an empty one
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.setForwardOnly(true);
-            q.prepare(QStringLiteral("SELECT kind, ikey, skey, data FROM records WHERE type_id = ? ORDER BY kind, ikey, skey"));
-            q.addBindValue(typeId);
-            if (q.exec()) {
-                QList<std::pair<BoxKey, QByteArray>> rows;
-                while (q.next())
-                    rows.append({keyFrom(q, 0, 1, 2), q.value(3).toByteArray()});
-                if (q.lastError().type() == QSqlError::NoError)
-                    out = std::move(rows);
-            }
-            q.finish();
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(conn);
-    return out;
+// The rows of one type through a worker's connection; nothing when the file did not open or the
+// query failed (the caller then reads on its own connection).
+std::optional<QList<std::pair<BoxKey, QByteArray>>> readOnWorker(QSqlDatabase &db, int typeId) {
+    if (!db.isOpen())
+        return std::nullopt;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT kind, ikey, skey, data FROM records WHERE type_id = ? ORDER BY kind, ikey, skey"));
+    q.addBindValue(typeId);
+    if (!q.exec())
+        return std::nullopt;
+    QList<std::pair<BoxKey, QByteArray>> rows;
+    while (q.next())
+        rows.append({keyFrom(q, 0, 1, 2), q.value(3).toByteArray()});
+    if (q.lastError().type() != QSqlError::NoError)
+        return std::nullopt;
+    return rows;
 }
 } // namespace box_db_detail
 
@@ -424,17 +454,10 @@ QCoro::Task<BoxStoredRows> Box::storedRowsOffThread(int typeId) const {
     if (!isOpen())
         co_return out;
     using Rows = std::optional<QList<std::pair<BoxKey, QByteArray>>>;
-    auto promise = std::make_shared<QPromise<Rows>>();
-    QFuture<Rows> reading = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, path = m_path, box = m_name, typeId] {
-        promise->addResult(box_db_detail::readOnWorker(path, box, typeId));
-        promise->finish();
-    });
-    co_await reading;
-    const Rows rows = reading.result(); // rows of bytes: shared, not copied
+    std::function<Rows(QSqlDatabase &)> read = [typeId](QSqlDatabase &db) { return box_db_detail::readOnWorker(db, typeId); };
+    const Rows rows = co_await box_db_detail::onWorker(m_path, m_name, box_db_detail::WorkerFile::ExistingOnly, std::move(read));
     if (rows) {
-        out.rows = *rows;
+        out.rows = *rows; // rows of bytes: shared, not copied
         co_return out;
     }
     co_return storedRows(typeId);
@@ -481,60 +504,48 @@ qint64 Box::nextIntKey() const {
 }
 
 namespace box_db_detail {
-// Writes one record under an integer key through a connection of this thread's own, as
-// putRecord does on the UI thread's; answers the error's text, empty when it is on the disk.
-QString writeOnWorker(const QString &path, const QString &box, const QByteArray &cipherKey, bool durable, qint64 key, int typeId,
+// Writes one record under an integer key through a worker's connection, as putRecord does on the
+// UI thread's; answers the error's text, empty when it is on the disk.
+QString writeOnWorker(QSqlDatabase &db, const QString &box, const QByteArray &cipherKey, bool durable, qint64 key, int typeId,
                       const std::function<QByteArray()> &encode) {
-    static std::atomic<quint64> counter{0};
-    const QString conn = QStringLiteral("quorvale_box_%1_worker_%2").arg(box.toLower()).arg(++counter);
+    if (!db.isOpen())
+        return QStringLiteral("Box \"%1\" could not be opened: %2").arg(box, db.lastError().text());
     QString error;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
-        db.setDatabaseName(path);
-        // The UI thread's connection may be writing too: this one waits its turn, as that one does.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        if (!db.open()) {
-            error = QStringLiteral("Box \"%1\" could not be opened: %2").arg(box, db.lastError().text());
-        } else {
-            try {
-                QByteArray stored = encode();
-                if (!cipherKey.isEmpty()) {
-                    auto sealed = BoxCipher::seal(cipherKey, stored, associatedData(box, BoxKey(key), typeId));
-                    if (!sealed)
-                        throw BoxError(QStringLiteral("Box \"%1\": encryption failed").arg(box));
-                    stored = std::move(*sealed);
-                }
-                QSqlQuery q(db);
-                execText(q, durable ? QStringLiteral("PRAGMA synchronous=FULL") : QStringLiteral("PRAGMA synchronous=NORMAL"),
-                         QStringLiteral("write"), box);
-                if (!db.transaction())
-                    throw BoxError(QStringLiteral("Box \"%1\": write failed: %2").arg(box, db.lastError().text()));
-                try {
-                    q.prepare(QStringLiteral("INSERT OR REPLACE INTO records (kind, ikey, skey, type_id, data) VALUES (?, ?, ?, ?, ?)"));
-                    bindKey(q, BoxKey(key));
-                    q.addBindValue(typeId);
-                    q.addBindValue(nonNull(stored));
-                    exec(q, QStringLiteral("write"), box);
-                    q.prepare(QStringLiteral("INSERT INTO meta (name, value) VALUES ('next_key', ?) ON CONFLICT(name) DO UPDATE "
-                                             "SET value = MAX(CAST(value AS INTEGER), CAST(excluded.value AS INTEGER))"));
-                    q.addBindValue(QString::number(key + 1));
-                    exec(q, QStringLiteral("write"), box);
-                    q.finish();
-                    if (!db.commit())
-                        throw BoxError(QStringLiteral("Box \"%1\": write failed: %2").arg(box, db.lastError().text()));
-                } catch (...) {
-                    db.rollback();
-                    throw;
-                }
-            } catch (const std::exception &e) {
-                error = QString::fromUtf8(e.what());
-                if (error.isEmpty())
-                    error = QStringLiteral("Box \"%1\": write failed").arg(box);
-            }
-            db.close();
+    try {
+        QByteArray stored = encode();
+        if (!cipherKey.isEmpty()) {
+            auto sealed = BoxCipher::seal(cipherKey, stored, associatedData(box, BoxKey(key), typeId));
+            if (!sealed)
+                throw BoxError(QStringLiteral("Box \"%1\": encryption failed").arg(box));
+            stored = std::move(*sealed);
         }
+        QSqlQuery q(db);
+        execText(q, durable ? QStringLiteral("PRAGMA synchronous=FULL") : QStringLiteral("PRAGMA synchronous=NORMAL"),
+                 QStringLiteral("write"), box);
+        if (!db.transaction())
+            throw BoxError(QStringLiteral("Box \"%1\": write failed: %2").arg(box, db.lastError().text()));
+        try {
+            q.prepare(QStringLiteral("INSERT OR REPLACE INTO records (kind, ikey, skey, type_id, data) VALUES (?, ?, ?, ?, ?)"));
+            bindKey(q, BoxKey(key));
+            q.addBindValue(typeId);
+            q.addBindValue(nonNull(stored));
+            exec(q, QStringLiteral("write"), box);
+            q.prepare(QStringLiteral("INSERT INTO meta (name, value) VALUES ('next_key', ?) ON CONFLICT(name) DO UPDATE "
+                                     "SET value = MAX(CAST(value AS INTEGER), CAST(excluded.value AS INTEGER))"));
+            q.addBindValue(QString::number(key + 1));
+            exec(q, QStringLiteral("write"), box);
+            q.finish();
+            if (!db.commit())
+                throw BoxError(QStringLiteral("Box \"%1\": write failed: %2").arg(box, db.lastError().text()));
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+        if (error.isEmpty())
+            error = QStringLiteral("Box \"%1\": write failed").arg(box);
     }
-    QSqlDatabase::removeDatabase(conn);
     return error;
 }
 } // namespace box_db_detail
@@ -546,19 +557,14 @@ QCoro::Task<qint64> Box::addEncodedOffThread(int typeId, std::function<QByteArra
     const qint64 key = nextIntKey();
     out->next = key + 1;
     ++out->writes;
-    auto promise = std::make_shared<QPromise<QString>>();
-    QFuture<QString> writing = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start(
-        [promise, path = m_path, box = m_name, cipherKey = m_key, durable = m_durable, key, typeId, encode = std::move(encode)] {
-            promise->addResult(box_db_detail::writeOnWorker(path, box, cipherKey, durable, key, typeId, encode));
-            promise->finish();
-        });
-    co_await writing;
+    std::function<QString(QSqlDatabase &)> write = [box = m_name, cipherKey = m_key, durable = m_durable, key, typeId,
+                                                    encode = std::move(encode)](QSqlDatabase &db) {
+        return box_db_detail::writeOnWorker(db, box, cipherKey, durable, key, typeId, encode);
+    };
+    const QString error = co_await box_db_detail::onWorker(m_path, m_name, box_db_detail::WorkerFile::OpenOrCreate, std::move(write));
     ++out->revision;
     if (--out->writes == 0)
         out->next = 0;
-    const QString error = writing.result();
     if (!error.isEmpty())
         throw BoxError(error);
     co_return key;

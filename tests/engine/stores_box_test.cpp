@@ -12,6 +12,7 @@
 #include "stores/box_cipher.h"
 #include "stores/box_codec.h"
 #include "stores/box_db.h"
+#include "test_util.h"
 
 namespace stores_box_test {
 struct Sample {
@@ -563,6 +564,46 @@ TEST_F(BoxDbTest, StoredRowsOpenOnAWorkerAsTheBoxReadsThem) {
     const auto clear = plain->storedRows(kSampleType).open(nullptr);
     ASSERT_EQ(clear.size(), 1);
     EXPECT_EQ(clear[0].second.data, QByteArray("in the clear"));
+}
+
+// Records written on a worker take the next keys in order, sealed as the box's own, and a failed
+// one is reported; rows read on a worker are the box's, and a file removed meanwhile is read
+// through the box's own connection instead of being made again empty.
+TEST_F(BoxDbTest, WorkersWriteAndReadTheBoxThroughConnectionsOfTheirOwn) {
+    ASSERT_TRUE(BoxDb::registerAdapter<Sample>(
+        kSampleType,
+        [](const Sample &s) {
+            if (s.name == "unwritable")
+                throw BoxError("cannot encode this one");
+            return encodeSample(s);
+        },
+        decodeSample));
+    auto box = BoxDb::openBox("worker_rows", {BoxCipher::generateKey()});
+    box->put("json", Json("another type"));
+    const QDateTime at(QDate(2026, 5, 6), QTime(7, 8, 9));
+    const quint64 before = box->revision();
+    QCoro::Task<qint64> first = box->addAsOffThread(Sample{"first", 1, at, Json()});
+    QCoro::Task<qint64> second = box->addAsOffThread(Sample{"second", 2, at, Json()});
+    EXPECT_EQ(testutil::await(std::move(first)), 0);
+    EXPECT_EQ(testutil::await(std::move(second)), 1);
+    EXPECT_EQ(box->revision(), before + 2);
+    EXPECT_THROW(testutil::await(box->addAsOffThread(Sample{"unwritable", 3, at, Json()})), BoxError);
+    ASSERT_EQ(box->getAs<Sample>(1).value_or(Sample{}).name, "second");
+
+    const auto names = [](const BoxStoredRows &stored) {
+        QStringList out;
+        for (const auto &[k, rec] : stored.open(nullptr))
+            out << k.toString() + QLatin1Char('=') + decodeSample(rec.data).name;
+        return out;
+    };
+    const BoxStoredRows read = testutil::await(box->storedRowsOffThread(kSampleType));
+    ASSERT_EQ(read.rows.size(), 2);
+    EXPECT_FALSE(read.rows[0].second.contains("first")); // still sealed
+    EXPECT_EQ(names(read), (QStringList{"0=first", "1=second"}));
+
+    ASSERT_TRUE(QFile::remove(box->filePath()));
+    EXPECT_EQ(names(testutil::await(box->storedRowsOffThread(kSampleType))), (QStringList{"0=first", "1=second"}));
+    EXPECT_FALSE(QFile::exists(box->filePath()));
 }
 
 // Several records written at once take the keys one at a time would: given keys kept, the others
