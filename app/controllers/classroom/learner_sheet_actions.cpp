@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "controllers/channels/channel_controller.h"
+#include "controllers/classroom/learner_actions.h"
 #include "controllers/classroom/learner_status.h"
 #include "controllers/classroom/permission_slip.h"
 #include "controllers/classroom/roll_call.h"
@@ -179,12 +180,7 @@ LearnerSheetActions::PhotoFaceEnrollerFactory &enrollerFactory() {
 }
 } // namespace learner_sheet_actions_detail
 
-QStringList LearnerSheetActions::periodes() {
-    QStringList out{QStringLiteral("Register")};
-    for (int i = 1; i <= 8; ++i)
-        out << QStringLiteral("Periode ") + QString::number(i);
-    return out;
-}
+QStringList LearnerSheetActions::periodes() { return LearnerActions::periodes(); }
 
 QStringList LearnerSheetActions::days() {
     QStringList out;
@@ -198,7 +194,7 @@ QString LearnerSheetActions::currentDateTimeText(const QDateTime &now) {
 }
 
 QString LearnerSheetActions::getFormattedDateTime(const QString &date, const QDateTime &now) {
-    return date + QLatin1Char(' ') + now.toString(QStringLiteral("HH:mm:ss"));
+    return LearnerActions::getFormattedDateTime(date, now);
 }
 
 QString LearnerSheetActions::todayText() { return Clock::now().date().toString(QStringLiteral("yyyy-MM-dd")); }
