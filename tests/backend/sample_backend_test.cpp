@@ -8021,6 +8021,60 @@ TEST_F(SampleBackendTest, AnInvoiceIdNamesOneInvoiceAcrossBothSchoolsBooks) {
     EXPECT_TRUE(both.empty()) << both.size() << " invoice ids named at both schools, the first " << (both.empty() ? 0 : both.front());
     EXPECT_NE(raised["501"], raised["502"]);
 }
+// The two schools' fee office books numbered their payments from 50001, their account credits from
+// 801 and their collection cases (with their activities) from 701 alike, so a payment, credit or
+// case id named one record at each school. Each school's records are its own, and a payment the
+// family's book takes is numbered after that book's last one.
+TEST_F(SampleBackendTest, PaymentCreditAndCaseIdsAreEachSchoolsOwn) {
+    std::map<std::string, std::map<std::string, std::set<qint64>>> ids; // kind -> school -> ids
+    for (const char *sid : {"501", "502"}) {
+        SCOPED_TRACE(sid);
+        const auto rows = [&](const char *action) {
+            const Json data = staffCall({{"path", action}, {"SID", sid}}).body["data"];
+            EXPECT_FALSE(data.empty()) << action;
+            return data;
+        };
+        const auto note = [&](const char *kind, const Json &row, const char *key) {
+            EXPECT_TRUE(ids[kind][sid].insert(row.value(key, qint64(0))).second) << kind << " " << row.value(key, qint64(0)) << " twice";
+        };
+        for (const Json &p : rows("fees_getPaymentHistory"))
+            note("payment", p, "payment_id");
+        for (const Json &c : rows("fees_getAccountCredits"))
+            note("credit", c, "credit_id");
+        for (const Json &c : rows("fees_getCollectionCases")) {
+            note("case", c, "case_id");
+            for (const Json &a : c.value("activities", Json::array()))
+                note("case activity", a, "activity_id");
+        }
+    }
+    // The sample parent's family book at the primary school keeps payments of its own too.
+    const auto familyPayments = [this] {
+        std::set<qint64> out;
+        const Json history = feeCall({{"path", "fees_getPaymentHistory"}, {"SID", "502"}}).body["data"];
+        for (const Json &p : history)
+            out.insert(p.value("payment_id", qint64(0)));
+        return out;
+    };
+    const std::set<qint64> family = familyPayments();
+    ASSERT_FALSE(family.empty());
+    for (const qint64 id : family)
+        EXPECT_FALSE(ids["payment"]["501"].contains(id) || ids["payment"]["502"].contains(id)) << "family payment " << id;
+    for (const auto &[kind, bySchool] : ids) {
+        std::vector<qint64> both;
+        std::set_intersection(bySchool.at("501").begin(), bySchool.at("501").end(), bySchool.at("502").begin(), bySchool.at("502").end(),
+                              std::back_inserter(both));
+        EXPECT_TRUE(both.empty()) << both.size() << " " << kind << " ids at both schools, the first " << (both.empty() ? 0 : both.front());
+    }
+    const Json open = feeCall({{"path", "fees_getInvoices"}, {"SID", "502"}, {"status", "pending,partially_paid,overdue"}}).body["data"];
+    ASSERT_FALSE(open.empty());
+    ASSERT_EQ(feeCall({{"path", "fees_processNetcashPayment"}, {"SID", "502"}, {"invoice_id", dumpJson(open[0]["id"])}, {"amount", "100"}})
+                  .body["success"], true);
+    std::set<qint64> added = familyPayments();
+    for (const qint64 id : family)
+        added.erase(id);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(*added.begin(), *family.rbegin() + 1);
+}
 // A held message is decided by the signed-in moderator, whoever the request names: a parent's
 // session approved the class chat's held message by naming its moderator.
 TEST_F(SampleBackendTest, AHeldMessageIsDecidedByTheSignedInModerator) {

@@ -46,7 +46,8 @@ Json officeStatements(const Json &d) {
             continue;
         const QDate issued = QDate::fromString(text(i.value("issue_date", Json())), Qt::ISODate);
         const QDate paidOn = issued.isValid() ? std::min(issued.addDays(10), today) : today;
-        book["payments"].push_back(Json{{"payment_id", 90000 + book["payments"].size()},
+        // Numbered from its invoice's id, so each school's are its own (as its invoices are).
+        book["payments"].push_back(Json{{"payment_id", 100000 + i.value("invoice_id", qint64(0))},
                                         {"invoice_id", i.value("invoice_id", Json())},
                                         {"invoice_number", i.value("invoice_number", Json())},
                                         {"parent_id", i.value("parent_id", Json())},
@@ -82,7 +83,7 @@ void moveBalance(Json &invoice, Money owedMore) {
 
 Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &grades, qint64 tuitionCents, const Json &classList,
                                     int firstParentId, const QHash<QString, QString> &knownParents, int firstPlanId,
-                                    int firstInvoiceId) {
+                                    int firstInvoiceId, int firstPaymentId, int firstCreditId, int firstCaseId) {
     using namespace sample_fee_collections_detail;
     // Family f's learner: a learner of the school's class list when there is one (spread over the
     // list, so the families are in every grade), else a made-up name in one of `grades`.
@@ -113,7 +114,7 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
     Json credits = Json::array();
     Json plans = Json::array();
     Json cases = Json::array();
-    int paymentId = 50001;
+    int paymentId = firstPaymentId;
     for (int f = 0; f < families; ++f) {
         const Child child = childOf(f);
         const QString name = parentOf(f);
@@ -168,7 +169,7 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
     }
     const char *const sources[] = {"overpayment", "manual", "reversal_refund", "overpayment", "bursary", "overpayment"};
     for (int c = 0; c < 6; ++c)
-        credits.push_back(Json{{"credit_id", 801 + c},
+        credits.push_back(Json{{"credit_id", firstCreditId + c},
                                {"parent_id", firstParentId + c * 5},
                                {"parent_name", parentOf(c * 5)},
                                {"amount", Money::fromCents(amountCents(c, seed + 2)).toJson()},
@@ -218,13 +219,15 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
                               {"reminder", "in_progress", 5, ""}};
     for (int c = 0; c < 7; ++c) {
         const CaseSeed &s = seeds[c];
-        Json activities = Json::array({Json{{"activity_id", 7100 + c * 3}, {"case_id", 701 + c}, {"activity_type", "email"},
+        const int caseId = firstCaseId + c;
+        // Each case's activities numbered from its id (case 701's from 7100), so they too are the school's own.
+        Json activities = Json::array({Json{{"activity_id", (firstCaseId - 701) * 10 + 7100 + c * 3}, {"case_id", caseId}, {"activity_type", "email"},
                                             {"description", "First reminder e-mailed to the parent"}, {"performed_by", "Finance Office"},
                                             {"activity_date", date(20 - c) + QStringLiteral(" 10:30:00")}},
-                                       Json{{"activity_id", 7101 + c * 3}, {"case_id", 701 + c}, {"activity_type", c % 2 ? "call" : "note"},
+                                       Json{{"activity_id", (firstCaseId - 701) * 10 + 7101 + c * 3}, {"case_id", caseId}, {"activity_type", c % 2 ? "call" : "note"},
                                             {"description", c % 2 ? "Called the parent; promised to pay by month end" : "Parent asked for a statement"},
                                             {"performed_by", "Mrs Mokoena"}, {"activity_date", date(9 - c) + QStringLiteral(" 14:05:00")}}});
-        Json row{{"case_id", 701 + c},
+        Json row{{"case_id", caseId},
                  {"invoice_id", firstInvoiceId + c * 3},
                  {"invoice_number", SampleSupport::invoiceNumber(QStringLiteral("INV-"), firstInvoiceId + c * 3)},
                  {"parent_id", firstParentId + c},
@@ -269,9 +272,11 @@ bool SampleFeeCollections::load(const QString &fixturesDir, QString *error, cons
         // Each school's monthly tuition, and its families' parent ids: a range of their own, clear
         // of the parent records of the sample accounts (4001 to 4003) and of the other school's families.
         // Its payment plans and invoices too are its own families', under ids of their own: an
-        // invoice id names one invoice across both schools' books.
+        // invoice id names one invoice across both schools' books, and so do its payments', account
+        // credits' and collection cases' ids.
         b.data = makeBook(primary ? 80 : 60, seed++, grades, primary ? 245000 : 285000, classList, primary ? 4700 : 4500,
-                          knownParents.value(QString::fromLatin1(sid)), primary ? 611 : 601, primary ? 40000 : 30000);
+                          knownParents.value(QString::fromLatin1(sid)), primary ? 611 : 601, primary ? 40000 : 30000,
+                          primary ? 60001 : 50001, primary ? 811 : 801, primary ? 711 : 701);
         for (Json &plan : b.data["plans"])
             plan["school_id"] = QString::fromLatin1(sid).toLongLong();
         m_books.insert(QString::fromLatin1(sid), b);

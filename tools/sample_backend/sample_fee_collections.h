@@ -55,10 +55,12 @@ public:
     // whose family is that parent's; `firstPlanId`: the id of the first of the book's five payment
     // plans (each a family's of the book, on that family's invoice), the others following it;
     // `firstInvoiceId`: the first id of the book's invoices (family f's are the three from
-    // firstInvoiceId + 3f), which its payments, plans, cases and credits name.
+    // firstInvoiceId + 3f), which its payments, plans, cases and credits name;
+    // `firstPaymentId`, `firstCreditId`, `firstCaseId`: the first ids of its payments, account
+    // credits and collection cases, the others following (each school's book in a range of its own).
     static Json makeBook(int families, int seed, const QStringList &grades, qint64 tuitionCents, const Json &classList = Json::array(),
                          int firstParentId = 4500, const QHash<QString, QString> &knownParents = {}, int firstPlanId = 601,
-                         int firstInvoiceId = 30000);
+                         int firstInvoiceId = 30000, int firstPaymentId = 50001, int firstCreditId = 801, int firstCaseId = 701);
 
 private:
     struct Book {

@@ -90,9 +90,10 @@ void SampleFeeHistory::extend(Json &book, QDate today) {
     if (const QString prefix = d::text(book.value("settings", Json::object()).value("invoice_prefix", Json())); !prefix.isEmpty())
         f.prefix = prefix;
     const Money tuition = f.tuition;
-    // The months' invoices are numbered on from the history's first id (each school's own range).
+    // The months' invoices and their payments are numbered on from the history's first ids (each
+    // school's own range).
     int id = history.value("first_invoice_id", 301);
-    int paymentId = 401;
+    int paymentId = history.value("first_payment_id", 401);
     for (int back = 5; back >= 0; --back) {
         const QDate month = QDate(today.year(), today.month(), 1).addMonths(-back);
         const QString title = QStringLiteral("Tuition – ") + english.toString(month, QStringLiteral("MMMM yyyy"));
@@ -201,7 +202,7 @@ void payInvoice(Json &invoice, Json &payment, Money amount) {
 
 // A payment of `amount` by `method` on the invoice with that id, recorded in the book without
 // touching the invoice; the invoice, or null when the book has none of that id.
-Json &recordPayment(Json &book, const QString &invoiceId, Money amount, const char *method, int &nextId, Json **invoiceOut) {
+Json &recordPayment(Json &book, const QString &invoiceId, Money amount, const char *method, Json **invoiceOut) {
     Json *invoice = nullptr;
     for (Json &i : book["invoices"])
         if (text(i.value("invoice_id", Json())) == invoiceId)
@@ -211,7 +212,12 @@ Json &recordPayment(Json &book, const QString &invoiceId, Money amount, const ch
         payer.parentId = invoice->value("parent_id", payer.parentId);
         payer.schoolId = invoice->value("school_id", payer.schoolId);
     }
-    Json p = payment(payer, nextId++, invoice ? (*invoice)["invoice_id"].get<int>() : 0, amount, SampleSupport::today(), method);
+    // After the book's last payment: each school's book keeps its payments in its own range.
+    int next = 1;
+    for (const Json &row : book["payments"])
+        if (row.value("payment_id", Json()).is_number_integer())
+            next = std::max(next, row["payment_id"].get<int>() + 1);
+    Json p = payment(payer, next, invoice ? (*invoice)["invoice_id"].get<int>() : 0, amount, SampleSupport::today(), method);
     if (invoice)
         p["invoice_number"] = (*invoice)["invoice_number"];
     book["payments"].push_back(p);
@@ -220,16 +226,16 @@ Json &recordPayment(Json &book, const QString &invoiceId, Money amount, const ch
 }
 } // namespace sample_fee_history_detail
 
-Json &SampleFeeHistory::settle(Json &book, const QString &invoiceId, Money amount, const char *method, int &nextId) {
+Json &SampleFeeHistory::settle(Json &book, const QString &invoiceId, Money amount, const char *method) {
     namespace d = sample_fee_history_detail;
     Json *invoice = nullptr;
-    Json &p = d::recordPayment(book, invoiceId, amount, method, nextId, &invoice);
+    Json &p = d::recordPayment(book, invoiceId, amount, method, &invoice);
     if (invoice)
         d::payInvoice(*invoice, p, amount);
     return p;
 }
 
-Json SampleFeeHistory::payOnline(Json &book, const StandInRequest &request, int &nextId, SamplePaymentLinks *links) {
+Json SampleFeeHistory::payOnline(Json &book, const StandInRequest &request, SamplePaymentLinks *links) {
     namespace d = sample_fee_history_detail;
     Money amount;
     try {
@@ -239,7 +245,7 @@ Json SampleFeeHistory::payOnline(Json &book, const StandInRequest &request, int 
     if (amount <= Money())
         return Json{{"success", false}, {"code", 400}, {"desc", "Invalid amount"}};
     Json *invoice = nullptr;
-    Json &p = d::recordPayment(book, request.field(QStringLiteral("invoice_id")), amount, "card", nextId, &invoice);
+    Json &p = d::recordPayment(book, request.field(QStringLiteral("invoice_id")), amount, "card", &invoice);
     // Each school's book numbers its own payments: the school in the reference keeps the one
     // payment page (and its confirmation) to one payment.
     p["payment_reference"] = QStringLiteral("PAY-%1-").arg(request.field(QStringLiteral("SID")).trimmed()) +

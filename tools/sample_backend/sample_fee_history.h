@@ -26,10 +26,11 @@ Json openItems(const Json &book, const QString &statuses);
 // Records an online payment of `amount` on the invoice, pending until confirmed: the invoice owes
 // what it owed meanwhile. The reply's data holds the sample payment page's keyed address (from
 // `links`), named by the payment's reference. Refused for an amount that is not above 0.
-Json payOnline(Json &book, const StandInRequest &request, int &nextId, SamplePaymentLinks *links);
+// A payment the book records is numbered after the book's last payment.
+Json payOnline(Json &book, const StandInRequest &request, SamplePaymentLinks *links);
 // Records a payment of `amount` by `method` on the invoice of the book with that id (when there
 // is one, its balance and status follow): the payment as recorded.
-Json &settle(Json &book, const QString &invoiceId, Money amount, const char *method, int &nextId);
+Json &settle(Json &book, const QString &invoiceId, Money amount, const char *method);
 // The payment gateway's confirmation of the pending payment `reference`: the payment is completed
 // and its invoice settled by its amount. False when the book has no such pending payment.
 bool confirmOnline(Json &book, const QString &reference);

@@ -325,7 +325,7 @@ void SampleFees::recordOfficePayment(const QString &sid, const QString &invoiceI
     auto it = m_books.find(sid.trimmed());
     if (it == m_books.end() || invoiceId.trimmed().isEmpty() || amount <= Money())
         return;
-    SampleFeeHistory::settle(it->data, invoiceId.trimmed(), amount, "cash", it->nextId);
+    SampleFeeHistory::settle(it->data, invoiceId.trimmed(), amount, "cash");
 }
 
 Json SampleFees::structuresOf(const QString &sid) const {
@@ -512,7 +512,7 @@ StandInReply SampleFees::records(const StandInRequest &r, Book &b) {
     if (a == "fees_getInvoices")
         return json(ok(SampleFeeHistory::openItems(d, r.field("status"))));
     if (a == "fees_processNetcashPayment")
-        return json(SampleFeeHistory::payOnline(d, r, b.nextId, m_links.get()));
+        return json(SampleFeeHistory::payOnline(d, r, m_links.get()));
     if (a == "fees_getFeeDashboardStats")
         return json(ok(dashboardStats(d)));
     if (a == "fees_getPaymentHistory")
