@@ -2806,6 +2806,26 @@ TEST_F(SampleBackendTest, EachBankAccountIsLinkedToABankAccountOfTheLedger) {
     }
 }
 
+// Each school banks with accounts of its own: both schools listed the one "Fundraising Savings"
+// and "Old Tour Account" under the same numbers, the primary school's savings beside a ledger
+// that is its own.
+TEST_F(SampleBackendTest, EachSchoolsBankAccountsAreItsOwn) {
+    std::map<std::string, std::set<std::string>> numbers; // school -> its bank account numbers
+    for (const char *sid : {"501", "502"}) {
+        SCOPED_TRACE(sid);
+        std::set<std::string> names;
+        const Json banks = staffCall({{"path", "acc_getBankAccounts"}, {"SID", sid}}).body["data"];
+        for (const Json &b : banks) {
+            numbers[sid].insert(b.value("account_number", ""));
+            names.insert(b.value("account_name", ""));
+        }
+        EXPECT_TRUE(names.contains("Fundraising Savings") && names.contains("Old Tour Account")) << names.size();
+    }
+    std::vector<std::string> both;
+    std::set_intersection(numbers["501"].begin(), numbers["501"].end(), numbers["502"].begin(), numbers["502"].end(), std::back_inserter(both));
+    EXPECT_TRUE(both.empty()) << both.size() << " bank accounts at both schools, the first " << (both.empty() ? "" : both.front());
+}
+
 // Each active bank account holds what its ledger account holds: the ledger had no opening
 // balances, so Bank - Cheque Account stood at -R 33,950.50 beside R 91,299.50 at the bank and the
 // savings account's ledger account at nothing beside R 23,260.00.

@@ -137,8 +137,6 @@ bool SampleAccounting::extend(Json &book, const QString &fixturesDir, QString *e
         t.erase("days_ago");
         book["bank_transactions"].push_back(t);
     }
-    for (const Json &b : s.value("extra_bank_accounts", Json::array()))
-        book["bank_accounts"].push_back(b);
     for (Json &b : book["bank_accounts"]) {
         if (!b.contains("last_reconciled_date") && b.value("id", Json()) == Json(1))
             b["last_reconciled_date"] = day(now.addDays(-s.value("last_reconciled_days_ago", 0)));
