@@ -2850,6 +2850,35 @@ TEST_F(SampleBackendTest, EachBankAccountsBalanceIsItsLedgerAccounts) {
     }
 }
 
+// The office reconciles the bank on its own days: early in January the last reconciliation was
+// dated 25 December, a public holiday in the year-end break. It is on the last office day on or
+// before the seed's day (the last one before the break when that day falls in it), and no bank
+// line after it is reconciled.
+TEST_F(SampleBackendTest, TheLastBankReconciliationIsOnAnOfficeDay) {
+    const struct {
+        QDate today, reconciled;
+    } cases[] = {{QDate(2027, 1, 3), QDate(2026, 12, 9)},    // nine days back is Christmas Day, in the break
+                 {QDate(2026, 12, 20), QDate(2026, 12, 9)},  // nine days back is the break's first Friday
+                 {QDate(2026, 11, 25), QDate(2026, 11, 16)}, // nine days back is a school day
+                 {QDate(2026, 11, 23), QDate(2026, 11, 13)}}; // nine days back is a Saturday
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.today.toString(Qt::ISODate).toStdString());
+        startOn(c.today);
+        for (const char *sid : {"501", "502"}) {
+            SCOPED_TRACE(sid);
+            const Json banks = staffCall({{"path", "acc_getBankAccounts"}, {"SID", sid}}).body["data"];
+            ASSERT_FALSE(banks.empty());
+            EXPECT_EQ(banks[0].value("last_reconciled_date", ""), c.reconciled.toString(Qt::ISODate).toStdString());
+            const Json lines =
+                staffCall({{"path", "acc_getBankTransactions"}, {"SID", sid}, {"bank_account_id", "1"}, {"status", "reconciled"}, {"limit", "100"}})
+                    .body["data"]["transactions"];
+            ASSERT_FALSE(lines.empty());
+            for (const Json &t : lines)
+                EXPECT_LE(t.value("transaction_date", ""), c.reconciled.toString(Qt::ISODate).toStdString()) << t.dump();
+        }
+    }
+}
+
 // Each school's bank lines are its own bank's: the primary school's Nedbank account listed the
 // high school's statement, its payroll of R 98,250.50 beside the R 74,380.00 its ledger paid.
 TEST_F(SampleBackendTest, EachSchoolsBankLinesAreItsOwn) {

@@ -137,9 +137,16 @@ bool SampleAccounting::extend(Json &book, const QString &fixturesDir, QString *e
         t.erase("days_ago");
         book["bank_transactions"].push_back(t);
     }
+    // The office reconciles on its own days, the schools' (not on a weekend, a public holiday or in
+    // the year-end break): the last reconciliation is on the office day on or before the day the
+    // seed gives, and no line after it is reconciled yet.
     for (Json &b : book["bank_accounts"]) {
         if (!b.contains("last_reconciled_date") && b.value("id", Json()) == Json(1))
-            b["last_reconciled_date"] = day(now.addDays(-s.value("last_reconciled_days_ago", 0)));
+            b["last_reconciled_date"] = day(SampleSupport::schoolDaysBefore(now.addDays(-s.value("last_reconciled_days_ago", 0)), 0));
+        if (const QString last = text(b.value("last_reconciled_date", Json())); !last.isEmpty())
+            for (Json &t : book["bank_transactions"])
+                if (t.value("bank_account_id", Json()) == b.value("id", Json()) && text(t.value("transaction_date", Json())) > last)
+                    t["is_reconciled"] = 0;
         b = withAccountLink(b, book);
     }
     // Each school owes and pays its own: its learners by id, named from its class lists once they
