@@ -4829,6 +4829,50 @@ TEST_F(SampleBackendTest, TheMonthsUninvoicedLearnersFollowTheBillingRuns) {
     }
 }
 
+// A term's or a year's uninvoiced learners are the month's and those the period's earlier monthly
+// runs left out: the term's list held three more learners than the month's in a term whose only
+// run was this month's, and the year's six more whatever runs the year had had.
+TEST_F(SampleBackendTest, TheTermsAndYearsUninvoicedLearnersFollowTheirRuns) {
+    using Ids = std::set<std::string>;
+    // The primary school's monthly run was twenty days before today; its list names learners the
+    // last run left out, the one before it and the one three before it.
+    const struct {
+        QDate today;
+        Ids termBeyondMonth, yearBeyondMonth;
+    } cases[] = {
+        // Term 4 began after October's run: its one run is November's.
+        {QDate(2026, 11, 25), {}, {"7044", "7047", "7058", "7063", "7074", "7078"}},
+        // February's run is in the term and the year; December's, three runs back, in neither.
+        {QDate(2027, 3, 25), {"7044", "7058", "7074"}, {"7044", "7058", "7074"}},
+        // No run yet this month: every learner is uninvoiced this month, so in the term and the year too.
+        {QDate(2027, 1, 3), {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.today.toString(Qt::ISODate).toStdString());
+        startOn(c.today);
+        const auto listOf = [this](const char *period) {
+            const Json data = staffCall({{"path", "fees_getUninvoicedLearners"}, {"SID", "502"}, {"period", period}}).body["data"];
+            Ids ids;
+            for (const Json &l : data["learners"])
+                EXPECT_TRUE(ids.insert(l["learner_id"].get<std::string>()).second) << period << " lists " << l.dump() << " twice";
+            EXPECT_EQ(data["count"], Json(ids.size())) << period;
+            return ids;
+        };
+        const Ids month = listOf("month"), term = listOf("term"), year = listOf("year");
+        ASSERT_FALSE(month.empty());
+        const auto beyond = [&month](const Ids &longer) {
+            Ids out;
+            for (const std::string &id : longer)
+                if (!month.contains(id))
+                    out.insert(id);
+            EXPECT_TRUE(std::includes(longer.begin(), longer.end(), month.begin(), month.end()));
+            return out;
+        };
+        EXPECT_EQ(beyond(term), c.termBeyondMonth);
+        EXPECT_EQ(beyond(year), c.yearBeyondMonth);
+    }
+}
+
 TEST_F(SampleBackendTest, AnInvoiceRaisedIsOwedInTheFeeOfficesListsAndFigures) {
     // An invoice made on the billing pages (one learner's, or a bulk run's) is owed at once where the
     // office reads what the school is owed: the outstanding report, the fee hub's totals, the books'

@@ -127,9 +127,11 @@ QSet<QString> invoicedSince(const Json &invoices, QDate from) {
 // the class list has them, billed to their parents (none when the book lists them without one).
 Json uninvoicedRow(const Json &book, const Json &learner) {
     const QString lid = text(learner.value("ID", Json()));
-    for (const Json &u : book["uninvoiced"])
-        if (text(u.value("learner_id", Json())) == lid)
+    for (Json u : book["uninvoiced"])
+        if (text(u.value("learner_id", Json())) == lid) {
+            u.erase("left_out_on"); // the run that left them out is the sample's own note
             return u;
+        }
     Json row{{"learner_id", lid}, {"full_name", learner.value("FullName", Json(""))}, {"grade", learner.value("Graad", Json(""))}};
     for (const Json &n : book["without_parent"])
         if (text(n.value("learner_id", Json())) == lid) {
@@ -172,6 +174,14 @@ bool SampleBilling::load(const QString &fixturesDir, QString *error) {
             const QDate ran = QDate::fromString(text(t.value("last_generated_at", Json())).left(10), Qt::ISODate);
             if (ran.isValid() && (!b.lastRun.isValid() || ran > b.lastRun))
                 b.lastRun = ran;
+        }
+        // The runs are monthly: each learner on the list was left out by the run `left_out_runs_back`
+        // runs before the last one and has not been invoiced since; they keep that run's day.
+        for (Json &l : b.data["uninvoiced"]) {
+            const int back = l.value("left_out_runs_back", Json(0)).is_number_integer() ? l["left_out_runs_back"].get<int>() : 0;
+            l.erase("left_out_runs_back");
+            if (b.lastRun.isValid())
+                l["left_out_on"] = b.lastRun.addMonths(-std::max(0, back)).toString(Qt::ISODate);
         }
         m_books.insert(text(sid), b);
     }
@@ -335,8 +345,12 @@ StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
                     }
                 }
                 t["last_generated_at"] = now();
-                if (!namesAGrade(t.value("target_grades", Json())))
+                if (!namesAGrade(t.value("target_grades", Json()))) {
                     b.lastRun = SampleSupport::today();
+                    // Those still on the list (no parent to bill) were left out by this run too.
+                    for (Json &l : d["uninvoiced"])
+                        l["left_out_on"] = today;
+                }
                 t["total_invoices_generated"] = t.value("total_invoices_generated", 0) + created;
                 t["total_amount_generated"] = (money(t.value("total_amount_generated", Json())) +
                                                Money::fromCents(created * each.cents())).toJson();
@@ -415,13 +429,16 @@ StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
     }
     if (a == "fees_getUninvoicedLearners") {
         const QString period = r.field("period");
-        const QDate from = periodStart(period, SampleSupport::today());
-        Json rows = Json::array();
-        if (m_learnersOf && (!b.lastRun.isValid() || b.lastRun < from)) {
-            // No billing run yet in the period: every enrolled learner billed in their grade is
-            // uninvoiced, but those invoiced since it began (here or in the school's other books).
-            const QSet<QString> elsewhere = invoicedSince(m_otherInvoicesOf ? m_otherInvoicesOf(r.field("SID")) : Json::array(), from);
-            for (const Json &l : m_learnersOf(r.field("SID"))) {
+        const QDate day = SampleSupport::today();
+        const QString sid = r.field("SID");
+        // The learners of a period no run for every grade has reached yet: every enrolled learner
+        // billed in their grade, but those invoiced since it began (here or in the school's other books).
+        const auto unbilledSince = [&](QDate from) {
+            Json rows = Json::array();
+            if (!m_learnersOf)
+                return rows;
+            const QSet<QString> elsewhere = invoicedSince(m_otherInvoicesOf ? m_otherInvoicesOf(sid) : Json::array(), from);
+            for (const Json &l : m_learnersOf(sid)) {
                 const QString lid = text(l.value("ID", Json()));
                 const QDate invoiced = b.invoicedOn.value(lid);
                 if (lid.isEmpty() || text(l.value("Status", Json("Active"))) != QLatin1String("Active") ||
@@ -435,14 +452,32 @@ StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
                 const int gx = text(x.value("grade", Json())).toInt(), gy = text(y.value("grade", Json())).toInt();
                 return gx != gy ? gx < gy : text(x.value("full_name", Json())) < text(y.value("full_name", Json()));
             });
-        } else {
-            // The learners the period's runs left out. The term and year lists hold the month's
-            // learners and a few more.
-            for (const Json &l : d["uninvoiced"]) {
-                const QString since = text(l.value("since", Json("month")));
-                if (since == "month" || (since == "term" && period != "month") || period == "year")
+            return rows;
+        };
+        // The learners a run of the period left out and not invoiced since.
+        const auto leftOutSince = [&](QDate from) {
+            Json rows = Json::array();
+            for (Json l : d["uninvoiced"]) {
+                const QDate on = QDate::fromString(text(l.value("left_out_on", Json())), Qt::ISODate);
+                l.erase("left_out_on");
+                if (on.isValid() && on >= from && on <= day)
                     rows.push_back(l);
             }
+            return rows;
+        };
+        const auto listOf = [&](QDate from) {
+            return m_learnersOf && (!b.lastRun.isValid() || b.lastRun < from) ? unbilledSince(from) : leftOutSince(from);
+        };
+        Json rows = listOf(periodStart(QStringLiteral("month"), day));
+        // A term or a year holds this month: its list is the month's and those the period's earlier
+        // runs left out.
+        if (period != QLatin1String("month")) {
+            QSet<QString> listed;
+            for (const Json &l : rows)
+                listed.insert(text(l.value("learner_id", Json())));
+            for (const Json &l : listOf(periodStart(period, day)))
+                if (!listed.contains(text(l.value("learner_id", Json()))))
+                    rows.push_back(l);
         }
         return json(ok(Json{{"count", rows.size()}, {"learners", rows}}));
     }
