@@ -6488,6 +6488,25 @@ TEST_F(SampleBackendTest, PastRecordsOfTheSampleSchoolFallOnSchoolDays) {
     }
 }
 
+// The incidents behind the dashboard's discipline figures were dated whole calendar days back,
+// so some fell on a weekend, a holiday or in the year-end break: each is of a school day before
+// the day the sample school runs on, at either school.
+TEST_F(SampleBackendTest, DisciplineIncidentsFallOnSchoolDays) {
+    for (const QDate &day : kYearDays) {
+        startOn(day);
+        for (const char *sid : {"501", "502"}) {
+            SCOPED_TRACE(day.toString(Qt::ISODate).toStdString() + " at " + sid);
+            const Json rows = call({{"path", "getDisciplineDetails"}, {"SID", sid}, adminSessionAt(sid), {"category", "minor"}})
+                                  .body["data"]["data"];
+            ASSERT_GE(rows.size(), 10u); // enough rows to reach back over a weekend and more
+            for (const Json &r : rows) {
+                const QDate on = QDate::fromString(r.value("incident_date", QString()), Qt::ISODate);
+                EXPECT_TRUE(on.isValid() && schoolsOpenOn(on) && on < day) << r.dump();
+            }
+        }
+    }
+}
+
 TEST_F(SampleBackendTest, SomeOfTheSampleClassHavePhotos) {
     const Answer cls = call({{"path", "getChildrenDetails"}, principalSession, {"SID", "501"}, {"KlasID", "404"}, {"pageSize", "1000"}, {"pageIndex", "0"}});
     ASSERT_GE(cls.body["data"].size(), 12u);

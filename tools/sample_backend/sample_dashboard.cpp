@@ -23,7 +23,9 @@ std::string str(const Json &v, const char *key) {
     return it != v.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 std::string fullName(const Json &l) { return str(l, "name") + " " + str(l, "surname"); }
-std::string day(int back) { return SampleSupport::today().addDays(-back).toString("yyyy-MM-dd").toStdString(); }
+// The school day `back` school days before today: an incident happens at school, never on a
+// weekend, a holiday or in the break.
+std::string schoolDayBack(int back) { return SampleSupport::schoolDaysBefore(SampleSupport::today(), back).toString(Qt::ISODate).toStdString(); }
 // A day at hour:minute, the minutes kept within the hour (a learner's place in the list counts them).
 std::string at(QDate day, int hour, int minute) {
     return QDateTime(day, QTime(hour, minute % 60)).toString("yyyy-MM-dd HH:mm:ss").toStdString();
@@ -674,7 +676,7 @@ Json SampleDashboard::disciplineRows(const std::string &category) const {
         rows.push_back(Json{{"full_name", name.empty() ? str(l, "Name") + " " + str(l, "Surname") : name},
                             {"grade", str(l, "Graad")},
                             {"learner_id", str(l, "ID")},
-                            {"incident_date", day(1 + i * 3 % 28)},
+                            {"incident_date", schoolDayBack(1 + i * 3 % 28)},
                             {"incident_type", types[i % 4]},
                             {"severity", bySeverity ? category : severities[i % 4]},
                             {"points", -(i % 5 + 1)}});
