@@ -6507,6 +6507,31 @@ TEST_F(SampleBackendTest, DisciplineIncidentsFallOnSchoolDays) {
     }
 }
 
+// Each school counts its made-up learners from its first, so with one list of names the primary
+// school's 4A bore the names of the high school's 8A, learner for learner: no learner of the
+// primary school has the name of one of the high school's, but those the other records name keep theirs.
+TEST_F(SampleBackendTest, TheSchoolsLearnersHaveNamesOfTheirOwn) {
+    const auto namesAt = [this](const char *sid) {
+        std::set<std::string> names;
+        const Json classes = call({{"path", "getClasses"}, {"SID", sid}, adminSessionAt(sid)}).body["data"];
+        for (const Json &c : classes) {
+            const Json learners = call({{"path", "getChildrenDetails"}, adminSessionAt(sid), {"SID", sid}, {"KlasID", c.value("ID", QString())},
+                                        {"pageSize", "1000"}, {"pageIndex", "0"}})
+                                      .body["data"];
+            for (const Json &l : learners)
+                names.insert(l.value("FullName", std::string()));
+        }
+        return names;
+    };
+    const std::set<std::string> high = namesAt("501"), primary = namesAt("502");
+    ASSERT_GE(high.size(), 100u);
+    ASSERT_GE(primary.size(), 60u);
+    for (const std::string &name : primary)
+        EXPECT_FALSE(high.count(name)) << name;
+    for (const char *kept : {"Anna Botha", "Ben Botha", "Zoe Steyn", "Amahle Mokoena", "Kagiso Radebe"})
+        EXPECT_TRUE(primary.count(kept)) << kept;
+}
+
 TEST_F(SampleBackendTest, SomeOfTheSampleClassHavePhotos) {
     const Answer cls = call({{"path", "getChildrenDetails"}, principalSession, {"SID", "501"}, {"KlasID", "404"}, {"pageSize", "1000"}, {"pageIndex", "0"}});
     ASSERT_GE(cls.body["data"].size(), 12u);

@@ -250,8 +250,6 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
     if (seed->is_null())
         return true; // a fixture folder without classes
     m_shared = *seed;
-    const Json &first = (*seed)["names"]["first"];
-    const Json &surnames = (*seed)["names"]["surnames"];
     const QStringList languages = {"English", "Afrikaans", "isiZulu", "Sesotho", "isiXhosa", "Setswana"};
     const QStringList aids = {"Discovery Health", "Bonitas", "Momentum Health", "Medshield"};
     // Today's whereabouts (on the bus, 10A's roll call and its absences) are a school day's: on a
@@ -268,6 +266,12 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
         const QString code = text(src["code"]);
         int nextLearner = src.value("firstLearnerId", 5000);
         int n = 0;
+        // A school with names of its own gives its learners those: each school counts its learners
+        // from the first, so with the shared lists its first class bore the other school's first
+        // class's names.
+        const Json &schoolNames = src.contains("names") ? src["names"] : (*seed)["names"];
+        const Json &first = schoolNames["first"];
+        const Json &surnames = schoolNames["surnames"];
         for (Json c : src["classes"]) {
             const QString classId = text(c["ID"]);
             const QString teacherId = text(c["TID"]);
