@@ -491,7 +491,8 @@ TEST_F(SampleBackendTest, ALearnerInNoRegisterClassHasNoLessons) {
 
 // A learner added to a register class has it as their class: the learner lists and the learner's
 // record name it (and its grade), and the learner's day is its lessons; a learner added to a subject
-// class or a team keeps their register class, and one taken out of it has none.
+// class or a team keeps their register class, and one taken out of it has none. A learner moved on
+// to another register class is in its subject classes, no longer in the old one's.
 TEST_F(SampleBackendTest, ARegisterClassJoinedIsTheLearnersClass) {
     const Json added = call({{"path", "addLearner"}, {"SID", "501"}, principalSession, {"Name", "Lerato"}, {"Surname", "Nkosi"},
                              {"Toelatingsnommer", "SHS9001"}, {"Graad", "10"}, {"RegKlas", ""}}).body;
@@ -543,11 +544,17 @@ TEST_F(SampleBackendTest, ARegisterClassJoinedIsTheLearnersClass) {
                 return true;
         return false;
     };
+    EXPECT_TRUE(inClass("412")); // Maths 11A: a register class's subject classes hold its learners
     ASSERT_EQ(join("addLearnerToClass", "406"), true);
     EXPECT_EQ(record().value("RegKlas", Json()), "12A");
     EXPECT_TRUE(inClass("406"));
     EXPECT_FALSE(inClass("405"));
     EXPECT_TRUE(inClass("417"));
+    // The learner left 11A's subject classes for 12A's (they stayed in Maths 11A and Accounting 11A).
+    for (const auto &[klas, in] : {std::pair{"412", false}, {"416", false}, {"413", true}, {"411", false}}) {
+        SCOPED_TRACE(klas);
+        EXPECT_EQ(inClass(klas), in);
+    }
     EXPECT_EQ(call({{"path", "deleteLearner"}, {"SID", "501"}, principalSession, {"ID", lid}}).body["success"], true);
 }
 

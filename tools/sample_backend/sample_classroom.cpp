@@ -1105,11 +1105,23 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
                     else if (a == "deleteLearnerFromClass")
                         m.removeAll(id);
                     if (register_ && a == "addLearnerToClass") {
-                        // A learner has one register class: joining another leaves the old one.
+                        // A learner has one register class: joining another leaves the old one,
+                        // and its subject classes, for those of the new one.
+                        QStringList left;
                         for (const Json &other : s.classes)
                             if (text(other["RegKlas"]) == QLatin1String("1") && text(other["ID"]) != classId)
-                                if (auto held = s.members.find(text(other["ID"])); held != s.members.end())
-                                    held->removeAll(id);
+                                if (auto held = s.members.find(text(other["ID"])); held != s.members.end() && held->removeAll(id) > 0)
+                                    left << text(other["VakPrefix"]);
+                        for (const Json &subject : s.classes) {
+                            if (text(subject["TypeID"]) != kAcademic || text(subject["RegKlas"]) == QLatin1String("1"))
+                                continue;
+                            const QString of = text(subject.value("Register", Json("")));
+                            QStringList &held = s.members[text(subject["ID"])];
+                            if (left.contains(of))
+                                held.removeAll(id);
+                            else if (of == registerName && !held.contains(id))
+                                held << id;
+                        }
                         l["RegKlas"] = registerName;
                         if (const QString grade = text((*klas)["Grade"]); !grade.isEmpty())
                             l["Graad"] = grade;
