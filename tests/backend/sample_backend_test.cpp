@@ -6075,7 +6075,9 @@ TEST_F(SampleBackendTest, AReportCardHoldsTheTermsOfItsYearThatHaveEnded) {
 // Terms 1 to 3 done and Term 4 at 41%, beside the news of Term 4's report cards. The school year's
 // terms that have ended are done (the last with a few marks missing), the term under way is in
 // progress and none is listed before it starts; another year has none, and the year asked is the
-// one answered. The academic figures' marks by term are of the same terms.
+// one answered. In the break before the coming year (the dashboard's year from 1 January, whose
+// Term Completion was empty) its Term 1 is about to begin, not started, every learner's marks still
+// to come. The academic figures' marks by term are of the same terms.
 TEST_F(SampleBackendTest, TermCompletionFollowsTheSchoolYear) {
     using Statuses = std::vector<std::string>;
     const Statuses wholeYear{"completed", "completed", "completed", "almost_complete"};
@@ -6085,14 +6087,14 @@ TEST_F(SampleBackendTest, TermCompletionFollowsTheSchoolYear) {
         Statuses statuses;
         size_t markedTerms; // the terms of the marks by term
     } cases[] = {
-        {kCheckedDays[0], "2027", {}, 0},
+        {kCheckedDays[0], "2027", {"not_started"}, 0},
         {kCheckedDays[0], "2026", wholeYear, 4},
         {kCheckedDays[0], "", wholeYear, 4},
         {kCheckedDays[1], "2027", {"almost_complete", "in_progress"}, 2},
         {kCheckedDays[1], "2026", {}, 4},
         {kCheckedDays[2], "2027", {"completed", "almost_complete", "in_progress"}, 3},
         {kCheckedDays[3], "2026", wholeYear, 4},
-        {kCheckedDays[3], "2027", {}, 0},
+        {kCheckedDays[3], "2027", {"not_started"}, 0},
     };
     QDate started;
     for (const auto &c : cases) {
@@ -6114,6 +6116,13 @@ TEST_F(SampleBackendTest, TermCompletionFollowsTheSchoolYear) {
                 EXPECT_EQ(terms[i].value("term", Json("")), "Term " + std::to_string(i + 1));
             }
             EXPECT_EQ(got, c.statuses) << sid.toStdString();
+            if (got == Statuses{"not_started"}) {
+                const Json &t = terms[0];
+                EXPECT_EQ(t.value("completion_percentage", Json()), 0);
+                EXPECT_EQ(t.value("completed_marks", Json()), 0);
+                EXPECT_EQ(t.value("learners_with_incomplete_count", Json()), t.value("total_learners", Json()));
+                EXPECT_EQ(t.value("learners_with_incomplete", Json::array()).size(), t.value("total_learners", 0u));
+            }
             // The marks by term are of the same terms in the school year, of all four in a year gone by.
             fields[0].second = QStringLiteral("getAcademicStats");
             const Json marks = call(fields).body["data"].value("marks_by_term", Json::array());
@@ -6122,6 +6131,70 @@ TEST_F(SampleBackendTest, TermCompletionFollowsTheSchoolYear) {
                 EXPECT_EQ(marks[i].value("term", Json("")), "Term " + std::to_string(i + 1));
         }
     }
+}
+
+// The dashboard's Average Mark was the seed's 64.8 % whatever marks the school held, for a year
+// none of whose terms had begun too: it is the average of the marks the marks pages hold (each
+// learner's subject and term, its tasks weighted), for the school year and the coming one, and it
+// follows a mark saved. The high school's marked tasks are all of Grade 10, its one class 10A.
+TEST_F(SampleBackendTest, TheDashboardsAverageMarkIsThatOfTheSchoolsMarks) {
+    startOn(kCheckedDays[0]); // 3 January: the dashboard's year is the coming one
+    QFile f(QStringLiteral(QUORVALE_FIXTURES_DIR "/sample_school/marks/marks.json"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const Json criteria = tryParseJson(f.readAll()).value_or(Json()).value("criteria", Json::array());
+    const Json learners = call({{"path", "getChildrenDetails"}, principalSession, {"SID", "501"}, {"KlasID", "404"}, {"pageSize", "1000"},
+                                {"pageIndex", "0"}}).body["data"];
+    QStringList lids;
+    for (const Json &l : learners)
+        lids << l.value("ID", QString());
+    ASSERT_GE(lids.size(), 20);
+    // The average of the marks the marks pages read, to one decimal.
+    const auto fromMarksPages = [&] {
+        std::map<std::string, std::pair<double, double>> of; // learner, subject and term -> weighted marks, weights
+        for (const Json &c : criteria) {
+            if (c.value("Grade", 0) != 10)
+                continue;
+            const Json marks = call({{"path", "getMarks"}, principalSession, {"SID", "501"}, {"criteriaID", QString::number(c.value("CriterionId", 0))},
+                                     {"LIDs", lids.join(QLatin1Char(','))}}).body["data"];
+            for (const Json &m : marks) {
+                bool number = false;
+                const double mark = m.value("Mark", QString()).toDouble(&number);
+                if (!number || mark < 0)
+                    continue;
+                const double score = c.value("CriterionScore", 100.0), weight = std::max(1.0, c.value("Weighting", 1.0));
+                auto &[weighted, weights] = of[m.value("LearnerId", std::string()) + " " + dumpJson(c["SubjectId"]).toStdString() + " " +
+                                               c.value("Term", std::string())];
+                weighted += weight * std::min(mark, score) / score * 100;
+                weights += weight;
+            }
+        }
+        double sum = 0;
+        for (const auto &[key, marks] : of)
+            sum += marks.first / marks.second;
+        return of.empty() ? 0.0 : std::round(sum / double(of.size()) * 10) / 10;
+    };
+    const auto shown = [&](const char *action, const char *year) {
+        QList<QPair<QString, QString>> fields{{"path", action}, {"SID", "501"}, principalSession};
+        if (*year)
+            fields << qMakePair(QStringLiteral("year"), QString::fromLatin1(year));
+        return call(fields).body["data"].value("average_mark", -1.0);
+    };
+    const double before = fromMarksPages();
+    ASSERT_GT(before, 0.0);
+    for (const auto &[action, year] : {std::pair{"getStudentStats", ""}, {"getAcademicStats", "2027"}, {"getAcademicStats", "2026"}}) {
+        SCOPED_TRACE(std::string(action) + " " + year);
+        EXPECT_NEAR(shown(action, year), before, 0.051);
+    }
+    // Full marks saved on the Grade 10 exam for every learner of 10A raise it as the marks pages read it.
+    Json full;
+    for (const QString &lid : lids)
+        full["Term1"]["104"][lid.toStdString()] = "100";
+    ASSERT_EQ(call({{"path", "addMarks"}, principalSession, {"SID", "501"}, {"dataString", dumpJsonText(full)}, {"TeacherId", "2004"}}).body["success"],
+              true);
+    const double after = fromMarksPages();
+    EXPECT_GT(after, before + 1);
+    EXPECT_NEAR(shown("getStudentStats", ""), after, 0.051);
+    EXPECT_NEAR(shown("getAcademicStats", "2027"), after, 0.051);
 }
 
 // A term that has not begun has no marks yet: on 3 January Marks Analytics of 2027 · Term 1 showed

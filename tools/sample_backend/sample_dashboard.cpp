@@ -496,6 +496,13 @@ void SampleDashboard::countSchool(const Json &learners, int teachers) {
     m_byGrade = grades;
 }
 
+// The average of the marks the school holds for its learners, to one decimal; 0 when it holds
+// none (the seed's figure followed from no mark the school has).
+double SampleDashboard::heldAverage() const {
+    const std::optional<double> average = m_markAverage ? m_markAverage(m_classList) : std::nullopt;
+    return average ? std::round(*average * 10) / 10 : 0.0;
+}
+
 // A school day's whereabouts: most learners present, a few late, signed out or not marked yet.
 Json SampleDashboard::whereabouts(QDate day) const {
     using namespace sample_dashboard_detail;
@@ -803,7 +810,24 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
             return Json();
         };
         const Json done = shaped("completed"), almost = shaped("almost_complete"), under = shaped("in_progress");
-        if (asked.isEmpty() || asked == QString::number(year)) {
+        if (asked == QString::number(year + 1) && today < SampleSupport::termStart(year + 1, 1) && under.is_object()) {
+            // In the break before the coming year (the year the dashboard shows from 1 January):
+            // its first term, about to begin, with no marks captured yet, so every learner's are
+            // still to come.
+            Json t = under;
+            t["term"] = "Term 1";
+            t["status"] = "not_started";
+            t["completion_percentage"] = 0;
+            t["completed_marks"] = 0;
+            Json learners = Json::array();
+            for (const Json &l : m_classList)
+                learners.push_back(Json{{"learner_id", str(l, "ID")}, {"full_name", str(l, "FullName")}, {"grade", str(l, "Graad")},
+                                        {"subjects_completed", 0}, {"subjects_missing", t.value("total_subjects", 0)}});
+            t["learners_with_incomplete_count"] = int(learners.size());
+            t["learners_with_incomplete"] = std::move(learners);
+            t["teacher_breakdown"] = Json::array();
+            terms.push_back(std::move(t));
+        } else if (asked.isEmpty() || asked == QString::number(year)) {
             const int ended = SampleSupport::termsEnded(year, today);
             for (int n = 1; n <= 4; ++n) {
                 Json t = n < ended ? done : n == ended ? almost : n == ended + 1 && today >= SampleSupport::termStart(year, n) ? under : Json();
@@ -836,6 +860,10 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
             terms.push_back(std::move(t));
         }
         stats["marks_by_term"] = std::move(terms);
+        // The average of the marks the school holds, for its school year and the coming one (the
+        // dashboard's year from 1 January); a year gone by keeps its own.
+        if (askedYear >= year)
+            stats["average_mark"] = heldAverage();
         return StandInReply::json(ok(stats));
     }
     const QDate today = SampleSupport::today();
@@ -849,8 +877,10 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
     }
     if (m_stats.contains(a.toStdString())) {
         Json stats = m_stats[a.toStdString()];
-        if (a == QLatin1String("getStudentStats") && stats.is_object()) // the figures are "as of now"
+        if (a == QLatin1String("getStudentStats") && stats.is_object()) { // the figures are "as of now"
             stats["generated_at"] = SampleSupport::now().toStdString();
+            stats["average_mark"] = heldAverage();
+        }
         return StandInReply::json(ok(stats));
     }
     if (a == QLatin1String("getWhereaboutsStatus")) {

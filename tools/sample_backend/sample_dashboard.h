@@ -48,6 +48,10 @@ public:
     // The school's mark of a task for a learner (by ID); empty when none is held.
     using MarkOf = std::function<QString(int criterionId, const QString &lid)>;
     void useMarks(const MarkOf &markOf) { m_markOf = markOf; }
+    // The average of the marks the school holds for these learners (class list rows); nothing
+    // when it holds none. The dashboard's average mark is that one.
+    using MarkAverage = std::function<std::optional<double>(const Json &learners)>;
+    void useMarkAverage(const MarkAverage &average) { m_markAverage = average; }
     // The user a session token is of (empty for none) and the roles users hold at each school:
     // the dashboard is read in a session, by the school's administrators.
     void useSessions(SampleSupport::SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
@@ -56,6 +60,8 @@ public:
     std::optional<StandInReply> answer(const StandInRequest &request);
 
 private:
+    // The school's average mark: that of the marks it holds for its learners, 0 for none.
+    double heldAverage() const;
     // The whereabouts of `day`: on a day the schools are closed no register is taken, so no
     // learner is present, absent, late or waiting to be marked.
     Json whereabouts(QDate day) const;
@@ -86,6 +92,7 @@ private:
     MeritsOf m_meritsOf;
     NewsOf m_newsOf;
     MarkOf m_markOf;
+    MarkAverage m_markAverage;
     SampleSupport::SessionUser m_userOfToken;
     SampleSupport::RoleHeld m_roleHeld;
     SchoolOf m_schoolOf;

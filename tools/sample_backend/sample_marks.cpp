@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 
 #include "sample_support.h"
 #include "stand_in_backend.h"
@@ -396,6 +397,40 @@ std::optional<double> SampleMarks::savedPercent(const QString &sid, const QStrin
     if (weights <= 0)
         return std::nullopt;
     return weighted / weights;
+}
+
+std::optional<double> SampleMarks::heldAverage(const QString &sid, const Json &learners) const {
+    using sample_marks_detail::text;
+    double sum = 0;
+    int groups = 0;
+    for (const Json &l : learners.is_array() ? learners : Json::array()) {
+        const QString lid = text(l.value("ID", Json()));
+        const int grade = text(l.value("Graad", Json())).toInt();
+        if (lid.trimmed().isEmpty())
+            continue;
+        const QString key = markKey(sid, lid);
+        QMap<QString, std::pair<double, double>> weightedOf; // subject and term -> weighted sum, weights
+        for (const Json &c : m_criteria) {
+            if (text(c.value("Grade", Json())).toInt() != grade)
+                continue;
+            bool number = false;
+            const double mark = markNow(false, c.value("CriterionId", 0), key).toDouble(&number);
+            const double score = text(c.value("CriterionScore", Json())).toDouble();
+            if (!number || mark < 0 || score <= 0) // no mark, absent or blank
+                continue;
+            const double weight = std::max(0.0, text(c.value("Weighting", Json())).toDouble());
+            auto &[weighted, weights] = weightedOf[text(c.value("SubjectId", Json())) + QLatin1Char('/') + text(c.value("Term", Json()))];
+            weighted += (weight > 0 ? weight : 1.0) * std::min(mark, score) / score * 100.0;
+            weights += weight > 0 ? weight : 1.0;
+        }
+        for (const auto &[weighted, weights] : weightedOf) {
+            sum += weighted / weights;
+            ++groups;
+        }
+    }
+    if (groups == 0)
+        return std::nullopt;
+    return sum / groups;
 }
 
 std::optional<double> SampleMarks::savedTaskMark(const QString &sid, const QString &lid, int subjectId, int grade,

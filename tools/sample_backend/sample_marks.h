@@ -43,6 +43,11 @@ public:
     // in the run: each task's mark out of its score, weighted by the task's weighting. Nothing when
     // none of that subject's tasks has a mark saved for the learner.
     std::optional<double> savedPercent(const QString &sid, const QString &lid, int subjectId, int grade, const QString &term) const;
+    // The average of the marks the school holds now (saved in the run, else made up, as its marks
+    // pages read them) of `learners` (class list rows: "ID", "Graad"): for each learner, subject
+    // and term of the learner's grade with a mark, its tasks' marks out of their scores weighted by
+    // their weightings; the mean of those. Nothing when no such mark is held.
+    std::optional<double> heldAverage(const QString &sid, const Json &learners) const;
     // The mark saved in the run for the learner on the subject's task with that description in a
     // grade's term; nothing when none is saved (or it is absent or blank).
     std::optional<double> savedTaskMark(const QString &sid, const QString &lid, int subjectId, int grade, const QString &term,

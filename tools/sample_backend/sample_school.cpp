@@ -257,6 +257,10 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
             const auto kept = marks.lock();
             return kept ? kept->taskMark(sid, criterionId, lid) : QString();
         });
+        dashboard->useMarkAverage([marks = std::weak_ptr(m_marks), sid](const Json &learners) {
+            const auto kept = marks.lock();
+            return kept ? kept->heldAverage(sid, learners) : std::nullopt;
+        });
         dashboard->useMerits([classroom = m_classroom, sid](const QString &lid) {
             const Json merits =
                 classroom->schoolRead(QStringLiteral("getLearnerMerits"), {{QStringLiteral("SID"), sid}, {QStringLiteral("LID"), lid}})
