@@ -6428,6 +6428,56 @@ TEST_F(SampleBackendTest, SportAndGymDaysAreSchoolDays) {
     }
 }
 
+// The gym's memberships were dated a number of calendar days from today, so on 3 January the one
+// active membership ran from 14 December to 14 January, from the year-end break into it, and the
+// primary school's gym had no member on staff. A membership starts on the first day of a term: an
+// active one with the term under way (in a break the last one begun) and running over today, the
+// learner's application with the next term; the coach's visits are of school days before today,
+// as a member, one of them this month only when the school was open on one of its days.
+TEST_F(SampleBackendTest, GymMembershipsStartWithATerm) {
+    const QList<QPair<int, int>> termStarts{{1, 15}, {4, 8}, {7, 14}, {10, 13}};
+    const auto dayOf = [](const Json &v) { return QDate::fromString(v.get<QString>().left(10), Qt::ISODate); };
+    const struct {
+        const char *uid, *sid, *status;
+        bool toCome;
+    } members[] = {{"1002", "501", "1", false}, {"1203", "502", "1", false}, {"1004", "502", "0", true}};
+    for (const QDate &day : kYearDays) {
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        startOn(day);
+        for (const auto &m : members) {
+            SCOPED_TRACE(m.uid);
+            const Json member = call({{"path", "gymMember"}, {"SID", m.sid}, {"UID", m.uid}, {"token", sessionOf(m.uid)}}).body["data"];
+            ASSERT_TRUE(member.is_object() && member.contains("start_date")) << member.dump();
+            EXPECT_EQ(member["Status"], m.status);
+            const QDate start = dayOf(member["start_date"]), end = dayOf(member["end_date"]);
+            EXPECT_TRUE(termStarts.contains({start.month(), start.day()})) << member.dump();
+            EXPECT_EQ(end, start.addMonths(member["Duration"].get<QString>().toInt())) << member.dump();
+            if (m.toCome) {
+                EXPECT_TRUE(start > day && start < day.addMonths(4)) << member.dump();
+            } else {
+                EXPECT_TRUE(start <= day && start > day.addMonths(-4) && end >= day) << member.dump();
+            }
+        }
+        QList<QDate> visits;
+        for (int back = 3; back >= 0; --back) {
+            const QDate month = day.addMonths(-back);
+            const Json ofMonth = call({{"path", "gymVisits"}, {"SID", "502"}, {"UID", "1203"}, {"token", sessionOf("1203")},
+                                       {"month", QString::number(month.month())}, {"year", QString::number(month.year())}})
+                                     .body["data"];
+            for (const Json &v : ofMonth)
+                visits << dayOf(v["date_in"]);
+        }
+        ASSERT_EQ(visits.size(), 2);
+        for (const QDate &v : visits)
+            EXPECT_TRUE(schoolsOpenOn(v) && v < day) << v.toString(Qt::ISODate).toStdString();
+        int thisMonth = 0;
+        for (const QDate &v : visits)
+            thisMonth += v.year() == day.year() && v.month() == day.month();
+        const Json coach = call({{"path", "gymMember"}, {"SID", "502"}, {"UID", "1203"}, {"token", sessionOf("1203")}}).body["data"];
+        EXPECT_EQ(coach.value("total_visits", Json()), std::to_string(thisMonth));
+    }
+}
+
 // The seeded daily activities of "today" fall on a school day: each seeded learner had a library
 // visit dated today, a Sunday in the holidays too. On every day checked, every activity of the
 // seeded learners is of a school day up to the day, and the library visits before school are of

@@ -31,6 +31,16 @@ bool atSchool(const Json &record, const QString &school) {
     const QString sid = text(record.value("SID", Json()));
     return (sid.isEmpty() ? QStringLiteral("501") : sid) == school;
 }
+// The first day of the term `n` terms on from today's: 0 the term under way (in a break, the last
+// one begun), 1 the next to begin, -1 the one before.
+QDate termStartFrom(QDate today, int n) {
+    const int year = SampleSupport::schoolYear(today);
+    int term = 4;
+    while (term > 1 && SampleSupport::termStart(year, term) > today)
+        --term;
+    const int index = year * 4 + term - 1 + n;
+    return SampleSupport::termStart(index / 4, index % 4 + 1);
+}
 } // namespace sample_activities_detail
 
 bool SampleActivities::load(const QString &fixturesDir, QString *error) {
@@ -60,11 +70,13 @@ bool SampleActivities::load(const QString &fixturesDir, QString *error) {
         m_events.push_back(e);
     }
     m_tasks = m_data.value("tasks", Json::array());
+    // A membership starts with a term, as the gym's packages run: a start a number of calendar
+    // days from today put the one active membership's end in the year-end break.
     for (Json m : m_data.value("gym_members", Json::array())) {
-        const QDate start = m_today.addDays(m.value("startDay", 0));
+        const QDate start = termStartFrom(m_today, m.value("term", 0));
         m["start_date"] = dayText(start).toStdString();
         m["end_date"] = dayText(start.addMonths(m.value("months", 1))).toStdString();
-        m.erase("startDay");
+        m.erase("term");
         m.erase("months");
         m_members.push_back(m);
     }
@@ -403,7 +415,7 @@ Json SampleActivities::memberRecord(const Json &m) const {
     int visits = 0;
     for (const Json &v : m_visits)
         if (v.value("MID", std::string()) == m.value("ID", std::string()) &&
-            QDate::fromString(sample_activities_detail::text(v["date_in"]), "yyyy-MM-dd").month() == m_today.month())
+            QDate::fromString(sample_activities_detail::text(v["date_in"]), "yyyy-MM-dd").toString("yyyy-MM") == m_today.toString("yyyy-MM"))
             ++visits;
     out["total_visits"] = std::to_string(visits);
     out["InvoiceNr"] = "INV-" + m.value("ID", std::string());
