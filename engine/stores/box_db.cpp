@@ -214,6 +214,9 @@ void withWorkerConnection(const QString &path, const QString &box, WorkerFile fi
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
         if (file == WorkerFile::OpenOrCreate || QFileInfo::exists(path)) {
+            // A file gone meanwhile is made again owner-only, as the box's own is.
+            if (file == WorkerFile::OpenOrCreate)
+                makeOwnerOnly(path);
             db.setDatabaseName(path);
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
             db.open();
@@ -504,17 +507,17 @@ qint64 Box::nextIntKey() const {
 }
 
 namespace box_db_detail {
-// Writes one record under an integer key through a worker's connection, as putRecord does on the
+// Writes one record through a worker's connection, as putRecord does on the
 // UI thread's; answers the error's text, empty when it is on the disk.
-QString writeOnWorker(QSqlDatabase &db, const QString &box, const QByteArray &cipherKey, bool durable, qint64 key, int typeId,
-                      const std::function<QByteArray()> &encode) {
+QString writeOnWorker(QSqlDatabase &db, const QString &box, const QByteArray &cipherKey, bool durable, const BoxKey &key,
+                      int typeId, const std::function<QByteArray()> &encode) {
     if (!db.isOpen())
         return QStringLiteral("Box \"%1\" could not be opened: %2").arg(box, db.lastError().text());
     QString error;
     try {
         QByteArray stored = encode();
         if (!cipherKey.isEmpty()) {
-            auto sealed = BoxCipher::seal(cipherKey, stored, associatedData(box, BoxKey(key), typeId));
+            auto sealed = BoxCipher::seal(cipherKey, stored, associatedData(box, key, typeId));
             if (!sealed)
                 throw BoxError(QStringLiteral("Box \"%1\": encryption failed").arg(box));
             stored = std::move(*sealed);
@@ -526,14 +529,16 @@ QString writeOnWorker(QSqlDatabase &db, const QString &box, const QByteArray &ci
             throw BoxError(QStringLiteral("Box \"%1\": write failed: %2").arg(box, db.lastError().text()));
         try {
             q.prepare(QStringLiteral("INSERT OR REPLACE INTO records (kind, ikey, skey, type_id, data) VALUES (?, ?, ?, ?, ?)"));
-            bindKey(q, BoxKey(key));
+            bindKey(q, key);
             q.addBindValue(typeId);
             q.addBindValue(nonNull(stored));
             exec(q, QStringLiteral("write"), box);
-            q.prepare(QStringLiteral("INSERT INTO meta (name, value) VALUES ('next_key', ?) ON CONFLICT(name) DO UPDATE "
-                                     "SET value = MAX(CAST(value AS INTEGER), CAST(excluded.value AS INTEGER))"));
-            q.addBindValue(QString::number(key + 1));
-            exec(q, QStringLiteral("write"), box);
+            if (key.isInt()) {
+                q.prepare(QStringLiteral("INSERT INTO meta (name, value) VALUES ('next_key', ?) ON CONFLICT(name) DO UPDATE "
+                                         "SET value = MAX(CAST(value AS INTEGER), CAST(excluded.value AS INTEGER))"));
+                q.addBindValue(QString::number(key.toInt() + 1));
+                exec(q, QStringLiteral("write"), box);
+            }
             q.finish();
             if (!db.commit())
                 throw BoxError(QStringLiteral("Box \"%1\": write failed: %2").arg(box, db.lastError().text()));
@@ -551,11 +556,17 @@ QString writeOnWorker(QSqlDatabase &db, const QString &box, const QByteArray &ci
 } // namespace box_db_detail
 
 QCoro::Task<qint64> Box::addEncodedOffThread(int typeId, std::function<QByteArray()> encode) {
+    const BoxKey key = co_await putEncodedOffThread(std::nullopt, typeId, std::move(encode));
+    co_return key.toInt();
+}
+
+QCoro::Task<BoxKey> Box::putEncodedOffThread(std::optional<BoxKey> given, int typeId, std::function<QByteArray()> encode) {
     ensureOpen();
     // Only what is held here is used once the write is out: the box may close meanwhile.
     const std::shared_ptr<KeysOut> out = m_keysOut;
-    const qint64 key = nextIntKey();
-    out->next = key + 1;
+    const BoxKey key = given ? *given : BoxKey(nextIntKey());
+    if (key.isInt())
+        out->next = std::max(out->next, key.toInt() + 1);
     ++out->writes;
     std::function<QString(QSqlDatabase &)> write = [box = m_name, cipherKey = m_key, durable = m_durable, key, typeId,
                                                     encode = std::move(encode)](QSqlDatabase &db) {
@@ -568,6 +579,60 @@ QCoro::Task<qint64> Box::addEncodedOffThread(int typeId, std::function<QByteArra
     if (!error.isEmpty())
         throw BoxError(error);
     co_return key;
+}
+
+namespace box_db_detail {
+// Removes records through a worker's connection, as removeAll does on the UI thread's; answers
+// the error's text, empty when the removal is on the disk.
+QString removeOnWorker(QSqlDatabase &db, const QString &box, bool durable, const QList<BoxKey> &keys) {
+    if (!db.isOpen())
+        return QStringLiteral("Box \"%1\" could not be opened: %2").arg(box, db.lastError().text());
+    QString error;
+    try {
+        QSqlQuery q(db);
+        execText(q, durable ? QStringLiteral("PRAGMA synchronous=FULL") : QStringLiteral("PRAGMA synchronous=NORMAL"),
+                 QStringLiteral("delete"), box);
+        if (!db.transaction())
+            throw BoxError(QStringLiteral("Box \"%1\": delete failed: %2").arg(box, db.lastError().text()));
+        try {
+            q.prepare(QStringLiteral("DELETE FROM records WHERE kind = ? AND ikey = ? AND skey = ?"));
+            for (const BoxKey &k : keys) {
+                bindKey(q, k);
+                exec(q, QStringLiteral("delete"), box);
+            }
+            q.finish();
+            if (!db.commit())
+                throw BoxError(QStringLiteral("Box \"%1\": delete failed: %2").arg(box, db.lastError().text()));
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+        if (error.isEmpty())
+            error = QStringLiteral("Box \"%1\": delete failed").arg(box);
+    }
+    return error;
+}
+} // namespace box_db_detail
+
+QCoro::Task<> Box::removeAllOffThread(QList<BoxKey> keys) {
+    ensureOpen();
+    if (keys.isEmpty())
+        co_return;
+    // Only what is held here is used once the removal is out: the box may close meanwhile.
+    const std::shared_ptr<KeysOut> out = m_keysOut;
+    ++out->writes;
+    std::function<QString(QSqlDatabase &)> remove = [box = m_name, durable = m_durable, keys = std::move(keys)](QSqlDatabase &db) {
+        return box_db_detail::removeOnWorker(db, box, durable, keys);
+    };
+    // A file gone meanwhile holds none of the records: nothing is made in its place.
+    const QString error = co_await box_db_detail::onWorker(m_path, m_name, box_db_detail::WorkerFile::ExistingOnly, std::move(remove));
+    ++out->revision;
+    if (--out->writes == 0)
+        out->next = 0;
+    if (!error.isEmpty())
+        throw BoxError(error);
 }
 
 qint64 Box::addRecord(const BoxRecord &record) {

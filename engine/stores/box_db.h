@@ -113,6 +113,9 @@ public:
     // its sync); answers the key once the record is there. Throws BoxError as addAs does. Records
     // added meanwhile get later keys. Keep the box open until it answers.
     template <class T> QCoro::Task<qint64> addAsOffThread(T value);
+    // As putAs, written on a worker in the same way (a durable box's with its sync): done once the
+    // record is on the disk. Throws BoxError as putAs does. Keep the box open until it answers.
+    template <class T> QCoro::Task<> putAsOffThread(BoxKey key, T value);
     template <class T> QList<std::pair<BoxKey, T>> entriesAs() const; // readable records of T, key order
 
     bool contains(const BoxKey &key) const;
@@ -121,6 +124,9 @@ public:
     bool isEmpty() const { return length() == 0; }
     void remove(const BoxKey &key);
     void removeAll(const QList<BoxKey> &keys); // in one transaction
+    // As removeAll, done on a worker through a connection of its own (a large record's pages freed
+    // and, in a durable box, synced there); done once it is on the disk. Throws BoxError.
+    QCoro::Task<> removeAllOffThread(QList<BoxKey> keys);
     int clear();                               // removes every record; answers how many
     void close();                              // later calls on this object throw; reopen through BoxDb
     void deleteFromDisk();                     // closes the box and removes its file
@@ -135,6 +141,8 @@ private:
     void putEncoded(const BoxKey &key, int typeId, const QByteArray &data);
     qint64 nextIntKey() const;
     QCoro::Task<qint64> addEncodedOffThread(int typeId, std::function<QByteArray()> encode);
+    // Writes under `key`, or under the next integer key when none is given; answers the key used.
+    QCoro::Task<BoxKey> putEncodedOffThread(std::optional<BoxKey> key, int typeId, std::function<QByteArray()> encode);
     void keepNextKeyPast(qint64 key);
     std::optional<QByteArray> readData(const BoxKey &key, int typeId) const;
 
@@ -273,6 +281,18 @@ QCoro::Task<qint64> Box::addAsOffThread(T value) {
     held.reset();
     const int typeId = box_db_detail::typeIdOf<T>();
     co_return co_await addEncodedOffThread(typeId, std::move(encodeHeld));
+}
+
+template <class T>
+QCoro::Task<> Box::putAsOffThread(BoxKey key, T value) {
+    std::function<QByteArray(const T &)> encode = box_db_detail::adapterOf<T>().encode;
+    auto held = std::make_shared<T>(std::move(value));
+    // Made in a named local: a temporary inside co_await is destroyed twice by GCC 12.
+    std::function<QByteArray()> encodeHeld = [encode, held] { return encode(*held); };
+    held.reset();
+    const int typeId = box_db_detail::typeIdOf<T>();
+    std::optional<BoxKey> given(std::move(key));
+    co_await putEncodedOffThread(std::move(given), typeId, std::move(encodeHeld));
 }
 
 template <class T>

@@ -8,6 +8,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include "test_util.h"
+
 #include "core/console.h"
 #include "stores/box_cipher.h"
 #include "stores/box_codec.h"
@@ -604,6 +606,36 @@ TEST_F(BoxDbTest, WorkersWriteAndReadTheBoxThroughConnectionsOfTheirOwn) {
     ASSERT_TRUE(QFile::remove(box->filePath()));
     EXPECT_EQ(names(testutil::await(box->storedRowsOffThread(kSampleType))), (QStringList{"0=first", "1=second"}));
     EXPECT_FALSE(QFile::exists(box->filePath()));
+    // A removal on a worker makes nothing in the file's place; a write does, but only the user
+    // may read what it makes.
+    EXPECT_THROW(testutil::await(box->removeAllOffThread({BoxKey(0)})), BoxError);
+    EXPECT_FALSE(QFile::exists(box->filePath()));
+    EXPECT_THROW(testutil::await(box->addAsOffThread(Sample{"third", 3, at, Json()})), BoxError);
+    if (QFile::exists(box->filePath()))
+        EXPECT_EQ(QFile::permissions(box->filePath()) & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser), 0);
+}
+
+// A record put on a worker reads back as one put here: it replaces what was under its key, is
+// sealed under that key (text or integer), is on the disk when the put answers (it reads the same
+// after a reopen), and the next record added takes a key past it.
+TEST_F(BoxDbTest, RecordsPutOnAWorkerReadAsThosePutHere) {
+    ASSERT_TRUE(BoxDb::registerAdapter<Sample>(kSampleType, encodeSample, decodeSample));
+    const QByteArray key = BoxCipher::generateKey();
+    auto box = BoxDb::openBox("put_off", {key, true});
+    box->putAs(BoxKey(1), Sample{"old", 1, {}, {}});
+    const quint64 before = box->revision();
+    testutil::await(box->putAsOffThread(BoxKey(1), Sample{"new", 2, {}, Json{{"k", 1}}}));
+    testutil::await(box->putAsOffThread(BoxKey("t"), Sample{"text", 3, {}, {}}));
+    testutil::await(box->putAsOffThread(BoxKey(9), Sample{"nine", 9, {}, {}}));
+    EXPECT_EQ(box->revision(), before + 3);
+    box->close();
+    box = BoxDb::openBox("put_off", {key, true});
+    QStringList seen;
+    for (const auto &[k, s] : box->entriesAs<Sample>())
+        seen << k.toString() + "=" + s.name + ":" + QString::number(s.count);
+    EXPECT_EQ(seen, (QStringList{"1=new:2", "9=nine:9", "t=text:3"}));
+    EXPECT_EQ(box->getAs<Sample>(BoxKey(1))->extra, (Json{{"k", 1}}));
+    EXPECT_EQ(box->addAs(Sample{"next", 10, {}, {}}), 10);
 }
 
 // Several records written at once take the keys one at a time would: given keys kept, the others

@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTimer>
 
 #include "plugins/i_connectivity.h"
+#include "sink_server.h"
 #include "turn_watch.h"
 #include "plugins/plugins.h"
 #include "stores/box_codec.h"
@@ -1367,5 +1369,104 @@ TEST_F(OfflineQueue, WritesAndTheReplayReadTheKeptRecordsOffTheWindowsThread) {
         if (r.action == "addSickNote" || r.action == "addMerit")
             sent << r.action + ":" + r.field("sickNoteImage").left(1);
     EXPECT_EQ(sent.join(","), "addSickNote:A,addSickNote:B,addMerit:");
+}
+} // namespace offline_queue_test
+namespace offline_queue_test {
+// A replay of a write of a file's text marks it as being sent, and writes a failed one back or
+// moves it to the failed list, on a worker: on the window's thread each of these writes of 10 MB
+// held it for some 70 ms. Each is on the disk when the run ends.
+TEST_F(OfflineQueue, AReplayOfALargeWriteStoresItsStateOffTheWindowsThread) {
+    struct Case {
+        const char *name;
+        const char *reply;
+        const char *pendingStatus; // null: nothing left pending
+        bool failed;               // in the failed list
+    };
+    const Case cases[] = {
+        {"confirmed", R"({"success":true})", nullptr, false},
+        {"refused", R"({"success":false,"message":"Closed"})", "failed", false},
+        {"unconfirmed", "", nullptr, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setOnline(false);
+        Json params{{"learner_id", "5"}, {"sickNoteImage", nullptr}, {"sickNoteImageName", "note.jpg"}};
+        params["sickNoteImage"] = std::string(10 * 1024 * 1024, 'A');
+        const QString id = enqueue("addSickNote", std::move(params));
+        // The stand-in backend would decode the form on the window's thread: a sink takes it.
+        testutil::SinkServer sink(c.reply);
+        for (const char *k : {"primary_host", "fallback_host", "laravel_host"})
+            Settings::setOverride(QString::fromLatin1(k), sink.origin());
+        URLS::resetForTests();
+        setOnline(true);
+        testutil::TurnWatch turn;
+        turn.start();
+        const Json result = process();
+        testutil::serveEvents(50);
+        turn.stop();
+        EXPECT_EQ(result["processed"], 1);
+        EXPECT_EQ(sink.requests(), 1);
+        EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(15)) << "the run held the window " << turn.longestCpuMs() << " ms";
+        const auto pending = BoxDb::box(OfflineQueueManager::kPendingBox)->entriesAs<QueuedOperation>();
+        ASSERT_EQ(pending.size(), c.pendingStatus ? 1 : 0);
+        if (c.pendingStatus) {
+            EXPECT_EQ(pending[0].second.status, c.pendingStatus);
+            EXPECT_EQ(pending[0].second.retryCount, 1);
+            EXPECT_EQ(jsonString(pending[0].second.params["sickNoteImage"]).size(), 10 * 1024 * 1024);
+        }
+        const auto failed = queue->getFailedOperations();
+        ASSERT_EQ(failed.size(), c.failed ? 1 : 0);
+        if (c.failed) {
+            EXPECT_EQ(failed[0].id, id);
+            EXPECT_TRUE(OfflineQueueManager::mayHaveBeenSaved(failed[0]));
+        }
+        queue->clearFailedOperations();
+        BoxDb::box(OfflineQueueManager::kPendingBox)->clear();
+    }
+}
+
+// The mark "being sent" is on the disk before the write goes out, so that a run cut off while it
+// waits for the reply leaves it for the user rather than sending it again at the next start; and a
+// change saved online while that mark is still on its way to the disk does not take the record from
+// under the run (it would go out and also be listed as failed).
+TEST_F(OfflineQueue, TheMarkOfAWriteBeingSentIsOnTheDiskBeforeItGoesOut) {
+    setOnline(false);
+    enqueue("updateLearnerNotes", Json{{"learner_id", "7"}, {"note", "v1"}});
+    Json large{{"learner_id", "5"}, {"note", nullptr}};
+    large["note"] = std::string(10 * 1024 * 1024, 'N');
+    enqueue("updateLearnerNotes", std::move(large));
+    setOnline(true);
+    auto box = BoxDb::box(OfflineQueueManager::kPendingBox);
+    QStringList onDisk;
+    bool savedOnline = false;
+    quint64 sending = 0; // the box's revision while the first write is sent
+    QTimer poll;
+    poll.setInterval(0);
+    // Once the first write is removed the run marks the second, on a worker: saved online then.
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (box->revision() == sending)
+            return;
+        poll.stop();
+        savedOnline = true;
+        queue->deliveredOnline("updateLearnerNotes", Json{{"learner_id", "5"}, {"note", "v2"}, {"SID", owner.schoolId}},
+                               Clock::now().addSecs(1));
+    });
+    backend.replyWith("updateLearnerNotes", [&](const StandInRequest &r) {
+        for (const auto &[k, op] : box->entriesAs<QueuedOperation>())
+            onDisk << r.field("learner_id") + ":" + jsonString(op.params["learner_id"]) + "=" + op.status;
+        if (!savedOnline && !poll.isActive()) {
+            sending = box->revision();
+            poll.start();
+        }
+        StandInReply reply;
+        reply.body = "{\"success\": true}";
+        return reply;
+    });
+    const Json result = process();
+    EXPECT_TRUE(savedOnline);
+    EXPECT_EQ(result["succeeded"], 2);
+    EXPECT_EQ(onDisk.join(","), "7:7=processing,7:5=pending,5:5=processing");
+    EXPECT_TRUE(queue->getPendingOperations().isEmpty());
+    EXPECT_TRUE(queue->getFailedOperations().isEmpty());
 }
 } // namespace offline_queue_test

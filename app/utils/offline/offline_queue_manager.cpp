@@ -820,7 +820,9 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
                 // Done with its runs, but left here when the failed box could not be written: it
                 // is not sent again by itself, only moved once that box takes it.
                 if (op.status == QLatin1String("failed") && (op.retryCount >= kMaxRetries || mayHaveBeenSaved(op))) {
-                    moveToFailed(key, op);
+                    co_await runMoveToFailed(key, op);
+                    if (!alive)
+                        co_return Json{{"success", false}, {"message", "Sync failed"}, {"error", "queue closed"}};
                     continue;
                 }
                 Console::line(QStringLiteral("⏳ Processing: ") + op.endpoint + QStringLiteral(" (") + op.id + QLatin1Char(')'));
@@ -831,7 +833,13 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
                 }
                 op.status = QStringLiteral("processing");
                 op.lastAttemptAt = Clock::now();
-                m_pending->putAs(BoxKey(key), op);
+                // On the disk before it goes out (a record still marked so at the next start waits
+                // for the user), written on a worker: a file's text of 10 MB held the window for
+                // some 70 ms here.
+                m_sending = key;
+                co_await runPut(m_pending, key, op);
+                if (!alive)
+                    co_return Json{{"success", false}, {"message", "Sync failed"}, {"error", "queue closed"}};
                 const Json result = co_await executeOperation(op);
                 if (!alive)
                     co_return Json{{"success", false}, {"message", "Sync failed"}, {"error", "queue closed"}};
@@ -840,7 +848,9 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
                     co_return Json{{"success", false}, {"message", "Sync failed"}, {"error", "queue closed"}};
                 if (TypeUtil::field(result, "success") == Json(true)) {
                     Console::line(QStringLiteral("✅ Success: ") + op.endpoint);
-                    m_pending->remove(BoxKey(key));
+                    co_await runRemove(m_pending, key);
+                    if (!alive)
+                        co_return Json{{"success", false}, {"message", "Sync failed"}, {"error", "queue closed"}};
                     supersedeOlderFailures(key, op);
                     ++succeeded;
                 } else {
@@ -854,17 +864,23 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
                     op.retryCount += 1;
                     op.lastAttemptAt = Clock::now();
                     if (unanswered || op.retryCount >= kMaxRetries) {
-                        moveToFailed(key, op);
+                        co_await runMoveToFailed(key, op);
+                        if (!alive)
+                            co_return Json{{"success", false}, {"message", "Sync failed"}, {"error", "queue closed"}};
                         if (sameOwner(currentOwner(), owner))
                             notifyPermanentFailure(op, unanswered);
                     } else {
-                        m_pending->putAs(BoxKey(key), op);
                         held.insert(op.endpoint);
+                        co_await runPut(m_pending, key, op);
+                        if (!alive)
+                            co_return Json{{"success", false}, {"message", "Sync failed"}, {"error", "queue closed"}};
                     }
                     ++failed;
                     errors.push_back(op.endpoint + QStringLiteral(": ") + error);
                 }
+                m_sending.reset();
             } catch (const std::exception &e) {
+                m_sending.reset();
                 if (!alive)
                     throw;
                 Console::line(QStringLiteral("❌ Exception processing ") + op.endpoint + QStringLiteral(": ") + what(e));
@@ -882,6 +898,7 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
                 errors.push_back(op.endpoint + QStringLiteral(": ") + what(e));
             }
         }
+        m_sending.reset();
         m_lastSyncTime = Clock::now();
         Console::line(QStringLiteral("✅ Sync complete: ") + QString::number(succeeded) + QStringLiteral(" succeeded, ") +
                       QString::number(failed) + QStringLiteral(" failed"));
@@ -893,6 +910,7 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ Queue processing error: ") + what(e));
         if (alive) {
+            m_sending.reset();
             endRun();
             Q_EMIT queueChanged();
         }
@@ -914,6 +932,57 @@ void OfflineQueueManager::moveToFailed(qint64 pendingKey, const QueuedOperation 
         return;
     }
     m_pending->remove(BoxKey(pendingKey));
+}
+
+// A run's write of one record, encoded and written on a worker (with the box's sync), as a store of
+// a new write is: a write being stored meanwhile waits for it, as for another store, so that what
+// it reads of the boxes is what they hold. Throws BoxError as putAs does.
+QCoro::Task<> OfflineQueueManager::runPut(std::shared_ptr<Box> box, BoxKey key, QueuedOperation op) {
+    QPointer<OfflineQueueManager> alive(this);
+    const bool open = co_await storeSettled(); // one store at a time, as queueOperation keeps them
+    if (!open)
+        co_return;
+    const StoreTurn turn(this);
+    co_await box->putAsOffThread(std::move(key), std::move(op));
+    if (!alive)
+        co_return;
+}
+
+// moveToFailed for a run: the copy and, when the failed box refuses it, the record kept in the
+// pending box are written on a worker; the copy is on the disk before the pending one goes.
+QCoro::Task<> OfflineQueueManager::runMoveToFailed(qint64 pendingKey, QueuedOperation op) {
+    QPointer<OfflineQueueManager> alive(this);
+    const std::shared_ptr<Box> failedBox = m_failed;
+    const std::shared_ptr<Box> pendingBox = m_pending;
+    QString refused;
+    try {
+        co_await runPut(failedBox, BoxKey(offline_queue_manager_detail::failedKey(pendingKey, op.id)), op);
+    } catch (const std::exception &e) {
+        refused = offline_queue_manager_detail::what(e);
+    }
+    if (!alive)
+        co_return;
+    if (!refused.isEmpty()) {
+        Console::line(QStringLiteral("⚠️ Could not store the failed operation ") + op.endpoint + QStringLiteral(" (") + op.id +
+                      QStringLiteral("): ") + refused);
+        co_await runPut(pendingBox, BoxKey(pendingKey), std::move(op));
+        co_return;
+    }
+    co_await runRemove(pendingBox, pendingKey);
+}
+
+// A run's removal of a record it is done with, on a worker in the same way: freeing a file's text
+// of 10 MB (and syncing) held the window some 20 ms.
+QCoro::Task<> OfflineQueueManager::runRemove(std::shared_ptr<Box> box, qint64 key) {
+    QPointer<OfflineQueueManager> alive(this);
+    const bool open = co_await storeSettled();
+    if (!open)
+        co_return;
+    const StoreTurn turn(this);
+    QList<BoxKey> keys{BoxKey(key)};
+    co_await box->removeAllOffThread(std::move(keys));
+    if (!alive)
+        co_return;
 }
 
 // coroutine-check: allow (no member is used after the await)
@@ -1076,7 +1145,8 @@ void OfflineQueueManager::deliveredOnline(const QString &endpoint, const Json &p
     // change did not. It goes to the failed list, marked, for the user to see and discard. One
     // going out now cannot be called back: the backend's answer to it decides.
     for (auto &[k, op] : pendingEntries()) {
-        if (op.status == QLatin1String("processing") || !older(op))
+        // The run's record: its mark as being sent may still be on its way to the disk.
+        if (op.status == QLatin1String("processing") || k == m_sending || !older(op))
             continue;
         markSuperseded(op, QStringLiteral("⏭ Not to be sent: "));
         moveToFailed(k, op);

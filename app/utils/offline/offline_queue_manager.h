@@ -41,6 +41,7 @@
 #include "utils/offline_write_queue.h"
 
 class Box;
+class BoxKey;
 
 struct QueueOwner {
     QString userId;   // the signed-in user's id; empty when nobody is signed in
@@ -149,6 +150,9 @@ private:
     void setupConnectivityListener();
     void notifyPermanentFailure(const QueuedOperation &op, bool unanswered);
     void moveToFailed(qint64 pendingKey, const QueuedOperation &op);
+    QCoro::Task<> runPut(std::shared_ptr<Box> box, BoxKey key, QueuedOperation op);
+    QCoro::Task<> runMoveToFailed(qint64 pendingKey, QueuedOperation op);
+    QCoro::Task<> runRemove(std::shared_ptr<Box> box, qint64 key);
     void supersedeOlderFailures(qint64 pendingKey, const QueuedOperation &delivered);
     void reconcileInterruptedMoves();
     void settleInterruptedSends();
@@ -175,6 +179,7 @@ private:
     std::shared_ptr<Box> m_failed;
     std::shared_ptr<Box> m_cached;
     bool m_syncing = false;
+    std::optional<qint64> m_sending; // the pending key of the record the run is sending
     bool m_syncAgain = false; // the owner changed during a run: replay again once it ends
     QDateTime m_lastSyncTime;
     QueueOwner m_lastOwner;
