@@ -222,6 +222,39 @@ void KvFile::flush() {
     m_written.wait(lock, [&] { return m_doneTicket >= last; });
 }
 
+bool KvFile::allWritten() {
+    std::lock_guard lock(m_mutex);
+    return m_doneTicket + 1 >= m_nextTicket;
+}
+
+std::optional<QByteArray> KvFile::readStored(const QString &path, const std::string &key) {
+    using namespace kv_file_detail;
+    sqlite3 *db = nullptr;
+    const QByteArray name = QFile::encodeName(path);
+    if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return std::nullopt;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    std::optional<QByteArray> out;
+    {
+        Statement select(db, "SELECT value FROM kv WHERE key = ?1");
+        if (select.ok()) {
+            select.bindText(1, key);
+            const int rc = select.step();
+            if (rc == SQLITE_ROW) {
+                const int size = sqlite3_column_bytes(select.get(), 0);
+                const char *data = static_cast<const char *>(sqlite3_column_blob(select.get(), 0));
+                out = QByteArray(data ? data : "", size);
+            } else if (rc == SQLITE_DONE) {
+                out = QByteArray();
+            }
+        }
+    }
+    sqlite3_close_v2(db);
+    return out;
+}
+
 void KvFile::interruptNextWrite() {
     std::lock_guard lock(m_mutex);
     m_interruptNext = true;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,6 +69,12 @@ public:
     KvOutcome wait(quint64 ticket);
     // Blocks until everything queued is written.
     void flush();
+    // Whether everything queued so far is written (or failed).
+    bool allWritten();
+    // The stored bytes of one key, read through a connection of the calling thread's own (any
+    // thread; the writer's changes are seen once written): empty when the key has no row, nothing
+    // when the file cannot be read.
+    static std::optional<QByteArray> readStored(const QString &path, const std::string &key);
 
     using FailureHandler = std::function<void(const std::vector<std::string> &keys, const QString &error)>;
     void setFailureHandler(FailureHandler handler) { m_onFailure = std::move(handler); }

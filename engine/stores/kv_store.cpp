@@ -9,6 +9,7 @@
 #include <QPromise>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <qcoro/qcorofuture.h>
 #include <stdexcept>
 #include <thread>
@@ -198,6 +199,46 @@ Json KvStore::value(const QString &key) const {
     ensureLoaded();
     const auto it = m_data.find(key.toStdString());
     return it == m_data.end() ? Json() : *it;
+}
+
+QCoro::Task<Json> KvStore::valueOffThread(QString key) {
+    QPointer alive(this);
+    co_await loaded();
+    if (!alive)
+        co_return Json();
+    const std::string k = key.toStdString();
+    // The file holds what memory does: everything written, nothing failed or only in memory.
+    const bool asInFile = m_file && m_file->formatVersion() > 0 && m_file->allWritten() && !m_unsavedClear &&
+                          !m_unsaved.contains(key) && !isSecretKey(key) && !m_pending.contains(key) && !m_sealed.contains(k) &&
+                          m_data.contains(k);
+    if (!asInFile)
+        co_return value(key);
+    // A change of the key while it is read (a reload included) makes what is read old.
+    auto touched = std::make_shared<bool>(false);
+    const QMetaObject::Connection watch = connect(this, &KvStore::changed, this, [touched, key](const QString &changedKey) {
+        if (changedKey == key)
+            *touched = true;
+    });
+    const KvFile *file = m_file.get();
+    auto read = std::make_shared<std::optional<Json>>();
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> reading = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, read, path = filePath(), k] {
+        const std::optional<QByteArray> stored = KvFile::readStored(path, k);
+        if (stored && !stored->isEmpty())
+            if (auto parsed = tryParseJson(*stored); parsed && !kv_store_detail::isSealedWrapper(*parsed))
+                *read = std::move(*parsed);
+        promise->finish();
+    });
+    co_await reading;
+    if (!alive)
+        co_return Json();
+    disconnect(watch);
+    // Changed meanwhile, another file, or not as expected in the file: as held in memory.
+    if (*touched || m_file.get() != file || !read->has_value() || m_unsaved.contains(key) || m_unsavedClear)
+        co_return value(key);
+    co_return std::move(**read);
 }
 
 bool KvStore::contains(const QString &key) const {

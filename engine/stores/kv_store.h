@@ -76,6 +76,12 @@ public:
 
     // Reading. value() answers null when the key is absent.
     Json value(const QString &key) const;
+    // As value(), for a large value the window's thread should not copy out of the store (a cache
+    // of thousands of entries): once every change is on the disk, the value is read from the file
+    // and parsed on a worker. Answers what value() answers when it returns: when the store changed
+    // meanwhile, or memory holds what the file does not (a write that failed, a sealed key), it is
+    // value() after all.
+    QCoro::Task<Json> valueOffThread(QString key);
     bool contains(const QString &key) const;
     QStringList keys() const; // in stored order
     int size() const;

@@ -1,5 +1,7 @@
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QTemporaryDir>
 #include <sqlite3.h>
 #include <gtest/gtest.h>
@@ -302,4 +304,46 @@ TEST_F(KvStoreTest, ReadsAndWritesBeforeTheLoadEndsSeeAndChangeTheFile) {
             EXPECT_EQ(stored[i].second, rows[i].second) << stored[i].first.toStdString();
         EXPECT_EQ(stored.back().second, "1");
     }
+}
+
+// A large value read off the window's thread is what value() answers when the read ends: read from
+// the file once everything is on the disk, and as held in memory when the key changed meanwhile, its
+// write failed or it is sealed at rest.
+TEST_F(KvStoreTest, AValueReadOffTheWindowsThreadIsWhatTheStoreHolds) {
+    auto &kv = KvStore::instance();
+    Json large = Json::object();
+    for (int i = 0; i < 3000; ++i)
+        large["/pictures/" + std::to_string(i)] = "https://h.test/" + std::to_string(i) + ".png";
+    kv.setValue("large", large);
+    kv.setValue("secret", Json{{"pin", "1234"}});
+    kv.setSecretKeys({"secret"});
+    ASSERT_TRUE(kv.unlockSecretsWithKey(QByteArray(32, 'k')));
+    kv.flush();
+    EXPECT_EQ(testutil::await(kv.valueOffThread("large")), large);
+    EXPECT_EQ(testutil::await(kv.valueOffThread("secret")), (Json{{"pin", "1234"}}));
+    EXPECT_TRUE(testutil::await(kv.valueOffThread("missing")).is_null());
+
+    // Changed while it is read (the workers held until then): the new value, though the file may
+    // still hold the old one.
+    QThreadPool *workers = QThreadPool::globalInstance();
+    QSemaphore gate;
+    const auto holdWorkers = [&] {
+        for (int i = 0; i < workers->maxThreadCount(); ++i)
+            workers->start([&gate] { gate.acquire(); });
+    };
+    holdWorkers();
+    auto reading = kv.valueOffThread("large");
+    Json changed = large;
+    changed["/pictures/7"] = "https://h.test/moved.png";
+    kv.setValue("large", changed);
+    gate.release(workers->maxThreadCount());
+    EXPECT_EQ(testutil::await(std::move(reading)), changed);
+    kv.flush();
+    ASSERT_TRUE(workers->waitForDone(10000));
+    holdWorkers();
+    auto removing = kv.valueOffThread("large");
+    kv.remove("large");
+    gate.release(workers->maxThreadCount());
+    EXPECT_TRUE(testutil::await(std::move(removing)).is_null());
+    ASSERT_TRUE(workers->waitForDone(10000));
 }

@@ -248,6 +248,43 @@ TEST_F(ImageCache, APageOfPicturesAmongThousandsCachedDoesNotHoldTheWindow) {
     EXPECT_FALSE(AppImageCache::getCachedUrl("/new.png"));
 }
 
+// The first picture of a run among thousands cached: the address and metadata maps are read from
+// the store's file and indexed off the window's thread (copied out of the store there, they held it
+// some 30 ms), and the look-up waits for them. A change of the stored maps while they are read is
+// what the look-up sees, not what was read before it.
+TEST_F(ImageCache, TheFirstPictureOfARunDoesNotHoldTheWindowForTheMaps) {
+    const std::string base = (backend.origin() + "/api_web/assets/images").toStdString();
+    const std::string updated = Clock::now().toString(Qt::ISODateWithMs).toStdString();
+    Json urls = Json::object();
+    Json metas = Json::object();
+    for (int i = 0; i < 5000; ++i) {
+        const std::string path = "/learners/photos/" + std::to_string(i) + ".jpg";
+        urls.get_ref<Json::object_t &>().emplace_back(path, base + path + "?v=1767430000000");
+        metas.get_ref<Json::object_t &>().emplace_back(
+            path, Json{{"updated", updated}, {"type", "http"}, {"lastModified", "Mon, 02 Mar 2026 08:00:00 GMT"}, {"etag", "\"e1\""}});
+    }
+    KvStore::instance().setValue(AppImageCache::kUrlKey, urls);
+    KvStore::instance().setValue(AppImageCache::kMetaKey, metas);
+    KvStore::instance().flush();
+    for (const char *path : {"/learners/photos/47.jpg", "/learners/photos/48.jpg"})
+        backend.replyWith(QString("/api_web/assets/images") + path, [&](const StandInRequest &) { return head(200); });
+
+    testutil::TurnWatch turn;
+    turn.start();
+    const QString first = url("/learners/photos/47.jpg");
+    turn.stop();
+    EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(15)) << "the first picture held the window " << turn.longestCpuMs() << " ms";
+    EXPECT_EQ(first, QString::fromStdString(base) + "/learners/photos/47.jpg?v=1767430000000");
+    EXPECT_EQ(heads(), 1);
+
+    // Moved by another writer while the maps are being read: the look-up answers the moved one.
+    AppImageCache::resetForTests();
+    auto looking = AppImageCache::getImageUrl("/learners/photos/48.jpg");
+    urls["/learners/photos/48.jpg"] = base + "/moved.jpg";
+    KvStore::instance().setValue(AppImageCache::kUrlKey, urls);
+    EXPECT_EQ(testutil::await(std::move(looking)), QString::fromStdString(base) + "/moved.jpg");
+}
+
 // A picture index entry of another shape (a hand-edited or damaged file) is skipped: the other
 // pictures are still served from disk, and looking up or removing the bad one does not throw.
 TEST_F(ImageCache, ABadIndexEntryIsSkippedAndTheRestStillServes) {

@@ -5,6 +5,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 #include <deque>
 #include <memory>
 #include <unordered_map>
@@ -16,6 +19,7 @@
 #include "core/console.h"
 #include "stores/kv_store.h"
 #include "utils/image_cache/disk_image_cache.h"
+#include "utils/off_thread_reader.h"
 #include "utils/urls.h"
 #include "utils/network/exit_safe_client.h"
 
@@ -70,6 +74,10 @@ struct State {
     std::optional<HeldMap> metas;
     bool watching = false;
     bool writing = false; // our own write-through, which changes nothing here
+    // The maps being read off the window's thread (see mapsHeld), fired when they are held; and the
+    // number of times the held maps were dropped or replaced, which makes a reading begun before old.
+    std::shared_ptr<async_detail::Latch> loading;
+    quint64 dropped = 0;
 };
 
 State &state() {
@@ -88,24 +96,77 @@ Json readMap(const char *key) {
     return v.is_object() ? v : Json::object();
 }
 
+void watchStore() {
+    State &s = state();
+    if (s.watching)
+        return;
+    s.watching = true;
+    QObject::connect(&KvStore::instance(), &KvStore::changed, [](const QString &key) {
+        State &st = state();
+        if (!st.writing && (key == QLatin1String(AppImageCache::kUrlKey) || key == QLatin1String(AppImageCache::kMetaKey))) {
+            st.urls.reset();
+            st.metas.reset();
+            ++st.dropped;
+        }
+    });
+}
+
 // Both maps, read from the store when not held.
 void holdMaps() {
     State &s = state();
-    if (!s.watching) {
-        s.watching = true;
-        QObject::connect(&KvStore::instance(), &KvStore::changed, [](const QString &key) {
-            State &st = state();
-            if (!st.writing && (key == QLatin1String(AppImageCache::kUrlKey) || key == QLatin1String(AppImageCache::kMetaKey))) {
-                st.urls.reset();
-                st.metas.reset();
-            }
-        });
-    }
+    watchStore();
     if (!s.urls || !s.metas) {
+        ++s.dropped; // a reading still on a worker is of no more use
         s.urls = HeldMap{readMap(AppImageCache::kUrlKey), {}};
         s.metas = HeldMap{readMap(AppImageCache::kMetaKey), {}};
         s.urls->index();
         s.metas->index();
+    }
+}
+
+// The maps read on the worker: copied out of the store on the window's thread, thousands of entries
+// held it for some 30 ms at the first picture of a run.
+struct ReadMaps {
+    HeldMap urls;
+    HeldMap metas;
+};
+
+// Both maps held, read from the store's file and indexed off the window's thread when they are not:
+// a look-up that may wait waits here rather than holding the window. One reading at a time serves
+// every caller.
+QCoro::Task<> mapsHeld() {
+    State &s = state();
+    watchStore();
+    while (!s.urls || !s.metas) {
+        if (const std::shared_ptr<async_detail::Latch> running = s.loading) {
+            co_await qCoro(running.get(), &async_detail::Latch::fired);
+            continue;
+        }
+        const auto latch = std::make_shared<async_detail::Latch>();
+        s.loading = latch;
+        const quint64 dropped = s.dropped;
+        auto read = std::make_shared<ReadMaps>();
+        read->urls.map = co_await KvStore::instance().valueOffThread(QString::fromLatin1(AppImageCache::kUrlKey));
+        read->metas.map = co_await KvStore::instance().valueOffThread(QString::fromLatin1(AppImageCache::kMetaKey));
+        if (!read->urls.map.is_object())
+            read->urls.map = Json::object();
+        if (!read->metas.map.is_object())
+            read->metas.map = Json::object();
+        QFuture<void> indexing = QtConcurrent::run(OffThreadReader::pool(), [read] {
+            read->urls.index();
+            read->metas.index();
+        });
+        co_await indexing;
+        // Dropped, replaced or read at once meanwhile: what was read here is old.
+        if (s.dropped == dropped && (!s.urls || !s.metas)) {
+            s.urls = std::move(read->urls);
+            s.metas = std::move(read->metas);
+        }
+        if (s.loading == latch)
+            s.loading.reset();
+        // Given back on the worker: the maps read and not taken are thousands of entries to free.
+        OffThreadReader::pool()->start([read = std::move(read)]() mutable { read.reset(); });
+        latch->fire();
     }
 }
 
@@ -280,6 +341,7 @@ QCoro::Task<QString> resolveStorage(QString path) {
 // once, a caller asking while a lookup runs waits for it, and a failed lookup falls back to the
 // cached address.
 QCoro::Task<QString> resolveShared(QString path, QCoro::Task<QString> (*lookup)(QString)) {
+    co_await mapsHeld();
     if (auto cached = AppImageCache::getCachedUrl(path); cached && validatedRecently(path))
         co_return *cached;
     if (auto it = state().inFlight.constFind(path); it != state().inFlight.constEnd())
@@ -394,6 +456,7 @@ void AppImageCache::clearCache() {
     try {
         state().urls = HeldMap{};
         state().metas = HeldMap{};
+        ++state().dropped;
         writeMaps();
         state().lastValidated.clear();
         state().inFlight.clear();
@@ -441,6 +504,8 @@ void AppImageCache::resetForTests() {
     s.waiters.clear();
     s.urls.reset();
     s.metas.reset();
+    ++s.dropped;
+    s.loading.reset();
     delete s.timerOwner;
     s.timerOwner = nullptr;
 }
