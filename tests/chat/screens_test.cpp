@@ -120,10 +120,10 @@ TEST(ChatRoomPreview, TwoLinesAtMostAndALongOneSplitQuickly) {
     EXPECT_TRUE(split.second.startsWith(QStringLiteral("on Friday"))) << split.second.toStdString();
     EXPECT_TRUE(split.second.endsWith(QStringLiteral("…"))) << split.second.toStdString();
     EXPECT_LE(fm.horizontalAdvance(split.second), width);
-    QElapsedTimer t;
+    testutil::CpuStopwatch t; // the thread's own work: other programs' turns on a loaded machine do not count
     t.start();
     const auto longOne = ChatRoomDelegate::previewLines(fm, QStringLiteral("Announcement: ") + QStringLiteral("word ").repeated(2000), width);
-    EXPECT_LT(t.elapsed(), 200);
+    EXPECT_LT(t.elapsedMs(), 200);
     EXPECT_LE(fm.horizontalAdvance(longOne.first), width);
     EXPECT_TRUE(longOne.second.endsWith(QStringLiteral("…")));
     // One word of letters outside the basic plane (an emoji, a mathematical W) and accents written
@@ -3611,7 +3611,7 @@ TEST_F(ModerationQueueScreen, ALongQueueComesABatchAtATime) {
     // The count tells it exactly; the bound (Debug, on a loaded machine) catches the whole queue
     // built at once (about 3.7 s).
     EXPECT_EQ(cards().size(), BatchedCards::kBatch);
-    EXPECT_LT(turn.longestMs(), testutil::stallBudgetMs(1500)) << "the window's thread stood still for " << turn.longestMs() << " ms";
+    EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(1500)) << "the window's thread worked " << turn.longestCpuMs() << " ms in one turn";
     QScrollArea *scroll = testutil::scrollAreaOf(cards().value(0));
     ASSERT_TRUE(scroll);
     ASSERT_TRUE(testutil::scrollToEndUntil(scroll, [&] { return cards().size() >= count; }));
@@ -3642,8 +3642,8 @@ TEST_F(ModerationQueueScreen, ALongQueueComesABatchAtATime) {
     QWidget *viewport = scroll->viewport();
     EXPECT_TRUE(viewport->rect().contains(approveOf(far)->mapTo(viewport, QPoint()))) << "the card with the keyboard is in sight";
     // The count above tells a queue built at once; the 2,000 cards built by the scrolling go in this
-    // turn too (about half a second here, Debug, and 3 s on a loaded machine), so the bound is loose.
-    EXPECT_LT(turn.longestMs(), testutil::stallBudgetMs(8000)) << "the window's thread stood still for " << turn.longestMs() << " ms";
+    // turn too (about half a second of the thread's own time here, Debug), so the bound is loose.
+    EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(8000)) << "the window's thread worked " << turn.longestCpuMs() << " ms in one turn";
 
     backend.reply("chat_moderateMessage", ok());
     const QPointer<QWidget> decided(approveOf(far)), before(approveOf(far - 1));
@@ -3713,8 +3713,8 @@ TEST_F(ModerationQueueScreen, AReloadOfALongQueueBuiltToItsEndShowsOnlyItsFirstB
     EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
     QWidget *viewport = scroll->viewport();
     EXPECT_TRUE(viewport->rect().contains(cards().first()->mapTo(viewport, QPoint()))) << "the first card is in sight";
-    // The counts above tell a queue built again; the bound is loose, for a loaded two-core machine.
-    EXPECT_LT(turn.longestMs(), testutil::stallBudgetMs(4000)) << "the window's thread stood still for " << turn.longestMs() << " ms";
+    // The counts above tell a queue built again; the bound is loose, for a slow two-core machine.
+    EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(4000)) << "the window's thread worked " << turn.longestCpuMs() << " ms in one turn";
 }
 
 // Whatever takes the list's place, its cards go with it, in one move: behind the spinner the last
@@ -4108,7 +4108,7 @@ TEST_F(ReportsScreen, ALongListOfReportsComesABatchAtATime) {
     // The count tells it exactly; the bound (Debug, on a loaded machine) catches the whole list
     // built at once.
     EXPECT_EQ(cards().size(), BatchedCards::kBatch);
-    EXPECT_LT(turn.longestMs(), testutil::stallBudgetMs(1500)) << "the window's thread stood still for " << turn.longestMs() << " ms";
+    EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(1500)) << "the window's thread worked " << turn.longestCpuMs() << " ms in one turn";
     QScrollArea *scroll = testutil::scrollAreaOf(cards().value(0));
     ASSERT_TRUE(scroll);
     ASSERT_TRUE(testutil::scrollToEndUntil(scroll, [&] { return cards().size() >= count; }));
@@ -4133,8 +4133,8 @@ TEST_F(ReportsScreen, ALongListOfReportsComesABatchAtATime) {
     turn.stop();
     EXPECT_LE(cards().size(), 3 * BatchedCards::kBatch) << "only the keyboard's batch and those in sight are built";
     // The count above tells a list built at once; the 2,000 cards built by the scrolling go in this
-    // turn too (over a second here, Debug, and 3.6 s on a loaded machine), so the bound is loose.
-    EXPECT_LT(turn.longestMs(), testutil::stallBudgetMs(8000)) << "the window's thread stood still for " << turn.longestMs() << " ms";
+    // turn too (over a second of the thread's own time here, Debug), so the bound is loose.
+    EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(8000)) << "the window's thread worked " << turn.longestCpuMs() << " ms in one turn";
 }
 
 // A resolution that went out and got no reply in time may have been made: the administrator is

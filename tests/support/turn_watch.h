@@ -22,6 +22,25 @@ inline constexpr int kBuildSlowdown = 1;
 // by this one: the same in the normal build, scaled in an instrumented one.
 constexpr qint64 stallBudgetMs(qint64 normalMs) { return normalMs * kBuildSlowdown; }
 
+// The calling thread's own time so far, in microseconds: what it did, not the turns other
+// programs took from it.
+inline qint64 threadCpuUs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+// Times the calling thread's own work from start(), for a bound on how much a call does that holds
+// on a loaded machine as it does on an idle one.
+class CpuStopwatch {
+public:
+    void start() { m_start = threadCpuUs(); }
+    qint64 elapsedMs() const { return (threadCpuUs() - m_start) / 1000; }
+
+private:
+    qint64 m_start = threadCpuUs();
+};
+
 class TurnWatch {
 public:
     TurnWatch() {
@@ -50,11 +69,6 @@ public:
     qint64 longestCpuMs() const { return m_longestCpu / 1000; }
 
 private:
-    static qint64 threadCpuUs() {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
-    }
     QElapsedTimer m_clock;
     QTimer m_turn;
     qint64 m_last = 0, m_longest = 0;
