@@ -237,7 +237,9 @@ TEST(Utils2LayoutResetTest, EmptyingALongListLeavesThePageInTimeLinearInTheRows)
 // old cards leave the page as the call returns, and the window's thread never stands still for
 // long meanwhile or while they are deleted: all of them were deleted in one turn of the event
 // loop (115 to 140 ms here, the emptying itself about 30 ms of it). The thread's own time is
-// counted, so other programs' turns do not count.
+// counted, so other programs' turns do not count; and as a loaded machine stretches that time too
+// (its caches are shared), each turn is weighed against the whole work, from the emptying to the
+// last card's deletion, measured in the same run.
 TEST(Utils2LayoutResetTest, EmptyingTwoThousandBuiltCardsKeepsTheWindowTurning) {
     const auto threadNs = [] {
         timespec ts{};
@@ -293,25 +295,44 @@ TEST(Utils2LayoutResetTest, EmptyingTwoThousandBuiltCardsKeepsTheWindowTurning) 
         old << card;
     ASSERT_EQ(old.size(), count);
 
-    qint64 last = threadNs(), longest = 0;
+    // The thread's time (ns) at the emptying's start and end and at the last card's deletion, and
+    // the most of the deletions' work done in one turn of the event loop (the emptying's own turn
+    // counts what it did besides the emptying).
+    qint64 emptyingStart = 0, emptyingEnd = 0, lastGone = 0, mostInATurn = 0;
+    int left = int(old.size());
+    qint64 last = threadNs();
     QTimer turn;
+    for (const QPointer<QWidget> &card : std::as_const(old))
+        QObject::connect(card.data(), &QObject::destroyed, &turn, [&] {
+            if (--left == 0)
+                lastGone = threadNs();
+        });
     turn.setInterval(0);
     QObject::connect(&turn, &QTimer::timeout, [&] {
         const qint64 now = threadNs();
-        longest = std::max(longest, now - last);
+        if (emptyingEnd && last < (lastGone ? lastGone : now))
+            mostInATurn = std::max(mostInATurn, now - last - (last <= emptyingStart ? emptyingEnd - emptyingStart : 0));
         last = now;
     });
     turn.start();
     bool goneAtOnce = false;
     QTimer::singleShot(10, &window, [&] {
+        emptyingStart = threadNs();
         cards.clear();
         goneAtOnce = page->findChildren<QPushButton *>(QStringLiteral("cardDetails")).isEmpty() &&
                      window.findChildren<QFrame *>(QRegularExpression(QStringLiteral("^card\\d+$"))).isEmpty();
+        emptyingEnd = threadNs();
     });
     EXPECT_TRUE(testutil::waitUntil([&] { return std::none_of(old.cbegin(), old.cend(), [](const QPointer<QWidget> &w) { return bool(w); }); }, 30000));
+    testutil::serveEvents(); // the turn of the last deletion ends
     turn.stop();
     EXPECT_TRUE(goneAtOnce) << "the old cards are still on the page when the list is emptied";
-    EXPECT_LT(longest / 1000000, testutil::stallBudgetMs(70)) << "the window's thread stood still for " << longest / 1000000 << " ms";
+    ASSERT_GT(lastGone, 0);
+    // Here the emptying takes a third to a half of the deletions' time, and a turn a tenth of it
+    // (two fifths at most, on a loaded machine); deleted at once, every card goes in one turn.
+    const qint64 emptying = emptyingEnd - emptyingStart, deleting = lastGone - emptyingEnd;
+    EXPECT_LT(emptying, 2 * deleting) << "the emptying took " << emptying / 1000000 << " ms, the deletions " << deleting / 1000000 << " ms";
+    EXPECT_LT(3 * mostInATurn, 2 * deleting) << "one turn did " << mostInATurn / 1000000 << " ms of the deletions' " << deleting / 1000000 << " ms";
 }
 
 // Cards far down listed first (a batch built out of order, the batches above waiting): Shift+Tab
