@@ -1836,9 +1836,9 @@ TEST_F(AssessmentsTest, ALargeClassIsBuiltABatchOfRowsAtATime) {
     ASSERT_TRUE(testutil::waitUntil([&] { return !c.isLoading.get() && !cards().isEmpty(); }, 30000));
     testutil::drainEvents();
     turn.stop();
-    // A loaded machine stretches a turn (Debug): the bound catches a build of the whole class (about
-    // a second here, 40 to 300 ms in batches); the count of cards built tells it exactly.
-    EXPECT_LT(turn.longestMs(), testutil::stallBudgetMs(800)) << "the window's thread stood still for " << turn.longestMs() << " ms";
+    // The bound, on the thread's own time (Debug), catches a build of the whole class (about a
+    // second here, 40 to 300 ms in batches); the count of cards built tells it exactly.
+    EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(800)) << "the window's thread worked " << turn.longestCpuMs() << " ms in one turn";
     EXPECT_EQ(cards().size(), LearnerListScreen::kColumns * LearnerListScreen::kRowsPerBatch);
     QScrollArea *scroll = testutil::scrollAreaOf(cards().value(0));
     ASSERT_TRUE(scroll);
@@ -1858,7 +1858,7 @@ TEST_F(AssessmentsTest, ALargeClassIsBuiltABatchOfRowsAtATime) {
         30000));
     testutil::drainEvents();
     turn.stop();
-    EXPECT_LT(turn.longestMs(), testutil::stallBudgetMs(800)) << "the window's thread stood still for " << turn.longestMs() << " ms";
+    EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(800)) << "the window's thread worked " << turn.longestCpuMs() << " ms in one turn";
     EXPECT_EQ(window.focusWidget()->accessibleName(), QStringLiteral("Learner %1").arg(far + 1));
     EXPECT_LE(cards().size(), 3 * LearnerListScreen::kColumns * LearnerListScreen::kRowsPerBatch)
         << "only the keyboard's batch and those in sight are built";

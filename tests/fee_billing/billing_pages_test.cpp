@@ -2359,9 +2359,9 @@ TEST_F(BillingPagesTest, ARefreshDeepInALongFamilyListKeepsTheWindowTurning) {
         30000));
     testutil::drainEvents(); // the old cards go from the event loop
     turn.stop();
-    // A loaded machine stretches a turn (Debug, 2,000 records): the bound is for a build of the whole
+    // The bound, on the thread's own time (Debug, 2,000 records), is for a build of the whole
     // list; the count of built cards below tells it exactly.
-    EXPECT_LT(turn.longestMs(), testutil::stallBudgetMs(1000)) << "the window's thread stood still for " << turn.longestMs() << " ms";
+    EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(1000)) << "the window's thread worked " << turn.longestCpuMs() << " ms in one turn";
     EXPECT_EQ(cardOf(row)->mapTo(scroll->viewport(), QPoint()).y(), place) << "the family is where it was on the screen";
     EXPECT_LT(page->findChildren<QWidget *>("familyCard").size(), 400) << "not every card above it was built";
 }

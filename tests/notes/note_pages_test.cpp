@@ -3400,9 +3400,9 @@ TEST_F(NotePagesTest, ALongListOfClassNotesComesABatchAtATime) {
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && !cards().isEmpty(); }, 30000));
     testutil::drainEvents(); // the old cards go from the event loop
     turn.stop();
-    // A loaded machine stretches a turn (Debug): the bound catches a build of the whole list (about
-    // 1.4 s here); the count of cards built tells it exactly.
-    EXPECT_LT(turn.longestMs(), testutil::stallBudgetMs(800)) << "the window's thread stood still for " << turn.longestMs() << " ms";
+    // The bound, on the thread's own time (Debug), catches a build of the whole list (about 1.4 s
+    // here); the count of cards built tells it exactly.
+    EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(800)) << "the window's thread worked " << turn.longestCpuMs() << " ms in one turn";
     EXPECT_EQ(cards().size(), BatchedCards::kBatch);
     const auto titleOf = note_pages_test_detail::noteTitle;
     const auto edit = [&](int note) { return note_pages_test_detail::editButtonOf(page, note); };
@@ -3425,7 +3425,7 @@ TEST_F(NotePagesTest, ALongListOfClassNotesComesABatchAtATime) {
         30000));
     testutil::drainEvents(); // the old cards go from the event loop
     turn.stop();
-    EXPECT_LT(turn.longestMs(), testutil::stallBudgetMs(800)) << "the window's thread stood still for " << turn.longestMs() << " ms";
+    EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(800)) << "the window's thread worked " << turn.longestCpuMs() << " ms in one turn";
     EXPECT_LE(cards().size(), 3 * BatchedCards::kBatch) << "only the keyboard's batch and those in sight are built";
 }
 
@@ -3447,7 +3447,7 @@ TEST_F(NotePagesTest, ALongListOfALearnersNotesComesABatchAtATime) {
     // The count tells it exactly; the bound (Debug, on a loaded machine) catches the whole list
     // built at once.
     EXPECT_EQ(cards().size(), BatchedCards::kBatch);
-    EXPECT_LT(turn.longestMs(), testutil::stallBudgetMs(1500)) << "the window's thread stood still for " << turn.longestMs() << " ms";
+    EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(1500)) << "the window's thread worked " << turn.longestCpuMs() << " ms in one turn";
     ASSERT_TRUE(page->canEdit());
     const auto titleOf = note_pages_test_detail::noteTitle;
     const auto edit = [&](int note) { return note_pages_test_detail::editButtonOf(page, note); };
@@ -3471,6 +3471,6 @@ TEST_F(NotePagesTest, ALongListOfALearnersNotesComesABatchAtATime) {
     EXPECT_LE(cards().size(), 3 * BatchedCards::kBatch) << "only the keyboard's batch and those in sight are built";
     // The count tells a list built again; the emptying of the 2,000 old cards goes in this turn too
     // (2.2 s once on a loaded machine), so the bound is loose.
-    EXPECT_LT(turn.longestMs(), testutil::stallBudgetMs(4000)) << "the window's thread stood still for " << turn.longestMs() << " ms";
+    EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(4000)) << "the window's thread worked " << turn.longestCpuMs() << " ms in one turn";
 }
 

@@ -770,9 +770,9 @@ TEST_F(ManualPaymentsTest, ARenderDeepInALongListKeepsTheWindowTurning) {
         ASSERT_TRUE(testutil::waitUntil(step.done, 30000));
         testutil::drainEvents();
         turn.stop();
-        // A loaded machine stretches a turn (Debug, 2,000 records): the bound is for a build of the whole
+        // The bound, on the thread's own time (Debug, 2,000 records), is for a build of the whole
         // list; the count of built cards below tells it exactly.
-        EXPECT_LT(turn.longestMs(), testutil::stallBudgetMs(1000)) << "the window's thread stood still for " << turn.longestMs() << " ms";
+        EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(1000)) << "the window's thread worked " << turn.longestCpuMs() << " ms in one turn";
     }
     ASSERT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == confirmOf(row + 1); }));
     EXPECT_EQ(cardOf(row + 1)->mapTo(scroll->viewport(), QPoint()).y(), place) << "the payment is where it was on the screen";

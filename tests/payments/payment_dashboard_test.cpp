@@ -934,7 +934,7 @@ TEST_F(PaymentDashboardTest, ALongPaymentHistoryComesABatchAtATime) {
     // The count tells it exactly; the bound (Debug, on a loaded machine) catches the whole history
     // built at once.
     EXPECT_EQ(cards().size(), BatchedCards::kBatch);
-    EXPECT_LT(turn.longestMs(), testutil::stallBudgetMs(1500)) << "the window's thread stood still for " << turn.longestMs() << " ms";
+    EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(1500)) << "the window's thread worked " << turn.longestCpuMs() << " ms in one turn";
     QScrollArea *scroll = testutil::scrollAreaOf(cards().value(0));
     ASSERT_TRUE(scroll);
     ASSERT_TRUE(testutil::scrollToEndUntil(scroll, [&] { return cards().size() >= count; }));
