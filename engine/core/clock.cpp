@@ -1,5 +1,6 @@
 #include "clock.h"
 
+#include <QCoreApplication>
 #include <QThread>
 #include <qcoro/qcorosignal.h>
 #include <algorithm>
@@ -10,6 +11,7 @@ struct ManualState {
     bool manual = false;
     qint64 nowMs = 0;
     std::vector<ClockTimer *> timers;
+    std::vector<ClockTimer *> waits; // the timers of delay() calls not ended yet
 };
 ManualState &state() {
     static ManualState s;
@@ -94,12 +96,27 @@ void Clock::advance(qint64 ms) {
     s.nowMs = target;
 }
 
+// A delay() pending on the manual clock would wait for good, its coroutine and timer kept for the
+// rest of the process: it ends now, and its timer goes with it. The wait is resumed here rather
+// than at the next turn of the event loop (where a signal's wait resumes), so that what follows it
+// runs while the clock is reset, not in whatever the loop runs next. Any other timer stops and
+// goes with the object that owns it.
 void Clock::reset() {
     auto &s = clock_detail::state();
     s.manual = false;
-    for (ClockTimer *t : s.timers)
+    std::vector<QPointer<ClockTimer>> pending;
+    for (ClockTimer *t : s.timers) {
         t->m_manualActive = false;
+        if (std::find(s.waits.begin(), s.waits.end(), t) != s.waits.end())
+            pending.emplace_back(t);
+    }
     s.timers.clear();
+    for (const QPointer<ClockTimer> &t : pending) {
+        if (t)
+            t->fire();
+        if (t)
+            QCoreApplication::sendPostedEvents(t, QEvent::MetaCall);
+    }
 }
 
 void Clock::track(ClockTimer *t) {
@@ -138,7 +155,9 @@ void Clock::singleShot(int ms, QObject *ctx, std::function<void()> f) {
 
 QCoro::Task<> Clock::delay(int ms) {
     auto *t = createTimer(nullptr, ms, true);
+    clock_detail::state().waits.push_back(t);
     t->start();
     co_await qCoro(t, &ClockTimer::timeout);
+    std::erase(clock_detail::state().waits, t);
     t->deleteLater();
 }

@@ -96,6 +96,45 @@ TEST(Clock, SingleShotGoesWithItsContext) {
     Clock::reset();
 }
 
+// A delay still waiting when the manual clock goes back to the system clock would wait for good,
+// holding its coroutine and timer for the rest of the process: the reset ends it, once. A timer an
+// object owns only stops.
+TEST(Clock, AResetEndsTheDelaysLeftWaitingOnTheManualClock) {
+    Clock::setManual(QDateTime(QDate(2026, 1, 1), QTime(8, 0)));
+    bool shortDone = false, longDone = false;
+    QObject owner;
+    auto *owned = Clock::createTimer(&owner, 1000, true);
+    int ownedFired = 0;
+    QObject::connect(owned, &ClockTimer::timeout, [&] { ++ownedFired; });
+    owned->start();
+    {
+        auto shortWait = rx_async_test_detail::slowValue(100, &shortDone);
+        auto longWait = rx_async_test_detail::slowValue(60000, &longDone); // dropped: nobody awaits it
+    }
+    Clock::advance(50);
+    auto awaited = rx_async_test_detail::slowValue(200, &shortDone);
+    Clock::advance(100);
+    testutil::serveEvents(); // a wait resumes at the next turn of the event loop
+    ASSERT_TRUE(shortDone);
+    shortDone = false;
+    EXPECT_FALSE(longDone);
+
+    Clock::reset();
+    EXPECT_TRUE(longDone);
+    EXPECT_TRUE(shortDone);
+    EXPECT_TRUE(awaited.isReady());
+    EXPECT_FALSE(owned->isActive());
+    EXPECT_EQ(ownedFired, 0);
+
+    // The waits ended are not ended again by a later reset.
+    longDone = shortDone = false;
+    Clock::setManual(QDateTime(QDate(2026, 1, 1), QTime(9, 0)));
+    Clock::reset();
+    EXPECT_FALSE(longDone);
+    EXPECT_FALSE(shortDone);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST(KeysInFlight, OneWritePerKeyEndedOnEveryWayOut) {
     KeysInFlight<qint64> lines;
     {
