@@ -66,6 +66,7 @@
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/app_style.h"
 #include "support/accessibility_audit.h"
+#include "turn_watch.h"
 
 namespace pages_test_detail {
 class Reader : public INfc {
@@ -527,7 +528,7 @@ TEST_F(ActivityPages, AnEmptySchoolShowsThePlaceholderOnce) {
         EXPECT_TRUE(b->options().disabled) << name;
         b->handleTap();
     }
-    EXPECT_FALSE(testutil::waitUntil([this] { return backend.count("getActivitiesTasks") > 0; }, 300));
+    EXPECT_FALSE(testutil::waitUntil([this] { return backend.count("getActivitiesTasks") > 0; }, testutil::scaledWaitMs(300)));
     EXPECT_FALSE(Navigator::instance().isOverlayOpen());
     EXPECT_TRUE(await(page.loadPage(20, 0, QString(), 0))->isEmpty());
 }
@@ -2523,7 +2524,7 @@ TEST_F(ActivityPages, AGymApplicationLeftWhileOutStillSendsItsForms) {
         if (c.said) {
             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(c.said); })) << toastTexts().join('|').toStdString();
         }
-        EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("addPdfsToMember") == c.uploads; }, 2000));
+        EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("addPdfsToMember") == c.uploads; }, testutil::scaledWaitMs(2000)));
         ASSERT_TRUE(testutil::settle());
         EXPECT_EQ(backend.count("addPdfsToMember"), c.uploads);
         if (c.uploads > 0) {
@@ -2960,7 +2961,7 @@ TEST_F(ActivityPages, AGymMemberFoundBeforeASchoolSwitchGetsNoVisitAtTheNextScho
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("gymMember") == 2; }));
     switchSchool("79");
     await(std::move(late));
-    EXPECT_FALSE(testutil::waitUntil(popupOpen, 300));
+    EXPECT_FALSE(testutil::waitUntil(popupOpen, testutil::scaledWaitMs(300)));
 
     // Picked at this school, the visit goes out.
     gym->members.set({UserModel::fromJson(Json{{"ID", "5"}, {"FullName", "Sipho Dlamini"}})});
@@ -3036,7 +3037,7 @@ TEST_F(ActivityPages, AnAttendanceThatWasNotRecordedIsSaid) {
         if (c.said) {
             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(error); })) << toastTexts().join('|').toStdString();
         } else {
-            EXPECT_FALSE(testutil::waitUntil([&] { return toastTexts().contains(error); }, 300));
+            EXPECT_FALSE(testutil::waitUntil([&] { return toastTexts().contains(error); }, testutil::scaledWaitMs(300)));
         }
     }
     Navigator::instance().resetForTests();
@@ -3692,7 +3693,7 @@ TEST_F(ActivityPages, TheSchoolCalendarOpenOverASchoolSwitchShowsTheNextSchools)
             ASSERT_TRUE(testutil::waitUntil([&] { return shownIds() == "n1,sport_fixture_7"; })) << shownIds().toStdString();
         }
         await(channels.addSelectedChannel(ChannelsModel::fromJson(Json{{"ChannelID", "502"}, {"roleId", "1"}})));
-        EXPECT_TRUE(testutil::waitUntil([&] { return shownIds() == "sport_fixture_8"; }, 3000)) << shownIds().toStdString();
+        EXPECT_TRUE(testutil::waitUntil([&] { return shownIds() == "sport_fixture_8"; }, testutil::scaledWaitMs(3000))) << shownIds().toStdString();
         EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(shownIds(), "sport_fixture_8");
         EXPECT_EQ(backend.last(fixturesPath)->field("school_id"), "502");

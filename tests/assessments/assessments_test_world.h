@@ -8,6 +8,7 @@
 #include "controllers/identity/user_controller.h"
 #include "core/di.h"
 #include "stores/kv_store.h"
+#include "turn_watch.h"
 
 class AssessmentsTest : public BackendTest {
 protected:
@@ -35,7 +36,7 @@ protected:
     AssessmentController &controller(const Json &list = Json::array()) {
         backend.reply("getAssessments", ok(list));
         AssessmentController &c = AssessmentController::ensure();
-        testutil::waitUntil([&] { return bool(!c.isLoading.get() && backend.last("getAssessments")); }, 5000);
+        testutil::waitUntil([&] { return bool(!c.isLoading.get() && backend.last("getAssessments")); }, testutil::scaledWaitMs(5000));
         return c;
     }
     static Json ok(Json data) { return Json{{"success", true}, {"code", 200}, {"data", std::move(data)}}; }

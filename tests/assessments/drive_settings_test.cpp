@@ -462,7 +462,7 @@ TEST_F(DriveSettingsTest, AnotherSchoolChosenOnThePageIsCheckedAgain) {
             EXPECT_EQ(backend.count("drive_getStatus"), reads);
         }
         EXPECT_EQ(nav.depth(), 1);
-        testutil::waitUntil([&] { return !open; }, 1000); // gone before the next one is opened
+        EXPECT_TRUE(testutil::waitUntil([&] { return !open; })); // gone before the next one is opened
     }
     nav.resetForTests();
 }

@@ -662,7 +662,7 @@ TEST_F(ChannelScreensTest, OnlyAJoinThatEnteredTheSchoolAsAParentOpensTheProfile
         if (QLatin1String(c.route) == QLatin1String("/myProfile")) // after the join's last wait and the profile check
             testutil::waitUntil([&] { return Navigator::instance().currentRoute() == QLatin1String(c.route); }, 8000);
         else
-            QTest::qWait(1000); // its last wait, then room for a profile page that must not open
+            settle(1000); // its last wait, then room for a profile page that must not open
         EXPECT_EQ(Navigator::instance().currentRoute(), c.route) << routes.join(", ").toStdString();
     }
 }

@@ -9,6 +9,7 @@
 #include "controllers/identity/user_controller.h"
 #include "core/di.h"
 #include "stores/kv_store.h"
+#include "turn_watch.h"
 
 class ChannelsFixture : public BackendTest {
 protected:
@@ -55,6 +56,7 @@ protected:
         return Di::putPermanent<ChannelController>();
     }
 
-    // Lets timers (the 300 ms picker navigation, the 500 ms join waits) run.
-    static void settle(int ms) { testutil::waitUntil([] { return false; }, ms); }
+    // Lets timers (the 300 ms picker navigation, the 500 ms join waits) run: ms in the normal
+    // build, longer in the slower sanitizers' build, where the same work takes a few times as long.
+    static void settle(int ms) { testutil::waitUntil([] { return false; }, testutil::scaledWaitMs(ms)); }
 };

@@ -49,6 +49,7 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/utils/unsaved_input.h"
+#include "turn_watch.h"
 
 namespace marks_pages_test_detail {
 Json subject(int id, int subjectId, const char *name, int grade = 10, int custom = 0) {
@@ -1884,7 +1885,7 @@ TEST_F(MarksPagesTest, CapturePageSendsOneDeleteForATaskOrSubTaskPressedTwice) {
         auto second = c.open();
         edit = openDialog();
         ASSERT_TRUE(press("marksDialogDelete"));
-        if (testutil::waitUntil([&] { return KitModal::top<MarksDialog>() && KitModal::top<MarksDialog>() != edit; }, 150)) {
+        if (testutil::waitUntil([&] { return KitModal::top<MarksDialog>() && KitModal::top<MarksDialog>() != edit; }, testutil::scaledWaitMs(150))) {
             // asked again: confirm, as a teacher would
             ADD_FAILURE() << "the delete was asked for again while the first was out";
             press("marksDialogDelete");

@@ -1879,9 +1879,13 @@ TEST_F(MarksReportsPagesTest, CaptureExportOffersNoMarksOfTheLastSchool) {
     auto exporting = page.exportMarks();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("exportMarksClasslist") == 1; }));
     signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
-    testutil::waitUntil([&] { return exporting.isReady(); }, 1000);
-    QWidget *top = Navigator::instance().topWidget();
-    const bool offered = top && (qobject_cast<MarksExportSheet *>(top) || top->findChild<MarksExportSheet *>());
+    const auto sheetShown = [] {
+        QWidget *top = Navigator::instance().topWidget();
+        return top && (qobject_cast<MarksExportSheet *>(top) || top->findChild<MarksExportSheet *>());
+    };
+    // The late reply is taken in: the export ends, or (the fault) offers its sheet.
+    EXPECT_TRUE(testutil::waitUntil([&] { return exporting.isReady() || sheetShown(); }));
+    const bool offered = sheetShown();
     EXPECT_FALSE(offered);
     EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
     if (offered)

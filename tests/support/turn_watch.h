@@ -22,6 +22,10 @@ inline constexpr int kBuildSlowdown = 1;
 // by this one: the same in the normal build, scaled in an instrumented one.
 constexpr qint64 stallBudgetMs(qint64 normalMs) { return normalMs * kBuildSlowdown; }
 
+// A wall-clock wait given for the normal build (for timers of the program to run, or for something
+// not to happen), as long in this build's terms.
+constexpr int scaledWaitMs(int normalMs) { return normalMs * kBuildSlowdown; }
+
 // The calling thread's own time so far, in microseconds: what it did, not the turns other
 // programs took from it.
 inline qint64 threadCpuUs() {
