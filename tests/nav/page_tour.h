@@ -254,19 +254,49 @@ inline QStringList unnamedControls(QWidget *page) {
     return out;
 }
 
+// A dialog or sheet that takes typed words opens with the keyboard in its first text field (in
+// the order Tab goes), or in a choice or number field standing before it: what is wrong when it
+// does not, else empty. The window's own focus is read, as the window hands it back when it is
+// made the active one again.
+inline QString firstFieldProblem(QWidget *frame) {
+    const QList<QWidget *> inner = frame->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    QWidget *focused = QApplication::focusWidget() ? QApplication::focusWidget() : frame->window()->focusWidget();
+    QList<QWidget *> fields; // up to the first text field
+    for (QWidget *w : FocusOrder::of(inner.isEmpty() ? frame : inner.first())) {
+        auto *line = qobject_cast<QLineEdit *>(w);
+        auto *plain = qobject_cast<QPlainTextEdit *>(w);
+        auto *rich = qobject_cast<QTextEdit *>(w);
+        const bool text = (line && !line->isReadOnly() && !partOfAControl(line)) || (plain && !plain->isReadOnly()) || (rich && !rich->isReadOnly());
+        if (text || qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w))
+            fields << w;
+        if (!text)
+            continue;
+        for (QWidget *f : std::as_const(fields))
+            if (focused == f || (focused && f->isAncestorOf(focused)))
+                return {};
+        return QStringLiteral("it opened with the keyboard on ") + (focused ? describe(focused) : QStringLiteral("nothing")) +
+               QStringLiteral(", not in its first field ") + describe(w);
+    }
+    return {}; // no words to type
+}
+
 // Presses every visible, enabled button of the page once (not those that go back; of a menu button,
 // each entry of its menu), then the buttons of a dialog or sheet that press opened, closes what is
 // still open and comes back to the page when a press opened another. What it checks is that
 // nothing crashes, hangs or is left open; with `unnamed`, each dialog or sheet a press opened is
-// also read as a screen reader reads it (its own name, its controls' names, what the audit finds),
+// also read as a screen reader reads it (its own name, its controls' names, what the audit finds)
+// and, when it first comes on top, must have the keyboard in its first field (firstFieldProblem),
 // one line a problem. With `pressed`, each press is told to it ("Save (saveButton/QPushButton …)"),
 // once it has settled; its false ends the presses. With `escapeKept`, Escape is tried on each
-// dialog or sheet a press opened (see there); `inDialog` is handed each such dialog's frame first.
+// dialog or sheet a press opened (see there); `inDialog` is handed each such dialog's frame first,
+// with `reopen`, which closes what is open and makes the same press again, giving the frame it
+// opened (null when none did), so that each of a dialog's buttons can be tried on it in turn. The
+// frame open when `inDialog` returns is the one Escape is tried on.
 // Returns the presses made on the page.
 inline int pressEveryButton(QWidget *page, QStringList *unnamed = nullptr,
                             const std::function<bool(const QString &press)> &pressed = {},
                             QStringList *escapeKept = nullptr,
-                            const std::function<void(QWidget *frame, const QString &press)> &inDialog = {}) {
+                            const std::function<void(QWidget *frame, const QString &press, const std::function<QWidget *()> &reopen)> &inDialog = {}) {
     Navigator &nav = Navigator::instance();
     // A menu or a dialog runs an event loop of its own inside the press; this closes it there.
     QTimer closer;
@@ -293,11 +323,23 @@ inline int pressEveryButton(QWidget *page, QStringList *unnamed = nullptr,
     QString opener;                            // the press of the page whose dialogs are pressed
     // The buttons of the dialogs and sheets a press opened are pressed too, as long as each is open.
     QSet<const QWidget *> read; // the frames read already (a dialog stays open over several presses)
+    QList<QPointer<QWidget>> met; // the frames seen on top since the page's presses began
     const auto readDialogs = [&] {
         if (!unnamed || !shown)
             return;
         // Every dialog and sheet open in the window, those shown through the navigator directly too.
-        for (QWidget *frame : shown->window()->findChildren<QWidget *>()) {
+        const QList<QWidget *> all = shown->window()->findChildren<QWidget *>();
+        QWidget *top = nullptr; // the frame raised last: it has the keyboard, when it is new
+        for (QWidget *frame : all)
+            if (frame->inherits("OverlayFrame") && frame->isVisible())
+                top = frame;
+        if (top && !met.contains(top)) {
+            met << top;
+            const QList<QWidget *> inner = top->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+            if (const QString o = firstFieldProblem(top); !o.isEmpty())
+                *unnamed << QStringLiteral("the dialog ") + (inner.isEmpty() ? describe(top) : describe(inner.first())) + QStringLiteral(": ") + o;
+        }
+        for (QWidget *frame : all) {
             if (!frame->inherits("OverlayFrame") || !frame->isVisible() || read.contains(frame))
                 continue;
             read.insert(frame);
@@ -358,17 +400,40 @@ inline int pressEveryButton(QWidget *page, QStringList *unnamed = nullptr,
                                (inside ? QString() : QStringLiteral(" (the keyboard was not in it)"));
         }
     };
-    const auto settle = [&] {
-        testutil::waitForAnswers(3000); // what the press asked is answered
-        readDialogs();
-        if (inDialog && shown) {
-            QWidget *top = nullptr; // the frame raised last
+    QPointer<QAbstractButton> pressing; // the press being made: a button of the page,
+    QPointer<QAction> choosing;         // or an entry of a menu button's menu
+    const auto topFrame = [&]() -> QWidget * {
+        QWidget *top = nullptr; // the frame raised last
+        if (shown)
             for (QWidget *frame : shown->window()->findChildren<QWidget *>())
                 if (frame->inherits("OverlayFrame") && frame->isVisible())
                     top = frame;
-            if (top)
-                inDialog(top, opener);
+        return top;
+    };
+    const std::function<QWidget *()> reopen = [&]() -> QWidget * {
+        for (int i = 0; i < 6 && !KitModal::openContents().isEmpty(); ++i) {
+            for (QWidget *content : KitModal::openContents())
+                KitModal::close(content);
+            testutil::waitUntil([] { return false; }, 20);
         }
+        dropDeleted();
+        if (!backToThePage())
+            return nullptr;
+        if (choosing && choosing->isEnabled() && choosing->isVisible())
+            choosing->trigger();
+        else if (!choosing && pressing && pressing->isVisible() && pressing->isEnabled())
+            pressing->click();
+        else
+            return nullptr;
+        testutil::waitForAnswers(3000);
+        return topFrame();
+    };
+    const auto settle = [&] {
+        testutil::waitForAnswers(3000); // what the press asked is answered
+        readDialogs();
+        if (inDialog && shown)
+            if (QWidget *top = topFrame())
+                inDialog(top, opener, reopen);
         escapeTheDialog();
         pressDialogButtons();
         for (int i = 0; i < 6 && !KitModal::openContents().isEmpty(); ++i) {
@@ -411,6 +476,8 @@ inline int pressEveryButton(QWidget *page, QStringList *unnamed = nullptr,
                     continue;
                 const QString what = QStringLiteral("the menu entry \"") + a->text() + QStringLiteral("\" of ") + pressName(b);
                 opener = what;
+                pressing = b;
+                choosing = a;
                 a->trigger();
                 ++count;
                 settle();
@@ -421,6 +488,8 @@ inline int pressEveryButton(QWidget *page, QStringList *unnamed = nullptr,
         }
         const QString what = pressName(b);
         opener = what;
+        pressing = b;
+        choosing = nullptr;
         b->click();
         ++count;
         settle();

@@ -11,7 +11,9 @@
 // language.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QLabel>
 #include <QMap>
@@ -37,6 +39,12 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/builders/page_frame_env.h"
+#include "widgets/input/fixed_auto_complete.h"
+#include "widgets/input/k_auto_complete.h"
+#include "widgets/input/k_text_field.h"
+#include "widgets/input/person_list_view.h"
+#include "widgets/input/person_search_sheet.h"
+#include "widgets/input/teacher_auto_complete_modal.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 
@@ -247,8 +255,11 @@ protected:
     // Tab follows the order the controls stand in,
     // Enter in a text field (of the page, or of a dialog or sheet a press opens) does something, and
     // Escape closes the drawer and each dialog or sheet a press opens (typed in, it asks first; a
-    // tile the role may not open says so in one). The home page's tabs and the sheets its cards open
-    // when held are used so too.
+    // tile the role may not open says so in one). A dialog or sheet that takes typed words opens with
+    // the keyboard in its first field. The dialogs a dialog's buttons open (each pressed with Enter)
+    // are used so too, and once Escape has closed one the keyboard is back on what opened it. Each
+    // suggestion field and chooser of people is filled from the keyboard (typed in, Down, Enter).
+    // The home page's tabs and the sheets its cards open when held are used so too.
     // Then Enter in the text fields of every other page.
     void useTheDrawerAndItsPagesWithTheKeyboard() {
         auto &hooks = PageFrameEnv::hooks(); // as the program's window sets them
@@ -265,6 +276,7 @@ protected:
         ASSERT_TRUE(testutil::waitUntil([&] { return QApplication::activeWindow() == &host; }));
 
         QStringList problems;
+        int overDialogs = 0, suggested = 0; // the dialogs opened over a dialog, the suggestion fields and choosers used
         // The page has settled once every call it made is answered and what the answers built is
         // laid out, the window idle. A quiet log says only that no call went out lately: on a
         // loaded machine an answer could still be on its way, or just taken in and not laid out,
@@ -497,6 +509,290 @@ protected:
                 QTest::keyClick(typedIn, Qt::Key_Backspace);
             }
         };
+        // The control with the window's keyboard focus (the application has none while another
+        // window, a closed menu's, was the active one last).
+        const auto focusedNow = [&]() -> QWidget * {
+            return QApplication::focusWidget() ? QApplication::focusWidget() : window().focusWidget();
+        };
+        // The window made the active one again when another took that from it (a menu a press opened
+        // and the tour closed): keys pressed in it reach its controls as a person's would.
+        const auto activate = [&] {
+            if (QApplication::activeWindow() == &window())
+                return;
+            window().activateWindow();
+            testutil::waitUntil([&] { return QApplication::activeWindow() == &window(); }, 300);
+        };
+        // Keys go where the window sends them: to an open pop-up (a completer's list), else to the
+        // control with the focus.
+        const auto keyWhereItGoes = [&](Qt::Key key) {
+            QWidget *to = QApplication::activePopupWidget();
+            if (!to)
+                to = focusedNow();
+            if (to)
+                QTest::keyClick(to, key);
+        };
+        // The content a dialog's or sheet's frame shows.
+        const auto contentOf = [](QWidget *frame) -> QWidget * {
+            const QList<QWidget *> inner = frame->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+            return inner.isEmpty() ? frame : inner.first();
+        };
+        // A dialog or sheet that takes typed words opens with the keyboard in its first text field.
+        const auto keyboardInFirstField = [&](const QString &label, QWidget *frame) {
+            if (const QString o = page_tour::firstFieldProblem(frame); !o.isEmpty())
+                problems << label + QStringLiteral(": ") + o;
+        };
+        // Each suggestion field shown inline (of the page, or of a dialog over it) filled from the
+        // keyboard as a person does: a letter typed, Down to the first suggestion, Enter. The field
+        // then holds that suggestion (which is what its form reads), its list has gone, no button was
+        // pressed by that Enter and the keyboard is still in the field. What was there is put back.
+        const auto fillSuggestionFields = [&](const QString &label, QWidget *root) {
+            const QPointer<QWidget> shown(root);
+            struct Field {
+                QPointer<QWidget> picker;
+                QPointer<QLineEdit> edit;
+            };
+            QList<Field> fields;
+            for (KAutoComplete *a : root->findChildren<KAutoComplete *>())
+                if (a->isVisible() && !a->usesModal() && a->inlineEdit()->isEnabled())
+                    fields << Field{a, a->inlineEdit()};
+            for (FixedAutoComplete *a : root->findChildren<FixedAutoComplete *>())
+                if (a->isVisible() && !a->usesModal() && a->inlineField())
+                    if (auto *e = a->inlineField()->findChild<QLineEdit *>(); e && e->isVisible() && e->isEnabled() && !e->isReadOnly())
+                        fields << Field{a, e};
+            for (const Field &f : std::as_const(fields)) {
+                if (!shown || !shown->isVisible() || !f.picker || !f.edit)
+                    break;
+                auto *fixedList = qobject_cast<KAutoComplete *>(f.picker.data());
+                auto *searched = qobject_cast<FixedAutoComplete *>(f.picker.data());
+                const QString what = page_tour::describe(f.picker), before = f.edit->text();
+                QString typed = QStringLiteral("a"); // a letter most names hold
+                if (fixedList) {
+                    typed.clear();
+                    for (QChar c : QStringLiteral("aeiorstnl"))
+                        if (typed.isEmpty() && !fixedList->inlineOptions(QString(c)).isEmpty())
+                            typed = c;
+                    if (typed.isEmpty())
+                        continue; // nothing to offer
+                }
+                activate();
+                f.edit->setFocus(Qt::TabFocusReason);
+                f.edit->selectAll();
+                QTest::keyClicks(f.edit, typed);
+                QString offered; // the first suggestion shown
+                testutil::waitUntil([&] {
+                    if (!f.picker || !f.edit)
+                        return true;
+                    if (fixedList) {
+                        const QAbstractItemView *popup = f.edit->completer() ? f.edit->completer()->popup() : nullptr;
+                        if (popup && popup->isVisible() && popup->model()->rowCount() > 0)
+                            offered = popup->model()->index(0, 0).data().toString();
+                    } else if (searched->suggestionBoxShown() && !searched->suggestions().isEmpty() && !searched->isLoading()) {
+                        offered = searched->suggestions().first();
+                    }
+                    return !offered.isEmpty();
+                }, 4000);
+                if (!f.picker || !f.edit)
+                    break;
+                if (offered.isEmpty()) {
+                    if (fixedList) // a search the sample school answers with no rows offers nothing to choose
+                        problems << label + QStringLiteral(": typing \"") + typed + QStringLiteral("\" in ") + what + QStringLiteral(" shows no suggestions");
+                } else {
+                    ++suggested;
+                    int clicked = 0;
+                    QList<QMetaObject::Connection> taps;
+                    for (QAbstractButton *b : host.findChildren<QAbstractButton *>())
+                        taps << QObject::connect(b, &QAbstractButton::clicked, [&clicked] { ++clicked; });
+                    keyWhereItGoes(Qt::Key_Down);
+                    keyWhereItGoes(Qt::Key_Return);
+                    testutil::waitUntil([] { return false; }, 60);
+                    for (const QMetaObject::Connection &c : std::as_const(taps))
+                        QObject::disconnect(c);
+                    if (clicked > 0)
+                        problems << label + QStringLiteral(": the Enter that chose a suggestion in ") + what + QStringLiteral(" also pressed a button");
+                    if (!shown || !shown->isVisible()) {
+                        if (clicked == 0 && fixedList)
+                            problems << label + QStringLiteral(": choosing a suggestion in ") + what + QStringLiteral(" with Enter closed what it was in");
+                        break;
+                    }
+                    if (!f.picker || !f.edit) { // the choice built the field again: the keyboard stays in what it was in
+                        settle(nullptr);
+                        if (shown && shown->isVisible() && !(focusedNow() && shown->isAncestorOf(focusedNow())))
+                            problems << label + QStringLiteral(": the keyboard was lost once a suggestion was chosen in ") + what + QStringLiteral(" (it is on ") +
+                                            (focusedNow() ? page_tour::describe(focusedNow()) : QStringLiteral("nothing")) + QLatin1Char(')');
+                        break;
+                    }
+                    const QString value = fixedList ? fixedList->value() : f.edit->text();
+                    const bool listShown = fixedList ? f.edit->completer()->popup()->isVisible() : searched->suggestionBoxShown();
+                    if (value != offered)
+                        problems << label + QStringLiteral(": Down and Enter in ") + what + QStringLiteral(" gave \"") + value +
+                                        QStringLiteral("\", not the first suggestion \"") + offered + QLatin1Char('"');
+                    else if (listShown)
+                        problems << label + QStringLiteral(": the suggestions of ") + what + QStringLiteral(" stayed open after Enter chose one");
+                    if (focusedNow() != f.edit.data())
+                        problems << label + QStringLiteral(": the keyboard left ") + what + QStringLiteral(" once a suggestion was chosen (it is on ") +
+                                        (focusedNow() ? page_tour::describe(focusedNow()) : QStringLiteral("nothing")) +
+                                        QLatin1Char(')');
+                }
+                if (QWidget *popup = QApplication::activePopupWidget())
+                    popup->close();
+                if (f.edit && f.edit->text() != before) {
+                    f.edit->setText(before); // the form as it was
+                    if (f.edit && f.edit->hasFocus())
+                        QTest::keyClick(f.edit, Qt::Key_Escape); // a search the text set off (Escape there closes only its list)
+                }
+                settle(nullptr);
+            }
+        };
+        // A chooser of people that opens a search sheet (a teacher for the class list), used from the
+        // keyboard: Enter on its box, a letter typed in the sheet's search box, Down, Enter. The sheet
+        // closes with that person, the chooser shows them and the keyboard is back on its box.
+        const auto chooseFromSheets = [&](const QString &label, QWidget *root) {
+            const QPointer<QWidget> shown(root);
+            QList<QPointer<TeacherAutoCompleteModal>> choosers;
+            for (TeacherAutoCompleteModal *c : root->findChildren<TeacherAutoCompleteModal *>())
+                if (c->isVisible() && c->box() && c->box()->isEnabled())
+                    choosers << c;
+            for (const QPointer<TeacherAutoCompleteModal> &chooser : std::as_const(choosers)) {
+                if (!shown || !shown->isVisible() || !chooser)
+                    break;
+                const QString what = page_tour::describe(chooser);
+                const QPointer<QWidget> box(chooser->box());
+                const QPointer<QWidget> under = topDialog();
+                activate();
+                pressEnter(box);
+                if (!testutil::waitUntil([&] { return topDialog() && topDialog() != under.data(); }, 500)) {
+                    problems << label + QStringLiteral(": Enter on ") + what + QStringLiteral(" opened no search");
+                    continue;
+                }
+                const QPointer<QWidget> sheet = topDialog();
+                auto *search = contentOf(sheet)->findChild<PersonSearchSheet *>();
+                if (!search)
+                    search = qobject_cast<PersonSearchSheet *>(contentOf(sheet));
+                const QString at = label + QStringLiteral(", the search ") + what + QStringLiteral(" opened");
+                keyboardInFirstField(at, sheet);
+                if (!search) {
+                    escapeCloses(at);
+                    continue;
+                }
+                search->searchBox()->setFocus(Qt::TabFocusReason);
+                QTest::keyClicks(search->searchBox(), QStringLiteral("a"));
+                if (!testutil::waitUntil([&] { return !sheet || (!search->isLoading() && search->list()->count() > 0); }, 4000)) {
+                    escapeCloses(at); // the sample school has no one to offer
+                    continue;
+                }
+                ++suggested;
+                keyWhereItGoes(Qt::Key_Down);
+                keyWhereItGoes(Qt::Key_Return);
+                testutil::waitUntil([&] {
+                    page_tour::dropDeleted();
+                    return !sheet || !sheet->isVisible();
+                }, 500);
+                if (sheet && sheet->isVisible()) {
+                    problems << at + QStringLiteral(": Down and Enter in its search box chose no one");
+                    escapeCloses(at);
+                    continue;
+                }
+                settle(nullptr);
+                if (!chooser || !shown || !shown->isVisible())
+                    break;
+                if (!chooser->chosenTeacher())
+                    problems << at + QStringLiteral(": the person chosen with Enter did not reach ") + what;
+                if (box && box->isVisible() && focusedNow() != box.data())
+                    problems << at + QStringLiteral(": the keyboard did not come back to ") + what + QStringLiteral(" (it is on ") +
+                                    (focusedNow() ? page_tour::describe(focusedNow()) : QStringLiteral("nothing")) +
+                                    QLatin1Char(')');
+            }
+        };
+        // The dialogs and sheets the buttons of a dialog open (two presses from the page), each button
+        // pressed with Enter, the dialog opened again for the next one when a press closed it: what
+        // opens over it reads as the others do, takes the keyboard in its first field, its fields take
+        // Enter, Escape over typed words asks, and Escape closes it with the keyboard back in the
+        // dialog below, on the control that opened it. Returns whether a press may have changed the
+        // dialog left open (a new one is then opened for what follows).
+        const auto useDialogsOver = [&](const QString &label, QWidget *first, const std::function<QWidget *()> &reopen) {
+            bool changed = false;
+            QPointer<QWidget> frame(first);
+            if (!frame || !frame->isVisible())
+                return changed;
+            // The dialog's controls a press opens something with, by what they say (the nth alike).
+            const auto pressables = [&](QWidget *f) {
+                QList<QWidget *> out;
+                for (QWidget *w : FocusOrder::of(contentOf(f)))
+                    if ((qobject_cast<QAbstractButton *>(w) || KitAccessibility::isPressable(w)) && w->isVisible() && w->isEnabled() &&
+                        !page_tour::spokenName(w).isEmpty())
+                        out << w;
+                return out;
+            };
+            QList<QPair<QString, int>> controls;
+            for (QWidget *w : pressables(frame)) {
+                int nth = 0;
+                for (const auto &c : std::as_const(controls))
+                    nth += c.first == page_tour::spokenName(w);
+                controls.append({page_tour::spokenName(w), nth});
+            }
+            for (const auto &[name, nth] : std::as_const(controls)) {
+                if (!frame || !frame->isVisible() || topDialog() != frame.data()) {
+                    frame = reopen();
+                    changed = false;
+                    settle(nullptr);
+                }
+                if (!frame)
+                    break;
+                QWidget *control = nullptr;
+                int seenAlike = 0;
+                for (QWidget *w : pressables(frame))
+                    if (page_tour::spokenName(w) == name && seenAlike++ == nth)
+                        control = w;
+                if (!control)
+                    continue;
+                const QPointer<QWidget> pressed(control);
+                const QPointer<QWidget> below(frame);
+                activate();
+                pressEnter(control);
+                changed = true;
+                testutil::waitUntil([&] { return topDialog() != below.data() && topDialog() != nullptr; }, 400);
+                settle(nullptr);
+                const QPointer<QWidget> over = topDialog();
+                if (!over || over == below.data())
+                    continue;
+                const QString then = label + QStringLiteral(", then ") + name;
+                ++overDialogs;
+                if (page_tour::spokenName(over).isEmpty())
+                    problems << then + QStringLiteral(": the dialog has no name");
+                keyboardInFirstField(then, over);
+                audit(then, over);
+                enterInFields(then, over);
+                if (over && over->isVisible() && topDialog() == over.data())
+                    escapeOverTyped(then, over);
+                if (over && over->isVisible() && topDialog() == over.data()) {
+                    QWidget *focused = focusedNow();
+                    QTest::keyClick(focused && over->isAncestorOf(focused) ? focused : over.data(), Qt::Key_Escape);
+                    const bool gone = testutil::waitUntil([&] {
+                        page_tour::dropDeleted();
+                        return !over || !over->isVisible();
+                    }, 400);
+                    if (!gone) {
+                        problems << then + QStringLiteral(": Escape left the dialog ") + page_tour::describe(contentOf(over)) + QStringLiteral(" open");
+                    } else if (below && below->isVisible() && topDialog() == below.data()) {
+                        testutil::waitUntil([&] { return focusedNow() && below->isAncestorOf(focusedNow()); }, 300);
+                        QWidget *now = focusedNow();
+                        if (!now || !below->isAncestorOf(now))
+                            problems << then + QStringLiteral(": once it closed the keyboard was not back in the dialog below (it is on ") +
+                                            (now ? page_tour::describe(now) : QStringLiteral("nothing")) + QLatin1Char(')');
+                        else if (pressed && pressed->isVisible() && pressed->isEnabled() && now != pressed.data() && !pressed->isAncestorOf(now))
+                            problems << then + QStringLiteral(": once it closed the keyboard was on ") + page_tour::describe(now) +
+                                            QStringLiteral(", not back on ") + page_tour::describe(pressed);
+                    }
+                }
+                // Whatever is still open over the dialog goes.
+                for (int i = 0; i < 4 && below && topDialog() && topDialog() != below.data() && !KitModal::openContents().isEmpty(); ++i) {
+                    KitModal::close(KitModal::openContents().last());
+                    testutil::waitUntil([] { return false; }, 20);
+                }
+                page_tour::dropDeleted();
+            }
+            return changed;
+        };
         QSet<QString> seen;
         const auto usePage = [&](const QString &label, QWidget *page) {
             // Watched before the settle: a page that goes away while its answers land is gone after it.
@@ -506,6 +802,10 @@ protected:
                 return;
             audit(label, page);
             enterInFields(label, page);
+            if (alive && nav.currentPage() == page)
+                fillSuggestionFields(label, page);
+            if (alive && nav.currentPage() == page)
+                chooseFromSheets(label, page);
             while (alive && nav.currentPage() != page && nav.depth() > 1) {
                 nav.back();
                 testutil::waitUntil([&] { return nav.currentPage() == page; }, 300);
@@ -513,13 +813,30 @@ protected:
             if (!alive || nav.currentPage() != page)
                 return;
             QStringList escapes;
-            page_tour::pressEveryButton(page, nullptr, {}, &escapes, [&](QWidget *frame, const QString &press) {
+            page_tour::pressEveryButton(page, nullptr, {}, &escapes, [&](QWidget *frame, const QString &press, const std::function<QWidget *()> &reopen) {
                 const QString at = label + QStringLiteral(", in what ") + press + QStringLiteral(" opened");
                 const QPointer<QWidget> open(frame); // Enter may have saved and closed it
+                keyboardInFirstField(at, frame);
                 audit(at, frame);
                 enterInFields(at, frame);
                 if (open && open->isVisible())
                     escapeOverTyped(at, open);
+                bool changed = useDialogsOver(at, open, reopen);
+                // Its suggestion fields and choosers, on the dialog as it opens.
+                QPointer<QWidget> top(topDialog());
+                if (top && (!top->findChildren<KAutoComplete *>().isEmpty() || !top->findChildren<FixedAutoComplete *>().isEmpty() ||
+                            !top->findChildren<TeacherAutoCompleteModal *>().isEmpty())) {
+                    if (changed)
+                        top = reopen();
+                    if (top) {
+                        fillSuggestionFields(at, top);
+                        chooseFromSheets(at, top);
+                    }
+                    changed = true;
+                }
+                // Escape is tried next on the dialog as it opens.
+                if (changed || !topDialog())
+                    reopen();
             });
             for (const QString &e : std::as_const(escapes))
                 problems << label + QStringLiteral(": ") + e;
@@ -580,6 +897,7 @@ protected:
                     settle(nullptr);
                     if (page_tour::spokenName(sheet).isEmpty())
                         problems << at + QStringLiteral(": the sheet has no name");
+                    keyboardInFirstField(at, sheet);
                     audit(at, sheet);
                     enterInFields(at, sheet);
                     QStringList actions; // the sheet's buttons, by what they say
@@ -610,6 +928,7 @@ protected:
                         if (QWidget *over = topDialog(); over && over != again.data() && nav.currentPage() == home.data()) {
                             if (page_tour::spokenName(over).isEmpty())
                                 problems << then + QStringLiteral(": the dialog has no name");
+                            keyboardInFirstField(then, over);
                             audit(then, over);
                             enterInFields(then, over);
                             escapeCloses(then);
@@ -718,8 +1037,12 @@ protected:
                 usePage(at + QStringLiteral(" (") + route + QLatin1Char(')'), nav.currentPage());
             }
         }
-        std::cout << "Pages opened from the drawer: " << visited << "\n";
+        std::cout << "Pages opened from the drawer: " << visited << ", dialogs opened over a dialog: " << overDialogs
+                  << ", suggestion fields and choosers filled: " << suggested << "\n";
         EXPECT_GT(visited, 3);
+        if (person.roleId == QLatin1String("1")) { // an administrator's pages have dialogs that open dialogs
+            EXPECT_GT(overDialogs, 0);
+        }
         // The pages no menu of the sample school leads to, opened by name as other pages open them:
         // Enter in their text fields as well.
         const Tour tour = visitEveryPage([&](const QString &label, QWidget *page) {

@@ -3,8 +3,10 @@
 // inside a dialog and the keyboard's focus is marked; fields keep their height and their calm
 // colour until typed in; toasts keep their text readable.
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QDateEdit>
 #include <QListView>
 #include <QTimeEdit>
@@ -40,6 +42,7 @@
 #include "core/clock.h"
 #include "widgets/input/fixed_auto_complete.h"
 #include "widgets/input/k_address_search.h"
+#include "widgets/input/k_auto_complete.h"
 #include "widgets/input/k_multi_select_chips.h"
 #include "widgets/input/learner_search_modal.h"
 #include "widgets/input/search_sheet.h"
@@ -280,6 +283,54 @@ TEST_F(KeyboardTest, EnterInADialogsPlainFieldsWalksThemAndPressesTheMainButton)
     EXPECT_EQ(mainPresses, 1) << "a held Enter pressed Save again";
     EXPECT_EQ(first->text(), "Thandi");
     EXPECT_EQ(pagePresses, 0);
+    KitModal::close(content);
+    testutil::await(std::move(task));
+}
+
+// A pick-from-list field as a dialog's last field, filled from the keyboard: typed in, its list
+// opens; Down and Enter there choose the first row, which is then the field's value, and press
+// nothing else (the dialog's Add is not pressed with a half-made form); Escape closes only the
+// list. The keyboard stays in the field, and the next Enter there presses Add.
+TEST_F(KeyboardTest, ASuggestionFieldIsFilledFromTheKeyboardAndItsEnterPressesNothingElse) {
+    int mainPresses = 0;
+    QStringList told;
+    auto *content = new QWidget;
+    auto *lay = new QVBoxLayout(content);
+    auto *title = new QLineEdit;
+    auto *sport = new KAutoComplete({"Soccer", "Hockey", "Chess"}, "Sport", [&told](const QString &s) { told << s; });
+    lay->addWidget(title);
+    lay->addWidget(sport);
+    lay->addWidget(new KButton("Add", {.onTap = [&] { ++mainPresses; }, .mainAction = true}));
+    auto task = KitModal::show(content, {.escapeCloses = true});
+    settle();
+    ASSERT_FALSE(sport->usesModal());
+    QLineEdit *edit = sport->inlineEdit();
+    // Keys go where the window sends them: to the open list, else to the focused control.
+    const auto key = [](Qt::Key k) {
+        QWidget *to = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+        ASSERT_TRUE(to);
+        QTest::keyClick(to, k);
+    };
+    edit->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(edit, "h");
+    QAbstractItemView *list = edit->completer()->popup();
+    ASSERT_TRUE(list->isVisible()) << "typing showed no suggestions";
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_TRUE(KitModal::openContents().contains(content)) << "Escape over the suggestions closed the dialog";
+    QTest::keyClicks(edit, "o");
+    ASSERT_TRUE(list->isVisible());
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(sport->value(), "Hockey");
+    EXPECT_EQ(told, QStringList{"Hockey"});
+    EXPECT_EQ(mainPresses, 0) << "the Enter that chose a suggestion also pressed Add";
+    EXPECT_TRUE(edit->hasFocus());
+    ASSERT_TRUE(KitModal::openContents().contains(content));
+    key(Qt::Key_Return);
+    EXPECT_EQ(mainPresses, 1) << "Enter in the filled last field did not press Add";
     KitModal::close(content);
     testutil::await(std::move(task));
 }
