@@ -31,11 +31,41 @@ TEST(AppLocalizationsTest, TextsAndMessagesInEachLanguage) {
     EXPECT_THROW(L::lookup("fr"), std::invalid_argument);
 }
 
-TEST(AppLocalizationsTest, MissingTranslationReadsInEnglish) {
-    // isiZulu has no wording yet for this text: the English one stands in.
-    EXPECT_EQ(L(L::Language::Zu).loadingApplication(), "Loading application...");
+TEST(AppLocalizationsTest, StartUpTextsAndUnknownKeys) {
+    EXPECT_EQ(L(L::Language::Zu).loadingApplication(), "Kulayisha uhlelo...");
+    EXPECT_EQ(L(L::Language::Zu).pleaseWait(), "Sicela ulinde...");
     EXPECT_EQ(L(L::Language::Af).loadingApplication(), "Laai toepassing...");
     EXPECT_EQ(L(L::Language::Af).text(QStringLiteral("noSuchKey")), QString());
+}
+
+// Every text and message of the catalogue is given in each shipped language: one left empty
+// would show in English on a screen that is otherwise translated. Messages keep their value in
+// every language.
+TEST(AppLocalizationsTest, EveryShippedLanguageCoversEveryText) {
+    struct Row {
+        const char *key;
+        const char *text[3];
+        bool message;
+    };
+    const Row rows[] = {
+#define L10N_TEXT(key, en, af, zu) {#key, {en, af, zu}, false},
+#include "l10n/app_texts.inc"
+#undef L10N_TEXT
+#define L10N_MESSAGE(key, en, af, zu) {#key, {en, af, zu}, true},
+#include "l10n/app_messages.inc"
+#undef L10N_MESSAGE
+    };
+    const char *const languages[] = {"English", "Afrikaans", "isiZulu"};
+    QStringList missing;
+    for (const Row &r : rows) {
+        for (int l = 0; l < 3; ++l) {
+            const QString t = QString::fromUtf8(r.text[l]).trimmed();
+            if (t.isEmpty() || (r.message && !t.contains(QLatin1String("%1"))))
+                missing << QStringLiteral("%1 (%2)").arg(QLatin1String(r.key), QLatin1String(languages[l]));
+        }
+    }
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(L::keys().size(), qsizetype(std::size(rows)));
 }
 
 // A text given in three languages whose entry for the language in force is empty reads in English,
