@@ -55,7 +55,7 @@ enum class As {
     CommaList,      // a text split at every ",", empty pieces dropped (a list of texts as it is); written as a list
     OneOrTrue,      // true for true or a text form "1" or "true"; written as true/false
     // The lenient number rules of the fee records (and later money records):
-    Whole,          // TypeUtil::toInt: digits and "-" of a text, a real truncated; 0 when unreadable
+    Whole,          // TypeUtil::toInt: the number a text spells, a real truncated; 0 when unreadable
     Real,           // TypeUtil::toDouble; 0 when unreadable
     Amount,         // Money::read: to the cent, 0 when unreadable; beyond 2^53 cents fails (strict)
     NumberOne,      // true exactly for the number 1 (1.0 too) or true; written as 1/0

@@ -14,46 +14,80 @@ const Json &nullJson() {
     return null;
 }
 
-QString cleaned(const QString &text, bool allowPoint) {
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        const ushort u = c.unicode();
-        if ((u >= '0' && u <= '9') || u == '-' || (allowPoint && u == '.'))
-            out.append(c);
-    }
-    return out;
+// The number a text spells, as amounts and counts are written: blanks around it, a sign, an
+// "R" before the digits, the whole part in groups of three split by commas or blanks ("1,234",
+// "R 1 234.50"), "." before the decimals, or a comma before one or two decimals where the whole
+// part has no comma groups ("1 250,50", "99,5"). Anything else ("12abc", "12.7.1", "1e5", "15%",
+// "12-3") is none: keeping only its digits would read another number.
+struct TextNumber {
+    bool negative = false;
+    QString whole;    // digits, no leading zeros (empty for 0)
+    QString fraction; // digits after the decimal mark
+};
+
+// A text of digits alone, with an optional "-" before them (most numbers sent as text).
+bool plainDigits(const QString &text) {
+    const qsizetype from = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (text.size() <= from)
+        return false;
+    for (qsizetype i = from; i < text.size(); ++i)
+        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
+            return false;
+    return true;
 }
 
-// Integer parse of an already cleaned text: an optional leading "-" and digits only.
-std::optional<qint64> parseCleanInt(const QString &t) {
-    if (t.isEmpty())
+std::optional<TextNumber> textNumber(const QString &text) {
+    if (plainDigits(text)) {
+        TextNumber n;
+        n.negative = text.startsWith(QLatin1Char('-'));
+        n.whole = text.mid(n.negative ? 1 : 0);
+        while (n.whole.startsWith(QLatin1Char('0')))
+            n.whole.remove(0, 1);
+        return n;
+    }
+    static const QRegularExpression re(QStringLiteral(
+        "^([+-]?)(?:[Rr] *([+-]?))?"
+        "(?:([0-9]*|[0-9]{1,3}(?:,[0-9]{3})+|[0-9]{1,3}(?:[ \\x{00A0}\\x{202F}][0-9]{3})+)(?:\\.([0-9]*))?"
+        "|([0-9]+|[0-9]{1,3}(?:[ \\x{00A0}\\x{202F}][0-9]{3})+),([0-9]{1,2}))$"));
+    const QRegularExpressionMatch m = re.match(text.trimmed());
+    if (!m.hasMatch())
         return std::nullopt;
-    bool ok = false;
-    const qint64 v = t.toLongLong(&ok, 10);
-    if (!ok)
+    if (!m.captured(1).isEmpty() && !m.captured(2).isEmpty())
+        return std::nullopt; // two signs
+    TextNumber n;
+    n.negative = m.captured(1) == QLatin1String("-") || m.captured(2) == QLatin1String("-");
+    const bool commaDecimals = m.capturedLength(6) > 0;
+    for (const QChar c : m.captured(commaDecimals ? 5 : 3))
+        if (c.isDigit())
+            n.whole.append(c);
+    n.fraction = m.captured(commaDecimals ? 6 : 4);
+    if (n.whole.isEmpty() && n.fraction.isEmpty())
         return std::nullopt;
-    return v;
+    while (n.whole.startsWith(QLatin1Char('0')))
+        n.whole.remove(0, 1);
+    return n;
 }
 
-std::optional<double> parseCleanDouble(const QString &t) {
-    if (t.isEmpty())
+// The whole number a text spells, decimals dropped toward zero as a real's are; none past 64 bits.
+std::optional<qint64> parseTextInt(const QString &text) {
+    const auto n = textNumber(text);
+    if (!n)
         return std::nullopt;
-    // "-" may only lead; one "." at most; at least one digit.
-    int points = 0, digits = 0;
-    for (int i = 0; i < t.size(); ++i) {
-        const QChar c = t[i];
-        if (c == '-' && i != 0)
-            return std::nullopt;
-        if (c == '.')
-            ++points;
-        else if (c.isDigit())
-            ++digits;
-    }
-    if (points > 1 || digits == 0)
-        return std::nullopt;
+    if (n->whole.isEmpty())
+        return qint64(0);
     bool ok = false;
-    const double v = t.toDouble(&ok);
+    const qint64 v = (n->negative ? QLatin1Char('-') + n->whole : n->whole).toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(v) : std::nullopt;
+}
+
+std::optional<double> parseTextDouble(const QString &text) {
+    const auto n = textNumber(text);
+    if (!n)
+        return std::nullopt;
+    const QString plain = (n->negative ? QStringLiteral("-") : QString()) + (n->whole.isEmpty() ? QStringLiteral("0") : n->whole) +
+                          (n->fraction.isEmpty() ? QString() : QLatin1Char('.') + n->fraction);
+    bool ok = false;
+    const double v = plain.toDouble(&ok);
     if (!ok || !std::isfinite(v))
         return std::nullopt;
     return v;
@@ -109,7 +143,7 @@ qint64 TypeUtil::toInt(const Json &value) {
     if (value.is_number_float())
         return type_util_detail::truncateReal(value.get<double>());
     if (value.is_string())
-        return type_util_detail::parseCleanInt(type_util_detail::cleaned(type_util_detail::stdText(value), false)).value_or(0);
+        return type_util_detail::parseTextInt(type_util_detail::stdText(value)).value_or(0);
     return 0;
 }
 
@@ -119,7 +153,7 @@ std::optional<qint64> TypeUtil::parseInt(const Json &value) {
     if (value.is_number_float())
         return type_util_detail::truncateReal(value.get<double>());
     if (value.is_string())
-        return type_util_detail::parseCleanInt(type_util_detail::cleaned(type_util_detail::stdText(value), false));
+        return type_util_detail::parseTextInt(type_util_detail::stdText(value));
     return std::nullopt;
 }
 
@@ -146,7 +180,7 @@ std::optional<double> TypeUtil::parseDouble(const Json &value) {
     if (value.is_number_integer())
         return double(type_util_detail::integerOf(value));
     if (value.is_string())
-        return type_util_detail::parseCleanDouble(type_util_detail::cleaned(type_util_detail::stdText(value), true));
+        return type_util_detail::parseTextDouble(type_util_detail::stdText(value));
     return std::nullopt;
 }
 

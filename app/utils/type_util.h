@@ -1,6 +1,8 @@
 #pragma once
 // Lenient readers for the backend's loose JSON: numbers sent as text, truth values as "1"/"0",
-// an empty result as 0 or "", keys in either case. None of these throws on bad input.
+// an empty result as 0 or "", keys in either case. None of these throws on bad input. A number
+// sent as text reads only when the whole text spells one ("12", "-5", "1,234", "R 1 234.50");
+// a text that merely holds digits ("12abc", "1e5", "12.7.1") reads as no number.
 #include <QDateTime>
 #include <QString>
 #include <initializer_list>
@@ -19,6 +21,7 @@ public:
     // The first of several spellings that is present and not null ("id", "ID"), else null.
     static const Json &field(const Json &object, std::initializer_list<std::string_view> keys);
 
+    // A text's decimals are dropped toward zero, as a real's are ("12.7" and 12.7 read 12).
     static qint64 toInt(const Json &value);
     static std::optional<qint64> parseInt(const Json &value);
     static std::optional<qint64> parseIntSafe(const Json &value);

@@ -153,7 +153,8 @@ TEST_F(AccountingServiceTest, RequestFieldsInOrder) {
 TEST_F(AccountingServiceTest, SchoolKeysFromTheSelectedSchool) {
     backend.setDefaultReply(StandInReply::json(Json{{"success", true}}));
     const std::pair<QString, Fields> cases[] = {
-        {QStringLiteral("12a3"), {{"SID", "12a3"}, {"school_id", "123"}}},
+        {QStringLiteral("123"), {{"SID", "123"}, {"school_id", "123"}}},
+        {QStringLiteral("12a3"), {{"SID", "12a3"}, {"school_id", "0"}}}, // not school 123
         {QString(), {{"SID", ""}, {"school_id", "0"}}},
     };
     for (const auto &[sid, fields] : cases) {

@@ -69,12 +69,13 @@ TEST_F(WizardControllerTest, TargetsFollowTheChoiceInThePartsOrder) {
     wizard->setLearners({learner("L-10", "9"), learner("20", ""), learner("none", "8"), learner("30", "10"),
                          learner("10", "9"), learner("40", "8"), learner("30", "10"), learner("50", "R")});
     EXPECT_EQ(wizard->availableGrades(), (QStringList{"10", "8", "9", "R"}));
-    EXPECT_EQ(wizard->targetLearnerIds(), ids({-10, 20, 30, 10, 40, 50})); // no 0, no repeat, grade-less included
+    // No 0, no repeat, grade-less included; "L-10" is no learner id (not learner -10).
+    EXPECT_EQ(wizard->targetLearnerIds(), ids({20, 30, 10, 40, 50}));
 
     wizard->setTargetType("grade");
     wizard->setGradeSelected("9", true);
     wizard->setGradeSelected("8", true);
-    EXPECT_EQ(wizard->targetLearnerIds(), ids({-10, 10, 40})); // loaded order, "none" has no digits
+    EXPECT_EQ(wizard->targetLearnerIds(), ids({10, 40})); // loaded order, "none" and "L-10" are no ids
     EXPECT_EQ(wizard->filteredLearnerCount(), 4);
 
     wizard->setTargetType("individual");
@@ -85,7 +86,7 @@ TEST_F(WizardControllerTest, TargetsFollowTheChoiceInThePartsOrder) {
     wizard->setLearnerSelected(0, true); // "none" ticked by hand: no learner to bill
     EXPECT_EQ(wizard->targetLearnerIds(), ids({40, 20}));
     wizard->selectAllLearners();
-    EXPECT_EQ(wizard->targetLearnerIds(), ids({-10, 20, 30, 10, 40, 50}));
+    EXPECT_EQ(wizard->targetLearnerIds(), ids({20, 30, 10, 40, 50}));
     wizard->setTargetType("grade");
     EXPECT_TRUE(wizard->selectedLearnerIds().isEmpty());
     EXPECT_TRUE(wizard->targetLearnerIds().isEmpty());

@@ -250,8 +250,9 @@ TEST_F(FeesServiceTest, RequestFieldsInTheTablesOrder) {
     }
 }
 
-TEST_F(FeesServiceTest, SchoolIdKeepsDigitsAndMinusSignsOrIsZero) {
-    const std::pair<const char *, const char *> cases[] = {{"12a", "12"}, {"abc", "0"}, {"", "0"}, {"-4", "-4"}};
+// The school's id is sent as the whole number its SID spells, else 0: "12a" is not school 12.
+TEST_F(FeesServiceTest, SchoolIdIsTheNumberTheSidSpellsOrZero) {
+    const std::pair<const char *, const char *> cases[] = {{"12a", "0"}, {"abc", "0"}, {"", "0"}, {"-4", "-4"}, {"12", "12"}};
     for (const auto &[sid, schoolId] : cases) {
         signIn(QString::fromLatin1(kToken), QString::fromLatin1(sid));
         backend.reply("fees_getStatements", Json{{"success", true}, {"data", Json::array()}});

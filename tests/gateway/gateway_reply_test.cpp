@@ -51,7 +51,7 @@ TEST_F(GatewayReplies, ReplyRules) {
         {"success no data", "getB", 200, R"({"success":true})", json, ValueKind::MapList, K::Confirmed, "null", "", "", false},
         {"whole reply", "getC", 200, R"({"success":true,"x":1})", json, ValueKind::Any, K::Confirmed, R"({"success":true,"x":1})", "", "", false},
         {"success 1", "getD", 200, R"({"success":1,"data":{"a":1}})", json, ValueKind::MapList, K::Unconfirmed, R"([{"a":1}])", "", "", false},
-        {"numbers as text", "getE", 200, R"({"data":"12.7"})", json, ValueKind::Int, K::Unconfirmed, "127", "", "", false},
+        {"numbers as text", "getE", 200, R"({"data":"12.7"})", json, ValueKind::Int, K::Unconfirmed, "12", "", "", false},
         {"returned 0", "getF", 200, R"({"returned":"0","data":[5]})", json, ValueKind::AnyList, K::Unconfirmed, "[]", "", "", false},
         {"refusal", "saveThing", 200, R"({"success":false,"desc":"Nope"})", json, ValueKind::Map, K::Refused, R"({"value":[]})", "", "Error", false},
         {"pass-through", "loginUserV2", 200, R"({"success":false,"desc":"Bad","x":2})", json, ValueKind::Map, K::Refused, R"({"success":false,"desc":"Bad","x":2})", "", "Error", false},

@@ -174,7 +174,7 @@ TEST_F(PaymentButtonsTest, InstapayBadRepliesEndInTheMessageWithNothingOpened) {
 
 TEST_F(PaymentButtonsTest, OzowWithASignedAddressAsksForNoCredentials) {
     backend.reply(pb::kTx, parseJson(QByteArray(
-                           R"({"success":true,"data":{"transaction_id":"TX-42","invoice_number":"INV-15","payment_url":"https://pay.ozow.example.test/signed?s=1"}})")));
+                           R"({"success":true,"data":{"transaction_id":"42","invoice_number":"INV-15","payment_url":"https://pay.ozow.example.test/signed?s=1"}})")));
     OzowPaymentButton::Inputs in;
     in.bankReference = QStringLiteral("INV15");
     in.invoiceId = 15;
@@ -202,7 +202,7 @@ TEST_F(PaymentButtonsTest, OzowWithASignedAddressAsksForNoCredentials) {
 // neither opened nor watched.
 TEST_F(PaymentButtonsTest, TheOzowPageOfAButtonOrScreenThatHasGoneIsNotOpened) {
     backend.reply(pb::kTx, parseJson(QByteArray(
-                           R"({"success":true,"data":{"transaction_id":"TX-42","invoice_number":"INV-15","payment_url":"https://pay.ozow.example.test/signed?s=1"}})")));
+                           R"({"success":true,"data":{"transaction_id":"42","invoice_number":"INV-15","payment_url":"https://pay.ozow.example.test/signed?s=1"}})")));
     backend.delay(pb::kTx, 300);
     OzowPaymentButton::Inputs in;
     in.bankReference = QStringLiteral("INV15");
@@ -302,6 +302,8 @@ TEST_F(PaymentButtonsTest, RefusedTransactionOrCredentialsFailWithAMessage) {
         {R"({"success":true,"data":{"transaction_id":7}})", 200, "down",
          "Error fetching Ozow credentials: The server had a problem. Please try again later.", 500},
         {R"({"success":true,"data":{"transaction_id":"abc"}})", 200, "{}", "Invalid transaction ID received from server"},
+        // Not transaction -42: a text that only holds digits is no id.
+        {R"({"success":true,"data":{"transaction_id":"TX-42"}})", 200, "{}", "Invalid transaction ID received from server"},
         {R"({"success":true,"data":{"transaction_id":7}})", 200, R"({"success":false,"desc":"No Ozow account"})",
          "Error fetching Ozow credentials: No Ozow account"},
         {R"({"success":true,"data":{"transaction_id":7}})", 200, R"({"success":true,"data":{"site_code":"X"}})",

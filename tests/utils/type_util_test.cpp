@@ -15,12 +15,19 @@ struct IntCase {
     std::optional<qint64> parseInt;
 };
 
+// A text reads as the number it spells, whole: one that only holds digits among other signs is no
+// number, since keeping its digits would read another one ("12.7" as 127, "1e5" as 15).
 TEST(TypeUtilTest, IntegerReadings) {
     const IntCase cases[] = {
-        {"null", 0, std::nullopt},      {"7", 7, 7},           {"\"12.7\"", 127, 127}, {"12.7", 12, 12},
+        {"null", 0, std::nullopt},      {"7", 7, 7},           {"\"12.7\"", 12, 12}, {"12.7", 12, 12},
         {"-12.7", -12, -12},            {"\"1,234\"", 1234, 1234}, {"\"12-3\"", 0, std::nullopt}, {"\"-5\"", -5, -5},
         {"\"\"", 0, std::nullopt},      {"\"abc\"", 0, std::nullopt}, {"true", 0, std::nullopt},  {"[1]", 0, std::nullopt},
         {"\"R 300\"", 300, 300},        {"\"99999999999999999999\"", 0, std::nullopt},
+        {"\"-12.7\"", -12, -12},        {"\" 42 \"", 42, 42},      {"\"+7\"", 7, 7},         {"\"R 1,500\"", 1500, 1500},
+        {"\"1 250,50\"", 1250, 1250},   {"\"007\"", 7, 7},         {"\"12abc\"", 0, std::nullopt}, {"\"1e5\"", 0, std::nullopt},
+        {"\"15%\"", 0, std::nullopt},   {"\"12.7.1\"", 0, std::nullopt}, {"\"1,23,4\"", 0, std::nullopt},
+        {"\"2024-03-05\"", 0, std::nullopt}, {"\"-\"", 0, std::nullopt}, {"\"--5\"", 0, std::nullopt},
+        {"\"-R-5\"", 0, std::nullopt},  {"\"Grade 10\"", 0, std::nullopt},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(TypeUtil::toInt(J(c.json)), c.toInt) << c.json;
@@ -55,6 +62,9 @@ TEST(TypeUtilTest, RealReadings) {
         {"null", std::nullopt},   {"1.5", 1.5},         {"3", 3.0},           {"\"R 1 234.50\"", 1234.5},
         {"\"1.2.3\"", std::nullopt}, {"\"-0.25\"", -0.25}, {"\"\"", std::nullopt}, {"false", std::nullopt},
         {"\"1-2\"", std::nullopt}, {"\".5\"", 0.5},
+        {"\"1,234.5\"", 1234.5}, {"\"R -300.25\"", -300.25}, {"\"1 250,50\"", 1250.5}, {"\"99,5\"", 99.5},
+        {"\" 0.125 \"", 0.125},  {"\"1.5e3\"", std::nullopt}, {"\"12abc\"", std::nullopt}, {"\"15%\"", std::nullopt},
+        {"\"1.234,50\"", std::nullopt}, {"\"R\"", std::nullopt}, {"\"12 34\"", std::nullopt}, {"\"USD 5\"", std::nullopt},
     };
     for (const auto &[json, expected] : cases) {
         EXPECT_EQ(TypeUtil::parseDouble(J(json)), expected) << json;
@@ -132,7 +142,7 @@ TEST(TypeUtilTest, EnsureCorrectType) {
         {"null", K::Any, "null"},          {"true", K::Bool, "true"},          {"\"TRUE\"", K::Bool, "true"},
         {"\"1\"", K::Bool, "true"},        {"\"yes\"", K::Bool, "false"},      {"3", K::Bool, "true"},
         {"{\"success\":true}", K::Bool, "true"}, {"{\"success\":1}", K::Bool, "false"}, {"[1]", K::Bool, "false"},
-        {"\"12.7\"", K::Int, "127"},       {"3.0", K::Int, "0"},               {"9", K::Int, "9"},
+        {"\"12.7\"", K::Int, "12"},       {"3.0", K::Int, "0"},               {"9", K::Int, "9"},
         {"[{\"a\":1}, 2]", K::MapList, "[{\"a\":1},{\"value\":2}]"}, {"{\"a\":1}", K::MapList, "[{\"a\":1}]"},
         {"\"x\"", K::MapList, "[]"},       {"5", K::MapList, "[]"},
         {"[\"a\", 1, {\"b\":2}, null]", K::StringList, "[\"a\",\"1\",\"{\\\"b\\\":2}\",\"\"]"},

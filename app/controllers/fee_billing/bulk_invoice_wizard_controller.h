@@ -27,7 +27,7 @@ class BulkInvoiceWizardController : public Controller {
 public:
     // What the learner step needs of a learner, read once when the list is loaded.
     struct Learner {
-        qint64 id = 0;        // the id text's digits and "-" (0: none)
+        qint64 id = 0;        // the whole number the id text spells (0: none)
         QString name;         // name + " " + surname
         QString detail;       // grade + " - " + register class
         QString grade;        // empty: no grade

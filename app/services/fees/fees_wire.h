@@ -11,7 +11,7 @@
 namespace FeesWire {
 // The selected school's id text ("" when none is selected), read at each call.
 QString selectedSid();
-// {"SID": id text} and, when asked, "school_id": the id as an integer (digits and "-" kept, else 0).
+// {"SID": id text} and, when asked, "school_id": the id as an integer (the whole number the text spells, else 0).
 Json schoolFields(bool withSchoolId);
 // Every entry of `map` after the request's own, a repeated key replacing its value in place.
 void overlay(Json &request, const Json &map);
