@@ -146,12 +146,16 @@ TEST_F(ParentsTest, SelfUpdateSendsForReviewAndPatchesOnlyWhenTaken) {
 }
 
 // The self-update's console lines name the action, the fields and the outcome, never the parent's
-// details (the request line, the service's data line, the result line).
+// details (the request line, the service's data line, the result line), also when the reply
+// echoes them back.
 TEST_F(ParentsTest, SelfUpdateConsoleLinesKeepThePersonsDetailsOut) {
     replyParent(parent());
     await(parents->fetchParentDetails());
     capture->clear();
-    backend.reply("parentSelfUpdate", Json{{"success", true}, {"desc", "Submitted"}});
+    backend.reply("parentSelfUpdate", Json{{"success", true},
+                                           {"desc", "Submitted"},
+                                           {"data", Json{{"Cell", "0831112222"}, {"Email", "annelie@x.co.za"}, {"idNum", "7702025009088"},
+                                                         {"Name", "Annelie"}, {"Surname", "Smitsdorp"}}}});
     EXPECT_TRUE(await(parents->parentSelfUpdate("0831112222", "annelie@x.co.za", "7702025009088", "Annelie", "Smitsdorp", "Dr")));
     EXPECT_TRUE(consoleHas("Starting parentSelfUpdate"));
     EXPECT_TRUE(consoleHas("📤 Form fields: {PID: 3001"));

@@ -232,6 +232,23 @@ TEST_F(ClassAdminTest, LearnersAddedToTheSchoolReportRefusalsAsFailures) {
     setOnline(true);
 }
 
+// The add-learner form's console lines (the request and the reply) keep the learner's details out,
+// also when the school echoes them back in its reply.
+TEST_F(ClassAdminTest, AddedLearnersDetailsStayOutOfTheConsole) {
+    backend.reply("addLearner", Json{{"success", true},
+                                     {"desc", "Learner added"},
+                                     {"data", Json{{"ID", "901"}, {"Name", "Thabo"}, {"Surname", "Mokoena"}, {"IDNumber", "1203045009087"}}}});
+    NewSchoolLearner l;
+    l.name = QStringLiteral("Thabo");
+    l.surname = QStringLiteral("Mokoena");
+    l.idNumber = QStringLiteral("1203045009087");
+    l.admissionNumber = QStringLiteral("SHS9001");
+    EXPECT_EQ(await(ClassService::addLearnerToSchool(l))["desc"], "Learner added");
+    EXPECT_TRUE(consoleHas("addLearner reply: "));
+    for (const char *detail : {"Thabo", "Mokoena", "1203045009087"})
+        EXPECT_FALSE(consoleHasSecret(QString::fromLatin1(detail))) << detail << "\n" << capture->lines().join("\n").toStdString();
+}
+
 TEST_F(ClassAdminTest, ADisciplineAwardSendsOneRequestPerLearnerAndOneSummary) {
     // Learners A* succeed, D* were given the award moments before, F* fail, U* are not confirmed.
     backend.replyWith("addDiscipline", [](const StandInRequest &r) {

@@ -8,6 +8,7 @@
 #include "core/async.h"
 #include "core/console.h"
 #include "core/di.h"
+#include "core/secret_mask.h"
 #include "core/toaster.h"
 #include "services/identity/parents_service.h"
 #include "utils/gateway/sent_for.h"
@@ -208,7 +209,7 @@ QCoro::Task<bool> ParentsController::parentSelfUpdate(QString cell, QString emai
         const Json result = co_await ParentsService::parentSelfUpdate(std::move(params));
         if (!alive || session != m_session)
             co_return false; // signed out meanwhile: the record is no longer this parent's
-        Console::line(QStringLiteral("ParentsController: parentSelfUpdate result: ") + dumpJsonText(result));
+        Console::line(QStringLiteral("ParentsController: parentSelfUpdate result: ") + dumpJsonText(SecretMask::maskForLog(result)));
         const Json &success = TypeUtil::field(result, "success");
         if (!sentFor.unchanged()) {
             // Another school chosen meanwhile: what became of the last school's record is not

@@ -139,7 +139,7 @@ QCoro::Task<std::optional<bool>> UserService::termsAcceptanceAnswer(QString user
         Console::line(QStringLiteral("checkTermsAcceptanceStatus failed: ") + (r.refused() ? r.refusal : r.error));
         co_return std::nullopt;
     }
-    Console::line(QStringLiteral("checkTermsAcceptanceStatus: ") + TypeUtil::textForm(r.value));
+    Console::line(QStringLiteral("checkTermsAcceptanceStatus: ") + TypeUtil::textForm(SecretMask::maskForLog(r.value)));
     co_return termsAnswerOf(r.value);
 }
 

@@ -228,7 +228,7 @@ QCoro::Task<bool> ClassService::addClassActivities(Json params) {
         co_return false;
     }
     const Json &said = TypeUtil::field(r.value, {"desc", "message"});
-    Console::line(QStringLiteral("addClassActivities: ") + TypeUtil::textForm(r.value) + QStringLiteral(" (") +
+    Console::line(QStringLiteral("addClassActivities: ") + TypeUtil::textForm(SecretMask::maskForLog(r.value)) + QStringLiteral(" (") +
                   (said.is_null() ? (r.refused() && !r.refusal.isEmpty() ? r.refusal : QStringLiteral("Unknown status"))
                                   : TypeUtil::textForm(said)) +
                   QLatin1Char(')'));
@@ -348,7 +348,7 @@ QCoro::Task<Json> ClassService::deleteClassV2(QString classId) {
     CallOptions o = ServiceHelpers::unqueuedWrite();
     o.succeededMappingKey = QStringLiteral("");
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("deleteClassesV2"), o);
-    Console::line(QStringLiteral("deleteClassesV2: ") + (r.delivered() ? TypeUtil::textForm(r.value) : r.error));
+    Console::line(QStringLiteral("deleteClassesV2: ") + (r.delivered() ? TypeUtil::textForm(SecretMask::maskForLog(r.value)) : r.error));
     co_return class_service_detail::changeResult(r, QStringLiteral("Class deleted successfully"), QStringLiteral("Failed to delete class"),
                                                  QStringLiteral("No reply came in time: the class may have been deleted. Please check "
                                                                 "the classes shown before deleting it again."));
@@ -359,7 +359,7 @@ QCoro::Task<Json> ClassService::mergeClasses(QString sourceClassId, QString targ
     CallOptions o = ServiceHelpers::unqueuedWrite(); // as a delete: it cannot be undone
     o.succeededMappingKey = QStringLiteral("");
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("mergeClasses"), o);
-    Console::line(QStringLiteral("mergeClasses: ") + (r.delivered() ? TypeUtil::textForm(r.value) : r.error));
+    Console::line(QStringLiteral("mergeClasses: ") + (r.delivered() ? TypeUtil::textForm(SecretMask::maskForLog(r.value)) : r.error));
     co_return class_service_detail::changeResult(r, QStringLiteral("Classes merged successfully"), QStringLiteral("Failed to merge classes"),
                                                  QStringLiteral("No reply came in time: the classes may have been merged. Please check "
                                                                 "the classes shown before merging again."));
@@ -406,7 +406,7 @@ QCoro::Task<ClassService::Sent> ClassService::sendAddLearnerToClass(Json map) {
             TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add learner to class: ") + ReplyText::failureText(r));
         co_return Sent{};
     }
-    Console::line(QStringLiteral("addLearnerToClass reply: ") + TypeUtil::textForm(r.value) + QStringLiteral(" (") +
+    Console::line(QStringLiteral("addLearnerToClass reply: ") + TypeUtil::textForm(SecretMask::maskForLog(r.value)) + QStringLiteral(" (") +
                   TypeUtil::typeName(r.value) + QLatin1Char(')'));
     if (r.kind == GatewayReply::Kind::Queued) { // the school does not have them yet
         if (tell)
@@ -459,7 +459,7 @@ QCoro::Task<Json> ClassService::addLearnerToSchool(NewSchoolLearner l) {
     CallOptions o = ServiceHelpers::unqueuedWrite();
     o.succeededMappingKey = QStringLiteral("");
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("addLearner"), o);
-    Console::line(QStringLiteral("addLearner reply: ") + (r.delivered() ? TypeUtil::textForm(r.value) : r.error));
+    Console::line(QStringLiteral("addLearner reply: ") + (r.delivered() ? TypeUtil::textForm(SecretMask::maskForLog(r.value)) : r.error));
     co_return class_service_detail::learnerWriteResult(r, QStringLiteral("Learner added successfully"), QStringLiteral("Failed to add learner"),
                                                        QStringLiteral("No reply came in time: the learner may have been added. Please "
                                                                       "check the list before adding again."));

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/console.h"
+#include "core/secret_mask.h"
 #include "utils/gateway/reply_text.h"
 #include "utils/type_util.h"
 
@@ -136,7 +137,7 @@ QCoro::Task<MarksService::MarksSave> MarksService::saveMarks(QString dataString,
     save.queued = r.kind == GatewayReply::Kind::Queued;
     save.outcomeUnknown = save.outcome.outcomeUnknown;
     if (r.delivered())
-        Console::line(QStringLiteral("addMarks success: ") + dumpJsonText(r.refused() ? r.refusedReply : r.value));
+        Console::line(QStringLiteral("addMarks success: ") + dumpJsonText(SecretMask::maskForLog(r.refused() ? r.refusedReply : r.value)));
     else
         Console::line(QStringLiteral("addMarks error: ") + r.error);
     co_return save;
@@ -148,7 +149,7 @@ QCoro::Task<MarksWrite> MarksService::addMarksFromAssignment(QString dataString,
                                                                  marks_service_detail::wholeReply(false));
     MarksWrite o = toldOnce(r, outcome(r, marks_service_detail::marksNoReply()));
     if (r.delivered())
-        Console::line(QStringLiteral("addMarksFromAssignment success: ") + dumpJsonText(r.refused() ? r.refusedReply : r.value));
+        Console::line(QStringLiteral("addMarksFromAssignment success: ") + dumpJsonText(SecretMask::maskForLog(r.refused() ? r.refusedReply : r.value)));
     else
         Console::line(QStringLiteral("addMarksFromAssignment error: ") + r.error);
     co_return o;
