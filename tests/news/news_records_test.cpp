@@ -93,9 +93,12 @@ TEST_F(NewsRecordsTest, ListsOnlyFromArraysAndWrittenFormRoundTrips) {
 }
 
 TEST_F(NewsRecordsTest, BadArticleNamesItselfOnTheConsole) {
-    EXPECT_THROW(NewsModel::fromJson(parseJson(R"({"id":"88","status":"Published"})")), std::exception);
+    EXPECT_THROW(NewsModel::fromJson(parseJson(R"({"id":"88","status":"Published","author_email":"pat@school.test"})")), std::exception);
     EXPECT_TRUE(consoleHas(QStringLiteral("Error parsing NewsModel: ")));
     EXPECT_TRUE(consoleHas(QStringLiteral("article id 88")));
+    // The article's data is shown with its personal details masked.
+    EXPECT_TRUE(consoleHas(QStringLiteral("\"status\":\"Published\"")));
+    EXPECT_FALSE(consoleHasSecret(QStringLiteral("pat@school.test")));
     // One bad article empties the whole feed reply.
     const Json reply = parseJson(R"([{"id":"1"},{"id":"2","date":"soon"}])");
     EXPECT_TRUE(NewsService::readNewsReply(reply).isEmpty());

@@ -1,6 +1,7 @@
 #include "news_model.h"
 
 #include "core/console.h"
+#include "core/secret_mask.h"
 #include "models/record_fields.h"
 #include "utils/type_util.h"
 
@@ -69,7 +70,7 @@ NewsModel NewsModel::fromJson(const Json &j) {
         const QString id = j.is_object() ? TypeUtil::textOrNull(TypeUtil::field(j, "id")) : QString();
         Console::line(QStringLiteral("Error parsing NewsModel: ") + QString::fromUtf8(e.what()) +
                       (id.isNull() ? QString() : QStringLiteral(" (article id ") + id + QLatin1Char(')')));
-        Console::line(QStringLiteral("JSON data: ") + dumpJsonText(j).left(2000));
+        Console::line(QStringLiteral("JSON data: ") + dumpJsonText(SecretMask::maskForLog(j)).left(2000));
         throw;
     }
 }
