@@ -79,6 +79,10 @@ protected:
 };
 
 TEST_F(SampleScreens, EventsCalendarsAndGymShowTheSampleSchool) {
+    // On a school day: the weekly bookings of the calendar's week run on school days only.
+    const QDate schoolDay(2027, 5, 5); // a Wednesday of the second term
+    startBackend(schoolDay);
+    signInAtTheHighSchool();
     ActEvents events;
     ASSERT_TRUE(testutil::waitUntil([&events] { return events.list()->records().size() >= 3; }, 15000));
     shoot(events, "events");
@@ -100,6 +104,7 @@ TEST_F(SampleScreens, EventsCalendarsAndGymShowTheSampleSchool) {
     field.locId = 1;
     field.locName = "A Field";
     scheduling->selectedLocation.set(field);
+    Clock::setManual(QDateTime(schoolDay, QTime(10, 0))); // the calendar opens on the week of that day
     CalendarComponent booking;
     booking.calendar()->controller()->setView(CalendarViewMode::Week);
     ASSERT_TRUE(testutil::waitUntil([this] { return !scheduling->meetings.get().isEmpty(); }, 15000));

@@ -5584,12 +5584,12 @@ TEST_F(SampleBackendTest, SchedulingAndSportAreTheSchoolsMembersAndPlannedByItsS
         {"/activity-types", {{"school_id", "502"}}},
         {"/activities", {{"school_id", "502"}}},
         {"/locations", {{"school_id", "502"}}},
-        {"/activity/valid/schedules", {{"date_from", "2030-01-07"}, {"date_to", "2030-01-13"}, {"school_id", "502"}}},
+        {"/activity/valid/schedules", {{"date_from", "2030-01-21"}, {"date_to", "2030-01-27"}, {"school_id", "502"}}},
     };
     const std::pair<const char *, Fields> writes[] = {
         {"/activity-types", {{"act_type_name", "Chess"}, {"act_color", "#FF336699"}, {"school_id", "502"}}},
         {"/activities", {{"act_name", "Chess club"}, {"activity_types_id", "3"}, {"school_id", "502"}}},
-        {"/activity-schedules", {{"activity_id", "5"}, {"location_id", "4"}, {"location_usage", "10"}, {"start_date", "2030-01-08"},
+        {"/activity-schedules", {{"activity_id", "5"}, {"location_id", "4"}, {"location_usage", "10"}, {"start_date", "2030-01-22"},
                                  {"start_time", "14:00"}, {"end_time", "15:00"}, {"school_id", "502"}}},
     };
     const auto sport = [this](const char *path, const QString &token) {
@@ -5675,11 +5675,11 @@ TEST_F(SampleBackendTest, SchedulingCreatesAnswer201AndAClashIsReportedNotBooked
     ASSERT_FALSE(locations.empty());
     const QString location = QString::number(locations[0]["loc_id"].get<int>());
     auto bookedThatDay = [&] {
-        return rest("GET", "/activity/valid/schedules", {{"date_from", "2030-01-08"}, {"date_to", "2030-01-08"}, {"school_id", "501"}}).body["data"].size();
+        return rest("GET", "/activity/valid/schedules", {{"date_from", "2030-01-22"}, {"date_to", "2030-01-22"}, {"school_id", "501"}}).body["data"].size();
     };
     const size_t before = bookedThatDay();
     const QList<QPair<QString, QString>> booking = {{"activity_id", activityId}, {"location_id", location},
-                                                    {"location_usage", "100"}, {"start_date", "2030-01-08"},
+                                                    {"location_usage", "100"}, {"start_date", "2030-01-22"},
                                                     {"start_time", "05:00"}, {"end_time", "05:45"}, {"school_id", "501"}};
     const Answer first = rest("POST", "/activity-schedules", booking);
     ASSERT_EQ(first.status, 201);
@@ -7273,7 +7273,7 @@ TEST_F(SampleBackendTest, ActivityTypesAndSchedulesAreThoseOfTheSelectedSchool) 
     EXPECT_FALSE(typeNames("501").contains("Atletiek"));
     EXPECT_FALSE(typeNames("501").contains("Koor"));
 
-    const QDate monday = QDate::currentDate().addDays(1 - QDate::currentDate().dayOfWeek());
+    const QDate monday(2031, 2, 3); // a school week
     const Json week = rest("GET", "/activity/valid/schedules", {{"date_from", monday.toString(Qt::ISODate)},
                                                                  {"date_to", monday.addDays(6).toString(Qt::ISODate)},
                                                                  {"school_id", "502"}})
@@ -7284,6 +7284,31 @@ TEST_F(SampleBackendTest, ActivityTypesAndSchedulesAreThoseOfTheSelectedSchool) 
         EXPECT_EQ(s.schoolId, 502);
         EXPECT_TRUE(Meeting::fromSchedule(s).has_value()) << s.activity.actName.toStdString();
     }
+}
+
+// The weekly activities ran on every weekday, in the year-end break and on public holidays too, and
+// were "valid until" three months from today: they run on school days, until the end of their term.
+TEST_F(SampleBackendTest, WeeklyActivitiesRunOnSchoolDaysUntilTheEndOfTheirTerm) {
+    const auto week = [this](const char *from, const char *to) {
+        QStringList days;
+        const Json list = rest("GET", "/activity/valid/schedules", {{"date_from", from}, {"date_to", to}, {"school_id", "502"}}).body["data"];
+        for (const Json &s : list)
+            days << s["activity_date"].get<QString>() + " " + s["act_valid_untill"].get<QString>() + " " +
+                        QString::number(s["remaining_occurrences"].get<int>());
+        days.sort();
+        return days;
+    };
+    // The week of 3 January is in the year-end break.
+    EXPECT_TRUE(week("2026-12-28", "2027-01-03").isEmpty());
+    EXPECT_TRUE(week("2027-01-11", "2027-01-14").isEmpty());
+    // The choir on Mondays and Wednesdays, mini-cricket on Tuesdays and Thursdays, until the end of
+    // term 1 (27 March); Monday 22 March is the public holiday of Sunday 21 March.
+    EXPECT_EQ(week("2027-03-15", "2027-03-21"), (QStringList{"2027-03-15 2027-03-27 1", "2027-03-16 2027-03-27 2",
+                                                             "2027-03-17 2027-03-27 2", "2027-03-18 2027-03-27 2"}));
+    // Freedom Day (Tuesday 27 April) has no mini-cricket; the term ends on 26 June, and the
+    // Wednesday choir misses Youth Day (16 June).
+    EXPECT_EQ(week("2027-04-26", "2027-05-02"),
+              (QStringList{"2027-04-26 2027-06-26 9", "2027-04-28 2027-06-26 8", "2027-04-29 2027-06-26 9"}));
 }
 
 // A learner's own record, as the learner's home asks for it: by ID, else by admission number.

@@ -270,7 +270,18 @@ Json SampleActivities::schedulesBetween(const QDate &from, const QDate &to, int 
     if (!from.isValid() || !to.isValid() || from.daysTo(to) > 62)
         return out;
     for (QDate d = from; d <= to; d = d.addDays(1)) {
+        // A weekly schedule runs on its weekdays while the school is open, until the end of the
+        // term it falls in: not in the breaks or on a public holiday.
+        QDate termLast;
+        for (int term = 1; term <= 4 && SampleSupport::isSchoolDay(d) && !termLast.isValid(); ++term)
+            if (d >= SampleSupport::termStart(d.year(), term) && d <= SampleSupport::termEnd(d.year(), term))
+                termLast = SampleSupport::termEnd(d.year(), term);
+        int remaining = 0;
+        for (QDate w = d; termLast.isValid() && w <= termLast; w = w.addDays(7))
+            remaining += SampleSupport::isSchoolDay(w) ? 1 : 0;
         for (const Json &s : m_data.value("schedules", Json::array())) {
+            if (!termLast.isValid())
+                break;
             const Json days = s.value("weekdays", Json::array());
             if (std::find(days.begin(), days.end(), Json(d.dayOfWeek())) == days.end())
                 continue;
@@ -282,8 +293,8 @@ Json SampleActivities::schedulesBetween(const QDate &from, const QDate &to, int 
                 continue;
             o["activity_date"] = sample_activities_detail::dayText(d).toStdString();
             o["day_of_week"] = d.toString(QStringLiteral("dddd")).toStdString();
-            o["act_valid_untill"] = sample_activities_detail::dayText(m_today.addMonths(3)).toStdString();
-            o["remaining_occurrences"] = 12;
+            o["act_valid_untill"] = sample_activities_detail::dayText(termLast).toStdString();
+            o["remaining_occurrences"] = remaining;
             o["is_conflicting"] = false;
             o["location"] = locationById(s.value("location_id", 0));
             out.push_back(o);
