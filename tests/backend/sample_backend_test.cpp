@@ -4506,6 +4506,27 @@ TEST_F(SampleBackendTest, MarksOfOneClassInTwoTermsAreKeptForTheRun) {
     EXPECT_EQ(taskBack.body["data"][1]["Mark"], "33");
 }
 
+// Every mark was labelled with today's calendar year, so from 1 January the marks of the year just
+// ended read as the coming year's: a mark is of the school year it was given in.
+TEST_F(SampleBackendTest, MarksAreLabelledWithTheirSchoolYear) {
+    for (const auto &[day, year] : {std::pair{QDate(2027, 1, 3), "2026"}, {QDate(2027, 1, 14), "2026"}, {QDate(2027, 1, 15), "2027"},
+                                    {QDate(2027, 5, 5), "2027"}, {QDate(2026, 12, 25), "2026"}}) {
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        startOn(day);
+        const Json marks = call({{"path", "getMarks"}, {"SID", "501"}, principalSession, {"subjectID", "7"}, {"LIDs", "5001,5002"}, {"criteriaID", "101"}})
+                               .body["data"];
+        const Json subtasks =
+            call({{"path", "getMarksAssignments"}, {"SID", "501"}, principalSession, {"activityID", "9001"}, {"samsNrs", "885001,885002"}})
+                .body["data"];
+        ASSERT_FALSE(marks.empty());
+        ASSERT_FALSE(subtasks.empty());
+        for (const Json &m : marks)
+            EXPECT_EQ(m["Datayear"], year) << m.dump();
+        for (const Json &m : subtasks)
+            EXPECT_EQ(m["Datayear"], year) << m.dump();
+    }
+}
+
 // A learner the run added has no SA-SAMS number: the pages file its marks under its admission
 // number, else its ID, and the marks are read back by its ID (they were looked up under
 // 880000 + ID, and a saved mark never came back).

@@ -103,7 +103,9 @@ StandInReply SampleMarks::reply(const StandInRequest &r) {
     const QString a = r.action;
     auto field = [&r](const char *name) { return r.field(QString::fromLatin1(name)); };
     auto json = [](const Json &body) { return StandInReply::json(body); };
-    const QString year = QString::number(SampleSupport::today().year());
+    // The marks are of the school year under way (in January before the schools open, the one just
+    // ended), not of the calendar year.
+    const QString year = QString::number(SampleSupport::schoolYear(SampleSupport::today()));
     if (a == "getMarks" || a == "getMarksAssignments" || a == "addMarks" || a == "addMarksAssignment") {
         // Learners' marks are read and captured by the school's administrators and teachers.
         const QString user = SampleSupport::sessionUserOf(r, m_userOfToken);
