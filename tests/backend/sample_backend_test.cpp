@@ -2886,6 +2886,58 @@ TEST_F(SampleBackendTest, TheLastBankReconciliationIsOnAnOfficeDay) {
     }
 }
 
+// Bank lines were dated a number of calendar days back, so on 3 January a deposit fell on New Year's
+// Day and others on weekends and in the year-end break: each is on the office day on or before the
+// seed's day, the statement in the seed's order, and the bank accounts still hold what their ledger
+// accounts hold.
+TEST_F(SampleBackendTest, BankLinesAreDatedOnOfficeDays) {
+    const auto amount = [](const Json &v) { return Money::parse(v).value_or(Money()); };
+    const struct {
+        QDate today;
+        const char *sid, *reference, *date;
+    } cases[] = {
+        {QDate(2027, 1, 3), "501", "FEES-1042", "2026-12-09"}, // two days back is New Year's Day, in the break
+        {QDate(2027, 1, 3), "502", "FEES-2046", "2026-12-09"},
+        {QDate(2027, 5, 5), "501", "FEES-1042", "2027-05-03"}, // a school day stays
+        {QDate(2027, 5, 5), "501", "MUN-0225", "2027-04-30"},  // a Sunday
+        {QDate(2027, 5, 5), "501", "PAY-01", "2027-04-09"},    // a Sunday
+        {QDate(2027, 5, 5), "502", "MUN-0311", "2027-04-23"},  // a Sunday
+        {QDate(2027, 8, 14), "501", "FUND-07", "2027-08-06"},  // Women's Day, a Monday
+    };
+    QDate started;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.today.toString(Qt::ISODate).toStdString() + " " + c.sid + " " + c.reference);
+        if (c.today != started)
+            startOn(c.today);
+        started = c.today;
+        const Json lines =
+            staffCall({{"path", "acc_getBankTransactions"}, {"SID", c.sid}, {"bank_account_id", "1"}, {"limit", "100"}}).body["data"]["transactions"];
+        ASSERT_GE(lines.size(), 7u);
+        std::string found, previous = "9999";
+        for (const Json &t : lines) {
+            const std::string date = t.value("transaction_date", "");
+            const QDate d = QDate::fromString(QString::fromStdString(date), Qt::ISODate);
+            EXPECT_TRUE(d.isValid() && d <= c.today && d.dayOfWeek() <= 5) << t.dump();
+            EXPECT_FALSE(d.month() == 1 && d.day() < 15) << t.dump();
+            EXPECT_FALSE(d.month() == 12 && d.day() > 9) << t.dump();
+            EXPECT_LE(date, previous); // newest first
+            previous = date;
+            if (t.value("reference", "") == c.reference)
+                found = date;
+        }
+        EXPECT_EQ(found, c.date);
+        std::map<qint64, Money> ledger;
+        const Json assets = staffCall({{"path", "acc_getBalanceSheet"}, {"SID", c.sid}, {"as_at_date", "2100-01-01"}}).body["assets"];
+        for (const Json &line : assets)
+            ledger[line["account_id"].get<qint64>()] = amount(line["balance"]);
+        const Json banks = staffCall({{"path", "acc_getBankAccounts"}, {"SID", c.sid}}).body["data"];
+        ASSERT_GE(banks.size(), 2u);
+        for (const Json &b : banks)
+            if (b.value("gl_account_id", Json()).is_number_integer() && b.value("is_active", Json(1)) == Json(1))
+                EXPECT_EQ(ledger[b["gl_account_id"].get<qint64>()].cents(), amount(b["current_balance"]).cents()) << b["account_name"];
+    }
+}
+
 // Each school's bank lines are its own bank's: the primary school's Nedbank account listed the
 // high school's statement, its payroll of R 98,250.50 beside the R 74,380.00 its ledger paid.
 TEST_F(SampleBackendTest, EachSchoolsBankLinesAreItsOwn) {

@@ -130,10 +130,12 @@ bool SampleAccounting::extend(Json &book, const QString &fixturesDir, QString *e
     }
     const QDate now = today();
     // A school with bank lines of its own (its accounting.json entry) keeps them; the others take these.
+    // The bank books a line on an office day, the schools' (see below): the one on or before the
+    // day the seed gives, never a weekend, a public holiday or a day of the year-end break.
     const Json bankLines = book.contains("bank_transactions") ? book["bank_transactions"] : s.value("bank_transactions", Json::array());
     book["bank_transactions"] = Json::array();
     for (Json t : bankLines) {
-        t["transaction_date"] = day(now.addDays(-t.value("days_ago", 0)));
+        t["transaction_date"] = day(SampleSupport::schoolDaysBefore(now.addDays(-t.value("days_ago", 0)), 0));
         t.erase("days_ago");
         book["bank_transactions"].push_back(t);
     }
