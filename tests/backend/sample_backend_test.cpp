@@ -7980,6 +7980,45 @@ TEST_F(SampleBackendTest, MergingClassesNeedsAnotherClassOfTheSchool) {
     EXPECT_EQ(learnersOf(into), 25u);
     call({{"path", "deleteClassesV2"}, principalSession, {"SID", "501"}, {"ID", into}});
 }
+// The collection cases had made-up balances, and most named invoices of families that owe nothing
+// (INV-40003 at the primary school, a family with no invoice at all): each case is on an open
+// invoice of the family it names, for what that invoice still owes, and follows it when a credit pays
+// part of it.
+TEST_F(SampleBackendTest, ACollectionCaseIsForWhatItsInvoiceStillOwes) {
+    const auto amount = [](const Json &v) { return Money::parse(v).value_or(Money()); };
+    for (const char *sid : {"501", "502"}) {
+        SCOPED_TRACE(sid);
+        std::map<qint64, Json> open; // invoice id -> the open invoice
+        const Json owed = staffCall({{"path", "fees_getFeeReport"}, {"SID", sid}, {"report_type", "outstanding"}}).body["data"];
+        for (const Json &i : owed)
+            open[i.value("invoice_id", qint64(0))] = i;
+        const Json cases = staffCall({{"path", "fees_getCollectionCases"}, {"SID", sid}}).body["data"];
+        ASSERT_GE(cases.size(), 5u);
+        for (const Json &c : cases) {
+            const auto it = open.find(c.value("invoice_id", qint64(0)));
+            ASSERT_NE(it, open.end()) << c.dump();
+            EXPECT_EQ(c["invoice_number"], it->second["invoice_number"]);
+            EXPECT_EQ(c["parent_id"], it->second["parent_id"]);
+            EXPECT_EQ(amount(c["balance_due"]).cents(), amount(it->second["balance_due"]).cents());
+            EXPECT_GT(amount(c["balance_due"]).cents(), 0);
+        }
+        // R 100 of an account credit paid on the first case's invoice: the case owes R 100 less.
+        const Json credits = staffCall({{"path", "fees_getAccountCredits"}, {"SID", sid}}).body["data"];
+        ASSERT_FALSE(credits.empty());
+        const Money before = amount(cases[0]["balance_due"]);
+        ASSERT_EQ(staffCall({{"path", "fees_applyCredit"}, {"SID", sid}, {"credit_id", dumpJson(credits[0]["credit_id"])},
+                             {"invoice_id", dumpJson(cases[0]["invoice_id"])}, {"amount", "100.00"}})
+                      .body["success"],
+                  true);
+        const Json after = staffCall({{"path", "fees_getCollectionCases"}, {"SID", sid}}).body["data"];
+        EXPECT_EQ(amount(after[0]["balance_due"]).cents(), before.cents() - 10000);
+    }
+    // The primary school's INV-40003 is no invoice of its fee office's.
+    const Json primary = staffCall({{"path", "fees_getCollectionCases"}, {"SID", "502"}}).body["data"];
+    for (const Json &c : primary)
+        EXPECT_NE(c.value("invoice_number", ""), "INV-40003");
+}
+
 // The fee office's collection cases and account credits (other families' debts and credits) are
 // read by the office only: a parent, a teacher or a call without a session gets none of them.
 TEST_F(SampleBackendTest, CollectionCasesAndAccountCreditsAreTheFeeOfficesOnly) {

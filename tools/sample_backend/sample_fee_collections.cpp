@@ -217,9 +217,16 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
                               {"legal", "open", 14, nullptr},            {"reminder", "resolved", -1, "Finance Office"},
                               {"written_off", "closed", -1, nullptr},    {"escalation", "open", 2, "Mr Botha"},
                               {"reminder", "in_progress", 5, ""}};
-    for (int c = 0; c < 7; ++c) {
+    // A case is of a family that owes: case c of family 3c (every third family owes on an invoice),
+    // on that family's invoice, for what the invoice still owes.
+    for (int c = 0; c < 7 && 3 * c < families; ++c) {
         const CaseSeed &s = seeds[c];
         const int caseId = firstCaseId + c;
+        const int family = 3 * c;
+        const qint64 invoiceId = firstInvoiceId + family * 3;
+        const Json *invoice = findById(invoices, "invoice_id", invoiceId);
+        if (!invoice)
+            continue;
         // Each case's activities numbered from its id (case 701's from 7100), so they too are the school's own.
         Json activities = Json::array({Json{{"activity_id", (firstCaseId - 701) * 10 + 7100 + c * 3}, {"case_id", caseId}, {"activity_type", "email"},
                                             {"description", "First reminder e-mailed to the parent"}, {"performed_by", "Finance Office"},
@@ -228,10 +235,10 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
                                             {"description", c % 2 ? "Called the parent; promised to pay by month end" : "Parent asked for a statement"},
                                             {"performed_by", "Mrs Mokoena"}, {"activity_date", date(9 - c) + QStringLiteral(" 14:05:00")}}});
         Json row{{"case_id", caseId},
-                 {"invoice_id", firstInvoiceId + c * 3},
-                 {"invoice_number", SampleSupport::invoiceNumber(QStringLiteral("INV-"), firstInvoiceId + c * 3)},
-                 {"parent_id", firstParentId + c},
-                 {"balance_due", Money::fromCents(amountCents(c, seed + 3) * 3).toJson()},
+                 {"invoice_id", invoiceId},
+                 {"invoice_number", (*invoice)["invoice_number"]},
+                 {"parent_id", firstParentId + family},
+                 {"balance_due", (*invoice)["balance_due"]},
                  {"stage", s.stage},
                  {"status", s.status},
                  {"notes", c == 2 ? Json("Handed to the school's attorneys") : Json(nullptr)},
@@ -586,9 +593,13 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
         const QString stage = r.field("stage");
         const QString status = r.field("status");
         Json rows = Json::array();
-        for (const Json &c : d["cases"])
-            if ((stage.isEmpty() || c["stage"] == Json(stage)) && (status.isEmpty() || c["status"] == Json(status)))
+        for (Json c : d["cases"])
+            if ((stage.isEmpty() || c["stage"] == Json(stage)) && (status.isEmpty() || c["status"] == Json(status))) {
+                // What the case's invoice owes now: a payment, reversal or credit since moves it.
+                if (const Json *invoice = findById(d["invoices"], "invoice_id", c.value("invoice_id", qint64(0))))
+                    c["balance_due"] = (*invoice)["balance_due"];
                 rows.push_back(c);
+            }
         return json(ok(rows));
     }
     if (a == "fees_addCollectionActivity") {
