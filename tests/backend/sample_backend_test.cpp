@@ -8479,6 +8479,23 @@ TEST_F(SampleBackendTest, PaymentCreditAndCaseIdsAreEachSchoolsOwn) {
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(*added.begin(), *family.rbegin() + 1);
 }
+// The families' fee books both numbered their payment plans 31 and 32, so a plan id named a plan
+// at each school: each family book's plans are its own, clear of the other school's and of the fee
+// offices' registers.
+TEST_F(SampleBackendTest, FamilyBookPaymentPlanIdsAreEachSchoolsOwn) {
+    std::map<qint64, std::string> seen; // plan id -> where
+    const auto note = [&seen](const Json &plans, const std::string &where) {
+        ASSERT_FALSE(plans.empty()) << where;
+        for (const Json &p : plans) {
+            const qint64 id = p.value("plan_id", qint64(0));
+            EXPECT_TRUE(seen.emplace(id, where).second) << "plan " << id << " of " << where << " is also of " << seen[id];
+        }
+    };
+    for (const char *sid : {"501", "502"}) {
+        note(feeCall({{"path", "fees_getPaymentPlans"}, {"SID", sid}, {"parent_id", "1003"}}).body["data"], std::string("family book ") + sid);
+        note(staffCall({{"path", "fees_getPaymentPlans"}, {"SID", sid}}).body["data"], std::string("fee office ") + sid);
+    }
+}
 // A held message is decided by the signed-in moderator, whoever the request names: a parent's
 // session approved the class chat's held message by naming its moderator.
 TEST_F(SampleBackendTest, AHeldMessageIsDecidedByTheSignedInModerator) {
