@@ -611,8 +611,10 @@ TEST_F(BoxDbTest, WorkersWriteAndReadTheBoxThroughConnectionsOfTheirOwn) {
     EXPECT_THROW(testutil::await(box->removeAllOffThread({BoxKey(0)})), BoxError);
     EXPECT_FALSE(QFile::exists(box->filePath()));
     EXPECT_THROW(testutil::await(box->addAsOffThread(Sample{"third", 3, at, Json()})), BoxError);
-    if (QFile::exists(box->filePath()))
-        EXPECT_EQ(QFile::permissions(box->filePath()) & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser), 0);
+    if (QFile::exists(box->filePath())) {
+        constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+        EXPECT_EQ(QFile::permissions(box->filePath()) & ~ownerOnly, 0);
+    }
 }
 
 // A record put on a worker reads back as one put here: it replaces what was under its key, is
