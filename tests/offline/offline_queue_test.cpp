@@ -1469,4 +1469,118 @@ TEST_F(OfflineQueue, TheMarkOfAWriteBeingSentIsOnTheDiskBeforeItGoesOut) {
     EXPECT_TRUE(queue->getPendingOperations().isEmpty());
     EXPECT_TRUE(queue->getFailedOperations().isEmpty());
 }
+
+// A write of the fixture's owner holding a file's text of 10 MB.
+QueuedOperation largeWrite(const char *endpoint, int n, const char *status) {
+    QueuedOperation op;
+    op.id = QStringLiteral("6f1c2a3b-0000-4000-8000-00000000010%1").arg(n);
+    op.endpoint = endpoint;
+    op.method = "POST";
+    op.params = Json{{"SID", "77"}, {"learner_id", std::to_string(n)}, {"note", nullptr}};
+    op.params["note"] = std::string(10 * 1024 * 1024, 'N');
+    op.clientTimestamp = Clock::now().addSecs(n);
+    op.queuedAt = op.clientTimestamp;
+    op.status = status;
+    op.schoolId = "77";
+    op.userId = "u1";
+    return op;
+}
+
+// What these leave on the window's thread is moving decoded records of 10 MB about, a few ms
+// each (more on a loaded machine); read and written there, they held it 40 ms and more a turn.
+constexpr qint64 kMovingBudgetMs = testutil::stallBudgetMs(30);
+
+QString failedKeyOf(qint64 pendingKey, const QueuedOperation &op) {
+    return QStringLiteral("%1_%2").arg(pendingKey, 20, 10, QLatin1Char('0')).arg(op.id);
+}
+
+// Retrying failed writes of a file's text reads, decodes and writes 10 MB a record: done on a
+// worker, each back in the pending box before its failed copy goes; the offline bar's counts are
+// read the same way. A pending box that refuses them leaves them failed, and says so.
+TEST_F(OfflineQueue, RetryingLargeFailedWritesKeepsTheWindowGoing) {
+    setOnline(false);
+    auto pendingBox = BoxDb::box(OfflineQueueManager::kPendingBox);
+    auto failedBox = BoxDb::box(OfflineQueueManager::kFailedBox);
+    for (int n : {2, 1})
+        failedBox->putAs(BoxKey(failedKeyOf(n, largeWrite("addSickNote", n, "failed"))), largeWrite("addSickNote", n, "failed"));
+    testutil::TurnWatch turn;
+    turn.start();
+    const Json r = await(queue->retryFailedOperations());
+    const Json status = await(queue->readSyncStatus());
+    turn.stop();
+    EXPECT_LT(turn.longestCpuMs(), kMovingBudgetMs) << "the retry held the window " << turn.longestCpuMs() << " ms";
+    EXPECT_EQ(r["message"], "No internet connection - will retry later");
+    EXPECT_EQ(status["pendingCount"], 2);
+    EXPECT_EQ(status["failedCount"], 0);
+    EXPECT_EQ(status, queue->getSyncStatus());
+    const auto pending = pendingBox->entriesAs<QueuedOperation>();
+    ASSERT_EQ(pending.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(jsonString(pending[i].second.params["learner_id"]), QString::number(i + 1)); // replay order
+        EXPECT_EQ(pending[i].second.status, "pending");
+        EXPECT_EQ(pending[i].second.retryCount, 0);
+        EXPECT_EQ(jsonString(pending[i].second.params["note"]).size(), 10 * 1024 * 1024);
+    }
+    EXPECT_TRUE(failedBox->isEmpty());
+
+    pendingBox->clear();
+    QueuedOperation small = sample();
+    small.userId = "u1";
+    failedBox->putAs(BoxKey(failedKeyOf(1, small)), small);
+    refuseInserts(OfflineQueueManager::kPendingBox);
+    EXPECT_THROW(await(queue->retryFailedOperations()), BoxError);
+    refuseInserts(OfflineQueueManager::kPendingBox, false);
+    EXPECT_TRUE(pendingBox->isEmpty());
+    ASSERT_EQ(queue->getFailedOperations().size(), 1);
+    EXPECT_EQ(queue->getFailedOperations()[0].id, small.id);
+}
+
+// At the start, what an interruption left (a record in both boxes, one marked as being sent) is
+// read and settled on a worker: each record of a file's text held the window for tens of ms.
+TEST_F(OfflineQueue, StartingAfterAnInterruptionSettlesLargeRecordsOffTheWindowsThread) {
+    setOnline(false);
+    auto pendingBox = BoxDb::box(OfflineQueueManager::kPendingBox);
+    const QueuedOperation doubled = largeWrite("addSickNote", 2, "pending");
+    pendingBox->putAs(BoxKey(qint64(1)), largeWrite("addSickNote", 1, "processing"));
+    pendingBox->putAs(BoxKey(qint64(2)), doubled);
+    pendingBox->putAs(BoxKey(qint64(3)), largeWrite("addSickNote", 3, "pending"));
+    BoxDb::box(OfflineQueueManager::kFailedBox)->putAs(BoxKey(failedKeyOf(2, doubled)), doubled);
+    queue.reset();
+    BoxDb::closeAll();
+    queue = std::make_unique<OfflineQueueManager>();
+    IOfflineWriteQueue::setInstance(queue.get());
+    testutil::TurnWatch turn;
+    turn.start();
+    await(queue->initialize());
+    turn.stop();
+    EXPECT_LT(turn.longestCpuMs(), kMovingBudgetMs) << "the start held the window " << turn.longestCpuMs() << " ms";
+    const auto pending = queue->getPendingOperations();
+    ASSERT_EQ(pending.size(), 1);
+    EXPECT_EQ(jsonString(pending[0].params["learner_id"]), "3");
+    const auto failed = queue->getFailedOperations();
+    ASSERT_EQ(failed.size(), 2);
+    EXPECT_EQ(failed[0].id, largeWrite("addSickNote", 1, "failed").id);
+    EXPECT_EQ(failed[0].errorMessage, "The app closed while this was being sent; this change may already be saved");
+    EXPECT_EQ(failed[1].id, doubled.id);
+    EXPECT_EQ(failed[1].status, "pending"); // the failed box's copy, as it was
+}
+
+// A delivered change marks the older failed changes of its record not to be sent again: a failed
+// change of a file's text of 10 MB is read and written back for it on a worker.
+TEST_F(OfflineQueue, MarkingALargeOlderChangeSupersededKeepsTheWindowGoing) {
+    QueuedOperation older = largeWrite("updateLearnerNotes", 5, "failed");
+    older.clientTimestamp = older.queuedAt = Clock::now().addSecs(-60);
+    BoxDb::box(OfflineQueueManager::kFailedBox)->putAs(BoxKey(failedKeyOf(1, older)), older);
+    enqueue("updateLearnerNotes", Json{{"learner_id", "5"}, {"note", "v2"}});
+    backend.reply("updateLearnerNotes", Json{{"success", true}});
+    testutil::TurnWatch turn;
+    turn.start();
+    EXPECT_EQ(process()["succeeded"], 1);
+    turn.stop();
+    EXPECT_LT(turn.longestCpuMs(), kMovingBudgetMs) << "the run held the window " << turn.longestCpuMs() << " ms";
+    const auto failed = queue->getFailedOperations();
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(OfflineQueueManager::isSuperseded(failed[0]));
+    EXPECT_EQ(jsonString(failed[0].params["note"]).size(), 10 * 1024 * 1024);
+}
 } // namespace offline_queue_test

@@ -419,6 +419,10 @@ TEST_F(Dialogs, QueueSheetShowsWhatIsLeftAfterItsSync) {
     backend.reply("addNews", Json{{"success", false}, {"desc", "Closed"}});
     OfflineBanner banner;
     testutil::await(banner.checkStatus());
+    // The bar, a window of its own here, shows itself once its counts are read (on a worker) and
+    // takes the activation: the test's window is made the active one again.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     banner.showQueueDetails();
     QWidget *sheet = nullptr;
     ASSERT_TRUE(testutil::waitUntil([&] { return (sheet = KitModal::top<QWidget>()) && sheet->objectName() == "queueDetailsSheet"; }));

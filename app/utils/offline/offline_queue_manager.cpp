@@ -335,7 +335,9 @@ void OfflineQueueManager::setAppVersionProvider(std::function<QString()> provide
     offline_queue_manager_detail::versionProvider() = std::move(provider);
 }
 
-QCoro::Task<> OfflineQueueManager::initialize() {
+QCoro::Task<> OfflineQueueManager::initialize() { return openQueue(false); }
+
+QCoro::Task<> OfflineQueueManager::openQueue(bool turnHeld) {
     QPointer<OfflineQueueManager> alive(this);
     try {
         QueuedOperation::registerAdapter();
@@ -346,9 +348,19 @@ QCoro::Task<> OfflineQueueManager::initialize() {
         co_await checkCacheVersion();
         if (!alive)
             co_return;
-        reconcileInterruptedMoves();
-        if (!m_syncing)
-            settleInterruptedSends();
+        // Read and written on a worker, one store at a time: a write queued or a run started
+        // meanwhile waits for it.
+        if (turnHeld) {
+            co_await settleInterrupted();
+        } else {
+            const bool settled = co_await storeSettled();
+            if (!settled)
+                co_return;
+            const StoreTurn turn(this);
+            co_await settleInterrupted();
+        }
+        if (!alive || !isInitialized())
+            co_return;
         Console::line(QStringLiteral("📊 Pending operations: ") + QString::number(m_pending->length()));
         Console::line(QStringLiteral("❌ Failed operations: ") + QString::number(m_failed->length()));
         Console::line(QStringLiteral("💾 Cached responses: ") + QString::number(m_cached->length()));
@@ -360,29 +372,44 @@ QCoro::Task<> OfflineQueueManager::initialize() {
 }
 
 // A move between the boxes writes the copy first: after an interruption the record sits in both,
-// and the failed box's copy is the one kept.
-void OfflineQueueManager::reconcileInterruptedMoves() {
+// and the failed box's copy is the one kept. A record still marked "processing" was being sent when
+// the app closed: the backend may have done it, so it waits in the failed box for the user instead
+// of going out again by itself.
+QCoro::Task<> OfflineQueueManager::settleInterrupted() {
+    using namespace offline_queue_manager_detail;
+    QPointer<OfflineQueueManager> alive(this);
+    KeptRecords kept = co_await readKeptRecords(true);
+    if (!alive || !isInitialized())
+        co_return;
+    const std::shared_ptr<Box> pendingBox = m_pending;
     QSet<QString> failedIds;
-    for (const auto &[key, op] : failedEntries())
+    for (const auto &[key, op] : std::as_const(kept.failed))
         failedIds.insert(op.id);
     QList<BoxKey> doubled;
-    for (const auto &[key, op] : pendingEntries())
+    QList<std::pair<qint64, QueuedOperation>> interrupted;
+    for (auto &[key, op] : kept.pending) {
         if (failedIds.contains(op.id))
             doubled.append(BoxKey(key));
-    if (!doubled.isEmpty())
-        m_pending->removeAll(doubled);
-}
-
-// A record still marked "processing" was being sent when the app closed: the backend may have
-// done it, so it waits in the failed box for the user instead of going out again by itself.
-void OfflineQueueManager::settleInterruptedSends() {
-    for (auto &[key, op] : pendingEntries()) {
-        if (op.status != QLatin1String("processing"))
+        else if (op.status == QLatin1String("processing"))
+            interrupted.append({key, std::move(op)});
+    }
+    if (!doubled.isEmpty()) {
+        co_await pendingBox->removeAllOffThread(std::move(doubled));
+        if (!alive)
+            co_return;
+    }
+    for (auto &[key, op] : interrupted) {
+        // The record of a run going now (the queue opened again under it) is settled by the run.
+        if (key == m_sending)
             continue;
+        if (m_pending != pendingBox)
+            co_return;
         Console::line(QStringLiteral("⚠️ Interrupted while sending: ") + op.endpoint + QStringLiteral(" (") + op.id + QLatin1Char(')'));
         op.status = QStringLiteral("failed");
-        op.errorMessage = QString::fromLatin1(offline_queue_manager_detail::kInterruptedText);
-        moveToFailed(key, op);
+        op.errorMessage = QString::fromLatin1(kInterruptedText);
+        co_await moveToFailedOffThread(key, std::move(op));
+        if (!alive)
+            co_return;
     }
 }
 
@@ -471,7 +498,7 @@ QCoro::Task<QString> OfflineQueueManager::queueOperation(QString endpoint, QStri
     }
     const StoreTurn turn(this);
     if (!isInitialized()) {
-        co_await initialize();
+        co_await openQueue(true);
         if (!alive)
             throw std::runtime_error("offline queue closed");
     }
@@ -633,12 +660,12 @@ QList<std::pair<qint64, QueuedOperation>> OfflineQueueManager::pendingEntries() 
     return out;
 }
 
-QCoro::Task<OfflineQueueManager::KeptRecords> OfflineQueueManager::readKeptRecords(bool withFailed) {
+QCoro::Task<OfflineQueueManager::KeptRecords> OfflineQueueManager::readKeptRecords(bool withFailed, bool withPending) {
     using namespace offline_queue_manager_detail;
     QPointer<OfflineQueueManager> alive(this);
     const int typeId = box_db_detail::typeIdOf<QueuedOperation>();
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const std::shared_ptr<Box> pending = isInitialized() ? m_pending : nullptr;
+        const std::shared_ptr<Box> pending = withPending && isInitialized() ? m_pending : nullptr;
         const std::shared_ptr<Box> failed = withFailed && m_failed && m_failed->isOpen() ? m_failed : nullptr;
         const quint64 pendingAt = pending ? pending->revision() : 0;
         const quint64 failedAt = failed ? failed->revision() : 0;
@@ -656,7 +683,7 @@ QCoro::Task<OfflineQueueManager::KeptRecords> OfflineQueueManager::readKeptRecor
         }
         if (!alive)
             co_return KeptRecords{};
-        const std::shared_ptr<Box> pendingNow = isInitialized() ? m_pending : nullptr;
+        const std::shared_ptr<Box> pendingNow = withPending && isInitialized() ? m_pending : nullptr;
         const std::shared_ptr<Box> failedNow = withFailed && m_failed && m_failed->isOpen() ? m_failed : nullptr;
         // Written meanwhile: read again, as the caller acts on what the boxes hold.
         if (pendingNow != pending || failedNow != failed || (pending && pending->revision() != pendingAt) ||
@@ -675,7 +702,8 @@ QCoro::Task<OfflineQueueManager::KeptRecords> OfflineQueueManager::readKeptRecor
         co_return kept;
     }
     // Written under every reading: read here, at once.
-    KeptRecords kept{pendingEntries(), withFailed ? failedEntries() : QList<std::pair<QString, QueuedOperation>>{}};
+    KeptRecords kept{withPending ? pendingEntries() : QList<std::pair<qint64, QueuedOperation>>{},
+                     withFailed ? failedEntries() : QList<std::pair<QString, QueuedOperation>>{}};
     co_return kept;
 }
 
@@ -757,6 +785,22 @@ Json OfflineQueueManager::getSyncStatus() const {
                 {"cachedResponsesCount", m_cached && m_cached->isOpen() ? m_cached->length() : 0}};
 }
 
+QCoro::Task<Json> OfflineQueueManager::readSyncStatus() {
+    QPointer<OfflineQueueManager> alive(this);
+    const KeptRecords kept = co_await readKeptRecords(true);
+    if (!alive)
+        co_return Json::object();
+    const QueueOwner owner = currentOwner();
+    const auto owned = [&](const auto &records) {
+        return std::count_if(records.begin(), records.end(), [&](const auto &e) { return ownedByCurrent(e.second, owner); });
+    };
+    co_return Json{{"isSyncing", m_syncing},
+                   {"lastSyncTime", m_lastSyncTime.isValid() ? Json(m_lastSyncTime.toString(Qt::ISODateWithMs)) : Json()},
+                   {"pendingCount", owned(kept.pending)},
+                   {"failedCount", owned(kept.failed)},
+                   {"cachedResponsesCount", m_cached && m_cached->isOpen() ? m_cached->length() : 0}};
+}
+
 QCoro::Task<Json> OfflineQueueManager::processQueue() {
     using namespace offline_queue_manager_detail;
     if (m_syncing)
@@ -814,6 +858,7 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
             const bool open = co_await storeSettled();
             if (!open)
                 co_return Json{{"success", false}, {"message", "Sync failed"}, {"error", "queue closed"}};
+            std::optional<QString> thrown; // what a step of this record threw
             try {
                 if (!m_pending->contains(BoxKey(key)))
                     continue; // discarded meanwhile
@@ -851,7 +896,11 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
                     co_await runRemove(m_pending, key);
                     if (!alive)
                         co_return Json{{"success", false}, {"message", "Sync failed"}, {"error", "queue closed"}};
-                    supersedeOlderFailures(key, op);
+                    if (!recordKey(op.endpoint, op.params).isEmpty()) {
+                        co_await runSupersedeOlderFailures(key, op);
+                        if (!alive)
+                            co_return Json{{"success", false}, {"message", "Sync failed"}, {"error", "queue closed"}};
+                    }
                     ++succeeded;
                 } else {
                     const Json &err = TypeUtil::field(result, "error");
@@ -883,19 +932,30 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
                 m_sending.reset();
                 if (!alive)
                     throw;
-                Console::line(QStringLiteral("❌ Exception processing ") + op.endpoint + QStringLiteral(": ") + what(e));
+                thrown = what(e);
+            }
+            if (thrown) {
+                Console::line(QStringLiteral("❌ Exception processing ") + op.endpoint + QStringLiteral(": ") + *thrown);
                 op.status = QStringLiteral("failed");
-                op.errorMessage = what(e);
+                op.errorMessage = *thrown;
                 op.retryCount += 1;
                 op.lastAttemptAt = Clock::now();
                 held.insert(op.endpoint);
+                // Written back on a worker, under a store turn: only while it is still queued.
                 try {
-                    if (m_pending->contains(BoxKey(key)))
-                        m_pending->putAs(BoxKey(key), op);
+                    const bool settled = co_await storeSettled();
+                    if (settled && isInitialized()) {
+                        const StoreTurn turn(this);
+                        const std::shared_ptr<Box> pendingBox = m_pending;
+                        if (pendingBox->contains(BoxKey(key)))
+                            co_await pendingBox->putAsOffThread(BoxKey(key), op);
+                    }
                 } catch (const std::exception &) {
                 }
+                if (!alive)
+                    co_return Json{{"success", false}, {"message", "Sync failed"}, {"error", "queue closed"}};
                 ++failed;
-                errors.push_back(op.endpoint + QStringLiteral(": ") + what(e));
+                errors.push_back(op.endpoint + QStringLiteral(": ") + *thrown);
             }
         }
         m_sending.reset();
@@ -948,15 +1008,27 @@ QCoro::Task<> OfflineQueueManager::runPut(std::shared_ptr<Box> box, BoxKey key, 
         co_return;
 }
 
-// moveToFailed for a run: the copy and, when the failed box refuses it, the record kept in the
-// pending box are written on a worker; the copy is on the disk before the pending one goes.
+// moveToFailed for a run, under a store turn of its own.
 QCoro::Task<> OfflineQueueManager::runMoveToFailed(qint64 pendingKey, QueuedOperation op) {
+    QPointer<OfflineQueueManager> alive(this);
+    const bool open = co_await storeSettled();
+    if (!open)
+        co_return;
+    const StoreTurn turn(this);
+    co_await moveToFailedOffThread(pendingKey, std::move(op));
+    if (!alive)
+        co_return;
+}
+
+// moveToFailed with the copy and, when the failed box refuses it, the record kept in the pending
+// box written on a worker; the copy is on the disk before the pending one goes.
+QCoro::Task<> OfflineQueueManager::moveToFailedOffThread(qint64 pendingKey, QueuedOperation op) {
     QPointer<OfflineQueueManager> alive(this);
     const std::shared_ptr<Box> failedBox = m_failed;
     const std::shared_ptr<Box> pendingBox = m_pending;
     QString refused;
     try {
-        co_await runPut(failedBox, BoxKey(offline_queue_manager_detail::failedKey(pendingKey, op.id)), op);
+        co_await failedBox->putAsOffThread(BoxKey(offline_queue_manager_detail::failedKey(pendingKey, op.id)), op);
     } catch (const std::exception &e) {
         refused = offline_queue_manager_detail::what(e);
     }
@@ -965,10 +1037,11 @@ QCoro::Task<> OfflineQueueManager::runMoveToFailed(qint64 pendingKey, QueuedOper
     if (!refused.isEmpty()) {
         Console::line(QStringLiteral("⚠️ Could not store the failed operation ") + op.endpoint + QStringLiteral(" (") + op.id +
                       QStringLiteral("): ") + refused);
-        co_await runPut(pendingBox, BoxKey(pendingKey), std::move(op));
+        co_await pendingBox->putAsOffThread(BoxKey(pendingKey), std::move(op));
         co_return;
     }
-    co_await runRemove(pendingBox, pendingKey);
+    QList<BoxKey> keys{BoxKey(pendingKey)};
+    co_await pendingBox->removeAllOffThread(std::move(keys));
 }
 
 // A run's removal of a record it is done with, on a worker in the same way: freeing a file's text
@@ -1107,13 +1180,25 @@ void OfflineQueueManager::setupConnectivityListener() {
 
 // A write of a record was delivered: the owner's older failed writes of the same record (same
 // action, same record ids) would undo it if sent again, so they are marked and kept for the user.
-void OfflineQueueManager::supersedeOlderFailures(qint64 pendingKey, const QueuedOperation &delivered) {
+// Read and written on a worker under a store turn.
+QCoro::Task<> OfflineQueueManager::runSupersedeOlderFailures(qint64 pendingKey, QueuedOperation delivered) {
     using namespace offline_queue_manager_detail;
+    QPointer<OfflineQueueManager> alive(this);
     const auto key = recordKey(delivered.endpoint, delivered.params);
-    if (key.isEmpty() || !m_failed || !m_failed->isOpen())
-        return;
+    if (key.isEmpty() || !m_failed || !m_failed->isOpen() || m_failed->isEmpty())
+        co_return;
+    const bool open = co_await storeSettled();
+    if (!open)
+        co_return;
+    const StoreTurn turn(this);
+    KeptRecords kept = co_await readKeptRecords(true, false);
+    if (!alive || !m_failed || !m_failed->isOpen())
+        co_return;
+    const std::shared_ptr<Box> failedBox = m_failed;
+    const quint64 readAt = failedBox->revision();
+    quint64 written = 0;
     const QString tieKey = failedKey(pendingKey, QString());
-    for (auto &[k, op] : failedEntries()) {
+    for (auto &[k, op] : kept.failed) {
         if (op.endpoint != delivered.endpoint || op.userId != delivered.userId || op.schoolId != delivered.schoolId ||
             op.status == QLatin1String(kSupersededStatus))
             continue;
@@ -1122,8 +1207,14 @@ void OfflineQueueManager::supersedeOlderFailures(qint64 pendingKey, const Queued
                            (op.clientTimestamp == delivered.clientTimestamp && k < tieKey);
         if (!older || recordKey(op.endpoint, op.params) != key || !undoes(op.params, delivered.params))
             continue;
+        // Discarded since it was read: not written back.
+        if (failedBox->revision() != readAt + written && !failedBox->contains(BoxKey(k)))
+            continue;
         markSuperseded(op, QStringLiteral("⏭ Not to be sent again: "));
-        m_failed->putAs(BoxKey(k), op);
+        co_await failedBox->putAsOffThread(BoxKey(k), std::move(op));
+        if (!alive)
+            co_return;
+        ++written;
     }
 }
 
@@ -1165,25 +1256,84 @@ void OfflineQueueManager::deliveredOnline(const QString &endpoint, const Json &p
 }
 
 QCoro::Task<Json> OfflineQueueManager::retryFailedOperations(std::optional<QSet<QString>> only) {
-    const QueueOwner owner = currentOwner();
-    QList<std::pair<QString, QueuedOperation>> mine;
-    for (auto &e : failedEntries())
-        if (ownedByCurrent(e.second, owner) && e.second.status != QLatin1String(offline_queue_manager_detail::kSupersededStatus) &&
-            (!only || only->contains(e.second.id)))
-            mine.append(std::move(e));
-    if (mine.isEmpty())
-        co_return Json{{"success", true}, {"message", "No failed operations to retry"}};
-    Console::line(QStringLiteral("🔄 Retrying ") + QString::number(mine.size()) + QStringLiteral(" failed operations..."));
-    // Back in the pending box in replay order: writes of one moment replay in the order queued.
-    std::stable_sort(mine.begin(), mine.end(),
-                     [](const auto &a, const auto &b) { return offline_queue_manager_detail::replaysBefore(a.second, b.second); });
-    for (auto &[key, op] : mine) {
-        op.retryCount = 0;
-        op.status = QStringLiteral("pending");
-        m_pending->addAs(op);
-        m_failed->remove(BoxKey(key));
+    using namespace offline_queue_manager_detail;
+    QPointer<OfflineQueueManager> alive(this);
+    const Json closed{{"success", false}, {"message", "Sync failed"}, {"error", "queue closed"}};
+    std::exception_ptr failure; // a box that refused a write: thrown once the boxes are settled
+    bool moved = false;
+    {
+        // Read and written on a worker (a file's text of 10 MB held the window for tens of ms
+        // a record), one store at a time: a run waits for the records to be back in the pending box.
+        const bool settled = co_await storeSettled();
+        if (!settled)
+            co_return closed;
+        const StoreTurn turn(this);
+        KeptRecords kept = co_await readKeptRecords(true, false);
+        if (!alive)
+            co_return closed;
+        const QueueOwner owner = currentOwner();
+        QList<std::pair<QString, QueuedOperation>> mine;
+        for (auto &e : kept.failed)
+            if (ownedByCurrent(e.second, owner) && e.second.status != QLatin1String(kSupersededStatus) &&
+                (!only || only->contains(e.second.id)))
+                mine.append(std::move(e));
+        if (mine.isEmpty() || !isInitialized())
+            co_return Json{{"success", true}, {"message", "No failed operations to retry"}};
+        Console::line(QStringLiteral("🔄 Retrying ") + QString::number(mine.size()) + QStringLiteral(" failed operations..."));
+        // Back in the pending box in replay order: writes of one moment replay in the order queued.
+        std::stable_sort(mine.begin(), mine.end(), [](const auto &a, const auto &b) { return replaysBefore(a.second, b.second); });
+        const std::shared_ptr<Box> pendingBox = m_pending;
+        const std::shared_ptr<Box> failedBox = m_failed;
+        const quint64 failedAt = failedBox->revision();
+        // Each copy is on the disk before its failed record goes: cut off in between, a record is in
+        // both boxes, and the next start keeps the failed one (see settleInterrupted).
+        QList<BoxKey> taken;
+        QList<BoxKey> copies;
+        for (auto &[key, op] : mine) {
+            // Discarded, or marked not to be sent again, since it was read: left as it is.
+            if (failedBox->revision() != failedAt) {
+                const auto now = failedBox->getAs<QueuedOperation>(BoxKey(key));
+                if (!now || now->status == QLatin1String(kSupersededStatus))
+                    continue;
+            }
+            op.retryCount = 0;
+            op.status = QStringLiteral("pending");
+            try {
+                const qint64 copy = co_await pendingBox->addAsOffThread(std::move(op));
+                copies.append(BoxKey(copy));
+            } catch (const std::exception &) {
+                failure = std::current_exception();
+            }
+            if (!alive)
+                co_return closed;
+            if (failure)
+                break;
+            taken.append(BoxKey(key));
+        }
+        if (!taken.isEmpty()) {
+            try {
+                co_await failedBox->removeAllOffThread(taken);
+                moved = true;
+            } catch (const std::exception &) {
+                failure = std::current_exception();
+            }
+            if (!alive)
+                co_return closed;
+            // Still listed as failed: the copies go again, or they would go out and be listed too.
+            if (!moved) {
+                try {
+                    co_await pendingBox->removeAllOffThread(copies);
+                } catch (const std::exception &) {
+                }
+                if (!alive)
+                    co_return closed;
+            }
+        }
     }
-    Q_EMIT queueChanged();
+    if (moved)
+        Q_EMIT queueChanged();
+    if (failure)
+        std::rethrow_exception(failure);
     // A run already going took its list before these came back: another run follows it, or they
     // would wait for the next start or change of network.
     if (m_syncing)

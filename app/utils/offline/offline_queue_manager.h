@@ -89,6 +89,9 @@ public:
     QList<QueuedOperation> getPendingOperations() const;
     QList<QueuedOperation> getFailedOperations() const;
     Json getSyncStatus() const;
+    // The same, the records read and decoded on a worker (a file's text of 10 MB held the window
+    // 8 to 12 ms a record): what the window's own paths (the offline bar) ask for.
+    QCoro::Task<Json> readSyncStatus();
     // How many of the current user's records, pending or failed, have not reached the backend, in
     // every school of theirs (0 with nobody signed in).
     int unsentCount() const;
@@ -129,6 +132,8 @@ Q_SIGNALS:
     void failedOperationsDialogRequested();
 
 private:
+    // initialize(); with `turnHeld`, the caller (a write being stored) holds the store turn.
+    QCoro::Task<> openQueue(bool turnHeld);
     QCoro::Task<> checkCacheVersion();
     // The kept records as pendingEntries() and failedEntries() read them.
     struct KeptRecords {
@@ -137,8 +142,9 @@ private:
     };
     // The same, read and decoded on a worker (a file's text of 10 MB took the window 8 to 12 ms a
     // record), and taken again when a box changed meanwhile: what it answers is what the boxes
-    // hold when it answers. `withFailed` false leaves the failed records out.
-    QCoro::Task<KeptRecords> readKeptRecords(bool withFailed);
+    // hold when it answers. `withFailed` false leaves the failed records out, `withPending` false
+    // the pending ones.
+    QCoro::Task<KeptRecords> readKeptRecords(bool withFailed, bool withPending = true);
     QDateTime madeAt(const QString &userId, const KeptRecords &kept) const;
     std::optional<qint64> findDuplicateKey(const QString &endpoint, const Json &params, const QueueOwner &owner,
                                            const QList<std::pair<qint64, QueuedOperation>> &pending) const;
@@ -150,12 +156,15 @@ private:
     void setupConnectivityListener();
     void notifyPermanentFailure(const QueuedOperation &op, bool unanswered);
     void moveToFailed(qint64 pendingKey, const QueuedOperation &op);
+    // moveToFailed written on a worker; the caller holds the store turn.
+    QCoro::Task<> moveToFailedOffThread(qint64 pendingKey, QueuedOperation op);
     QCoro::Task<> runPut(std::shared_ptr<Box> box, BoxKey key, QueuedOperation op);
     QCoro::Task<> runMoveToFailed(qint64 pendingKey, QueuedOperation op);
     QCoro::Task<> runRemove(std::shared_ptr<Box> box, qint64 key);
-    void supersedeOlderFailures(qint64 pendingKey, const QueuedOperation &delivered);
-    void reconcileInterruptedMoves();
-    void settleInterruptedSends();
+    QCoro::Task<> runSupersedeOlderFailures(qint64 pendingKey, QueuedOperation delivered);
+    // Start-up: the records an interruption left in both boxes or marked as being sent; the
+    // caller holds the store turn.
+    QCoro::Task<> settleInterrupted();
     bool ownedByCurrent(const QueuedOperation &op, const QueueOwner &owner) const;
     QList<std::pair<qint64, QueuedOperation>> pendingEntries() const;
     QList<std::pair<QString, QueuedOperation>> failedEntries() const;

@@ -252,8 +252,12 @@ QCoro::Task<> OfflineBanner::checkStatus() {
         if (!alive)
             co_return;
         Json status = Json::object();
-        if (auto *q = Di::tryFind<OfflineQueueManager>())
-            status = q->getSyncStatus();
+        // Counted off the window's thread: every record is read and decoded for it.
+        if (auto *q = Di::tryFind<OfflineQueueManager>()) {
+            status = co_await q->readSyncStatus();
+            if (!alive)
+                co_return;
+        }
         const int failedCalls = Di::tryFind<FailedApiTracker>() ? Di::tryFind<FailedApiTracker>()->failedCount() : 0;
         QString school;
         if (auto *ch = Di::tryFind<ChannelController>()) {
