@@ -61,6 +61,7 @@ TEST_F(ImageCache, AnAddressCarryingACredentialIsNeverStored) {
         EXPECT_TRUE(url(path).contains("s3cr3t")); // the picture still loads
         EXPECT_FALSE(AppImageCache::getCachedUrl(path));
     }
+    Clock::advance(AppImageCache::kStoreAfterMs);
     for (const char *key : {AppImageCache::kUrlKey, AppImageCache::kMetaKey})
         EXPECT_FALSE(QString::fromUtf8(dumpJson(KvStore::instance().value(key))).contains("s3cr3t")) << key;
 }
@@ -196,7 +197,8 @@ TEST_F(ImageCache, TimeoutAndSharedLookupsAndLimit) {
 
 // A page of a hundred pictures among thousands cached looks each up in the maps held in memory: a
 // copy of both maps out of the store at every look-up held the window for the whole page. The maps
-// are still written through, and what another writer stores under their keys is what is read next.
+// are stored once for the page, shortly after it (copied and compared into the store for each
+// picture, they held it again), and what another writer stores under their keys is read next.
 TEST_F(ImageCache, APageOfPicturesAmongThousandsCachedDoesNotHoldTheWindow) {
     const std::string base = (backend.origin() + "/api_web/assets/images").toStdString();
     const std::string updated = Clock::now().toString(Qt::ISODateWithMs).toStdString();
@@ -232,10 +234,20 @@ TEST_F(ImageCache, APageOfPicturesAmongThousandsCachedDoesNotHoldTheWindow) {
     EXPECT_EQ(answered.first(), QString::fromStdString(base) + "/learners/photos/0.jpg?v=1767430000000");
     EXPECT_EQ(answered.last(), QString::fromStdString(base) + "/learners/photos/4653.jpg?v=1767430000000");
 
-    // Written through: the store holds a new entry at once, after the others.
-    AppImageCache::cacheUrl("/new.png", QString::fromStdString(base) + "/new.png", Json{{"type", "http"}, {"etag", "\"n\""}});
+    // New entries resolved together are stored once, after the stored ones, and answered meanwhile.
+    int stores = 0;
+    QObject context;
+    QObject::connect(&KvStore::instance(), &KvStore::changed, &context, [&stores](const QString &key) {
+        stores += key == QLatin1String(AppImageCache::kUrlKey) || key == QLatin1String(AppImageCache::kMetaKey) ? 1 : 0;
+    });
+    for (const char *path : {"/new0.png", "/new.png"})
+        AppImageCache::cacheUrl(path, QString::fromStdString(base) + path, Json{{"type", "http"}, {"etag", "\"n\""}});
+    EXPECT_EQ(AppImageCache::getCachedUrl("/new.png"), QString::fromStdString(base) + "/new.png");
+    EXPECT_EQ(stores, 0);
+    Clock::advance(AppImageCache::kStoreAfterMs);
+    EXPECT_EQ(stores, 2); // each map once
     const Json stored = KvStore::instance().value(AppImageCache::kUrlKey);
-    EXPECT_EQ(stored.size(), 5001u);
+    EXPECT_EQ(stored.size(), 5002u);
     EXPECT_EQ(std::prev(stored.end()).key(), "/new.png");
     EXPECT_EQ(AppImageCache::getCachedUrl("/new.png"), QString::fromStdString(base) + "/new.png");
     // Another writer of the stored maps is read, not the maps held before.

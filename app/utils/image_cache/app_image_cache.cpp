@@ -1,5 +1,6 @@
 #include "utils/image_cache/app_image_cache.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -78,6 +79,7 @@ struct State {
     // number of times the held maps were dropped or replaced, which makes a reading begun before old.
     std::shared_ptr<async_detail::Latch> loading;
     quint64 dropped = 0;
+    bool writeDue = false; // pictures resolved since the maps were last stored (see storeSoon)
 };
 
 State &state() {
@@ -96,11 +98,18 @@ Json readMap(const char *key) {
     return v.is_object() ? v : Json::object();
 }
 
+void writeMaps();
+
 void watchStore() {
     State &s = state();
     if (s.watching)
         return;
     s.watching = true;
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+        State &st = state();
+        if (st.writeDue && st.urls && st.metas)
+            writeMaps();
+    });
     QObject::connect(&KvStore::instance(), &KvStore::changed, [](const QString &key) {
         State &st = state();
         if (!st.writing && (key == QLatin1String(AppImageCache::kUrlKey) || key == QLatin1String(AppImageCache::kMetaKey))) {
@@ -173,10 +182,28 @@ QCoro::Task<> mapsHeld() {
 // Stores the maps held (changed in place) under their keys, as they are.
 void writeMaps() {
     State &s = state();
+    s.writeDue = false;
     s.writing = true;
     KvStore::instance().setValue(QString::fromLatin1(AppImageCache::kUrlKey), s.urls->map);
     KvStore::instance().setValue(QString::fromLatin1(AppImageCache::kMetaKey), s.metas->map);
     s.writing = false;
+}
+
+// Stores the maps once a burst of newly resolved pictures is over rather than for each of them:
+// each store copied and compared maps of thousands of entries on the window's thread, for every
+// picture of a page. Maps dropped meanwhile (another writer of the keys, a sign-out) are not
+// written over what is stored now; maps due at the program's end are stored then.
+void storeSoon() {
+    State &s = state();
+    if (s.writeDue)
+        return;
+    s.writeDue = true;
+    Clock::singleShot(AppImageCache::kStoreAfterMs, QCoreApplication::instance(), [] {
+        State &st = state();
+        if (st.writeDue && st.urls && st.metas)
+            writeMaps();
+        st.writeDue = false;
+    });
 }
 
 QDateTime updatedOf(const Json &meta) {
@@ -428,7 +455,7 @@ void AppImageCache::cacheUrl(const QString &path, const QString &url, const Json
         for (auto it = metadata.begin(); it != metadata.end(); ++it)
             meta[it.key()] = it.value();
     s.metas->set(key, std::move(meta));
-    writeMaps();
+    storeSoon();
 }
 
 bool AppImageCache::hasChanged(const QString &path, const Json &metadata) {
@@ -505,6 +532,7 @@ void AppImageCache::resetForTests() {
     s.urls.reset();
     s.metas.reset();
     ++s.dropped;
+    s.writeDue = false;
     s.loading.reset();
     delete s.timerOwner;
     s.timerOwner = nullptr;

@@ -3,7 +3,8 @@
 // on the backend hosts, storage-bucket paths) into addresses a picture can load. A web image is
 // checked with a HEAD request; when it changed on the server a "v=<ms>" parameter is appended so
 // picture caches load it afresh. Resolutions are kept for 2 hours in the key-value store
-// ("IMAGE_URL_CACHE", "IMAGE_METADATA_CACHE"), concurrent lookups of one path share one request,
+// ("IMAGE_URL_CACHE", "IMAGE_METADATA_CACHE"; those resolved together are stored at once, shortly
+// after the first), concurrent lookups of one path share one request,
 // at most 10 run at once, and a clean-up every 24 hours drops old entries.
 #include <QDateTime>
 #include <QString>
@@ -37,6 +38,8 @@ public:
     static constexpr int kMaxConcurrent = 10;
     static constexpr int kCleanupMs = 24 * 3600 * 1000;
     static constexpr qint64 kErrorThrottleMs = 5 * 60 * 1000;
+    // A newly resolved address is stored with the others resolved within this time.
+    static constexpr int kStoreAfterMs = 250;
     static constexpr const char *kUrlKey = "IMAGE_URL_CACHE";
     static constexpr const char *kMetaKey = "IMAGE_METADATA_CACHE";
 
