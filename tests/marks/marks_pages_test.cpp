@@ -2063,6 +2063,27 @@ TEST_F(MarksPagesTest, FirstMarksPageCollectsEveryFieldAndClosesOnlyWhenConfirme
     EXPECT_TRUE(testutil::waitUntil([&] { return !alive; }));
 }
 
+// The first marks page's console lines say how many marks wait and go, never whose or which.
+TEST_F(MarksPagesTest, FirstMarksPageConsoleLinesCountTheMarksOnly) {
+    auto *page = new MarksPage();
+    Navigator::instance().push([page] { return page; });
+    QPointer<MarksPage> alive(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return alive && !page->isLoading() && !page->tileTitles().isEmpty(); }));
+    page->toggleTile(0);
+    page->toggleTile(1);
+    capture->clear();
+    type(page->fieldsOfTile(0)[0], "61");
+    type(page->fieldsOfTile(1)[1], "43");
+    backend.reply("addMarks", Json{{"success", true}});
+    await(page->save());
+    EXPECT_TRUE(consoleHas("Pending marks: 2 marks in 2 tasks")) << capture->lines().join("\n").toStdString();
+    EXPECT_TRUE(consoleHas("Saving marks: 2 marks in 2 tasks")) << capture->lines().join("\n").toStdString();
+    for (const QString &line : capture->lines())
+        if (line.startsWith("Pending marks") || line.startsWith("Saving marks"))
+            for (const char *detail : {"61", "43", "{"})
+                EXPECT_FALSE(line.contains(QString::fromLatin1(detail))) << line.toStdString();
+}
+
 // A save confirmed after the teacher opened something over the first marks page closes only
 // that page, and only while it is on top: a dialog or a page opened meanwhile stays, and so does
 // the marks page under it.

@@ -938,6 +938,17 @@ TEST_F(NotePagesTest, RefusedFilesShowOnTheirSlotAndTakeNothing) {
     EXPECT_EQ(backend.last("addLearnerNotesV3")->field("media"), "srv-good.png,srv-good.pdf");
 }
 
+// The edit page's console lines name the note by its id and count its files: its title, category
+// and file names say what a learner's record holds.
+TEST_F(NotePagesTest, EditPageConsoleLinesKeepTheNoteOut) {
+    capture->clear();
+    EditLearnerNotesPage *page = push<EditLearnerNotesPage>([] { return new EditLearnerNotesPage(storedNote(QString())); });
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(consoleHas("EditLearnerNotes: Received note data:\n  id: 55\n  media: 3 files")) << capture->lines().join("\n").toStdString();
+    for (const char *detail : {"Essay", "Homework", "old.png", "Line one"})
+        EXPECT_FALSE(consoleHas(QString::fromLatin1(detail))) << detail << "\n" << capture->lines().join("\n").toStdString();
+}
+
 TEST_F(NotePagesTest, EditPageLoadsExistingMediaAndSendsTheWholeNote) {
     backend.reply("updateLearnerNotesV3", ok(true));
     EditLearnerNotesPage *page = push<EditLearnerNotesPage>([] { return new EditLearnerNotesPage(storedNote(QString())); });

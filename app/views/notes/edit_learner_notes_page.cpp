@@ -64,8 +64,9 @@ EditLearnerNotesPage::EditLearnerNotesPage(LearnerNotesModel note, QWidget *pare
     // A kind the reply sent no list of (none, or a text in place of a list) is taken from the
     // note's media text: left empty, the save would write the note without those attachments.
     m_existing = NoteRules::mediaLists(m_note);
-    Console::line(QStringLiteral("EditLearnerNotes: Received note data:\n  title: ") + m_note.title + QStringLiteral("\n  category: ") +
-                  m_note.category + QStringLiteral("\n  media: ") + m_note.media);
+    // Which note and how much it carries; its title, category and files say what a learner's record holds.
+    Console::line(QStringLiteral("EditLearnerNotes: Received note data:\n  id: ") + m_note.id + QStringLiteral("\n  media: ") +
+                  QString::number(m_note.media.split(QLatin1Char(','), Qt::SkipEmptyParts).size()) + QStringLiteral(" files"));
     const char *const logged[] = {"images", "PDFs", "voice notes", "YouTube URLs", "teacher videos"};
     for (int k = 0; k < 5; ++k)
         Console::line(QStringLiteral("EditLearnerNotes: Loaded %1 existing %2").arg(m_existing[k].size()).arg(QString::fromLatin1(logged[k])));
