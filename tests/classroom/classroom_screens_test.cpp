@@ -31,6 +31,7 @@
 #include "controllers/classroom/learner_status.h"
 #include "controllers/learners/time_table_controller.h"
 #include "controllers/settings/localization_controller.h"
+#include "services/settings/rating_service.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "ui/navigator.h"
@@ -1347,6 +1348,53 @@ TEST_F(ClassroomScreensTest, MeritDialogChecksThenSendsOnceInTheBackground) {
     misc.isLoading.set(true);
     Clock::advance(60000);
     EXPECT_TRUE(testutil::waitUntil([&] { return !misc.isLoading.get(); }));
+}
+
+// The rating prompt comes a minute after a received award on the program's clock, and only to
+// the user who gave it at the same school: signed out or at another school by then, nothing opens.
+TEST_F(ClassroomScreensTest, TheRatingPromptAfterAnAwardWaitsAMinuteForTheSameUserAndSchool) {
+    Clock::setManual(QDateTime(QDate(2025, 3, 15), QTime(9, 0)));
+    followSessionAndSchool();
+    Di::putPermanent<RatingService>();
+    int prompts = 0;
+    struct PresenterReset {
+        ~PresenterReset() { RatingService::setDialogPresenter({}); }
+    } presenterReset;
+    RatingService::setDialogPresenter([&prompts]() -> QCoro::Task<std::optional<bool>> {
+        ++prompts;
+        co_return std::nullopt;
+    });
+    backend.reply("addDiscipline", ok(Json{{"isDuplicate", false}}));
+    std::vector<Leave> cases = leavings();
+    cases.insert(cases.begin(), Leave{"stays", [] {}});
+    for (const Leave &leave : cases) {
+        SCOPED_TRACE(leave.name);
+        KvStore::instance().setString("TOKEN", kToken);
+        Di::find<UserController>().isLoggedIn.set(true);
+        chooseSchool(QStringLiteral("77"));
+        prompts = 0;
+        bool recorded = false;
+        MeritDialog::voidAddMertis("Demerit", {inList("11")},
+                                   [&recorded](const DisciplineModel &, const QString &, const QList<QByteArray> &) { recorded = true; });
+        auto *content = qobject_cast<MeritDialogContent *>(inOverlay<QWidget>("meritDialog"));
+        ASSERT_TRUE(content);
+        await(classes->getDiscipline(false, ""));
+        content->pickType("Late for class");
+        content->takeSignatures({"S1"}, {0}, {0});
+        content->done();
+        ASSERT_TRUE(testutil::waitUntil([&] { return recorded; }));
+        leave.go();
+        Clock::advance(59999);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(prompts, 0);
+        Clock::advance(1);
+        const bool expected = std::string_view(leave.name) == "stays";
+        if (expected)
+            EXPECT_TRUE(testutil::waitUntil([&] { return prompts == 1; }));
+        else
+            EXPECT_FALSE(testutil::waitUntil([&] { return prompts > 0; }, 300));
+        EXPECT_TRUE(testutil::waitUntil([&] { return !Di::find<MiscellaneousController>().isLoading.get(); }));
+    }
 }
 
 // Types that could not be read (an error status) are said as such, with Try again, not shown as

@@ -21,6 +21,7 @@
 #include "core/toaster.h"
 #include "services/learners/school_directory.h"
 #include "services/settings/rating_service.h"
+#include "utils/gateway/sent_for.h"
 #include "views/classroom/classroom_ui.h"
 #include "widgets/builders/k_signature.h"
 #include "widgets/kit_keyboard.h"
@@ -118,9 +119,15 @@ QCoro::Task<> submit(std::shared_ptr<MeritAward> award, MeritDialogContent::OnRe
         if (out.ok && out.stillHere) {
             if (onRecorded)
                 onRecorded(award->chosen, award->notes, {});
+            // The rating prompt a minute later on the program's clock, only for the same user at
+            // the same school with the classroom still there (its controller not released):
+            // signed out, switched or closed meanwhile, the wait ends with nothing shown.
+            const SentFor sentFor = SentFor::now();
+            const QPointer<ClassController> classroom(Di::tryFind<ClassController>());
             co_await Clock::delay(60000);
-            if (auto *rating = Di::tryFind<RatingService>())
-                fireAndForget(rating->showRatingDialog(), QStringLiteral("rating"));
+            if (classroom && sentFor.stillHere())
+                if (auto *rating = Di::tryFind<RatingService>())
+                    fireAndForget(rating->showRatingDialog(), QStringLiteral("rating"));
         }
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ Background demerit error: ") + QString::fromUtf8(e.what()));
