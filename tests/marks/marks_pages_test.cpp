@@ -2078,10 +2078,12 @@ TEST_F(MarksPagesTest, FirstMarksPageConsoleLinesCountTheMarksOnly) {
     await(page->save());
     EXPECT_TRUE(consoleHas("Pending marks: 2 marks in 2 tasks")) << capture->lines().join("\n").toStdString();
     EXPECT_TRUE(consoleHas("Saving marks: 2 marks in 2 tasks")) << capture->lines().join("\n").toStdString();
-    for (const QString &line : capture->lines())
-        if (line.startsWith("Pending marks") || line.startsWith("Saving marks"))
-            for (const char *detail : {"61", "43", "{"})
-                EXPECT_FALSE(line.contains(QString::fromLatin1(detail))) << line.toStdString();
+    for (const QString &line : capture->lines()) {
+        if (!line.startsWith("Pending marks") && !line.startsWith("Saving marks"))
+            continue;
+        for (const char *detail : {"61", "43", "{"})
+            EXPECT_FALSE(line.contains(QString::fromLatin1(detail))) << line.toStdString();
+    }
 }
 
 // A save confirmed after the teacher opened something over the first marks page closes only
