@@ -24,6 +24,7 @@
 #include "services/media/face_sync_service.h"
 #include "stores/box_db.h"
 #include "stores/kv_store.h"
+#include "utils/http_service.h"
 
 class FaceSyncTest : public BackendTest {
 protected:
@@ -371,12 +372,9 @@ TEST_F(FaceSyncTest, AStoredFaceThatDoesNotOpenIsReportedOnce) {
 TEST_F(FaceSyncTest, FacesChangedBetweenTheDownloadsWritesAreKept) {
     BoxDb::resetForTests();
     const auto encoded = std::make_shared<int>(0);
-    const auto meanwhile = std::make_shared<std::function<void()>>();
     BoxDb::registerAdapter<FaceEmbeddingModel>(FaceEmbeddingCodec::kTypeId,
-                                               [encoded, meanwhile](const FaceEmbeddingModel &r) {
-                                                   // Once the first step is being written: the change comes before the next.
-                                                   if (++*encoded == 1 && *meanwhile)
-                                                       QTimer::singleShot(0, std::exchange(*meanwhile, nullptr));
+                                               [encoded](const FaceEmbeddingModel &r) {
+                                                   ++*encoded;
                                                    return FaceEmbeddingCodec::encode(r);
                                                },
                                                &FaceEmbeddingCodec::decode);
@@ -390,7 +388,7 @@ TEST_F(FaceSyncTest, FacesChangedBetweenTheDownloadsWritesAreKept) {
     for (int id = 1; id <= 600; ++id)
         data.push_back(Json{{"person_id", id}, {"embeddings", Json::array({Json::array({1})})}, {"enrolled_at", "2025-04-01 08:00:00"}});
     backend.reply("face_getEmbeddings", Json{{"success", true}, {"server_time", "t1"}, {"data", data}});
-    *meanwhile = [&] {
+    const auto meanwhile = std::make_shared<std::function<void()>>([&] {
         BoxDb::box(QString::fromLatin1(FaceEmbeddingStore::kBoxName))->remove(keyOf.at(280)); // removed
         FaceEmbeddingModel again = *FaceEmbeddingStore::get(keyOf.at(250)); // enrolled again, later
         again.embeddings = {{3, 3}};
@@ -400,8 +398,17 @@ TEST_F(FaceSyncTest, FacesChangedBetweenTheDownloadsWritesAreKept) {
         FaceEmbeddingModel fresh = record(550, 77, "pending", t2); // enrolled for the first time
         fresh.embeddings = {{4, 4}};
         FaceEmbeddingStore::add(fresh);
-    };
+    });
+    // The change is made when the download next looks at its session once the first step's faces
+    // are encoded, which it does after writing them and before the next step reads the box. A zero
+    // timer started at the first encode could fire after the second step on a loaded machine.
     *encoded = 0;
+    auto &hooks = HttpService::instance().hooks();
+    hooks.token = [token = hooks.token, meanwhile, encoded] {
+        if (*encoded > 0 && *meanwhile)
+            std::exchange(*meanwhile, nullptr)();
+        return token();
+    };
     EXPECT_EQ(await(sync.downloadEmbeddings()), 600 - 3);
     EXPECT_FALSE(*meanwhile); // the box was changed between two steps
 
