@@ -50,11 +50,16 @@ TEST_P(LongWordTourTest, EveryPageFitsAWordLongerThanTheWindow) {
     const Tour tour = visitEveryPage([&](const QString &label, QWidget *page) {
         // Looked at once more a moment later when something is wrong: a reply may be rebuilding the page.
         const QPointer<QWidget> alive(page);
-        QStringList problems = page_tour::settledLayoutProblems(page) + sidewaysScrolls(page);
+        // settledLayoutProblems waits a moment, in which a reply may send the page away.
+        const auto problemsNow = [&] {
+            QStringList found = page_tour::settledLayoutProblems(page);
+            return alive ? found + sidewaysScrolls(page) : QStringList();
+        };
+        QStringList problems = problemsNow();
         if (!problems.isEmpty()) {
             testutil::waitForAnswers(3000);
             page_tour::dropDeleted();
-            problems = alive ? page_tour::settledLayoutProblems(page) + sidewaysScrolls(page) : QStringList();
+            problems = alive ? problemsNow() : QStringList();
         }
         for (const QString &o : std::as_const(problems))
             offenders << label + QStringLiteral(": ") + o;

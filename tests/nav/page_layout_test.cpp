@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <iostream>
 
 #include "page_tour.h"
@@ -52,12 +53,17 @@ TEST_F(PageLayoutTest, EveryPageFitsASmallWindow) {
     clock.start();
     const Tour tour = visitEveryPage([&](const QString &label, QWidget *page) {
         ASSERT_EQ(page->size(), kSmall) << label.toStdString();
+        const QPointer<QWidget> alive(page); // a late reply may send the page away while it is looked at
         QStringList problems = page_tour::settledLayoutProblems(page);
+        if (!alive)
+            return;
         problems += page_tour::shortcutMarkProblems(page) + page_tour::missingGlyphProblems(page) + page_tour::offCentreIcons(page);
         for (const QString &o : problems)
             offenders << label + QStringLiteral(": ") + o;
         for (const QString &o : page_tour::settledSpinners(page))
             waiting << label + QStringLiteral(": ") + o;
+        if (!alive)
+            return;
         if (!shots.isEmpty())
             host.grab().save(shots + QLatin1Char('/') + shotName(label, kSmall));
         // The same page in a large window: nothing cut or out of reach there either.

@@ -228,11 +228,13 @@ inline QStringList waitingSpinners(QWidget *page) {
 }
 
 // The spinners left once every reply has come. A list asks for its first page a second after it
-// opens, so a page still spinning is given that long.
+// opens, so a page still spinning is given that long. A reply may send the page away meanwhile (a
+// finance dashboard gives way to the accounting setup wizard): it shows nothing any more then.
 inline QStringList settledSpinners(QWidget *page) {
+    const QPointer<QWidget> alive(page);
     if (!waitingSpinners(page).isEmpty())
-        testutil::waitUntil([page] { return waitingSpinners(page).isEmpty(); }, 2500);
-    return waitingSpinners(page);
+        testutil::waitUntil([&] { return !alive || waitingSpinners(alive).isEmpty(); }, 2500);
+    return alive ? waitingSpinners(alive) : QStringList();
 }
 
 // A name made of icon glyphs only is no name: a screen reader cannot say it.

@@ -1210,6 +1210,10 @@ TEST_P(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
         window().resize(1920, 1080);
         for (int i = 0; i < 3; ++i) // the host's layout hands the page its new size
             QCoreApplication::processEvents();
+        if (gone()) {
+            window().resize(hostSize);
+            return;
+        }
         for (const QString &problem : page_tour::settledLayoutProblems(page))
             layout << label + QStringLiteral(" at 1920×1080: ") + problem;
         faint << settledFaint(label + QStringLiteral(" at 1920×1080"));
