@@ -13,6 +13,7 @@ namespace page_tour_helpers_test {
 // at once, where freed memory would often still read as an empty page.
 class ScribbledPage : public QWidget {
 public:
+    static void *operator new(std::size_t size) { return ::operator new(size); }
     static void operator delete(void *p, std::size_t size) {
         std::memset(p, 0xA5, size);
         kept = p;
