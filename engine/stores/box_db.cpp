@@ -507,51 +507,69 @@ qint64 Box::nextIntKey() const {
 }
 
 namespace box_db_detail {
-// Writes one record through a worker's connection, as putRecord does on the
-// UI thread's; answers the error's text, empty when it is on the disk.
+// What a worker's failed step answers: the error's text, or that the step failed.
+QString failureText(const std::exception &e, const QString &box, const QString &what) {
+    const QString text = QString::fromUtf8(e.what());
+    return text.isEmpty() ? QStringLiteral("Box \"%1\": %2 failed").arg(box, what) : text;
+}
+
+// Runs `body` in one transaction of a worker's connection, with the box's sync; answers the
+// error's text, empty when it is on the disk. `what` names the step in the error ("write").
+QString transactOnWorker(QSqlDatabase &db, const QString &box, bool durable, const QString &what,
+                         const std::function<void(QSqlQuery &)> &body) {
+    if (!db.isOpen())
+        return QStringLiteral("Box \"%1\" could not be opened: %2").arg(box, db.lastError().text());
+    try {
+        QSqlQuery q(db);
+        execText(q, durable ? QStringLiteral("PRAGMA synchronous=FULL") : QStringLiteral("PRAGMA synchronous=NORMAL"), what, box);
+        if (!db.transaction())
+            throw BoxError(QStringLiteral("Box \"%1\": %2 failed: %3").arg(box, what, db.lastError().text()));
+        try {
+            body(q);
+            q.finish();
+            if (!db.commit())
+                throw BoxError(QStringLiteral("Box \"%1\": %2 failed: %3").arg(box, what, db.lastError().text()));
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+    } catch (const std::exception &e) {
+        return failureText(e, box, what);
+    }
+    return {};
+}
+
+// Writes one record through a worker's connection, as putRecord does on the UI thread's; answers
+// the error's text, empty when it is on the disk.
 QString writeOnWorker(QSqlDatabase &db, const QString &box, const QByteArray &cipherKey, bool durable, const BoxKey &key,
                       int typeId, const std::function<QByteArray()> &encode) {
     if (!db.isOpen())
         return QStringLiteral("Box \"%1\" could not be opened: %2").arg(box, db.lastError().text());
-    QString error;
+    QByteArray stored;
     try {
-        QByteArray stored = encode();
+        stored = encode();
         if (!cipherKey.isEmpty()) {
             auto sealed = BoxCipher::seal(cipherKey, stored, associatedData(box, key, typeId));
             if (!sealed)
                 throw BoxError(QStringLiteral("Box \"%1\": encryption failed").arg(box));
             stored = std::move(*sealed);
         }
-        QSqlQuery q(db);
-        execText(q, durable ? QStringLiteral("PRAGMA synchronous=FULL") : QStringLiteral("PRAGMA synchronous=NORMAL"),
-                 QStringLiteral("write"), box);
-        if (!db.transaction())
-            throw BoxError(QStringLiteral("Box \"%1\": write failed: %2").arg(box, db.lastError().text()));
-        try {
-            q.prepare(QStringLiteral("INSERT OR REPLACE INTO records (kind, ikey, skey, type_id, data) VALUES (?, ?, ?, ?, ?)"));
-            bindKey(q, key);
-            q.addBindValue(typeId);
-            q.addBindValue(nonNull(stored));
-            exec(q, QStringLiteral("write"), box);
-            if (key.isInt()) {
-                q.prepare(QStringLiteral("INSERT INTO meta (name, value) VALUES ('next_key', ?) ON CONFLICT(name) DO UPDATE "
-                                         "SET value = MAX(CAST(value AS INTEGER), CAST(excluded.value AS INTEGER))"));
-                q.addBindValue(QString::number(key.toInt() + 1));
-                exec(q, QStringLiteral("write"), box);
-            }
-            q.finish();
-            if (!db.commit())
-                throw BoxError(QStringLiteral("Box \"%1\": write failed: %2").arg(box, db.lastError().text()));
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
     } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
-        if (error.isEmpty())
-            error = QStringLiteral("Box \"%1\": write failed").arg(box);
+        return failureText(e, box, QStringLiteral("write"));
     }
-    return error;
+    return transactOnWorker(db, box, durable, QStringLiteral("write"), [&](QSqlQuery &q) {
+        q.prepare(QStringLiteral("INSERT OR REPLACE INTO records (kind, ikey, skey, type_id, data) VALUES (?, ?, ?, ?, ?)"));
+        bindKey(q, key);
+        q.addBindValue(typeId);
+        q.addBindValue(nonNull(stored));
+        exec(q, QStringLiteral("write"), box);
+        if (key.isInt()) {
+            q.prepare(QStringLiteral("INSERT INTO meta (name, value) VALUES ('next_key', ?) ON CONFLICT(name) DO UPDATE "
+                                     "SET value = MAX(CAST(value AS INTEGER), CAST(excluded.value AS INTEGER))"));
+            q.addBindValue(QString::number(key.toInt() + 1));
+            exec(q, QStringLiteral("write"), box);
+        }
+    });
 }
 } // namespace box_db_detail
 
@@ -585,34 +603,13 @@ namespace box_db_detail {
 // Removes records through a worker's connection, as removeAll does on the UI thread's; answers
 // the error's text, empty when the removal is on the disk.
 QString removeOnWorker(QSqlDatabase &db, const QString &box, bool durable, const QList<BoxKey> &keys) {
-    if (!db.isOpen())
-        return QStringLiteral("Box \"%1\" could not be opened: %2").arg(box, db.lastError().text());
-    QString error;
-    try {
-        QSqlQuery q(db);
-        execText(q, durable ? QStringLiteral("PRAGMA synchronous=FULL") : QStringLiteral("PRAGMA synchronous=NORMAL"),
-                 QStringLiteral("delete"), box);
-        if (!db.transaction())
-            throw BoxError(QStringLiteral("Box \"%1\": delete failed: %2").arg(box, db.lastError().text()));
-        try {
-            q.prepare(QStringLiteral("DELETE FROM records WHERE kind = ? AND ikey = ? AND skey = ?"));
-            for (const BoxKey &k : keys) {
-                bindKey(q, k);
-                exec(q, QStringLiteral("delete"), box);
-            }
-            q.finish();
-            if (!db.commit())
-                throw BoxError(QStringLiteral("Box \"%1\": delete failed: %2").arg(box, db.lastError().text()));
-        } catch (...) {
-            db.rollback();
-            throw;
+    return transactOnWorker(db, box, durable, QStringLiteral("delete"), [&](QSqlQuery &q) {
+        q.prepare(QStringLiteral("DELETE FROM records WHERE kind = ? AND ikey = ? AND skey = ?"));
+        for (const BoxKey &k : keys) {
+            bindKey(q, k);
+            exec(q, QStringLiteral("delete"), box);
         }
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
-        if (error.isEmpty())
-            error = QStringLiteral("Box \"%1\": delete failed").arg(box);
-    }
-    return error;
+    });
 }
 } // namespace box_db_detail
 
