@@ -2932,9 +2932,11 @@ TEST_F(SampleBackendTest, BankLinesAreDatedOnOfficeDays) {
             ledger[line["account_id"].get<qint64>()] = amount(line["balance"]);
         const Json banks = staffCall({{"path", "acc_getBankAccounts"}, {"SID", c.sid}}).body["data"];
         ASSERT_GE(banks.size(), 2u);
-        for (const Json &b : banks)
-            if (b.value("gl_account_id", Json()).is_number_integer() && b.value("is_active", Json(1)) == Json(1))
+        for (const Json &b : banks) {
+            if (b.value("gl_account_id", Json()).is_number_integer() && b.value("is_active", Json(1)) == Json(1)) {
                 EXPECT_EQ(ledger[b["gl_account_id"].get<qint64>()].cents(), amount(b["current_balance"]).cents()) << b["account_name"];
+            }
+        }
     }
 }
 
