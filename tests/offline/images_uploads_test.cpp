@@ -52,6 +52,23 @@ protected:
             n += r.method == "HEAD";
         return n;
     }
+    // Stores the addresses and metadata of 5,000 learners' photos ("/learners/photos/<n>.jpg") as
+    // the cache keeps them; answers the addresses' base.
+    std::string storeFiveThousandPictures() {
+        const std::string base = (backend.origin() + "/api_web/assets/images").toStdString();
+        const std::string updated = Clock::now().toString(Qt::ISODateWithMs).toStdString();
+        Json urls = Json::object();
+        Json metas = Json::object();
+        for (int i = 0; i < 5000; ++i) {
+            const std::string path = "/learners/photos/" + std::to_string(i) + ".jpg";
+            urls.get_ref<Json::object_t &>().emplace_back(path, base + path + "?v=1767430000000");
+            metas.get_ref<Json::object_t &>().emplace_back(
+                path, Json{{"updated", updated}, {"type", "http"}, {"lastModified", "Mon, 02 Mar 2026 08:00:00 GMT"}, {"etag", "\"e1\""}});
+        }
+        KvStore::instance().setValue(AppImageCache::kUrlKey, urls);
+        KvStore::instance().setValue(AppImageCache::kMetaKey, metas);
+        return base;
+    }
 };
 
 TEST_F(ImageCache, AnAddressCarryingACredentialIsNeverStored) {
@@ -200,18 +217,7 @@ TEST_F(ImageCache, TimeoutAndSharedLookupsAndLimit) {
 // are stored once for the page, shortly after it (copied and compared into the store for each
 // picture, they held it again), and what another writer stores under their keys is read next.
 TEST_F(ImageCache, APageOfPicturesAmongThousandsCachedDoesNotHoldTheWindow) {
-    const std::string base = (backend.origin() + "/api_web/assets/images").toStdString();
-    const std::string updated = Clock::now().toString(Qt::ISODateWithMs).toStdString();
-    Json urls = Json::object();
-    Json metas = Json::object();
-    for (int i = 0; i < 5000; ++i) {
-        const std::string path = "/learners/photos/" + std::to_string(i) + ".jpg";
-        urls.get_ref<Json::object_t &>().emplace_back(path, base + path + "?v=1767430000000");
-        metas.get_ref<Json::object_t &>().emplace_back(
-            path, Json{{"updated", updated}, {"type", "http"}, {"lastModified", "Mon, 02 Mar 2026 08:00:00 GMT"}, {"etag", "\"e1\""}});
-    }
-    KvStore::instance().setValue(AppImageCache::kUrlKey, urls);
-    KvStore::instance().setValue(AppImageCache::kMetaKey, metas);
+    const std::string base = storeFiveThousandPictures();
     QStringList page;
     for (int i = 0; i < 100; ++i) {
         page << QString("/learners/photos/%1.jpg").arg(i * 47);
@@ -265,18 +271,8 @@ TEST_F(ImageCache, APageOfPicturesAmongThousandsCachedDoesNotHoldTheWindow) {
 // some 30 ms), and the look-up waits for them. A change of the stored maps while they are read is
 // what the look-up sees, not what was read before it.
 TEST_F(ImageCache, TheFirstPictureOfARunDoesNotHoldTheWindowForTheMaps) {
-    const std::string base = (backend.origin() + "/api_web/assets/images").toStdString();
-    const std::string updated = Clock::now().toString(Qt::ISODateWithMs).toStdString();
-    Json urls = Json::object();
-    Json metas = Json::object();
-    for (int i = 0; i < 5000; ++i) {
-        const std::string path = "/learners/photos/" + std::to_string(i) + ".jpg";
-        urls.get_ref<Json::object_t &>().emplace_back(path, base + path + "?v=1767430000000");
-        metas.get_ref<Json::object_t &>().emplace_back(
-            path, Json{{"updated", updated}, {"type", "http"}, {"lastModified", "Mon, 02 Mar 2026 08:00:00 GMT"}, {"etag", "\"e1\""}});
-    }
-    KvStore::instance().setValue(AppImageCache::kUrlKey, urls);
-    KvStore::instance().setValue(AppImageCache::kMetaKey, metas);
+    const std::string base = storeFiveThousandPictures();
+    Json urls = KvStore::instance().value(AppImageCache::kUrlKey);
     KvStore::instance().flush();
     for (const char *path : {"/learners/photos/47.jpg", "/learners/photos/48.jpg"})
         backend.replyWith(QString("/api_web/assets/images") + path, [&](const StandInRequest &) { return head(200); });
