@@ -585,17 +585,11 @@ QCoro::Task<BoxKey> Box::putEncodedOffThread(std::optional<BoxKey> given, int ty
     const BoxKey key = given ? *given : BoxKey(nextIntKey());
     if (key.isInt())
         out->next = std::max(out->next, key.toInt() + 1);
-    ++out->writes;
     std::function<QString(QSqlDatabase &)> write = [box = m_name, cipherKey = m_key, durable = m_durable, key, typeId,
                                                     encode = std::move(encode)](QSqlDatabase &db) {
         return box_db_detail::writeOnWorker(db, box, cipherKey, durable, key, typeId, encode);
     };
-    const QString error = co_await box_db_detail::onWorker(m_path, m_name, box_db_detail::WorkerFile::OpenOrCreate, std::move(write));
-    ++out->revision;
-    if (--out->writes == 0)
-        out->next = 0;
-    if (!error.isEmpty())
-        throw BoxError(error);
+    co_await landOnWorker(out, m_path, m_name, box_db_detail::WorkerFile::OpenOrCreate, std::move(write));
     co_return key;
 }
 
@@ -617,14 +611,17 @@ QCoro::Task<> Box::removeAllOffThread(QList<BoxKey> keys) {
     ensureOpen();
     if (keys.isEmpty())
         co_return;
-    // Only what is held here is used once the removal is out: the box may close meanwhile.
-    const std::shared_ptr<KeysOut> out = m_keysOut;
-    ++out->writes;
     std::function<QString(QSqlDatabase &)> remove = [box = m_name, durable = m_durable, keys = std::move(keys)](QSqlDatabase &db) {
         return box_db_detail::removeOnWorker(db, box, durable, keys);
     };
     // A file gone meanwhile holds none of the records: nothing is made in its place.
-    const QString error = co_await box_db_detail::onWorker(m_path, m_name, box_db_detail::WorkerFile::ExistingOnly, std::move(remove));
+    co_await landOnWorker(m_keysOut, m_path, m_name, box_db_detail::WorkerFile::ExistingOnly, std::move(remove));
+}
+
+QCoro::Task<> Box::landOnWorker(std::shared_ptr<KeysOut> out, QString path, QString name, box_db_detail::WorkerFile file,
+                                std::function<QString(QSqlDatabase &)> work) {
+    ++out->writes;
+    const QString error = co_await box_db_detail::onWorker(std::move(path), std::move(name), file, std::move(work));
     ++out->revision;
     if (--out->writes == 0)
         out->next = 0;

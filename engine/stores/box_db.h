@@ -21,6 +21,11 @@
 #include "core/json.h"
 #include "stores/box_codec.h"
 
+class QSqlDatabase;
+namespace box_db_detail {
+enum class WorkerFile;
+}
+
 class BoxKey {
 public:
     BoxKey(int key) : m_isInt(true), m_int(key) {}
@@ -159,6 +164,11 @@ private:
         quint64 revision = 0;
     };
     std::shared_ptr<KeysOut> m_keysOut = std::make_shared<KeysOut>();
+    // Runs a write or removal on a worker (`work` answers the error's text, empty once it is on the
+    // disk), counted among the writes out until it lands; the revision then moves on, whatever the
+    // outcome. Throws BoxError with the text. Uses only what it is given: the box may close meanwhile.
+    static QCoro::Task<> landOnWorker(std::shared_ptr<KeysOut> out, QString path, QString name, box_db_detail::WorkerFile file,
+                                      std::function<QString(QSqlDatabase &)> work);
 };
 
 namespace box_db_detail {
