@@ -170,12 +170,25 @@ qint64 storedNextKey(const QSqlDatabase &db) {
     return 0;
 }
 
+// Runs `body` in one transaction of `db`: a failure, the commit's included, rolls it back and is
+// thrown (BoxError "Box "<box>": <what> failed: ..." for the transaction's own steps).
+void transact(QSqlDatabase &db, const QString &box, const QString &what, const std::function<void()> &body) {
+    if (!db.transaction())
+        throw BoxError(QStringLiteral("Box \"%1\": %2 failed: %3").arg(box, what, db.lastError().text()));
+    try {
+        body();
+        if (!db.commit())
+            throw BoxError(QStringLiteral("Box \"%1\": %2 failed: %3").arg(box, what, db.lastError().text()));
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
 // Puts the records carried over from a damaged file into the new one, in one transaction.
 void adoptRows(const QString &connection, const QString &box, const QList<SalvagedRow> &rows, qint64 nextKey) {
     QSqlDatabase db = QSqlDatabase::database(connection, false);
-    if (!db.transaction())
-        throw BoxError(QStringLiteral("Box \"%1\": write failed: %2").arg(box, db.lastError().text()));
-    try {
+    transact(db, box, QStringLiteral("write"), [&] {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("INSERT OR REPLACE INTO records (kind, ikey, skey, type_id, data) VALUES (?, ?, ?, ?, ?)"));
         for (const SalvagedRow &row : rows) {
@@ -191,12 +204,7 @@ void adoptRows(const QString &connection, const QString &box, const QList<Salvag
         counter.prepare(QStringLiteral("INSERT OR REPLACE INTO meta (name, value) VALUES ('next_key', ?)"));
         counter.addBindValue(QString::number(nextKey));
         exec(counter, QStringLiteral("write"), box);
-        if (!db.commit())
-            throw BoxError(QStringLiteral("Box \"%1\": write failed: %2").arg(box, db.lastError().text()));
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
+    });
 }
 
 // Where a worker's connection goes: to the file whatever it holds, or only to a file that is still
@@ -373,17 +381,10 @@ void Box::putRecord(const BoxKey &key, const BoxRecord &record) {
         return;
     }
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (!db.transaction())
-        throw BoxError(QStringLiteral("Box \"%1\": write failed: %2").arg(m_name, db.lastError().text()));
-    try {
+    box_db_detail::transact(db, m_name, QStringLiteral("write"), [&] {
         putEncoded(key, record.typeId, record.data);
         keepNextKeyPast(key.toInt());
-        if (!db.commit())
-            throw BoxError(QStringLiteral("Box \"%1\": write failed: %2").arg(m_name, db.lastError().text()));
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
+    });
 }
 
 std::optional<BoxRecord> Box::record(const BoxKey &key) const {
@@ -522,17 +523,10 @@ QString transactOnWorker(QSqlDatabase &db, const QString &box, bool durable, con
     try {
         QSqlQuery q(db);
         execText(q, durable ? QStringLiteral("PRAGMA synchronous=FULL") : QStringLiteral("PRAGMA synchronous=NORMAL"), what, box);
-        if (!db.transaction())
-            throw BoxError(QStringLiteral("Box \"%1\": %2 failed: %3").arg(box, what, db.lastError().text()));
-        try {
+        transact(db, box, what, [&] {
             body(q);
             q.finish();
-            if (!db.commit())
-                throw BoxError(QStringLiteral("Box \"%1\": %2 failed: %3").arg(box, what, db.lastError().text()));
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
+        });
     } catch (const std::exception &e) {
         return failureText(e, box, what);
     }
@@ -643,9 +637,7 @@ QList<BoxKey> Box::putRecords(const QList<std::pair<std::optional<BoxKey>, BoxRe
         return keys;
     keys.reserve(records.size());
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (!db.transaction())
-        throw BoxError(QStringLiteral("Box \"%1\": write failed: %2").arg(m_name, db.lastError().text()));
-    try {
+    box_db_detail::transact(db, m_name, QStringLiteral("write"), [&] {
         std::optional<qint64> next; // read once, when the first record without a key comes
         std::optional<qint64> highest;
         for (const auto &[given, record] : records) {
@@ -662,13 +654,7 @@ QList<BoxKey> Box::putRecords(const QList<std::pair<std::optional<BoxKey>, BoxRe
         }
         if (highest)
             keepNextKeyPast(*highest);
-        if (!db.commit())
-            throw BoxError(QStringLiteral("Box \"%1\": write failed: %2").arg(m_name, db.lastError().text()));
-    } catch (...) {
-        db.rollback();
-        keys.clear();
-        throw;
-    }
+    });
     return keys;
 }
 
@@ -743,24 +729,14 @@ void Box::removeAll(const QList<BoxKey> &keys) {
         return;
     ++m_keysOut->revision;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    if (!db.transaction())
-        throw BoxError(QStringLiteral("Box \"%1\": delete failed: %2").arg(m_name, db.lastError().text()));
-    try {
+    box_db_detail::transact(db, m_name, QStringLiteral("delete"), [&] {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("DELETE FROM records WHERE kind = ? AND ikey = ? AND skey = ?"));
         for (const BoxKey &k : keys) {
             box_db_detail::bindKey(q, k);
             box_db_detail::exec(q, QStringLiteral("delete"), m_name);
         }
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
-    if (!db.commit()) {
-        const QString err = db.lastError().text();
-        db.rollback();
-        throw BoxError(QStringLiteral("Box \"%1\": delete failed: %2").arg(m_name, err));
-    }
+    });
 }
 
 int Box::clear() {
