@@ -176,6 +176,24 @@ protected:
                       ok(Json::array({Json{{"id", "1"}, {"ActivityID", "31"}, {"LearnerID", "T2"}, {"CriterionID", "8"},
                                            {"RawMark", "-1"}, {"Datayear", "2026"}, {"SID", "501"}}})));
     }
+    // A delete confirmed (`confirm` asks, Delete answers), then started again while it is out: the
+    // page asks nothing more and `action` goes out once.
+    void deleteConfirmedTwice(const char *action, const std::function<QCoro::Task<>()> &confirm) {
+        backend.reply(action, Json{{"success", true}});
+        backend.delay(action, 400);
+        QCoro::Task<> first = confirm();
+        ASSERT_TRUE(press("marksDialogDelete"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(action) == 1; }));
+        QCoro::Task<> second = confirm();
+        QCoreApplication::processEvents();
+        if (KitModal::top<MarksDialog>()) { // asked again: confirm, as a teacher would
+            ADD_FAILURE() << "the delete was asked for again while the first was out";
+            press("marksDialogDelete");
+        }
+        await(std::move(second));
+        await(std::move(first));
+        EXPECT_EQ(backend.count(action), 1);
+    }
     // A record's deletion pressed from the keyboard, and where the keyboard is to land then: the
     // control `then` of record `at` (the page's own `then` when `at` is 0), `left` read again after it.
     struct KeyboardDelete {
@@ -3047,20 +3065,7 @@ TEST_F(MarksPagesTest, TaskManagementSendsOneDeleteForATaskPressedTwice) {
     page.show();
     ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.tasks().size() == 1; }));
     const SubjectCriterionModel task = page.tasks()[0];
-    backend.reply("deleteSubjectCriterion", Json{{"success", true}});
-    backend.delay("deleteSubjectCriterion", 400);
-    auto first = page.confirmDeleteTask(task);
-    ASSERT_TRUE(press("marksDialogDelete"));
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("deleteSubjectCriterion") == 1; }));
-    auto second = page.confirmDeleteTask(task);
-    QCoreApplication::processEvents();
-    if (KitModal::top<MarksDialog>()) { // asked again: confirm, as a teacher would
-        ADD_FAILURE() << "the delete was asked for again while the first was out";
-        press("marksDialogDelete");
-    }
-    await(std::move(second));
-    await(std::move(first));
-    EXPECT_EQ(backend.count("deleteSubjectCriterion"), 1);
+    deleteConfirmedTwice("deleteSubjectCriterion", [&] { return page.confirmDeleteTask(task); });
     EXPECT_EQ(toastTexts().count("Success: Task deleted"), 1);
 }
 
@@ -3071,20 +3076,7 @@ TEST_F(MarksPagesTest, MarkSetupSendsOneDeleteForACustomSubjectPressedTwice) {
     page.show();
     ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.subjects().size() == 1; }));
     const SubjectModal robotics = page.subjects()[0];
-    backend.reply("deleteCustomSubject", Json{{"success", true}});
-    backend.delay("deleteCustomSubject", 400);
-    auto first = page.confirmDeleteCustomSubject(robotics);
-    ASSERT_TRUE(press("marksDialogDelete"));
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("deleteCustomSubject") == 1; }));
-    auto second = page.confirmDeleteCustomSubject(robotics);
-    QCoreApplication::processEvents();
-    if (KitModal::top<MarksDialog>()) { // asked again: confirm, as a teacher would
-        ADD_FAILURE() << "the delete was asked for again while the first was out";
-        press("marksDialogDelete");
-    }
-    await(std::move(second));
-    await(std::move(first));
-    EXPECT_EQ(backend.count("deleteCustomSubject"), 1);
+    deleteConfirmedTwice("deleteCustomSubject", [&] { return page.confirmDeleteCustomSubject(robotics); });
 }
 
 // A refusal with the school's reason ("desc") is shown by the gateway: Mark Setup does not show it
