@@ -1669,6 +1669,37 @@ QList<ChatMessageModel> unevenFrom(int newest, int oldest) {
     }
     return out;
 }
+
+// The row read at the top of the viewport, where it stands and whose message it shows.
+struct RowRead {
+    QModelIndex index;
+    int top = 0;
+    qint64 messageId = 0;
+};
+
+RowRead rowRead(const ChatMessageListView &view) {
+    const QModelIndex read = view.indexAt(QPoint(1, 0));
+    if (!read.isValid())
+        return {};
+    return {read, view.visualRect(read).top(), view.messages()->messageAt(read.row()).messageId};
+}
+
+// `list` in a 500 x 400 view scrolled half-way: the row read then.
+RowRead readHalfWay(ChatMessageListView &view, const QList<ChatMessageModel> &list) {
+    view.resize(500, 400);
+    view.show();
+    view.messages()->sync(list);
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+    testutil::drainEvents();
+    return rowRead(view);
+}
+
+// The row read before a change still shows its message where it stood, and what is in sight is exact.
+void expectStillRead(const ChatMessageListView &view, const RowRead &read) {
+    EXPECT_EQ(view.messages()->messageAt(read.index.row()).messageId, read.messageId);
+    EXPECT_EQ(view.visualRect(read.index).top(), read.top);
+    expectSightExact(view);
+}
 } // namespace chat_screens_test_detail
 
 // A change that keeps some rows and moves others (the room's first page replacing a longer cached
@@ -1751,7 +1782,7 @@ TEST(ChatMessageListView, ACurrentRowRemovedByAChangeDoesNotScrollTheList) {
         QScrollBar *bar = view.verticalScrollBar();
         bar->setValue(c.atBottom ? bar->maximum() : 0);
         settle();
-        const qint64 topId = view.messages()->messageAt(view.indexAt(QPoint(1, 0)).row()).messageId;
+        const qint64 topId = rowRead(view).messageId;
         view.messages()->sync(c.after);
         settle();
         EXPECT_TRUE(view.currentIndex().isValid());
@@ -1759,7 +1790,7 @@ TEST(ChatMessageListView, ACurrentRowRemovedByAChangeDoesNotScrollTheList) {
             EXPECT_TRUE(view.isAtBottom()) << bar->value() << "/" << bar->maximum();
         } else {
             EXPECT_EQ(bar->value(), 0);
-            EXPECT_EQ(view.messages()->messageAt(view.indexAt(QPoint(1, 0)).row()).messageId, topId);
+            EXPECT_EQ(rowRead(view).messageId, topId);
         }
     }
 }
@@ -1790,11 +1821,10 @@ TEST(ChatMessageListView, RowsAreMeasuredOnlyWhenInSight) {
     int steps = 0;
     while (bar->value() > 0 && steps < 1000) {
         ++steps;
-        const QModelIndex read = view.indexAt(QPoint(1, 0));
-        const int readY = view.visualRect(read).top();
+        const RowRead read = rowRead(view);
         bar->setValue(bar->value() - 150);
         if (bar->value() > 0) {
-            ASSERT_EQ(view.visualRect(read).top(), readY + 150) << "step " << steps;
+            ASSERT_EQ(view.visualRect(read.index).top(), read.top + 150) << "step " << steps;
         }
         expectSightExact(view);
         if (HasFailure())
@@ -1802,17 +1832,16 @@ TEST(ChatMessageListView, RowsAreMeasuredOnlyWhenInSight) {
     }
     EXPECT_EQ(bar->value(), 0);
     EXPECT_EQ(view.visualRect(view.messages()->index(0)).top(), 0);
-    EXPECT_EQ(view.messages()->messageAt(view.indexAt(QPoint(1, 0)).row()).messageId, 651);
+    EXPECT_EQ(rowRead(view).messageId, 651);
     // A jump far into rows never shown (only what shows is measured), small steps from there,
     // then the newest end.
     bar->setValue(bar->maximum() / 2);
     expectSightExact(view);
     for (int step : {-60, -60, 60, 200, -300}) {
         SCOPED_TRACE(step);
-        const QModelIndex read = view.indexAt(QPoint(1, 0));
-        const int readY = view.visualRect(read).top();
+        const RowRead read = rowRead(view);
         bar->setValue(bar->value() + step);
-        EXPECT_EQ(view.visualRect(read).top(), readY - step);
+        EXPECT_EQ(view.visualRect(read.index).top(), read.top - step);
         expectSightExact(view);
     }
     view.scrollToBottom();
@@ -1828,12 +1857,11 @@ TEST(ChatMessageListView, RowsAreMeasuredOnlyWhenInSight) {
     expectSightExact(view);
     EXPECT_EQ(view.visualRect(view.messages()->index(349)).bottom(), view.viewport()->height() - 1);
     bar->setValue(bar->maximum() / 3);
-    const QModelIndex read = view.indexAt(QPoint(1, 0));
-    const int readY = view.visualRect(read).top();
+    const RowRead read = rowRead(view);
     view.resize(600, 400);
     settle();
     expectSightExact(view);
-    EXPECT_EQ(view.visualRect(read).top(), readY);
+    EXPECT_EQ(view.visualRect(read.index).top(), read.top);
 }
 
 // A message's height changes (edited, or its state) above, at or below the row being read: that
@@ -1848,31 +1876,22 @@ TEST(ChatMessageListView, CorrectedHeightsKeepTheRowBeingRead) {
                           Case{"above and below", -3, 3}}) {
         SCOPED_TRACE(c.what);
         ChatMessageListView view;
-        view.resize(500, 400);
-        view.show();
         QList<ChatMessageModel> list = unevenFrom(1000, 701);
-        view.messages()->sync(list);
-        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
-        testutil::drainEvents();
-        const QModelIndex read = view.indexAt(QPoint(1, 0));
-        ASSERT_TRUE(read.isValid());
-        const int readY = view.visualRect(read).top();
-        const qint64 readId = view.messages()->messageAt(read.row()).messageId;
-        for (int r = read.row() + c.from; r <= read.row() + c.to; ++r)
+        const RowRead read = readHalfWay(view, list);
+        ASSERT_TRUE(read.index.isValid());
+        for (int r = read.index.row() + c.from; r <= read.index.row() + c.to; ++r)
             list[list.size() - 1 - r].messageText = QString(15, u'\n') + QStringLiteral("longer now");
-        const int heightBefore = view.visualRect(view.messages()->index(read.row() + c.to)).height();
+        const int heightBefore = view.visualRect(view.messages()->index(read.index.row() + c.to)).height();
         view.messages()->sync(list);
         testutil::drainEvents();
         // Changed rows in sight or in the margin are measured again at once, the others later.
-        const int nearest = read.row() + c.to;
+        const int nearest = read.index.row() + c.to;
         if (c.to >= -1) {
             EXPECT_GT(view.visualRect(view.messages()->index(nearest)).height(), heightBefore + 100);
         } else {
             EXPECT_FALSE(view.isMeasured(nearest));
         }
-        EXPECT_EQ(view.messages()->messageAt(read.row()).messageId, readId);
-        EXPECT_EQ(view.visualRect(read).top(), readY);
-        expectSightExact(view);
+        expectStillRead(view, read);
     }
 }
 
@@ -1900,25 +1919,16 @@ TEST(ChatMessageListView, MessagesComingAndGoingElsewhereKeepTheRowBeingRead) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ChatMessageListView view;
-        view.resize(500, 400);
-        view.show();
         QList<ChatMessageModel> list = unevenFrom(1002, 701);
-        view.messages()->sync(list);
-        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
-        testutil::drainEvents();
-        const QModelIndex read = view.indexAt(QPoint(1, 0));
-        ASSERT_TRUE(read.isValid());
-        const int readY = view.visualRect(read).top();
-        const qint64 readId = view.messages()->messageAt(read.row()).messageId;
+        const RowRead read = readHalfWay(view, list);
+        ASSERT_TRUE(read.index.isValid());
         int resets = 0;
         QObject::connect(view.messages(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
         c.change(list);
         view.messages()->sync(list);
         testutil::drainEvents();
         EXPECT_EQ(resets, 0);
-        EXPECT_EQ(view.messages()->messageAt(read.row()).messageId, readId);
-        EXPECT_EQ(view.visualRect(read).top(), readY);
-        expectSightExact(view);
+        expectStillRead(view, read);
     }
 }
 
