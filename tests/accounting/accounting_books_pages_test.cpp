@@ -105,6 +105,43 @@ protected:
         EXPECT_TRUE(testutil::waitUntil([&] { return (d = KitModal::top<T>()) != nullptr; }));
         return d;
     }
+    // School 77 selected, the one the session signed in for; switchSchool() chooses the next.
+    ChannelController &selectSchool77() {
+        Di::putPermanent<UserController>();
+        auto &channels = Di::putPermanent<ChannelController>();
+        channels.selectedChannel.set(ChannelsModel::fromJson(Json{{"ChannelID", "77"}, {"SchoolName", "School 77"}, {"roleId", "1"}}));
+        return channels;
+    }
+    void switchSchool() {
+        auto &channels = Di::find<ChannelController>();
+        ChannelsModel next = channels.selectedChannel.get();
+        next.ChannelID = QString::number(next.ChannelID.toInt() + 1);
+        channels.selectedChannel.set(next);
+    }
+    // The edit dialogs of an account and of a bank account, open.
+    QWidget *openAccountEdit() {
+        fireAndForget(AccountFormDialog::open(js(R"({"id":7,"account_code":"4100","account_name":"Fundraising","account_type_id":4})")),
+                      QStringLiteral("edit account"));
+        return waitDialog<AccountFormDialog>();
+    }
+    QWidget *openBankAccountEdit() {
+        fireAndForget(BankAccountFormDialog::open(js(R"({"id":3,"account_name":"Main","bank_name":"FNB"})")), QStringLiteral("edit bank"));
+        return waitDialog<BankAccountFormDialog>();
+    }
+    // The entry's description given and its two lines' accounts chosen (Bank, then Fees), once the
+    // accounts are offered; false when they are not.
+    bool describeJournalEntry(JournalEntryEditor *editor) {
+        if (!testutil::waitUntil([&] { return find<QComboBox>(editor, "journalAccount_1") &&
+                                             find<QComboBox>(editor, "journalAccount_1")->count() == 3; }))
+            return false;
+        find<KTextField>(editor, "journalDescription")->controller()->setText("Fees received");
+        for (int line : {0, 1}) {
+            auto *account = find<QComboBox>(editor, line == 0 ? "journalAccount_0" : "journalAccount_1");
+            account->setCurrentIndex(line + 1);
+            Q_EMIT account->activated(line + 1);
+        }
+        return true;
+    }
     // The choice list `Page` reads from `action` for its add dialog, refused and then not answered:
     // the dialog offers only its first entry and says so (`failedName`), with nothing unnamed;
     // Retry (`retryName`) reads `next`, whose one entry is then shown as `shownAs`, and the word
@@ -1178,35 +1215,20 @@ TEST_F(AccountingBooksPagesTest, EditDialogsStartMissingValuesEmpty) {
 // switch, its save would go to the school chosen since. It closes, unless its save is out already
 // (for the school it was opened for): then it stays to tell how that ended.
 TEST_F(AccountingBooksPagesTest, ADialogOpenedForOneSchoolClosesWhenAnotherIsSelected) {
-    Di::putPermanent<UserController>();
-    auto &channels = Di::putPermanent<ChannelController>();
-    channels.selectedChannel.set(ChannelsModel::fromJson(Json{{"ChannelID", "77"}, {"SchoolName", "School 77"}, {"roleId", "1"}}));
+    selectSchool77();
     Di::put<AccountingController>().accountTypes.set(js(R"([{"id":4,"name":"Income","category":"income"}])"));
     Di::put<AccountingBankingController>();
     backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
     backend.reply("acc_getBankAccounts", js(R"({"success":true,"data":[]})"));
-    int school = 77;
-    const auto switchSchool = [&school, &channels] {
-        ChannelsModel next = channels.selectedChannel.get();
-        next.ChannelID = QString::number(++school);
-        channels.selectedChannel.set(next);
-    };
     struct Case {
         const char *name;
         std::function<QWidget *()> open;
         const char *submit = nullptr, *action = nullptr, *done = nullptr; // for the save that is out
     };
     const Case cases[] = {
-        {"account", [this]() -> QWidget * {
-             fireAndForget(AccountFormDialog::open(js(R"({"id":7,"account_code":"4100","account_name":"Fundraising","account_type_id":4})")),
-                           QStringLiteral("edit account"));
-             return waitDialog<AccountFormDialog>();
-         }, "accountSubmit", "acc_updateAccount", "Account updated successfully"},
-        {"bank account", [this]() -> QWidget * {
-             fireAndForget(BankAccountFormDialog::open(js(R"({"id":3,"account_name":"Main","bank_name":"FNB"})")),
-                           QStringLiteral("edit bank"));
-             return waitDialog<BankAccountFormDialog>();
-         }, "bankSubmit", "acc_updateBankAccount", "Bank account updated successfully"},
+        {"account", [this] { return openAccountEdit(); }, "accountSubmit", "acc_updateAccount", "Account updated successfully"},
+        {"bank account", [this] { return openBankAccountEdit(); }, "bankSubmit", "acc_updateBankAccount",
+         "Bank account updated successfully"},
         {"journal entry", [this]() -> QWidget * {
              fireAndForget(JournalEntryEditor::open(), QStringLiteral("journal entry"));
              return waitDialog<JournalEntryEditor>();
@@ -1238,36 +1260,20 @@ TEST_F(AccountingBooksPagesTest, ADialogOpenedForOneSchoolClosesWhenAnotherIsSel
 // refused: its input is the last school's (the entry's lines name that school's accounts), so the
 // dialog closes with its failure instead of waiting to send it again for the new school.
 TEST_F(AccountingBooksPagesTest, ADialogRefusedAfterASchoolSwitchClosesInsteadOfSendingAgain) {
-    Di::putPermanent<UserController>();
-    auto &channels = Di::putPermanent<ChannelController>();
-    channels.selectedChannel.set(ChannelsModel::fromJson(Json{{"ChannelID", "77"}, {"SchoolName", "School 77"}, {"roleId", "1"}}));
+    selectSchool77();
     auto &books = Di::put<AccountingController>();
     books.accountTypes.set(js(R"([{"id":4,"name":"Income","category":"income"}])"));
     Di::put<AccountingBankingController>();
     backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
     backend.reply("acc_getBankAccounts", js(R"({"success":true,"data":[]})"));
-    int school = 77;
-    const auto switchSchool = [&school, &channels] {
-        ChannelsModel next = channels.selectedChannel.get();
-        next.ChannelID = QString::number(++school);
-        channels.selectedChannel.set(next);
-    };
     struct Case {
         const char *name;
         std::function<QWidget *()> open;
         const char *submit, *action, *failed;
     };
     const Case cases[] = {
-        {"account", [this]() -> QWidget * {
-             fireAndForget(AccountFormDialog::open(js(R"({"id":7,"account_code":"4100","account_name":"Fundraising","account_type_id":4})")),
-                           QStringLiteral("edit account"));
-             return waitDialog<AccountFormDialog>();
-         }, "accountSubmit", "acc_updateAccount", "Failed to update account"},
-        {"bank account", [this]() -> QWidget * {
-             fireAndForget(BankAccountFormDialog::open(js(R"({"id":3,"account_name":"Main","bank_name":"FNB"})")),
-                           QStringLiteral("edit bank"));
-             return waitDialog<BankAccountFormDialog>();
-         }, "bankSubmit", "acc_updateBankAccount", "Failed to update bank account"},
+        {"account", [this] { return openAccountEdit(); }, "accountSubmit", "acc_updateAccount", "Failed to update account"},
+        {"bank account", [this] { return openBankAccountEdit(); }, "bankSubmit", "acc_updateBankAccount", "Failed to update bank account"},
         {"journal entry", [this, &books]() -> QWidget * {
              books.accounts.set(js(R"([{"id":2,"account_code":"1100","account_name":"Bank"},
                                        {"id":9,"account_code":"4000","account_name":"Fees"}])"));
@@ -1275,14 +1281,7 @@ TEST_F(AccountingBooksPagesTest, ADialogRefusedAfterASchoolSwitchClosesInsteadOf
              auto *editor = waitDialog<JournalEntryEditor>();
              if (!editor)
                  return nullptr;
-             EXPECT_TRUE(testutil::waitUntil([&] { return find<QComboBox>(editor, "journalAccount_1") &&
-                                                          find<QComboBox>(editor, "journalAccount_1")->count() == 3; }));
-             find<KTextField>(editor, "journalDescription")->controller()->setText("Fees received");
-             for (int line : {0, 1}) {
-                 auto *account = find<QComboBox>(editor, line == 0 ? "journalAccount_0" : "journalAccount_1");
-                 account->setCurrentIndex(line + 1);
-                 Q_EMIT account->activated(line + 1);
-             }
+             EXPECT_TRUE(describeJournalEntry(editor));
              QTest::keyClicks(find<QLineEdit>(editor, "journalDebit_0"), "100");
              QTest::keyClicks(find<QLineEdit>(editor, "journalCredit_1"), "100");
              return editor;
@@ -1313,9 +1312,7 @@ TEST_F(AccountingBooksPagesTest, ADialogRefusedAfterASchoolSwitchClosesInsteadOf
 
 // Enter in a line's amount goes on to the next field and, in the entry's last field, creates it.
 TEST_F(AccountingBooksPagesTest, EnterInTheJournalLinesGoesOnAndCreatesFromTheLastField) {
-    Di::putPermanent<UserController>();
-    auto &channels = Di::putPermanent<ChannelController>();
-    channels.selectedChannel.set(ChannelsModel::fromJson(Json{{"ChannelID", "77"}, {"SchoolName", "School 77"}, {"roleId", "1"}}));
+    selectSchool77();
     auto &books = Di::put<AccountingController>();
     books.accounts.set(js(R"([{"id":2,"account_code":"1100","account_name":"Bank"},
                               {"id":9,"account_code":"4000","account_name":"Fees"}])"));
@@ -1323,14 +1320,7 @@ TEST_F(AccountingBooksPagesTest, EnterInTheJournalLinesGoesOnAndCreatesFromTheLa
     fireAndForget(JournalEntryEditor::open(), QStringLiteral("journal entry"));
     QPointer<JournalEntryEditor> editor = waitDialog<JournalEntryEditor>();
     ASSERT_TRUE(editor);
-    ASSERT_TRUE(testutil::waitUntil([&] { return find<QComboBox>(editor, "journalAccount_1") &&
-                                                 find<QComboBox>(editor, "journalAccount_1")->count() == 3; }));
-    find<KTextField>(editor, "journalDescription")->controller()->setText("Fees received");
-    for (int line : {0, 1}) {
-        auto *account = find<QComboBox>(editor, line == 0 ? "journalAccount_0" : "journalAccount_1");
-        account->setCurrentIndex(line + 1);
-        Q_EMIT account->activated(line + 1);
-    }
+    ASSERT_TRUE(describeJournalEntry(editor));
     auto *debit = find<QLineEdit>(editor, "journalDebit_0");
     debit->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(debit, "100");
@@ -1349,15 +1339,7 @@ TEST_F(AccountingBooksPagesTest, EnterInTheJournalLinesGoesOnAndCreatesFromTheLa
 // Entry must not act on it under the school chosen since. They close at a school switch, and an
 // entry whose lines were still being read then is not shown at all.
 TEST_F(AccountingBooksPagesTest, DetailsOfTheLastSchoolCloseAtASchoolSwitch) {
-    Di::putPermanent<UserController>();
-    auto &channels = Di::putPermanent<ChannelController>();
-    channels.selectedChannel.set(ChannelsModel::fromJson(Json{{"ChannelID", "77"}, {"SchoolName", "School 77"}, {"roleId", "1"}}));
-    int school = 77;
-    const auto switchSchool = [&school, &channels] {
-        ChannelsModel next = channels.selectedChannel.get();
-        next.ChannelID = QString::number(++school);
-        channels.selectedChannel.set(next);
-    };
+    selectSchool77();
     backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
     backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[]})"));
     backend.reply("acc_getJournalLines", js(R"({"success":true,"data":[]})"));
