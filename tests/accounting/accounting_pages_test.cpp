@@ -59,6 +59,25 @@ protected:
             out << t.message;
         return out;
     }
+    // Pages pushed show in `host`, a 900 x 700 window, without animations.
+    void hostPagesIn(QWidget &host) {
+        useRealNavigator();
+        Navigator::setAnimationsEnabled(false);
+        host.resize(900, 700);
+        host.show();
+        Navigator::instance().setHost(&host);
+    }
+    // The open dialog (or sheet) named `name`, once it opens; null when none does.
+    QWidget *openModal(const char *name) {
+        QWidget *found = nullptr;
+        EXPECT_TRUE(testutil::waitUntil([&] {
+            for (QWidget *w : KitModal::openContents())
+                if (w->objectName() == QLatin1String(name))
+                    found = w;
+            return found != nullptr;
+        })) << name;
+        return found;
+    }
 };
 
 TEST_F(AccountingPagesTest, SetupGate) {
@@ -483,12 +502,8 @@ TEST_F(AccountingPagesTest, JournalEntriesKeptFromAnEarlierReadAreSaidToBeSo) {
 // The row actions are plain cells of the list ("View"; "Post" for drafts), pressed by a click or
 // Enter; a status chip shows the busy page until its list is in and fills the list once.
 TEST_F(AccountingPagesTest, JournalEntryActionsAreCellsAndAChipFillsOnce) {
-    useRealNavigator();
-    Navigator::setAnimationsEnabled(false);
     QWidget host;
-    host.resize(900, 700);
-    host.show();
-    Navigator::instance().setHost(&host);
+    hostPagesIn(host);
     backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
     backend.reply("acc_getJournalLines", js(R"({"success":true,"data":[]})"));
     backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[{"id":1,"entry_number":"JE-1","status":"posted"},
@@ -510,19 +525,9 @@ TEST_F(AccountingPagesTest, JournalEntryActionsAreCellsAndAChipFillsOnce) {
     EXPECT_EQ(model->index(1, 6).data(Qt::AccessibleTextRole).toString(), "Post Entry JE-2");
     EXPECT_EQ(testutil::accessibilityProblems(&page).join("\n").toStdString(), "");
 
-    const auto openDialog = [&](const char *name) {
-        QWidget *found = nullptr;
-        EXPECT_TRUE(testutil::waitUntil([&] {
-            for (QWidget *w : KitModal::openContents())
-                if (w->objectName() == QLatin1String(name))
-                    found = w;
-            return found != nullptr;
-        })) << name;
-        return found;
-    };
     // A click on "View" opens that entry's details.
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(model->index(0, 5)).center());
-    QWidget *details = openDialog("journalEntryDetails");
+    QWidget *details = openModal("journalEntryDetails");
     ASSERT_TRUE(details);
     EXPECT_EQ(backend.last("acc_getJournalLines")->field("journal_entry_id"), "1");
     details->findChild<QPushButton *>("entryDetailsClose")->click();
@@ -532,7 +537,7 @@ TEST_F(AccountingPagesTest, JournalEntryActionsAreCellsAndAChipFillsOnce) {
     table->setFocus();
     table->setCurrentIndex(model->index(2, 6));
     QTest::keyClick(table, Qt::Key_Return);
-    QWidget *confirm = openDialog("confirmPostDialog");
+    QWidget *confirm = openModal("confirmPostDialog");
     ASSERT_TRUE(confirm);
     EXPECT_EQ(KitModal::openContents().size(), 1);
     backend.reply("acc_postJournalEntry", js(R"({"success":true})"));
@@ -598,13 +603,9 @@ TEST_F(AccountingPagesTest, AChipPressedFromTheKeyboardKeepsIt) {
 // the empty state makes way for the list, and the keyboard goes to "New Entry" rather than nowhere,
 // whether the list is read again before the editor closes or after.
 TEST_F(AccountingPagesTest, TheFirstEntryCreatedLeavesTheKeyboardOnNewEntry) {
-    useRealNavigator();
-    Navigator::setAnimationsEnabled(false);
     QWidget host;
-    host.resize(900, 700);
-    host.show();
+    hostPagesIn(host);
     host.activateWindow();
-    Navigator::instance().setHost(&host);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
     auto *controller = &sharedAccountingController<AccountingController>();
     for (bool readWhileOpen : {true, false}) {
@@ -638,24 +639,14 @@ TEST_F(AccountingPagesTest, TheFirstEntryCreatedLeavesTheKeyboardOnNewEntry) {
 }
 
 TEST_F(AccountingPagesTest, PostingAsksToConfirmAndReportsTheOutcome) {
-    useRealNavigator();
-    Navigator::setAnimationsEnabled(false);
     QWidget host;
-    host.resize(900, 700);
-    host.show();
-    Navigator::instance().setHost(&host);
+    hostPagesIn(host);
     backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
     backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[{"id":4,"entry_number":"JE-4","status":"draft"}]})"));
     JournalEntriesPage page;
     const Json entry = js(R"({"id":4,"entry_number":"JE-4","status":"draft"})");
     const auto answer = [&](const char *button) {
-        QWidget *dialog = nullptr;
-        EXPECT_TRUE(testutil::waitUntil([&] {
-            for (QWidget *w : KitModal::openContents())
-                if (w->objectName() == QLatin1String("confirmPostDialog"))
-                    dialog = w;
-            return dialog != nullptr;
-        }));
+        QWidget *dialog = openModal("confirmPostDialog");
         if (dialog)
             dialog->findChild<QPushButton *>(QString::fromLatin1(button))->click();
     };
@@ -687,12 +678,7 @@ TEST_F(AccountingPagesTest, PostingAsksToConfirmAndReportsTheOutcome) {
     // posted for the new one.
     backend.delay("acc_postJournalEntry", 0);
     fireAndForget(page.postEntry(entry), QStringLiteral("post"));
-    ASSERT_TRUE(testutil::waitUntil([&] {
-        for (QWidget *w : KitModal::openContents())
-            if (w->objectName() == QLatin1String("confirmPostDialog"))
-                return true;
-        return false;
-    }));
+    ASSERT_TRUE(openModal("confirmPostDialog"));
     Di::find<AccountingController>().forgetSchool(); // what a school switch does
     answer("confirmPostEntry");
     ASSERT_TRUE(testutil::waitUntil([&] { return snacks().contains("The school changed: the entry was not posted"); }));
@@ -702,12 +688,8 @@ TEST_F(AccountingPagesTest, PostingAsksToConfirmAndReportsTheOutcome) {
 // A draft whose own debits and credits differ is not posted: it would put the ledger out of
 // balance. Totals that agree, or that the entry does not give, are left to the confirmation.
 TEST_F(AccountingPagesTest, ADraftOutOfBalanceIsNotPosted) {
-    useRealNavigator();
-    Navigator::setAnimationsEnabled(false);
     QWidget host;
-    host.resize(900, 700);
-    host.show();
-    Navigator::instance().setHost(&host);
+    hostPagesIn(host);
     backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
     backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[]})"));
     JournalEntriesPage page;
@@ -735,13 +717,8 @@ TEST_F(AccountingPagesTest, ADraftOutOfBalanceIsNotPosted) {
             EXPECT_TRUE(KitModal::openContents().isEmpty());
             continue;
         }
-        QWidget *confirm = nullptr;
-        ASSERT_TRUE(testutil::waitUntil([&] {
-            for (QWidget *w : KitModal::openContents())
-                if (w->objectName() == QLatin1String("confirmPostDialog"))
-                    confirm = w;
-            return confirm != nullptr;
-        }));
+        QWidget *confirm = openModal("confirmPostDialog");
+        ASSERT_TRUE(confirm);
         confirm->findChild<QPushButton *>("confirmPostCancel")->click();
         ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
     }
@@ -752,12 +729,8 @@ TEST_F(AccountingPagesTest, ADraftOutOfBalanceIsNotPosted) {
 // it a second time (a journal posted or entered twice), so the page says so instead, and the
 // editor is not kept to be saved again.
 TEST_F(AccountingPagesTest, AJournalWriteWithNoReplyIsNotCalledFailed) {
-    useRealNavigator();
-    Navigator::setAnimationsEnabled(false);
     QWidget host;
-    host.resize(900, 700);
-    host.show();
-    Navigator::instance().setHost(&host);
+    hostPagesIn(host);
     auto &c = Di::put<AccountingController>();
     c.accounts.set(js(R"([{"id":2,"account_code":"1100","account_name":"Bank"},{"id":3,"account_code":"4000","account_name":"Fees"}])"));
     backend.reply("acc_getAccounts", js(R"({"success":true,"data":[{"id":2,"account_code":"1100","account_name":"Bank"},
@@ -766,13 +739,8 @@ TEST_F(AccountingPagesTest, AJournalWriteWithNoReplyIsNotCalledFailed) {
     JournalEntriesPage page;
     backend.dropConnection("acc_postJournalEntry");
     fireAndForget(page.postEntry(js(R"({"id":4,"entry_number":"JE-4","status":"draft"})")), QStringLiteral("post"));
-    QWidget *confirm = nullptr;
-    ASSERT_TRUE(testutil::waitUntil([&] {
-        for (QWidget *w : KitModal::openContents())
-            if (w->objectName() == QLatin1String("confirmPostDialog"))
-                confirm = w;
-        return confirm != nullptr;
-    }));
+    QWidget *confirm = openModal("confirmPostDialog");
+    ASSERT_TRUE(confirm);
     confirm->findChild<QPushButton *>(QStringLiteral("confirmPostEntry"))->click();
     const QString unknownPost = QStringLiteral("No reply came in time: entry JE-4 may have been posted. Please check the "
                                                "journal entries before posting it again.");
@@ -803,26 +771,13 @@ TEST_F(AccountingPagesTest, AJournalWriteWithNoReplyIsNotCalledFailed) {
 TEST_F(AccountingPagesTest, EntryDetailsSayWhenTheirLinesCouldNotBeLoaded) {
     // The details' totals are the entry's own: over a lines read that failed, an empty table under
     // "R 5,000.00" would read as an entry without lines.
-    useRealNavigator();
-    Navigator::setAnimationsEnabled(false);
     QWidget host;
-    host.resize(900, 700);
-    host.show();
-    Navigator::instance().setHost(&host);
+    hostPagesIn(host);
     backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
     backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[]})"));
     JournalEntriesPage page;
     const Json entry = js(R"({"id":4,"entry_number":"JE-4","status":"posted","total_debit":5000,"total_credit":5000})");
-    const auto details = [&] {
-        QWidget *found = nullptr;
-        EXPECT_TRUE(testutil::waitUntil([&] {
-            for (QWidget *w : KitModal::openContents())
-                if (w->objectName() == QLatin1String("journalEntryDetails"))
-                    found = w;
-            return found != nullptr;
-        }));
-        return found;
-    };
+    const auto details = [&] { return openModal("journalEntryDetails"); };
     StandInReply down;
     down.status = 500;
     down.body = "down";
