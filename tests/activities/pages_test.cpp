@@ -111,6 +111,13 @@ protected:
         KTextField::setDatePicker([day](QDate, QDate, QDate) -> QCoro::Task<std::optional<QDate>> { co_return day; });
         KDatePickers::setTimePicker([time](QTime) -> QCoro::Task<std::optional<QTime>> { co_return time; });
     }
+    // The school's one teacher, whom the forms offer: Thandi Mokoena (3001).
+    static void offerThandiAsTeacher() {
+        TeachersModel teacher;
+        teacher.id = "3001";
+        teacher.fullName = "Thandi Mokoena";
+        Di::find<ChannelController>().channelTeachers.set({teacher});
+    }
     // Adds the task "Chairs" ("Fifty", Thandi Mokoena responsible) through event 12's add-task
     // dialog and waits for the dialog to close.
     void addChairsTask(ActEvents &page, QWidget &host) {
@@ -828,10 +835,7 @@ TEST_F(ActivityPages, TicketSaleNamesTheEventsLocalDay) {
 }
 
 TEST_F(ActivityPages, AddTaskPressedAgainWhileItIsOutAddsItOnce) {
-    TeachersModel teacher;
-    teacher.id = "3001";
-    teacher.fullName = "Thandi Mokoena";
-    Di::find<ChannelController>().channelTeachers.set({teacher});
+    offerThandiAsTeacher();
     backend.reply("addActivitiesTasks", refused("Not allowed"));
     backend.delay("addActivitiesTasks", 300);
     QWidget host;
@@ -858,10 +862,7 @@ TEST_F(ActivityPages, AddTaskPressedAgainWhileItIsOutAddsItOnce) {
 // Enter went on from the title to the description and the teacher, but in the teacher, the last
 // field, it did nothing: the task was added only by pressing Add. Enter there adds it now.
 TEST_F(ActivityPages, EnterInTheAddTaskDialogsLastFieldAddsTheTask) {
-    TeachersModel teacher;
-    teacher.id = "3001";
-    teacher.fullName = "Thandi Mokoena";
-    Di::find<ChannelController>().channelTeachers.set({teacher});
+    offerThandiAsTeacher();
     backend.reply("addActivitiesTasks", ok(Json::array()));
     QWidget host;
     ActEvents page;
@@ -887,10 +888,7 @@ TEST_F(ActivityPages, EnterInTheAddTaskDialogsLastFieldAddsTheTask) {
 // A task title or description of blanks alone is none: the task would be listed as "Untitled
 // Task" (or with "No description"); Add asks for it and sends nothing.
 TEST_F(ActivityPages, AddTaskRefusesATitleOrDescriptionOfBlanks) {
-    TeachersModel teacher;
-    teacher.id = "3001";
-    teacher.fullName = "Thandi Mokoena";
-    Di::find<ChannelController>().channelTeachers.set({teacher});
+    offerThandiAsTeacher();
     backend.reply("addActivitiesTasks", ok(Json::array()));
     QWidget host;
     ActEvents page;
@@ -919,10 +917,7 @@ TEST_F(ActivityPages, ARefusedDialogSendsTheKeyboardToTheFieldRefused) {
     rugby.actId = 5;
     rugby.actName = "Rugby 16/o";
     scheduling->activities.set({rugby});
-    TeachersModel teacher;
-    teacher.id = "3001";
-    teacher.fullName = "Thandi Mokoena";
-    Di::find<ChannelController>().channelTeachers.set({teacher});
+    offerThandiAsTeacher();
     const auto shown = [](QWidget *form) {
         form->resize(700, 600);
         form->show();
@@ -1123,10 +1118,7 @@ TEST_F(ActivityPages, ATaskChangeOutWhenTheEventsPageIsLeftStillSaysWhatBecameOf
     using namespace pages_test_detail;
     QWidget host;
     hostPages(host);
-    TeachersModel teacher;
-    teacher.id = "3001";
-    teacher.fullName = "Thandi Mokoena";
-    Di::find<ChannelController>().channelTeachers.set({teacher});
+    offerThandiAsTeacher();
     const Json tasks = ok(Json::array({Json{{"ID", "1"}, {"title", "Chairs"}, {"status", "0"}}}));
     enum Then { Stays, SignedOut, OtherSchool, OtherSchoolPageShown };
     struct Case {
@@ -1334,10 +1326,7 @@ TEST_F(ActivityPages, AWriteConfirmedLateClosesNothingOpenedOverItsForm) {
     QWidget window;
     showNavigatorOn(window, 900, 700);
     Navigator &nav = Navigator::instance();
-    TeachersModel teacher;
-    teacher.id = "3001";
-    teacher.fullName = "Thandi Mokoena";
-    Di::find<ChannelController>().channelTeachers.set({teacher});
+    offerThandiAsTeacher();
     const auto pushed = [&nav](QWidget *page) {
         fireAndForget(nav.push([page] { return page; }), "form");
         EXPECT_TRUE(testutil::waitUntil([&] { return nav.currentPage() == page; }));
@@ -3372,10 +3361,7 @@ TEST_F(ActivityPages, AnEventsDialogsSendNothingUnderASchoolChosenSince) {
     }
 
     // Under another dialog at the switch, the task dialog stays; its Add then sends nothing.
-    TeachersModel teacher;
-    teacher.id = "3001";
-    teacher.fullName = "Thandi Mokoena";
-    Di::find<ChannelController>().channelTeachers.set({teacher});
+    offerThandiAsTeacher();
     page.showAddTaskDialog("1");
     ASSERT_TRUE(testutil::waitUntil([&] { return shown("addTaskDialog"); }));
     QWidget *dialog = Navigator::instance().topWidget()->findChild<QWidget *>("addTaskDialog");
@@ -3844,10 +3830,7 @@ TEST_F(ActivityPages, AnEventSentBeforeItsFormWasLeftStillSaysWhatBecameOfIt) {
 // field, it saves the event, once for a quick second Enter. Enter on the teacher's open list of
 // suggestions only picks the teacher: nothing is sent until Enter is pressed in the field again.
 TEST_F(ActivityPages, EnterInTheEventFormGoesOnAndSavesFromTheTeacher) {
-    TeachersModel thandi;
-    thandi.id = "3001";
-    thandi.fullName = "Thandi Mokoena";
-    Di::find<ChannelController>().channelTeachers.set({thandi});
+    offerThandiAsTeacher();
     backend.reply("updateActivities", ok(Json::array()));
     backend.delay("updateActivities", 200);
     QWidget host;
@@ -4160,10 +4143,7 @@ TEST_F(ActivityPages, ActivityPicksOfTheLastSchoolAreNotUsedAfterASchoolSwitch) 
 // a second Add that added it twice: the dialog closes with a word to check the event's tasks.
 TEST_F(ActivityPages, ATaskWithoutAReplyIsNotAddedAgain) {
     useRealNavigator();
-    TeachersModel teacher;
-    teacher.id = "3001";
-    teacher.fullName = "Thandi Mokoena";
-    Di::find<ChannelController>().channelTeachers.set({teacher});
+    offerThandiAsTeacher();
     StandInReply brokenOff = StandInReply::json(ok(Json::array()));
     brokenOff.truncate = true;
     backend.replySequence("addActivitiesTasks", {brokenOff});
@@ -4182,10 +4162,7 @@ TEST_F(ActivityPages, ATaskWithoutAReplyIsNotAddedAgain) {
 TEST_F(ActivityPages, AnEventOrTaskKeptOfflineIsNotCalledDone) {
     useRealNavigator();
     RecordingOfflineQueue queue;
-    TeachersModel teacher;
-    teacher.id = "3001";
-    teacher.fullName = "Thandi Mokoena";
-    Di::find<ChannelController>().channelTeachers.set({teacher});
+    offerThandiAsTeacher();
     struct Case {
         const char *action, *said, *notSaid;
         std::function<void()> save;
