@@ -78,6 +78,18 @@ protected:
         });
         return found;
     }
+    // Done pressed on `page` and its unscanned learners handed on: the Mark Absent page shown then,
+    // null when none is.
+    MarkAbsentPage *handOverToMarkAbsent(RollcallScanPage *page) {
+        fireAndForget(page->handleDonePressed(), "done");
+        QAbstractButton *go = inOverlay("continueToAbsent");
+        if (!go)
+            return nullptr;
+        go->click();
+        MarkAbsentPage *absent = nullptr;
+        testutil::waitUntil([&] { return (absent = qobject_cast<MarkAbsentPage *>(Navigator::instance().currentPage())); });
+        return absent;
+    }
     // Opens the scanner from the page and returns it.
     UniversalLearnerScanner *scanner(RollcallScanPage *page) {
         page->startButton()->click();
@@ -405,12 +417,8 @@ TEST_F(ScanRollCallTest, MarkAbsentGoesBackToTheClassPageAndTheScanPageCloses) {
     ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<ClassManagementPage *>(Navigator::instance().currentPage()); }));
     RollcallScanPage *page = open(Json{{"classId", "401"}, {"period", "Register"}, {"day", "Day 1"}}, true);
     ASSERT_TRUE(page);
-    fireAndForget(page->handleDonePressed(), "done");
-    QAbstractButton *go = inOverlay("continueToAbsent");
-    ASSERT_TRUE(go);
-    go->click();
-    MarkAbsentPage *absent = nullptr;
-    ASSERT_TRUE(testutil::waitUntil([&] { return (absent = qobject_cast<MarkAbsentPage *>(Navigator::instance().currentPage())); }));
+    MarkAbsentPage *absent = handOverToMarkAbsent(page);
+    ASSERT_TRUE(absent);
     absent->findChild<QAbstractButton *>("markAbsentSubmit")->click();
     ASSERT_TRUE(testutil::waitUntil([] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // as the event loop would
@@ -526,16 +534,7 @@ TEST_F(ScanRollCallTest, ReasonsPickedOnMarkAbsentOutlastBack) {
     RollcallScanPage *page = open(Json{{"classId", "401"}, {"period", "Register"}, {"day", "Day 1"}});
     ASSERT_TRUE(page);
     QPointer<RollcallScanPage> alive(page);
-    auto toAbsent = [&]() -> MarkAbsentPage * {
-        fireAndForget(alive->handleDonePressed(), "done");
-        QAbstractButton *go = inOverlay("continueToAbsent");
-        if (!go)
-            return nullptr;
-        go->click();
-        MarkAbsentPage *absent = nullptr;
-        testutil::waitUntil([&] { return (absent = qobject_cast<MarkAbsentPage *>(Navigator::instance().currentPage())); });
-        return absent;
-    };
+    const auto toAbsent = [&] { return handOverToMarkAbsent(alive); };
     MarkAbsentPage *absent = toAbsent();
     ASSERT_TRUE(absent);
     ASSERT_TRUE(testutil::waitUntil([&] { return absent->form()->reasons().size() == 1; }));
@@ -571,16 +570,7 @@ TEST_F(ScanRollCallTest, DoneAgainAfterSomeAbsencesFailedHandsOverOnlyTheLearner
     RollcallScanPage *page = open(Json{{"classId", "401"}, {"period", "Register"}, {"day", "Day 1"}});
     ASSERT_TRUE(page);
     QPointer<RollcallScanPage> alive(page);
-    auto toAbsent = [&]() -> MarkAbsentPage * {
-        fireAndForget(alive->handleDonePressed(), "done");
-        QAbstractButton *go = inOverlay("continueToAbsent");
-        if (!go)
-            return nullptr;
-        go->click();
-        MarkAbsentPage *absent = nullptr;
-        testutil::waitUntil([&] { return (absent = qobject_cast<MarkAbsentPage *>(Navigator::instance().currentPage())); });
-        return absent;
-    };
+    const auto toAbsent = [&] { return handOverToMarkAbsent(alive); };
     MarkAbsentPage *absent = toAbsent();
     ASSERT_TRUE(absent);
     fireAndForget(absent->submit(), "submit");
