@@ -98,6 +98,30 @@ protected:
         EXPECT_TRUE(testutil::waitUntil([&] { return page->bodyState() == "marking" && !page->shownDocument().isEmpty(); }, 8000));
         return page;
     }
+    // The AI-marked paper 31 on an active screen with its AI panel open on two suggestions: 18 for
+    // Question 1 (marked 15) and 21.5 for Question 2. Null when the suggestions do not show.
+    std::unique_ptr<MarkingScreen> openOnTwoSuggestions() {
+        const Json paper{{"ID", 31}, {"Title", "Algebra test"}, {"TotalMarks", 50}, {"AIMarkingEnabled", 1}, {"MemoExtracted", 1}};
+        Json s1 = section(1, "Question 1", 20, 15);
+        s1["AISuggestedMark"] = 18;
+        Json s2 = section(2, "Question 2", 30);
+        s2["AISuggestedMark"] = 21.5;
+        backend.reply("requestAIMarking", ok(Json::array({s1, s2})));
+        auto page = open();
+        page->activateWindow();
+        if (!QTest::qWaitForWindowActive(page.get())) {
+            ADD_FAILURE() << "the marking screen did not become active";
+            return nullptr;
+        }
+        AssessmentController::ensure().currentAssessment.set(Assessment::fromJson(paper));
+        page->setAIPanelOpen(true);
+        page->requestAISuggestions();
+        if (!testutil::waitUntil([&] { return page->aiPanel() && page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_2"); }, 8000)) {
+            ADD_FAILURE() << "the suggestions did not show";
+            return nullptr;
+        }
+        return page;
+    }
     static void type(QLineEdit *field, const QString &text) {
         field->selectAll();
         field->del();
@@ -762,20 +786,9 @@ TEST_F(MarkingScreenTest, RefusedCorrectionSaveUploadsNoMarkedScript) {
 // The cards are built again at each step of the keyboard (a highlight moved, a suggestion
 // accepted): the keyboard goes with the highlight to its section's card and stays in the panel.
 TEST_F(MarkingScreenTest, TheAIPanelKeepsTheKeyboardOnItsCards) {
-    const Json paper{{"ID", 31}, {"Title", "Algebra test"}, {"TotalMarks", 50}, {"AIMarkingEnabled", 1}, {"MemoExtracted", 1}};
-    Json s1 = section(1, "Question 1", 20, 15);
-    s1["AISuggestedMark"] = 18;
-    Json s2 = section(2, "Question 2", 30);
-    s2["AISuggestedMark"] = 21.5;
-    backend.reply("requestAIMarking", ok(Json::array({s1, s2})));
     backend.reply("acceptAISuggestion", Json{{"success", true}, {"code", 200}});
-    auto page = open();
-    page->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
-    AssessmentController::ensure().currentAssessment.set(Assessment::fromJson(paper));
-    page->setAIPanelOpen(true);
-    page->requestAISuggestions();
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_2"); }, 8000));
+    auto page = openOnTwoSuggestions();
+    ASSERT_TRUE(page);
     page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_1")->setFocus();
     auto focused = [&] { return page->focusWidget() ? page->focusWidget()->objectName() : QString("(none)"); };
     const struct {
@@ -805,19 +818,8 @@ TEST_F(MarkingScreenTest, TheAIPanelKeepsTheKeyboardOnItsCards) {
 // were out of its reach. There the keyboard goes on as everywhere else; between cards it still
 // takes the highlight along.
 TEST_F(MarkingScreenTest, TheKeyboardLeavesTheSuggestionCardsAtEitherEnd) {
-    const Json paper{{"ID", 31}, {"Title", "Algebra test"}, {"TotalMarks", 50}, {"AIMarkingEnabled", 1}, {"MemoExtracted", 1}};
-    Json s1 = section(1, "Question 1", 20, 15);
-    s1["AISuggestedMark"] = 18;
-    Json s2 = section(2, "Question 2", 30);
-    s2["AISuggestedMark"] = 21.5;
-    backend.reply("requestAIMarking", ok(Json::array({s1, s2})));
-    auto page = open();
-    page->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
-    AssessmentController::ensure().currentAssessment.set(Assessment::fromJson(paper));
-    page->setAIPanelOpen(true);
-    page->requestAISuggestions();
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_2"); }, 8000));
+    auto page = openOnTwoSuggestions();
+    ASSERT_TRUE(page);
     // The card as the panel holds it now, shown (a panel built again shows a turn later) and with
     // the keyboard on it.
     auto onCard = [&](const char *name) -> AISuggestionCard * {
@@ -854,19 +856,8 @@ TEST_F(MarkingScreenTest, TheKeyboardLeavesTheSuggestionCardsAtEitherEnd) {
 // Adjust on a suggestion goes to the section's mark field: pressed with the mouse or the keyboard,
 // the field takes the keyboard and the next keys are the section's mark, in place of the one there.
 TEST_F(MarkingScreenTest, AdjustHandsTheKeyboardToTheSectionsMarkField) {
-    const Json paper{{"ID", 31}, {"Title", "Algebra test"}, {"TotalMarks", 50}, {"AIMarkingEnabled", 1}, {"MemoExtracted", 1}};
-    Json s1 = section(1, "Question 1", 20, 15);
-    s1["AISuggestedMark"] = 18;
-    Json s2 = section(2, "Question 2", 30);
-    s2["AISuggestedMark"] = 21.5;
-    backend.reply("requestAIMarking", ok(Json::array({s1, s2})));
-    auto page = open();
-    page->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
-    AssessmentController::ensure().currentAssessment.set(Assessment::fromJson(paper));
-    page->setAIPanelOpen(true);
-    page->requestAISuggestions();
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_2"); }, 8000));
+    auto page = openOnTwoSuggestions();
+    ASSERT_TRUE(page);
     auto adjustOf = [&](int id) {
         return page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_" + QString::number(id))->adjustButton();
     };
