@@ -73,6 +73,17 @@ protected:
         testutil::waitUntil([&] { return (page = qobject_cast<PermissionSlipPage *>(Navigator::instance().currentPage())); });
         return page;
     }
+    // The class form for `learners`, once it shows; null when it does not.
+    static ClassPermissionSlipForm *openForm(const QList<LearnersModal> &learners) {
+        ClassPermissionSlipForm *form = nullptr;
+        if (!ClassPermissionSlipForm::open(learners))
+            return nullptr;
+        testutil::waitUntil([&] {
+            QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+            return top && (form = top->findChild<ClassPermissionSlipForm *>());
+        });
+        return form;
+    }
     void flagsOn(const QString &id, bool slip, bool present, bool notInClass) {
         const LearnersModal &l = inList(id);
         EXPECT_EQ(l.isPermissionSlipOngoing.value_or(false), slip) << id.toStdString();
@@ -429,16 +440,6 @@ TEST_F(PermissionSlipTest, ClassFormLeftIncompleteSendsTheKeyboardToTheFieldLeft
 // learners at the same school it has the reason and place (once), and "Success" was never shown.
 TEST_F(PermissionSlipTest, ClassFormKeepsARefusedSlipForTheNextOpening) {
     backend.reply("addDailyActivity", refused("Not allowed"));
-    const auto openForm = [](const QList<LearnersModal> &learners) -> ClassPermissionSlipForm * {
-        ClassPermissionSlipForm *form = nullptr;
-        if (!ClassPermissionSlipForm::open(learners))
-            return nullptr;
-        testutil::waitUntil([&] {
-            QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
-            return top && (form = top->findChild<ClassPermissionSlipForm *>());
-        });
-        return form;
-    };
     const auto closeForm = [] {
         KPopup::closeTop();
         return testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); });
@@ -484,16 +485,6 @@ TEST_F(PermissionSlipTest, ClassFormKeepsARefusedSlipForTheNextOpening) {
 // The class form closed without Add (Cancel, Escape, a click outside) keeps what was typed for the
 // next opening for the same learners, and never in place of a refused slip still kept.
 TEST_F(PermissionSlipTest, ClassFormClosedWithoutAddKeepsWhatWasTyped) {
-    const auto openForm = [](const QList<LearnersModal> &learners) -> ClassPermissionSlipForm * {
-        ClassPermissionSlipForm *form = nullptr;
-        if (!ClassPermissionSlipForm::open(learners))
-            return nullptr;
-        testutil::waitUntil([&] {
-            QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
-            return top && (form = top->findChild<ClassPermissionSlipForm *>());
-        });
-        return form;
-    };
     // The window goes on with its events before the teacher's next press.
     const auto closed = [] {
         const bool gone = testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); });
