@@ -86,6 +86,25 @@ QList<NewsModel> articles(int n) {
 
 class NewsFeedTest : public NewsFixture {
 protected:
+    // What follows a page gone (Back) with its write still out.
+    enum Then { Stays, SignedOut, OtherSchool };
+    // `then` done, then the write's outcome: `said` is told, once, or (nullptr) nothing once every
+    // answer is in.
+    void expectToldOnlyToWhoSent(Then then, const char *said) {
+        if (then == SignedOut)
+            signIn(QString());
+        if (then == OtherSchool)
+            signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        if (said) {
+            EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QString::fromUtf8(said)); }))
+                << toastTexts().join('|').toStdString();
+            EXPECT_TRUE(testutil::waitForAnswers());
+            EXPECT_EQ(toastTexts().size(), 1) << toastTexts().join('|').toStdString();
+        } else {
+            EXPECT_TRUE(testutil::waitForAnswers());
+            EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
+        }
+    }
     void SetUp() override {
         NewsFixture::SetUp();
         signIn();
@@ -766,7 +785,6 @@ TEST_F(NewsFeedTest, DeleteOutcomes) {
 // is out: what became of it is still said, once, and nothing after a sign-out or at another school.
 TEST_F(NewsFeedTest, ADeleteOutWhenTheFeedGoesStillSaysWhatBecameOfIt) {
     auto &c = enter(true);
-    enum Then { Stays, SignedOut, OtherSchool };
     struct Case {
         Json reply;
         bool slowReload;  // the delete answers at once, the list read after it is the slow step
@@ -798,19 +816,7 @@ TEST_F(NewsFeedTest, ADeleteOutWhenTheFeedGoesStillSaysWhatBecameOfIt) {
         }));
         toaster.shown.clear();
         feed.reset(); // the feed goes while the delete (or its reload) is out
-        if (k.then == SignedOut)
-            signIn(QString());
-        if (k.then == OtherSchool)
-            signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
-        if (k.said) {
-            EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QString::fromUtf8(k.said)); }))
-                << toastTexts().join('|').toStdString();
-            EXPECT_TRUE(testutil::waitForAnswers());
-            EXPECT_EQ(toastTexts().size(), 1) << toastTexts().join('|').toStdString();
-        } else {
-            EXPECT_TRUE(testutil::waitForAnswers());
-            EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
-        }
+        expectToldOnlyToWhoSent(k.then, k.said);
     }
     for (const char *read : {"deleteNews", "getNewsV5", "getNewsSubscriptions"})
         backend.delay(QString::fromLatin1(read), 0);
@@ -1415,7 +1421,6 @@ TEST_F(NewsFeedTest, PublishFromTheKeyboardKeepsTheKeyboardInTheEditor) {
 TEST_F(NewsFeedTest, ACategoryWriteAnsweredAfterThePageClosedIsSaidOnlyToWhoSentIt) {
     enter(true);
     backend.reply(QStringLiteral("getNewsCategory"), ok(Json::array({Json{{"id", 1}, {"name", "Whole School"}}, Json{{"id", 3}, {"name", "Sport"}}})));
-    enum Then { Stays, SignedOut, OtherSchool };
     struct Case {
         bool add; // else a delete of "Sport"
         Json reply;
@@ -1450,19 +1455,7 @@ TEST_F(NewsFeedTest, ACategoryWriteAnsweredAfterThePageClosedIsSaidOnlyToWhoSent
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(action) == sent + 1; }));
         toaster.shown.clear();
         delete page; // Back, before the school answers
-        if (k.then == SignedOut)
-            signIn(QString());
-        if (k.then == OtherSchool)
-            signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
-        if (k.said) {
-            EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QString::fromUtf8(k.said)); }))
-                << toastTexts().join('|').toStdString();
-            EXPECT_TRUE(testutil::waitForAnswers());
-            EXPECT_EQ(toastTexts().size(), 1) << toastTexts().join('|').toStdString();
-        } else {
-            EXPECT_TRUE(testutil::waitForAnswers());
-            EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
-        }
+        expectToldOnlyToWhoSent(k.then, k.said);
     }
     for (const char *action : {"addNewsCategory", "deleteNewsCategory"})
         backend.delay(QString::fromLatin1(action), 0);
