@@ -48,6 +48,20 @@
 
 class SettingsPagesTest : public SettingsFixture {
 protected:
+    // The help page filling `window`, shown at `size` and laid out; null when the window never shows.
+    static HelpPage *showHelpPage(QWidget &window, QSize size) {
+        window.resize(size);
+        auto *l = new QVBoxLayout(&window);
+        l->setContentsMargins(0, 0, 0, 0);
+        auto *page = new HelpPage();
+        l->addWidget(page);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return nullptr;
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return page;
+    }
     void SetUp() override {
         SettingsFixture::SetUp();
         backend.reply("getAvailableLanguages", Json{{"success", true}, {"languages", Json::array()}});
@@ -209,15 +223,8 @@ TEST_F(SettingsPagesTest, SupportChatIsAnAddressTheDesktopOpens) {
 TEST_F(SettingsPagesTest, HelpTabsFillTheWindow) {
     for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
         QWidget window;
-        window.resize(size);
-        auto *l = new QVBoxLayout(&window);
-        l->setContentsMargins(0, 0, 0, 0);
-        auto *page = new HelpPage();
-        l->addWidget(page);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+        HelpPage *page = showHelpPage(window, size);
+        ASSERT_TRUE(page);
         auto *body = page->findChild<QScrollArea *>("appBarBody");
         ASSERT_TRUE(body);
         const int bottom = page->tabs()->mapTo(&window, QPoint(0, page->tabs()->height())).y();
@@ -236,15 +243,8 @@ TEST_F(SettingsPagesTest, ContactSupportStandsClearOfTheHelpTabs) {
     for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
         SCOPED_TRACE(size.width());
         QWidget window;
-        window.resize(size);
-        auto *l = new QVBoxLayout(&window);
-        l->setContentsMargins(0, 0, 0, 0);
-        auto *page = new HelpPage();
-        l->addWidget(page);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+        HelpPage *page = showHelpPage(window, size);
+        ASSERT_TRUE(page);
         auto *contact = page->findChild<QWidget *>("helpContactSupport");
         auto *body = page->findChild<QScrollArea *>("appBarBody");
         ASSERT_TRUE(contact && body);
