@@ -3018,31 +3018,107 @@ TEST_F(SampleBackendTest, AccountingDashboardFiguresAreTheBooks) {
 }
 
 // The accounting reports open on this year, this month or this two-month VAT period: on the first
-// days of a year every seeded entry fell in the year before, and each came up empty.
-TEST_F(SampleBackendTest, TheAccountingReportsDefaultPeriodsHaveRecordsOnAnyDay) {
+// days of a year every seeded entry fell in the year before, and each came up empty. On any day the
+// office is open (the schools' days) each has records, the first one of a year and of a month too.
+TEST_F(SampleBackendTest, TheAccountingReportsDefaultPeriodsHaveRecordsOnAnyOfficeDay) {
     const auto body = [this](QList<QPair<QString, QString>> f) {
         f.prepend({"SID", "501"});
         f << principalSession;
         return call(f).body;
     };
     const auto amount = [](const Json &v) { return Money::parse(v).value_or(Money()); };
-    const QDate today = QDate::currentDate();
-    const QString yearStart = QDate(today.year(), 1, 1).toString(Qt::ISODate), last = today.toString(Qt::ISODate);
-    const QDate vatFrom(today.year(), (today.month() - 1) / 2 * 2 + 1, 1);
-    EXPECT_FALSE(body({{"path", "acc_getTrialBalance"}, {"from_date", yearStart}, {"to_date", last}, {"include_zero", "0"}})["data"].empty());
-    const Json year = body({{"path", "acc_getIncomeStatement"}, {"from_date", yearStart}, {"to_date", last}});
-    EXPECT_FALSE(year["income"].empty());
-    EXPECT_FALSE(year["expenses"].empty());
-    const Json month = body({{"path", "acc_getDashboardStats"}})["data"];
-    EXPECT_FALSE(amount(month["income_this_month"]).isZero());
-    EXPECT_FALSE(amount(month["expenses_this_month"]).isZero());
-    const Json vat = body({{"path", "acc_getVatReport"}, {"from_date", vatFrom.toString(Qt::ISODate)},
-                           {"to_date", vatFrom.addMonths(2).addDays(-1).toString(Qt::ISODate)}});
-    EXPECT_FALSE(vat["output_vat"].empty());
-    EXPECT_FALSE(vat["input_vat"].empty());
-    const Json ledger = call({{"path", "acc_getGLTransactions"}, {"SID", "501"}, principalSession, {"from_date", yearStart}, {"to_date", last},
-                              {"limit", "50"}, {"offset", "0"}}).body;
-    EXPECT_GT(ledger["total"].get<qint64>(), 0);
+    for (const QDate today : {QDate(2027, 1, 15), QDate(2027, 2, 1), kASchoolDay}) {
+        SCOPED_TRACE(today.toString(Qt::ISODate).toStdString());
+        startOn(today);
+        const QString yearStart = QDate(today.year(), 1, 1).toString(Qt::ISODate), last = today.toString(Qt::ISODate);
+        const QDate vatFrom(today.year(), (today.month() - 1) / 2 * 2 + 1, 1);
+        EXPECT_FALSE(body({{"path", "acc_getTrialBalance"}, {"from_date", yearStart}, {"to_date", last}, {"include_zero", "0"}})["data"].empty());
+        const Json year = body({{"path", "acc_getIncomeStatement"}, {"from_date", yearStart}, {"to_date", last}});
+        EXPECT_FALSE(year["income"].empty());
+        EXPECT_FALSE(year["expenses"].empty());
+        const Json month = body({{"path", "acc_getDashboardStats"}})["data"];
+        EXPECT_FALSE(amount(month["income_this_month"]).isZero());
+        EXPECT_FALSE(amount(month["expenses_this_month"]).isZero());
+        const Json vat = body({{"path", "acc_getVatReport"}, {"from_date", vatFrom.toString(Qt::ISODate)},
+                               {"to_date", vatFrom.addMonths(2).addDays(-1).toString(Qt::ISODate)}});
+        EXPECT_FALSE(vat["output_vat"].empty());
+        EXPECT_FALSE(vat["input_vat"].empty());
+        const Json ledger = call({{"path", "acc_getGLTransactions"}, {"SID", "501"}, principalSession, {"from_date", yearStart}, {"to_date", last},
+                                  {"limit", "50"}, {"offset", "0"}}).body;
+        EXPECT_GT(ledger["total"].get<qint64>(), 0);
+    }
+}
+
+bool schoolsOpenOn(QDate day); // below
+
+// The books' records were dated a number of calendar days back, so on 3 January journals, VAT lines
+// and the debtors' recent payments fell on New Year's Day, on weekends and in the year-end break,
+// when the office is closed. Every one is on an office day, none after today, and the books still
+// add up: each entry's totals are its lines', each balanced, the trial balance balanced and each
+// bank account at what its ledger account holds.
+TEST_F(SampleBackendTest, TheBooksRecordNothingOnADayTheOfficeIsClosed) {
+    const auto amount = [](const Json &v) { return Money::parse(v).value_or(Money()); };
+    for (const QDate today : {QDate(2027, 1, 3), QDate(2027, 4, 4), kASchoolDay, QDate(2027, 8, 14)}) {
+        SCOPED_TRACE(today.toString(Qt::ISODate).toStdString());
+        startOn(today);
+        for (const char *sid : {"501", "502"}) {
+            SCOPED_TRACE(sid);
+            int dated = 0;
+            const auto onAnOfficeDay = [&](const Json &v, const Json &record) {
+                const QDate d = QDate::fromString(QString::fromStdString(v.is_string() ? v.get<std::string>() : std::string()).left(10), Qt::ISODate);
+                EXPECT_TRUE(d.isValid() && d <= today && schoolsOpenOn(d)) << record.dump();
+                ++dated;
+            };
+            const Json entries = staffCall({{"path", "acc_getJournalEntries"}, {"SID", sid}}).body["data"];
+            ASSERT_GE(entries.size(), 5u);
+            for (const Json &e : entries) {
+                onAnOfficeDay(e["entry_date"], e);
+                Money debit, credit;
+                const Json lines = staffCall({{"path", "acc_getJournalLines"}, {"SID", sid}, {"journal_entry_id", QString::number(e["id"].get<qint64>())}})
+                                       .body["data"];
+                ASSERT_GE(lines.size(), 2u) << e.dump();
+                for (const Json &l : lines) {
+                    debit += amount(l["debit_amount"]);
+                    credit += amount(l["credit_amount"]);
+                }
+                EXPECT_EQ(debit, amount(e["total_debit"])) << e.dump();
+                EXPECT_EQ(credit, amount(e["total_credit"])) << e.dump();
+                EXPECT_EQ(debit, credit) << e.dump();
+            }
+            const Json ledger = staffCall({{"path", "acc_getGLTransactions"}, {"SID", sid}, {"from_date", "2000-01-01"}, {"to_date", "2100-01-01"},
+                                           {"limit", "500"}, {"offset", "0"}}).body["transactions"];
+            ASSERT_FALSE(ledger.empty());
+            for (const Json &l : ledger)
+                onAnOfficeDay(l["transaction_date"], l);
+            const Json vat = staffCall({{"path", "acc_getVatReport"}, {"SID", sid}, {"from_date", "2000-01-01"}, {"to_date", "2100-01-01"}}).body;
+            for (const char *side : {"output_vat", "input_vat"})
+                for (const Json &l : vat[side])
+                    onAnOfficeDay(l["date"], l);
+            const Json debtors = staffCall({{"path", "acc_getDebtorsDashboard"}, {"SID", sid}}).body["data"];
+            ASSERT_FALSE(debtors["recent_payments"].empty());
+            std::string previous = "9999";
+            for (const Json &p : debtors["recent_payments"]) {
+                onAnOfficeDay(p["payment_date"], p);
+                EXPECT_LE(p.value("payment_date", ""), previous) << p.dump(); // newest first, as seeded
+                previous = p.value("payment_date", "");
+            }
+            EXPECT_GE(dated, 20);
+            const Json trial = staffCall({{"path", "acc_getTrialBalance"}, {"SID", sid}, {"from_date", "2000-01-01"}, {"to_date", "2100-01-01"}}).body;
+            EXPECT_EQ(trial["totals"]["is_balanced"], true);
+            std::map<qint64, Money> balances;
+            const Json sheet = staffCall({{"path", "acc_getBalanceSheet"}, {"SID", sid}, {"as_at_date", today.toString(Qt::ISODate)}}).body;
+            EXPECT_EQ(sheet["summary"]["is_balanced"], true);
+            for (const Json &line : sheet["assets"])
+                balances[line["account_id"].get<qint64>()] = amount(line["balance"]);
+            const Json banks = staffCall({{"path", "acc_getBankAccounts"}, {"SID", sid}}).body["data"];
+            ASSERT_GE(banks.size(), 2u);
+            for (const Json &b : banks) {
+                if (b.value("gl_account_id", Json()).is_number_integer() && b.value("is_active", Json(1)) == Json(1)) {
+                    EXPECT_EQ(balances[b["gl_account_id"].get<qint64>()], amount(b["current_balance"])) << b["account_name"];
+                }
+            }
+        }
+    }
 }
 
 // The sample parent's invoices are dated from today: one that names a month (or a school term)

@@ -106,9 +106,11 @@ bool SampleAccounting::load(const QString &fixturesDir, QString *error) {
         for (auto it = own.begin(); it != own.end(); ++it)
             book[it.key()] = it.value();
         // Entries are dated relative to today so the ledger's default period (the last 30 days) shows them,
-        // and some are of today itself, so this month's and this year's reports are never empty.
+        // and some are of today itself, so this month's and this year's reports have them on any
+        // office day. The office posts on its own days, the schools' (see SampleSupport::isSchoolDay):
+        // an entry is on the one on or before the seed's day, as its bank line is.
         for (Json &e : book["journal_entries"]) {
-            const QDate day = today.addDays(-e.value("days_ago", 0));
+            const QDate day = SampleSupport::schoolDaysBefore(today.addDays(-e.value("days_ago", 0)), 0);
             e.erase("days_ago");
             SampleSupport::dateFromToday(e, day); // a year in a reference is the entry's, not today's
             e["entry_date"] = day.toString(QStringLiteral("yyyy-MM-dd")).toStdString();

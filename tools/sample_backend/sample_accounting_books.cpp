@@ -162,17 +162,19 @@ bool SampleAccounting::extend(Json &book, const QString &fixturesDir, QString *e
                 total += money(d.value(k, Json()));
             d["total_balance"] = total.toJson();
         }
+    // The office takes payments and books VAT on its days too, each on the one on or before the
+    // seed's day.
     book["recent_payments_by_school"] = s.value("recent_payments_by_school", Json::object());
     for (auto &[sid, list] : book["recent_payments_by_school"].items())
         for (Json &p : list) {
-            p["payment_date"] = day(now.addDays(-p.value("days_ago", 0)));
+            p["payment_date"] = day(SampleSupport::schoolDaysBefore(now.addDays(-p.value("days_ago", 0)), 0));
             p.erase("days_ago");
         }
     book["debtors_reconciled"] = s.value("debtors_reconciled", Json(false));
     for (const char *side : {"output", "input"}) {
         Json out = Json::array();
         for (Json l : s["vat_lines"].value(side, Json::array())) {
-            l["date"] = day(now.addDays(-l.value("days_ago", 0)));
+            l["date"] = day(SampleSupport::schoolDaysBefore(now.addDays(-l.value("days_ago", 0)), 0));
             l.erase("days_ago");
             out.push_back(l);
         }
