@@ -8058,6 +8058,89 @@ TEST_F(SampleBackendTest, MergingClassesNeedsAnotherClassOfTheSchool) {
     EXPECT_EQ(learnersOf(into), 25u);
     call({{"path", "deleteClassesV2"}, principalSession, {"SID", "501"}, {"ID", into}});
 }
+// Each payment of the fee office's register pays an invoice of the payer's own family, and no invoice
+// took more than it was billed: the register's payments named invoices no family had (two of every
+// three families owed nothing and had none), so reversing one reopened nothing and the debt it
+// left was lost, while the owing families' payments were of their open invoice beside its own
+// R 1,500.00 paid, so a reversal left it owing more than it was billed. Each account credit is
+// from an invoice of its own family (they named invoices of families with none), for no more than
+// that invoice, and pays only its own family's open invoices.
+TEST_F(SampleBackendTest, EachPaymentAndCreditIsOfAnInvoiceOfItsOwnFamily) {
+    const auto amount = [](const Json &v) { return Money::parse(v).value_or(Money()); };
+    for (const char *sid : {"501", "502"}) {
+        SCOPED_TRACE(sid);
+        std::map<qint64, Json> invoices; // every invoice of the office's statement, by id
+        std::map<std::string, qint64> byNumber;
+        const Json statements = staffCall({{"path", "fees_getStatements"}, {"SID", sid}}).body["data"];
+        for (const Json &s : statements)
+            for (const Json &i : s["invoices"]) {
+                invoices[i["invoice_id"].get<qint64>()] = i;
+                byNumber[i["invoice_number"].get<std::string>()] = i["invoice_id"].get<qint64>();
+            }
+        const Json payments = staffCall({{"path", "fees_getPaymentHistory"}, {"SID", sid}}).body["data"];
+        ASSERT_GE(payments.size(), 200u);
+        std::map<qint64, Money> paidOn;
+        for (const Json &p : payments) {
+            const auto it = invoices.find(p.value("invoice_id", qint64(0)));
+            ASSERT_NE(it, invoices.end()) << p.dump();
+            EXPECT_EQ(it->second["parent_id"], p["parent_id"]) << p.dump();
+            if (p.value("status", "") != "reversed")
+                paidOn[it->first] += amount(p["amount"]);
+        }
+        for (const auto &[id, paid] : paidOn) {
+            EXPECT_LE(paid, amount(invoices[id]["total_amount"]) - amount(invoices[id]["balance_due"])) << invoices[id].dump();
+        }
+        const Json credits = staffCall({{"path", "fees_getAccountCredits"}, {"SID", sid}}).body["data"];
+        ASSERT_GE(credits.size(), 2u);
+        for (const Json &c : credits) {
+            if (c["source_invoice_number"].is_null())
+                continue;
+            ASSERT_TRUE(byNumber.count(c["source_invoice_number"].get<std::string>())) << c.dump();
+            const Json &from = invoices[byNumber[c["source_invoice_number"].get<std::string>()]];
+            EXPECT_EQ(from["parent_id"], c["parent_id"]) << c.dump();
+            EXPECT_LE(amount(c["amount"]), amount(from["total_amount"])) << c.dump();
+        }
+        // A credit pays its own family's open invoice, not another family's.
+        const Json open = staffCall({{"path", "fees_getFeeReport"}, {"SID", sid}, {"report_type", "outstanding"}}).body["data"];
+        const auto applied = [&](const Json &credit, const Json &invoice) {
+            return staffCall({{"path", "fees_applyCredit"}, {"SID", sid}, {"credit_id", dumpJson(credit["credit_id"])},
+                              {"invoice_id", dumpJson(invoice["invoice_id"])}, {"amount", "1.00"}}).body["success"] == Json(true);
+        };
+        int tried = 0;
+        for (const Json &i : open)
+            if (i["parent_id"] != credits[0]["parent_id"] && tried++ < 3) {
+                EXPECT_FALSE(applied(credits[0], i)) << i.dump();
+            }
+        EXPECT_GT(tried, 0);
+        // Every payment reversed: each makes its own invoice owe that much again, within what it
+        // was billed, and the office's outstanding total grows by all of them.
+        Money before, reversed;
+        for (const Json &i : open)
+            before += amount(i["balance_due"]);
+        for (const Json &p : payments) {
+            if (p.value("status", "") == "reversed")
+                continue;
+            const Json r = staffCall({{"path", "fees_reversePayment"}, {"SID", sid}, {"payment_id", dumpJson(p["payment_id"])}, {"reason", "test"}}).body;
+            ASSERT_EQ(r["success"], true) << r.dump();
+            reversed += amount(p["amount"]);
+        }
+        Money after;
+        std::map<qint64, Json> owing;
+        const Json reopened = staffCall({{"path", "fees_getFeeReport"}, {"SID", sid}, {"report_type", "outstanding"}}).body["data"];
+        for (const Json &i : reopened) {
+            after += amount(i["balance_due"]);
+            owing[i["invoice_id"].get<qint64>()] = i;
+            EXPECT_LE(amount(i["balance_due"]), amount(i["total_amount"])) << i.dump();
+        }
+        EXPECT_EQ(after, before + reversed);
+        for (const Json &p : payments) {
+            const auto it = owing.find(p.value("invoice_id", qint64(0)));
+            ASSERT_NE(it, owing.end()) << p.dump();
+            EXPECT_EQ(it->second["parent_id"], p["parent_id"]) << p.dump();
+        }
+    }
+}
+
 // The collection cases had made-up balances, and most named invoices of families that owe nothing
 // (INV-40003 at the primary school, a family with no invoice at all): each case is on an open
 // invoice of the family it names, for what that invoice still owes, and follows it when a credit pays

@@ -165,15 +165,23 @@ TEST_F(SampleOfficeTest, AReversalAndACreditMoveWhatTheInvoiceOwes) {
     const auto hubOwed = [this] {
         return call(kOffice, {{"path", "fees_getFeeDashboardStats"}})["data"]["outstanding"]["total_balance"].get<double>();
     };
+    // A credit pays its own family's invoices only: a payment of a family with a credit.
+    const Json credits = call(kOffice, {{"path", "fees_getAccountCredits"}})["data"];
+    const auto creditOf = [&credits](const Json &parent) {
+        for (const Json &c : credits)
+            if (c["parent_id"] == parent)
+                return c;
+        return Json();
+    };
     Json payment;
     std::optional<double> before;
     const Json payments = call(kOffice, {{"path", "fees_getPaymentHistory"}});
     for (const Json &p : payments["data"])
-        if (p["status"] == "completed" && (before = owedOn(p["invoice_id"].get<qint64>()))) {
+        if (p["status"] == "completed" && creditOf(p["parent_id"]).is_object() && (before = owedOn(p["invoice_id"].get<qint64>()))) {
             payment = p;
             break;
         }
-    ASSERT_TRUE(before) << "no completed payment on an open invoice";
+    ASSERT_TRUE(before) << "no completed payment on an open invoice of a family with a credit";
     const qint64 invoiceId = payment["invoice_id"].get<qint64>();
     const double amount = payment["amount"].get<double>();
     const double hubBefore = hubOwed();
@@ -186,7 +194,7 @@ TEST_F(SampleOfficeTest, AReversalAndACreditMoveWhatTheInvoiceOwes) {
     EXPECT_NEAR(owedOn(invoiceId).value_or(-1), *before + amount, 0.005);
     EXPECT_NEAR(hubOwed(), hubBefore + amount, 0.005);
 
-    const Json credit = call(kOffice, {{"path", "fees_getAccountCredits"}})["data"].back();
+    const Json credit = creditOf(payment["parent_id"]);
     const QString creditId = QString::number(credit["credit_id"].get<qint64>());
     EXPECT_EQ(call(kOffice, {{"path", "fees_applyCredit"}, {"credit_id", creditId}, {"invoice_id", QString::number(invoiceId)},
                                 {"amount", "10.0"}})["success"],

@@ -118,18 +118,32 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
     for (int f = 0; f < families; ++f) {
         const Child child = childOf(f);
         const QString name = parentOf(f);
-        // Four payments a family over half a year, one in forty reversed.
+        // Every third family owes money on an invoice that is due or overdue (the first of its
+        // three), issued `issuedAgo` days ago.
+        const bool owes = f % 3 == 0;
+        const int overdue = (f * 17) % 120 - 10; // -10 (not yet due) .. 109 days overdue
+        const int issuedAgo = overdue + 30;
+        // Four payments a family over half a year, one in forty reversed. An owing family's first
+        // payment made since its open invoice was issued is part of what it paid on it; the others
+        // pay the family's two settled invoices (the second and third of its three) in turn.
+        Money paidOnOpen;
+        int settledSlot = 0;
         for (int k = 0; k < 4; ++k) {
             const int i = f * 4 + k;
             const bool reversed = i % 40 == 7;
             const int daysAgo = (f * 13 + k * 41) % 180;
+            const Money amount = Money::fromCents(k == 0 ? tuitionCents : amountCents(i, seed));
+            const bool onOpen = owes && !reversed && paidOnOpen.isZero() && daysAgo <= issuedAgo;
+            const int slot = onOpen ? 0 : 1 + settledSlot++ % 2;
+            if (onOpen)
+                paidOnOpen = amount;
             const QString month = QLocale(QLocale::English).toString(SampleSupport::today().addDays(-daysAgo), QStringLiteral("MMMM"));
             Json p{{"payment_id", paymentId++},
                    {"payment_reference", SampleSupport::paymentReference(paymentId - 1)},
-                   {"invoice_id", firstInvoiceId + f * 3 + (k % 3)},
+                   {"invoice_id", firstInvoiceId + f * 3 + slot},
                    {"parent_id", firstParentId + f},
                    // The noted payment is a month's tuition; the others pay other items and balances.
-                   {"amount", Money::fromCents(k == 0 ? tuitionCents : amountCents(i, seed)).toJson()},
+                   {"amount", amount.toJson()},
                    {"payment_method", kMethods[i % 5]},
                    {"payment_date", date(daysAgo)},
                    {"status", reversed ? "reversed" : "completed"},
@@ -143,21 +157,20 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
         const QString learner = child.name + QLatin1Char(' ') + child.surname;
         const QString grade = child.grade;
         learners.push_back(Json{{"parent_id", firstParentId + f}, {"parent_name", name}, {"learner_name", learner}, {"grade", grade}});
-        // Every third family owes money on an invoice that is due or overdue.
-        if (f % 3 == 0) {
-            const int overdue = (f * 17) % 120 - 10; // -10 (not yet due) .. 109 days overdue
+        if (owes) {
             const qint64 balance = amountCents(f, seed + 1) * 2;
+            const char *status = overdue <= 0 ? "issued" : paidOnOpen.isZero() || f % 2 ? "overdue" : "partially_paid";
             // The outstanding report reads the same rows: its columns ride along with the invoice keys.
             invoices.push_back(Json{{"invoice_id", firstInvoiceId + f * 3},
                                     {"invoice_number", SampleSupport::invoiceNumber(QStringLiteral("INV-"), firstInvoiceId + f * 3)},
                                     {"parent_id", firstParentId + f},
                                     {"parent_name", name},
                                     {"learner_name", learner},
-                                    {"total_amount", Money::fromCents(balance + 150000).toJson()},
-                                    {"amount_paid", 1500.0},
+                                    {"total_amount", (Money::fromCents(balance) + paidOnOpen).toJson()},
+                                    {"amount_paid", paidOnOpen.toJson()},
                                     {"balance_due", Money::fromCents(balance).toJson()},
-                                    {"status", overdue > 0 ? (f % 2 ? "overdue" : "partially_paid") : "issued"},
-                                    {"issue_date", date(overdue + 30)},
+                                    {"status", status},
+                                    {"issue_date", date(issuedAgo)},
                                     {"due_date", date(overdue)},
                                     {"student", learner},
                                     {"grade", grade},
@@ -167,18 +180,66 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
                                     {"class_name", child.className}});
         }
     }
+    // The settled invoices the payments name, each its family's, paid in full by what its
+    // payments brought in (a reversed payment was made good by the family's next one): a payment
+    // reversed in the run makes its invoice owe that much again, never more than it was billed.
+    for (int f = 0; f < families; ++f) {
+        const Child child = childOf(f);
+        const QString learner = child.name + QLatin1Char(' ') + child.surname;
+        for (int slot = 1; slot <= 2; ++slot) {
+            const qint64 id = firstInvoiceId + f * 3 + slot;
+            Money paid;
+            QString first;
+            for (const Json &p : payments) {
+                if (p["invoice_id"] != Json(id))
+                    continue;
+                if (SampleSupport::broughtIn(p))
+                    paid += SampleSupport::amountOf(p, "amount");
+                const QString day = SampleSupport::text(p["payment_date"]);
+                first = first.isEmpty() ? day : std::min(first, day);
+            }
+            if (paid.isZero())
+                continue;
+            const QDate issued = QDate::fromString(first, Qt::ISODate).addDays(-10);
+            invoices.push_back(Json{{"invoice_id", id},
+                                    {"invoice_number", SampleSupport::invoiceNumber(QStringLiteral("INV-"), id)},
+                                    {"parent_id", firstParentId + f},
+                                    {"parent_name", parentOf(f)},
+                                    {"learner_name", learner},
+                                    {"total_amount", paid.toJson()},
+                                    {"amount_paid", paid.toJson()},
+                                    {"balance_due", 0.0},
+                                    {"status", "paid"},
+                                    {"issue_date", issued.toString(Qt::ISODate)},
+                                    {"due_date", issued.addDays(30).toString(Qt::ISODate)},
+                                    {"student", learner},
+                                    {"grade", child.grade},
+                                    {"amount", 0.0},
+                                    {"days_overdue", 0},
+                                    {"learner_id", child.id},
+                                    {"class_name", child.className}});
+        }
+    }
+    // Account credits of families 5c: each (but the manual one) from an invoice of its own family,
+    // the second, settled one, for no more than that invoice was billed.
     const char *const sources[] = {"overpayment", "manual", "reversal_refund", "overpayment", "bursary", "overpayment"};
-    for (int c = 0; c < 6; ++c)
+    for (int c = 0; c < 6 && c * 5 < families; ++c) {
+        const qint64 source = firstInvoiceId + c * 15 + 1;
+        const Json *from = findById(invoices, "invoice_id", source);
+        Money amount = Money::fromCents(amountCents(c, seed + 2));
+        if (from)
+            amount = std::min(amount, SampleSupport::amountOf(*from, "total_amount"));
         credits.push_back(Json{{"credit_id", firstCreditId + c},
                                {"parent_id", firstParentId + c * 5},
                                {"parent_name", parentOf(c * 5)},
-                               {"amount", Money::fromCents(amountCents(c, seed + 2)).toJson()},
+                               {"amount", amount.toJson()},
                                {"amount_used", 0.0},
-                               {"balance", Money::fromCents(amountCents(c, seed + 2)).toJson()},
+                               {"balance", amount.toJson()},
                                {"source_type", sources[c]},
-                               {"source_invoice_number", c == 1 ? Json(nullptr) : Json(SampleSupport::invoiceNumber(QStringLiteral("INV-"), firstInvoiceId + c * 15))},
+                               {"source_invoice_number", c == 1 || !from ? Json(nullptr) : (*from)["invoice_number"]},
                                {"status", "available"},
                                {"created_at", date(c * 9 + 3) + QStringLiteral(" 09:15:00")}});
+    }
     const char *const planStatus[] = {"active", "active", "completed", "defaulted", "active"};
     const char *const frequencies[] = {"monthly", "biweekly", "monthly", "weekly", "monthly"};
     for (int p = 0; p < 5; ++p) {
@@ -394,7 +455,7 @@ bool SampleFeeCollections::recordOfficePayment(const QString &sid, const QString
         return false;
     Json &d = it->data;
     Json *invoice = findById(d["invoices"], "invoice_id", id);
-    if (!invoice)
+    if (!invoice || Money::read((*invoice)["balance_due"]) <= Money()) // a settled invoice takes no more
         return false;
     qint64 next = 50000;
     for (const Json &p : d["payments"])
@@ -536,10 +597,13 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
         const Money balance = Money::read((*c)["balance"]);
         if (*amount > balance)
             return json(refused(QStringLiteral("The amount is more than the available credit")));
-        // The credit pays an open invoice: it lowers what that invoice owes, never below nothing.
+        // The credit pays an open invoice of its own family: it lowers what that invoice owes,
+        // never below nothing.
         Json *invoice = findById(d["invoices"], "invoice_id", r.field("invoice_id").toLongLong());
-        if (!invoice)
+        if (!invoice || Money::read((*invoice)["balance_due"]) <= Money())
             return json(refused(QStringLiteral("Invoice not found or already paid")));
+        if ((*invoice).value("parent_id", Json()) != (*c).value("parent_id", Json()))
+            return json(refused(QStringLiteral("The credit is another family's; it pays that family's invoices only")));
         if (*amount > Money::read((*invoice)["balance_due"]))
             return json(refused(QStringLiteral("The amount is more than the invoice's balance")));
         moveBalance(*invoice, -*amount);

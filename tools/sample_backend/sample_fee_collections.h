@@ -32,7 +32,7 @@ public:
     qint64 noteInvoice(const QString &sid, const Json &invoice, const Json &learner);
     // A pay-at-office payment the school's fee office confirmed for the invoice with that id: when
     // the register holds the invoice, the payment is in the register and the invoice owes that much
-    // less (never below nothing). False when the register has no such invoice.
+    // less (never below nothing). False when the register has no such invoice, or it owes nothing.
     bool recordOfficePayment(const QString &sid, const QString &invoiceId, Money amount);
     // The user a session token is of (empty for none) and the roles users hold at each school: the
     // office is the school's administrators and finance officers, in a session.
@@ -55,7 +55,8 @@ public:
     // whose family is that parent's; `firstPlanId`: the id of the first of the book's five payment
     // plans (each a family's of the book, on that family's invoice), the others following it;
     // `firstInvoiceId`: the first id of the book's invoices (family f's are the three from
-    // firstInvoiceId + 3f), which its payments, plans, cases and credits name;
+    // firstInvoiceId + 3f: the first the one it may still owe, which its plans and cases name, the
+    // other two settled ones, which its payments and credits name);
     // `firstPaymentId`, `firstCreditId`, `firstCaseId`: the first ids of its payments, account
     // credits and collection cases, the others following (each school's book in a range of its own).
     static Json makeBook(int families, int seed, const QStringList &grades, qint64 tuitionCents, const Json &classList = Json::array(),
