@@ -3051,9 +3051,9 @@ TEST_F(SampleBackendTest, TheAccountingReportsDefaultPeriodsHaveRecordsOnAnyOffi
 
 bool schoolsOpenOn(QDate day); // below
 
-// The books' records were dated a number of calendar days back, so on 3 January journals, VAT lines
-// and the debtors' recent payments fell on New Year's Day, on weekends and in the year-end break,
-// when the office is closed. Every one is on an office day, none after today, and the books still
+// The books' records were dated a number of calendar days back, so on 3 January journals, VAT lines,
+// the debtors' recent payments and the register's cash payments fell on New Year's Day, on weekends
+// and in the year-end break, when the office is closed. Every one is on an office day, none after today, and the books still
 // add up: each entry's totals are its lines', each balanced, the trial balance balanced and each
 // bank account at what its ledger account holds.
 TEST_F(SampleBackendTest, TheBooksRecordNothingOnADayTheOfficeIsClosed) {
@@ -3102,7 +3102,16 @@ TEST_F(SampleBackendTest, TheBooksRecordNothingOnADayTheOfficeIsClosed) {
                 EXPECT_LE(p.value("payment_date", ""), previous) << p.dump(); // newest first, as seeded
                 previous = p.value("payment_date", "");
             }
-            EXPECT_GE(dated, 20);
+            // Cash is taken at the office, so on its days too.
+            int cash = 0;
+            const Json register_ = staffCall({{"path", "fees_getPaymentHistory"}, {"SID", sid}}).body["data"];
+            for (const Json &p : register_)
+                if (p.value("payment_method", "") == "cash") {
+                    onAnOfficeDay(p["payment_date"], p);
+                    ++cash;
+                }
+            EXPECT_GE(cash, 20);
+            EXPECT_GE(dated, 40);
             const Json trial = staffCall({{"path", "acc_getTrialBalance"}, {"SID", sid}, {"from_date", "2000-01-01"}, {"to_date", "2100-01-01"}}).body;
             EXPECT_EQ(trial["totals"]["is_balanced"], true);
             std::map<qint64, Money> balances;

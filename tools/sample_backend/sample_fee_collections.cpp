@@ -1,6 +1,7 @@
 #include "sample_fee_collections.h"
 
 #include <algorithm>
+#include <cstring>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -131,21 +132,27 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
         for (int k = 0; k < 4; ++k) {
             const int i = f * 4 + k;
             const bool reversed = i % 40 == 7;
-            const int daysAgo = (f * 13 + k * 41) % 180;
+            const char *const method = kMethods[i % 5];
+            // Cash is taken at the office, on its days (the one on or before); the bank's and the
+            // gateway's payments come in on any day.
+            QDate day = SampleSupport::today().addDays(-((f * 13 + k * 41) % 180));
+            if (std::strcmp(method, "cash") == 0)
+                day = SampleSupport::schoolDaysBefore(day, 0);
+            const int daysAgo = int(day.daysTo(SampleSupport::today()));
             const Money amount = Money::fromCents(k == 0 ? tuitionCents : amountCents(i, seed));
             const bool onOpen = owes && !reversed && paidOnOpen.isZero() && daysAgo <= issuedAgo;
             const int slot = onOpen ? 0 : 1 + settledSlot++ % 2;
             if (onOpen)
                 paidOnOpen = amount;
-            const QString month = QLocale(QLocale::English).toString(SampleSupport::today().addDays(-daysAgo), QStringLiteral("MMMM"));
+            const QString month = QLocale(QLocale::English).toString(day, QStringLiteral("MMMM"));
             Json p{{"payment_id", paymentId++},
                    {"payment_reference", SampleSupport::paymentReference(paymentId - 1)},
                    {"invoice_id", firstInvoiceId + f * 3 + slot},
                    {"parent_id", firstParentId + f},
                    // The noted payment is a month's tuition; the others pay other items and balances.
                    {"amount", amount.toJson()},
-                   {"payment_method", kMethods[i % 5]},
-                   {"payment_date", date(daysAgo)},
+                   {"payment_method", method},
+                   {"payment_date", day.toString(Qt::ISODate)},
                    {"status", reversed ? "reversed" : "completed"},
                    // Tuition is billed by the month: a note names the month it pays.
                    {"notes", k == 0 ? Json(QStringLiteral("%1 - %2 tuition").arg(name, month)) : Json(nullptr)}};
