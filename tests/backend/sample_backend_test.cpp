@@ -6128,6 +6128,38 @@ TEST_F(SampleBackendTest, TheComingYearsExemptionsAreApprovedInDecember) {
     }
 }
 
+// The news announced its events by weekday alone and dated them a number of calendar days on:
+// on 3 January the sports day "on Saturday" was dated a Wednesday of the year-end break, and the
+// netball trials "on Wednesday" a Friday of it. Every article that names a weekday is dated on
+// that weekday, names its date, and is held on a school day (a Saturday one in a school week).
+TEST_F(SampleBackendTest, TheNewsAnnouncesItsEventsOnDaysTheSchoolsAreOpen) {
+    static const QRegularExpression weekday(QStringLiteral("\\b(Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday)\\b"));
+    const QLocale english(QLocale::English);
+    for (const QDate day : kCheckedDays) {
+        startOn(day);
+        int announced = 0;
+        for (const char *sid : {"501", "502"}) {
+            const Json articles = call({{"path", "getNewsV5"}, adminSessionAt(sid), {"SID", sid}}).body["data"];
+            ASSERT_FALSE(articles.empty()) << sid;
+            for (const Json &a : articles) {
+                const QString message = a["message"].get<QString>();
+                const QRegularExpressionMatch named = weekday.match(message);
+                if (!named.hasMatch())
+                    continue;
+                ++announced;
+                SCOPED_TRACE(day.toString(Qt::ISODate).toStdString() + " " + sid + " " + a["title"].get<std::string>());
+                const QDate on = QDate::fromString(a["date"].get<QString>().left(10), Qt::ISODate);
+                ASSERT_TRUE(on.isValid()) << a["date"];
+                EXPECT_EQ(english.dayName(on.dayOfWeek()), named.captured(1));
+                EXPECT_TRUE(message.contains(english.toString(on, QStringLiteral("dddd d MMMM")))) << message.toStdString();
+                EXPECT_TRUE(on.dayOfWeek() == 6 ? schoolsOpenOn(on.addDays(-1)) || schoolsOpenOn(on.addDays(2)) : schoolsOpenOn(on))
+                    << on.toString(Qt::ISODate).toStdString();
+                EXPECT_GE(on, day);
+            }
+        }
+        EXPECT_GE(announced, 8) << day.toString(Qt::ISODate).toStdString();
+    }
+}
 // A past year's report card named the learner's grade of now: a year's card names the grade the
 // learner was in that year, one lower for each school year back, its subjects too; a year before
 // the learner started school has none.

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QFileInfo>
@@ -15,11 +16,30 @@ namespace sample_news_detail {
 StandInReply ok(Json data) { return StandInReply::json(Json{{"success", true}, {"desc", ""}, {"data", std::move(data)}}); }
 StandInReply refused(const char *desc) { return StandInReply::json(Json{{"success", false}, {"desc", desc}}); }
 using SampleSupport::text;
-// Dates in the fixture are days from today ("+10", "-3"), so the sample stays current.
+// The day of an event the news announces for a weekday ("Wednesday+5"): the first such weekday
+// from that many days after today on which it can be held, a school day (a Saturday one on a
+// Saturday the teams play, in term); invalid for any other text.
+QDate eventDay(const QString &s) {
+    static const QRegularExpression form(QStringLiteral("^(Monday|Tuesday|Wednesday|Thursday|Friday|Saturday)\\+(\\d{1,3})$"));
+    const QRegularExpressionMatch m = form.match(s);
+    if (!m.hasMatch())
+        return QDate();
+    int weekday = 1;
+    while (QLocale(QLocale::English).dayName(weekday) != m.captured(1))
+        ++weekday;
+    QDate day = SampleSupport::today().addDays(m.captured(2).toInt());
+    while (day.dayOfWeek() != weekday || !(weekday == 6 ? SampleSupport::isMatchSaturday(day) : SampleSupport::isSchoolDay(day)))
+        day = day.addDays(1);
+    return day;
+}
+// Dates in the fixture are days from today ("+10", "-3"), so the sample stays current, or the
+// day of the event an article announces ("Saturday+3", see eventDay).
 Json day(const Json &v) {
     if (!v.is_string())
         return v;
     const QString s = v.get<QString>();
+    if (const QDate event = eventDay(s); event.isValid())
+        return Json(event.toString(Qt::ISODate));
     if (!s.startsWith(QLatin1Char('+')) && !s.startsWith(QLatin1Char('-')))
         return v;
     return Json(SampleSupport::today().addDays(s.toInt()).toString(Qt::ISODate));
@@ -51,6 +71,10 @@ bool SampleNews::load(const QString &fixturesDir, QString *error) {
     m_subscriptions = doc->value("subscriptions", Json::array());
     m_documents = doc->value("documents", Json::object());
     for (Json a : doc->value("articles", Json::array())) {
+        // An article announcing an event names its day ("{date}": "Saturday 16 January"), the
+        // article's date, so the day read is the one it is held on.
+        if (const QDate event = eventDay(text(a.value("date", Json()))); event.isValid() && a.value("message", Json()).is_string())
+            a["message"] = text(a["message"]).replace(QLatin1String("{date}"), QLocale(QLocale::English).toString(event, QStringLiteral("dddd d MMMM"))).toStdString();
         for (const char *k : {"date", "expire_date", "publishingDate"})
             if (a.contains(k))
                 a[k] = day(a[k]);
