@@ -6160,6 +6160,30 @@ TEST_F(SampleBackendTest, TheNewsAnnouncesItsEventsOnDaysTheSchoolsAreOpen) {
         EXPECT_GE(announced, 8) << day.toString(Qt::ISODate).toStdString();
     }
 }
+
+// The marks audit log's seeded changes were made every hour and a half (every three and a half at
+// the primary school) around the clock, so on a Sunday in the holidays the log was full of marks
+// changed that night, that weekend and in the break. Teachers change marks in school hours
+// (07:30 to 15:30) on school days, none later than the day the log is read.
+TEST_F(SampleBackendTest, TheAuditLogsSeededChangesAreMadeInSchoolHours) {
+    for (const QDate day : kCheckedDays) {
+        startOn(day);
+        for (const char *sid : {"501", "502"}) {
+            SCOPED_TRACE(day.toString(Qt::ISODate).toStdString() + " at " + sid);
+            const Json log = call({{"path", "getMarksAuditLog"}, {"SID", sid}, adminSessionAt(sid), {"pageIndex", "0"}, {"pageSize", "200"}})
+                                 .body["data"]["entries"];
+            ASSERT_GE(log.size(), 40u);
+            for (const Json &e : log) {
+                const QDateTime at = QDateTime::fromString(e["createdAt"].get<QString>(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                ASSERT_TRUE(at.isValid()) << e.dump();
+                EXPECT_TRUE(schoolsOpenOn(at.date())) << e["createdAt"];
+                EXPECT_GE(at.time(), QTime(7, 30)) << e["createdAt"];
+                EXPECT_LE(at.time(), QTime(15, 30)) << e["createdAt"];
+                EXPECT_LE(at.date(), day) << e["createdAt"];
+            }
+        }
+    }
+}
 // A past year's report card named the learner's grade of now: a year's card names the grade the
 // learner was in that year, one lower for each school year back, its subjects too; a year before
 // the learner started school has none.

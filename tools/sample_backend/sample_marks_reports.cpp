@@ -95,6 +95,34 @@ Json cardOfYear(Json card, int year, QDate today) {
     return card;
 }
 
+// The school hours in which teachers change marks: 07:30 to 15:30 of a school day.
+constexpr int kSchoolOpensSecs = 7 * 3600 + 30 * 60, kSchoolClosesSecs = 15 * 3600 + 30 * 60;
+
+// The newest moment of the seeded changes as the sample school opens at `opened`: 15:30, or the
+// last half hour before `opened` when that is earlier, of the last school day up to then (the one
+// before when the schools have not opened yet that day).
+QDateTime newestSeededChange(const QDateTime &opened) {
+    const QTime halfHour(opened.time().hour(), opened.time().minute() < 30 ? 0 : 30);
+    const QDate day = opened.date();
+    if (SampleSupport::isSchoolDay(day) && halfHour.msecsSinceStartOfDay() / 1000 > kSchoolOpensSecs)
+        return QDateTime(day, std::min(halfHour, QTime(15, 30)));
+    const QDate before = SampleSupport::isSchoolDay(day) ? SampleSupport::schoolDaysBefore(day, 1) : SampleSupport::schoolDaysBefore(day, 0);
+    return QDateTime(before, QTime(15, 30));
+}
+
+// The moment `secs` seconds of school hours before `from` (itself in school hours): the hours
+// of weekends, holidays, breaks and nights are passed over.
+QDateTime schoolHoursBefore(const QDateTime &from, qint64 secs) {
+    QDate day = from.date();
+    qint64 at = from.time().msecsSinceStartOfDay() / 1000;
+    while (secs > at - kSchoolOpensSecs) {
+        secs -= at - kSchoolOpensSecs;
+        day = SampleSupport::schoolDaysBefore(day, 1);
+        at = kSchoolClosesSecs;
+    }
+    return QDateTime(day, QTime::fromMSecsSinceStartOfDay(int((at - secs) * 1000)));
+}
+
 // Whether the term a marks request asks for ("Term" "Term1", "DataYear" "2027") has begun by
 // today. A term still to come has no marks yet, only those its teachers saved in the run; a
 // request that names no year or term is read as of a term under way.
@@ -130,9 +158,9 @@ bool SampleMarksReports::load(const QString &fixturesDir, QString *error) {
     const QList<int> scores = {50, 100, 150, 50, 50};
     // The newest at 15:30, or the last half hour before the school is opened when that is earlier:
     // a change dated later the same day has not happened yet, and would head a mark saved now.
-    const QDateTime opened = SampleSupport::currentDateTime();
-    const QTime halfHour(opened.time().hour(), opened.time().minute() < 30 ? 0 : 30);
-    const QDateTime now = std::min(QDateTime(opened.date(), QTime(15, 30)), QDateTime(opened.date(), halfHour));
+    // The others go back through school hours: teachers mark on school days, not on a Sunday
+    // night or in the holidays.
+    const QDateTime newest = newestSeededChange(SampleSupport::currentDateTime());
     const auto addChanges = [&](const Json &learners, int count, bool primary) {
         for (int i = 0; i < count && learners.is_array() && !learners.empty(); ++i) {
             const uint h = seed(QString::number(i) + (primary ? QStringLiteral("p") : QString()));
@@ -144,7 +172,7 @@ bool SampleMarksReports::load(const QString &fixturesDir, QString *error) {
             const bool maths = !primary || i % 3 != 2;
             Json e{{"id", m_nextLogId++},
                    {"changeType", insert ? "INSERT" : "UPDATE"},
-                   {"createdAt", now.addSecs(-qint64(i) * (primary ? 13000 : 5400) - (primary ? 1800 : 0))
+                   {"createdAt", schoolHoursBefore(newest, qint64(i) * (primary ? 13000 : 5400) + (primary ? 1800 : 0))
                                      .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
                    {"learnerName", learners[size_t(i) % learners.size()]},
                    {"teacherName", mine ? "Mrs Thandi Mokoena" : "Mr Pieter van der Merwe"},
