@@ -6184,6 +6184,33 @@ TEST_F(SampleBackendTest, TheAuditLogsSeededChangesAreMadeInSchoolHours) {
         }
     }
 }
+
+// The fee office's register was dated by calendar days back, so on 3 January card, EFT and cash
+// payments were taken on New Year's Day and on the weekend after it, in the holidays. Every
+// payment of either school's register is taken on an office day (a school day), none after
+// today, and the register still lists the newest first with every way of paying among them.
+TEST_F(SampleBackendTest, TheFeeOfficeTakesItsPaymentsOnOfficeDays) {
+    for (const QDate day : kCheckedDays) {
+        startOn(day);
+        for (const char *sid : {"501", "502"}) {
+            SCOPED_TRACE(day.toString(Qt::ISODate).toStdString() + " at " + sid);
+            const Json office = call({{"path", "fees_getPaymentHistory"}, {"SID", sid}, adminSessionAt(sid)}).body["data"];
+            ASSERT_GE(office.size(), 200u);
+            QString newer = QStringLiteral("9999-12-31");
+            std::set<std::string> methods;
+            for (const Json &p : office) {
+                const QString on = p["payment_date"].get<QString>();
+                const QDate paid = QDate::fromString(on.left(10), Qt::ISODate);
+                EXPECT_TRUE(schoolsOpenOn(paid)) << p.dump();
+                EXPECT_LE(paid, day) << p.dump();
+                EXPECT_LE(on, newer) << p.dump();
+                newer = on;
+                methods.insert(p["payment_method"].get<std::string>());
+            }
+            EXPECT_EQ(methods.size(), 5u);
+        }
+    }
+}
 // A past year's report card named the learner's grade of now: a year's card names the grade the
 // learner was in that year, one lower for each school year back, its subjects too; a year before
 // the learner started school has none.

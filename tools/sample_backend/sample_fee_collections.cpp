@@ -1,7 +1,6 @@
 #include "sample_fee_collections.h"
 
 #include <algorithm>
-#include <cstring>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -133,11 +132,9 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
             const int i = f * 4 + k;
             const bool reversed = i % 40 == 7;
             const char *const method = kMethods[i % 5];
-            // Cash is taken at the office, on its days (the one on or before); the bank's and the
-            // gateway's payments come in on any day.
-            QDate day = SampleSupport::today().addDays(-((f * 13 + k * 41) % 180));
-            if (std::strcmp(method, "cash") == 0)
-                day = SampleSupport::schoolDaysBefore(day, 0);
+            // Taken on an office day (a school day): that many days back, or the office day before
+            // it, never on a weekend, a public holiday or in the holidays.
+            const QDate day = SampleSupport::schoolDaysBefore(SampleSupport::today().addDays(-((f * 13 + k * 41) % 180)), 0);
             const int daysAgo = int(day.daysTo(SampleSupport::today()));
             const Money amount = Money::fromCents(k == 0 ? tuitionCents : amountCents(i, seed));
             const bool onOpen = owes && !reversed && paidOnOpen.isZero() && daysAgo <= issuedAgo;
