@@ -6211,6 +6211,48 @@ TEST_F(SampleBackendTest, TheFeeOfficeTakesItsPaymentsOnOfficeDays) {
         }
     }
 }
+
+// The "Fractions test" note carried the sports-day picture, and so did the fractions lesson's video.
+// A sample picture goes with what it shows: the sports-day picture with notes of the sports day,
+// the fractions picture with the fractions test and lesson, and each is served.
+TEST_F(SampleBackendTest, ANotesPictureShowsWhatTheNoteIsAbout) {
+    const struct {
+        const char *picture, *subject;
+    } pictures[] = {{"sports_day.png", "sports day"}, {"fractions.png", "fraction"}};
+    const auto subjectOf = [&pictures](const QString &file) -> const char * {
+        for (const auto &p : pictures)
+            if (file.trimmed() == QLatin1String(p.picture))
+                return p.subject;
+        return nullptr;
+    };
+    int fractionNotes = 0;
+    for (const char *sid : {"501", "502"}) {
+        const Json notes = call({{"path", "getLearnerNotesV3"}, adminSessionAt(sid), {"SID", sid}}).body["data"];
+        ASSERT_FALSE(notes.empty()) << sid;
+        for (const Json &n : notes) {
+            const QString about = (n["title"].get<QString>() + QLatin1Char(' ') + n["descriptionJSON"].get<QString>()).toLower();
+            const QStringList media = n["media"].get<QString>().split(QLatin1Char(','), Qt::SkipEmptyParts);
+            for (const QString &file : media)
+                if (const char *subject = subjectOf(file)) {
+                    EXPECT_TRUE(about.contains(QLatin1String(subject))) << n["title"] << " carries " << file.toStdString();
+                }
+            if (n["title"] == "Fractions test") {
+                ++fractionNotes;
+                EXPECT_TRUE(media.contains(QStringLiteral("fractions.png"))) << n.dump();
+            }
+        }
+    }
+    EXPECT_GE(fractionNotes, 1);
+    const auto [status, body] = fetch(QUrl(origin + "/oembed?url=https://www.youtube.com/watch?v=Frac7ions01&format=json"));
+    ASSERT_EQ(status, 200);
+    const Json lesson = parseJson(body);
+    const QString thumbnail = lesson["thumbnail_url"].get<QString>();
+    ASSERT_TRUE(subjectOf(QUrl(thumbnail).fileName()));
+    EXPECT_TRUE(lesson["title"].get<QString>().toLower().contains(QLatin1String(subjectOf(QUrl(thumbnail).fileName())))) << thumbnail.toStdString();
+    const auto [served, picture] = fetch(QUrl(thumbnail));
+    EXPECT_EQ(served, 200);
+    EXPECT_TRUE(QImage::fromData(picture).size() == QSize(480, 320));
+}
 // A past year's report card named the learner's grade of now: a year's card names the grade the
 // learner was in that year, one lower for each school year back, its subjects too; a year before
 // the learner started school has none.

@@ -36,7 +36,7 @@ std::optional<StandInReply> SampleMedia::oembed(const StandInRequest &r) const {
     const QString id = idOf.match(r.field(QStringLiteral("url"))).captured(1);
     const struct {
         const char *id, *title, *author, *picture;
-    } videos[] = {{"Frac7ions01", "Fractions for beginners: a Grade 7 maths lesson", "Sample School Learning", "sports_day.png"},
+    } videos[] = {{"Frac7ions01", "Fractions for beginners: a Grade 7 maths lesson", "Sample School Learning", "fractions.png"},
                   {"Photosynth1", "How photosynthesis works - science for kids", "Science Classroom", "choir.png"},
                   {"Pranks00001", "Top 10 scary pranks", "Fun Clips TV", "choir.png"}};
     for (const auto &v : videos)
