@@ -6253,6 +6253,40 @@ TEST_F(SampleBackendTest, ANotesPictureShowsWhatTheNoteIsAbout) {
     EXPECT_EQ(served, 200);
     EXPECT_TRUE(QImage::fromData(picture).size() == QSize(480, 320));
 }
+
+// The primary school's accounting setup stopped at its third step, so its finance officer and
+// its administrator only ever reached the setup wizard, never the fee office's dashboards. Each
+// school's setup is complete, with the settings and the monthly tuition its fee office works with.
+TEST_F(SampleBackendTest, EverySchoolsFeeOfficeWorksWithACompletedAccountingSetup) {
+    const struct {
+        const char *who, *sid;
+        QString token;
+    } offices[] = {{"the primary school's finance officer", "502", sessionOf("1204")},
+                   {"the primary school's administrator", "502", sessionOf("1201")},
+                   {"the high school's principal", "501", sessionOf("1001")}};
+    for (const auto &o : offices) {
+        SCOPED_TRACE(o.who);
+        const Json setup = call({{"path", "acc_getSetupStatus"}, {"SID", o.sid}, {"token", o.token}}).body["data"];
+        EXPECT_EQ(setup["setup_completed"], true);
+        EXPECT_EQ(setup["setup_step_completed"], 12);
+        const Json fees = call({{"path", "fees_getSettings"}, {"SID", o.sid}, adminSessionAt(o.sid)}).body["data"];
+        for (const char *k : {"invoice_prefix", "statement_prefix", "invoice_footer", "payment_terms_days", "reminder_days_before_due"})
+            EXPECT_EQ(setup.value(k, Json()), fees.value(k, Json())) << k;
+        Money tuition;
+        const Json structures = call({{"path", "fees_getFeeStructures"}, {"SID", o.sid}, adminSessionAt(o.sid)}).body["data"];
+        for (const Json &s : structures)
+            if (s["recurrence_period"] == "monthly")
+                tuition = Money::read(s["amount"]);
+        ASSERT_FALSE(tuition.isZero());
+        int monthly = 0;
+        for (const Json &s : setup.value("fee_structures", Json::array()))
+            if (s["frequency"] == "monthly" && s["category"] == setup["fee_categories"][0]["name"]) {
+                ++monthly;
+                EXPECT_EQ(Money::read(s["amount"]), tuition) << s.dump();
+            }
+        EXPECT_EQ(monthly, 1);
+    }
+}
 // A past year's report card named the learner's grade of now: a year's card names the grade the
 // learner was in that year, one lower for each school year back, its subjects too; a year before
 // the learner started school has none.
