@@ -6287,6 +6287,44 @@ TEST_F(SampleBackendTest, EverySchoolsFeeOfficeWorksWithACompletedAccountingSetu
         EXPECT_EQ(monthly, 1);
     }
 }
+
+// The primary school's teacher (the principal, who teaches there) had her register class's lessons
+// named for five subjects ("English 6A", "Science 6A", "History 6A") while her marks overview lists
+// the subject classes she teaches, Maths 6A and Life Skills 7A. Her timetable names no subject or
+// class her overview does not: a subject class's lesson names it as the overview does, a lesson
+// of her register class names that class, and every class of the overview is on her timetable.
+TEST_F(SampleBackendTest, ThePrimaryTeachersTimetableNamesTheClassesOfHerMarksOverview) {
+    const QPair<QString, QString> teacher{"token", sessionOf("1001")};
+    QMap<QString, Json> classById;
+    const Json classes = call({{"path", "getClasses"}, {"SID", "502"}, teacher}).body["data"];
+    for (const Json &c : classes)
+        classById.insert(c["ID"].get<QString>(), c);
+    ASSERT_FALSE(classById.isEmpty());
+    std::set<QString> listed, taught;
+    const Json overview = call({{"path", "getClassMarksStatus"}, {"SID", "502"}, teacher, {"TID", "3001"}, {"ExcludeRegKlas", "1"}}).body["data"]["classes"];
+    for (const Json &c : overview)
+        listed.insert(c["className"].get<QString>());
+    ASSERT_EQ(listed, (std::set<QString>{"Maths 6A", "Life Skills 7A"}));
+    const Json week = call({{"path", "getLearnersTimeTable"}, {"SID", "502"}, teacher, {"LID", "3001"}, {"case", "teachers"}, {"selectedDay", ""}}).body["data"];
+    int lessons = 0;
+    for (const Json &e : week) {
+        if (e["breakTime"] == 1)
+            continue;
+        ++lessons;
+        const Json cls = classById.value(e["KlasID"].get<QString>());
+        ASSERT_TRUE(cls.is_object()) << e.dump();
+        const QString named = e["VakPrefix"].get<QString>();
+        if (cls["RegKlas"] == "1") {
+            EXPECT_EQ(named, cls["VakPrefix"].get<QString>()) << e.dump();
+        } else {
+            EXPECT_TRUE(listed.count(named)) << e.dump();
+            taught.insert(named);
+        }
+    }
+    EXPECT_GE(lessons, 20);
+    EXPECT_EQ(taught, listed);
+}
+
 // A past year's report card named the learner's grade of now: a year's card names the grade the
 // learner was in that year, one lower for each school year back, its subjects too; a year before
 // the learner started school has none.
