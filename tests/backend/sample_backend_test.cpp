@@ -6325,6 +6325,35 @@ TEST_F(SampleBackendTest, ThePrimaryTeachersTimetableNamesTheClassesOfHerMarksOv
     EXPECT_EQ(taught, listed);
 }
 
+// A teacher's day page numbers the lessons it lists, not the bells, so a free period between two of
+// its rows showed as time missing: the principal's Monday ran 1 and 2 to 09:15, then the break at
+// 10:00, then "3" at 10:30. Every teacher's day at both schools runs from its first row to its
+// last without time missing: each row (the break's too) starts when the one before it ends.
+TEST_F(SampleBackendTest, ATeachersDayHasNoTimeMissingBetweenItsRows) {
+    for (const auto &[sid, teachers] : {std::pair{"501", QStringList{"2001", "2002", "2003", "2004", "2005"}},
+                                        std::pair{"502", QStringList{"3001", "3002", "3003"}}}) {
+        for (const QString &tid : teachers) {
+            int lessons = 0;
+            for (int day = 1; day <= 6; ++day) {
+                SCOPED_TRACE(std::string(sid) + " teacher " + tid.toStdString() + " day " + std::to_string(day));
+                const Json rows = call({{"path", "getLearnersTimeTable"}, adminSessionAt(sid), {"SID", sid}, {"LID", tid}, {"case", "teachers"},
+                                        {"selectedDay", QString::number(day)}}).body["data"];
+                QString end, previous;
+                for (const Json &e : rows) {
+                    if (e["breakTime"] != 1)
+                        ++lessons;
+                    if (!end.isEmpty()) {
+                        EXPECT_EQ(e["PeriodeStart"].get<QString>(), end) << "after " << previous.toStdString() << ": " << e.dump();
+                    }
+                    end = e["PeriodeEnd"].get<QString>();
+                    previous = e["VakPrefix"].get<QString>();
+                }
+            }
+            EXPECT_GE(lessons, 3) << sid << " teacher " << tid.toStdString();
+        }
+    }
+}
+
 // A past year's report card named the learner's grade of now: a year's card names the grade the
 // learner was in that year, one lower for each school year back, its subjects too; a year before
 // the learner started school has none.
