@@ -6293,6 +6293,39 @@ TEST_F(SampleBackendTest, EverySchoolsFeeOfficeWorksWithACompletedAccountingSetu
 // the subject classes she teaches, Maths 6A and Life Skills 7A. Her timetable names no subject or
 // class her overview does not: a subject class's lesson names it as the overview does, a lesson
 // of her register class names that class, and every class of the overview is on her timetable.
+// Without a teacher named, the class status answered every class of the school to anyone, so the
+// high school's new teacher, who has no staff record yet, was given five other teachers' classes as
+// his own. The administrators read any teacher's classes; a teacher only those of their own records.
+TEST_F(SampleBackendTest, TheClassStatusGivesATeacherOnlyTheClassesOfTheirOwnRecords) {
+    const auto teachersOf = [&](const QString &sid, const QString &token, const QString &tid) {
+        QList<QPair<QString, QString>> fields{{"path", "getClassMarksStatus"}, {"SID", sid}, {"token", token}, {"DataYear", "2027"}, {"Term", "Term1"}};
+        if (!tid.isEmpty())
+            fields.append({"TID", tid});
+        const Answer r = call(fields);
+        EXPECT_EQ(r.body["success"], true) << r.body.dump();
+        std::set<QString> teachers;
+        for (const Json &c : r.body["data"]["classes"])
+            teachers.insert(c["teacherId"].get<QString>());
+        return teachers;
+    };
+    const struct {
+        const char *who, *sid, *uid, *tid;
+        std::set<QString> teachers;
+    } cases[] = {
+        {"the high school's principal, no teacher named", "501", "1001", "", {"2001", "2002", "2003"}},
+        {"the high school's principal, a teacher named", "501", "1001", "2002", {"2002"}},
+        {"the new teacher without a record", "501", "1002", "", {}},
+        {"the new teacher naming another teacher", "501", "1002", "2001", {}},
+        {"the primary school's teacher, her own record", "502", "1001", "3001", {"3001"}},
+        {"the primary school's teacher, no teacher named", "502", "1001", "", {"3001"}},
+        {"the primary school's teacher naming a colleague", "502", "1001", "3002", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.who);
+        EXPECT_EQ(teachersOf(c.sid, sessionOf(c.uid), c.tid), c.teachers);
+    }
+}
+
 TEST_F(SampleBackendTest, ThePrimaryTeachersTimetableNamesTheClassesOfHerMarksOverview) {
     const QPair<QString, QString> teacher{"token", sessionOf("1001")};
     QMap<QString, Json> classById;

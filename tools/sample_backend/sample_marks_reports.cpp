@@ -558,11 +558,18 @@ StandInReply SampleMarksReports::classStatus(const StandInRequest &r) {
     const QString teacher = r.field(QStringLiteral("TID"));
     const bool noRegister = r.field(QStringLiteral("ExcludeRegKlas")) == "1";
     const bool begun = termHasBegun(r);
+    const QString sid = r.field(QStringLiteral("SID")).trimmed();
+    // The school's administrators read any teacher's classes (all of them when none is named); a
+    // teacher reads only the classes of their own staff records, so one without a record has none.
+    const QString user = SampleSupport::sessionUserOf(r, m_userOfToken);
+    const bool admin = SampleSupport::holdsAnyRole(m_roleHeld, user, sid, {"1"});
+    const QStringList own = admin || !m_staffRecords ? QStringList() : m_staffRecords(user, sid);
     Json classes = Json::array();
     static const Json noSchool = Json::object();
-    const Json *school = seedOf(r.field(QStringLiteral("SID")));
+    const Json *school = seedOf(sid);
     for (const Json &c : memberOf(school ? *school : noSchool, "classStatus")) {
-        if ((!teacher.isEmpty() && text(c["teacherId"]) != teacher) || (noRegister && text(c["regKlas"]) == "1"))
+        const QString classTeacher = text(c["teacherId"]);
+        if ((!teacher.isEmpty() && classTeacher != teacher) || (!admin && !own.contains(classTeacher)) || (noRegister && text(c["regKlas"]) == "1"))
             continue;
         Json k = c;
         if (!begun) { // its tasks may be set up, but no marks are in yet
