@@ -6,7 +6,8 @@
 // that asks for something the sample school does not answer would show an empty screen, or
 // refuse a save, where a person trying the program expects records. With QUORVALE_SAMPLE_SHOTS
 // set, a picture of every page at 800×600 and at 1920×1080 ("-1920") goes to /tmp/sample_shots (or
-// the absolute folder it names). QUORVALE_SAMPLE_THEME=dark tours the pages in dark mode (inside the
+// the absolute folder it names); the keyboard tour's accounts then go round the page tour too
+// (OtherRoles/SampleKeyboardTourTest.EveryPageFindsWhatItAsksForInTheSampleSchool/<label>). QUORVALE_SAMPLE_THEME=dark tours the pages in dark mode (inside the
 // window's dark-mode overlay, as the program shows them); QUORVALE_SAMPLE_LANGUAGE=af or zu in that
 // language.
 #include <gtest/gtest.h>
@@ -1112,6 +1113,128 @@ protected:
         return refused;
     }
 
+    // Every page opened once, its calls to the sample school checked against what it answers, its
+    // layout and names looked at in the small and the large window (and pictured with
+    // QUORVALE_SAMPLE_SHOTS).
+    void findWhatEveryPageAsksFor() {
+        const QString shots = page_tour::shotsFolderOf("QUORVALE_SAMPLE_SHOTS", QStringLiteral("/tmp/sample_shots"));
+        QMap<QString, QStringList> unknownByPage;
+        sample->takeLog(); // the sign-in's calls belong to no page
+        QStringList layout, unnamed, waiting, faint;
+        const Tour tour = visitEveryPage([&](const QString &label, QWidget *page) {
+            // The page's calls are over once the sample school's log has been quiet for a moment. A
+            // list asks for its first page a second after it opens, so a page still showing a spinner
+            // is given that long, and its calls are gathered again.
+            QStringList log;
+            const auto gather = [&] {
+                log += sample->takeLog();
+                for (int i = 0; i < 20; ++i) {
+                    testutil::waitUntil([] { return false; }, 40);
+                    const QStringList more = sample->takeLog();
+                    if (more.isEmpty())
+                        break;
+                    log += more;
+                }
+            };
+            // A page may leave while its calls come back (one the account may not use goes back): it
+            // is gone then, and there is nothing more to look at.
+            const QPointer<QWidget> alive(page);
+            const auto gone = [&] {
+                page_tour::dropDeleted();
+                return !alive;
+            };
+            gather();
+            if (gone())
+                return;
+            const bool spun = !page_tour::waitingSpinners(page).isEmpty();
+            for (const QString &spinner : page_tour::settledSpinners(page))
+                waiting << label + QStringLiteral(": ") + spinner;
+            if (spun)
+                gather();
+            if (gone())
+                return;
+            // A report card without data for the year it opens on (the new year, before its first
+            // term ends) is read for the year before, chosen with the keyboard as a person would.
+            if (const QPointer<QComboBox> year = page->findChild<QComboBox *>(QStringLiteral("reportCardYear"));
+                year && page->findChild<QLabel *>(QStringLiteral("reportCardNoData")) && year->currentIndex() + 1 < year->count()) {
+                year->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(year, Qt::Key_Down);
+                testutil::waitUntil([&] {
+                    page_tour::dropDeleted();
+                    return gone() || !page->findChild<QLabel *>(QStringLiteral("reportCardNoData"));
+                }, 5000);
+                gather();
+                if (gone())
+                    return;
+                for (const QString &spinner : page_tour::settledSpinners(page))
+                    waiting << label + QStringLiteral(": ") + spinner;
+            }
+            if (const QStringList unknown = unknownActions(log); !unknown.isEmpty())
+                unknownByPage.insert(label, unknown);
+            for (const QString &problem : page_tour::settledLayoutProblems(page) + page_tour::shortcutMarkProblems(page) +
+                                            page_tour::missingGlyphProblems(page) + page_tour::offCentreIcons(page))
+                layout << label + QStringLiteral(": ") + problem;
+            if (gone())
+                return;
+            // The rows and cards built from the records need names as the empty pages' controls do.
+            for (const QString &o : page_tour::unnamedControls(page))
+                unnamed << label + QStringLiteral(": ") + o;
+            for (const QString &o : testutil::accessibilityProblems(page))
+                unnamed << label + QStringLiteral(" (audit): ") + o;
+            for (const QString &o : testutil::alikeNamedControls(page))
+                unnamed << label + QStringLiteral(" (said alike): ") + o;
+            // Faint texts that stay: under a loaded machine the page's records may still be coming
+            // (an empty list's hint shown until they do), so a page with findings is looked at again
+            // once the sample school is quiet.
+            const auto settledFaint = [&](const QString &at) {
+                QStringList found = faintTextsOn(&host, at);
+                if (!found.isEmpty()) {
+                    testutil::waitForAnswers(3000);
+                    gather();
+                    found = gone() ? QStringList() : faintTextsOn(&host, at);
+                }
+                return found;
+            };
+            faint << settledFaint(label);
+            if (gone())
+                return;
+            if (!shots.isEmpty()) {
+                QString stem = label;
+                stem.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+                window().grab().save(shots + QLatin1Char('/') + QLatin1String(GetParam().label) + QLatin1Char('-') + stem + QStringLiteral(".png"));
+            }
+            // The records in a large window too.
+            window().resize(1920, 1080);
+            for (int i = 0; i < 3; ++i) // the host's layout hands the page its new size
+                QCoreApplication::processEvents();
+            if (gone()) {
+                window().resize(hostSize);
+                return;
+            }
+            for (const QString &problem : page_tour::settledLayoutProblems(page))
+                layout << label + QStringLiteral(" at 1920×1080: ") + problem;
+            faint << settledFaint(label + QStringLiteral(" at 1920×1080"));
+            if (!shots.isEmpty()) {
+                QString stem = label;
+                stem.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+                window().grab().save(shots + QLatin1Char('/') + QLatin1String(GetParam().label) + QLatin1Char('-') + stem + QStringLiteral("-1920.png"));
+            }
+            window().resize(hostSize);
+        });
+        if (backendGone)
+            return; // failed already, at the page where the sample school went
+        QStringList report;
+        for (auto it = unknownByPage.cbegin(); it != unknownByPage.cend(); ++it)
+            report << it.key() + QStringLiteral(": ") + it.value().join(QStringLiteral(", "));
+        std::cout << "Pages opened against the sample school: " << tour.visited << "\n";
+        EXPECT_GT(tour.visited, 100);
+        EXPECT_EQ(report.join(QLatin1Char('\n')).toStdString(), "");
+        EXPECT_EQ(layout.join(QLatin1Char('\n')).toStdString(), "");
+        EXPECT_EQ(unnamed.join(QLatin1Char('\n')).toStdString(), "");
+        EXPECT_EQ(waiting.join(QLatin1Char('\n')).toStdString(), "");
+        EXPECT_EQ(faint.join(QLatin1Char('\n')).toStdString(), "");
+    }
+
     static inline SampleBackendProcess *sample = nullptr;
 };
 } // namespace sample_tour_test
@@ -1120,122 +1243,7 @@ using namespace sample_tour_test;
 
 TEST_P(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
     ASSERT_TRUE(sample);
-    const QString shots = page_tour::shotsFolderOf("QUORVALE_SAMPLE_SHOTS", QStringLiteral("/tmp/sample_shots"));
-    QMap<QString, QStringList> unknownByPage;
-    sample->takeLog(); // the sign-in's calls belong to no page
-    QStringList layout, unnamed, waiting, faint;
-    const Tour tour = visitEveryPage([&](const QString &label, QWidget *page) {
-        // The page's calls are over once the sample school's log has been quiet for a moment. A
-        // list asks for its first page a second after it opens, so a page still showing a spinner
-        // is given that long, and its calls are gathered again.
-        QStringList log;
-        const auto gather = [&] {
-            log += sample->takeLog();
-            for (int i = 0; i < 20; ++i) {
-                testutil::waitUntil([] { return false; }, 40);
-                const QStringList more = sample->takeLog();
-                if (more.isEmpty())
-                    break;
-                log += more;
-            }
-        };
-        // A page may leave while its calls come back (one the account may not use goes back): it
-        // is gone then, and there is nothing more to look at.
-        const QPointer<QWidget> alive(page);
-        const auto gone = [&] {
-            page_tour::dropDeleted();
-            return !alive;
-        };
-        gather();
-        if (gone())
-            return;
-        const bool spun = !page_tour::waitingSpinners(page).isEmpty();
-        for (const QString &spinner : page_tour::settledSpinners(page))
-            waiting << label + QStringLiteral(": ") + spinner;
-        if (spun)
-            gather();
-        if (gone())
-            return;
-        // A report card without data for the year it opens on (the new year, before its first
-        // term ends) is read for the year before, chosen with the keyboard as a person would.
-        if (const QPointer<QComboBox> year = page->findChild<QComboBox *>(QStringLiteral("reportCardYear"));
-            year && page->findChild<QLabel *>(QStringLiteral("reportCardNoData")) && year->currentIndex() + 1 < year->count()) {
-            year->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(year, Qt::Key_Down);
-            testutil::waitUntil([&] {
-                page_tour::dropDeleted();
-                return gone() || !page->findChild<QLabel *>(QStringLiteral("reportCardNoData"));
-            }, 5000);
-            gather();
-            if (gone())
-                return;
-            for (const QString &spinner : page_tour::settledSpinners(page))
-                waiting << label + QStringLiteral(": ") + spinner;
-        }
-        if (const QStringList unknown = unknownActions(log); !unknown.isEmpty())
-            unknownByPage.insert(label, unknown);
-        for (const QString &problem : page_tour::settledLayoutProblems(page) + page_tour::shortcutMarkProblems(page) +
-                                        page_tour::missingGlyphProblems(page) + page_tour::offCentreIcons(page))
-            layout << label + QStringLiteral(": ") + problem;
-        if (gone())
-            return;
-        // The rows and cards built from the records need names as the empty pages' controls do.
-        for (const QString &o : page_tour::unnamedControls(page))
-            unnamed << label + QStringLiteral(": ") + o;
-        for (const QString &o : testutil::accessibilityProblems(page))
-            unnamed << label + QStringLiteral(" (audit): ") + o;
-        for (const QString &o : testutil::alikeNamedControls(page))
-            unnamed << label + QStringLiteral(" (said alike): ") + o;
-        // Faint texts that stay: under a loaded machine the page's records may still be coming
-        // (an empty list's hint shown until they do), so a page with findings is looked at again
-        // once the sample school is quiet.
-        const auto settledFaint = [&](const QString &at) {
-            QStringList found = faintTextsOn(&host, at);
-            if (!found.isEmpty()) {
-                testutil::waitForAnswers(3000);
-                gather();
-                found = gone() ? QStringList() : faintTextsOn(&host, at);
-            }
-            return found;
-        };
-        faint << settledFaint(label);
-        if (gone())
-            return;
-        if (!shots.isEmpty()) {
-            QString stem = label;
-            stem.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
-            window().grab().save(shots + QLatin1Char('/') + QLatin1String(GetParam().label) + QLatin1Char('-') + stem + QStringLiteral(".png"));
-        }
-        // The records in a large window too.
-        window().resize(1920, 1080);
-        for (int i = 0; i < 3; ++i) // the host's layout hands the page its new size
-            QCoreApplication::processEvents();
-        if (gone()) {
-            window().resize(hostSize);
-            return;
-        }
-        for (const QString &problem : page_tour::settledLayoutProblems(page))
-            layout << label + QStringLiteral(" at 1920×1080: ") + problem;
-        faint << settledFaint(label + QStringLiteral(" at 1920×1080"));
-        if (!shots.isEmpty()) {
-            QString stem = label;
-            stem.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
-            window().grab().save(shots + QLatin1Char('/') + QLatin1String(GetParam().label) + QLatin1Char('-') + stem + QStringLiteral("-1920.png"));
-        }
-        window().resize(hostSize);
-    });
-    if (backendGone)
-        return; // failed already, at the page where the sample school went
-    QStringList report;
-    for (auto it = unknownByPage.cbegin(); it != unknownByPage.cend(); ++it)
-        report << it.key() + QStringLiteral(": ") + it.value().join(QStringLiteral(", "));
-    std::cout << "Pages opened against the sample school: " << tour.visited << "\n";
-    EXPECT_GT(tour.visited, 100);
-    EXPECT_EQ(report.join(QLatin1Char('\n')).toStdString(), "");
-    EXPECT_EQ(layout.join(QLatin1Char('\n')).toStdString(), "");
-    EXPECT_EQ(unnamed.join(QLatin1Char('\n')).toStdString(), "");
-    EXPECT_EQ(waiting.join(QLatin1Char('\n')).toStdString(), "");
-    EXPECT_EQ(faint.join(QLatin1Char('\n')).toStdString(), "");
+    findWhatEveryPageAsksFor();
 }
 
 // The marking page the tours open finds its learner's script on its paper, for the school's staff
@@ -1294,6 +1302,15 @@ TEST_P(SampleKeyboardTourTest, EveryTileOfTheMenuOpensForTheRoleItIsOfferedTo) {
         return;
     }
     EXPECT_EQ(refused.join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// Their pages pictured too, when pictures are asked for: the suite leaves their page tour out for
+// time.
+TEST_P(SampleKeyboardTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
+    ASSERT_TRUE(sample);
+    if (page_tour::shotsFolderOf("QUORVALE_SAMPLE_SHOTS", QStringLiteral("/tmp/sample_shots")).isEmpty())
+        GTEST_SKIP() << "pictures of these roles' pages are taken with QUORVALE_SAMPLE_SHOTS";
+    findWhatEveryPageAsksFor();
 }
 
 INSTANTIATE_TEST_SUITE_P(OtherRoles, SampleKeyboardTourTest, ::testing::ValuesIn(kKeyboardTourists),
