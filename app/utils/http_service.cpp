@@ -109,6 +109,60 @@ QString stdText(const std::exception &e) { return QString::fromUtf8(e.what()); }
 // depth of a form field name ("data[pin]").
 bool isLoggedSecret(const QString &name) { return SecretMask::isSecretKey(name) || SecretMask::isOneTimeCodeKey(name); }
 
+// A key that names an id ("id", "LID", "KlasID", "subjectId", "learner_id", "LIDs"): its value
+// says which record, not what the record holds.
+bool namesAnId(QStringView key) {
+    if (key.size() > 2 && key.endsWith(QLatin1Char('s')))
+        key.chop(1);
+    if (key.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0 || key.endsWith(QLatin1String("ID")))
+        return true;
+    if (key.size() < 3)
+        return false;
+    const QChar before = key[key.size() - 3];
+    return (key.endsWith(QLatin1String("Id")) && before.isLower()) ||
+           (key.right(2).compare(QLatin1String("id"), Qt::CaseInsensitive) == 0 && (before == QLatin1Char('_') || before == QLatin1Char('-')));
+}
+
+// The innermost part of a form field name: "marks[3][LID]" is "LID".
+QStringView innermostPart(QStringView name) {
+    while (name.endsWith(QLatin1Char(']'))) {
+        const qsizetype open = name.lastIndexOf(QLatin1Char('['));
+        if (open < 0)
+            break;
+        const QStringView inner = name.mid(open + 1, name.size() - open - 2);
+        if (!inner.isEmpty())
+            return inner;
+        name = name.left(open);
+    }
+    return name;
+}
+
+// A map or list sent whole (as JSON text, or as nested form fields) is a record: its marks, notes
+// and answers stay out of console lines and error reports. Its keys and ids are shown, every
+// other value that is not empty is masked.
+Json idsOnly(const Json &v, bool isId = false, int depth = 0) {
+    if (depth > kMaxJsonDepth)
+        return Json(SecretMask::kMask);
+    if (v.is_object()) {
+        Json out = Json::object();
+        // Appended as they come (the keys are distinct): placing each through the object's lookup
+        // walks every key before it.
+        Json::object_t &members = out.get_ref<Json::object_t &>();
+        members.reserve(v.size());
+        for (auto it = v.begin(); it != v.end(); ++it)
+            members.emplace_back(it.key(), idsOnly(it.value(), namesAnId(QString::fromStdString(it.key())), depth + 1));
+        return out;
+    }
+    if (v.is_array()) {
+        Json out = Json::array();
+        for (const auto &item : v)
+            out.push_back(idsOnly(item, isId, depth + 1));
+        return out;
+    }
+    const bool empty = v.is_null() || (v.is_string() && v.get_ref<const std::string &>().empty());
+    return empty || isId ? v : Json(SecretMask::kMask);
+}
+
 // How the console line shows a form field's value, which its name alone decides. Every request
 // names the same few fields ("path", "token", "SID", "school_id", ...), so each name is judged
 // once per thread and remembered, not split into words again on every call.
@@ -118,9 +172,11 @@ FieldShown shownAs(const QString &name) {
     thread_local QHash<QString, FieldShown> known;
     if (const auto it = known.constFind(name); it != known.cend())
         return *it;
-    const FieldShown shown = isLoggedSecret(name)               ? FieldShown::Masked
-                             : SecretMask::isPersonalKey(name) ? FieldShown::MaskedUnlessEmpty
-                                                               : FieldShown::Plain;
+    // A nested field ("marks[3][7]") is a value of a record sent whole: shown only when it is an id.
+    const bool nestedRecord = name.endsWith(QLatin1Char(']')) && !namesAnId(innermostPart(name));
+    const FieldShown shown = isLoggedSecret(name)                               ? FieldShown::Masked
+                             : SecretMask::isPersonalKey(name) || nestedRecord ? FieldShown::MaskedUnlessEmpty
+                                                                               : FieldShown::Plain;
     if (known.size() >= kMaxKnownNames)
         known.clear();
     known.insert(name, shown);
@@ -140,8 +196,8 @@ QString shownValue(const QString &value) {
 }
 
 // A value as a console line shows it, where a map or list goes as one field of JSON text
-// ("relationships", "data"): that text with the same keys masked as the fields themselves. Too
-// long a text of that kind to read for a line is named by its length only.
+// ("relationships", "dataString"): its keys and ids, the rest masked (idsOnly). Too long a text
+// of that kind to read for a line is named by its length only.
 QString loggedValue(const QString &value) {
     constexpr qsizetype kMaxReadForLine = 64 * 1024;
     if (!value.startsWith(QLatin1Char('{')) && !value.startsWith(QLatin1Char('[')))
@@ -151,7 +207,7 @@ QString loggedValue(const QString &value) {
     const std::optional<Json> parsed = tryParseJson(value.toUtf8());
     if (!parsed || !(parsed->is_object() || parsed->is_array()))
         return shownValue(value);
-    return shownValue(dumpJsonText(SecretMask::maskForLog(*parsed)));
+    return shownValue(dumpJsonText(idsOnly(SecretMask::maskForLog(*parsed))));
 }
 
 // How much of a failure reply's text a failure message (and its console line) shows.
@@ -169,6 +225,7 @@ QString reportBody(const Json &params) {
         const bool personal = SecretMask::isPersonalKey(key) && !value.is_null() && !(value.is_string() && value.get_ref<const std::string &>().empty());
         const QString text = personal           ? QString::fromLatin1(SecretMask::kMask)
                              : value.is_string() ? SecretMask::maskText(loggedValue(TypeUtil::textForm(value)))
+                             : value.is_structured() ? shownValue(TypeUtil::textForm(idsOnly(SecretMask::maskForLog(value))))
                                                  : shownValue(TypeUtil::textForm(SecretMask::maskForLog(value)));
         parts << key + QStringLiteral(": ") + text;
     }

@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 
 #include "backend_test.h"
+#include "stores/kv_store.h"
 #include "utils/backend_actions.h"
 #include "utils/offline_write_queue.h"
 
@@ -202,6 +203,55 @@ TEST_F(GatewayFields, SecretsMaskedInFormLogAndLines) {
             EXPECT_FALSE(l.contains(secret)) << l.toStdString();
     EXPECT_EQ(HttpService::maskSecrets("GET http://h/x?path=a&token=abc123&user_password=pw&b=1"),
               "GET http://h/x?path=a&token=***&user_password=***&b=1");
+}
+
+// A map or list sent whole (JSON text such as a marks write's "dataString", or nested fields) is a
+// learner's record: the console line and the error report show its keys and ids, never the marks,
+// notes or answers in it.
+TEST_F(GatewayFields, RecordsSentWholeShowOnlyTheirKeysAndIds) {
+    struct Case {
+        const char *action;
+        Json params;
+        const char *shown;
+        std::vector<const char *> hidden;
+    };
+    const std::vector<Case> cases = {
+        {"addMarks", Json{{"dataString", R"({"1":{"c12":{"L5":"45","L6":"67.5"}}})"}, {"TeacherId", "9"}},
+         R"(dataString: {"1":{"c12":{"L5":"***","L6":"***"}}}, TeacherId: 9)", {"45", "67.5"}},
+        {"saveMarks", Json{{"AssessmentLearnerID", "31"}, {"Marks", R"([{"section_id":4,"mark":17,"comment":"Weak on fractions","blank":""}])"}},
+         R"(AssessmentLearnerID: 31, Marks: [{"section_id":4,"mark":"***","comment":"***","blank":""}])", {"17", "Weak on fractions"}},
+        {"addThings", Json{{"LID", "5"}, {"data", Json{{"learner_id", "5"}, {"mark", "88"}, {"notes", "Asthma pump in bag"}}}},
+         "LID: 5, data[learner_id]: 5, data[mark]: ***, data[notes]: ***", {"88", "Asthma pump"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        capture->clear();
+        backend.reply(c.action, Json{{"success", true}});
+        send(c.params, c.action);
+        const int at = capture->indexOf("📤 Form fields: {");
+        ASSERT_GE(at, 0);
+        const QString line = capture->lines()[at];
+        EXPECT_TRUE(line.startsWith(QStringLiteral("📤 Form fields: {") + QString::fromUtf8(c.shown))) << line.toStdString();
+        for (const char *detail : c.hidden)
+            EXPECT_FALSE(line.contains(QString::fromUtf8(detail))) << detail;
+    }
+    // The request itself carries the record whole.
+    const auto marks = backend.last("addMarks");
+    ASSERT_TRUE(marks);
+    EXPECT_TRUE(marks->fields.contains(QPair<QString, QString>("dataString", R"({"1":{"c12":{"L5":"45","L6":"67.5"}}})")));
+
+    // A call that fails on the way reports its parameters the same way (the report is also kept
+    // on this machine by the failed-call tracker).
+    backend.reply("getMarksY", Json{{"success", true}, {"data", 1}});
+    backend.reply("errorsAdd", Json{{"success", true}});
+    Json params{{"dataString", R"({"1":{"c12":{"L5":"47.5"}}})"}, {"rows", Json::array({Json{{"LID", "5"}, {"mark", 83.25}}})}};
+    testutil::await(HttpService::instance().send(params, "getMarksY", {}, [](const Json &) { throw std::runtime_error("unreadable"); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("errorsAdd") == 1; }));
+    const QString report = backend.last("errorsAdd")->fields.value(0).second;
+    EXPECT_TRUE(report.contains(R"(dataString: {"1":{"c12":{"L5":"***"}}}, rows: [{LID: 5, mark: ***}])")) << report.toStdString();
+    for (const QString &text : {report, KvStore::instance().getString("failed_api_calls")})
+        for (const char *mark : {"47.5", "83.25"})
+            EXPECT_FALSE(text.contains(QLatin1String(mark))) << mark << " in " << text.toStdString();
 }
 
 // Each field name is judged once: a person's detail sent blank and then filled, a secret and a
