@@ -224,6 +224,11 @@ TEST_F(LearnerSheetActionsTest, MarkPresentIsStartedNotAwaitedAndARefusalRollsBa
     expectFields("addLearnersRollCall", {{"LIDs", "11,"}, {"Periode", "At School"}, {"Day", "At School"}, {"TID", "2001"}},
                  "present");
     EXPECT_EQ(inList("11").isPresent, false);
+    // The console names the learner by id, never by name.
+    ASSERT_FALSE(zoe.fullName.trimmed().isEmpty());
+    EXPECT_TRUE(consoleHas("Marking learner present: learner 11")) << capture->lines().join("\n").toStdString();
+    for (const QString &line : capture->lines())
+        EXPECT_FALSE(line.contains(zoe.fullName.trimmed())) << line.toStdString();
     // Without an id nothing is sent.
     backend.clearRequests();
     EXPECT_FALSE(Sheet::markPresent(LearnersModal{}));

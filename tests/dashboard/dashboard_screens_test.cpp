@@ -1264,6 +1264,15 @@ TEST_F(LearnerDetailsPageTest, TabsAndCardsFromARecordedReply) {
               QStringLiteral("67.3%"));
     EXPECT_TRUE(page.findChild<QLabel *>(QStringLiteral("meetingBooked")));
     EXPECT_EQ(page.findChildren<QPushButton *>(QStringLiteral("bookMeeting")).size(), 1);
+    // The debug lines say what the reply holds and how much, not the learner's name or marks.
+#ifndef NDEBUG
+    EXPECT_TRUE(consoleHas("📋 Learner details response: {basic_info: 3 fields, academic_performance: 5 fields, attendance: 5 fields"))
+        << capture->lines().join("\n").toStdString();
+    EXPECT_TRUE(consoleHas(": {full_name: ***, grade: ***, learner_id: ***}")) << capture->lines().join("\n").toStdString();
+#endif
+    for (const QString &line : capture->lines())
+        for (const char *detail : {"Sipho", "Dlamini", "67.26", "34/50"})
+            EXPECT_FALSE(line.contains(QLatin1String(detail))) << line.toStdString();
 }
 
 // Meetings switched on, or a detention's meeting booked, with 1 or "1" read as not: the detentions

@@ -1383,6 +1383,33 @@ TEST_F(MissingMarksTest, ATaskSentWithoutItsIdCannotBeMarkedHere) {
         KitModal::close(dialog);
 }
 
+// The dialog's debug line and the gateway's form line count the marks and name the learner and
+// tasks by their ids; the marks themselves stay out of the console.
+TEST_F(MissingMarksTest, ConsoleLinesKeepTheMarksOut) {
+    int saved = 0;
+    MissingAssignmentsDialog *dialog = open(j(R"({"full_name":"Ann","internal_id":"L-9"})"), &saved);
+    QPointer<MissingAssignmentsDialog> alive(dialog);
+    dialog->field(QStringLiteral("9101"))->setText(QStringLiteral("45"));
+    dialog->field(QStringLiteral("9104"))->setText(QStringLiteral("30"));
+    capture->clear();
+    backend.reply("addMarks", Json{{"success", true}});
+    await(dialog->saveMarks());
+    ASSERT_TRUE(backend.last("addMarks"));
+    // 9102 came with its current mark, 12.
+    EXPECT_EQ(backend.last("addMarks")->field("dataString"), R"({"1":{"9101":{"L-9":"45"}},"2":{"9102":{"L-9":"12"},"9104":{"L-9":"30"}}})");
+#ifndef NDEBUG
+    EXPECT_TRUE(consoleHas("📝 Saving marks: 3 marks in 3 tasks")) << capture->lines().join("\n").toStdString();
+#endif
+    EXPECT_TRUE(consoleHas(R"(dataString: {"1":{"9101":{"L-9":"***"}},"2":{"9102":{"L-9":"***"},"9104":{"L-9":"***"}}})"))
+        << capture->lines().join("\n").toStdString();
+    for (const QString &line : capture->lines())
+        for (const char *mark : {"\"45\"", "\"12\"", "\"30\"", "Ann"})
+            EXPECT_FALSE(line.contains(QLatin1String(mark))) << line.toStdString();
+    EXPECT_EQ(saved, 1);
+    if (alive)
+        KitModal::close(dialog);
+}
+
 // A screen reader names each row's control by its record: five "View Details" or four "Mark"
 // fields in a row do not say whose details open or which task a typed mark is for.
 TEST_F(MissingMarksTest, RowControlsAreNamedByTheirRecord) {

@@ -363,6 +363,18 @@ TEST_F(ClassAdminTest, DailyActivitiesSendTheirMapAndRefusalsFail) {
     EXPECT_EQ(keys, (QStringList{"LIDs", "TID", "Reason", "absentReason", "Where", "absent", "startTime", "endTime", "periode", "day",
                                  "notifyParents", "KID", "RegKlas", "absentID"}));
 
+    // The controller's own line leaves out why and where the learner was away.
+    a.reason = QStringLiteral("Asthma attack");
+    a.where = QStringLiteral("Sick bay");
+    capture->clear();
+    EXPECT_TRUE(await(classes->addDailyActivity(a)));
+    const int at = consoleIndex("addDailyActivity at ");
+    ASSERT_GE(at, 0);
+    const QString line = capture->lines()[at];
+    EXPECT_TRUE(line.contains("{LIDs: 5001, TID: 2001, Reason: ***, absentReason: , Where: ***, absent: 1")) << line.toStdString();
+    EXPECT_FALSE(line.contains("Asthma") || line.contains("Sick bay")) << line.toStdString();
+    EXPECT_EQ(sent("addDailyActivity", "Reason"), "Asthma attack");
+
     a.selectedPeriode = QStringLiteral("5");
     backend.reply("addDailyActivity", refusal("Learner already signed out"));
     EXPECT_FALSE(await(classes->addDailyActivity(a)));

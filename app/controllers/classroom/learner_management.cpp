@@ -369,7 +369,7 @@ QCoro::Task<> LearnerManagement::chooseTeacher(TeachersModel teacher, QString ty
     if (!c)
         co_return;
     c->selectedTeacher.set(teacher);
-    learner_management_detail::log(QStringLiteral("Teacher chosen: ") + teacher.fullName);
+    learner_management_detail::log(QStringLiteral("Teacher chosen: ") + teacher.id);
     if (teacher.id.isEmpty()) {
         TopSnackBar::error(ClassroomTexts::tr("Error"), ClassroomTexts::tr("Invalid teacher ID"));
         co_return;

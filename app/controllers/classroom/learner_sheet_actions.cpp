@@ -303,7 +303,7 @@ LearnerSheetActions::RollCallRoad LearnerSheetActions::rollCallRoad(LearnersModa
 }
 
 bool LearnerSheetActions::markPresent(const LearnersModal &l) {
-    if (!prologue(l, QStringLiteral("Marking learner present: ") + l.fullName, true))
+    if (!prologue(l, QStringLiteral("Marking learner present: learner ") + l.id, true))
         return false;
     const StatusSnapshot snapshot = LearnerStatusOps::optimisticallyUpdateLearnerStatus(l.id, StatusChange::backInClass());
     KToasties::successful(QStringLiteral("Marked as present"));
@@ -541,7 +541,7 @@ QCoro::Task<bool> LearnerSheetActions::loadDisciplineTypes(LearnersModal l, bool
 }
 
 bool LearnerSheetActions::checkRemoval(const LearnersModal &l) {
-    if (!prologue(l, QStringLiteral("Removing learner from class: ") + l.fullName))
+    if (!prologue(l, QStringLiteral("Removing learner from class: learner ") + l.id))
         return false;
     if (!l.toelatingsnommer.trimmed().isEmpty())
         return true;

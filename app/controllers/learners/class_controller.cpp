@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/di.h"
+#include "core/secret_mask.h"
 #include "services/learners/class_service.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
@@ -537,8 +538,15 @@ QCoro::Task<bool> ClassController::addDailyActivity(DailyActivity activity) {
 
 QCoro::Task<ClassService::Sent> ClassController::sendDailyActivity(DailyActivity activity) {
     Json params = dailyActivityMap(activity);
+    // Why and where a learner was away (often a matter of health) stays out of the console.
+    Json logged = SecretMask::maskForLog(params);
+    for (const char *key : {"Reason", "absentReason", "Where"}) {
+        const auto it = logged.find(key);
+        if (it != logged.end() && it->is_string() && !it->get_ref<const std::string &>().empty())
+            *it = SecretMask::kMask;
+    }
     Console::line(QStringLiteral("addDailyActivity at ") + Clock::now().toString(Qt::ISODate) + QStringLiteral("\n  ") +
-                  TypeUtil::textForm(params));
+                  TypeUtil::textForm(logged));
     co_return co_await ClassService::sendDailyActivity(std::move(params));
 }
 

@@ -31,9 +31,10 @@ QCoro::Task<AttendanceService::Load> AttendanceService::fetchLearnerAttendance(q
         load.records = AttendanceHistory::read(r.value);
         load.ok = true;
         Console::line(QStringLiteral("📅 Attendance records: ") + QString::number(load.records.size()));
+        // Where each record comes from and its day; whether the learner was there, and why not,
+        // stays out of the console.
         for (const AttendanceRecord &a : std::as_const(load.records))
-            Console::line(QStringLiteral("   ") + a.sourceTable + QStringLiteral(" ") + a.date + QStringLiteral(" ") + a.status +
-                          QStringLiteral(" ") + a.reason + QStringLiteral(" ") + a.description);
+            Console::line(QStringLiteral("   ") + a.sourceTable + QStringLiteral(" ") + a.date);
     } catch (const std::exception &e) {
         load.ok = false;
         load.records.clear();

@@ -397,7 +397,8 @@ LearnerManagementPage::LearnerManagementPage(Json arguments, QWidget *parent) : 
 
     const QString term = searchTermOf(arguments);
     if (!term.isEmpty()) {
-        Console::line(QStringLiteral("🎯 LEARNER MANAGEMENT: Initial search term: ") + term);
+        // A learner's name as often as not: the console gets its length only.
+        Console::line(QStringLiteral("🎯 LEARNER MANAGEMENT: Initial search term: %1 characters").arg(term.size()));
         m_search = term;
         QSignalBlocker quiet(m_searchField);
         m_searchField->setText(term);

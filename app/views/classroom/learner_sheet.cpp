@@ -261,17 +261,19 @@ QWidget *captioned(const QString &caption, QWidget *field) {
 }
 
 QCoro::Task<> demerit(LearnersModal l, QString defaultNotes, bool merit) {
-    if (!Actions::prologue(l, (merit ? QStringLiteral("Adding merit for: ") : QStringLiteral("Adding demerit for: ")) + l.fullName))
+    if (!Actions::prologue(l, (merit ? QStringLiteral("Adding merit for: learner ") : QStringLiteral("Adding demerit for: learner ")) + l.id))
         co_return;
     const bool ready = co_await Actions::loadDisciplineTypes(l, merit);
     if (!ready)
         co_return;
-    const QString name = l.fullName;
+    // The console says which type and which learner by their ids: the learner's name and what the
+    // merit or demerit was for stay out of it.
+    const QString who = QStringLiteral("learner ") + l.id;
     const QString word = merit ? QStringLiteral("Merit") : QStringLiteral("Demerit");
     MeritDialog::voidAddMertis(word, {l},
-                               [name, word](const DisciplineModel &type, const QString &, const QList<QByteArray> &) {
-                                   Console::line(QStringLiteral("✅ LEARNER MANAGEMENT: ") + word + QStringLiteral(" submitted: ") +
-                                                 type.beskrywing + QStringLiteral(" for ") + name);
+                               [who, word](const DisciplineModel &type, const QString &, const QList<QByteArray> &) {
+                                   Console::line(QStringLiteral("✅ LEARNER MANAGEMENT: ") + word + QStringLiteral(" submitted: type ") +
+                                                 type.id + QStringLiteral(" for ") + who);
                                },
                                merit ? QString() : defaultNotes);
 }
@@ -571,14 +573,14 @@ void LearnerSheet::showAbsentChoices(const LearnersModal &l) {
 }
 
 void LearnerSheet::absentWithoutReasonInManagement(const LearnersModal &l) {
-    if (!LearnerSheetActions::prologue(l, QStringLiteral("Marking learner absent without reason: ") + l.fullName))
+    if (!LearnerSheetActions::prologue(l, QStringLiteral("Marking learner absent without reason: learner ") + l.id))
         return;
     fireAndForget(learner_sheet_detail::openAttendanceForm(l, SheetAttendanceForm::Kind::AbsentWithoutReason),
                   QStringLiteral("absent form"));
 }
 
 QCoro::Task<> LearnerSheet::absentWithReasonInManagement(LearnersModal l) {
-    if (!LearnerSheetActions::prologue(l, QStringLiteral("Marking learner absent with reason: ") + l.fullName))
+    if (!LearnerSheetActions::prologue(l, QStringLiteral("Marking learner absent with reason: learner ") + l.id))
         co_return;
     co_await learner_sheet_detail::openAttendanceForm(l, SheetAttendanceForm::Kind::AbsentWithReason);
 }
@@ -593,7 +595,7 @@ void LearnerSheet::handleRollCallAction(const LearnersModal &l) {
 
 void LearnerSheet::backInClassInManagement(const LearnersModal &l) {
     using namespace learner_sheet_detail;
-    if (!Actions::prologue(l, QStringLiteral("Marking learner back in class: ") + l.fullName, true))
+    if (!Actions::prologue(l, QStringLiteral("Marking learner back in class: learner ") + l.id, true))
         return;
     askSheet(QStringLiteral("How should this learner be marked?"), QStringLiteral("backInClassQuestion"),
              {{QStringLiteral("Back In Class"), QStringLiteral("backInClassButton"), 0xFF1E40AF,
@@ -606,7 +608,7 @@ void LearnerSheet::backInClassInManagement(const LearnersModal &l) {
 
 void LearnerSheet::backAtSchoolInManagement(const LearnersModal &l) {
     using namespace learner_sheet_detail;
-    if (!Actions::prologue(l, QStringLiteral("Marking learner back at school: ") + l.fullName))
+    if (!Actions::prologue(l, QStringLiteral("Marking learner back at school: learner ") + l.id))
         return;
     if (l.isPermissionSlipOngoing == true) {
         fireAndForget(Actions::markBack(l, Actions::BackKind::AfterPermissionSlip), QStringLiteral("back at school"));
@@ -622,7 +624,7 @@ void LearnerSheet::backAtSchoolInManagement(const LearnersModal &l) {
 }
 
 QCoro::Task<> LearnerSheet::signOutAtOfficeInManagement(LearnersModal l) {
-    if (!LearnerSheetActions::prologue(l, QStringLiteral("Signing learner out at office: ") + l.fullName))
+    if (!LearnerSheetActions::prologue(l, QStringLiteral("Signing learner out at office: learner ") + l.id))
         co_return;
     co_await learner_sheet_detail::openAttendanceForm(l, SheetAttendanceForm::Kind::SignOutAtOffice);
 }
@@ -659,7 +661,7 @@ QCoro::Task<> LearnerSheet::addMeritInManagement(LearnersModal l) {
 }
 
 void LearnerSheet::addNotesInManagement(const LearnersModal &l) {
-    if (!LearnerSheetActions::prologue(l, QStringLiteral("Adding notes for: ") + l.fullName))
+    if (!LearnerSheetActions::prologue(l, QStringLiteral("Adding notes for: learner ") + l.id))
         return;
     if (auto *c = learner_sheet_detail::classes())
         c->selectedLearners.set({l});
@@ -667,7 +669,7 @@ void LearnerSheet::addNotesInManagement(const LearnersModal &l) {
 }
 
 QCoro::Task<> LearnerSheet::contactParentsInManagement(LearnersModal l) {
-    if (!LearnerSheetActions::prologue(l, QStringLiteral("Contacting parents for: ") + l.fullName))
+    if (!LearnerSheetActions::prologue(l, QStringLiteral("Contacting parents for: learner ") + l.id))
         co_return;
     std::optional<QList<ParentsDetailsModel>> parents;
     if (auto *c = learner_sheet_detail::classes())
@@ -736,21 +738,21 @@ void LearnerSheet::confirmAndRemoveFromClass(const LearnersModal &l, const QStri
 }
 
 void LearnerSheet::activateLearnerInManagement(const LearnersModal &l) {
-    if (!LearnerSheetActions::prologue(l, QStringLiteral("Activating learner: ") + l.fullName))
+    if (!LearnerSheetActions::prologue(l, QStringLiteral("Activating learner: learner ") + l.id))
         return;
     const QString title = QStringLiteral("Scan to Activate ") + l.fullName;
     learner_sheet_detail::push([title] { return new QRScanner(title, false); }, QStringLiteral("activate learner"));
 }
 
 void LearnerSheet::quickLinkParentInManagement(const LearnersModal &l) {
-    if (!LearnerSheetActions::prologue(l, QStringLiteral("Quick linking parent for: ") + l.fullName))
+    if (!LearnerSheetActions::prologue(l, QStringLiteral("Quick linking parent for: learner ") + l.id))
         return;
     const QString title = QStringLiteral("Scan Parent QR Code for ") + l.fullName;
     learner_sheet_detail::push([title] { return new QRScanner(title, false); }, QStringLiteral("quick link parent"));
 }
 
 void LearnerSheet::replacePhotoInManagement(const LearnersModal &l) {
-    if (!LearnerSheetActions::prologue(l, QStringLiteral("Replacing photo for: ") + l.fullName))
+    if (!LearnerSheetActions::prologue(l, QStringLiteral("Replacing photo for: learner ") + l.id))
         return;
     KPopup::closeTop();
     learner_sheet_detail::go(QStringLiteral("/EditLearner"), RouteArgs::of(l));

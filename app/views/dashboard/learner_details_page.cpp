@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStringList>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -202,6 +203,23 @@ QWidget *attendanceTab(const Json &attendance, QWidget *parent) {
     column->addWidget(t, 1);
     return w;
 }
+// A learner's details as a debug line shows them: each key with how much it holds, never what
+// (the learner's name, marks and records stay out of the console).
+QString shapeOf(const Json &v) {
+    if (!v.is_object())
+        return v.is_array() ? QStringLiteral("[%1 items]").arg(qint64(v.size())) : QString::fromLatin1(v.is_null() ? "null" : "***");
+    QStringList parts;
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        const Json &x = it.value();
+        const QString size = x.is_object()  ? QStringLiteral("%1 fields").arg(qint64(x.size()))
+                             : x.is_array() ? QStringLiteral("%1 items").arg(qint64(x.size()))
+                             : x.is_null() || (x.is_string() && x.get_ref<const std::string &>().empty())
+                                 ? QStringLiteral("empty")
+                                 : QStringLiteral("***");
+        parts << QString::fromStdString(it.key()) + QStringLiteral(": ") + size;
+    }
+    return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+}
 } // namespace learner_details_page_detail
 
 LearnerDetailsPage::LearnerDetailsPage(QString learnerId, QString year, std::optional<QString> term, QWidget *parent)
@@ -318,8 +336,8 @@ QCoro::Task<> LearnerDetailsPage::loadLearnerDetails() {
     const SentFor askedFor = SentFor::now();
     try {
         const Json details = co_await DashboardService::getLearnerDetails(m_learnerId, m_term, m_year);
-        dashboardDebug(QStringLiteral("📋 Learner details response: ") + dumpJsonText(details));
-        dashboardDebug(QStringLiteral("📋 Basic info: ") + dumpJsonText(LearnerDetails::part(details, "basic_info")));
+        dashboardDebug(QStringLiteral("📋 Learner details response: ") + learner_details_page_detail::shapeOf(details));
+        dashboardDebug(QStringLiteral("📋 Basic info: ") + learner_details_page_detail::shapeOf(LearnerDetails::part(details, "basic_info")));
         if (!alive)
             co_return;
         if (!askedFor.stillHere()) {
