@@ -253,6 +253,22 @@ std::optional<QDateTime> TypeUtil::parseDateTime(const Json &value) {
     return utc;
 }
 
+QDate TypeUtil::dayOf(const QString &text) {
+    const QString t = text.trimmed();
+    if (t.size() == 10) {
+        const QDate plain = QDate::fromString(t, Qt::ISODate);
+        if (plain.isValid())
+            return plain;
+    }
+    if (const std::optional<QDateTime> when = parseDateTime(Json(t)))
+        return when->timeSpec() == Qt::LocalTime ? when->date() : when->toLocalTime().date();
+    const QDateTime qt = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (qt.isValid())
+        return qt.timeSpec() == Qt::LocalTime ? qt.date() : qt.toLocalTime().date();
+    // Something else after a date ("2027-01-03 23:30 SAST"): the date it starts with.
+    return QDate::fromString(t.left(10), Qt::ISODate);
+}
+
 QString TypeUtil::toStr(const Json &value, const std::optional<QString> &fallback) {
     if (value.is_null())
         return fallback.value_or(QString());

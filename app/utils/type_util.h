@@ -33,6 +33,10 @@ public:
     static std::optional<QDateTime> parseDateTime(const QDateTime &value) {
         return value.isValid() ? std::optional<QDateTime>(value) : std::nullopt;
     }
+    // The day a date or date-time text names here: a plain date ("2027-01-03") and a time without
+    // a zone as written, a time with "Z" or an offset in local time ("2027-01-03T23:30:00Z" is
+    // 4 January at UTC+2). Invalid when the text starts with no date.
+    static QDate dayOf(const QString &text);
     static QString toStr(const Json &value, const std::optional<QString> &fallback = std::nullopt);
     static QString convertToString(const Json &value);
     static Json normalizeListResponse(const Json &value, const QString &label);

@@ -272,6 +272,10 @@ TEST_F(AccountingReportsPagesTest, VatReportPayableRefundableAndItsPeriod) {
     EXPECT_FALSE(find<QPushButton>(&page, "vatInputViewAll"));
     EXPECT_EQ(VatReportPage::lineDate(Json("2025-03-15 10:20:00")), "2025-03-15");
     EXPECT_EQ(VatReportPage::lineDate(Json("Mar 1")), "Mar 1");
+    {
+        const testutil::LocalZone zone("Africa/Johannesburg"); // a UTC time late in the evening is the next day there
+        EXPECT_EQ(VatReportPage::lineDate(Json("2025-03-15T22:30:00.000000Z")), "2025-03-16");
+    }
     EXPECT_EQ(testutil::accessibilityProblems(&page).join("\n").toStdString(), "");
     // Nothing payable: refundable (also when both are zero); payable wins when both are set.
     backend.reply("acc_getVatReport", js(R"({"success":true,"summary":{"vat_payable":0,"vat_refundable":0}})"));

@@ -217,6 +217,13 @@ TEST_F(ClassroomRulesTest, ClassCardTexts) {
     EXPECT_EQ(ClassCardRules::yearLabel("2024-11-03", today), 2024);
     EXPECT_EQ(ClassCardRules::termNumber("not a date", today), 2);
     EXPECT_EQ(ClassCardRules::yearLabel("", today), 2026);
+    {
+        // A moment the backend gives in UTC late in the evening is the next day here.
+        const testutil::LocalZone zone("Africa/Johannesburg");
+        EXPECT_EQ(ClassCardRules::yearLabel("2026-12-31T23:00:00Z", today), 2027);
+        EXPECT_EQ(ClassCardRules::yearLabel("2026-12-31 23:00:00", today), 2026);
+        EXPECT_EQ(ClassCardRules::termNumber("2027-03-31T22:30:00Z", today), 2);
+    }
 }
 
 TEST_F(ClassroomRulesTest, NextLessonComesOnlyFromALoadedTimetable) {

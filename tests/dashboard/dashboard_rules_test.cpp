@@ -190,6 +190,12 @@ TEST_F(DashboardRulesTest, LearnerDetailRules) {
     for (auto [in, out] : {std::pair{"2024-03-05 10:15:00", "5 Mar 2024"}, {"2024-03-05", "5 Mar 2024"},
                            {"2024-13-05", "2024-13-05"}, {"05/03/2024", "05/03/2024"}, {"2024-3-5", "2024-3-5"}})
         EXPECT_EQ(LearnerDetails::detentionDate(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
+    {
+        // Assigned late in the evening in UTC: the next day at the school (UTC+2).
+        const testutil::LocalZone zone("Africa/Johannesburg");
+        EXPECT_EQ(LearnerDetails::detentionDate("2024-03-05T22:30:00Z"), "6 Mar 2024");
+        EXPECT_EQ(LearnerDetails::detentionDate("2024-03-05T22:30:00"), "5 Mar 2024");
+    }
     for (auto [url, ok] : {std::pair{"https://school.example/book?d=1", true}, {"http://school.example/b", true},
                            {"javascript:alert(1)", false}, {"file:///etc/passwd", false}, {"", false}, {"https://", false}})
         EXPECT_EQ(LearnerDetails::isOpenableBookingUrl(QString::fromLatin1(url)), ok) << url;

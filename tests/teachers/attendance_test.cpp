@@ -155,6 +155,47 @@ TEST_F(AttendanceTest, ServiceAndPageStates) {
     EXPECT_EQ(backend.count("getLearnerRollCall"), asked + 1);
 }
 
+// A record's day is the school's: a time the backend gives in UTC late in the evening is the next
+// day at UTC+2, in its card and its month; a plain date and a time without a zone stay as written.
+// The console names each record by its source and day, never why the learner was away.
+TEST_F(AttendanceTest, RecordTimesFallOnTheSchoolsDay) {
+    const testutil::LocalZone zone("Africa/Johannesburg");
+    const struct {
+        const char *date, *month, *card;
+    } cases[] = {
+        {"2027-01-31", "2027-01", "31/01/2027"},
+        {"2027-01-31 23:30:00", "2027-01", "31/01/2027"},
+        {"2027-01-31T21:59:00Z", "2027-01", "31/01/2027"},
+        {"2027-01-31T22:30:00Z", "2027-02", "01/02/2027"},
+        {"2027-02-01T00:30:00+02:00", "2027-02", "01/02/2027"},
+        {"2027-02-01T01:00:00+05:00", "2027-01", "31/01/2027"},
+    };
+    Json records = Json::array();
+    for (const auto &c : cases) {
+        EXPECT_EQ(AttendanceHistory::monthKey(QString::fromLatin1(c.date)), QString::fromLatin1(c.month)) << c.date;
+        records.push_back(Json{{"Date", c.date}, {"SourceTable", "activities"}, {"Status", "1"}, {"Reason", "Hospital visit"},
+                               {"Description", "Broken arm"}});
+    }
+    backend.reply("getLearnerRollCall", Json{{"success", true}, {"data", records}});
+    AttendancePage page("7001", "Zoe");
+    testutil::waitUntil([&page] { return page.content()->state() != AttendanceContent::State::Loading; });
+    ASSERT_EQ(page.content()->state(), AttendanceContent::State::Records);
+    auto *view = page.findChild<QListView *>("attendanceRecords");
+    ASSERT_TRUE(view);
+    QStringList cards;
+    for (int row = 0; row < view->model()->rowCount(); ++row) {
+        const QString text = view->model()->index(row, 0).data(Qt::AccessibleTextRole).toString();
+        if (text.contains(", "))
+            cards << text.section(QLatin1Char(','), 0, 0);
+    }
+    // February first (newest month), each month's records in the order received.
+    EXPECT_EQ(cards, QStringList({"01/02/2027", "01/02/2027", "31/01/2027", "31/01/2027", "31/01/2027", "31/01/2027"}));
+    EXPECT_TRUE(consoleHas("   activities 2027-01-31T22:30:00Z"));
+    for (const QString &line : capture->lines())
+        for (const char *detail : {"Hospital", "Broken arm"})
+            EXPECT_FALSE(line.contains(QLatin1String(detail))) << line.toStdString();
+}
+
 TEST_F(AttendanceTest, LongHistoryIsOneListOfRows) {
     // 1,000 roll calls over ten months, one in eight an absence.
     Json records = Json::array();

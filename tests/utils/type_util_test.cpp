@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "core/console.h"
+#include "test_util.h"
 #include "utils/service_helpers.h"
 #include "utils/type_util.h"
 
@@ -97,6 +98,36 @@ TEST(TypeUtilTest, DateTimes) {
     EXPECT_EQ(d->toUTC(), QDateTime(QDate(2024, 3, 5), QTime(8, 0, 0, 250), Qt::UTC));
     for (const char *bad : {"\"05/03/2024\"", "\"2024-13-01\"", "\"\"", "12", "null", "\"2024-02-30\""})
         EXPECT_FALSE(TypeUtil::parseDateTime(J(bad))) << bad;
+}
+
+// The day a backend date or time names is the day here: a time in UTC late in the evening is
+// already the next day at UTC+2; a plain date, and a time without a zone, stay as written.
+TEST(TypeUtilTest, DayOfAMomentIsTheLocalDay) {
+    const testutil::LocalZone zone("Africa/Johannesburg"); // UTC+2 all year
+    const struct {
+        const char *text;
+        QDate day;
+    } cases[] = {
+        {"2027-01-03", QDate(2027, 1, 3)},
+        {" 2027-01-03 ", QDate(2027, 1, 3)},
+        {"2027-01-03 23:30:00", QDate(2027, 1, 3)},         // no zone: the school's own time
+        {"2027-01-03T23:59:59", QDate(2027, 1, 3)},
+        {"2027-01-03T21:59:59.999Z", QDate(2027, 1, 3)},    // 23:59:59 here
+        {"2027-01-03T22:00:00Z", QDate(2027, 1, 4)},        // midnight here
+        {"2027-01-03T23:30:00Z", QDate(2027, 1, 4)},
+        {"2026-12-31T22:30:00.000000Z", QDate(2027, 1, 1)}, // into the next year
+        {"2027-01-04T00:30:00+02:00", QDate(2027, 1, 4)},
+        {"2027-01-03T23:30:00-05:00", QDate(2027, 1, 4)},   // 06:30 here
+        {"2027-01-04T01:00:00+05:00", QDate(2027, 1, 3)},   // 22:00 here, the day before
+        {"2027-01-03 23:30 SAST", QDate(2027, 1, 3)},       // unreadable after its date: that date
+        {"2027-13-03", QDate()},
+        {"03/01/2027", QDate()},
+        {"", QDate()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TypeUtil::dayOf(QString::fromLatin1(c.text)), c.day) << c.text;
+    const testutil::LocalZone utc("Etc/UTC");
+    EXPECT_EQ(TypeUtil::dayOf(QStringLiteral("2027-01-03T23:30:00Z")), QDate(2027, 1, 3));
 }
 
 TEST(TypeUtilTest, Texts) {

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "models/learners/classes_model.h"
+#include "utils/type_util.h"
 #include "models/learners/learners_modal.h"
 #include "models/learners/time_table_model.h"
 
@@ -17,10 +18,7 @@ QDate dateOf(const QString &datum) {
     const QString t = datum.trimmed();
     if (t.isEmpty())
         return {};
-    QDate d = QDate::fromString(t.left(10), Qt::ISODate);
-    if (!d.isValid())
-        d = QDateTime::fromString(t, Qt::ISODate).date();
-    return d;
+    return TypeUtil::dayOf(t);
 }
 } // namespace class_card_rules_detail
 

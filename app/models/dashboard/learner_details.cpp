@@ -91,7 +91,9 @@ QString detentionDate(const QString &dateAssigned) {
     static const char *months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     if (dateAssigned.size() < 10)
         return dateAssigned;
-    const QStringList parts = dateAssigned.left(10).split(QLatin1Char('-'));
+    // A time with a zone after the date is a moment: its day here ("…T23:30:00Z" is the next day at UTC+2).
+    const QDate local = dateAssigned.size() > 10 ? TypeUtil::dayOf(dateAssigned) : QDate();
+    const QStringList parts = (local.isValid() ? local.toString(Qt::ISODate) : dateAssigned.left(10)).split(QLatin1Char('-'));
     if (parts.size() != 3)
         return dateAssigned;
     bool okYear = false, okMonth = false, okDay = false;

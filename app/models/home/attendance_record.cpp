@@ -24,14 +24,8 @@ QString text(const Json &record, std::initializer_list<const char *> keys, bool 
 }
 
 std::optional<QDate> readDate(const QString &text) {
-    const QString t = text.trimmed();
-    QDate d = QDate::fromString(t.left(10), Qt::ISODate);
-    if (d.isValid())
-        return d;
-    const QDateTime dt = QDateTime::fromString(t, Qt::ISODate);
-    if (dt.isValid())
-        return dt.date();
-    return std::nullopt;
+    const QDate d = TypeUtil::dayOf(text);
+    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
 }
 } // namespace attendance_record_detail
 

@@ -180,6 +180,10 @@ bool VatReportPage::isPayable(const Json &summary) { return AccountingValues::am
 
 QString VatReportPage::lineDate(const Json &value) {
     const QString t = TypeUtil::textOrNull(value); // empty when missing, never "null"
+    // A time with a zone after the date is a moment: its day here ("…T23:30:00Z" is the next day at UTC+2).
+    const QDate day = t.size() > 10 ? TypeUtil::dayOf(t) : QDate();
+    if (day.isValid())
+        return day.toString(Qt::ISODate);
     return t.size() >= 10 ? t.left(10) : t;
 }
 

@@ -18,6 +18,7 @@
 #include "core/di.h"
 #include "routes/page_registry.h"
 #include "services/home/attendance_service.h"
+#include "utils/type_util.h"
 #include "views/fee_collections/card_list_view.h"
 #include "utils/gateway/sent_for.h"
 #include "widgets/builders/plain_app_bar.h"
@@ -34,7 +35,7 @@ const PageRegistry::Add page(QStringLiteral("AttendancePage"), [](const RouteCtx
 });
 
 QString cardTitle(const AttendanceRecord &r) {
-    const QDate d = QDate::fromString(r.date.left(10), Qt::ISODate);
+    const QDate d = TypeUtil::dayOf(r.date);
     QString t = d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : r.date;
     if (!r.time.isEmpty())
         t += QStringLiteral(" - ") + r.time;
