@@ -43,13 +43,16 @@ public:
     static void setManual(const QDateTime &start);
     static bool isManual();
     static void advance(qint64 ms);
-    static void reset(); // back to the system clock
+    // Back to the system clock. A delay() still pending on the manual clock ends here (its
+    // coroutine resumes before reset returns); other timers of the manual clock stop.
+    static void reset();
 
     // A timer of this clock (owned by parent).
     static ClockTimer *createTimer(QObject *parent, int intervalMs, bool singleShot);
     // Calls f once after ms unless ctx is gone by then.
     static void singleShot(int ms, QObject *ctx, std::function<void()> f);
-    // Completes after ms (on the manual clock, when the clock has been advanced that far).
+    // Completes after ms (on the manual clock, when the clock has been advanced that far, or
+    // early when reset() goes back to the system clock first).
     static QCoro::Task<> delay(int ms);
 
 private:
