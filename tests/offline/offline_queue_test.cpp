@@ -1584,3 +1584,63 @@ TEST_F(OfflineQueue, MarkingALargeOlderChangeSupersededKeepsTheWindowGoing) {
     EXPECT_EQ(jsonString(failed[0].params["note"]).size(), 10 * 1024 * 1024);
 }
 } // namespace offline_queue_test
+namespace offline_queue_test {
+// A moderation held offline of a message with a note of 10 MB.
+Json largeModeration(const char *messageId) {
+    Json params{{"SID", "77"}, {"message_id", messageId}, {"note", nullptr}};
+    params["note"] = std::string(10 * 1024 * 1024, 'N');
+    return params;
+}
+
+// What a chat page asks while it builds its list (the messages it decided offline), and sign-out's
+// count, are answered without decoding every kept record on the window's thread: with three such
+// records kept the two took it 9 to 23 ms. The answers follow every write, discard, replay and
+// a record written to the box by another hand.
+TEST_F(OfflineQueue, UnsentValuesAndCountAreAnsweredWithoutDecodingTheKeptRecords) {
+    setOnline(false);
+    enqueue("chat_moderateMessage", largeModeration("5"));
+    enqueue("chat_moderateMessage", Json{{"SID", "77"}, {"message_id", 6}, {"action", "approve"}});
+    QueuedOperation failed = largeWrite("chat_moderateMessage", 7, "failed");
+    failed.params = largeModeration("7");
+    auto failedBox = BoxDb::box(OfflineQueueManager::kFailedBox);
+    failedBox->putAs(BoxKey(failedKeyOf(1, failed)), failed);
+    await(queue->readSyncStatus()); // the offline bar's count, read on a worker
+
+    const auto held = [this] {
+        QStringList v = queue->unsentValues("chat_moderateMessage", "message_id").values();
+        v.sort();
+        return v.join(",");
+    };
+    const auto answersQuickly = [&](const char *when, int count, const char *values) {
+        SCOPED_TRACE(when);
+        testutil::CpuStopwatch cpu;
+        cpu.start();
+        const int n = queue->unsentCount();
+        const QString v = held();
+        const qint64 took = cpu.elapsedMs();
+        EXPECT_EQ(n, count);
+        EXPECT_EQ(v, values);
+        EXPECT_LT(took, testutil::stallBudgetMs(5)) << "the answers took the window " << took << " ms";
+    };
+    answersQuickly("kept", 3, "5,6,7");
+    EXPECT_EQ(queue->unsentValues("chat_moderateMessage", "note").size(), 1); // a long value is still read
+
+    ASSERT_TRUE(queue->discardOperation(failed.id));
+    answersQuickly("discarded", 2, "5,6");
+    enqueue("chat_moderateMessage", Json{{"SID", "77"}, {"message_id", "8"}});
+    answersQuickly("one more", 3, "5,6,8");
+
+    // Written by another hand: read again from the records, once.
+    failedBox->putAs(BoxKey(failedKeyOf(2, failed)), failed);
+    EXPECT_EQ(queue->unsentCount(), 4);
+    answersQuickly("read again", 4, "5,6,7,8");
+
+    setOnline(true);
+    backend.reply("chat_moderateMessage", Json{{"success", true}});
+    EXPECT_EQ(process()["succeeded"], 3);
+    answersQuickly("delivered", 1, "7");
+    queue->clearFailedOperations();
+    answersQuickly("cleared", 0, "");
+}
+
+} // namespace offline_queue_test

@@ -394,7 +394,7 @@ QCoro::Task<> OfflineQueueManager::settleInterrupted() {
             interrupted.append({key, std::move(op)});
     }
     if (!doubled.isEmpty()) {
-        co_await pendingBox->removeAllOffThread(std::move(doubled));
+        co_await removeKept(pendingBox, std::move(doubled));
         if (!alive)
             co_return;
     }
@@ -572,7 +572,7 @@ QCoro::Task<QString> OfflineQueueManager::queueOperation(QString endpoint, QStri
     // for 35 ms and more); the caller hears "saved" only once it is there.
     const std::shared_ptr<Box> pendingBox = m_pending;
     const quint64 readAt = pendingBox->revision();
-    co_await pendingBox->addAsOffThread(std::move(op));
+    co_await addKept(pendingBox, std::move(op));
     if (!alive)
         co_return id;
     // The change it replaces goes, unless a run took it up meanwhile (this one then follows it).
@@ -584,7 +584,7 @@ QCoro::Task<QString> OfflineQueueManager::queueOperation(QString endpoint, QStri
             taken = !older || older->status == QLatin1String("processing");
         }
         if (!taken)
-            m_pending->remove(BoxKey(*replaced));
+            removeKeptNow(m_pending, {BoxKey(*replaced)});
     }
     Console::line(QStringLiteral("Queued operation: ") + endpoint + QStringLiteral(" (ID: ") + id + QLatin1Char(')'));
     Q_EMIT queueChanged();
@@ -689,6 +689,19 @@ QCoro::Task<OfflineQueueManager::KeptRecords> OfflineQueueManager::readKeptRecor
         if (pendingNow != pending || failedNow != failed || (pending && pending->revision() != pendingAt) ||
             (failed && failed->revision() != failedAt))
             continue;
+        if (pending) {
+            QHash<QString, KeptSummary> summaries;
+            for (const auto &[k, op] : std::as_const(pendingRows.records))
+                if (k.isInt())
+                    summaries.insert(QString::number(k.toInt()), summarize(op));
+            indexRead(pending, pendingAt, std::move(summaries));
+        }
+        if (failed) {
+            QHash<QString, KeptSummary> summaries;
+            for (const auto &[k, op] : std::as_const(failedRows.records))
+                summaries.insert(k.toString(), summarize(op));
+            indexRead(failed, failedAt, std::move(summaries));
+        }
         for (const auto &[k, reason] : std::as_const(pendingRows.undecodable))
             box_db_detail::logUnreadable(*pending, k, reason);
         for (const auto &[k, reason] : std::as_const(failedRows.undecodable))
@@ -743,7 +756,7 @@ QList<QueuedOperation> OfflineQueueManager::getFailedOperations() const {
     return out;
 }
 
-QSet<QString> OfflineQueueManager::unsentValues(const QString &endpoint, std::string_view field) const {
+QSet<QString> OfflineQueueManager::unsentValuesDecoded(const QString &endpoint, std::string_view field) const {
     QSet<QString> out;
     const auto take = [&](const QueuedOperation &op) {
         if (op.endpoint != endpoint)
@@ -762,18 +775,174 @@ QSet<QString> OfflineQueueManager::unsentValues(const QString &endpoint, std::st
     return out;
 }
 
+// Asked while a page builds its list: answered from the records' summaries.
+QSet<QString> OfflineQueueManager::unsentValues(const QString &endpoint, std::string_view field) const {
+    QSet<QString> out;
+    const QueueOwner owner = currentOwner();
+    if (owner.userId.isEmpty())
+        return out;
+    indexesCurrent();
+    const QString name = QString::fromUtf8(field.data(), qsizetype(field.size()));
+    const auto owned = [&](const KeptSummary &r) {
+        return r.endpoint == endpoint && r.userId == owner.userId && (r.schoolId.isEmpty() || r.schoolId == owner.schoolId);
+    };
+    const KeptIndex *const indexes[] = {isInitialized() ? &m_pendingIndex : nullptr,
+                                        m_failed && m_failed->isOpen() ? &m_failedIndex : nullptr};
+    for (const KeptIndex *index : indexes) {
+        if (!index)
+            continue;
+        for (const KeptSummary &r : index->records) {
+            if (!owned(r) || (index == &m_failedIndex && r.superseded))
+                continue;
+            // A value too long to be held in the summary: the records are read for it.
+            if (r.large.contains(name))
+                return unsentValuesDecoded(endpoint, field);
+            const QString value = r.fields.value(name);
+            if (!value.isEmpty())
+                out.insert(value);
+        }
+    }
+    return out;
+}
+
 int OfflineQueueManager::unsentCount() const {
     const QString user = currentOwner().userId;
     if (user.isEmpty())
         return 0;
+    indexesCurrent();
     int n = 0;
-    for (const auto &[k, op] : pendingEntries())
-        n += op.userId == user ? 1 : 0;
+    if (isInitialized())
+        for (const KeptSummary &r : std::as_const(m_pendingIndex.records))
+            n += r.userId == user ? 1 : 0;
     // A failed change a newer one of its record has overtaken is kept only to be seen and
     // discarded: it is never sent, so it is not "unsent".
-    for (const auto &[k, op] : failedEntries())
-        n += op.userId == user && op.status != QLatin1String(offline_queue_manager_detail::kSupersededStatus) ? 1 : 0;
+    if (m_failed && m_failed->isOpen())
+        for (const KeptSummary &r : std::as_const(m_failedIndex.records))
+            n += r.userId == user && !r.superseded ? 1 : 0;
     return n;
+}
+
+OfflineQueueManager::KeptSummary OfflineQueueManager::summarize(const QueuedOperation &op) {
+    // Ids and short texts are held; a file's text, or a nested value, only by name.
+    constexpr size_t kShortValue = 256;
+    KeptSummary s{op.userId, op.schoolId, op.endpoint, op.status == QLatin1String(offline_queue_manager_detail::kSupersededStatus), {}, {}};
+    if (!op.params.is_object())
+        return s;
+    for (auto it = op.params.begin(); it != op.params.end(); ++it) {
+        const QString name = QString::fromStdString(it.key());
+        if (s.fields.contains(name) || s.large.contains(name))
+            continue; // the first of a name stored twice is the one read
+        const Json &v = it.value();
+        const bool shortValue = v.is_string() ? v.get_ref<const std::string &>().size() <= kShortValue
+                                              : v.is_null() || v.is_number() || v.is_boolean();
+        if (!shortValue)
+            s.large.insert(name);
+        else
+            s.fields.insert(name, v.is_null() ? QString() : TypeUtil::textForm(v).trimmed());
+    }
+    return s;
+}
+
+bool OfflineQueueManager::indexHolds(const KeptIndex &index, const std::shared_ptr<Box> &box) const {
+    return box && box->isOpen() && index.box.lock() == box && index.revision == box->revision();
+}
+
+OfflineQueueManager::KeptIndex *OfflineQueueManager::indexOf(const std::shared_ptr<Box> &box) const {
+    if (!box)
+        return nullptr;
+    if (box == m_pending)
+        return &m_pendingIndex;
+    if (box == m_failed)
+        return &m_failedIndex;
+    return nullptr;
+}
+
+void OfflineQueueManager::noteWritten(const std::shared_ptr<Box> &box, quint64 before,
+                                      const std::function<void(QHash<QString, KeptSummary> &)> &change) {
+    KeptIndex *index = indexOf(box);
+    if (!index || index->box.lock() != box || index->revision != before || box->revision() != before + 1)
+        return; // left behind: its revision is no longer the box's
+    change(index->records);
+    index->revision = before + 1;
+}
+
+void OfflineQueueManager::indexRead(const std::shared_ptr<Box> &box, quint64 revision, QHash<QString, KeptSummary> records) const {
+    KeptIndex *index = indexOf(box);
+    if (!index)
+        return;
+    index->box = box;
+    index->revision = revision;
+    index->records = std::move(records);
+}
+
+void OfflineQueueManager::indexesCurrent() const {
+    if (isInitialized() && !indexHolds(m_pendingIndex, m_pending)) {
+        const quint64 at = m_pending->revision();
+        QHash<QString, KeptSummary> records;
+        for (const auto &[k, op] : pendingEntries())
+            records.insert(QString::number(k), summarize(op));
+        indexRead(m_pending, at, std::move(records));
+    }
+    if (m_failed && m_failed->isOpen() && !indexHolds(m_failedIndex, m_failed)) {
+        const quint64 at = m_failed->revision();
+        QHash<QString, KeptSummary> records;
+        for (const auto &[k, op] : failedEntries())
+            records.insert(k, summarize(op));
+        indexRead(m_failed, at, std::move(records));
+    }
+}
+
+QCoro::Task<qint64> OfflineQueueManager::addKept(std::shared_ptr<Box> box, QueuedOperation op) {
+    QPointer<OfflineQueueManager> alive(this);
+    KeptSummary summary = summarize(op);
+    const quint64 before = box->revision();
+    const qint64 key = co_await box->addAsOffThread(std::move(op));
+    if (alive)
+        noteWritten(box, before, [&](QHash<QString, KeptSummary> &records) { records.insert(QString::number(key), std::move(summary)); });
+    co_return key;
+}
+
+QCoro::Task<> OfflineQueueManager::putKept(std::shared_ptr<Box> box, BoxKey key, QueuedOperation op) {
+    QPointer<OfflineQueueManager> alive(this);
+    KeptSummary summary = summarize(op);
+    const QString name = key.toString();
+    const quint64 before = box->revision();
+    co_await box->putAsOffThread(std::move(key), std::move(op));
+    if (alive)
+        noteWritten(box, before, [&](QHash<QString, KeptSummary> &records) { records.insert(name, std::move(summary)); });
+}
+
+QCoro::Task<> OfflineQueueManager::removeKept(std::shared_ptr<Box> box, QList<BoxKey> keys) {
+    QPointer<OfflineQueueManager> alive(this);
+    if (keys.isEmpty())
+        co_return;
+    QStringList names;
+    for (const BoxKey &k : std::as_const(keys))
+        names << k.toString();
+    const quint64 before = box->revision();
+    co_await box->removeAllOffThread(std::move(keys));
+    if (alive)
+        noteWritten(box, before, [&](QHash<QString, KeptSummary> &records) {
+            for (const QString &n : std::as_const(names))
+                records.remove(n);
+        });
+}
+
+void OfflineQueueManager::putKeptNow(const std::shared_ptr<Box> &box, const BoxKey &key, const QueuedOperation &op) {
+    const quint64 before = box->revision();
+    box->putAs(key, op);
+    noteWritten(box, before, [&](QHash<QString, KeptSummary> &records) { records.insert(key.toString(), summarize(op)); });
+}
+
+void OfflineQueueManager::removeKeptNow(const std::shared_ptr<Box> &box, const QList<BoxKey> &keys) {
+    if (keys.isEmpty())
+        return;
+    const quint64 before = box->revision();
+    box->removeAll(keys);
+    noteWritten(box, before, [&](QHash<QString, KeptSummary> &records) {
+        for (const BoxKey &k : keys)
+            records.remove(k.toString());
+    });
 }
 
 Json OfflineQueueManager::getSyncStatus() const {
@@ -948,7 +1117,7 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
                         const StoreTurn turn(this);
                         const std::shared_ptr<Box> pendingBox = m_pending;
                         if (pendingBox->contains(BoxKey(key)))
-                            co_await pendingBox->putAsOffThread(BoxKey(key), op);
+                            co_await putKept(pendingBox, BoxKey(key), op);
                     }
                 } catch (const std::exception &) {
                 }
@@ -984,14 +1153,14 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
 // failed; a later run moves it without sending it again. Throws when neither box can be written.
 void OfflineQueueManager::moveToFailed(qint64 pendingKey, const QueuedOperation &op) {
     try {
-        m_failed->putAs(BoxKey(offline_queue_manager_detail::failedKey(pendingKey, op.id)), op);
+        putKeptNow(m_failed, BoxKey(offline_queue_manager_detail::failedKey(pendingKey, op.id)), op);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("⚠️ Could not store the failed operation ") + op.endpoint + QStringLiteral(" (") + op.id +
                       QStringLiteral("): ") + offline_queue_manager_detail::what(e));
-        m_pending->putAs(BoxKey(pendingKey), op);
+        putKeptNow(m_pending, BoxKey(pendingKey), op);
         return;
     }
-    m_pending->remove(BoxKey(pendingKey));
+    removeKeptNow(m_pending, {BoxKey(pendingKey)});
 }
 
 // A run's write of one record, encoded and written on a worker (with the box's sync), as a store of
@@ -1003,7 +1172,7 @@ QCoro::Task<> OfflineQueueManager::runPut(std::shared_ptr<Box> box, BoxKey key, 
     if (!open)
         co_return;
     const StoreTurn turn(this);
-    co_await box->putAsOffThread(std::move(key), std::move(op));
+    co_await putKept(std::move(box), std::move(key), std::move(op));
     if (!alive)
         co_return;
 }
@@ -1028,7 +1197,7 @@ QCoro::Task<> OfflineQueueManager::moveToFailedOffThread(qint64 pendingKey, Queu
     const std::shared_ptr<Box> pendingBox = m_pending;
     QString refused;
     try {
-        co_await failedBox->putAsOffThread(BoxKey(offline_queue_manager_detail::failedKey(pendingKey, op.id)), op);
+        co_await putKept(failedBox, BoxKey(offline_queue_manager_detail::failedKey(pendingKey, op.id)), op);
     } catch (const std::exception &e) {
         refused = offline_queue_manager_detail::what(e);
     }
@@ -1037,11 +1206,11 @@ QCoro::Task<> OfflineQueueManager::moveToFailedOffThread(qint64 pendingKey, Queu
     if (!refused.isEmpty()) {
         Console::line(QStringLiteral("⚠️ Could not store the failed operation ") + op.endpoint + QStringLiteral(" (") + op.id +
                       QStringLiteral("): ") + refused);
-        co_await pendingBox->putAsOffThread(BoxKey(pendingKey), std::move(op));
+        co_await putKept(pendingBox, BoxKey(pendingKey), std::move(op));
         co_return;
     }
     QList<BoxKey> keys{BoxKey(pendingKey)};
-    co_await pendingBox->removeAllOffThread(std::move(keys));
+    co_await removeKept(pendingBox, std::move(keys));
 }
 
 // A run's removal of a record it is done with, on a worker in the same way: freeing a file's text
@@ -1053,7 +1222,7 @@ QCoro::Task<> OfflineQueueManager::runRemove(std::shared_ptr<Box> box, qint64 ke
         co_return;
     const StoreTurn turn(this);
     QList<BoxKey> keys{BoxKey(key)};
-    co_await box->removeAllOffThread(std::move(keys));
+    co_await removeKept(std::move(box), std::move(keys));
     if (!alive)
         co_return;
 }
@@ -1211,7 +1380,7 @@ QCoro::Task<> OfflineQueueManager::runSupersedeOlderFailures(qint64 pendingKey, 
         if (failedBox->revision() != readAt + written && !failedBox->contains(BoxKey(k)))
             continue;
         markSuperseded(op, QStringLiteral("⏭ Not to be sent again: "));
-        co_await failedBox->putAsOffThread(BoxKey(k), std::move(op));
+        co_await putKept(failedBox, BoxKey(k), std::move(op));
         if (!alive)
             co_return;
         ++written;
@@ -1248,7 +1417,7 @@ void OfflineQueueManager::deliveredOnline(const QString &endpoint, const Json &p
         if (!older(op))
             continue;
         markSuperseded(op, QStringLiteral("⏭ Not to be sent again: "));
-        m_failed->putAs(BoxKey(k), op);
+        putKeptNow(m_failed, BoxKey(k), op);
         changed = true;
     }
     if (changed)
@@ -1299,7 +1468,7 @@ QCoro::Task<Json> OfflineQueueManager::retryFailedOperations(std::optional<QSet<
             op.retryCount = 0;
             op.status = QStringLiteral("pending");
             try {
-                const qint64 copy = co_await pendingBox->addAsOffThread(std::move(op));
+                const qint64 copy = co_await addKept(pendingBox, std::move(op));
                 copies.append(BoxKey(copy));
             } catch (const std::exception &) {
                 failure = std::current_exception();
@@ -1312,7 +1481,7 @@ QCoro::Task<Json> OfflineQueueManager::retryFailedOperations(std::optional<QSet<
         }
         if (!taken.isEmpty()) {
             try {
-                co_await failedBox->removeAllOffThread(taken);
+                co_await removeKept(failedBox, taken);
                 moved = true;
             } catch (const std::exception &) {
                 failure = std::current_exception();
@@ -1322,7 +1491,7 @@ QCoro::Task<Json> OfflineQueueManager::retryFailedOperations(std::optional<QSet<
             // Still listed as failed: the copies go again, or they would go out and be listed too.
             if (!moved) {
                 try {
-                    co_await pendingBox->removeAllOffThread(copies);
+                    co_await removeKept(pendingBox, copies);
                 } catch (const std::exception &) {
                 }
                 if (!alive)
@@ -1349,7 +1518,7 @@ void OfflineQueueManager::clearFailedOperations(const std::optional<QSet<QString
     for (const auto &[key, op] : failedEntries())
         if (ownedByCurrent(op, owner) && (!only || only->contains(op.id)))
             keys.append(BoxKey(key));
-    m_failed->removeAll(keys);
+    removeKeptNow(m_failed, keys);
     Q_EMIT queueChanged();
 }
 
@@ -1359,7 +1528,7 @@ bool OfflineQueueManager::discardOperation(const QString &id) {
         for (const auto &[key, op] : failedEntries()) {
             if (op.id != id || !ownedByCurrent(op, currentOwner()))
                 continue;
-            m_failed->remove(BoxKey(key));
+            removeKeptNow(m_failed, {BoxKey(key)});
             snack(QStringLiteral("Discarded"), operationDescription(op.endpoint) + QStringLiteral(" was discarded"), kGrey90, 2000);
             Q_EMIT queueChanged();
             return true;

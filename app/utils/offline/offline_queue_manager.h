@@ -23,6 +23,7 @@
 // survives app updates and is emptied only when its stored format version changes, with a notice
 // to the user.
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -166,6 +167,43 @@ private:
     // caller holds the store turn.
     QCoro::Task<> settleInterrupted();
     bool ownedByCurrent(const QueuedOperation &op, const QueueOwner &owner) const;
+
+    // What unsentCount and unsentValues ask of a kept record, without its large values: answered
+    // from this on the window's thread instead of decoding every record (a file's text of 10 MB
+    // took 8 to 12 ms a record).
+    struct KeptSummary {
+        QString userId;
+        QString schoolId;
+        QString endpoint;
+        bool superseded = false;
+        QHash<QString, QString> fields; // top-level parameters of a short value, as text, trimmed
+        QSet<QString> large;            // top-level parameters too long (or nested) to be held here
+    };
+    // One box's summaries, true while the box is at `revision`: every write the queue makes keeps it
+    // so; any other write (or a failed one) leaves it behind, and it is taken again from the records.
+    struct KeptIndex {
+        std::weak_ptr<Box> box;
+        quint64 revision = 0;
+        QHash<QString, KeptSummary> records; // by the record's key as text
+    };
+    static KeptSummary summarize(const QueuedOperation &op);
+    bool indexHolds(const KeptIndex &index, const std::shared_ptr<Box> &box) const;
+    KeptIndex *indexOf(const std::shared_ptr<Box> &box) const;
+    // After a write of the queue's to `box` that began at revision `before`: the change applied to
+    // its index when nothing else wrote meanwhile, else the index is left behind.
+    void noteWritten(const std::shared_ptr<Box> &box, quint64 before, const std::function<void(QHash<QString, KeptSummary> &)> &change);
+    void indexRead(const std::shared_ptr<Box> &box, quint64 revision, QHash<QString, KeptSummary> records) const;
+    // Both indexes made true of the boxes now (taken again from the records when they are not).
+    void indexesCurrent() const;
+    QSet<QString> unsentValuesDecoded(const QString &endpoint, std::string_view field) const;
+    // The queue's writes of kept records, the indexes kept with them.
+    QCoro::Task<qint64> addKept(std::shared_ptr<Box> box, QueuedOperation op);
+    QCoro::Task<> putKept(std::shared_ptr<Box> box, BoxKey key, QueuedOperation op);
+    QCoro::Task<> removeKept(std::shared_ptr<Box> box, QList<BoxKey> keys);
+    void putKeptNow(const std::shared_ptr<Box> &box, const BoxKey &key, const QueuedOperation &op);
+    void removeKeptNow(const std::shared_ptr<Box> &box, const QList<BoxKey> &keys);
+    mutable KeptIndex m_pendingIndex;
+    mutable KeptIndex m_failedIndex;
     QList<std::pair<qint64, QueuedOperation>> pendingEntries() const;
     QList<std::pair<QString, QueuedOperation>> failedEntries() const;
 
