@@ -1643,4 +1643,45 @@ TEST_F(OfflineQueue, UnsentValuesAndCountAreAnsweredWithoutDecodingTheKeptRecord
     answersQuickly("cleared", 0, "");
 }
 
+// A change saved online after older changes of its record were kept (waiting and failed, each with
+// a file's text of 10 MB): those are read, moved and marked on a worker, where decoding and writing
+// them held the window over 100 ms after the save. A replay started meanwhile waits for them and
+// does not send the waiting one.
+TEST_F(OfflineQueue, AChangeSavedOnlineSettlesLargeOlderChangesOffTheWindowsThread) {
+    setOnline(false);
+    QueuedOperation failed = largeWrite("updateLearnerNotes", 5, "failed");
+    failed.clientTimestamp = failed.queuedAt = Clock::now().addSecs(-60);
+    BoxDb::box(OfflineQueueManager::kFailedBox)->putAs(BoxKey(failedKeyOf(1, failed)), failed);
+    Json waiting{{"learner_id", "5"}, {"note", nullptr}};
+    waiting["note"] = std::string(10 * 1024 * 1024, 'W');
+    const QString kept = enqueue("updateLearnerNotes", std::move(waiting));
+    enqueue("updateLearnerNotes", Json{{"learner_id", "6"}, {"note", "another learner"}});
+    setOnline(true);
+    backend.reply("updateLearnerNotes", Json{{"success", true}});
+    testutil::TurnWatch turn;
+    turn.start();
+    EXPECT_TRUE(send(Json{{"learner_id", "5"}, {"note", "saved online"}}, "updateLearnerNotes").confirmed());
+    const Json result = process();
+    turn.stop();
+    EXPECT_LT(turn.longestCpuMs(), kMovingBudgetMs) << "the save held the window " << turn.longestCpuMs() << " ms";
+    EXPECT_EQ(result["succeeded"], 1);
+    QStringList sent;
+    for (const auto &r : backend.requests("updateLearnerNotes"))
+        sent << r.field("learner_id") + ":" + r.field("note");
+    EXPECT_EQ(sent.join(","), "5:saved online,6:another learner");
+    const auto failedNow = queue->getFailedOperations();
+    ASSERT_EQ(failedNow.size(), 2);
+    QStringList ids;
+    for (const QueuedOperation &op : failedNow) {
+        ids << op.id;
+        EXPECT_TRUE(OfflineQueueManager::isSuperseded(op)) << op.id.toStdString();
+        EXPECT_EQ(jsonString(op.params["note"]).size(), 10 * 1024 * 1024);
+    }
+    ids.sort();
+    QStringList expected{failed.id, kept};
+    expected.sort();
+    EXPECT_EQ(ids, expected);
+    EXPECT_TRUE(queue->getPendingOperations().isEmpty());
+    EXPECT_EQ(queue->unsentCount(), 0);
+}
 } // namespace offline_queue_test

@@ -803,6 +803,8 @@ TEST_F(Dialogs, RetryAllOfOvertakenChangesSaysNothingWasSent) {
             testutil::await(q.queueOperation("updateLearnerNotes", "POST", params, 2, "77", {}));
             Clock::advance(1000);
             q.deliveredOnline("updateLearnerNotes", Json{{"learner_id", i + 5}, {"note", "v2"}, {"SID", "77"}}, Clock::now());
+            // Moved to the failed list on a worker.
+            EXPECT_TRUE(testutil::waitUntil([&] { return q.getFailedOperations().size() == i + 1; }));
         }
         EXPECT_EQ(q.getFailedOperations().size(), changes);
         auto dialog = FailedOperationsDialog::show();

@@ -1387,37 +1387,85 @@ QCoro::Task<> OfflineQueueManager::runSupersedeOlderFailures(qint64 pendingKey, 
     }
 }
 
+// Called after every write saved online: the records are read and changed on a worker (each kept
+// record of a file's text held the window 8 to 12 ms to decode, and as long again to write). A
+// replay, retry or new write starting meanwhile waits for it, as for any store.
 void OfflineQueueManager::deliveredOnline(const QString &endpoint, const Json &params, const QDateTime &sentAt) {
     using namespace offline_queue_manager_detail;
-    const auto key = recordKey(endpoint, params);
     const QString user = currentOwner().userId;
-    if (key.isEmpty() || user.isEmpty() || !isInitialized() || !sentAt.isValid())
+    if (user.isEmpty() || !isInitialized() || !sentAt.isValid())
+        return;
+    auto key = recordKey(endpoint, params);
+    if (key.isEmpty())
         return;
     const QString school = textOf(params, "SID");
+    // Nothing the queue holds of that action by that user at that school, and no write being
+    // stored: nothing to do.
+    const auto holdsNone = [&](const KeptIndex &index, const std::shared_ptr<Box> &box) {
+        if (!indexHolds(index, box))
+            return false;
+        return std::none_of(index.records.begin(), index.records.end(), [&](const KeptSummary &r) {
+            return r.endpoint == endpoint && r.userId == user && r.schoolId == school && !r.superseded;
+        });
+    };
+    if (!m_storing && holdsNone(m_pendingIndex, m_pending) && (!m_failed || !m_failed->isOpen() || holdsNone(m_failedIndex, m_failed)))
+        return;
+    // Only the names of the saved change's parameters are needed (undoes), not its values: it may
+    // carry a file's text.
+    Json names = Json::object();
+    auto &members = static_cast<Json::object_t::Container &>(names.get_ref<Json::object_t &>());
+    members.reserve(params.size());
+    for (auto it = params.begin(); it != params.end(); ++it)
+        members.emplace_back(it.key(), nullptr); // the keys are unique already: no search for each
+    fireAndForget(runDeliveredOnline(endpoint, std::move(key), std::move(names), user, school, sentAt),
+                  QStringLiteral("OfflineQueueManager saved online"));
+}
+
+QCoro::Task<> OfflineQueueManager::runDeliveredOnline(QString endpoint, QList<std::pair<QString, QString>> key, Json names,
+                                                       QString user, QString school, QDateTime sentAt) {
+    using namespace offline_queue_manager_detail;
+    QPointer<OfflineQueueManager> alive(this);
+    const bool open = co_await storeSettled();
+    if (!open || !isInitialized())
+        co_return;
+    const StoreTurn turn(this);
+    KeptRecords kept = co_await readKeptRecords(true);
+    if (!alive || !isInitialized())
+        co_return;
     // Made before the saved change went out, by its user at its school, of the same record.
     const auto older = [&](const QueuedOperation &op) {
         return op.endpoint == endpoint && op.userId == user && op.schoolId == school && op.clientTimestamp.isValid() &&
                op.clientTimestamp < sentAt && op.status != QLatin1String(kSupersededStatus) &&
-               recordKey(op.endpoint, op.params) == key && undoes(op.params, params);
+               recordKey(op.endpoint, op.params) == key && undoes(op.params, names);
     };
+    const std::shared_ptr<Box> pendingBox = m_pending;
+    const std::shared_ptr<Box> failedBox = m_failed;
     bool changed = false;
     // A waiting one is not sent either, but it is not dropped unseen: it may carry fields the saved
     // change did not. It goes to the failed list, marked, for the user to see and discard. One
     // going out now cannot be called back: the backend's answer to it decides.
-    for (auto &[k, op] : pendingEntries()) {
+    for (auto &[k, op] : kept.pending) {
         // The run's record: its mark as being sent may still be on its way to the disk.
         if (op.status == QLatin1String("processing") || k == m_sending || !older(op))
             continue;
+        if (m_pending != pendingBox || !pendingBox->contains(BoxKey(k)))
+            continue; // taken up meanwhile
         markSuperseded(op, QStringLiteral("⏭ Not to be sent: "));
-        moveToFailed(k, op);
+        co_await moveToFailedOffThread(k, std::move(op));
+        if (!alive)
+            co_return;
         changed = true;
     }
     // A failed one the user was told of stays listed, saying why it is not sent again.
-    for (auto &[k, op] : failedEntries()) {
+    for (auto &[k, op] : kept.failed) {
         if (!older(op))
             continue;
+        if (m_failed != failedBox || !failedBox->contains(BoxKey(k)))
+            continue; // discarded meanwhile
         markSuperseded(op, QStringLiteral("⏭ Not to be sent again: "));
-        putKeptNow(m_failed, BoxKey(k), op);
+        co_await putKept(failedBox, BoxKey(k), std::move(op));
+        if (!alive)
+            co_return;
         changed = true;
     }
     if (changed)

@@ -163,6 +163,11 @@ private:
     QCoro::Task<> runMoveToFailed(qint64 pendingKey, QueuedOperation op);
     QCoro::Task<> runRemove(std::shared_ptr<Box> box, qint64 key);
     QCoro::Task<> runSupersedeOlderFailures(qint64 pendingKey, QueuedOperation delivered);
+    // deliveredOnline's work: the user's older changes of the record read and moved or marked on a
+    // worker under a store turn. `key` is the record's (recordKey), `names` holds the saved change's
+    // parameter names (values null).
+    QCoro::Task<> runDeliveredOnline(QString endpoint, QList<std::pair<QString, QString>> key, Json names, QString user,
+                                     QString school, QDateTime sentAt);
     // Start-up: the records an interruption left in both boxes or marked as being sent; the
     // caller holds the store turn.
     QCoro::Task<> settleInterrupted();
