@@ -100,6 +100,9 @@ public:
     // Changes with every write and removal made through this box, one on a worker as it lands: a
     // reading taken while it stayed the same (and no write was on a worker) is what the box holds.
     quint64 revision() const { return m_keysOut->revision; }
+    // Writes and removals still on a worker: what they change may already be in the file while the
+    // revision has not moved yet.
+    int writesOut() const { return m_keysOut->writes; }
     void reportUnreadable(const QList<BoxKey> &keys) const; // the console line records() writes
 
     // JSON values (built-in codec). get() answers the fallback when the key is absent, the

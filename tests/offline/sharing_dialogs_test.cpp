@@ -17,6 +17,7 @@
 #include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
 #include "accessibility_audit.h"
+#include "turn_watch.h"
 #include "ui/navigator.h"
 #include "utils/connectivity_service.h"
 #include "widgets/buttons/k_button.h"
@@ -870,5 +871,66 @@ TEST_F(Dialogs, DiscardingFromTheKeyboardKeepsTheKeyboardInTheDialog) {
             window.activateWindow();
         }
     }
+}
+
+// A kept write of the fixture's owner holding a file's text of 10 MB.
+QueuedOperation largeKept(int n, const char *status) {
+    QueuedOperation op;
+    op.id = QStringLiteral("6f1c2a3b-0000-4000-8000-00000000020%1").arg(n);
+    op.endpoint = "addSickNote";
+    op.method = "POST";
+    op.params = Json{{"SID", "77"}, {"learner_id", std::to_string(n)}, {"sickNoteImage", nullptr}};
+    op.params["sickNoteImage"] = std::string(10 * 1024 * 1024, 'S');
+    op.clientTimestamp = op.queuedAt = Clock::now().addSecs(n);
+    op.status = status;
+    op.errorMessage = std::string_view(status) == "failed" ? "Closed" : "";
+    op.retryCount = std::string_view(status) == "failed" ? 3 : 0;
+    op.schoolId = "77";
+    op.userId = "u1";
+    return op;
+}
+
+// The queue's sheet and the failed operations list, with writes of a file's text of 10 MB kept (one
+// waiting, two failed), show and discard them without decoding the records on the window's thread:
+// opening the sheet decoded each record three times there, and each discard every failed one.
+TEST_F(Dialogs, TheQueueSheetAndFailedListShowLargeKeptWritesWithoutHoldingTheWindow) {
+    IOfflineWriteQueue::setInstance(nullptr);
+    BoxDb::box(OfflineQueueManager::kPendingBox)->putAs(BoxKey(qint64(1)), largeKept(1, "pending"));
+    for (int n : {2, 3})
+        BoxDb::box(OfflineQueueManager::kFailedBox)
+            ->putAs(BoxKey(QStringLiteral("%1_x").arg(n, 20, 10, QLatin1Char('0'))), largeKept(n, "failed"));
+    setOnline(false);
+    auto &q = Di::putPermanent<OfflineQueueManager>();
+    testutil::await(q.initialize()); // reads the records on a worker
+    OfflineBanner banner;
+    testutil::await(banner.checkStatus());
+
+    testutil::TurnWatch turn;
+    turn.start();
+    banner.showQueueDetails();
+    QWidget *sheet = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (sheet = KitModal::top<QWidget>()) && sheet->objectName() == "queueDetailsSheet"; }));
+    QStringList counts;
+    for (auto *card : {"statusCardPending", "statusCardFailed"})
+        counts << sheet->findChild<QWidget *>(card)->findChild<QLabel *>("statusCount")->text();
+    EXPECT_EQ(counts.join(","), "1,2");
+    KitModal::close(sheet, QString());
+    ASSERT_TRUE(testutil::waitUntil([&] { return !KitModal::top<QWidget>(); }));
+
+    auto dialog = FailedOperationsDialog::show();
+    QWidget *box = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (box = KitModal::top<QWidget>()) && box->objectName() == "failedOperationsDialog"; }));
+    const QList<QToolButton *> discards = box->findChildren<QToolButton *>("discardOperation");
+    ASSERT_EQ(discards.size(), 2);
+    discards[0]->click();
+    EXPECT_EQ(toaster.shown.last().message, "New Item was discarded");
+    box->findChild<QPushButton *>("failedOpsAction1")->click(); // DISCARD ALL
+    testutil::await(std::move(dialog));
+    turn.stop();
+    EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(30)) << "the sheet held the window " << turn.longestCpuMs() << " ms";
+    EXPECT_TRUE(q.getFailedOperations().isEmpty());
+    const auto pending = q.getPendingOperations();
+    ASSERT_EQ(pending.size(), 1);
+    EXPECT_EQ(jsonString(pending[0].params["sickNoteImage"]).size(), 10 * 1024 * 1024);
 }
 } // namespace sharing_dialogs_test

@@ -711,7 +711,8 @@ QCoro::Task<OfflineQueueManager::KeptRecords> OfflineQueueManager::readKeptRecor
             if (k.isInt())
                 kept.pending.append({k.toInt(), std::move(op)});
         for (auto &[k, op] : failedRows.records)
-            kept.failed.append({k.toString(), std::move(op)});
+            if (!m_failedGoing.contains(k.toString()))
+                kept.failed.append({k.toString(), std::move(op)});
         co_return kept;
     }
     // Written under every reading: read here, at once.
@@ -725,7 +726,8 @@ QList<std::pair<QString, QueuedOperation>> OfflineQueueManager::failedEntries() 
     if (!m_failed || !m_failed->isOpen())
         return out;
     for (auto &[k, op] : m_failed->entriesAs<QueuedOperation>())
-        out.append({k.toString(), std::move(op)});
+        if (!m_failedGoing.contains(k.toString()))
+            out.append({k.toString(), std::move(op)});
     return out;
 }
 
@@ -791,8 +793,9 @@ QSet<QString> OfflineQueueManager::unsentValues(const QString &endpoint, std::st
     for (const KeptIndex *index : indexes) {
         if (!index)
             continue;
-        for (const KeptSummary &r : index->records) {
-            if (!owned(r) || (index == &m_failedIndex && r.superseded))
+        for (auto it = index->records.cbegin(); it != index->records.cend(); ++it) {
+            const KeptSummary &r = it.value();
+            if (!owned(r) || (index == &m_failedIndex && (r.superseded || m_failedGoing.contains(it.key()))))
                 continue;
             // A value too long to be held in the summary: the records are read for it.
             if (r.large.contains(name))
@@ -817,15 +820,28 @@ int OfflineQueueManager::unsentCount() const {
     // A failed change a newer one of its record has overtaken is kept only to be seen and
     // discarded: it is never sent, so it is not "unsent".
     if (m_failed && m_failed->isOpen())
-        for (const KeptSummary &r : std::as_const(m_failedIndex.records))
-            n += r.userId == user && !r.superseded ? 1 : 0;
+        for (auto it = m_failedIndex.records.cbegin(); it != m_failedIndex.records.cend(); ++it)
+            n += it->userId == user && !it->superseded && !m_failedGoing.contains(it.key()) ? 1 : 0;
     return n;
 }
 
 OfflineQueueManager::KeptSummary OfflineQueueManager::summarize(const QueuedOperation &op) {
     // Ids and short texts are held; a file's text, or a nested value, only by name.
     constexpr size_t kShortValue = 256;
-    KeptSummary s{op.userId, op.schoolId, op.endpoint, op.status == QLatin1String(offline_queue_manager_detail::kSupersededStatus), {}, {}};
+    KeptSummary s{op.userId, op.schoolId, op.endpoint, op.status == QLatin1String(offline_queue_manager_detail::kSupersededStatus), {}, {}, {}};
+    s.listed.id = op.id;
+    s.listed.endpoint = op.endpoint;
+    s.listed.method = op.method;
+    s.listed.status = op.status;
+    s.listed.errorMessage = op.errorMessage;
+    s.listed.priority = op.priority;
+    s.listed.retryCount = op.retryCount;
+    s.listed.clientTimestamp = op.clientTimestamp;
+    s.listed.queuedAt = op.queuedAt;
+    s.listed.lastAttemptAt = op.lastAttemptAt;
+    s.listed.dependsOn = op.dependsOn;
+    s.listed.schoolId = op.schoolId;
+    s.listed.userId = op.userId;
     if (!op.params.is_object())
         return s;
     for (auto it = op.params.begin(); it != op.params.end(); ++it) {
@@ -843,8 +859,43 @@ OfflineQueueManager::KeptSummary OfflineQueueManager::summarize(const QueuedOper
     return s;
 }
 
+QList<std::pair<QString, const OfflineQueueManager::KeptSummary *>> OfflineQueueManager::ownedSummaries(bool failed) const {
+    QList<std::pair<QString, const KeptSummary *>> out;
+    const QueueOwner owner = currentOwner();
+    if (failed ? !(m_failed && m_failed->isOpen()) : !isInitialized())
+        return out;
+    indexesCurrent();
+    const KeptIndex &index = failed ? m_failedIndex : m_pendingIndex;
+    for (auto it = index.records.cbegin(); it != index.records.cend(); ++it)
+        if (ownedByCurrent(it->listed, owner) && !(failed && m_failedGoing.contains(it.key())))
+            out.append({it.key(), &it.value()});
+    if (failed)
+        std::sort(out.begin(), out.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    else
+        std::sort(out.begin(), out.end(), [](const auto &a, const auto &b) { return a.first.toLongLong() < b.first.toLongLong(); });
+    return out;
+}
+
+QList<QueuedOperation> OfflineQueueManager::listedPendingOperations() const {
+    QList<QueuedOperation> out;
+    for (const auto &[key, summary] : ownedSummaries(false))
+        out.append(summary->listed);
+    return out;
+}
+
+QList<QueuedOperation> OfflineQueueManager::listedFailedOperations() const {
+    QList<QueuedOperation> out;
+    for (const auto &[key, summary] : ownedSummaries(true))
+        out.append(summary->listed);
+    return out;
+}
+
 bool OfflineQueueManager::indexHolds(const KeptIndex &index, const std::shared_ptr<Box> &box) const {
-    return box && box->isOpen() && index.box.lock() == box && index.revision == box->revision();
+    if (!box || !box->isOpen() || index.box.lock() != box || index.revision != box->revision())
+        return false;
+    // A discard's removal on its way changes nothing anything reads: its records are left out.
+    const int removals = box == m_failed ? m_failedRemovalsOut : 0;
+    return box->writesOut() == removals;
 }
 
 OfflineQueueManager::KeptIndex *OfflineQueueManager::indexOf(const std::shared_ptr<Box> &box) const {
@@ -949,8 +1000,8 @@ Json OfflineQueueManager::getSyncStatus() const {
     const bool open = isInitialized();
     return Json{{"isSyncing", m_syncing},
                 {"lastSyncTime", m_lastSyncTime.isValid() ? Json(m_lastSyncTime.toString(Qt::ISODateWithMs)) : Json()},
-                {"pendingCount", open ? getPendingOperations().size() : 0},
-                {"failedCount", open ? getFailedOperations().size() : 0},
+                {"pendingCount", open ? ownedSummaries(false).size() : 0},
+                {"failedCount", open ? ownedSummaries(true).size() : 0},
                 {"cachedResponsesCount", m_cached && m_cached->isOpen() ? m_cached->length() : 0}};
 }
 
@@ -1377,7 +1428,7 @@ QCoro::Task<> OfflineQueueManager::runSupersedeOlderFailures(qint64 pendingKey, 
         if (!older || recordKey(op.endpoint, op.params) != key || !undoes(op.params, delivered.params))
             continue;
         // Discarded since it was read: not written back.
-        if (failedBox->revision() != readAt + written && !failedBox->contains(BoxKey(k)))
+        if (m_failedGoing.contains(k) || (failedBox->revision() != readAt + written && !failedBox->contains(BoxKey(k))))
             continue;
         markSuperseded(op, QStringLiteral("⏭ Not to be sent again: "));
         co_await putKept(failedBox, BoxKey(k), std::move(op));
@@ -1460,7 +1511,7 @@ QCoro::Task<> OfflineQueueManager::runDeliveredOnline(QString endpoint, QList<st
     for (auto &[k, op] : kept.failed) {
         if (!older(op))
             continue;
-        if (m_failed != failedBox || !failedBox->contains(BoxKey(k)))
+        if (m_failed != failedBox || m_failedGoing.contains(k) || !failedBox->contains(BoxKey(k)))
             continue; // discarded meanwhile
         markSuperseded(op, QStringLiteral("⏭ Not to be sent again: "));
         co_await putKept(failedBox, BoxKey(k), std::move(op));
@@ -1508,6 +1559,8 @@ QCoro::Task<Json> OfflineQueueManager::retryFailedOperations(std::optional<QSet<
         QList<BoxKey> copies;
         for (auto &[key, op] : mine) {
             // Discarded, or marked not to be sent again, since it was read: left as it is.
+            if (m_failedGoing.contains(key))
+                continue;
             if (failedBox->revision() != failedAt) {
                 const auto now = failedBox->getAs<QueuedOperation>(BoxKey(key));
                 if (!now || now->status == QLatin1String(kSupersededStatus))
@@ -1561,23 +1614,23 @@ QCoro::Task<Json> OfflineQueueManager::retryFailedOperations(std::optional<QSet<
 void OfflineQueueManager::clearFailedOperations(const std::optional<QSet<QString>> &only) {
     if (!m_failed || !m_failed->isOpen())
         return;
-    const QueueOwner owner = currentOwner();
     QList<BoxKey> keys;
-    for (const auto &[key, op] : failedEntries())
-        if (ownedByCurrent(op, owner) && (!only || only->contains(op.id)))
+    for (const auto &[key, summary] : ownedSummaries(true))
+        if (!only || only->contains(summary->listed.id))
             keys.append(BoxKey(key));
-    removeKeptNow(m_failed, keys);
+    removeFailedSoon(keys);
     Q_EMIT queueChanged();
 }
 
 bool OfflineQueueManager::discardOperation(const QString &id) {
     using namespace offline_queue_manager_detail;
     try {
-        for (const auto &[key, op] : failedEntries()) {
-            if (op.id != id || !ownedByCurrent(op, currentOwner()))
+        for (const auto &[key, summary] : ownedSummaries(true)) {
+            if (summary->listed.id != id)
                 continue;
-            removeKeptNow(m_failed, {BoxKey(key)});
-            snack(QStringLiteral("Discarded"), operationDescription(op.endpoint) + QStringLiteral(" was discarded"), kGrey90, 2000);
+            const QString endpoint = summary->listed.endpoint; // the summary goes with the record
+            removeFailedSoon({BoxKey(key)});
+            snack(QStringLiteral("Discarded"), operationDescription(endpoint) + QStringLiteral(" was discarded"), kGrey90, 2000);
             Q_EMIT queueChanged();
             return true;
         }
@@ -1585,6 +1638,50 @@ bool OfflineQueueManager::discardOperation(const QString &id) {
         Console::line(QStringLiteral("Error discarding operation: ") + what(e));
     }
     return false;
+}
+
+void OfflineQueueManager::removeFailedSoon(const QList<BoxKey> &keys) {
+    if (keys.isEmpty())
+        return;
+    for (const BoxKey &k : keys)
+        m_failedGoing.insert(k.toString());
+    fireAndForget(runRemoveFailed(keys), QStringLiteral("OfflineQueueManager discard"));
+}
+
+QCoro::Task<> OfflineQueueManager::runRemoveFailed(QList<BoxKey> keys) {
+    QPointer<OfflineQueueManager> alive(this);
+    const bool open = co_await storeSettled();
+    if (!open)
+        co_return;
+    bool removed = false;
+    {
+        const StoreTurn turn(this);
+        try {
+            if (m_failed && m_failed->isOpen()) {
+                ++m_failedRemovalsOut;
+                try {
+                    co_await removeKept(m_failed, keys);
+                } catch (...) {
+                    if (alive)
+                        --m_failedRemovalsOut;
+                    throw;
+                }
+                if (!alive)
+                    co_return;
+                --m_failedRemovalsOut;
+                removed = true;
+            }
+        } catch (const std::exception &e) {
+            Console::line(QStringLiteral("Error discarding operation: ") + offline_queue_manager_detail::what(e));
+        }
+        if (!alive)
+            co_return;
+        for (const BoxKey &k : std::as_const(keys))
+            m_failedGoing.remove(k.toString());
+    }
+    // Still kept: listed again.
+    if (!removed)
+        Q_EMIT queueChanged();
 }
 
 void OfflineQueueManager::clearCache() {

@@ -89,6 +89,10 @@ public:
     // Snapshots of the current owner's records, in key order.
     QList<QueuedOperation> getPendingOperations() const;
     QList<QueuedOperation> getFailedOperations() const;
+    // The same without their parameters, as the queue sheet and the failed operations list show
+    // them, taken from the records' summaries: no record is decoded for them.
+    QList<QueuedOperation> listedPendingOperations() const;
+    QList<QueuedOperation> listedFailedOperations() const;
     Json getSyncStatus() const;
     // The same, the records read and decoded on a worker (a file's text of 10 MB held the window
     // 8 to 12 ms a record): what the window's own paths (the offline bar) ask for.
@@ -183,8 +187,10 @@ private:
         bool superseded = false;
         QHash<QString, QString> fields; // top-level parameters of a short value, as text, trimmed
         QSet<QString> large;            // top-level parameters too long (or nested) to be held here
+        QueuedOperation listed;         // the record without its parameters, as lists show it
     };
-    // One box's summaries, true while the box is at `revision`: every write the queue makes keeps it
+    // One box's summaries, true while the box is at `revision` with no write on a worker (a record
+    // written there may be read from the file before the revision moves): every write the queue makes keeps it
     // so; any other write (or a failed one) leaves it behind, and it is taken again from the records.
     struct KeptIndex {
         std::weak_ptr<Box> box;
@@ -201,12 +207,21 @@ private:
     // Both indexes made true of the boxes now (taken again from the records when they are not).
     void indexesCurrent() const;
     QSet<QString> unsentValuesDecoded(const QString &endpoint, std::string_view field) const;
+    // The current owner's summaries of a box in key order (pending: integer keys, failed: text).
+    QList<std::pair<QString, const KeptSummary *>> ownedSummaries(bool failed) const;
     // The queue's writes of kept records, the indexes kept with them.
     QCoro::Task<qint64> addKept(std::shared_ptr<Box> box, QueuedOperation op);
     QCoro::Task<> putKept(std::shared_ptr<Box> box, BoxKey key, QueuedOperation op);
     QCoro::Task<> removeKept(std::shared_ptr<Box> box, QList<BoxKey> keys);
     void putKeptNow(const std::shared_ptr<Box> &box, const BoxKey &key, const QueuedOperation &op);
     void removeKeptNow(const std::shared_ptr<Box> &box, const QList<BoxKey> &keys);
+    // Failed records the user discarded: removed on a worker under a store turn (freeing a file's
+    // text of 10 MB and syncing held the window some 20 ms), left out of everything meanwhile. Cut
+    // off before the removal lands, a record is listed as failed again at the next start.
+    void removeFailedSoon(const QList<BoxKey> &keys);
+    QCoro::Task<> runRemoveFailed(QList<BoxKey> keys);
+    QSet<QString> m_failedGoing;
+    int m_failedRemovalsOut = 0; // runRemoveFailed's removals on a worker
     mutable KeptIndex m_pendingIndex;
     mutable KeptIndex m_failedIndex;
     QList<std::pair<qint64, QueuedOperation>> pendingEntries() const;

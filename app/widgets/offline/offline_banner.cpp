@@ -227,7 +227,7 @@ void OfflineBanner::refreshSheet() {
     auto *q = Di::tryFind<OfflineQueueManager>();
     if (!q)
         return;
-    m_sheet->refresh(q->getSyncStatus(), q->getPendingOperations(), q->getFailedOperations(), m_syncing);
+    m_sheet->refresh(q->getSyncStatus(), q->listedPendingOperations(), q->listedFailedOperations(), m_syncing);
 }
 
 void OfflineBanner::paintEvent(QPaintEvent *) {
@@ -335,7 +335,7 @@ QCoro::Task<> OfflineBanner::manualSync() {
             // Only writes that failed for good wait (the bar counts them): a sync leaves them, so
             // their dialog opens, where they are retried or discarded. Its notice lasts seconds,
             // and without this they could be neither once it had gone.
-            else if (auto *q = Di::tryFind<OfflineQueueManager>(); q && !q->getFailedOperations().isEmpty())
+            else if (auto *q = Di::tryFind<OfflineQueueManager>(); q && !q->listedFailedOperations().isEmpty())
                 fireAndForget(FailedOperationsDialog::show(), QStringLiteral("Failed operations"));
         }
         if (alive)
@@ -371,8 +371,8 @@ void OfflineBanner::showQueueDetails() {
     QList<QueuedOperation> failed;
     if (auto *q = Di::tryFind<OfflineQueueManager>()) {
         status = q->getSyncStatus();
-        pending = q->getPendingOperations();
-        failed = q->getFailedOperations();
+        pending = q->listedPendingOperations();
+        failed = q->listedFailedOperations();
     }
     QPointer<OfflineBanner> self(this);
     auto *sheet = new QueueDetailsSheet(status, pending, failed, m_syncing, [self] {

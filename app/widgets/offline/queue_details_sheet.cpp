@@ -377,7 +377,7 @@ QWidget *failedCard(const QueuedOperation &op, QWidget *parent, std::function<vo
 QCoro::Task<> FailedOperationsDialog::show() {
     using namespace queue_details_sheet_detail;
     auto *q = Di::tryFind<OfflineQueueManager>();
-    const QList<QueuedOperation> failed = q ? q->getFailedOperations() : QList<QueuedOperation>{};
+    const QList<QueuedOperation> failed = q ? q->listedFailedOperations() : QList<QueuedOperation>{};
     if (failed.isEmpty()) {
         snack(QStringLiteral("No Failed Operations"), QStringLiteral("All your changes have been saved successfully."), 0xE64CAF50);
         co_return;
