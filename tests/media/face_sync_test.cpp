@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
-#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -317,16 +315,15 @@ TEST_F(FaceSyncTest, AFirstDownloadOfAWholeSchoolDoesNotHoldTheWindow) {
         data.push_back(Json{{"person_id", id}, {"embeddings", Json::array({vector})}, {"enrolled_at", "2025-04-01 08:00:00"}});
     }
     backend.reply("face_getEmbeddings", Json{{"success", true}, {"server_time", "t1"}, {"data", data}});
-    QElapsedTimer gap;
-    gap.start();
-    qint64 longest = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
-    tick.start(5);
+    // The bound is on the window thread's own time in its longest turn, which other programs'
+    // turns on a loaded machine do not swell: a step of the writes takes about 12 ms here (Debug);
+    // the writes in one go take some 70 ms, the reply's items read here 90 ms, and a transaction
+    // per face 200 ms.
+    testutil::TurnWatch turn;
+    turn.start();
     EXPECT_EQ(await(sync.downloadEmbeddings(), 60000), kFaces);
-    longest = std::max(longest, gap.elapsed());
-    tick.stop();
-    EXPECT_LT(longest, testutil::stallBudgetMs(250)) << "the window was held for " << longest << " ms";
+    turn.stop();
+    EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(40)) << "the window's thread worked " << turn.longestCpuMs() << " ms in one turn";
 
     QHash<qint64, int> count;
     for (const FaceEmbeddingModel &r : FaceEmbeddingStore::all())
