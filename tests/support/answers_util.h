@@ -13,7 +13,7 @@ namespace testutil {
 // taken in may start the next request from a queued call or a short timer, so quiet means quiet
 // over a few turns and a few frames' time, not at one look. False when requests were still out at
 // the end of the time.
-inline bool waitForAnswers(int timeoutMs = 10000) {
+inline bool waitForAnswers(int timeoutMs = scaledWaitMs(10000)) {
     QElapsedTimer total, quiet;
     total.start();
     quiet.start();
@@ -33,7 +33,7 @@ inline bool waitForAnswers(int timeoutMs = 10000) {
 // Serves events until the program is quiet: every answer in and taken in, and the window idle after
 // it (drainEvents), again while that starts other requests. False when requests were still out at
 // the end of the time. Where a test keeps a reply out on purpose, drainEvents() alone is the wait.
-inline bool settle(int timeoutMs = 10000) {
+inline bool settle(int timeoutMs = scaledWaitMs(10000)) {
     QElapsedTimer total;
     total.start();
     do {

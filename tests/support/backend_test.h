@@ -31,7 +31,7 @@ protected:
 
     // Runs a task to completion (the test fails by exception when it does not finish in time).
     template <class T>
-    T await(QCoro::Task<T> task, int timeoutMs = 20000) {
+    T await(QCoro::Task<T> task, int timeoutMs = testutil::scaledWaitMs(20000)) {
         return testutil::await(std::move(task), timeoutMs);
     }
     // One call through the gateway's `send`.

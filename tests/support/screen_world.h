@@ -51,7 +51,7 @@ protected:
         return true;
     }
     // Whether a toast "title: message" of this text shows within the time.
-    bool toasted(const QString &text, int timeoutMs = 5000) {
+    bool toasted(const QString &text, int timeoutMs = testutil::scaledWaitMs(5000)) {
         return testutil::waitUntil([&] { return this->toastTexts().contains(text); }, timeoutMs);
     }
     // Serves events until the page has taken in all it was sent: every answer in (or given up),

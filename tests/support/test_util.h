@@ -12,12 +12,16 @@
 #include <qcoro/qcorotask.h>
 #include <stdexcept>
 
+#include "slow_build.h"
+
 namespace testutil {
-// Runs the event loop until the task finishes (or the time limit passes, which throws).
+// Runs the event loop until the task finishes (or the time limit passes, which throws). The
+// default limits of these waits are given in the normal build's terms (scaledWaitMs): an
+// instrumented build, a few times slower, gets as long in its own terms before a wait gives up.
 // The task's outcome lives in shared state: a task that times out and finishes later writes
 // into that state, never into the stack of a test that has already returned.
 template <class T>
-T await(QCoro::Task<T> task, int timeoutMs = 10000) {
+T await(QCoro::Task<T> task, int timeoutMs = scaledWaitMs(10000)) {
     struct State {
         std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
         std::exception_ptr error;
@@ -67,7 +71,7 @@ inline void serveEvents(int maxMs = 20) {
 // Serves events, a turn at a time as the program's loop does (serveEvents), until pred() holds or
 // the time runs out; returns pred().
 template <class Pred>
-bool waitUntil(Pred pred, int timeoutMs = 5000) {
+bool waitUntil(Pred pred, int timeoutMs = scaledWaitMs(5000)) {
     QElapsedTimer t;
     t.start();
     while (!pred() && t.elapsed() < timeoutMs)
@@ -94,7 +98,7 @@ constexpr int kIdleMs = 20;
 // deletions, and whatever they post in turn, until two turns in a row find nothing to serve (and at
 // least a frame's time has passed). Timers due later are left: an animation that runs on (a busy
 // spinner) does not hold it. False when events still came at the end of the time.
-inline bool drainEvents(int timeoutMs = 1000) {
+inline bool drainEvents(int timeoutMs = scaledWaitMs(1000)) {
     EventCount count;
     QElapsedTimer total;
     total.start();
