@@ -1,13 +1,12 @@
 // Large replies are read off the window's thread: the same records and the same failures as
 // small ones.
-#include <QElapsedTimer>
 #include <QThread>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "backend_test.h"
 #include "core/json_items.h"
 #include "services/channels/channel_services.h"
+#include "turn_watch.h"
 
 namespace gateway_large_reply_test {
 // A reply of `n` schools, about 300 bytes each: well above the size read on a worker.
@@ -108,25 +107,19 @@ TEST_F(LargeReplyTest, BodyOfMegabytesArrivesWholeAndInOrder) {
 TEST_F(LargeReplyTest, ALargeBodyUnderAnotherStatusIsReadOnAWorker) {
     const Json body = gateway_large_reply_test::schools(30000);
     const QByteArray bytes = dumpJson(body);
-    QElapsedTimer parse;
+    testutil::CpuStopwatch parse;
     parse.start();
     ASSERT_TRUE(tryParseJson(bytes).has_value());
-    const qint64 parseMs = parse.elapsed();
+    const qint64 parseMs = parse.elapsedMs();
     for (int status : {201, 404}) {
         backend.replyRaw("getV", status, bytes, "application/json");
-        QElapsedTimer gap;
-        gap.start();
-        qint64 longest = 0;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            longest = std::max(longest, gap.restart());
-        });
-        tick.start(5);
+        testutil::TurnWatch turn;
+        turn.start();
         const GatewayReply r = send(Json::object(), "getV");
-        longest = std::max(longest, gap.elapsed()); // the stretch after the last tick counts too
-        tick.stop();
+        testutil::serveEvents(); // a turn more: the stretch after the last one counts too
+        turn.stop();
         EXPECT_EQ(r.statusBody, body) << status;
-        EXPECT_LT(longest, std::max<qint64>(parseMs / 2, 50)) << status << ": the parse alone takes " << parseMs << " ms";
+        EXPECT_LT(turn.longestCpuMs(), std::max<qint64>(parseMs / 2, 50)) << status << ": the parse alone takes " << parseMs << " ms";
     }
     backend.replyRaw("getV", 404, "<html>" + bytes + "</html>", "text/html");
     EXPECT_TRUE(send(Json::object(), "getV").statusBody.is_null());
