@@ -3,7 +3,6 @@
 // widgets; the whereabouts filters and timeline on the test clock; term completion's dialog; and
 // the missing-marks input against the stand-in backend.
 #include <QImage>
-#include <QElapsedTimer>
 #include <QBuffer>
 #include <QComboBox>
 #include <QFile>
@@ -56,6 +55,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
+#include "turn_watch.h"
 
 namespace dashboard_sections_test_detail {
 Json j(const char *text) { return parseJson(QByteArray(text)); }
@@ -1149,11 +1149,11 @@ TEST_F(SectionsTest, TimelineOfAWholeSchoolPaintsWithoutAStall) {
     QCoreApplication::processEvents();
     QImage image(timeline.axis()->size(), QImage::Format_ARGB32_Premultiplied);
     timeline.axis()->render(&image); // warm the glyph cache
-    QElapsedTimer clock;
+    testutil::CpuStopwatch clock; // the thread's own work: other programs' turns do not count
     clock.start();
     for (int i = 0; i < 5; ++i)
         timeline.axis()->render(&image);
-    EXPECT_LT(clock.elapsed() / 5, 80) << "ms per paint"; // about 8 in a debug build; 270 before
+    EXPECT_LT(clock.elapsedMs() / 5, testutil::stallBudgetMs(80)) << "ms per paint"; // about 8 in a debug build; 270 before
     EXPECT_EQ(timeline.axis()->markerLefts().size(), 2000);
 }
 

@@ -14,7 +14,6 @@
 #include <QPdfDocument>
 #include <QPointer>
 #include <QScrollArea>
-#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTimer>
 #include <QStandardPaths>
@@ -39,6 +38,7 @@
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/input/k_switch.h"
 #include "page_column.h"
+#include "turn_watch.h"
 
 namespace exemptions_page_test_detail {
 Json exemption(int id, const char *status, const char *category, Json name, Json endDate = nullptr) {
@@ -126,18 +126,18 @@ TEST_F(ExemptionsPageTest, ABatchBuiltFarDownALongListTakesAboutAsLongAsTheFirst
     QList<qint64> took; // each batch's time, in order
     for (int i = 0; i < 100 && page->cards().size() < count; ++i) {
         const auto had = page->cards().size();
-        QElapsedTimer t;
+        testutil::CpuStopwatch t; // the thread's own work: other programs' turns do not count
         t.start();
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         QApplication::processEvents();
         QApplication::processEvents();
         if (page->cards().size() > had)
-            took << t.elapsed();
+            took << t.elapsedMs();
     }
     ASSERT_EQ(page->cards().size(), count);
     ASSERT_GE(took.size(), 8);
-    // The quickest of the last three against the slowest of the first three: a stall of a loaded
-    // machine lengthens one batch, while a list that grows slower lengthens all the late ones.
+    // The quickest of the last three against the slowest of the first three: a list that grows
+    // slower lengthens all the late ones.
     const qint64 first = std::max({took[0], took[1], took[2]});
     const qint64 last = std::min({took[took.size() - 1], took[took.size() - 2], took[took.size() - 3]});
     EXPECT_LT(last, 3 * first + 20) << "first batches " << first << " ms, last " << last << " ms";

@@ -4,7 +4,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
@@ -25,6 +24,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_modal.h"
 #include "widgets/text/kit_text.h"
+#include "turn_watch.h"
 
 namespace fee_statements_history_test {
 QStringList labelTexts(QWidget *root, const QString &name = {}) {
@@ -389,7 +389,7 @@ TEST_F(FeeStatementsTest, FiveYearsOfMonthlyStatementsStayQuick) {
     ASSERT_TRUE(testutil::waitUntil([&] { return page->transactions().size() == 1500; }, 20000));
     EXPECT_EQ(page->list()->transactions()->rowCount(), 1560);
     EXPECT_EQ(page->runningBalance(), Money::fromRand(59));
-    QElapsedTimer timer;
+    testutil::CpuStopwatch timer; // the thread's own work: other programs' turns do not count
     timer.start();
     for (int round = 0; round < 3; ++round)
         for (auto f : {FeeStatementFilter::Invoices, FeeStatementFilter::Payments, FeeStatementFilter::Adjustments, FeeStatementFilter::All}) {
@@ -397,7 +397,7 @@ TEST_F(FeeStatementsTest, FiveYearsOfMonthlyStatementsStayQuick) {
             page->list()->viewport()->repaint();
         }
     // Twelve refilters and repaints of a long history: far below a visible stall each.
-    EXPECT_LT(timer.elapsed(), 6000);
+    EXPECT_LT(timer.elapsedMs(), testutil::stallBudgetMs(6000));
 }
 
 class FeeHistoryTest : public FeeScreensTest {};

@@ -3,7 +3,6 @@
 #include "widgets/charts/k_pie_chart.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,6 +12,7 @@
 #include <limits>
 
 #include "widgets/style/app_style.h"
+#include "turn_watch.h"
 
 namespace kit_d_charts_test {
 QImage render(QWidget &w, QSize size = {400, 260}) {
@@ -134,14 +134,14 @@ TEST(KitCharts, AThousandCategoriesPaintAndHoverQuickly) {
     KBarChart chart;
     chart.setModel(m);
     chart.resize(1200, 400);
-    QElapsedTimer t;
+    testutil::CpuStopwatch t; // the thread's own work: other programs' turns do not count
     t.start();
     const QImage img = chart.grab().toImage();
     const QRectF bar = chart.barRect(1, 500);
     QMouseEvent move(QEvent::MouseMove, bar.center(), chart.mapToGlobal(bar.center()), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&chart, &move);
     chart.grab();
-    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_LT(t.elapsedMs(), testutil::stallBudgetMs(1000));
     EXPECT_FALSE(img.isNull());
     const QRectF plot = chart.plotRect();
     EXPECT_NEAR(bar.center().x(), plot.left() + plot.width() * 500.5 / 1000, plot.width() / 1000);
@@ -547,21 +547,21 @@ TEST(KitCharts, ThousandsOfSlicesPaintAndHoverQuickly) {
     KPieChart pie;
     pie.setModel(m);
     pie.resize(600, 600);
-    QElapsedTimer t;
+    testutil::CpuStopwatch t; // the thread's own work: other programs' turns do not count
     t.start();
     const QImage img = pie.grab().toImage();
-    EXPECT_LT(t.elapsed(), 3000); // drawing the slices themselves
+    EXPECT_LT(t.elapsedMs(), testutil::stallBudgetMs(3000)); // drawing the slices themselves
     const QRectF r = pie.pieRect();
     const auto at = [&](double deg) {
         const qreal a = qDegreesToRadians(deg);
         return QPointF(r.center().x() + r.width() * 0.4 * std::sin(a), r.center().y() - r.width() * 0.4 * std::cos(a));
     };
-    t.restart();
+    t.start();
     for (int k = 0; k < 40; ++k) {
         QMouseEvent move(QEvent::MouseMove, at(k * 9.0), pie.mapToGlobal(at(k * 9.0)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(&pie, &move);
     }
-    EXPECT_LT(t.elapsed(), 500);
+    EXPECT_LT(t.elapsedMs(), testutil::stallBudgetMs(500));
     EXPECT_FALSE(img.isNull());
     for (int i : {0, 1, 2, 3, 4, 5, 1000, 2999, n - 2, n - 1}) {
         const double before = 3.0 * (i / 3) + (i % 3 == 2 ? 1 : 0); // the values of the slices before i
