@@ -84,10 +84,18 @@ TEST(QueuedOperationRecord, AFilesTextIsStoredAndReadBackQuickly) {
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
         return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
     };
-    const qint64 start = cpuMs();
-    const QByteArray bytes = QueuedOperation::encode(op);
-    const QueuedOperation back = QueuedOperation::decode(bytes);
-    const qint64 took = cpuMs() - start;
+    // The least of three rounds: on a loaded machine the kernel's time for the pages of these large
+    // copies, which counts as the thread's own, can lengthen one of them; a slow conversion
+    // lengthens each.
+    qint64 took = 0;
+    QueuedOperation back;
+    for (int round = 0; round < 3; ++round) {
+        const qint64 start = cpuMs();
+        const QByteArray bytes = QueuedOperation::encode(op);
+        back = QueuedOperation::decode(bytes);
+        const qint64 roundMs = cpuMs() - start;
+        took = round == 0 ? roundMs : std::min(took, roundMs);
+    }
     EXPECT_LT(took, testutil::stallBudgetMs(120)) << "storing and reading the record took " << took << " ms";
     EXPECT_TRUE(back.params == op.params);
     EXPECT_EQ(back.params.begin().key(), "learner_id");
