@@ -8409,6 +8409,29 @@ TEST_F(SampleBackendTest, EachPaymentAndCreditIsOfAnInvoiceOfItsOwnFamily) {
     }
 }
 
+// The journal is numbered in the order its entries were made: "Opening balances brought forward",
+// dated three months back, was JE-000008, after the entries of the weeks since.
+TEST_F(SampleBackendTest, TheJournalsNumbersFollowItsDays) {
+    for (const QDate today : {QDate(2027, 1, 3), kASchoolDay}) {
+        SCOPED_TRACE(today.toString(Qt::ISODate).toStdString());
+        startOn(today);
+        for (const char *sid : {"501", "502"}) {
+            SCOPED_TRACE(sid);
+            std::map<std::string, std::string> dayOf; // entry number -> its day
+            for (const Json &e : Json(staffCall({{"path", "acc_getJournalEntries"}, {"SID", sid}}).body["data"]))
+                dayOf[e["entry_number"].get<std::string>()] = e["entry_date"].get<std::string>();
+            ASSERT_GE(dayOf.size(), 6u);
+            EXPECT_EQ(dayOf.begin()->first, "JE-000001");
+            EXPECT_EQ(std::prev(dayOf.end())->first, QStringLiteral("JE-%1").arg(dayOf.size(), 6, 10, QLatin1Char('0')).toStdString());
+            std::string previous;
+            for (const auto &[number, day] : dayOf) {
+                EXPECT_LE(previous, day) << number;
+                previous = day;
+            }
+        }
+    }
+}
+
 // The collection cases had made-up balances, and most named invoices of families that owe nothing
 // (INV-40003 at the primary school, a family with no invoice at all): each case is on an open
 // invoice of the family it names, for what that invoice still owes, and follows it when a credit pays

@@ -118,6 +118,13 @@ bool SampleAccounting::load(const QString &fixturesDir, QString *error) {
             if (e.value("status", Json()) != Json("draft"))
                 e["posted_at"] = (day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 09:05:00")).toStdString();
         }
+        // The journal is numbered in the order its entries were made: by their days (the seed's
+        // order within a day), whatever order the seed lists them in.
+        std::stable_sort(book["journal_entries"].begin(), book["journal_entries"].end(),
+                         [](const Json &x, const Json &y) { return x["entry_date"].get<std::string>() < y["entry_date"].get<std::string>(); });
+        int number = 0;
+        for (Json &e : book["journal_entries"])
+            e["entry_number"] = QStringLiteral("JE-%1").arg(++number, 6, 10, QLatin1Char('0')).toStdString();
         SampleSupport::dateFromToday(book, today);
         if (!extend(book, fixturesDir, error))
             return false;
