@@ -8432,6 +8432,37 @@ TEST_F(SampleBackendTest, TheJournalsNumbersFollowItsDays) {
     }
 }
 
+// A family's fee book takes money on office days too: its card payment ("today-15"), its plan's
+// instalment paid with it and the monthly tuition paid on the 5th or 6th fell on weekends and in the
+// year-end break. Each is on an office day no later than today, on or after its invoice's issue.
+TEST_F(SampleBackendTest, AFamilysFeeBookTakesMoneyOnOfficeDays) {
+    const auto day = [](const Json &v) { return QDate::fromString(QString::fromStdString(v.get<std::string>()).left(10), Qt::ISODate); };
+    for (const QDate today : {QDate(2027, 1, 3), QDate(2027, 4, 4), QDate(2027, 7, 11), kASchoolDay}) {
+        SCOPED_TRACE(today.toString(Qt::ISODate).toStdString());
+        startOn(today);
+        for (const char *sid : {"501", "502"}) {
+            SCOPED_TRACE(sid);
+            std::map<qint64, QDate> issuedOn;
+            for (const Json &s : Json(feeCall({{"path", "fees_getStatements"}, {"SID", sid}}).body["data"]))
+                for (const Json &i : s["invoices"])
+                    issuedOn[i["invoice_id"].get<qint64>()] = day(i["issue_date"]);
+            const Json payments = feeCall({{"path", "fees_getPaymentHistory"}, {"SID", sid}}).body["data"];
+            ASSERT_GE(payments.size(), 3u);
+            for (const Json &p : payments) {
+                const QDate on = day(p["payment_date"]);
+                EXPECT_TRUE(schoolsOpenOn(on) && on <= today) << p.dump();
+                EXPECT_TRUE(schoolsOpenOn(day(p.value("created_at", p["payment_date"])))) << p.dump();
+                EXPECT_GE(on, issuedOn[p["invoice_id"].get<qint64>()]) << p.dump();
+            }
+            for (const Json &plan : Json(feeCall({{"path", "fees_getPaymentPlans"}, {"SID", sid}, {"parent_id", "4002"}}).body["data"]))
+                for (const Json &k : plan.value("installments", Json::array()))
+                    if (k.contains("paid_date")) {
+                        EXPECT_TRUE(schoolsOpenOn(day(k["paid_date"]))) << k.dump();
+                    }
+        }
+    }
+}
+
 // The collection cases had made-up balances, and most named invoices of families that owe nothing
 // (INV-40003 at the primary school, a family with no invoice at all): each case is on an open
 // invoice of the family it names, for what that invoice still owes, and follows it when a credit pays

@@ -99,8 +99,11 @@ void SampleFeeHistory::extend(Json &book, QDate today) {
         const QString title = QStringLiteral("Tuition – ") + english.toString(month, QStringLiteral("MMMM yyyy"));
         const Money paid = back >= 2 ? tuition : back == 1 ? Money::fromRand(1000) : Money();
         book["invoices"].push_back(d::invoice(f, id, title, month, month.addDays(6), tuition, paid));
-        if (!paid.isZero())
-            book["payments"].push_back(d::payment(f, paymentId++, id, paid, month.addDays(back == 1 ? 5 : 4), back % 2 ? "eft" : "card"));
+        // Paid on the first office day from the 5th (the 6th last month), never after today.
+        if (!paid.isZero()) {
+            const QDate paidOn = std::min(SampleSupport::schoolDaysAfter(month.addDays(back == 1 ? 4 : 3), 1), SampleSupport::schoolDaysBefore(today, 0));
+            book["payments"].push_back(d::payment(f, paymentId++, id, paid, paidOn, back % 2 ? "eft" : "card"));
+        }
         ++id;
         if (back == 1) {
             const QDate fined = month.addDays(14);

@@ -289,6 +289,33 @@ bool SampleFees::load(const QString &fixturesDir, QString *error) {
                 row["school_id"] = text(sid).toInt();
         b.data["settings"]["school_id"] = text(sid).toInt();
         SampleSupport::dateFromToday(b.data, today);
+        // Invoices are raised and money taken on the office's days (the schools' days): a seeded
+        // day of either is the office day on or before it, its time kept; an invoice moved so is
+        // due as many days after its issue as before.
+        const auto onAnOfficeDay = [](Json &row, std::initializer_list<const char *> keys) {
+            for (const char *key : keys) {
+                const QString stamp = text(row.value(key, Json()));
+                const QDate day = QDate::fromString(stamp.left(10), Qt::ISODate);
+                if (day.isValid())
+                    row[key] = SampleSupport::schoolDaysBefore(day, 0).toString(Qt::ISODate) + stamp.mid(10);
+            }
+        };
+        if (b.data.contains("invoices"))
+            for (Json &i : b.data["invoices"]) {
+                const QDate seeded = QDate::fromString(text(i.value("issue_date", Json())).left(10), Qt::ISODate);
+                const QDate due = QDate::fromString(text(i.value("due_date", Json())).left(10), Qt::ISODate);
+                onAnOfficeDay(i, {"issue_date", "created_at", "updated_at"});
+                if (seeded.isValid() && due.isValid())
+                    i["due_date"] = due.addDays(seeded.daysTo(SampleSupport::schoolDaysBefore(seeded, 0))).toString(Qt::ISODate);
+            }
+        if (b.data.contains("payments"))
+            for (Json &p : b.data["payments"])
+                onAnOfficeDay(p, {"payment_date", "created_at"});
+        if (b.data.contains("payment_plans"))
+            for (Json &plan : b.data["payment_plans"])
+                if (plan.contains("installments"))
+                    for (Json &k : plan["installments"])
+                        onAnOfficeDay(k, {"paid_date"});
         SampleFeeHistory::extend(b.data, today);
         m_books.insert(text(sid), b);
     }
