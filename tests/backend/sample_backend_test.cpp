@@ -8409,6 +8409,149 @@ TEST_F(SampleBackendTest, EachPaymentAndCreditIsOfAnInvoiceOfItsOwnFamily) {
     }
 }
 
+// The fee office's register on several days (the year-end break among them): each invoice is
+// issued and due on an office day, late by the days since its due date ("issued" only when not
+// yet due), and paid only on or after its issue; the office's statement lists the register's
+// payments that brought money in, each once (it made up one EFT payment per invoice dated ten days
+// after its issue, whatever the day), so every invoice there owes its total less its payments and
+// the statement leaves owing what the outstanding report does. A credit applied is a line of its
+// own, and a reversal takes its payment off the statement.
+TEST_F(SampleBackendTest, TheOfficesStatementIsItsRegisterOnOfficeDays) {
+    const auto amount = [](const Json &v) { return Money::parse(v).value_or(Money()); };
+    const auto day = [](const Json &v) { return QDate::fromString(QString::fromStdString(v.get<std::string>()).left(10), Qt::ISODate); };
+    for (const QDate today : {QDate(2027, 1, 3), QDate(2027, 4, 4), kASchoolDay}) {
+        SCOPED_TRACE(today.toString(Qt::ISODate).toStdString());
+        startOn(today);
+        for (const char *sid : {"501", "502"}) {
+            SCOPED_TRACE(sid);
+            const auto check = [&](const char *when) {
+                SCOPED_TRACE(when);
+                std::map<qint64, Json> issued; // the register's invoices, by id
+                Money outstanding;
+                const Json open = staffCall({{"path", "fees_getFeeReport"}, {"SID", sid}, {"report_type", "outstanding"}}).body["data"];
+                for (const Json &i : open)
+                    outstanding += amount(i["balance_due"]);
+                std::map<qint64, Money> paidOn;
+                std::set<qint64> registered;
+                for (const Json &p : Json(staffCall({{"path", "fees_getPaymentHistory"}, {"SID", sid}}).body["data"]))
+                    if (p["status"] == "completed") {
+                        registered.insert(p["payment_id"].get<qint64>());
+                        paidOn[p["invoice_id"].get<qint64>()] += amount(p["amount"]);
+                    }
+                const Json statements = staffCall({{"path", "fees_getStatements"}, {"SID", sid}}).body["data"];
+                ASSERT_FALSE(statements.empty());
+                std::map<qint64, Money> listed;
+                std::set<qint64> seen;
+                for (const Json &s : statements) {
+                    for (const Json &i : s["invoices"])
+                        issued[i["invoice_id"].get<qint64>()] = i;
+                    for (const Json &p : s["payments"]) {
+                        listed[p["invoice_id"].get<qint64>()] += amount(p["amount"]);
+                        if (p["payment_method"] == "credit")
+                            continue;
+                        EXPECT_TRUE(registered.count(p["payment_id"].get<qint64>())) << p.dump();
+                        EXPECT_TRUE(seen.insert(p["payment_id"].get<qint64>()).second) << p.dump();
+                    }
+                }
+                EXPECT_EQ(seen, registered);
+                EXPECT_EQ(amount(statements.back()["closing_balance"]), outstanding);
+                for (const auto &[id, i] : issued) {
+                    EXPECT_EQ(listed[id], amount(i["total_amount"]) - amount(i["balance_due"])) << i.dump();
+                    const QDate on = day(i["issue_date"]), due = day(i["due_date"]);
+                    EXPECT_TRUE(schoolsOpenOn(on) && on <= today) << i.dump();
+                    EXPECT_TRUE(schoolsOpenOn(due) && on < due) << i.dump();
+                    if (amount(i["balance_due"]).isZero())
+                        continue;
+                    EXPECT_EQ(i["days_overdue"], std::max<qint64>(0, due.daysTo(today))) << i.dump();
+                    EXPECT_EQ(i["status"] == "issued", due >= today) << i.dump();
+                    if (due < today) {
+                        EXPECT_NE(i["status"], "paid") << i.dump();
+                    }
+                }
+                for (const Json &p : Json(staffCall({{"path", "fees_getPaymentHistory"}, {"SID", sid}}).body["data"]))
+                    if (p["status"] == "completed") {
+                        EXPECT_GE(day(p["payment_date"]), day(issued[p["invoice_id"].get<qint64>()]["issue_date"])) << p.dump();
+                    }
+            };
+            check("as seeded");
+            // Reopened by reversals: the settled invoices they reopen are late when their due date has passed.
+            const Json payments = staffCall({{"path", "fees_getPaymentHistory"}, {"SID", sid}}).body["data"];
+            int reversed = 0;
+            for (const Json &p : payments)
+                if (p["status"] == "completed" && reversed++ < 12) {
+                    ASSERT_EQ(staffCall({{"path", "fees_reversePayment"}, {"SID", sid}, {"payment_id", dumpJson(p["payment_id"])}, {"reason", "test"}})
+                                  .body["success"],
+                              true);
+                }
+            const Json credits = staffCall({{"path", "fees_getAccountCredits"}, {"SID", sid}}).body["data"];
+            ASSERT_FALSE(credits.empty());
+            bool applied = false;
+            for (const Json &i : Json(staffCall({{"path", "fees_getFeeReport"}, {"SID", sid}, {"report_type", "outstanding"}}).body["data"]))
+                if (!applied && i["parent_id"] == credits[0]["parent_id"])
+                    applied = staffCall({{"path", "fees_applyCredit"}, {"SID", sid}, {"credit_id", dumpJson(credits[0]["credit_id"])},
+                                         {"invoice_id", dumpJson(i["invoice_id"])}, {"amount", "1.00"}})
+                                  .body["success"] == Json(true);
+            EXPECT_TRUE(applied);
+            check("after reversals and a credit");
+        }
+    }
+}
+
+// The office confirming a payment at the office above what its invoice owes: the register recorded
+// all of it while the invoice dropped only by what it owed, so the register's payments came to more
+// than the invoice had been paid and the rest was nowhere. The payment is what the invoice owed and
+// the rest the family's account credit.
+TEST_F(SampleBackendTest, AnOfficePaymentAboveWhatItsInvoiceOwesLeavesTheRestAsACredit) {
+    const QPair<QString, QString> finance{"token", sessionOf("1204")};
+    const auto amount = [](const Json &v) { return Money::parse(v).value_or(Money()); };
+    const auto stats = [&] { return call({{"path", "fees_getFeeDashboardStats"}, {"SID", "502"}, finance}).body["data"]; };
+    const auto creditsOf = [&](const Json &parent) {
+        Money sum;
+        for (const Json &c : Json(call({{"path", "fees_getAccountCredits"}, {"SID", "502"}, finance}).body["data"]))
+            if (c["parent_id"] == parent)
+                sum += amount(c["balance"]);
+        return sum;
+    };
+    const auto invoiceOf = [&](const Json &id) {
+        for (const Json &s : Json(call({{"path", "fees_getStatements"}, {"SID", "502"}, finance}).body["data"]))
+            for (const Json &i : s["invoices"])
+                if (i["invoice_id"] == id)
+                    return i;
+        return Json();
+    };
+    const auto paidOn = [&](const Json &id) {
+        Money sum;
+        for (const Json &p : Json(call({{"path", "fees_getPaymentHistory"}, {"SID", "502"}, finance}).body["data"]))
+            if (p["invoice_id"] == id && p["status"] == "completed")
+                sum += amount(p["amount"]);
+        return sum;
+    };
+    const Json learners = call({{"path", "fees_getUninvoicedLearners"}, {"SID", "502"}, {"period", "month"}, finance}).body["data"]["learners"];
+    ASSERT_FALSE(learners.empty());
+    const Answer raised = call({{"path", "fees_createInvoice"}, {"SID", "502"}, finance, {"learner_id", learners[0]["learner_id"].get<QString>()},
+                                {"items[0][fee_structure_id]", "1"}, {"items[0][unit_price]", "1000.00"}});
+    ASSERT_EQ(raised.body["data"]["success"], true) << raised.body.dump();
+    const Json invoiceId = raised.body["data"]["invoice_id"];
+    const Json parent = invoiceOf(invoiceId)["parent_id"];
+    const Money creditBefore = creditsOf(parent);
+    const Json owing = stats();
+    const Json order = call({{"path", "payments_initiatePayment"}, {"SID", "502"}, {"purchase_type", "school_fees"}, {"total_amount", "1250.00"},
+                             {"invoice_id", QString::number(invoiceId.get<qint64>())}, {"payment_method", "manual"},
+                             {"token", "sample-session-parent-1003"}})
+                           .body;
+    ASSERT_EQ(order["success"], true) << order.dump();
+    ASSERT_EQ(call({{"path", "payments_confirmManualPayment"}, {"SID", "502"}, finance, {"invoice_id", order["data"]["invoice_number"].get<QString>().mid(4)}})
+                  .body["data"]["success"],
+              true);
+    EXPECT_EQ(invoiceOf(invoiceId)["status"], "paid");
+    EXPECT_EQ(paidOn(invoiceId), Money::fromRand(1000));
+    EXPECT_EQ(creditsOf(parent), creditBefore + Money::fromRand(250));
+    EXPECT_EQ(stats()["total_collected"].get<double>(), owing["total_collected"].get<double>() + 1000.0);
+
+    // The sample family's own book took none of it.
+    EXPECT_EQ(feeCall({{"path", "fees_getPaymentHistory"}, {"SID", "502"}}).body["data"].size(), 7u);
+}
+
 // The journal is numbered in the order its entries were made: "Opening balances brought forward",
 // dated three months back, was JE-000008, after the entries of the weeks since.
 TEST_F(SampleBackendTest, TheJournalsNumbersFollowItsDays) {

@@ -28,42 +28,54 @@ QString date(int daysAgo) { return SampleSupport::today().addDays(-daysAgo).toSt
 // A deterministic spread of amounts in cents.
 qint64 amountCents(int i, int seed) { return (((i * 7919 + seed * 104729) % 4600) + 150) * 100 + ((i * 37) % 4) * 25; }
 
+Json *findById(Json &list, const char *key, qint64 id) {
+    for (Json &item : list)
+        if (item.value(key, Json()).is_number_integer() && item[key].get<qint64>() == id)
+            return &item;
+    return nullptr;
+}
+
 // The school's account as the office's own Fees page shows it under the hub's outstanding total:
-// each open invoice at its full amount and what has been paid on it, so the statement leaves
-// owing exactly what the hub's figures say is outstanding (a credit applied lowers both).
+// each invoice at its full amount and the register's payments that brought money in on it, so the
+// statement leaves owing exactly what the hub's figures say is outstanding. What an account credit
+// paid off an invoice, which the register holds no payment of, is a credit line of its own.
 Json officeStatements(const Json &d) {
     using SampleSupport::amountOf;
     using SampleSupport::text;
     Json book{{"invoices", Json::array()}, {"payments", Json::array()}};
-    const QDate today = SampleSupport::today();
+    QHash<qint64, Json> numberOf; // invoice id -> its number
+    for (const Json &i : d["invoices"])
+        numberOf.insert(i.value("invoice_id", qint64(0)), i.value("invoice_number", Json()));
+    QHash<qint64, Money> paidOn; // invoice id -> what its register payments brought in
+    for (const Json &p : d["payments"]) {
+        if (!SampleSupport::broughtIn(p))
+            continue;
+        const qint64 id = p.value("invoice_id", qint64(0));
+        paidOn[id] += amountOf(p, "amount");
+        Json row = p;
+        row["invoice_number"] = numberOf.value(id);
+        book["payments"].push_back(row);
+    }
     for (const Json &i : d["invoices"]) {
         const Money total = amountOf(i, "total_amount"), owed = amountOf(i, "balance_due");
         Json invoice = i;
         invoice["net_amount"] = total.toJson();
         invoice["description"] = QStringLiteral("School fees: ") + text(i.value("learner_name", Json()));
         book["invoices"].push_back(invoice);
-        if (total <= owed)
+        const Money credited = total - owed - paidOn.value(i.value("invoice_id", qint64(0)));
+        if (credited <= Money())
             continue;
-        const QDate issued = QDate::fromString(text(i.value("issue_date", Json())), Qt::ISODate);
-        const QDate paidOn = issued.isValid() ? std::min(issued.addDays(10), today) : today;
-        // Numbered from its invoice's id, so each school's are its own (as its invoices are).
         book["payments"].push_back(Json{{"payment_id", 100000 + i.value("invoice_id", qint64(0))},
                                         {"invoice_id", i.value("invoice_id", Json())},
                                         {"invoice_number", i.value("invoice_number", Json())},
                                         {"parent_id", i.value("parent_id", Json())},
-                                        {"amount", (total - owed).toJson()},
-                                        {"payment_method", "eft"},
-                                        {"payment_date", paidOn.toString(Qt::ISODate)},
-                                        {"status", "completed"}});
+                                        {"amount", credited.toJson()},
+                                        {"payment_method", "credit"},
+                                        {"payment_date", SampleSupport::today().toString(Qt::ISODate)},
+                                        {"status", "completed"},
+                                        {"notes", "Account credit applied"}});
     }
     return SampleFeeHistory::statements(book);
-}
-
-Json *findById(Json &list, const char *key, qint64 id) {
-    for (Json &item : list)
-        if (item.value(key, Json()).is_number_integer() && item[key].get<qint64>() == id)
-            return &item;
-    return nullptr;
 }
 
 // An open invoice's balance moved by a reversal (more owed) or a credit (less owed): what it owes,
@@ -74,11 +86,37 @@ void moveBalance(Json &invoice, Money owedMore) {
     invoice["balance_due"] = balance.toJson();
     invoice["amount"] = balance.toJson();
     invoice["amount_paid"] = (paid.cents() > 0 ? paid : Money()).toJson();
+    // Reopened or not, an invoice that owes is late by the days since its due date.
+    const QDate due = QDate::fromString(SampleSupport::text(invoice.value("due_date", Json())).left(10), Qt::ISODate);
+    const qint64 late = balance.isZero() || !due.isValid() ? 0 : std::max<qint64>(0, due.daysTo(SampleSupport::today()));
+    invoice["days_overdue"] = late;
     if (balance.isZero())
         invoice["status"] = "paid";
     else if (invoice["status"] == Json("paid"))
-        invoice["status"] = invoice.value("days_overdue", 0) > 0 ? "overdue" : "issued";
+        invoice["status"] = late > 0 ? "overdue" : "issued";
 }
+
+// Money brought in on an open invoice of the register `d`: the invoice takes what it owes and the
+// rest is the family's account credit (numbered from `nextId`), so a payment is never recorded
+// as more than its invoice dropped by and nothing handed in is lost. What the invoice took.
+Money takePayment(Json &d, int &nextId, Json &invoice, Money amount) {
+    const Money owed = Money::read(invoice["balance_due"]);
+    const Money taken = std::min(amount, owed);
+    if (amount > taken)
+        d["credits"].push_back(Json{{"credit_id", nextId++},
+                                    {"parent_id", invoice.value("parent_id", Json())},
+                                    {"parent_name", invoice.value("parent_name", Json())},
+                                    {"amount", (amount - taken).toJson()},
+                                    {"amount_used", 0.0},
+                                    {"balance", (amount - taken).toJson()},
+                                    {"source_type", "overpayment"},
+                                    {"source_invoice_number", invoice.value("invoice_number", Json())},
+                                    {"status", "available"},
+                                    {"created_at", SampleSupport::now()}});
+    moveBalance(invoice, -taken);
+    return taken;
+}
+
 } // namespace sample_fee_collections_detail
 
 Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &grades, qint64 tuitionCents, const Json &classList,
@@ -121,8 +159,15 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
         // Every third family owes money on an invoice that is due or overdue (the first of its
         // three), issued `issuedAgo` days ago.
         const bool owes = f % 3 == 0;
-        const int overdue = (f * 17) % 120 - 10; // -10 (not yet due) .. 109 days overdue
-        const int issuedAgo = overdue + 30;
+        // Due -10 (not yet) .. 109 days ago and issued 30 days before, each on an office day:
+        // a day past is taken back to the office day on or before it, one to come on to the
+        // office day on or after it.
+        const int dueAgo = (f * 17) % 120 - 10;
+        const QDate dueDay = dueAgo >= 0 ? SampleSupport::schoolDaysBefore(SampleSupport::today().addDays(-dueAgo), 0)
+                                         : SampleSupport::schoolDaysAfter(SampleSupport::today().addDays(-dueAgo - 1), 1);
+        const QDate issueDay = SampleSupport::schoolDaysBefore(dueDay.addDays(-30), 0);
+        const int overdue = int(dueDay.daysTo(SampleSupport::today()));
+        const int issuedAgo = int(issueDay.daysTo(SampleSupport::today()));
         // Four payments a family over half a year, one in forty reversed. An owing family's first
         // payment made since its open invoice was issued is part of what it paid on it; the others
         // pay the family's two settled invoices (the second and third of its three) in turn.
@@ -174,8 +219,8 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
                                     {"amount_paid", paidOnOpen.toJson()},
                                     {"balance_due", Money::fromCents(balance).toJson()},
                                     {"status", status},
-                                    {"issue_date", date(issuedAgo)},
-                                    {"due_date", date(overdue)},
+                                    {"issue_date", issueDay.toString(Qt::ISODate)},
+                                    {"due_date", dueDay.toString(Qt::ISODate)},
                                     {"student", learner},
                                     {"grade", grade},
                                     {"amount", Money::fromCents(balance).toJson()},
@@ -204,7 +249,10 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
             }
             if (paid.isZero())
                 continue;
-            const QDate issued = QDate::fromString(first, Qt::ISODate).addDays(-10);
+            // Issued on the office day ten days or more before its first payment, due on the
+            // office day 30 days or more after that.
+            const QDate issued = SampleSupport::schoolDaysBefore(QDate::fromString(first, Qt::ISODate).addDays(-10), 0);
+            const QDate due = SampleSupport::schoolDaysAfter(issued.addDays(29), 1);
             invoices.push_back(Json{{"invoice_id", id},
                                     {"invoice_number", SampleSupport::invoiceNumber(QStringLiteral("INV-"), id)},
                                     {"parent_id", firstParentId + f},
@@ -215,7 +263,7 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
                                     {"balance_due", 0.0},
                                     {"status", "paid"},
                                     {"issue_date", issued.toString(Qt::ISODate)},
-                                    {"due_date", issued.addDays(30).toString(Qt::ISODate)},
+                                    {"due_date", due.toString(Qt::ISODate)},
                                     {"student", learner},
                                     {"grade", child.grade},
                                     {"amount", 0.0},
@@ -464,18 +512,18 @@ bool SampleFeeCollections::recordOfficePayment(const QString &sid, const QString
     qint64 next = 50000;
     for (const Json &p : d["payments"])
         next = std::max(next, p.value("payment_id", 0LL) + 1);
+    const Money taken = takePayment(d, it->nextId, *invoice, amount);
     // Newest first, as the register lists its payments.
     d["payments"].insert(d["payments"].begin(),
                          Json{{"payment_id", next},
                               {"payment_reference", SampleSupport::paymentReference(next)},
                               {"invoice_id", id},
                               {"parent_id", invoice->value("parent_id", Json())},
-                              {"amount", amount.toJson()},
+                              {"amount", taken.toJson()},
                               {"payment_method", "cash"},
                               {"payment_date", SampleSupport::today().toString(Qt::ISODate)},
                               {"status", "completed"},
                               {"notes", SampleSupport::text(invoice->value("learner_name", Json())) + QStringLiteral(" - paid at the office")}});
-    moveBalance(*invoice, -std::min(amount, Money::read((*invoice)["balance_due"])));
     return true;
 }
 

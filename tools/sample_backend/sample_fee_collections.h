@@ -31,8 +31,9 @@ public:
     // without a book.
     qint64 noteInvoice(const QString &sid, const Json &invoice, const Json &learner);
     // A pay-at-office payment the school's fee office confirmed for the invoice with that id: when
-    // the register holds the invoice, the payment is in the register and the invoice owes that much
-    // less (never below nothing). False when the register has no such invoice, or it owes nothing.
+    // the register holds the invoice, the register records what the invoice owed of it (the invoice
+    // owes that much less) and any more as the family's account credit. False when the register
+    // has no such invoice, or it owes nothing.
     bool recordOfficePayment(const QString &sid, const QString &invoiceId, Money amount);
     // The user a session token is of (empty for none) and the roles users hold at each school: the
     // office is the school's administrators and finance officers, in a session.
