@@ -2833,6 +2833,26 @@ TEST_F(SampleBackendTest, EachSchoolsBankAccountsAreItsOwn) {
     EXPECT_TRUE(both.empty()) << both.size() << " bank accounts at both schools, the first " << (both.empty() ? "" : both.front());
 }
 
+// The fee settings' bank details (printed on invoices and statements for parents to pay into)
+// name the school's own main bank account: both schools named one made-up account that was
+// neither school's.
+TEST_F(SampleBackendTest, FeeSettingsBankDetailsNameTheSchoolsPrimaryBankAccount) {
+    for (const char *sid : {"501", "502"}) {
+        SCOPED_TRACE(sid);
+        const QString details = feeCall({{"path", "fees_getSettings"}, {"SID", sid}}).body["data"]["bank_details"].get<QString>();
+        const Json banks = staffCall({{"path", "acc_getBankAccounts"}, {"SID", sid}}).body["data"];
+        int primaries = 0;
+        for (const Json &b : banks) {
+            if (b.value("is_primary", Json(0)) != Json(1))
+                continue;
+            ++primaries;
+            for (const char *key : {"bank_name", "account_number", "branch_code"})
+                EXPECT_TRUE(details.contains(b[key].get<QString>())) << details.toStdString() << " lacks " << b[key];
+        }
+        EXPECT_EQ(primaries, 1);
+    }
+}
+
 // Each active bank account holds what its ledger account holds: the ledger had no opening
 // balances, so Bank - Cheque Account stood at -R 33,950.50 beside R 91,299.50 at the bank and the
 // savings account's ledger account at nothing beside R 23,260.00.
