@@ -4884,6 +4884,37 @@ TEST_F(SampleBackendTest, TheAuditLogNamesTheSchoolsOwnLearners) {
     }
 }
 
+// The marks audit log's seeded changes are each by the teacher of the learner's class in that
+// subject: the primary school's log had Mrs Mokoena (Maths 6A, Life Skills 7A) marking 4A's
+// Mathematics, which Ms Fourie teaches.
+TEST_F(SampleBackendTest, TheAuditLogsChangesAreByTheTeacherOfTheLearnersSubjectClass) {
+    for (const char *sid : {"501", "502"}) {
+        SCOPED_TRACE(sid);
+        std::multimap<std::string, std::string> registerOf; // learner's name -> register
+        const Json learners = call({{"path", "getChannelLearners"}, principalSession, {"SID", sid}}).body["data"];
+        for (const Json &l : learners)
+            registerOf.emplace(l["FullName"].get<std::string>(), l.value("RegKlas", std::string()));
+        const Json classes = call({{"path", "getClasses"}, principalSession, {"SID", sid}}).body["data"];
+        ASSERT_FALSE(classes.empty());
+        const auto teaches = [&](const Json &e) {
+            const auto [from, to] = registerOf.equal_range(e["learnerName"].get<std::string>());
+            for (auto it = from; it != to; ++it)
+                for (const Json &c : classes)
+                    if (c["TID"] == e["teacherId"] && c["Subject_ID"] == e["subjectId"] && c["Register"] == it->second)
+                        return true;
+            return false;
+        };
+        const Json log = call({{"path", "getMarksAuditLog"}, {"SID", sid}, adminSessionAt(sid), {"pageIndex", "0"}, {"pageSize", "200"}}).body["data"]["entries"];
+        ASSERT_GE(log.size(), 40u);
+        std::set<std::string> named;
+        for (const Json &e : log) {
+            EXPECT_TRUE(teaches(e)) << e.dump();
+            named.insert(e["learnerName"].get<std::string>());
+        }
+        EXPECT_GE(named.size(), 10u) << "the changes are of many learners";
+    }
+}
+
 TEST_F(SampleBackendTest, UndoingAnOlderChangeLeavesANewerMarkInPlace) {
     const auto markOf = [this] {
         const Json rows = call({{"path", "getMarks"}, principalSession, {"SID", "501"}, {"subjectID", "7"}, {"LIDs", "5004"}, {"criteriaID", "111"}}).body["data"];

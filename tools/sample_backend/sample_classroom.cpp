@@ -1451,6 +1451,11 @@ Json SampleClassroom::learners(const QString &sid) const {
     return it == m_schools.cend() ? Json::array() : it->learners;
 }
 
+Json SampleClassroom::classes(const QString &sid) const {
+    const auto it = m_schools.constFind(sid);
+    return it == m_schools.cend() ? Json::array() : it->classes;
+}
+
 Json SampleClassroom::teachers(const QString &sid) const {
     const auto it = m_schools.constFind(sid);
     return it == m_schools.cend() ? Json::array() : it->teachers;

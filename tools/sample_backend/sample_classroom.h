@@ -78,9 +78,10 @@ public:
     std::optional<QString> familyClassTeacherAccount(const QString &uid, const QString &sid, const QString &tid) const;
     // A class's name ("VakPrefix") at a school; empty when the school has no such class.
     QString className(const QString &sid, const QString &classId) const;
-    // A school's learners and teachers as the run holds them; empty for an unknown school.
+    // A school's learners, teachers and classes as the run holds them; empty for an unknown school.
     Json learners(const QString &sid) const;
     Json teachers(const QString &sid) const;
+    Json classes(const QString &sid) const;
     // A teacher's "Title Surname" at a school; empty when unknown.
     QString teacherName(const QString &sid, const QString &tid) const;
     // The classes a learner is taught in at a school, each with its teacher: the register class

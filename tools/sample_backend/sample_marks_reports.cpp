@@ -6,7 +6,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 #include "sample_support.h"
 #include "stand_in_backend.h"
@@ -196,19 +198,38 @@ bool SampleMarksReports::load(const QString &fixturesDir, QString *error) {
     return true;
 }
 
-void SampleMarksReports::nameSeededLearners(const Json &highSchool, const Json &primarySchool) {
+void SampleMarksReports::nameSeededLearners(const Json &highSchool, const Json &highClasses, const Json &primarySchool,
+                                            const Json &primaryClasses) {
     using namespace sample_marks_reports_detail;
-    const auto namesOf = [](const Json &learners) {
-        QStringList names;
-        for (const Json &l : learners.is_array() ? learners : Json::array())
-            if (const QString name = text(l.value("FullName", Json())).trimmed(); !name.isEmpty())
+    // The learners of the registers `tid` teaches subject `subjectId` to, in the class lists'
+    // order; all the school's learners when the classes give that teacher no such subject class.
+    const auto namesOf = [](const Json &learners, const Json &classes, const QString &tid, const QString &subjectId) {
+        QSet<QString> registers;
+        for (const Json &c : classes.is_array() ? classes : Json::array())
+            if (text(c.value("TID", Json())) == tid && text(c.value("Subject_ID", Json())) == subjectId)
+                registers.insert(text(c.value("Register", Json())));
+        QStringList names, all;
+        for (const Json &l : learners.is_array() ? learners : Json::array()) {
+            const QString name = text(l.value("FullName", Json())).trimmed();
+            if (name.isEmpty())
+                continue;
+            all << name;
+            if (registers.contains(text(l.value("RegKlas", Json()))))
                 names << name;
-        return names;
+        }
+        return names.isEmpty() ? all : names;
     };
-    const QStringList high = namesOf(highSchool), primaryNames = namesOf(primarySchool);
+    QHash<QString, QStringList> taught; // school, teacher and subject -> learners' names
     for (Json &e : m_audit) {
-        const QStringList &names = e.contains(kPrimaryMark) ? primaryNames : high;
-        if (e.contains(kSeat) && !names.isEmpty())
+        if (!e.contains(kSeat))
+            continue;
+        const bool atPrimary = e.contains(kPrimaryMark);
+        const QString tid = text(e.value("teacherId", Json())), subjectId = text(e.value("subjectId", Json()));
+        const QString key = (atPrimary ? QStringLiteral("p/") : QStringLiteral("h/")) + tid + QLatin1Char('/') + subjectId;
+        if (!taught.contains(key))
+            taught.insert(key, atPrimary ? namesOf(primarySchool, primaryClasses, tid, subjectId) : namesOf(highSchool, highClasses, tid, subjectId));
+        const QStringList &names = taught[key];
+        if (!names.isEmpty())
             e["learnerName"] = names[e[kSeat].get<int>() % names.size()];
     }
 }

@@ -26,8 +26,10 @@ public:
     void setLearnerNames(LearnerName names) { m_names = std::move(names); }
     void setLearnerRecords(LearnerRecord records) { m_records = std::move(records); }
     // The seeded changes of the audit log name the schools' own learners (each learner's "FullName"
-    // in the class lists' order) rather than the seed's names, whom the class lists do not have.
-    void nameSeededLearners(const Json &highSchool, const Json &primarySchool);
+    // in the class lists' order) rather than the seed's names, whom the class lists do not have,
+    // each a learner of a register class its teacher teaches that subject to (per `classes`:
+    // "TID", "Subject_ID", "Register"; a learner's register is its "RegKlas").
+    void nameSeededLearners(const Json &highSchool, const Json &highClasses, const Json &primarySchool, const Json &primaryClasses);
     // A school's learners as its class lists have them now ("Name", "Surname", "Graad"): a grade's
     // marks analytics are of that grade's learners. Without it every grade has the seed's names.
     using SchoolLearners = std::function<Json(const QString &sid)>;

@@ -167,7 +167,8 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         return classroom->learnerName(sid, lid);
     });
     m_marksReports->setLearnerRecords([classroom = m_classroom](const QString &sid, const QString &lid) { return classroom->learner(sid, lid); });
-    m_marksReports->nameSeededLearners(m_classroom->learners(QStringLiteral("501")), m_classroom->learners(QStringLiteral("502")));
+    m_marksReports->nameSeededLearners(m_classroom->learners(QStringLiteral("501")), m_classroom->classes(QStringLiteral("501")),
+                                       m_classroom->learners(QStringLiteral("502")), m_classroom->classes(QStringLiteral("502")));
     m_marksReports->useSchoolLearners([classroom = m_classroom](const QString &sid) { return classroom->learners(sid); });
     m_marksReports->useSavedMarks(
         [this](const QString &sid, const QString &lid, int subjectId, int grade, const QString &term) {
