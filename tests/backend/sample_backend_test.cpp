@@ -4209,13 +4209,19 @@ TEST_F(SampleBackendTest, ChatRoomsMessagesAndAttachmentsForTheRun) {
     const Answer first = chat({{"path", "chat_getMessages"}, {"room_id", "12"}, {"user_id", "1001"}, {"limit", "50"}});
     ASSERT_FALSE(first.body["messages"].empty());
     const qint64 newest = first.body["messages"][0]["message_id"].get<qint64>();
-    // The stored conversations are moved to the present by whole days (each message keeps its time
-    // of day), so the newest message is of today or yesterday.
+    // The stored conversations are moved to the present; a class chat's to the school days, so its
+    // newest message is of the last school day up to today or the one before it.
     const QDateTime newestAt = QDateTime::fromString(QString::fromStdString(first.body["messages"][0]["created_at"].get<std::string>()),
                                                      QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     ASSERT_TRUE(newestAt.isValid());
     EXPECT_LE(newestAt, QDateTime::currentDateTime());
-    EXPECT_GT(newestAt, QDateTime::currentDateTime().addDays(-2));
+    QDate lastOpen = QDate::currentDate();
+    while (!schoolsOpenOn(lastOpen))
+        lastOpen = lastOpen.addDays(-1);
+    QDate openBefore = lastOpen.addDays(-1);
+    while (!schoolsOpenOn(openBefore))
+        openBefore = openBefore.addDays(-1);
+    EXPECT_TRUE(newestAt.date() == lastOpen || newestAt.date() == openBefore) << newestAt.toString().toStdString();
     const Answer older = chat({{"path", "chat_getMessages"}, {"room_id", "12"}, {"user_id", "1001"},
                                {"before_message_id", QString::number(newest)}, {"limit", "2"}});
     EXPECT_EQ(older.body["messages"].size(), 2u);
@@ -6232,6 +6238,53 @@ TEST_F(SampleBackendTest, TheAuditLogsSeededChangesAreMadeInSchoolHours) {
                 EXPECT_LE(at.time(), QTime(15, 30)) << e["createdAt"];
                 EXPECT_LE(at.date(), day) << e["createdAt"];
             }
+        }
+    }
+}
+
+// The class chats' stored messages were moved to the present by whole days, so on 3 January, a
+// Sunday in the year-end break, the 4A parents' chat had its last message "9h" ago. A class chat's
+// messages, and those held for its moderators, are of school hours (07:30 to 15:30) on school
+// days; every room's are in the past, in the order they were written.
+TEST_F(SampleBackendTest, ClassChatsAreWrittenInSchoolHoursOfSchoolDays) {
+    const std::pair<const char *, const char *> readers[] = {{"1001", "501"}, {"1001", "502"}, {"1003", "502"}, {"1004", "502"}};
+    for (const QDate day : kCheckedDays) {
+        startOn(day);
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        int classMessages = 0;
+        std::vector<std::pair<QDateTime, bool>> stamps; // when, and whether in a class chat
+        for (const auto &[user, school] : readers) {
+            const Json rooms = chat({{"path", "chat_getRooms"}, {"user_id", user}, {"school_id", school}}).body["rooms"];
+            ASSERT_FALSE(rooms.empty()) << user << " at " << school;
+            for (const Json &room : rooms) {
+                const bool ofAClass = room.value("room_type", "") == "class";
+                const Json messages = chat({{"path", "chat_getMessages"}, {"room_id", QString::number(room["room_id"].get<int>())}, {"user_id", user}, {"limit", "50"}})
+                                          .body["messages"];
+                QDateTime later;
+                for (const Json &m : messages) { // newest first
+                    const QDateTime at = QDateTime::fromString(QString::fromStdString(m["created_at"].get<std::string>()), "yyyy-MM-dd HH:mm:ss");
+                    ASSERT_TRUE(at.isValid()) << m.dump();
+                    EXPECT_TRUE(!later.isValid() || at <= later) << room["room_name"] << ": " << m["created_at"];
+                    later = at;
+                    stamps.emplace_back(at, ofAClass);
+                    classMessages += ofAClass ? 1 : 0;
+                }
+            }
+        }
+        const Json held = chat({{"path", "chat_getPendingMessages"}, {"moderator_id", "1001"}, {"school_id", "501"}}).body["pending_messages"];
+        EXPECT_FALSE(held.empty());
+        for (const Json &h : held)
+            stamps.emplace_back(QDateTime::fromString(QString::fromStdString(h["created_at"].get<std::string>()), "yyyy-MM-dd HH:mm:ss"), true);
+        EXPECT_GE(classMessages, 10);
+        const QDateTime now(day, QTime::currentTime());
+        for (const auto &[at, ofAClass] : stamps) {
+            const std::string shown = at.toString(Qt::ISODate).toStdString();
+            EXPECT_LE(at, now) << shown;
+            if (!ofAClass)
+                continue;
+            EXPECT_TRUE(schoolsOpenOn(at.date())) << shown;
+            EXPECT_GE(at.time(), QTime(7, 30)) << shown;
+            EXPECT_LE(at.time(), QTime(15, 30)) << shown;
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
+#include <set>
 
 #include "sample_support.h"
 #include "stand_in_backend.h"
@@ -95,6 +96,25 @@ void shiftStamps(Json &v, int days) {
     }
 }
 
+// A class chat's message dated in school hours (07:30 to 15:30) of a school day: `newest`, the
+// newest stored message moved to the present, becomes the last school day that has reached its
+// time of day, and a message `n` days before it goes `n` school days before that day.
+void moveToSchoolHours(Json &message, const QDateTime &newest) {
+    const QDateTime t = QDateTime::fromString(text(message.value("created_at", Json())), QLatin1String(kStampFormat));
+    if (!t.isValid())
+        return;
+    const QTime opens(7, 30), closes(15, 30);
+    const QDateTime now = SampleSupport::currentDateTime();
+    const QTime newestTime = std::clamp(newest.time(), opens, closes);
+    const QDate today = now.date();
+    QDate last = SampleSupport::schoolDaysBefore(today, 0);
+    if (last == today && now.time() < newestTime)
+        last = SampleSupport::schoolDaysBefore(today, 1);
+    const int back = int(std::max<qint64>(0, t.date().daysTo(newest.date())));
+    const QDateTime moved(SampleSupport::schoolDaysBefore(last, back), std::clamp(t.time(), opens, closes));
+    message["created_at"] = moved.toString(QLatin1String(kStampFormat)).toStdString();
+}
+
 // The school a request is for: its "school_id", else the "SID" the gateway adds; empty for none.
 QString schoolOf(const StandInRequest &r) {
     const QString school = r.field(QStringLiteral("school_id")).trimmed();
@@ -159,6 +179,20 @@ bool SampleChat::load(const QString &fixturesDir, QString *error) {
             const int days = int(latest.secsTo(SampleSupport::currentDateTime()) / 86400);
             for (Json *part : {&m_rooms, &m_messages, &m_held, &m_reports})
                 shiftStamps(*part, days);
+            // A class chat is written in school hours of school days: its messages (and those held
+            // for its moderators) go on the school days before the last one that has reached
+            // their time, each as many school days back as it was calendar days before the newest.
+            const QDateTime newest = latest.addDays(days);
+            std::set<std::string> classRooms;
+            for (const Json &room : m_rooms)
+                if (text(room.value("room_type", Json())) == QLatin1String("class"))
+                    classRooms.insert(text(room.value("room_id", Json())).toStdString());
+            for (Json *part : {&m_messages, &m_held})
+                for (auto room = part->begin(); room != part->end(); ++room)
+                    if (classRooms.count(room.key()))
+                        for (Json &m : room.value())
+                            if (m.is_object())
+                                moveToSchoolHours(m, newest);
         }
         const Json files = j.value("files", Json::object());
         for (auto it = files.begin(); it != files.end(); ++it)
