@@ -6316,13 +6316,15 @@ TEST_F(SampleBackendTest, TheFeeOfficeTakesItsPaymentsOnOfficeDays) {
     }
 }
 
-// The "Fractions test" note carried the sports-day picture, and so did the fractions lesson's video.
-// A sample picture goes with what it shows: the sports-day picture with notes of the sports day,
-// the fractions picture with the fractions test and lesson, and each is served.
+// The "Fractions test" note carried the sports-day picture, and so did the fractions lesson's video;
+// the "Reading: chapter 4" and "Sports day kit" notes carried the choir's. A sample picture goes
+// with what it shows: the sports-day picture with notes of the sports day, the fractions picture
+// with the fractions test and lesson, the choir's with the choir, and each is served.
 TEST_F(SampleBackendTest, ANotesPictureShowsWhatTheNoteIsAbout) {
     const struct {
         const char *picture, *subject;
-    } pictures[] = {{"sports_day.png", "sports day"}, {"fractions.png", "fraction"}};
+    } pictures[] = {{"sports_day.png", "sports day"}, {"fractions.png", "fraction"}, {"choir.png", "choir"},
+                    {"reading.png", "chapter 4"},     {"house_colours.png", "house colours"}};
     const auto subjectOf = [&pictures](const QString &file) -> const char * {
         for (const auto &p : pictures)
             if (file.trimmed() == QLatin1String(p.picture))
@@ -6339,6 +6341,7 @@ TEST_F(SampleBackendTest, ANotesPictureShowsWhatTheNoteIsAbout) {
             for (const QString &file : media)
                 if (const char *subject = subjectOf(file)) {
                     EXPECT_TRUE(about.contains(QLatin1String(subject))) << n["title"] << " carries " << file.toStdString();
+                    EXPECT_EQ(fetch(QUrl(origin + "/media/" + sid + "/News/" + file.trimmed())).first, 200) << file.toStdString();
                 }
             if (n["title"] == "Fractions test") {
                 ++fractionNotes;
