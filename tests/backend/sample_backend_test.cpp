@@ -9381,12 +9381,14 @@ TEST_F(SampleBackendTest, ReadsOfPeopleNeedASessionAndWritesAreTheSignedInUsers)
 }
 
 // A learner's records (ID numbers, addresses, medical aids, parents' contacts, merits, notes) are
-// read in a session: the school's learner lists by its staff, one learner's records also by the
-// learner's parents and the learner. A refusal carries no record.
+// read in a session: the school's learner lists by its administrators and teachers, one learner's
+// records also by the learner's parents and the learner. A refusal carries no record, and says
+// who may read: the bus driver, on the school's staff, was told the staff could.
 TEST_F(SampleBackendTest, LearnersRecordsAreReadByTheSchoolsStaffAndTheLearnersFamily) {
     // The high school's teacher holds no role at the primary school; the visitor none anywhere.
     const QPair<QString, QString> none, parent{"token", sessionOf("1003")}, learner{"token", sessionOf("1004")},
-        otherSchoolsTeacher{"token", sessionOf("1002")}, visitor{"token", sessionOf("1098")};
+        otherSchoolsTeacher{"token", sessionOf("1002")}, visitor{"token", sessionOf("1098")},
+        driver{"token", "sample-session-driver-1005"}; // staff, but no teacher: the bus pages read the trips only
     const auto ask = [this](QList<QPair<QString, QString>> fields, const QPair<QString, QString> &session) {
         if (!session.second.isEmpty())
             fields << session;
@@ -9399,8 +9401,8 @@ TEST_F(SampleBackendTest, LearnersRecordsAreReadByTheSchoolsStaffAndTheLearnersF
         EXPECT_FALSE(body.contains("classes"));
     };
     const char *signIn = "Please sign in again";
-    const char *staffOnly = "Only the school's staff can read its learners";
-    const char *family = "Only the learner's parents and the school's staff can read the learner's records";
+    const char *staffOnly = "Only the school's administrators and teachers can read its learners";
+    const char *family = "Only the learner's parents and the school's administrators and teachers can read the learner's records";
 
     const QList<QPair<QString, QString>> lists[] = {
         {{"path", "getChildrenDetails"}, {"SID", "502"}, {"KlasID", "601"}, {"pageSize", "1000"}, {"pageIndex", "0"}},
@@ -9412,7 +9414,7 @@ TEST_F(SampleBackendTest, LearnersRecordsAreReadByTheSchoolsStaffAndTheLearnersF
     for (const auto &fields : lists) {
         SCOPED_TRACE(fields[0].second.toStdString());
         expectRefused(ask(fields, none), signIn);
-        for (const auto &session : {parent, learner, otherSchoolsTeacher})
+        for (const auto &session : {parent, learner, otherSchoolsTeacher, driver})
             expectRefused(ask(fields, session), staffOnly);
         expectRefused(ask(fields, visitor), staffOnly);
         const Json staff = ask(fields, primarySession);
@@ -9441,8 +9443,9 @@ TEST_F(SampleBackendTest, LearnersRecordsAreReadByTheSchoolsStaffAndTheLearnersF
         expectRefused(ask(fields, none), signIn);
         for (const auto &session : {parent, learner, primarySession})
             EXPECT_EQ(ask(fields, session).value("success", Json()), true) << session.second.toStdString();
-        for (const auto &session : {parent, learner, visitor})
+        for (const auto &session : {parent, learner, visitor, driver})
             expectRefused(ask(another, session), family);
+        expectRefused(ask(fields, driver), family);
         EXPECT_EQ(ask(another, primarySession).value("success", Json()), true);
     }
 
@@ -9702,7 +9705,7 @@ TEST_F(SampleBackendTest, AssessmentsAreReadAndMarkedByTheirSchoolsStaff) {
 // another school, none are answered; asked at another school, its staff read none.
 TEST_F(SampleBackendTest, ALearnersResultsAreReadByTheLearnersFamilyAndSchool) {
     const QList<QPair<QString, QString>> zoe{{"path", "getLearnerAssessments"}, {"SID", "502"}, {"LearnerID", "7003"}};
-    const char *refusal = "Only the learner's parents and the school's staff can read the learner's records";
+    const char *refusal = "Only the learner's parents and the school's administrators and teachers can read the learner's records";
     expectRefusedCall(zoe, "", "Please sign in again");
     expectRefusedCall(zoe, sessionOf("1002"), refusal);
     expectRefusedCall({{"path", "getLearnerAssessments"}, {"SID", "502"}, {"LearnerID", "7030"}}, sessionOf("1004"), refusal);
@@ -10273,7 +10276,7 @@ TEST_F(SampleBackendTest, ALearnersBooksAreReadByTheFamilyAndTheStaff) {
             fields << qMakePair(QStringLiteral("token"), token);
         return call(fields).body;
     };
-    const char *refusal = "Only the learner's parents and the school's staff can read the learner's records";
+    const char *refusal = "Only the learner's parents and the school's administrators and teachers can read the learner's records";
     const struct {
         const char *who, *lid;
         QString token;
@@ -10562,7 +10565,7 @@ TEST_F(SampleBackendTest, MarksReportsAreTheSchoolsStaffsAndAReportCardTheFamily
             for (const auto &request : cards) {
                 SCOPED_TRACE(std::string(c.who) + " " + request[0].second.toStdString());
                 expectRefusedCall(request, c.token,
-                                  c.signedIn ? "Only the learner's parents and the school's staff can read the learner's records"
+                                  c.signedIn ? "Only the learner's parents and the school's administrators and teachers can read the learner's records"
                                              : "Please sign in again");
             }
     }
@@ -10570,7 +10573,7 @@ TEST_F(SampleBackendTest, MarksReportsAreTheSchoolsStaffsAndAReportCardTheFamily
     // Another family's child.
     QList<QPair<QString, QString>> otherChild = cards[0];
     otherChild[2].second = "7001";
-    expectRefusedCall(otherChild, sessionOf("1003"), "Only the learner's parents and the school's staff can read the learner's records");
+    expectRefusedCall(otherChild, sessionOf("1003"), "Only the learner's parents and the school's administrators and teachers can read the learner's records");
     // The school's teacher reads each; the family reads the card.
     for (const auto &request : staffOnly) {
         if (request[0].second == "undoMark")

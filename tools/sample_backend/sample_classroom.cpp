@@ -206,10 +206,10 @@ const QHash<QString, Access> &accessRules() {
         };
         // The learners' records: ID numbers, addresses, medical aids, parents' contacts.
         put({"getChildrenDetails", "getAllLearners", "getLearnersChannel", "getChannelLearners", "getLeerdersSpecific"}, Who::Staff,
-            "Only the school's staff can read its learners");
+            "Only the school's administrators and teachers can read its learners");
         put({"getLearnerDetails", "getChildStatus", "getLearnerFullDetails_v2", "getLearnerByUserId", "getLearnerClasses", "getLearnerMerits",
              "getDailyActivitiesRange", "getParent_v2", "getLearnerNotesV3"},
-            Who::StaffOrFamily, "Only the learner's parents and the school's staff can read the learner's records");
+            Who::StaffOrFamily, "Only the learner's parents and the school's administrators and teachers can read the learner's records");
         put({"addClassesV2", "updateClasses", "deleteClassesV2", "mergeClasses", "addLearnerToClass", "deleteLearnerFromClass"},
             Who::Staff, "Only the school's staff can change its classes");
         put({"addLearnerNotesV3", "updateLearnerNotesV3"}, Who::Staff, "Only the school's staff can write learner notes");
@@ -542,7 +542,7 @@ std::optional<QString> SampleClassroom::refusalToRead(const StandInRequest &r, c
     const auto school = m_schools.constFind(sid.trimmed());
     if (school != m_schools.cend() && (isStaff(uid, school->sid) || ownLearners(r, *school).contains(lid.trimmed())))
         return std::nullopt;
-    return QStringLiteral("Only the learner's parents and the school's staff can read the learner's records");
+    return QStringLiteral("Only the learner's parents and the school's administrators and teachers can read the learner's records");
 }
 
 std::optional<StandInReply> SampleClassroom::portraitRefusal(const StandInRequest &r, const QString &sid, const QString &number) const {
