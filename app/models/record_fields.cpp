@@ -300,10 +300,11 @@ void read(const Json &v, std::optional<QDateTime> &out, const FieldSpec &, const
 }
 
 void read(const Json &v, std::optional<QDate> &out, const FieldSpec &f, const char *record) {
-    const auto dt = TypeUtil::parseDateTime(Json(TypeUtil::textOrNull(v)));
-    if (!dt)
+    const QString text = TypeUtil::textOrNull(v);
+    if (!TypeUtil::parseDateTime(Json(text)))
         record_fields_detail::fail(record, f, "a date");
-    out = dt->date();
+    // The day here: a time with a zone late in the evening UTC is the next day east of it.
+    out = TypeUtil::dayOf(text);
 }
 
 void read(const Json &v, Json &out, const FieldSpec &, const char *) { out = v; }

@@ -10,6 +10,7 @@
 #include "models/identity/parents_details_model.h"
 #include "models/identity/user_model.h"
 #include "models/record_fields.h"
+#include "test_util.h"
 
 namespace records_test_detail {
 Json j(const char *text) { return parseJson(QByteArray(text)); }
@@ -120,6 +121,32 @@ TEST(ChannelRecords, JoinAndInfoRecords) {
     EXPECT_EQ(ChannelInfoModel::fromJson(records_test_detail::j(R"({"ID":"1"})")).signin_radius, 700);
     EXPECT_EQ(ChannelInfoModel::fromJson(records_test_detail::j(R"({"signin_radius":"wide"})")).signin_radius, 700);
     EXPECT_EQ(ChannelInfoModel::fromJson(records_test_detail::j(R"({"signin_radius":"250","Private":{"a":1}})")).Private, records_test_detail::j(R"({"a":1})"));
+}
+
+// A date field reads the day a backend text names here, at a school two hours east of UTC: a
+// time with a zone in local time, a plain date and a time without a zone as written.
+TEST(ChannelRecords, DateFieldReadsTheLocalDay) {
+    const testutil::LocalZone zone("Africa/Johannesburg");
+    const struct {
+        Json sent;
+        const char *day;
+    } cases[] = {
+        {"2027-01-03T23:30:00Z", "2027-01-04"},
+        {"2027-01-03T21:59:59.999Z", "2027-01-03"},
+        {"2027-01-03T22:00:00Z", "2027-01-04"},
+        {"2027-01-04T00:30:00+02:00", "2027-01-04"},
+        {"2027-01-03T20:00:00-05:00", "2027-01-04"},
+        {"2027-01-03 23:30:00", "2027-01-03"},
+        {"2027-01-03", "2027-01-03"},
+        {20270103, "2027-01-03"},
+    };
+    for (const auto &c : cases) {
+        const Json in{{"ID", 7}, {"StartDate", c.sent}};
+        const JoinChannelsModal m = JoinChannelsModal::fromJson(in);
+        EXPECT_EQ(m.toJson()["StartDate"], c.day) << dumpJson(c.sent).constData();
+        EXPECT_EQ(JoinChannelsModal::fromJson(m.toJson()).StartDate, m.StartDate) << dumpJson(c.sent).constData();
+    }
+    EXPECT_THROW(JoinChannelsModal::fromJson(records_test_detail::j(R"({"StartDate":"2027-01-03 23:30 SAST"})")), std::runtime_error);
 }
 
 TEST(ChannelRecords, MenuModelReadsIconAndChildren) {
