@@ -229,6 +229,36 @@ Json dropWalk(const Json &v, int depth) {
     }
     return v;
 }
+
+// Whether a word of the token alphabet after "Bearer"/"Basic" is a credential rather than a
+// word of prose. Prose is letters with no capital after a small letter, or a number, perhaps
+// joined by "." or "-" ("info", "Information", "INFO", "well-known", "e.g.", "2027"). A token
+// or base64 value shows a digit among letters, a capital inside ("dXNlcjpwYXNz", "eyJhbGciOi"),
+// one of "_~+/=", or is longer than any word. A token the end of a shortened text cuts off is
+// masked once what is left of it shows such a character.
+bool isCredentialWord(QStringView word) {
+    constexpr qsizetype kLongerThanWords = 24;
+    if (word.size() >= kLongerThanWords)
+        return true;
+    bool letters = false, digits = false, lower = false;
+    for (const QChar c : word) {
+        if (c == QLatin1Char('.') || c == QLatin1Char('-')) {
+            lower = false;
+        } else if (c.isDigit()) {
+            digits = true;
+        } else if (c.isLower()) {
+            letters = lower = true;
+        } else if (c.isUpper()) {
+            if (lower)
+                return true;
+            letters = true;
+        } else {
+            return true; // "_", "~", "+", "/", "="
+        }
+    }
+    return letters && digits;
+}
+
 // The values of secret names ("token=x", "\"password\":\"x\"") and "Bearer x" schemes, masked.
 QString maskNamed(const QString &text) {
     // A secret-looking name, a separator (":" or "=", quoted or not, also inside escaped JSON),
@@ -238,9 +268,9 @@ QString maskNamed(const QString &text) {
                        // A quoted value that the end of the text cuts off (a shortened text) runs to the end.
                        R"((\\"(?:[^\\]|\\[^"])*?(?:\\"|\\?\z)|"(?:[^"\\]|\\.)*(?:"|\\?\z)|'[^']*(?:'|\z)|(?:(?:Bearer|Basic|Token)\s+)?[^\s&,;}\]"'<>]+))"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression bearer(
-        QStringLiteral(R"(\b(Bearer|Basic)\s+(?:[A-Za-z0-9._~+/=\-]{4,}|[A-Za-z0-9._~+/=\-]+\z))"),
-        QRegularExpression::CaseInsensitiveOption);
+    // "Bearer"/"Basic" and the word after it, of the token and base64 alphabet.
+    static const QRegularExpression bearer(QStringLiteral(R"(\b(Bearer|Basic)\s+([A-Za-z0-9._~+/=\-]+))"),
+                                           QRegularExpression::CaseInsensitiveOption);
     if (text.isEmpty())
         return text;
     QString out;
@@ -268,8 +298,23 @@ QString maskNamed(const QString &text) {
         last = m.capturedEnd(3);
     }
     out += QStringView(text).mid(last);
-    out.replace(bearer, QStringLiteral("\\1 ***"));
-    return out;
+    // The word after "Bearer"/"Basic" is masked only when it looks like a credential: prose such
+    // as "Basic info" or "Bearer bonds" stays as it is.
+    QString scanned;
+    scanned.reserve(out.size());
+    last = 0;
+    auto schemes = bearer.globalMatch(out);
+    while (schemes.hasNext()) {
+        const QRegularExpressionMatch m = schemes.next();
+        if (!isCredentialWord(m.capturedView(2)))
+            continue;
+        scanned += QStringView(out).mid(last, m.capturedStart(0) - last);
+        scanned += m.capturedView(1);
+        scanned += QStringLiteral(" ***");
+        last = m.capturedEnd(0);
+    }
+    scanned += QStringView(out).mid(last);
+    return scanned;
 }
 
 // The text as the words maskText looks for are found in it, one byte a character: a letter

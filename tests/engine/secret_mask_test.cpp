@@ -38,3 +38,34 @@ TEST(SecretMask, ObjectsOfManyKeysAreMaskedQuicklyInTheirOrder) {
         EXPECT_EQ(out["Surname"], w.surname);
     }
 }
+
+// "Bearer" and "Basic" name an authorization scheme only before a credential: the word after
+// them is masked when it looks like a token or base64 value, and prose stays as it is.
+TEST(SecretMask, SchemeWordsMaskCredentialsNotProse) {
+    const struct {
+        const char *in;
+        const char *out;
+    } cases[] = {
+        // Credentials: base64, tokens, JWTs, long values, any spelling of the scheme.
+        {"auth BASIC dXNlcjpwYXNz", "auth BASIC ***"},
+        {"basic YWxhZGRpbjpvcGVuc2VzYW1l, then", "basic ***, then"},
+        {"sent Bearer eyJhbGciOi.x.y to host", "sent Bearer *** to host"},
+        {"Bearer Q7Zx9Wv4Kp", "Bearer ***"},
+        {"Bearer abc_def and Bearer a+b/c== done", "Bearer *** and Bearer *** done"},
+        {"Bearer   9f86d081884c7d659a2feaa0c55ad015", "Bearer ***"},
+        {"Bearer abcdefghijklmnopqrstuvwxyz", "Bearer ***"},
+        {"Bearer tok-1234-abcd", "Bearer ***"},
+        {"header Authorization: Basic info", "header Authorization: ***"},
+        // Prose: plain words, numbers, hyphenated and abbreviated words.
+        {"\U0001F4CB Basic info:", "\U0001F4CB Basic info:"},
+        {"Basic Information", "Basic Information"},
+        {"BASIC INFO, Basic Education. Basic well-known rules", "BASIC INFO, Basic Education. Basic well-known rules"},
+        {"Bearer bonds, basic e.g. pay, Basic 2027 plan", "Bearer bonds, basic e.g. pay, Basic 2027 plan"},
+        {"a plan that is Basic", "a plan that is Basic"},
+        {"Basic characteristics of Bearer", "Basic characteristics of Bearer"},
+        // A plain word beside a credential: only the credential goes.
+        {"Basic info for Bearer eyJhbGciOi", "Basic info for Bearer ***"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SecretMask::maskText(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
