@@ -163,10 +163,38 @@ Json idsOnly(const Json &v, bool isId = false, int depth = 0) {
     return empty || isId ? v : Json(SecretMask::kMask);
 }
 
+// A form field of free text ("Reason", "absentReason", "Where", "notes", "description"): what
+// a teacher or parent writes there may be a learner's health or family matters. Its last word
+// ("absent|Reason", "sick_note") decides.
+bool isFreeText(QStringView name) {
+    qsizetype start = name.size();
+    while (start > 0) {
+        const QChar c = name[start - 1];
+        if (c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char(' '))
+            break;
+        --start;
+        if (c.isUpper() && start > 0 && name[start - 1].isLower())
+            break;
+    }
+    const QStringView last = name.mid(start);
+    for (const char *word : {"reason", "reasons", "where", "note", "notes", "description"})
+        if (last.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// A free text as the console line shows it: by its length only ("(13 characters)").
+QString lengthOnly(const QString &value) {
+    qsizetype n = 0;
+    for (const QChar c : value)
+        n += c.isLowSurrogate() ? 0 : 1;
+    return n == 1 ? QStringLiteral("(1 character)") : QStringLiteral("(%1 characters)").arg(n);
+}
+
 // How the console line shows a form field's value, which its name alone decides. Every request
 // names the same few fields ("path", "token", "SID", "school_id", ...), so each name is judged
 // once per thread and remembered, not split into words again on every call.
-enum class FieldShown : quint8 { Plain, Masked, MaskedUnlessEmpty };
+enum class FieldShown : quint8 { Plain, Masked, MaskedUnlessEmpty, LengthUnlessEmpty };
 FieldShown shownAs(const QString &name) {
     constexpr qsizetype kMaxKnownNames = 1024; // a long list sent as "ids[0]", "ids[1]", ... does not grow it for ever
     thread_local QHash<QString, FieldShown> known;
@@ -176,6 +204,7 @@ FieldShown shownAs(const QString &name) {
     const bool nestedRecord = name.endsWith(QLatin1Char(']')) && !namesAnId(innermostPart(name));
     const FieldShown shown = isLoggedSecret(name)                               ? FieldShown::Masked
                              : SecretMask::isPersonalKey(name) || nestedRecord ? FieldShown::MaskedUnlessEmpty
+                             : isFreeText(name)                                ? FieldShown::LengthUnlessEmpty
                                                                                : FieldShown::Plain;
     if (known.size() >= kMaxKnownNames)
         known.clear();
@@ -448,8 +477,8 @@ QString HttpService::maskedStart(const QString &text, qsizetype limit) {
 
 void HttpService::logFormData(const QList<QPair<QString, QString>> &fields, const QStringList &fileFields) {
     QStringList parts;
-    // Field names are shown; the values of secrets, codes and personal details are not (an
-    // empty one is: it says the field was sent blank).
+    // Field names are shown; the values of secrets, codes and personal details are not, and free
+    // texts only by their length (an empty one is shown: it says the field was sent blank).
     using http_service_detail::FieldShown;
     parts.reserve(fields.size());
     for (const auto &[name, value] : fields) {
@@ -457,7 +486,8 @@ void HttpService::logFormData(const QList<QPair<QString, QString>> &fields, cons
         parts << name + QStringLiteral(": ") +
                      (shown == FieldShown::Masked || (shown == FieldShown::MaskedUnlessEmpty && !value.isEmpty())
                           ? QStringLiteral("***")
-                          : http_service_detail::loggedValue(value));
+                      : shown == FieldShown::LengthUnlessEmpty && !value.isEmpty() ? http_service_detail::lengthOnly(value)
+                                                                                   : http_service_detail::loggedValue(value));
     }
     QString line = QStringLiteral("📤 Form fields: {") + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
     // Secret fields are masked by name above; the session token may still sit in another value.

@@ -254,6 +254,39 @@ TEST_F(GatewayFields, RecordsSentWholeShowOnlyTheirKeysAndIds) {
             EXPECT_FALSE(text.contains(QLatin1String(mark))) << mark << " in " << text.toStdString();
 }
 
+// What a teacher writes in a free-text field (why and where a learner was away, notes, a
+// description) may be the learner's health or family matters: the console line gives its length
+// only, a blank one shows blank, and the request carries the text whole.
+TEST_F(GatewayFields, FreeTextFieldsShownByTheirLengthInFormLog) {
+    backend.reply("addDailyActivity", Json{{"success", true}});
+    const Json params{{"LIDs", "5001"},
+                      {"Reason", "Asthma attack"},
+                      {"absentReason", ""},
+                      {"Where", "Sick bay \U0001F3E5"},
+                      {"notes", "Mother in hospital"},
+                      {"note", "x"},
+                      {"description", "Seizure, 10 minutes"},
+                      {"sick_note", "Flu"},
+                      {"reason_id", "3"},
+                      {"periode", "2"},
+                      {"Somewhere", "kept"}};
+    send(params, "addDailyActivity");
+    const int at = capture->indexOf("📤 Form fields: {");
+    ASSERT_GE(at, 0);
+    const QString line = capture->lines()[at];
+    EXPECT_TRUE(line.startsWith(QString::fromUtf8("📤 Form fields: {LIDs: 5001, Reason: (13 characters), absentReason: , "
+                                                  "Where: (10 characters), notes: (18 characters), note: (1 character), "
+                                                  "description: (19 characters), sick_note: (3 characters), reason_id: 3, "
+                                                  "periode: 2, Somewhere: kept, ")))
+        << line.toStdString();
+    for (const char *text : {"Asthma", "Sick bay", "hospital", "Seizure", "Flu"})
+        EXPECT_FALSE(line.contains(QLatin1String(text))) << text;
+    const auto sent = backend.last("addDailyActivity");
+    ASSERT_TRUE(sent);
+    for (const char *name : {"Reason", "Where", "notes", "description"})
+        EXPECT_TRUE(sent->fields.contains(QPair<QString, QString>(name, params[name].get<QString>()))) << name;
+}
+
 // Each field name is judged once: a person's detail sent blank and then filled, a secret and a
 // plain field sent again, read the same on every call as on the first.
 TEST_F(GatewayFields, FormLogMasksRepeatedNamesByTheirValues) {
@@ -274,14 +307,14 @@ TEST_F(GatewayFields, FormLogMasksRepeatedNamesByTheirValues) {
 // its start and its length; the request still carries all of it, and short values stay whole.
 TEST_F(GatewayFields, LongValuesShortenedInFormLogAndErrorReport) {
     const QString file = QString(1000000, QLatin1Char('A'));
-    const QString note = QString(1000, QLatin1Char('n')); // at the limit: shown whole
+    const QString name = QString(1000, QLatin1Char('n')); // at the limit: shown whole
     backend.reply("chat_uploadAttachment", Json{{"success", true}});
-    send(Json{{"room_id", "4"}, {"file_data", file}, {"note", note}}, "chat_uploadAttachment");
+    send(Json{{"room_id", "4"}, {"file_data", file}, {"file_name", name}}, "chat_uploadAttachment");
     const int at = capture->indexOf("📤 Form fields: {");
     ASSERT_GE(at, 0);
     const QString line = capture->lines()[at];
     EXPECT_LT(line.size(), 2000);
-    EXPECT_TRUE(line.contains("room_id: 4, file_data: " + QString(100, QLatin1Char('A')) + "… (1000000 characters), note: " + note))
+    EXPECT_TRUE(line.contains("room_id: 4, file_data: " + QString(100, QLatin1Char('A')) + "… (1000000 characters), file_name: " + name))
         << line.left(400).toStdString();
     const auto sent = backend.last("chat_uploadAttachment");
     ASSERT_TRUE(sent);
