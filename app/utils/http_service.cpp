@@ -243,7 +243,7 @@ QString loggedValue(const QString &value) {
 constexpr qsizetype kShownFailure = 2000;
 
 // The text form of the parameters for the error report: secret entries left out, nested
-// secrets masked, long values shortened (a text before it is masked, so file bytes are not scanned).
+// secrets masked, free text by its length, long values shortened (a text before it is masked, so file bytes are not scanned).
 QString reportBody(const Json &params) {
     QStringList parts;
     for (auto it = params.begin(); it != params.end(); ++it) {
@@ -252,7 +252,9 @@ QString reportBody(const Json &params) {
             continue;
         const Json &value = it.value();
         const bool personal = SecretMask::isPersonalKey(key) && !value.is_null() && !(value.is_string() && value.get_ref<const std::string &>().empty());
+        const bool freeText = value.is_string() && !value.get_ref<const std::string &>().empty() && isFreeText(key);
         const QString text = personal           ? QString::fromLatin1(SecretMask::kMask)
+                             : freeText          ? lengthOnly(QString::fromStdString(value.get_ref<const std::string &>()))
                              : value.is_string() ? SecretMask::maskText(loggedValue(TypeUtil::textForm(value)))
                              : value.is_structured() ? shownValue(TypeUtil::textForm(idsOnly(SecretMask::maskForLog(value))))
                                                  : shownValue(TypeUtil::textForm(SecretMask::maskForLog(value)));

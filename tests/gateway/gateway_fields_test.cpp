@@ -285,6 +285,16 @@ TEST_F(GatewayFields, FreeTextFieldsShownByTheirLengthInFormLog) {
     ASSERT_TRUE(sent);
     for (const char *name : {"Reason", "Where", "notes", "description"})
         EXPECT_TRUE(sent->fields.contains(QPair<QString, QString>(name, params[name].get<QString>()))) << name;
+
+    // The error report of a call that fails (kept on this machine too) gives them the same way.
+    backend.reply("errorsAdd", Json{{"success", true}});
+    testutil::await(HttpService::instance().send(params, "addDailyActivity", {}, [](const Json &) { throw std::runtime_error("unreadable"); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("errorsAdd") == 1; }));
+    const QString report = backend.last("errorsAdd")->fields.value(0).second;
+    EXPECT_TRUE(report.contains("Reason: (13 characters), absentReason: , Where: (10 characters)")) << report.toStdString();
+    for (const QString &text : {report, KvStore::instance().getString("failed_api_calls")})
+        for (const char *detail : {"Asthma", "Sick bay", "hospital", "Seizure", "Flu"})
+            EXPECT_FALSE(text.contains(QLatin1String(detail))) << detail << " in " << text.toStdString();
 }
 
 // Each field name is judged once: a person's detail sent blank and then filled, a secret and a

@@ -204,7 +204,7 @@ TEST_F(UploadTest, ALargeCallsErrorReportIsMadeOffTheWindowsThread) {
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("errorsAdd") == 1; }));
     const auto report = backend.last("errorsAdd");
     const QString body = report->field("postBody");
-    EXPECT_TRUE(body.startsWith("{note: scan, data: " + QString(100, QLatin1Char('Q')) + "… (2097152 characters), path: saveThings"))
+    EXPECT_TRUE(body.startsWith("{note: (4 characters), data: " + QString(100, QLatin1Char('Q')) + "… (2097152 characters), path: saveThings"))
         << body.toStdString();
     EXPECT_EQ(report->field("path_prev"), "saveThings");
     EXPECT_FALSE(body.contains("hunter22"));
