@@ -437,6 +437,34 @@ bool KvStore::setPrintedValue(const QString &key, Json &&value, QByteArray print
     return ok;
 }
 
+Json KvStore::exchangeValue(const QString &key, Json &&value, std::shared_ptr<const Json> printed) {
+    ensureLoaded();
+    if (value.is_null() || isSecretKey(key) || !kv_store_detail::isLarge(value)) {
+        setValue(key, value);
+        return std::move(value);
+    }
+    const std::string k = key.toStdString();
+    auto it = m_data.find(k);
+    if (it != m_data.end() && *it == value && it->type() == value.type())
+        return std::move(value);
+    Json old;
+    if (it == m_data.end()) {
+        m_data[k] = std::move(value);
+        it = m_data.find(k);
+    } else {
+        old = std::move(*it);
+        *it = std::move(value);
+    }
+    m_sealed.erase(k);
+    KvChange change;
+    change.kind = KvChange::Kind::Put;
+    change.key = k;
+    change.json = printed ? std::move(printed) : std::make_shared<const Json>(*it);
+    write({std::move(change)}, true);
+    Q_EMIT changed(key);
+    return old;
+}
+
 bool KvStore::setStringList(const QString &key, const QStringList &value) {
     Json list = Json::array();
     for (const QString &s : value)

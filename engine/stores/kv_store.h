@@ -110,6 +110,13 @@ public:
     // value is moved in and its text handed to the writer as it is, so storing a large value
     // neither copies nor prints it here. A secret key takes setValue's way (it is sealed here).
     bool setPrintedValue(const QString &key, Json &&value, QByteArray printed);
+    // For a large value the caller keeps a copy of and changes a little between writes (a cache of
+    // thousands of entries): stored as setValue stores it, but taken without a copy, and the value
+    // it replaces is answered (null when there was none) for the caller to bring up to date, so
+    // neither is copied nor freed here. `printed`, when given, must equal `value` and is what the
+    // writer prints; it is not changed after. A small value, one equal to the stored one, or a
+    // secret key takes setValue's way, and the value itself is answered.
+    Json exchangeValue(const QString &key, Json &&value, std::shared_ptr<const Json> printed = {});
     bool setString(const QString &key, const QString &value) { return setValue(key, Json(value)); }
     bool setBool(const QString &key, bool value) { return setValue(key, Json(value)); }
     bool setInt(const QString &key, qint64 value) { return setValue(key, Json(value)); }

@@ -149,6 +149,35 @@ TEST_F(KvStoreTest, PrintedValuesAreStoredAsSetValueStoresThem) {
     EXPECT_FALSE(kv.contains(QStringLiteral("printed0")));
 }
 
+// A large value handed over for the one it replaces: stored and on the disk as setValue has it, in
+// its place among the keys, the replaced value answered; an equal value, a small one and a first
+// one change what setValue changes, and the value itself (or null) comes back.
+TEST_F(KvStoreTest, AnExchangedValueIsStoredAsSetValueStoresItAndTheOldOneComesBack) {
+    auto &kv = KvStore::instance();
+    QSignalSpy spy(&kv, &KvStore::changed);
+    const auto map = [](char fill) {
+        Json m = Json::object();
+        for (int i = 0; i < 2000; ++i)
+            m["/p/" + std::to_string(i)] = std::string(40, fill);
+        return m;
+    };
+    ASSERT_TRUE(kv.setValue("before", 1));
+    EXPECT_TRUE(kv.exchangeValue("maps", map('a')).is_null()); // none before
+    ASSERT_TRUE(kv.setValue("after", 2));
+    Json b = map('b');
+    const auto printed = std::make_shared<const Json>(b);
+    EXPECT_EQ(kv.exchangeValue("maps", std::move(b), printed), map('a'));
+    EXPECT_EQ(kv.value("maps"), map('b'));
+    EXPECT_EQ(kv.exchangeValue("maps", map('b')), map('b')); // equal: nothing changes
+    EXPECT_EQ(kv.exchangeValue("small", Json{{"x", 1}}), (Json{{"x", 1}}));
+    EXPECT_EQ(spy.count(), 5);
+    kv.flush();
+    kv.reload();
+    EXPECT_EQ(kv.keys(), (QStringList{"before", "maps", "after", "small"}));
+    EXPECT_EQ(kv.value("maps"), map('b'));
+    EXPECT_EQ(kv.value("small"), (Json{{"x", 1}}));
+}
+
 TEST_F(KvStoreTest, QueuedValuesAnswerBeforeTheDiskAndReachItInOrder) {
     auto &kv = KvStore::instance();
     const Json small = Json("[{\"message_id\":1}]"), big = Json(std::string(2 * KvStore::kLargeValueBytes, 'y'));

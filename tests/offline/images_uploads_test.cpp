@@ -266,6 +266,55 @@ TEST_F(ImageCache, APageOfPicturesAmongThousandsCachedDoesNotHoldTheWindow) {
     EXPECT_FALSE(AppImageCache::getCachedUrl("/new.png"));
 }
 
+// Storing the maps after a burst of pictures among thousands cached: each store copied both maps
+// into the store and again for its writer, and freed the values replaced, on the window's thread
+// (some 26 ms a burst). What is stored, and what is on the disk once the writer is done, is as
+// before: the maps as the cache holds them, a changed entry where it was, a new one last; the
+// cache goes on answering from them, burst after burst.
+TEST_F(ImageCache, StoringTheMapsAfterABurstDoesNotHoldTheWindow) {
+    const std::string base = storeFiveThousandPictures();
+    KvStore::instance().flush();
+    backend.replyWith("/api_web/assets/images/learners/photos/9.jpg", [&](const StandInRequest &) { return head(200); });
+    url("/learners/photos/9.jpg"); // the maps read as a run's first picture reads them
+    for (int burst = 0; burst < 3; ++burst) {
+        SCOPED_TRACE(burst);
+        const std::string added = "/burst" + std::to_string(burst) + ".png";
+        const std::string changed = "/learners/photos/" + std::to_string(100 + burst) + ".jpg";
+        Clock::advance(1000);
+        AppImageCache::cacheUrl(QString::fromStdString(changed), QString::fromStdString(base + changed + "?v=2"), Json{{"type", "http"}, {"etag", "\"e2\""}});
+        AppImageCache::cacheUrl(QString::fromStdString(added), QString::fromStdString(base + added), Json{{"type", "http"}, {"etag", "\"n\""}});
+        const std::string resolvedAt = Clock::now().toString(Qt::ISODateWithMs).toStdString();
+        testutil::TurnWatch turn;
+        turn.start();
+        QTimer::singleShot(0, [] { Clock::advance(AppImageCache::kStoreAfterMs); });
+        testutil::serveEvents(30);
+        turn.stop();
+        EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(5)) << "storing the maps held the window " << turn.longestCpuMs() << " ms";
+        KvStore::instance().flush();
+        const Json urls = KvStore::instance().value(AppImageCache::kUrlKey);
+        const Json metas = KvStore::instance().value(AppImageCache::kMetaKey);
+        ASSERT_EQ(urls.size(), 5001u + burst);
+        ASSERT_EQ(metas.size(), 5001u + burst);
+        EXPECT_EQ(std::prev(urls.end()).key(), added);
+        EXPECT_EQ(std::prev(metas.end()).key(), added);
+        EXPECT_EQ(std::next(urls.begin(), 100 + burst).key(), changed);
+        EXPECT_EQ(urls[changed], base + changed + "?v=2");
+        EXPECT_EQ(metas[changed]["etag"], "\"e2\"");
+        EXPECT_EQ(metas[changed]["updated"], resolvedAt);
+        EXPECT_EQ(urls["/learners/photos/4999.jpg"], base + "/learners/photos/4999.jpg?v=1767430000000");
+        // The file holds what the store does, and the cache answers from the same maps.
+        EXPECT_EQ(testutil::await(KvStore::instance().valueOffThread(AppImageCache::kUrlKey)), urls);
+        EXPECT_EQ(testutil::await(KvStore::instance().valueOffThread(AppImageCache::kMetaKey)), metas);
+        EXPECT_EQ(AppImageCache::getCachedUrl(QString::fromStdString(changed)), QString::fromStdString(base + changed + "?v=2"));
+        EXPECT_EQ(AppImageCache::getCachedUrl(QString::fromStdString(added)), QString::fromStdString(base + added));
+        EXPECT_EQ(AppImageCache::getCachedUrl("/learners/photos/4999.jpg"), QString::fromStdString(base) + "/learners/photos/4999.jpg?v=1767430000000");
+    }
+    // Read afresh, the maps are as the cache held them.
+    AppImageCache::resetForTests();
+    EXPECT_EQ(AppImageCache::getCachedUrl("/burst2.png"), QString::fromStdString(base) + "/burst2.png");
+    EXPECT_EQ(AppImageCache::getCachedUrl("/learners/photos/100.jpg"), QString::fromStdString(base) + "/learners/photos/100.jpg?v=2");
+}
+
 // The first picture of a run among thousands cached: the address and metadata maps are read from
 // the store's file and indexed off the window's thread (copied out of the store there, they held it
 // some 30 ms), and the look-up waits for them. A change of the stored maps while they are read is

@@ -9,9 +9,14 @@
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
+#include <atomic>
+#include <tuple>
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorosignal.h>
 
@@ -33,10 +38,32 @@ struct Pending {
     bool done = false;
 };
 
+// Room for `more` entries in a map. A map's entries are pairs with a constant key, which a growing
+// vector copies whole (thousands of entries held the window some 15 ms): here the values are moved
+// and only the keys copied, with room for half as many again.
+void makeRoom(Json::object_t &entries, std::size_t more) {
+    if (entries.size() + more <= entries.capacity())
+        return;
+    Json::object_t grown;
+    grown.reserve(entries.size() + more + entries.size() / 2 + 64);
+    for (auto &entry : entries)
+        grown.emplace_back(entry.first, std::move(entry.second));
+    entries.swap(grown);
+}
+
 // A map of the store held in memory, with where each key is in it.
 struct HeldMap {
     Json map = Json::object();
     std::unordered_map<std::string, std::size_t> at;
+    // The keys set since the map was read or last stored, in order; unknown after an erase. With
+    // them the value the store gives back, and the spare, are brought up to date at the next store
+    // instead of copying thousands of entries there (see storeMap).
+    std::vector<std::string> changed;
+    std::unordered_set<std::string> changedKeys;
+    bool changesKnown = true;
+    // A copy equal to what the store holds, printed by the store's writer at the last store: once
+    // the writer has let it go it is brought up to date and printed at the next.
+    std::shared_ptr<Json> spare;
 
     void index() {
         at.clear();
@@ -46,7 +73,8 @@ struct HeldMap {
     }
     const Json *find(const std::string &key) const {
         const auto it = at.find(key);
-        return it == at.end() ? nullptr : &(map.get_ref<const Json::object_t &>().begin() + std::ptrdiff_t(it->second))->second;
+        // Not an object only while it is with the store (see storeMap): a look-up from a listener of the store's.
+        return it == at.end() || !map.is_object() ? nullptr : &(map.get_ref<const Json::object_t &>().begin() + std::ptrdiff_t(it->second))->second;
     }
     void set(const std::string &key, Json value) {
         Json::object_t &entries = map.get_ref<Json::object_t &>();
@@ -54,8 +82,18 @@ struct HeldMap {
             (entries.begin() + std::ptrdiff_t(it->second))->second = std::move(value);
             return;
         }
+        makeRoom(entries, 1);
         entries.emplace_back(key, std::move(value)); // a new key goes last, as the store keeps it
         at.emplace(key, entries.size() - 1);
+    }
+    void noteChanged(const std::string &key) {
+        if (changedKeys.insert(key).second)
+            changed.push_back(key);
+    }
+    void forgetChanges(bool known) {
+        changed.clear();
+        changedKeys.clear();
+        changesKnown = known;
     }
 };
 
@@ -162,8 +200,12 @@ QCoro::Task<> mapsHeld() {
         if (!read->metas.map.is_object())
             read->metas.map = Json::object();
         QFuture<void> indexing = QtConcurrent::run(OffThreadReader::pool(), [read] {
-            read->urls.index();
-            read->metas.index();
+            for (HeldMap *held : {&read->urls, &read->metas}) {
+                held->index();
+                held->spare = std::make_shared<Json>(held->map);
+                makeRoom(held->map.get_ref<Json::object_t &>(), 64);
+                makeRoom(held->spare->get_ref<Json::object_t &>(), 64);
+            }
         });
         co_await indexing;
         // Dropped, replaced or read at once meanwhile: what was read here is old.
@@ -179,13 +221,72 @@ QCoro::Task<> mapsHeld() {
     }
 }
 
+// Sets the changed entries (position, key, value) in `target`, a map laid out as the held one was
+// before them; false when it is laid out otherwise.
+bool bringUpToDate(Json &target, const std::vector<std::tuple<std::size_t, std::string, Json>> &changes) {
+    if (!target.is_object())
+        target = Json::object(); // the store held none: the map was read as empty
+    Json::object_t &entries = target.get_ref<Json::object_t &>();
+    std::size_t added = 0;
+    for (const auto &change : changes)
+        added += std::get<0>(change) >= entries.size() ? 1 : 0;
+    makeRoom(entries, added);
+    for (const auto &[at, key, value] : changes) {
+        if (at < entries.size() && (entries.begin() + std::ptrdiff_t(at))->first == key)
+            (entries.begin() + std::ptrdiff_t(at))->second = value;
+        else if (at == entries.size())
+            entries.emplace_back(key, value);
+        else
+            return false;
+    }
+    return true;
+}
+
+// Stores a held map under its key. Each store of the maps copied both into the store and again for
+// its writer on the window's thread, and freed the value replaced there: some 26 ms for 5,000
+// pictures. Now the map itself goes to the store, the value it replaces comes back and, with the
+// spare, is brought up to date with the entries set since (a page's worth); the spare is what the
+// writer prints. Without the changes known (after an erase) the map is stored as before.
+void storeMap(const char *key, HeldMap &held) {
+    const QString name = QString::fromLatin1(key);
+    if (!held.changesKnown) {
+        KvStore::instance().setValue(name, held.map);
+        held.spare.reset();
+        held.forgetChanges(true);
+        return;
+    }
+    std::vector<std::tuple<std::size_t, std::string, Json>> changes;
+    changes.reserve(held.changed.size());
+    for (const std::string &k : held.changed)
+        if (const auto at = held.at.find(k); at != held.at.end())
+            changes.emplace_back(at->second, k, *held.find(k));
+    std::sort(changes.begin(), changes.end(), [](const auto &a, const auto &b) { return std::get<0>(a) < std::get<0>(b); });
+    // The writer's last print let go of: the spare is ours alone again (the writer's release is
+    // ordered before what follows).
+    std::shared_ptr<Json> printed;
+    if (held.spare && held.spare.use_count() == 1) {
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (bringUpToDate(*held.spare, changes))
+            printed = std::move(held.spare);
+    }
+    if (!printed)
+        printed = std::make_shared<Json>(held.map);
+    held.spare.reset();
+    Json back = KvStore::instance().exchangeValue(name, std::move(held.map), printed);
+    if (!bringUpToDate(back, changes))
+        back = *printed; // laid out otherwise: a copy of what was stored
+    held.map = std::move(back);
+    held.spare = std::move(printed);
+    held.forgetChanges(true);
+}
+
 // Stores the maps held (changed in place) under their keys, as they are.
 void writeMaps() {
     State &s = state();
     s.writeDue = false;
     s.writing = true;
-    KvStore::instance().setValue(QString::fromLatin1(AppImageCache::kUrlKey), s.urls->map);
-    KvStore::instance().setValue(QString::fromLatin1(AppImageCache::kMetaKey), s.metas->map);
+    storeMap(AppImageCache::kUrlKey, *s.urls);
+    storeMap(AppImageCache::kMetaKey, *s.metas);
     s.writing = false;
 }
 
@@ -450,6 +551,8 @@ void AppImageCache::cacheUrl(const QString &path, const QString &url, const Json
     State &s = state();
     const std::string key = path.toStdString();
     s.urls->set(key, Json(url));
+    s.urls->noteChanged(key);
+    s.metas->noteChanged(key);
     Json meta{{"updated", Clock::now().toString(Qt::ISODateWithMs)}};
     if (metadata.is_object())
         for (auto it = metadata.begin(); it != metadata.end(); ++it)
@@ -509,6 +612,10 @@ void AppImageCache::cleanup() {
         for (const auto &k : old) {
             urls.erase(k);
             metas.erase(k);
+        }
+        if (!old.isEmpty()) {
+            state().urls->forgetChanges(false);
+            state().metas->forgetChanges(false);
         }
         state().urls->index();
         state().metas->index();
