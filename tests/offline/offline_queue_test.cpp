@@ -1693,3 +1693,51 @@ TEST_F(OfflineQueue, AChangeSavedOnlineSettlesLargeOlderChangesOffTheWindowsThre
     EXPECT_EQ(queue->unsentCount(), 0);
 }
 } // namespace offline_queue_test
+namespace offline_queue_test {
+// Marks saved again offline replace the waiting equal write: the new one is on the disk first, then
+// the one it replaces leaves the box, on a worker (removing a write with a file's text of 10 MB
+// freed and synced its pages on the window's thread). Cut off at any point the marks are kept and
+// go out once: the box holds the new write alone, at the next start too. A write to the box by
+// another hand meanwhile is read, not decoded on the window's thread, to see whether the replaced
+// write is still there to go.
+TEST_F(OfflineQueue, MarksSavedAgainReplaceTheirLargeWaitingWriteWithoutHoldingTheWindow) {
+    setOnline(false);
+    const auto marks = [] {
+        Json params{{"SID", "77"}, {"learner_id", "5"}, {"comment", nullptr}};
+        params["comment"] = std::string(10 * 1024 * 1024, 'M');
+        return params;
+    };
+    auto pendingBox = BoxDb::box(OfflineQueueManager::kPendingBox);
+    for (const bool otherHand : {false, true}) {
+        SCOPED_TRACE(otherHand ? "with another write meanwhile" : "alone");
+        const QString first = enqueue("addMarks", marks());
+        std::optional<qint64> firstKey;
+        for (const BoxKey &k : pendingBox->keys())
+            firstKey = k.toInt();
+        QueuedOperation other = sample();
+        other.userId = owner.userId;
+        other.schoolId = owner.schoolId;
+        testutil::TurnWatch turn;
+        turn.start();
+        auto again = queue->queueOperation("addMarks", "POST", marks(), 2, owner.schoolId, {});
+        if (otherHand) // written once the new marks are being stored
+            ASSERT_TRUE(testutil::waitUntil([&] { return pendingBox->writesOut() > 0; }, 5000));
+        if (otherHand)
+            pendingBox->putAs(BoxKey(qint64(900)), other);
+        const QString second = testutil::await(std::move(again));
+        testutil::serveEvents(50);
+        turn.stop();
+        EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(15)) << "the marks held the window " << turn.longestCpuMs() << " ms";
+        EXPECT_NE(second, first);
+        EXPECT_FALSE(pendingBox->contains(BoxKey(*firstKey)));
+        restart();
+        pendingBox = BoxDb::box(OfflineQueueManager::kPendingBox);
+        const auto pending = queue->getPendingOperations();
+        ASSERT_EQ(pending.size(), otherHand ? 2 : 1);
+        EXPECT_EQ(pending[0].id, second);
+        EXPECT_EQ(jsonString(pending[0].params["comment"]).size(), 10 * 1024 * 1024);
+        pendingBox->clear();
+        Clock::advance(1000);
+    }
+}
+} // namespace offline_queue_test

@@ -576,15 +576,34 @@ QCoro::Task<QString> OfflineQueueManager::queueOperation(QString endpoint, QStri
     if (!alive)
         co_return id;
     // The change it replaces goes, unless a run took it up meanwhile (this one then follows it).
-    // With nothing but this write stored since, it is as read above: there and not being sent.
+    // With nothing but this write stored since, it is as read above: there and not being sent;
+    // otherwise its summary says, or the records are read on a worker (decoded here, a file's text
+    // of 10 MB held the window). It leaves the box on a worker too, under this write's store turn,
+    // so no run sends it meanwhile: removed here, its pages were freed and synced on the window's
+    // thread. Cut off before that lands, both are kept, as before.
     if (replaced && isInitialized()) {
         bool taken = false;
         if (m_pending != pendingBox || m_pending->revision() != readAt + 1) {
-            const auto older = m_pending->getAs<QueuedOperation>(BoxKey(*replaced));
-            taken = !older || older->status == QLatin1String("processing");
+            std::optional<QString> status; // none: gone
+            if (indexHolds(m_pendingIndex, m_pending)) {
+                if (const auto it = m_pendingIndex.records.constFind(QString::number(*replaced)); it != m_pendingIndex.records.constEnd())
+                    status = it->listed.status;
+            } else {
+                const KeptRecords now = co_await readKeptRecords(false);
+                if (!alive)
+                    co_return id;
+                for (const auto &[k, op] : now.pending)
+                    if (k == *replaced)
+                        status = op.status;
+            }
+            taken = !status || *status == QLatin1String("processing");
         }
-        if (!taken)
-            removeKeptNow(m_pending, {BoxKey(*replaced)});
+        if (!taken && isInitialized()) {
+            QList<BoxKey> going{BoxKey(*replaced)};
+            co_await removeKept(m_pending, std::move(going));
+            if (!alive)
+                co_return id;
+        }
     }
     Console::line(QStringLiteral("Queued operation: ") + endpoint + QStringLiteral(" (ID: ") + id + QLatin1Char(')'));
     Q_EMIT queueChanged();
