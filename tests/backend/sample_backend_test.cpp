@@ -6875,6 +6875,40 @@ TEST_F(SampleBackendTest, ThePrimarySchoolHasEventsOfItsOwn) {
     }
 }
 
+// The primary school's news of its parents' evening and sports day names the day and hour its
+// events pages hold them on: on 3 January the news called the sports day for Saturday 16 January
+// and the parents' evening for Thursday 21 January at 18:00, while the events ran on 4 February
+// and on 27 January from 17:30.
+TEST_F(SampleBackendTest, ThePrimarySchoolsNewsNamesTheDaysOfItsEvents) {
+    const struct {
+        const char *article, *event;
+    } announced[] = {{"Sports day", "Sports Day"}, {"Parents' evening", "Parents' Evening"}};
+    for (const QDate &day : kYearDays) {
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        startOn(day);
+        const Json events = call({{"path", "getActivities"}, primarySession, {"SID", "502"}}).body["data"];
+        const Json articles = call({{"path", "getNewsV5"}, primarySession, {"SID", "502"}}).body["data"];
+        for (const auto &[article, event] : announced) {
+            SCOPED_TRACE(article);
+            const Json *held = nullptr, *news = nullptr;
+            for (const Json &e : events)
+                if (e["name"] == event)
+                    held = &e;
+            for (const Json &a : articles)
+                if (a["title"] == article)
+                    news = &a;
+            ASSERT_TRUE(held && news);
+            const QString start = (*held)["date_start"].get<QString>();
+            const QDate on = QDate::fromString(start.left(10), Qt::ISODate);
+            EXPECT_EQ((*news)["date"].get<QString>().left(10).toStdString(), on.toString(Qt::ISODate).toStdString());
+            const QString message = (*news)["message"].get<QString>();
+            EXPECT_TRUE(message.contains(QLocale(QLocale::English).toString(on, QStringLiteral("dddd d MMMM")))) << message.toStdString();
+            if (message.contains(QLatin1String(" at ")))
+                EXPECT_TRUE(message.contains(QLatin1String(" at ") + start.mid(11, 5))) << message.toStdString();
+        }
+    }
+}
+
 // The sport calendar and the gym keep the schools' days: on 3 January, a Sunday in the year-end
 // break, the fixtures, the scoreboard's games and the gym's visits were set a number of calendar
 // days from today, so the hockey game ran that Sunday and the rugby match fell on 8 January, in the

@@ -18,8 +18,13 @@ StandInReply refused(const char *desc) { return StandInReply::json(Json{{"succes
 using SampleSupport::text;
 // The day of an event the news announces for a weekday ("Wednesday+5"): the first such weekday
 // from that many days after today on which it can be held, a school day (a Saturday one on a
-// Saturday the teams play, in term); invalid for any other text.
+// Saturday the teams play, in term); for "School+7", the school's own event seeded that many
+// school days from today (the events pages' day of it), so the news and the event name one day;
+// invalid for any other text.
 QDate eventDay(const QString &s) {
+    static const QRegularExpression seeded(QStringLiteral("^School\\+(\\d{1,3})$"));
+    if (const QRegularExpressionMatch m = seeded.match(s); m.hasMatch())
+        return SampleSupport::seededSchoolDay(SampleSupport::today(), m.captured(1).toInt());
     static const QRegularExpression form(QStringLiteral("^(Monday|Tuesday|Wednesday|Thursday|Friday|Saturday)\\+(\\d{1,3})$"));
     const QRegularExpressionMatch m = form.match(s);
     if (!m.hasMatch())
