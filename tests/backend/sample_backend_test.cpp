@@ -6317,14 +6317,17 @@ TEST_F(SampleBackendTest, TheFeeOfficeTakesItsPaymentsOnOfficeDays) {
 }
 
 // The "Fractions test" note carried the sports-day picture, and so did the fractions lesson's video;
-// the "Reading: chapter 4" and "Sports day kit" notes carried the choir's. A sample picture goes
-// with what it shows: the sports-day picture with notes of the sports day, the fractions picture
-// with the fractions test and lesson, the choir's with the choir, and each is served.
+// the "Reading: chapter 4" and "Sports day kit" notes carried the choir's, the reading homework the
+// term letter too, and the exam timetable the term letter. A sample picture or document goes with
+// what it shows: the sports-day picture with notes of the sports day, the fractions picture with
+// the fractions test and lesson, the reading picture with the reading homework, the exam timetable
+// with the exam note, and each is served.
 TEST_F(SampleBackendTest, ANotesPictureShowsWhatTheNoteIsAbout) {
     const struct {
         const char *picture, *subject;
     } pictures[] = {{"sports_day.png", "sports day"}, {"fractions.png", "fraction"}, {"choir.png", "choir"},
-                    {"reading.png", "chapter 4"},     {"house_colours.png", "house colours"}};
+                    {"reading.png", "chapter 4"},     {"house_colours.png", "house colours"}, {"term_letter.pdf", "term letter"},
+                    {"exam_timetable.pdf", "exam timetable"}};
     const auto subjectOf = [&pictures](const QString &file) -> const char * {
         for (const auto &p : pictures)
             if (file.trimmed() == QLatin1String(p.picture))
@@ -6338,11 +6341,13 @@ TEST_F(SampleBackendTest, ANotesPictureShowsWhatTheNoteIsAbout) {
         for (const Json &n : notes) {
             const QString about = (n["title"].get<QString>() + QLatin1Char(' ') + n["descriptionJSON"].get<QString>()).toLower();
             const QStringList media = n["media"].get<QString>().split(QLatin1Char(','), Qt::SkipEmptyParts);
-            for (const QString &file : media)
+            for (const QString &file : media) {
                 if (const char *subject = subjectOf(file)) {
                     EXPECT_TRUE(about.contains(QLatin1String(subject))) << n["title"] << " carries " << file.toStdString();
-                    EXPECT_EQ(fetch(QUrl(origin + "/media/" + sid + "/News/" + file.trimmed())).first, 200) << file.toStdString();
                 }
+                if (!file.contains(QLatin1Char(':')))
+                    EXPECT_EQ(fetch(QUrl(origin + "/media/" + sid + "/News/" + file.trimmed())).first, 200) << file.toStdString();
+            }
             if (n["title"] == "Fractions test") {
                 ++fractionNotes;
                 EXPECT_TRUE(media.contains(QStringLiteral("fractions.png"))) << n.dump();

@@ -351,10 +351,10 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
             int dueInDays; // school days from today: a note is due on a day the schools are open
         };
         const NoteSeed noteSeeds[] = {
-            {"Reading: chapter 4", "Homework", R"([{"insert":"Read chapter 4 and answer "},{"insert":"questions 1 to 5","attributes":{"b":true}},{"insert":"\\n"},{"insert":"Use full sentences.","attributes":{"i":true}},{"insert":"\\n"}])", "reading.png,term_letter.pdf,welcome.wav", 3},
+            {"Reading: chapter 4", "Homework", R"([{"insert":"Read chapter 4 and answer "},{"insert":"questions 1 to 5","attributes":{"b":true}},{"insert":"\\n"},{"insert":"Use full sentences.","attributes":{"i":true}},{"insert":"\\n"}])", "reading.png,welcome.wav", 3},
             {"Fractions test", "Class Test", R"([{"insert":"Test on fractions and decimals. Bring a calculator.\\n"}])", "fractions.png", 6},
             {"Sports day kit", "General", R"([{"insert":"Bring your house colours for sports day.\\n"}])", "sports_day.png,house_colours.png,https://www.youtube.com/watch?v=dQw4w9WgXcQ", -2},
-            {"Exam timetable", "Exam", R"([{"insert":"The timetable is attached.\\n"}])", "term_letter.pdf", 20},
+            {"Exam timetable", "Exam", R"([{"insert":"The timetable is attached.\\n"}])", "exam_timetable.pdf", 20},
         };
         const auto dueOn = [](int schoolDays) {
             const QDate today = SampleSupport::today();
