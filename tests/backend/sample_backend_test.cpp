@@ -6345,8 +6345,9 @@ TEST_F(SampleBackendTest, ANotesPictureShowsWhatTheNoteIsAbout) {
                 if (const char *subject = subjectOf(file)) {
                     EXPECT_TRUE(about.contains(QLatin1String(subject))) << n["title"] << " carries " << file.toStdString();
                 }
-                if (!file.contains(QLatin1Char(':')))
+                if (!file.contains(QLatin1Char(':'))) {
                     EXPECT_EQ(fetch(QUrl(origin + "/media/" + sid + "/News/" + file.trimmed())).first, 200) << file.toStdString();
+                }
             }
             if (n["title"] == "Fractions test") {
                 ++fractionNotes;
@@ -6908,8 +6909,9 @@ TEST_F(SampleBackendTest, ThePrimarySchoolsNewsNamesTheDaysOfItsEvents) {
             EXPECT_EQ((*news)["date"].get<QString>().left(10).toStdString(), on.toString(Qt::ISODate).toStdString());
             const QString message = (*news)["message"].get<QString>();
             EXPECT_TRUE(message.contains(QLocale(QLocale::English).toString(on, QStringLiteral("dddd d MMMM")))) << message.toStdString();
-            if (message.contains(QLatin1String(" at ")))
+            if (message.contains(QLatin1String(" at "))) {
                 EXPECT_TRUE(message.contains(QLatin1String(" at ") + start.mid(11, 5))) << message.toStdString();
+            }
         }
     }
 }

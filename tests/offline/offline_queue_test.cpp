@@ -1720,8 +1720,9 @@ TEST_F(OfflineQueue, MarksSavedAgainReplaceTheirLargeWaitingWriteWithoutHoldingT
         testutil::TurnWatch turn;
         turn.start();
         auto again = queue->queueOperation("addMarks", "POST", marks(), 2, owner.schoolId, {});
-        if (otherHand) // written once the new marks are being stored
+        if (otherHand) { // written once the new marks are being stored
             ASSERT_TRUE(testutil::waitUntil([&] { return pendingBox->writesOut() > 0; }, 5000));
+        }
         if (otherHand)
             pendingBox->putAs(BoxKey(qint64(900)), other);
         const QString second = testutil::await(std::move(again));
