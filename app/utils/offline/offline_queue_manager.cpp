@@ -24,6 +24,7 @@
 #include "utils/connectivity_service.h"
 #include "utils/http_service.h"
 #include "utils/json_room.h"
+#include "utils/network/off_thread_release.h"
 #include "utils/type_util.h"
 
 namespace offline_queue_manager_detail {
@@ -532,7 +533,7 @@ QCoro::Task<QString> OfflineQueueManager::queueOperation(QString endpoint, QStri
 
     // The kept records, read once for the duplicate and the moment, on a worker; as read they are
     // what the boxes hold now.
-    const KeptRecords kept = co_await readKeptRecords(true);
+    KeptRecords kept = co_await readKeptRecords(true);
     if (!alive)
         throw std::runtime_error("offline queue closed");
     if (!isInitialized())
@@ -552,8 +553,11 @@ QCoro::Task<QString> OfflineQueueManager::queueOperation(QString endpoint, QStri
             replaced = *dup;
         } else {
             Console::line(QStringLiteral("Duplicate operation detected for ") + endpoint + QStringLiteral(" - skipping"));
-            if (current)
-                co_return current->id;
+            if (current) {
+                const QString same = current->id;
+                OffThreadRelease::release(std::move(kept));
+                co_return same;
+            }
         }
     }
 
@@ -564,6 +568,7 @@ QCoro::Task<QString> OfflineQueueManager::queueOperation(QString endpoint, QStri
     op.params = std::move(stored);
     op.priority = priority;
     op.clientTimestamp = madeAt(ownerUser, kept);
+    OffThreadRelease::release(std::move(kept));
     op.queuedAt = op.clientTimestamp;
     op.schoolId = ownerSchool;
     op.userId = ownerUser;
