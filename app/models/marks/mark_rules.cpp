@@ -270,3 +270,16 @@ QStringList MarkRules::gradeLabels() {
         out << QStringLiteral("Grade %1").arg(i);
     return out;
 }
+
+QString MarkRules::markCountsForLog(const Json &marks) {
+    int count = 0, tasks = 0;
+    for (const Json &byTask : marks) {
+        if (!byTask.is_object())
+            continue;
+        for (const Json &byLearner : byTask) {
+            ++tasks;
+            count += byLearner.is_object() ? int(byLearner.size()) : 0;
+        }
+    }
+    return QStringLiteral("%1 marks in %2 tasks").arg(count).arg(tasks);
+}

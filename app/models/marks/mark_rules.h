@@ -102,6 +102,9 @@ QString weightingText(double weighting);
 QString gradeNumber(const QString &label);
 QString gradeLabel(const QString &grade);
 QStringList gradeLabels();
+// Marks sent or held (term or payload -> task -> learner -> mark) as a console line shows them: how
+// many marks in how many tasks, never whose or which ("12 marks in 2 tasks").
+QString markCountsForLog(const Json &marks);
 } // namespace MarkRules
 
 template <class MarkOf>

@@ -15,6 +15,7 @@
 #include "core/di.h"
 #include "core/toaster.h"
 #include "models/dashboard/section_values.h"
+#include "models/marks/mark_rules.h"
 #include "services/dashboard/dashboard_service.h"
 #include "services/marks/marks_service.h"
 #include "utils/gateway/sent_for.h"
@@ -50,19 +51,6 @@ std::optional<double> markOf(const QString &trimmed) {
     if (!ok || !std::isfinite(v))
         return std::nullopt;
     return v;
-}
-// The payload as its console line shows it: how many marks for how many tasks, not whose or which.
-QString markCounts(const Json &payload) {
-    int marks = 0, tasks = 0;
-    for (const Json &byTask : payload) {
-        if (!byTask.is_object())
-            continue;
-        for (const Json &byLearner : byTask) {
-            ++tasks;
-            marks += byLearner.is_object() ? int(byLearner.size()) : 0;
-        }
-    }
-    return QStringLiteral("%1 marks in %2 tasks").arg(marks).arg(tasks);
 }
 } // namespace missing_assignments_dialog_detail
 
@@ -331,7 +319,7 @@ QCoro::Task<> MissingAssignmentsDialog::saveMarks() {
         co_return;
     }
     const QString dataString = dumpJsonText(payload);
-    dashboardDebug(QStringLiteral("📝 Saving marks: ") + missing_assignments_dialog_detail::markCounts(payload));
+    dashboardDebug(QStringLiteral("📝 Saving marks: ") + MarkRules::markCountsForLog(payload));
     const MarksService::MarksSave save = co_await MarksService::saveMarks(dataString, teacherId);
     if (!alive)
         co_return;

@@ -52,20 +52,6 @@ QString tileDescription(const std::optional<int> &score, bool expanded) {
     const QString state = expanded ? QStringLiteral("Expanded") : QStringLiteral("Collapsed");
     return score ? QStringLiteral("Out of ") + QString::number(*score) + QStringLiteral(", ") + state.toLower() : state;
 }
-// Pending marks as a console line shows them: how many, per term and task, never whose or which
-// marks (term -> task -> learner -> mark).
-QString markCounts(const Json &pending) {
-    int marks = 0, tasks = 0;
-    for (const Json &byTask : pending) {
-        if (!byTask.is_object())
-            continue;
-        for (const Json &byLearner : byTask) {
-            ++tasks;
-            marks += byLearner.is_object() ? int(byLearner.size()) : 0;
-        }
-    }
-    return QStringLiteral("%1 marks in %2 tasks").arg(marks).arg(tasks);
-}
 } // namespace marks_page_detail
 
 MarksPage::MarksPage(QWidget *parent) : QWidget(parent) {
@@ -413,7 +399,7 @@ void MarksPage::collectChangedValues() {
         }
         MarksCaptureState::queueMarks(m_pending, term, std::to_string(t.criterionId), std::move(marks));
     }
-    Console::line(QStringLiteral("Pending marks: ") + marks_page_detail::markCounts(m_pending));
+    Console::line(QStringLiteral("Pending marks: ") + MarkRules::markCountsForLog(m_pending));
 }
 
 QCoro::Task<> MarksPage::save() {
@@ -428,7 +414,7 @@ QCoro::Task<> MarksPage::save() {
         co_return;
     }
     const QString data = dumpJsonText(m_pending);
-    Console::line(QStringLiteral("Saving marks: ") + marks_page_detail::markCounts(m_pending));
+    Console::line(QStringLiteral("Saving marks: ") + MarkRules::markCountsForLog(m_pending));
     m_saving = true;
     m_saveButton->setBusy(true);
     const QString teacher = MarksController::teacherId();
