@@ -222,3 +222,23 @@ TEST_F(EventsService, TheSportReadsCarryTheSession) {
     EXPECT_EQ(backend.last("/api_web/services/scoreboard/games.php")->field("limit"), "0");
     EXPECT_FALSE(consoleHasSecret(QStringLiteral("sport-session")));
 }
+
+// A news article's days in its calendar subject are the days here: a reply's UTC time late in the
+// evening at UTC+2 is already the next day.
+TEST_F(EventsService, NewsSubjectNamesTheLocalDays) {
+    const testutil::LocalZone zone("Africa/Johannesburg"); // UTC+2 all year
+    const struct {
+        const char *published, *expires, *subject;
+    } cases[] = {
+        {"2027-01-03 08:00:00", "2027-01-10 08:00:00", "📰 Concert (Jan 03 - Jan 10)"},
+        {"2027-01-03T22:30:00Z", "2027-01-10T21:59:00Z", "📰 Concert (Jan 04 - Jan 10)"},
+        {"2027-01-03T21:30:00Z", "2027-01-10T22:00:00Z", "📰 Concert (Jan 03 - Jan 11)"},
+    };
+    for (const auto &c : cases) {
+        const NewsModel article =
+            NewsModel::fromJson(Json{{"id", "9"}, {"title", "Concert"}, {"publishingDate", c.published}, {"expire_date", c.expires}});
+        const QList<SchoolCalendarEntry> entries = SchoolCalendarSources::cultureEntries({article}, {});
+        ASSERT_EQ(entries.size(), 1) << c.published;
+        EXPECT_EQ(entries[0].subject, QString::fromUtf8(c.subject)) << c.published;
+    }
+}

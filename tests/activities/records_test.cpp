@@ -181,6 +181,25 @@ TEST_F(ActivityRecords, GymMembershipDefaultsAndStrictTexts) {
     EXPECT_EQ(j.size(), 14u);
 }
 
+// A membership's days are written as the days here: a time the reply gives in UTC or with an
+// offset is a moment, and late in the evening at UTC+2 it is already the next day.
+TEST_F(ActivityRecords, GymMembershipDaysAreTheLocalDays) {
+    const testutil::LocalZone zone("Africa/Johannesburg"); // UTC+2 all year
+    const std::pair<const char *, const char *> cases[] = {
+        {"2027-01-03", "2027-01-03"},
+        {"2027-01-03 23:30:00", "2027-01-03"},
+        {"2027-01-03T21:59:59Z", "2027-01-03"},
+        {"2027-01-03T22:30:00Z", "2027-01-04"},
+        {"2027-01-03T23:30:00+02:00", "2027-01-03"},
+        {"2027-01-03T23:30:00-01:00", "2027-01-04"},
+    };
+    for (const auto &[text, day] : cases) {
+        const Json j = AccessControlModel::fromJson(Json{{"ID", 17}, {"start_date", text}, {"end_date", text}}).toJson();
+        EXPECT_EQ(j["start_date"], day) << text;
+        EXPECT_EQ(j["end_date"], day) << text;
+    }
+}
+
 TEST_F(ActivityRecords, GymPackagesAndEndDates) {
     struct Duration {
         Json value;

@@ -543,3 +543,19 @@ TEST_F(CloudStorageTest, AnOutcomeIsNotToldAfterTheSessionOrSchoolChanged) {
         }
     }
 }
+
+// A time over a week old is shown as the day here: one the backend gives in UTC late in the
+// evening at UTC+2 is already the next day.
+TEST_F(CloudStorageTest, OldTimesShowTheDayHere) {
+    const testutil::LocalZone zone("Africa/Johannesburg"); // UTC+2 all year
+    const QDateTime now(QDate(2027, 1, 20), QTime(12, 0));
+    const std::pair<const char *, const char *> cases[] = {
+        {"2027-01-03 23:30:00", "3/1/2027"},
+        {"2027-01-03T21:59:59Z", "3/1/2027"},
+        {"2027-01-03T22:30:00Z", "4/1/2027"},
+        {"2027-01-03T23:30:00+02:00", "3/1/2027"},
+        {"2027-01-03T23:30:00-01:00", "4/1/2027"},
+    };
+    for (const auto &[text, shown] : cases)
+        EXPECT_EQ(CloudStorageSetupScreen::formatDateTime(QString::fromLatin1(text), now), shown) << text;
+}

@@ -1776,3 +1776,27 @@ TEST_F(NewsEditorTest, BodyRearrangesItsCardsWithTheWidth) {
             EXPECT_TRUE(page->findChild<QWidget *>(card)->isVisible()) << card;
     }
 }
+
+// Editing an article opens on its days here: a reply's UTC time late in the evening at UTC+2 is
+// already the next day, as the news lists show it.
+TEST_F(NewsEditorTest, EditingShowsTheArticlesDaysHere) {
+    const testutil::LocalZone zone("Africa/Johannesburg"); // UTC+2 all year
+    start();
+    NewsController *c = news();
+    c->newsCategories.set({NewsCategory{4, "Academics"}});
+    const std::pair<const char *, const char *> cases[] = {
+        {"2027-01-03 08:00:00", "2027-01-03"},
+        {"2027-01-03T21:59:59Z", "2027-01-03"},
+        {"2027-01-03T22:30:00Z", "2027-01-04"},
+        {"2027-01-03T23:30:00+02:00", "2027-01-03"},
+    };
+    for (const auto &[text, day] : cases) {
+        c->gNewsSelected.set(NewsModel::fromJson(
+            Json{{"id", "42"}, {"title", "Term letter"}, {"category", "4"}, {"publishingDate", text}, {"date", text}}));
+        AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
+        ASSERT_TRUE(page && page->isEditMode()) << text;
+        EXPECT_EQ(page->findChild<KTextField *>("publishingDateField")->text(), day) << text;
+        EXPECT_EQ(page->findChild<KTextField *>("expiryDateField")->text(), day) << text;
+        Navigator::instance().resetForTests();
+    }
+}

@@ -3485,3 +3485,23 @@ TEST_F(NotePagesTest, ALongListOfALearnersNotesComesABatchAtATime) {
     EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(4000)) << "the window's thread worked " << turn.longestCpuMs() << " ms in one turn";
 }
 
+
+// The editor opens on the due day the lists show: a due time the reply gives in UTC or with an
+// offset is a moment, and late in the evening at UTC+2 it is already the next day here.
+TEST_F(NotePagesTest, EditorShowsTheDueDayHere) {
+    const testutil::LocalZone zone("Africa/Johannesburg"); // UTC+2 all year
+    const std::pair<const char *, const char *> cases[] = {
+        {"2026-01-05", "2026-01-05"},
+        {"2026-01-05 23:30:00", "2026-01-05"},
+        {"2026-01-05T21:59:59Z", "2026-01-05"},
+        {"2026-01-05T22:30:00Z", "2026-01-06"},
+        {"2026-01-05T23:30:00+02:00", "2026-01-05"},
+        {"2026-01-05T23:30:00-01:00", "2026-01-06"},
+    };
+    for (const auto &[due, shown] : cases) {
+        const LearnerNotesModel note = LearnerNotesModel::fromJson(Json{{"id", "55"}, {"title", "Essay"}, {"LID", "7"}, {"dueDate", due}});
+        EditLearnerNotesPage *page = push<EditLearnerNotesPage>([note] { return new EditLearnerNotesPage(note); });
+        ASSERT_TRUE(page) << due;
+        EXPECT_EQ(page->findChild<KTextField *>("dueDateField")->text(), shown) << due;
+    }
+}

@@ -340,8 +340,8 @@ QList<SchoolCalendarEntry> SchoolCalendarSources::cultureEntries(const QList<New
         const QString title = a.title.isNull() ? QStringLiteral("Untitled News") : a.title;
         e.subject = QStringLiteral("📰 ") + title;
         if (a.expiresOn.isValid() && a.expiresOn > a.publishingDate)
-            e.subject += QStringLiteral(" (") + a.publishingDate.toString(QStringLiteral("MMM dd")) + QStringLiteral(" - ") +
-                         a.expiresOn.toString(QStringLiteral("MMM dd")) + QStringLiteral(")");
+            e.subject += QStringLiteral(" (") + a.publishingDate.toLocalTime().toString(QStringLiteral("MMM dd")) + QStringLiteral(" - ") +
+                         a.expiresOn.toLocalTime().toString(QStringLiteral("MMM dd")) + QStringLiteral(")");
         // A stable hash of the category's name picks the colour.
         quint32 h = 0;
         for (const QChar ch : category)

@@ -17,8 +17,10 @@ QStringList splitKeep(const Json &v, const char *key) {
         throw RecordError(std::string("GymPackagesModel: ") + key + " is not a text");
     return QString::fromStdString(v.get<std::string>()).split(QLatin1Char(','));
 }
+// The day here: a time the reply gave in UTC or with an offset is a moment, late in the evening
+// at UTC+2 already the next day.
 Json dayText(const std::optional<QDateTime> &d) {
-    return d ? Json(d->date().toString(QStringLiteral("yyyy-MM-dd"))) : Json();
+    return d ? Json(d->toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"))) : Json();
 }
 Json isoText(const std::optional<QDateTime> &d) {
     return d ? Json(d->toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"))) : Json();

@@ -113,7 +113,7 @@ QString CloudStorageSetupScreen::formatDateTime(const QString &text, const QDate
         return QStringLiteral("Just now");
     const qint64 days = secs / 86400;
     if (days > 7) {
-        const QDate day = time.date();
+        const QDate day = time.toLocalTime().date();
         return QString::number(day.day()) + QLatin1Char('/') + QString::number(day.month()) + QLatin1Char('/') + QString::number(day.year());
     }
     if (days >= 1)

@@ -454,8 +454,11 @@ QCoro::Task<> AddNewsPageImproved::showAddUrlDialog() {
 void AddNewsPageImproved::populateFieldsForEdit(const NewsModel &article) {
     m_title->controller()->setText(article.title);
     m_description->controller()->setText(QString());
-    m_expiryText = article.date.isValid() ? article.date.date().toString(QStringLiteral("yyyy-MM-dd")) : QString();
-    m_publishingText = article.publishingDate.isValid() ? article.publishingDate.date().toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    // The days here, as the news lists show them (a reply's UTC time near midnight is another day).
+    m_expiryText = article.date.isValid() ? article.date.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    m_publishingText = article.publishingDate.isValid()
+                           ? article.publishingDate.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"))
+                           : QString();
     // The category is chosen from the list by refreshCategories, now or when the list arrives.
     m_articleCategory = article.category.trimmed();
     m_statusText = article.status ? NewsStatusText::name(*article.status) : QString();

@@ -60,7 +60,7 @@ EditLearnerNotesPage::EditLearnerNotesPage(LearnerNotesModel note, QWidget *pare
     m_category = m_note.category;
     // A due date that did not read stays empty until one is picked (the note's stand-in date is for sorting).
     if (m_note.dueDateRead)
-        m_due = m_note.dueDate.date().toString(QStringLiteral("yyyy-MM-dd"));
+        m_due = m_note.dueDate.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")); // the day the lists show
     // A kind the reply sent no list of (none, or a text in place of a list) is taken from the
     // note's media text: left empty, the save would write the note without those attachments.
     m_existing = NoteRules::mediaLists(m_note);
