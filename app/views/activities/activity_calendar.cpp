@@ -237,7 +237,7 @@ CalendarComponent::CalendarComponent(QWidget *parent) : QWidget(parent), m_valid
     auto *modes = new QHBoxLayout;
     m_controller = new KCalendarController(this);
     m_controller->setView(CalendarViewMode::Day);
-    m_controller->setDisplayDate(Clock::now().date());
+    m_controller->setDisplayDate(m_validUntil); // today: the same reading, so the two agree across midnight
     // The view shown is the checked button, for the eye and for a screen reader alike. Kept one at
     // a time by hand: in an exclusive group Tab reached the checked button alone, the other only by
     // the arrows, which nothing tells a screen reader's user.

@@ -57,17 +57,20 @@ QLabel *cardTitle(const QString &text, QWidget *parent) {
 }
 } // namespace daily_activities_view_detail
 
-QString DailyActivitiesView::defaultStart() { return QDate(Clock::now().date().year(), 1, 1).toString(QStringLiteral("yyyy-MM-dd")); }
+QString DailyActivitiesView::defaultStart(QDate today) { return QDate(today.year(), 1, 1).toString(QStringLiteral("yyyy-MM-dd")); }
 
-QString DailyActivitiesView::defaultEnd() { return Clock::now().date().toString(QStringLiteral("yyyy-MM-dd")); }
+QString DailyActivitiesView::defaultEnd(QDate today) { return today.toString(QStringLiteral("yyyy-MM-dd")); }
 
 DailyActivitiesView::DailyActivitiesView(qint64 learnerId, QWidget *parent, Learner learner)
     : QWidget(parent), m_learnerId(learnerId), m_noneChosen(learner == Learner::NoneChosen) {
     using namespace daily_activities_view_detail;
     setObjectName(QStringLiteral("dailyActivitiesView"));
     ClassController &c = classes();
-    c.rangeStartController.setText(defaultStart());
-    c.rangeEndController.setText(defaultEnd());
+    // One reading of the date: read twice across New Year's midnight, the range would start on
+    // 1 January of the new year and end on 31 December of the old.
+    const QDate today = Clock::now().date();
+    c.rangeStartController.setText(defaultStart(today));
+    c.rangeEndController.setText(defaultEnd(today));
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(8, 8, 8, 8);
     l->setSpacing(12);

@@ -6,6 +6,7 @@
 // for ClassController's current learner (with none, the signed-in learner's own record) and
 // builds it again whenever that learner changes; with no learner at all (an administrator opening it
 // from the menu) it says that a learner is to be chosen.
+#include <QDate>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -26,8 +27,8 @@ public:
     QCoro::Task<> pickStart();
     QCoro::Task<> pickEnd();
     // The default range's texts for today.
-    static QString defaultStart();
-    static QString defaultEnd();
+    static QString defaultStart(QDate today);
+    static QString defaultEnd(QDate today);
 
 private:
     void request();

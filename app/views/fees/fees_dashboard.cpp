@@ -311,11 +311,13 @@ std::optional<QDateTime> FeesDashboard::nextDueDate() const { return FeeTransact
 
 std::optional<Json> FeesDashboard::firstOutstandingInvoice() const { return FeeTransactions::firstOutstandingInvoice(m_rows); }
 
-FeePaymentTrend FeesDashboard::trend() const { return FeeTransactions::sixMonthPayments(*m_transactions, Clock::now().date()); }
+FeePaymentTrend FeesDashboard::trend() const { return trendOn(Clock::now().date()); }
 
-QString FeesDashboard::dueText() const {
-    return QStringLiteral("Due ") + FeeScreenReaders::dueDay(nextDueDate(), Clock::now().date());
-}
+FeePaymentTrend FeesDashboard::trendOn(QDate today) const { return FeeTransactions::sixMonthPayments(*m_transactions, today); }
+
+QString FeesDashboard::dueText() const { return dueTextOn(Clock::now().date()); }
+
+QString FeesDashboard::dueTextOn(QDate today) const { return QStringLiteral("Due ") + FeeScreenReaders::dueDay(nextDueDate(), today); }
 
 QString FeesDashboard::heroText() const { return m_heroWhole->text() + m_heroCents->text(); }
 
@@ -326,6 +328,7 @@ QString FeesDashboard::currentView() const {
 }
 
 void FeesDashboard::refresh() {
+    const QDate today = Clock::now().date();
     const bool hasRows = m_rows.is_array() && !m_rows.empty();
     FeePage::showView(m_views, m_loadingView, m_errorView, m_dataView, m_loading && !hasRows, !m_error.isEmpty());
     m_errorLabel->setText(m_error);
@@ -340,7 +343,7 @@ void FeesDashboard::refresh() {
     // "R 12,345" and, apart, ".67".
     m_heroWhole->setAccessibleName(m_outstandingTooLarge ? QStringLiteral("— (") + tooLarge + QLatin1Char(')')
                                                          : m_heroWhole->text() + m_heroCents->text());
-    m_due->setText(dueText());
+    m_due->setText(dueTextOn(today));
     namespace d = fees_dashboard_detail;
     const FeePaidShare share = paidShare();
     if (share.unread)
@@ -373,7 +376,7 @@ void FeesDashboard::refresh() {
         payments += t.type == FeeTransactionType::Payment ? 1 : 0;
     m_trendCard->setVisible(payments >= 2);
     if (payments >= 2) {
-        const FeePaymentTrend months = trend();
+        const FeePaymentTrend months = trendOn(today);
         const QString note = months.unread ? QStringLiteral("The payments of these months could not be read")
                                            : d::leftOutText(months.leftOut, QStringLiteral("the trend"));
         m_trendNote->setText(note);
@@ -387,7 +390,6 @@ void FeesDashboard::refresh() {
         QList<double> values;
         // The line is drawn only: a screen reader is told the months' payments it shows.
         QStringList spoken;
-        const QDate today = Clock::now().date();
         QDate month = QDate(today.year(), today.month(), 1).addMonths(-5);
         const QLocale english(QLocale::English, QLocale::UnitedStates);
         for (Money m : months.months) {

@@ -55,6 +55,10 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
+    // The trend and the due day as of `today`: one refresh reads the date once, so the months
+    // drawn, the months named and the due day agree when it runs across midnight.
+    FeePaymentTrend trendOn(QDate today) const;
+    QString dueTextOn(QDate today) const;
     // The floating pay button's height, its gap to the bottom and a gap above it.
     static constexpr int kPayButtonInset = 52 + 12 + 8;
     QWidget *buildHero();

@@ -131,9 +131,9 @@ CreateAlternateAuthDialog::CreateAlternateAuthDialog(const LearnersModal &learne
         fireAndForget([](QPointer<CreateAlternateAuthDialog> d) -> QCoro::Task<> {
             if (!d)
                 co_return;
-            const QDate today = Clock::now().date();
+            const QDateTime now = Clock::now(); // one reading: the first and last days agree across midnight
             const QDate initial = d->m_expiry.date();
-            const std::optional<QDate> picked = co_await KTextField::pickDate(today, initial, Clock::now().addSecs(720 * 3600).date());
+            const std::optional<QDate> picked = co_await KTextField::pickDate(now.date(), initial, now.addSecs(720 * 3600).date());
             if (d && picked && *picked != d->m_expiry.date())
                 d->setExpiry(*picked);
         }(self),
