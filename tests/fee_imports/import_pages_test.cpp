@@ -1171,3 +1171,13 @@ TEST_F(ImportPagesTest, ALongFileNameKeepsTheImportPagesInTheWindow) {
         EXPECT_TRUE(shown == QString::fromStdString(longName) || zone->toolTip() == QString::fromStdString(longName)) << which;
     }
 }
+
+// The import pages' amounts keep their own form through the shared money formatter: two decimals,
+// no thousands separators, the sign after the R.
+TEST(ImportWizardAmounts, TwoDecimalsWithoutGroupingAndTheSignAfterTheR) {
+    const std::pair<qint64, const char *> cases[] = {
+        {650000, "R 6500.00"}, {0, "R 0.00"}, {-1250, "R -12.50"}, {5, "R 0.05"}, {-5, "R -0.05"}, {123456789, "R 1234567.89"},
+    };
+    for (const auto &[cents, shown] : cases)
+        EXPECT_EQ(ImportWizard::rand(Money::fromCents(cents)), QString::fromLatin1(shown)) << cents;
+}

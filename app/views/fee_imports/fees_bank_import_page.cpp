@@ -109,7 +109,7 @@ std::optional<qint64> sumCents(const QList<Money> &amounts) {
     return sum.cents();
 }
 
-QString totalText(const std::optional<qint64> &cents) { return cents ? ImportWizard::rand(*cents) : QStringLiteral("too large to add up"); }
+QString totalText(const std::optional<qint64> &cents) { return cents ? ImportWizard::rand(Money::fromCents(*cents)) : QStringLiteral("too large to add up"); }
 
 FeeCard matchedCard(const BankMatchRow &r) {
     FeeCard c;
@@ -121,7 +121,7 @@ FeeCard matchedCard(const BankMatchRow &r) {
     l1.left.color = kDark;
     l1.right = {t.invoiceNumber.isEmpty() ? QStringLiteral("Invoice Match") : t.invoiceNumber, kDark, 14, true};
     FeeCardLine l2;
-    l2.left = {ImportWizard::rand(t.amount.cents()) + QStringLiteral(" • ") + t.transactionDate, kGrey, 12};
+    l2.left = {ImportWizard::rand(t.amount) + QStringLiteral(" • ") + t.transactionDate, kGrey, 12};
     l2.right = {t.learnerName, kGrey, 12};
     l2.rightChips << FeeCardChip{t.confidenceDisplay(), confidenceColor(t.matchConfidence), Qt::white, true};
     c.lines << l1 << l2;
@@ -136,7 +136,7 @@ FeeCard unmatchedCard(const BankMatchRow &r) {
     l1.left = {t.description.isEmpty() ? QStringLiteral("(no description)") : t.description, kDark, 14, true};
     l1.left.icon = MaterialIcons::byName(QStringLiteral("help_outline"));
     FeeCardLine l2;
-    l2.left = {t.transactionDate + QStringLiteral(" • ") + ImportWizard::rand(t.amount.cents()), kGreen, 12, true};
+    l2.left = {t.transactionDate + QStringLiteral(" • ") + ImportWizard::rand(t.amount), kGreen, 12, true};
     l2.right = {t.reference.isEmpty() ? QString() : QStringLiteral("Ref: ") + t.reference, kGrey, 12};
     c.lines << l1 << l2;
     return c;
@@ -233,7 +233,7 @@ public:
             case 1: return TableValues::isoText(t.date);
             case 2: return t.description.toString();
             case 3: return t.reference.toString();
-            case 4: return ImportWizard::rand(t.amount.cents());
+            case 4: return ImportWizard::rand(t.amount);
             default: return {};
             }
         }
@@ -418,7 +418,7 @@ FeesBankImportPage::FeesBankImportPage(QWidget *parent) : QWidget(parent) {
     auto *confirmCards = new QHBoxLayout();
     m_paymentCount = ImportWizard::summaryCard(QStringLiteral("Total Payments"), QStringLiteral("0"), MaterialIcons::byName(QStringLiteral("payment")),
                                                kBlue, QStringLiteral("bankTotalPayments"));
-    m_paymentTotal = ImportWizard::summaryCard(QStringLiteral("Total Amount"), ImportWizard::rand(0),
+    m_paymentTotal = ImportWizard::summaryCard(QStringLiteral("Total Amount"), ImportWizard::rand(Money()),
                                                MaterialIcons::byName(QStringLiteral("attach_money")), kGreen, QStringLiteral("bankTotalAmount"));
     confirmCards->addWidget(m_paymentCount);
     confirmCards->addWidget(m_paymentTotal);
@@ -699,7 +699,7 @@ void FeesBankImportPage::showManualMatchDialog(bool fromMatched, int row) {
     auto *col = new QVBoxLayout(w);
     col->addWidget(ImportWizard::text(QStringLiteral("Manual Match"), 18, kDark, true));
     col->addWidget(ImportWizard::text(QStringLiteral("Transaction Details"), 14, kDark, true));
-    col->addWidget(ImportWizard::text(QStringLiteral("Amount: ") + ImportWizard::rand(t.amount.cents()), 14, kDark));
+    col->addWidget(ImportWizard::text(QStringLiteral("Amount: ") + ImportWizard::rand(t.amount), 14, kDark));
     col->addWidget(ImportWizard::text(QStringLiteral("Description: ") + t.description, 14, kDark));
     col->addWidget(ImportWizard::text(QStringLiteral("Reference: ") + t.reference, 14, kDark));
     auto *search = new QLineEdit();
@@ -719,7 +719,7 @@ void FeesBankImportPage::showManualMatchDialog(bool fromMatched, int row) {
         for (int i : matcher->invoicesMatching(text)) {
             const OutstandingInvoice &inv = matcher->invoices()[i];
             // A balance that did not read is said so: "R 0.00 due" would pass for an invoice owing nothing.
-            const QString due = inv.balanceUnread ? QStringLiteral("balance due could not be read") : ImportWizard::rand(inv.balanceDue.cents()) + QStringLiteral(" due");
+            const QString due = inv.balanceUnread ? QStringLiteral("balance due could not be read") : ImportWizard::rand(inv.balanceDue) + QStringLiteral(" due");
             auto *item = new QListWidgetItem(QStringLiteral("%1 — %2 — %3").arg(inv.invoiceNumber, inv.learnerName, due));
             item->setData(Qt::UserRole, i);
             results->addItem(item);

@@ -494,10 +494,10 @@ void FeesSageImportPage::refresh() {
         if (p.invoiceTotal > Money() || p.paymentTotal > Money()) {
             auto *totals = new QHBoxLayout();
             if (p.invoiceTotal > Money())
-                totals->addWidget(ImportWizard::summaryCard(QStringLiteral("Total Invoices"), ImportWizard::rand(p.invoiceTotal.cents()),
+                totals->addWidget(ImportWizard::summaryCard(QStringLiteral("Total Invoices"), ImportWizard::rand(p.invoiceTotal),
                                                             MaterialIcons::byName(QStringLiteral("receipt")), kRed, QStringLiteral("sageInvoiceTotal")));
             if (p.paymentTotal > Money())
-                totals->addWidget(ImportWizard::summaryCard(QStringLiteral("Total Payments"), ImportWizard::rand(p.paymentTotal.cents()),
+                totals->addWidget(ImportWizard::summaryCard(QStringLiteral("Total Payments"), ImportWizard::rand(p.paymentTotal),
                                                             MaterialIcons::byName(QStringLiteral("payment")), kGreen, QStringLiteral("sagePaymentTotal")));
             static_cast<QVBoxLayout *>(m_previewCards->layout())->addLayout(totals);
         }
@@ -551,9 +551,9 @@ void FeesSageImportPage::refresh() {
     m_successBox->setVisible(finished && m_total > 0 && m_processed == m_total && m_failed == 0 && m_stopped.isEmpty());
     QStringList notRecorded;
     if (p.invoiceRows > 0)
-        notRecorded << QStringLiteral("%1 invoice row(s) (%2)").arg(p.invoiceRows).arg(ImportWizard::rand(p.invoiceTotal.cents()));
+        notRecorded << QStringLiteral("%1 invoice row(s) (%2)").arg(p.invoiceRows).arg(ImportWizard::rand(p.invoiceTotal));
     if (p.paymentRows > 0)
-        notRecorded << QStringLiteral("%1 payment row(s) (%2)").arg(p.paymentRows).arg(ImportWizard::rand(p.paymentTotal.cents()));
+        notRecorded << QStringLiteral("%1 payment row(s) (%2)").arg(p.paymentRows).arg(ImportWizard::rand(p.paymentTotal));
     // Not "all records" when the file's invoice or payment rows were left unrecorded.
     m_successBox->findChild<QLabel *>(QStringLiteral("sageSuccessLine"))
         ->setText(notRecorded.isEmpty() ? QStringLiteral("All records have been imported successfully.")

@@ -16,6 +16,7 @@
 #include "core/toaster.h"
 #include "plugins/plugins.h"
 #include "ui/navigator.h"
+#include "utils/money/money_format.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/app_bar_page.h"
 #include "widgets/cards/k_rounded_container.h"
@@ -135,10 +136,7 @@ QWidget *infoBox(const QString &title, const QStringList &lines) {
     return w;
 }
 
-QString rand(qint64 cents) {
-    const qint64 a = cents < 0 ? -cents : cents;
-    return QStringLiteral("R %1%2.%3").arg(cents < 0 ? QStringLiteral("-") : QString()).arg(a / 100).arg(a % 100, 2, 10, QLatin1Char('0'));
-}
+QString rand(Money amount) { return MoneyFormat{.grouping = false, .sign = MoneyFormat::Sign::AfterSymbol}.format(amount); }
 
 QString kilobytes(qint64 bytes) { return QString::number(double(bytes) / 1024.0, 'f', 2) + QStringLiteral(" KB"); }
 

@@ -16,6 +16,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "plugins/i_file_picker.h"
+#include "utils/money/money.h"
 
 class QHBoxLayout;
 class QLabel;
@@ -43,8 +44,8 @@ QWidget *summaryCard(const QString &label, const QString &value, char16_t icon, 
 void setSummaryValue(QWidget *card, const QString &label, const QString &value);
 QLabel *text(const QString &s, int px, const QColor &color = QColor(0x21, 0x21, 0x21), bool bold = false);
 QWidget *infoBox(const QString &title, const QStringList &lines);
-// "R 6500.00": two decimals, no thousands separators.
-QString rand(qint64 cents);
+// "R 6500.00", "R -12.50": two decimals, no thousands separators, the sign after the R.
+QString rand(Money amount);
 // "2.00 KB" for 2048 bytes.
 QString kilobytes(qint64 bytes);
 void showErrorLog(const QStringList &log);
