@@ -842,6 +842,21 @@ protected:
             for (const QString &e : std::as_const(escapes))
                 problems << label + QStringLiteral(": ") + e;
         };
+        // With QUORVALE_SAMPLE_SHOTS, a picture of the window in the small and the large size.
+        const QString shotsFolder = page_tour::shotsFolderOf("QUORVALE_SAMPLE_SHOTS", QStringLiteral("/tmp/sample_shots"));
+        const auto shoot = [&](const QString &name) {
+            if (shotsFolder.isEmpty())
+                return;
+            const QString stem = shotsFolder + QLatin1Char('/') + QLatin1String(GetParam().label) + QLatin1Char('-') + name;
+            host.grab().save(stem + QStringLiteral(".png"));
+            host.resize(1920, 1080);
+            for (int i = 0; i < 3; ++i) // the host's layout hands the page its new size
+                QCoreApplication::processEvents();
+            host.grab().save(stem + QStringLiteral("-1920.png"));
+            host.resize(hostSize);
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+        };
         const auto backTo = [&](QWidget *page) {
             for (int i = 0; i < 6 && page && nav.currentPage() != page; ++i) {
                 nav.back();
@@ -863,6 +878,7 @@ protected:
                 const QString label = QStringLiteral("the home page's tab ") + QString::number(i + 1);
                 ++homeTabs;
                 audit(label, home);
+                shoot(QStringLiteral("hometab%1").arg(i + 1));
                 // The cards by what they say: a save in a sheet's dialog may have the cards built again.
                 const auto cardSaying = [&](const QString &said) -> QWidget * {
                     for (QWidget *c : home ? home->findChildren<QWidget *>() : QList<QWidget *>())
@@ -896,6 +912,7 @@ protected:
                     }
                     ++held;
                     settle(nullptr);
+                    shoot(QStringLiteral("hometab%1-held%2").arg(i + 1).arg(held));
                     if (page_tour::spokenName(sheet).isEmpty())
                         problems << at + QStringLiteral(": the sheet has no name");
                     keyboardInFirstField(at, sheet);
@@ -959,17 +976,7 @@ protected:
         settle(frame->drawer());
         audit(QStringLiteral("the drawer"), frame->drawer());
         // With QUORVALE_SAMPLE_SHOTS, a picture of the open drawer in the small and the large window.
-        if (const QString shots = page_tour::shotsFolderOf("QUORVALE_SAMPLE_SHOTS", QStringLiteral("/tmp/sample_shots")); !shots.isEmpty()) {
-            const QString stem = shots + QLatin1Char('/') + QLatin1String(GetParam().label) + QStringLiteral("-drawer");
-            host.grab().save(stem + QStringLiteral(".png"));
-            host.resize(1920, 1080);
-            for (int i = 0; i < 3; ++i) // the host's layout hands the page its new size
-                QCoreApplication::processEvents();
-            host.grab().save(stem + QStringLiteral("-1920.png"));
-            host.resize(hostSize);
-            for (int i = 0; i < 3; ++i)
-                QCoreApplication::processEvents();
-        }
+        shoot(QStringLiteral("drawer"));
         QStringList menus;
         for (QWidget *row : frame->drawer()->findChildren<QWidget *>(QStringLiteral("drawerMenuEntry")))
             menus << row->accessibleName();
