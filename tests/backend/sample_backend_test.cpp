@@ -7161,6 +7161,60 @@ TEST_F(SampleBackendTest, TheAttendanceHistoryIsOfSchoolDaysInTheLearnersOwnClas
     }
 }
 
+// A learner's attendance history reads as the school's days went: each roll call at a time of its
+// period (the register in the quarter hour before the first period), and the day of the ten-day
+// cycle one on with every school day. The made-up history took the time of the morning whatever the
+// period ("Periode 3" at 07:37, before the school's first period, the register at 09:51) and
+// counted the cycle backwards by calendar days (Day 2 on a Thursday, Day 1 on the Friday after).
+TEST_F(SampleBackendTest, TheAttendanceHistoryKeepsToThePeriodsAndTheCycleOfSchoolDays) {
+    QFile f(QStringLiteral(QUORVALE_FIXTURES_DIR "/sample_school/classroom/classroom.json"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const Json periods = tryParseJson(f.readAll()).value_or(Json())["periods"];
+    ASSERT_GE(periods.size(), 5u);
+    const auto clock = [](const Json &v) { return QTime::fromString(QString::fromStdString(v.get<std::string>()), QStringLiteral("HH:mm")); };
+    const QTime first = clock(periods[0]["start"]);
+    const auto cycle = [](const Json &row) { return QString::fromStdString(row.value("Day", "")).section(QLatin1Char(' '), 1).toInt(); };
+    for (const QDate today : {QDate(2027, 1, 3), kASchoolDay}) {
+        startOn(today);
+        for (const auto &[sid, lid] : {std::pair{"502", "7003"}, {"501", "5085"}}) {
+            SCOPED_TRACE(today.toString(Qt::ISODate).toStdString() + " " + sid + "/" + lid);
+            const Json history = call({{"path", "getLearnerRollCall"}, {"SID", sid}, {"LID", lid}, adminSessionAt(sid)}).body["data"];
+            ASSERT_GE(history.size(), 20u);
+            const Json *later = nullptr; // the row of the school day after, newest first
+            int compared = 0;
+            for (const Json &row : history) {
+                const QString period = QString::fromStdString(row.value("Periode", ""));
+                if (period.isEmpty()) // an activity outside the periods
+                    continue;
+                const QTime at = QTime::fromString(QString::fromStdString(row.value("Time", "")), QStringLiteral("HH:mm"));
+                if (period == QLatin1String("Register")) {
+                    EXPECT_TRUE(at.isValid() && at < first && at >= first.addSecs(-15 * 60)) << row.dump();
+                } else {
+                    const size_t n = size_t(period.section(QLatin1Char(' '), 1).toInt());
+                    ASSERT_TRUE(n >= 1 && n <= periods.size()) << row.dump();
+                    EXPECT_TRUE(at.isValid() && at >= clock(periods[n - 1]["start"]) && at < clock(periods[n - 1]["end"])) << row.dump();
+                }
+                const int day = cycle(row);
+                EXPECT_TRUE(day >= 1 && day <= 10) << row.dump();
+                // Rows at most a week apart lie in one term: the cycle went on by the school days between.
+                const QDate date = QDate::fromString(QString::fromStdString(row.value("Date", "")), Qt::ISODate);
+                if (later) {
+                    const QDate after = QDate::fromString(QString::fromStdString(later->value("Date", "")), Qt::ISODate);
+                    if (after > date && date.daysTo(after) <= 7) {
+                        int schoolDays = 0;
+                        for (QDate d = date; d < after; d = d.addDays(1))
+                            schoolDays += schoolsOpenOn(d) ? 1 : 0;
+                        EXPECT_EQ((day - 1 + schoolDays) % 10 + 1, cycle(*later)) << row.dump() << " then " << later->dump();
+                        ++compared;
+                    }
+                }
+                later = &row;
+            }
+            EXPECT_GE(compared, 10);
+        }
+    }
+}
+
 // The records the sample school keeps of past days (merits, the dashboard's attendance records)
 // are of school days, as the attendance history is.
 TEST_F(SampleBackendTest, PastRecordsOfTheSampleSchoolFallOnSchoolDays) {

@@ -1345,6 +1345,11 @@ QString SampleClassroom::teacherName(const QString &sid, const QString &tid) con
     return {};
 }
 
+Json SampleClassroom::periods() const {
+    const auto it = m_shared.find("periods");
+    return it != m_shared.end() && it->is_array() ? *it : Json::array();
+}
+
 Json SampleClassroom::lessonsOf(const QString &sid, const QString &lid) const {
     using namespace sample_classroom_detail;
     const auto it = m_schools.constFind(sid);

@@ -89,6 +89,8 @@ public:
     // A learner the school does not have is given its first register class. Empty for an unknown
     // school.
     Json lessonsOf(const QString &sid, const QString &lid) const;
+    // The school day's periods, in order, with their "start" and "end" ("07:45", "08:30").
+    Json periods() const;
     // The roll calls and activities of the run that name a learner, newest first, as the
     // attendance history lists them ("Date", "SourceTable", "Status", ...).
     Json attendanceOf(const QString &sid, const QString &lid) const;

@@ -390,6 +390,7 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_teachers->setLessons([classroom = m_classroom](const QString &sid, const QString &lid) {
         return classroom->lessonsOf(sid, lid);
     });
+    m_teachers->setPeriods([classroom = m_classroom] { return classroom->periods(); });
     m_teachers->setRunAttendance([classroom = m_classroom](const QString &sid, const QString &lid) {
         return classroom->attendanceOf(sid, lid);
     });

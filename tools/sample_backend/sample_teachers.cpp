@@ -1,6 +1,7 @@
 #include "sample_teachers.h"
 
 #include <QDate>
+#include <QTime>
 #include <algorithm>
 
 #include "sample_support.h"
@@ -11,12 +12,45 @@ using SampleSupport::ok;
 using SampleSupport::okWithMessage;
 using SampleSupport::refused;
 
+// A school day's place in the school's ten-day cycle: Day 1 on the first day of its term, one on
+// with every school day after it.
+int cycleDay(QDate day) {
+    for (int term = 1; term <= 4; ++term) {
+        const QDate start = SampleSupport::termStart(day.year(), term);
+        if (day < start || day > SampleSupport::termEnd(day.year(), term))
+            continue;
+        int n = 0;
+        for (QDate d = start; d < day; d = d.addDays(1))
+            n += SampleSupport::isSchoolDay(d) ? 1 : 0;
+        return 1 + n % 10;
+    }
+    return 1;
+}
+// When a roll call of `period` ("Register", "Periode 3") was taken on a day: a few minutes into
+// the period (the register in the quarter hour before the first period), `spread` choosing how many.
+QString timeOf(const char *period, const Json &periods, int spread) {
+    const auto at = [&](size_t index, const char *key) {
+        return index < periods.size() && periods[index].is_object()
+                   ? QTime::fromString(SampleSupport::text(periods[index].value(key, Json())), QStringLiteral("HH:mm"))
+                   : QTime();
+    };
+    const int n = QString::fromLatin1(period).section(QLatin1Char(' '), 1).toInt();
+    if (qstrcmp(period, "Register") == 0) {
+        const QTime first = at(0, "start");
+        return first.isValid() ? first.addSecs(-60 * (15 - spread % 15)).toString(QStringLiteral("HH:mm")) : QString();
+    }
+    const QTime start = at(size_t(n - 1), "start"), end = at(size_t(n - 1), "end");
+    if (n < 1 || !start.isValid() || !end.isValid() || start.secsTo(end) < 60)
+        return QString();
+    return start.addSecs(60 * (spread % std::max(1, std::min(15, int(start.secsTo(end) / 60) - 1)))).toString(QStringLiteral("HH:mm"));
+}
 // Three months of school days for one learner: roll calls, and now and then an activity (absent
 // or sent out of class), each taken in one of the learner's classes by its teacher (the register
 // period in the register class).
 // `fullName`: the learner's "Name Surname" when the school knows the learner; `lessons`: the
-// learner's classes, as SampleClassroom::lessonsOf gives them (none: no history).
-Json rollCall(const QString &lid, const QString &fullName, const Json &lessons) {
+// learner's classes, as SampleClassroom::lessonsOf gives them (none: no history); `hours`: the
+// school day's periods (none: times of the morning).
+Json rollCall(const QString &lid, const QString &fullName, const Json &lessons, const Json &hours) {
     const QString name = fullName.trimmed().isEmpty() ? QStringLiteral("Learner") : fullName.section(QLatin1Char(' '), 0, 0);
     const QString surname = fullName.trimmed().isEmpty() ? lid : fullName.section(QLatin1Char(' '), 1);
     static const char *periods[] = {"Register", "Periode 1", "Periode 3", "Periode 5"};
@@ -36,8 +70,11 @@ Json rollCall(const QString &lid, const QString &fullName, const Json &lessons) 
         const bool registerPeriod = qstrcmp(period, "Register") == 0 || lessons.size() == 1;
         const Json &lesson = lessons[registerPeriod ? 0 : 1 + size_t(seed + uint(i)) % (lessons.size() - 1)];
         const bool activity = (i + seed) % 7 == 0;
+        QString time = timeOf(period, hours, (i * 7) % 60);
+        if (time.isEmpty())
+            time = QStringLiteral("%1:%2").arg(7 + pick, 2, 10, QLatin1Char('0')).arg((i * 7) % 60, 2, 10, QLatin1Char('0'));
         Json r{{"Date", day.toString(Qt::ISODate).toStdString()},
-               {"Time", QStringLiteral("%1:%2").arg(7 + pick, 2, 10, QLatin1Char('0')).arg((i * 7) % 60, 2, 10, QLatin1Char('0')).toStdString()},
+               {"Time", time.toStdString()},
                {"TID", lesson.value("TID", Json(""))},
                {"KID", lesson.value("KID", Json(""))},
                {"TeacherName", lesson.value("TeacherName", Json(""))},
@@ -45,7 +82,7 @@ Json rollCall(const QString &lid, const QString &fullName, const Json &lessons) 
                {"Name", name.toStdString()},
                {"Surname", surname.toStdString()},
                {"Periode", period},
-               {"Day", QStringLiteral("Day %1").arg(1 + i % 10).toStdString()},
+               {"Day", QStringLiteral("Day %1").arg(cycleDay(day)).toStdString()},
                {"SourceTable", activity ? "activities" : "rollcall"}};
         if (activity) {
             const bool absent = (i + seed) % 2 == 0;
@@ -126,7 +163,7 @@ std::optional<StandInReply> SampleTeachers::answer(const StandInRequest &r) {
         if (!history.is_array())
             history = Json::array();
         const Json lessons = m_lessons ? m_lessons(r.field("SID"), lid) : Json::array();
-        for (const Json &row : rollCall(lid, m_names ? m_names(r.field("SID"), lid) : QString(), lessons))
+        for (const Json &row : rollCall(lid, m_names ? m_names(r.field("SID"), lid) : QString(), lessons, m_periods ? m_periods() : Json::array()))
             history.push_back(row);
         std::stable_sort(history.begin(), history.end(), [](const Json &a, const Json &b) {
             return SampleSupport::text(a.value("Date", Json())) > SampleSupport::text(b.value("Date", Json()));

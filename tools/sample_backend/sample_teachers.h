@@ -24,6 +24,10 @@ public:
     // The classes a learner is taught in at a school, with their teachers (SampleClassroom::lessonsOf).
     using Lessons = std::function<Json(const QString &sid, const QString &lid)>;
     void setLessons(Lessons lessons) { m_lessons = std::move(lessons); }
+    // The school day's periods, in order ({"start": "07:45", "end": "08:30"}, ...): a roll call is
+    // taken in its period's hours, the register before the first.
+    using Periods = std::function<Json()>;
+    void setPeriods(Periods periods) { m_periods = std::move(periods); }
     // The run's own attendance records of a learner at a school, newest first.
     using RunAttendance = std::function<Json(const QString &sid, const QString &lid)>;
     void setRunAttendance(RunAttendance records) { m_runAttendance = std::move(records); }
@@ -46,6 +50,7 @@ private:
     ReadRefusal m_readRefusal;
     LearnerName m_names;
     Lessons m_lessons;
+    Periods m_periods;
     RunAttendance m_runAttendance;
     Json m_presence = Json::array();
     QHash<QString, QByteArray> m_photos; // school id "/" teacher id -> Base64 picture
