@@ -699,6 +699,29 @@ TEST_F(SessionTest, SignOutWithOfflineChangesUnsentSaysSoAndKeepsThem) {
     }
 }
 
+// A change another hand kept in the queue's box just before sign-out (another queue over the same
+// boxes) is counted too: the count waits for the records to be read again, off the window's thread.
+TEST_F(SessionTest, SignOutCountsAChangeKeptByAnotherHandJustBefore) {
+    BoxDb::init(folder("boxes"));
+    auto &queue = Di::putPermanent<OfflineQueueManager>();
+    IOfflineWriteQueue::setInstance(&queue);
+    await(queue.initialize());
+    auto &users = startControllers();
+    ASSERT_TRUE(await(users.loginUser("a@b.c", Json{{"GooglePassword", "pw"}})));
+    setOnline(false);
+    send(Json{{"note", "mine"}}, "addNote");
+    ASSERT_EQ(queue.unsentCount(), 1);
+    auto box = BoxDb::box(OfflineQueueManager::kPendingBox);
+    QueuedOperation other = box->entriesAs<QueuedOperation>().first().second;
+    other.id = "6f1c2a3b-0000-4000-8000-000000000900";
+    box->putAs(BoxKey(qint64(900)), other);
+    toaster.shown.clear();
+    await(users.logOutUser());
+    ASSERT_EQ(toaster.shown.size(), 1) << toastTexts().join("; ").toStdString();
+    EXPECT_EQ(toaster.shown[0].message,
+              "2 changes saved offline have not been sent. They stay on this computer until you sign in here again.");
+}
+
 TEST_F(SessionTest, AccountDeletionSignsOutOnlyWhenTheBackendConfirmsIt) {
     BoxDb::init(folder("boxes"));
     auto &queue = Di::putPermanent<OfflineQueueManager>();

@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
 
 #include "plugins/i_connectivity.h"
 #include "sink_server.h"
@@ -1638,9 +1640,10 @@ TEST_F(OfflineQueue, UnsentValuesAndCountAreAnsweredWithoutDecodingTheKeptRecord
     enqueue("chat_moderateMessage", Json{{"SID", "77"}, {"message_id", "8"}});
     answersQuickly("one more", 3, "5,6,8");
 
-    // Written by another hand: read again from the records, once.
+    // Written by another hand: read again from the records, once, on a worker; sign-out's count
+    // waits for that reading.
     failedBox->putAs(BoxKey(failedKeyOf(2, failed)), failed);
-    EXPECT_EQ(queue->unsentCount(), 4);
+    EXPECT_EQ(await(queue->countUnsent()), 4);
     answersQuickly("read again", 4, "5,6,7,8");
 
     setOnline(true);
@@ -1740,5 +1743,122 @@ TEST_F(OfflineQueue, MarksSavedAgainReplaceTheirLargeWaitingWriteWithoutHoldingT
         pendingBox->clear();
         Clock::advance(1000);
     }
+}
+} // namespace offline_queue_test
+namespace offline_queue_test {
+// The kept records decoded on the window's thread, counted by the queue's adapter registered again
+// before the queue opens its boxes (the readings on a worker decode without it).
+std::atomic<int> windowDecodes{0};
+
+class OfflineQueueDecodes : public OfflineQueue {
+protected:
+    void SetUp() override {
+        OfflineQueue::SetUp();
+        queue.reset();
+        BoxDb::resetForTests();
+        BoxDb::init(folder("boxes"));
+        BoxDb::registerAdapter<QueuedOperation>(QueuedOperation::kTypeId, &QueuedOperation::encode, [](const QByteArray &bytes) {
+            if (QThread::currentThread() == QCoreApplication::instance()->thread())
+                ++windowDecodes;
+            return QueuedOperation::decode(bytes);
+        });
+        queue = std::make_unique<OfflineQueueManager>();
+        IOfflineWriteQueue::setInstance(queue.get());
+        testutil::await(queue->initialize());
+        windowDecodes = 0;
+    }
+};
+
+// Records another hand wrote to the boxes (another queue over them, a write of the store's own)
+// leave the summaries behind: the questions asked meanwhile (the offline bar's counts and lists, a
+// chat page's held decisions) are answered from them as they stand, and they are read again on a
+// worker, not decoded on the window's thread (each record of a file's text took it 8 to 12 ms).
+// Sign-out's count waits for that reading and for a write being stored, so it never leaves out a
+// change not sent.
+TEST_F(OfflineQueueDecodes, SummariesLeftBehindAreReadAgainOffTheWindowsThread) {
+    setOnline(false);
+    enqueue("chat_moderateMessage", largeModeration("5"));
+    enqueue("chat_moderateMessage", Json{{"SID", "77"}, {"message_id", "6"}});
+    QueuedOperation failed = largeWrite("chat_moderateMessage", 7, "failed");
+    failed.params = largeModeration("7");
+    auto failedBox = BoxDb::box(OfflineQueueManager::kFailedBox);
+    auto pendingBox = BoxDb::box(OfflineQueueManager::kPendingBox);
+    const auto held = [this] {
+        QStringList v = queue->unsentValues("chat_moderateMessage", "message_id").values();
+        v.sort();
+        return v.join(",");
+    };
+    EXPECT_EQ(held(), "5,6");
+    windowDecodes = 0;
+
+    failedBox->putAs(BoxKey(failedKeyOf(1, failed)), failed); // by another hand
+    testutil::TurnWatch turn;
+    turn.start();
+    queue->unsentCount();
+    held();
+    queue->listedPendingOperations();
+    queue->listedFailedOperations();
+    queue->getSyncStatus();
+    EXPECT_EQ(await(queue->countUnsent()), 3);
+    turn.stop();
+    EXPECT_EQ(windowDecodes, 0) << "records decoded on the window's thread";
+    EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(15)) << "the questions held the window " << turn.longestCpuMs() << " ms";
+    EXPECT_EQ(queue->unsentCount(), 3);
+    EXPECT_EQ(held(), "5,6,7");
+    ASSERT_EQ(queue->listedFailedOperations().size(), 1);
+    EXPECT_EQ(queue->listedFailedOperations()[0].id, failed.id);
+    EXPECT_EQ(queue->getSyncStatus()["failedCount"], 1);
+
+    // Another hand's record just before sign-out, and a write still being stored: both counted.
+    QueuedOperation other = largeWrite("chat_moderateMessage", 8, "pending");
+    other.params = largeModeration("8");
+    pendingBox->putAs(BoxKey(qint64(900)), other);
+    auto storing = queue->queueOperation("chat_moderateMessage", "POST", largeModeration("9"), 2, owner.schoolId, {});
+    ASSERT_TRUE(testutil::waitUntil([&] { return pendingBox->writesOut() > 0; }, 5000));
+    EXPECT_EQ(await(queue->countUnsent()), 5);
+    await(std::move(storing));
+    EXPECT_EQ(held(), "5,6,7,8,9");
+    EXPECT_EQ(windowDecodes, 0) << "records decoded on the window's thread";
+}
+
+// A failed write marked not to be sent again by another hand while a retry moves the others back
+// is left as it is: whether it still is to be sent comes from the summaries, read again on a
+// worker (decoded on the window's thread, each such record of a file's text held it 8 to 12 ms).
+TEST_F(OfflineQueueDecodes, ARetryOverAFailedBoxWrittenMeanwhileDecodesNothingOnTheWindowsThread) {
+    setOnline(false);
+    auto pendingBox = BoxDb::box(OfflineQueueManager::kPendingBox);
+    auto failedBox = BoxDb::box(OfflineQueueManager::kFailedBox);
+    QueuedOperation first = largeWrite("addSickNote", 1, "failed");
+    QueuedOperation second = largeWrite("addSickNote", 2, "failed");
+    QueuedOperation third = largeWrite("addSickNote", 3, "failed");
+    for (const QueuedOperation *op : {&first, &second, &third})
+        failedBox->putAs(BoxKey(failedKeyOf(op == &first ? 1 : op == &second ? 2 : 3, *op)), *op);
+    windowDecodes = 0;
+    // Once the first is being copied back, the second is marked by another hand.
+    QueuedOperation marked = second;
+    marked.status = "superseded";
+    bool markedYet = false;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (pendingBox->writesOut() == 0)
+            return;
+        poll.stop();
+        failedBox->putAs(BoxKey(failedKeyOf(2, second)), marked);
+        markedYet = true;
+    });
+    poll.start();
+    const Json r = await(queue->retryFailedOperations());
+    EXPECT_TRUE(markedYet);
+    EXPECT_EQ(r["message"], "No internet connection - will retry later");
+    EXPECT_EQ(windowDecodes, 0) << "records decoded on the window's thread";
+    const auto pending = queue->getPendingOperations();
+    ASSERT_EQ(pending.size(), 2);
+    EXPECT_EQ(pending[0].id, first.id);
+    EXPECT_EQ(pending[1].id, third.id);
+    const auto left = queue->getFailedOperations();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left[0].id, second.id);
+    EXPECT_TRUE(OfflineQueueManager::isSuperseded(left[0]));
 }
 } // namespace offline_queue_test

@@ -684,9 +684,14 @@ QCoro::Task<bool> UserController::loginWithMicrosoft() {
 QCoro::Task<> UserController::logOutUser() {
     QPointer<UserController> alive(this);
     const bool wasGoogle = store.getBool(user_controller_detail::kUcIsGoogle, false);
-    // Counted while the user is still the queue's owner; the records themselves stay.
-    const auto *queue = Di::tryFind<OfflineQueueManager>();
-    const int unsent = queue ? queue->unsentCount() : 0;
+    // Counted while the user is still the queue's owner, once what the queue holds is known (a
+    // write being stored, a box another hand wrote read again on a worker); the records stay.
+    int unsent = 0;
+    if (auto *queue = Di::tryFind<OfflineQueueManager>()) {
+        unsent = co_await queue->countUnsent();
+        if (!alive)
+            co_return;
+    }
     clearLoginData();
     try {
         if (auto *tracker = Di::tryFind<FailedApiTracker>())

@@ -146,6 +146,8 @@ constexpr const char *kInterruptedText = "The app closed while this was being se
 // A failed write of a record whose newer change has since been saved: sending it again would undo
 // that change, so "RETRY ALL" leaves it (the user may discard it).
 constexpr const char *kSupersededStatus = "superseded";
+// An add still on a worker has no key yet: listed after the others, as the newest.
+constexpr const char *kLandingKey = "9223372036854775807";
 constexpr const char *kSupersededText = "A newer change of this record was saved after it; sending this one again would undo that change";
 
 // Marks a change a newer one of its record has overtaken: kept to be seen, never sent again.
@@ -807,19 +809,15 @@ QSet<QString> OfflineQueueManager::unsentValues(const QString &endpoint, std::st
     const QueueOwner owner = currentOwner();
     if (owner.userId.isEmpty())
         return out;
-    indexesCurrent();
     const QString name = QString::fromUtf8(field.data(), qsizetype(field.size()));
     const auto owned = [&](const KeptSummary &r) {
         return r.endpoint == endpoint && r.userId == owner.userId && (r.schoolId.isEmpty() || r.schoolId == owner.schoolId);
     };
-    const KeptIndex *const indexes[] = {isInitialized() ? &m_pendingIndex : nullptr,
-                                        m_failed && m_failed->isOpen() ? &m_failedIndex : nullptr};
-    for (const KeptIndex *index : indexes) {
-        if (!index)
-            continue;
-        for (auto it = index->records.cbegin(); it != index->records.cend(); ++it) {
+    for (const bool failed : {false, true}) {
+        const QHash<QString, KeptSummary> records = summariesOf(failed);
+        for (auto it = records.cbegin(); it != records.cend(); ++it) {
             const KeptSummary &r = it.value();
-            if (!owned(r) || (index == &m_failedIndex && (r.superseded || m_failedGoing.contains(it.key()))))
+            if (!owned(r) || (failed && (r.superseded || m_failedGoing.contains(it.key()))))
                 continue;
             // A value too long to be held in the summary: the records are read for it.
             if (r.large.contains(name))
@@ -836,7 +834,43 @@ int OfflineQueueManager::unsentCount() const {
     const QString user = currentOwner().userId;
     if (user.isEmpty())
         return 0;
-    indexesCurrent();
+    int n = 0;
+    for (const KeptSummary &r : summariesOf(false))
+        n += r.userId == user ? 1 : 0;
+    const QHash<QString, KeptSummary> failed = summariesOf(true);
+    for (auto it = failed.cbegin(); it != failed.cend(); ++it)
+        n += it->userId == user && !it->superseded && !m_failedGoing.contains(it.key()) ? 1 : 0;
+    return n;
+}
+
+QCoro::Task<int> OfflineQueueManager::countUnsent() {
+    QPointer<OfflineQueueManager> alive(this);
+    const QString user = currentOwner().userId;
+    if (user.isEmpty())
+        co_return 0;
+    // A write being stored is counted once it is on the disk.
+    const bool open = co_await storeSettled();
+    if (!open)
+        co_return 0;
+    const bool held = co_await summariesHeld();
+    if (!alive)
+        co_return 0;
+    if (held)
+        co_return unsentCountOf(user);
+    // Written under every reading: counted from the records, read on a worker.
+    KeptRecords kept = co_await readKeptRecords(true);
+    if (!alive)
+        co_return 0;
+    int n = 0;
+    for (const auto &[k, op] : std::as_const(kept.pending))
+        n += op.userId == user ? 1 : 0;
+    for (const auto &[k, op] : std::as_const(kept.failed))
+        n += op.userId == user && !isSuperseded(op) ? 1 : 0;
+    OffThreadRelease::release(std::move(kept));
+    co_return n;
+}
+
+int OfflineQueueManager::unsentCountOf(const QString &user) const {
     int n = 0;
     if (isInitialized())
         for (const KeptSummary &r : std::as_const(m_pendingIndex.records))
@@ -883,16 +917,17 @@ OfflineQueueManager::KeptSummary OfflineQueueManager::summarize(const QueuedOper
     return s;
 }
 
-QList<std::pair<QString, const OfflineQueueManager::KeptSummary *>> OfflineQueueManager::ownedSummaries(bool failed) const {
-    QList<std::pair<QString, const KeptSummary *>> out;
+QList<std::pair<QString, OfflineQueueManager::KeptSummary>> OfflineQueueManager::ownedSummaries(bool failed, bool exact) const {
+    QList<std::pair<QString, KeptSummary>> out;
     const QueueOwner owner = currentOwner();
     if (failed ? !(m_failed && m_failed->isOpen()) : !isInitialized())
         return out;
-    indexesCurrent();
-    const KeptIndex &index = failed ? m_failedIndex : m_pendingIndex;
-    for (auto it = index.records.cbegin(); it != index.records.cend(); ++it)
+    if (exact && !viewHolds(failed ? m_failedIndex : m_pendingIndex, failed ? m_failed : m_pending))
+        rebuildNow();
+    const QHash<QString, KeptSummary> records = summariesOf(failed);
+    for (auto it = records.cbegin(); it != records.cend(); ++it)
         if (ownedByCurrent(it->listed, owner) && !(failed && m_failedGoing.contains(it.key())))
-            out.append({it.key(), &it.value()});
+            out.append({it.key(), it.value()});
     if (failed)
         std::sort(out.begin(), out.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     else
@@ -900,17 +935,63 @@ QList<std::pair<QString, const OfflineQueueManager::KeptSummary *>> OfflineQueue
     return out;
 }
 
+QHash<QString, OfflineQueueManager::KeptSummary> OfflineQueueManager::summariesOf(bool failed) const {
+    const std::shared_ptr<Box> &box = failed ? m_failed : m_pending;
+    if (!box || !box->isOpen())
+        return {};
+    const KeptIndex &index = failed ? m_failedIndex : m_pendingIndex;
+    if (!viewHolds(index, box))
+        indexesCurrent();
+    QHash<QString, KeptSummary> records = index.records;
+    for (const Landing &l : m_landing)
+        if (l.box == box.get())
+            records.insert(l.key, l.summary);
+    return records;
+}
+
+bool OfflineQueueManager::viewHolds(const KeptIndex &index, const std::shared_ptr<Box> &box) const {
+    if (!box || !box->isOpen() || index.box.lock() != box || index.revision != box->revision())
+        return false;
+    const int landing = int(std::count_if(m_landing.begin(), m_landing.end(), [&](const Landing &l) { return l.box == box.get(); }));
+    return box->writesOut() == (box == m_failed ? m_failedRemovalsOut : 0) + landing;
+}
+
+void OfflineQueueManager::rebuildNow() const {
+    if (isInitialized() && !indexHolds(m_pendingIndex, m_pending)) {
+        const quint64 at = m_pending->revision();
+        QHash<QString, KeptSummary> records;
+        for (const auto &[k, op] : pendingEntries())
+            records.insert(QString::number(k), summarize(op));
+        indexRead(m_pending, at, std::move(records));
+    }
+    if (m_failed && m_failed->isOpen() && !indexHolds(m_failedIndex, m_failed)) {
+        const quint64 at = m_failed->revision();
+        QHash<QString, KeptSummary> records;
+        for (const auto &[k, op] : failedEntries())
+            records.insert(k, summarize(op));
+        indexRead(m_failed, at, std::move(records));
+    }
+}
+
+OfflineQueueManager::LandingNote::LandingNote(OfflineQueueManager *manager, const Box *box, QString key, KeptSummary summary)
+    : m_manager(manager), m_at(manager->m_landing.insert(manager->m_landing.end(), Landing{box, std::move(key), std::move(summary)})) {}
+
+OfflineQueueManager::LandingNote::~LandingNote() {
+    if (m_manager)
+        m_manager->m_landing.erase(m_at);
+}
+
 QList<QueuedOperation> OfflineQueueManager::listedPendingOperations() const {
     QList<QueuedOperation> out;
     for (const auto &[key, summary] : ownedSummaries(false))
-        out.append(summary->listed);
+        out.append(summary.listed);
     return out;
 }
 
 QList<QueuedOperation> OfflineQueueManager::listedFailedOperations() const {
     QList<QueuedOperation> out;
     for (const auto &[key, summary] : ownedSummaries(true))
-        out.append(summary->listed);
+        out.append(summary.listed);
     return out;
 }
 
@@ -950,26 +1031,113 @@ void OfflineQueueManager::indexRead(const std::shared_ptr<Box> &box, quint64 rev
     index->records = std::move(records);
 }
 
+bool OfflineQueueManager::indexesHold() const {
+    return (!isInitialized() || indexHolds(m_pendingIndex, m_pending)) &&
+           (!m_failed || !m_failed->isOpen() || indexHolds(m_failedIndex, m_failed));
+}
+
 void OfflineQueueManager::indexesCurrent() const {
-    if (isInitialized() && !indexHolds(m_pendingIndex, m_pending)) {
-        const quint64 at = m_pending->revision();
-        QHash<QString, KeptSummary> records;
-        for (const auto &[k, op] : pendingEntries())
-            records.insert(QString::number(k), summarize(op));
-        indexRead(m_pending, at, std::move(records));
+    if (!indexesHold() && !m_summarizing)
+        fireAndForget(summarizeBoxes(), QStringLiteral("OfflineQueueManager summaries"));
+}
+
+// Decoded on the window's thread, the records of a file's text took it 8 to 12 ms each: they are
+// decoded, summed up and freed on a worker, and a reading is taken only when the box is still at
+// the revision it was read at, with no write on a worker (that one may or may not be in it).
+QCoro::Task<> OfflineQueueManager::summarizeBoxes() const {
+    using namespace offline_queue_manager_detail;
+    QPointer alive(this);
+    if (m_summarizing)
+        co_return;
+    const auto latch = std::make_shared<async_detail::Latch>();
+    m_summarizing = latch;
+    const int typeId = box_db_detail::typeIdOf<QueuedOperation>();
+    const auto settled = [this](const std::shared_ptr<Box> &box) {
+        return box->writesOut() == (box == m_failed ? m_failedRemovalsOut : 0);
+    };
+    // A box with a write on a worker is not read: the queue's own write keeps the index as it lands,
+    // and another one leaves it behind for the next question.
+    for (int round = 0; round < 4; ++round) {
+        std::shared_ptr<Box> box;
+        if (isInitialized() && !indexHolds(m_pendingIndex, m_pending) && settled(m_pending))
+            box = m_pending;
+        else if (m_failed && m_failed->isOpen() && !indexHolds(m_failedIndex, m_failed) && settled(m_failed))
+            box = m_failed;
+        if (!box)
+            break;
+        const bool intKeys = box == m_pending;
+        const quint64 at = box->revision();
+        BoxStoredRows stored = co_await box->storedRowsOffThread(typeId);
+        using Summed = std::pair<QHash<QString, KeptSummary>, QList<std::pair<BoxKey, QString>>>;
+        QFuture<Summed> summing = QtConcurrent::run(
+            [intKeys](BoxStoredRows rows) {
+                DecodedRows decoded = decodeRows(rows);
+                Summed out;
+                for (const auto &[k, op] : std::as_const(decoded.records))
+                    if (!intKeys || k.isInt())
+                        out.first.insert(k.toString(), summarize(op));
+                out.second = std::move(decoded.undecodable);
+                return out;
+            },
+            std::move(stored));
+        Summed summed = co_await std::move(summing);
+        if (!alive)
+            break;
+        if (!box->isOpen() || box != (intKeys ? m_pending : m_failed) || box->revision() != at || !settled(box))
+            continue; // written meanwhile: read again
+        for (const auto &[k, reason] : std::as_const(summed.second))
+            box_db_detail::logUnreadable(*box, k, reason);
+        indexRead(box, at, std::move(summed.first));
     }
-    if (m_failed && m_failed->isOpen() && !indexHolds(m_failedIndex, m_failed)) {
-        const quint64 at = m_failed->revision();
-        QHash<QString, KeptSummary> records;
-        for (const auto &[k, op] : failedEntries())
-            records.insert(k, summarize(op));
-        indexRead(m_failed, at, std::move(records));
+    if (alive && m_summarizing == latch)
+        m_summarizing.reset();
+    latch->fire();
+}
+
+QCoro::Task<bool> OfflineQueueManager::summariesHeld() {
+    QPointer<OfflineQueueManager> alive(this);
+    for (int round = 0; round < 3 && !indexesHold(); ++round) {
+        if (const std::shared_ptr<async_detail::Latch> running = m_summarizing) {
+            co_await qCoro(running.get(), &async_detail::Latch::fired);
+        } else {
+            co_await summarizeBoxes();
+        }
+        if (!alive)
+            co_return false;
     }
+    co_return indexesHold();
+}
+
+QCoro::Task<std::optional<QString>> OfflineQueueManager::keptStatus(std::shared_ptr<Box> box, QString key) {
+    QPointer<OfflineQueueManager> alive(this);
+    const bool held = co_await summariesHeld();
+    if (!alive)
+        co_return std::nullopt;
+    if (const KeptIndex *index = indexOf(box); held && index && indexHolds(*index, box)) {
+        const auto it = index->records.constFind(key);
+        if (it == index->records.constEnd())
+            co_return std::nullopt;
+        co_return it->listed.status;
+    }
+    // Written under every reading: the records are read on a worker.
+    KeptRecords kept = co_await readKeptRecords(box == m_failed, box == m_pending);
+    if (!alive)
+        co_return std::nullopt;
+    std::optional<QString> status;
+    for (const auto &[k, op] : std::as_const(kept.pending))
+        if (QString::number(k) == key)
+            status = op.status;
+    for (const auto &[k, op] : std::as_const(kept.failed))
+        if (k == key)
+            status = op.status;
+    OffThreadRelease::release(std::move(kept));
+    co_return status;
 }
 
 QCoro::Task<qint64> OfflineQueueManager::addKept(std::shared_ptr<Box> box, QueuedOperation op) {
     QPointer<OfflineQueueManager> alive(this);
     KeptSummary summary = summarize(op);
+    const LandingNote landing(this, box.get(), QString::fromLatin1(offline_queue_manager_detail::kLandingKey), summary);
     const quint64 before = box->revision();
     const qint64 key = co_await box->addAsOffThread(std::move(op));
     if (alive)
@@ -981,6 +1149,7 @@ QCoro::Task<> OfflineQueueManager::putKept(std::shared_ptr<Box> box, BoxKey key,
     QPointer<OfflineQueueManager> alive(this);
     KeptSummary summary = summarize(op);
     const QString name = key.toString();
+    const LandingNote landing(this, box.get(), name, summary);
     const quint64 before = box->revision();
     co_await box->putAsOffThread(std::move(key), std::move(op));
     if (alive)
@@ -1585,9 +1754,13 @@ QCoro::Task<Json> OfflineQueueManager::retryFailedOperations(std::optional<QSet<
             // Discarded, or marked not to be sent again, since it was read: left as it is.
             if (m_failedGoing.contains(key))
                 continue;
+            // Written meanwhile by another hand: whether the record is still there, and still to be
+            // sent, comes from the summaries (decoded here, a file's text of 10 MB held the window).
             if (failedBox->revision() != failedAt) {
-                const auto now = failedBox->getAs<QueuedOperation>(BoxKey(key));
-                if (!now || now->status == QLatin1String(kSupersededStatus))
+                const std::optional<QString> now = co_await keptStatus(failedBox, key);
+                if (!alive)
+                    co_return closed;
+                if (!now || *now == QLatin1String(kSupersededStatus))
                     continue;
             }
             op.retryCount = 0;
@@ -1639,8 +1812,8 @@ void OfflineQueueManager::clearFailedOperations(const std::optional<QSet<QString
     if (!m_failed || !m_failed->isOpen())
         return;
     QList<BoxKey> keys;
-    for (const auto &[key, summary] : ownedSummaries(true))
-        if (!only || only->contains(summary->listed.id))
+    for (const auto &[key, summary] : ownedSummaries(true, true))
+        if (!only || only->contains(summary.listed.id))
             keys.append(BoxKey(key));
     removeFailedSoon(keys);
     Q_EMIT queueChanged();
@@ -1649,10 +1822,10 @@ void OfflineQueueManager::clearFailedOperations(const std::optional<QSet<QString
 bool OfflineQueueManager::discardOperation(const QString &id) {
     using namespace offline_queue_manager_detail;
     try {
-        for (const auto &[key, summary] : ownedSummaries(true)) {
-            if (summary->listed.id != id)
+        for (const auto &[key, summary] : ownedSummaries(true, true)) {
+            if (summary.listed.id != id)
                 continue;
-            const QString endpoint = summary->listed.endpoint; // the summary goes with the record
+            const QString endpoint = summary.listed.endpoint;
             removeFailedSoon({BoxKey(key)});
             snack(QStringLiteral("Discarded"), operationDescription(endpoint) + QStringLiteral(" was discarded"), kGrey90, 2000);
             Q_EMIT queueChanged();

@@ -31,6 +31,7 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -98,8 +99,11 @@ public:
     // 8 to 12 ms a record): what the window's own paths (the offline bar) ask for.
     QCoro::Task<Json> readSyncStatus();
     // How many of the current user's records, pending or failed, have not reached the backend, in
-    // every school of theirs (0 with nobody signed in).
+    // every school of theirs (0 with nobody signed in), from the records' summaries as they stand.
     int unsentCount() const;
+    // The same once no write is being stored and the summaries are those of the boxes now (read
+    // again on a worker when another hand wrote a box): what sign-out says.
+    QCoro::Task<int> countUnsent();
     void clearCache();      // empties "cachedResponses"
     void forceClearCache(); // the same with a "Cache Cleared" snack bar; never throws
 
@@ -204,11 +208,48 @@ private:
     // its index when nothing else wrote meanwhile, else the index is left behind.
     void noteWritten(const std::shared_ptr<Box> &box, quint64 before, const std::function<void(QHash<QString, KeptSummary> &)> &change);
     void indexRead(const std::shared_ptr<Box> &box, quint64 revision, QHash<QString, KeptSummary> records) const;
-    // Both indexes made true of the boxes now (taken again from the records when they are not).
+    bool indexesHold() const;
+    // Both indexes checked against the boxes: one left behind is read again from the records on a
+    // worker, and answers as it stands meanwhile.
     void indexesCurrent() const;
+    // Reads the summaries of the boxes left behind on a worker (one reading at a time); each is
+    // taken only when nothing wrote its box meanwhile.
+    QCoro::Task<> summarizeBoxes() const;
+    // Waits until both indexes hold, reading them again as needed; false when a box was written
+    // under every reading or the queue went. Never waits for the store turn.
+    QCoro::Task<bool> summariesHeld();
+    // A kept record's status as its box holds it now (none: gone), from the summaries.
+    QCoro::Task<std::optional<QString>> keptStatus(std::shared_ptr<Box> box, QString key);
+    int unsentCountOf(const QString &user) const;
+    mutable std::shared_ptr<async_detail::Latch> m_summarizing;
     QSet<QString> unsentValuesDecoded(const QString &endpoint, std::string_view field) const;
     // The current owner's summaries of a box in key order (pending: integer keys, failed: text).
-    QList<std::pair<QString, const KeptSummary *>> ownedSummaries(bool failed) const;
+    // `exact` (a discard): a box another hand wrote is read at once rather than answered as it was.
+    QList<std::pair<QString, KeptSummary>> ownedSummaries(bool failed, bool exact = false) const;
+    // A box's summaries as the window's questions see them: its index with the queue's own writes
+    // still on a worker applied (a record added or put is there, one removed is there until it
+    // goes). Empty when the box is not open.
+    QHash<QString, KeptSummary> summariesOf(bool failed) const;
+    bool viewHolds(const KeptIndex &index, const std::shared_ptr<Box> &box) const;
+    void rebuildNow() const; // the indexes read again at once (decoded here)
+    // The queue's own writes of kept records on a worker, by box (an add under kLandingKey).
+    struct Landing {
+        const Box *box = nullptr;
+        QString key;
+        KeptSummary summary;
+    };
+    std::list<Landing> m_landing;
+    class LandingNote {
+    public:
+        LandingNote(OfflineQueueManager *manager, const Box *box, QString key, KeptSummary summary);
+        ~LandingNote();
+        LandingNote(const LandingNote &) = delete;
+        LandingNote &operator=(const LandingNote &) = delete;
+
+    private:
+        QPointer<OfflineQueueManager> m_manager;
+        std::list<Landing>::iterator m_at;
+    };
     // The queue's writes of kept records, the indexes kept with them.
     QCoro::Task<qint64> addKept(std::shared_ptr<Box> box, QueuedOperation op);
     QCoro::Task<> putKept(std::shared_ptr<Box> box, BoxKey key, QueuedOperation op);
