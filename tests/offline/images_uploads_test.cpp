@@ -315,6 +315,54 @@ TEST_F(ImageCache, StoringTheMapsAfterABurstDoesNotHoldTheWindow) {
     EXPECT_EQ(AppImageCache::getCachedUrl("/learners/photos/100.jpg"), QString::fromStdString(base) + "/learners/photos/100.jpg?v=2");
 }
 
+// Pictures whose checks with the server were out when another writer stored the maps (thousands of
+// entries each): the maps are read again off the window's thread when the answers come, as for a
+// run's first picture, and the first store after them prints the spare copy made there. Read and
+// copied on the window's thread, the two maps held it some 8 ms, and the spare as long again at the
+// store. What the other writer stored is kept, and the pictures are added to it.
+TEST_F(ImageCache, PicturesAnsweredAfterAnotherWriteOfTheMapsDoNotHoldTheWindow) {
+    const std::string base = storeFiveThousandPictures();
+    KvStore::instance().flush();
+    backend.replyWith("/api_web/assets/images/learners/photos/9.jpg", [&](const StandInRequest &) { return head(200); });
+    url("/learners/photos/9.jpg"); // the maps held
+    QStringList late;
+    for (int i = 0; i < 3; ++i) {
+        late << QString("/late/%1.png").arg(i);
+        backend.replyWith("/api_web/assets/images" + late.last(), [&](const StandInRequest &) {
+            StandInReply r = head(200, "\"late\"");
+            r.delayMs = 200;
+            return r;
+        });
+    }
+    std::vector<QCoro::Task<QString>> shown;
+    for (const QString &path : late)
+        shown.push_back(AppImageCache::getImageUrl(path));
+    ASSERT_TRUE(testutil::waitUntil([&] { return heads() == 4; }));
+    Json moved = KvStore::instance().value(AppImageCache::kUrlKey);
+    moved["/learners/photos/7.jpg"] = base + "/moved.jpg";
+    KvStore::instance().setValue(AppImageCache::kUrlKey, moved);
+    KvStore::instance().flush();
+
+    testutil::TurnWatch turn;
+    turn.start();
+    QStringList answered;
+    for (auto &t : shown)
+        answered << testutil::await(std::move(t));
+    QTimer::singleShot(0, [] { Clock::advance(AppImageCache::kStoreAfterMs); });
+    testutil::serveEvents(30);
+    turn.stop();
+    EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(5)) << "the answers and their store held the window " << turn.longestCpuMs() << " ms";
+    EXPECT_EQ(answered.first(), QString::fromStdString(base) + "/late/0.png?v=" + QString::number(Clock::nowMs() - AppImageCache::kStoreAfterMs));
+    KvStore::instance().flush();
+    const Json urls = KvStore::instance().value(AppImageCache::kUrlKey);
+    EXPECT_EQ(urls.size(), 5003u);
+    EXPECT_EQ(urls["/learners/photos/7.jpg"], base + "/moved.jpg");
+    EXPECT_EQ(std::prev(urls.end()).key(), "/late/2.png");
+    EXPECT_EQ(testutil::await(KvStore::instance().valueOffThread(AppImageCache::kUrlKey)), urls);
+    EXPECT_EQ(KvStore::instance().value(AppImageCache::kMetaKey).size(), 5003u);
+    EXPECT_EQ(AppImageCache::getCachedUrl("/learners/photos/7.jpg"), QString::fromStdString(base) + "/moved.jpg");
+}
+
 // The first picture of a run among thousands cached: the address and metadata maps are read from
 // the store's file and indexed off the window's thread (copied out of the store there, they held it
 // some 30 ms), and the look-up waits for them. A change of the stored maps while they are read is

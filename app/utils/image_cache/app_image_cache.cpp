@@ -425,12 +425,16 @@ void finish(const QString &path, const std::shared_ptr<Pending> &p) {
 
 QCoro::Task<QString> resolveHttp(QString path) {
     const QString full = fullUrlOf(path);
+    // Another writer of the maps while this waited (for its turn, for the server) dropped them:
+    // read again off the window's thread, which also makes the spare the next store prints.
+    co_await mapsHeld();
     std::optional<QString> cached = AppImageCache::getCachedUrl(path);
     if (validatedRecently(path) && cached)
         co_return *cached;
     const quint64 cleared = state().cleared;
     try {
         const Head h = co_await head(full);
+        co_await mapsHeld();
         if (h.status == 200) {
             const Json meta{{"type", "http"}, {"lastModified", h.lastModified}, {"etag", h.etag}};
             const bool changed = AppImageCache::hasChanged(path, meta);
