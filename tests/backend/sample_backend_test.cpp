@@ -6321,13 +6321,13 @@ TEST_F(SampleBackendTest, TheFeeOfficeTakesItsPaymentsOnOfficeDays) {
 // term letter too, and the exam timetable the term letter. A sample picture or document goes with
 // what it shows: the sports-day picture with notes of the sports day, the fractions picture with
 // the fractions test and lesson, the reading picture with the reading homework, the exam timetable
-// with the exam note, and each is served.
+// with the exam note, each video's thumbnail with its video, and each is served.
 TEST_F(SampleBackendTest, ANotesPictureShowsWhatTheNoteIsAbout) {
     const struct {
         const char *picture, *subject;
     } pictures[] = {{"sports_day.png", "sports day"}, {"fractions.png", "fraction"}, {"choir.png", "choir"},
                     {"reading.png", "chapter 4"},     {"house_colours.png", "house colours"}, {"term_letter.pdf", "term letter"},
-                    {"exam_timetable.pdf", "exam timetable"}};
+                    {"exam_timetable.pdf", "exam timetable"}, {"photosynthesis.png", "photosynthesis"}, {"pranks.png", "prank"}};
     const auto subjectOf = [&pictures](const QString &file) -> const char * {
         for (const auto &p : pictures)
             if (file.trimmed() == QLatin1String(p.picture))
@@ -6356,15 +6356,20 @@ TEST_F(SampleBackendTest, ANotesPictureShowsWhatTheNoteIsAbout) {
         }
     }
     EXPECT_GE(fractionNotes, 1);
-    const auto [status, body] = fetch(QUrl(origin + "/oembed?url=https://www.youtube.com/watch?v=Frac7ions01&format=json"));
-    ASSERT_EQ(status, 200);
-    const Json lesson = parseJson(body);
-    const QString thumbnail = lesson["thumbnail_url"].get<QString>();
-    ASSERT_TRUE(subjectOf(QUrl(thumbnail).fileName()));
-    EXPECT_TRUE(lesson["title"].get<QString>().toLower().contains(QLatin1String(subjectOf(QUrl(thumbnail).fileName())))) << thumbnail.toStdString();
-    const auto [served, picture] = fetch(QUrl(thumbnail));
-    EXPECT_EQ(served, 200);
-    EXPECT_TRUE(QImage::fromData(picture).size() == QSize(480, 320));
+    // Each sample video's thumbnail shows what the video is about (the photosynthesis and pranks
+    // videos showed the choir).
+    for (const char *video : {"Frac7ions01", "Photosynth1", "Pranks00001"}) {
+        SCOPED_TRACE(video);
+        const auto [status, body] = fetch(QUrl(origin + "/oembed?url=https://www.youtube.com/watch?v=" + video + "&format=json"));
+        ASSERT_EQ(status, 200);
+        const Json lesson = parseJson(body);
+        const QString thumbnail = lesson["thumbnail_url"].get<QString>();
+        ASSERT_TRUE(subjectOf(QUrl(thumbnail).fileName())) << thumbnail.toStdString();
+        EXPECT_TRUE(lesson["title"].get<QString>().toLower().contains(QLatin1String(subjectOf(QUrl(thumbnail).fileName())))) << thumbnail.toStdString();
+        const auto [served, picture] = fetch(QUrl(thumbnail));
+        EXPECT_EQ(served, 200);
+        EXPECT_TRUE(QImage::fromData(picture).size() == QSize(480, 320));
+    }
 }
 
 // The primary school's accounting setup stopped at its third step, so its finance officer and

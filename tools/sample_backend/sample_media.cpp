@@ -37,8 +37,8 @@ std::optional<StandInReply> SampleMedia::oembed(const StandInRequest &r) const {
     const struct {
         const char *id, *title, *author, *picture;
     } videos[] = {{"Frac7ions01", "Fractions for beginners: a Grade 7 maths lesson", "Sample School Learning", "fractions.png"},
-                  {"Photosynth1", "How photosynthesis works - science for kids", "Science Classroom", "choir.png"},
-                  {"Pranks00001", "Top 10 scary pranks", "Fun Clips TV", "choir.png"}};
+                  {"Photosynth1", "How photosynthesis works - science for kids", "Science Classroom", "photosynthesis.png"},
+                  {"Pranks00001", "Top 10 scary pranks", "Fun Clips TV", "pranks.png"}};
     for (const auto &v : videos)
         if (id == QLatin1String(v.id))
             return StandInReply::json(Json{{"title", v.title},
