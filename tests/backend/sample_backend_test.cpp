@@ -7104,6 +7104,34 @@ TEST_F(SampleBackendTest, SeededLearnerNotesAreDueOnSchoolDays) {
     }
 }
 
+// The "Sports day kit" note was due two school days before today, so in the year-end break a note
+// about a sports day in February was due in December. On every day checked, each kit note is due on
+// the primary school's sports day, as its news gives that day, never before today.
+TEST_F(SampleBackendTest, TheSportsDayKitNoteIsDueOnTheSportsDay) {
+    for (const QDate &day : kCheckedDays) {
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        startOn(day);
+        QString sportsDay;
+        for (const Json &a : call({{"path", "getNewsV5"}, {"SID", "502"}, {"category", ""}, primarySession}).body.value("data", Json::array()))
+            if (a.value("title", Json("")) == "Sports day")
+                sportsDay = a.value("date", Json("")).get<QString>().left(10);
+        ASSERT_FALSE(sportsDay.isEmpty());
+        int kitNotes = 0;
+        for (const char *sid : {"501", "502"})
+            for (const Json &n : call({{"path", "getLearnerNotesV3"}, adminSessionAt(sid), {"SID", sid}}).body.value("data", Json::array())) {
+                if (n.value("title", Json("")) != "Sports day kit")
+                    continue;
+                ++kitNotes;
+                const QString due = n.value("dueDate", Json("")).get<QString>().left(10);
+                EXPECT_GE(QDate::fromString(due, Qt::ISODate), day) << n.dump();
+                if (std::string(sid) == "502") {
+                    EXPECT_EQ(due, sportsDay) << n.dump();
+                }
+            }
+        EXPECT_GT(kitNotes, 0);
+    }
+}
+
 // Each bus carries its own learners, one bus at a time, and counts them: learner 7030 was on both
 // buses at once, the second bus had no name or driver, and the first counted 22 learners with two
 // given to it.

@@ -349,16 +349,23 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
         struct NoteSeed {
             const char *title, *category, *text, *media;
             int dueInDays; // school days from today: a note is due on a day the schools are open
+            bool onEventDay = false; // due on the seeded school event that many school days on
         };
+        // The sports day is seeded 13 school days on (the primary school's Sports Day activity and
+        // its news): the kit note is due that day.
+        const int sportsDay = 13;
         const NoteSeed noteSeeds[] = {
             {"Reading: chapter 4", "Homework", R"([{"insert":"Read chapter 4 and answer "},{"insert":"questions 1 to 5","attributes":{"b":true}},{"insert":"\\n"},{"insert":"Use full sentences.","attributes":{"i":true}},{"insert":"\\n"}])", "reading.png,welcome.wav", 3},
             {"Fractions test", "Class Test", R"([{"insert":"Test on fractions and decimals. Bring a calculator.\\n"}])", "fractions.png", 6},
-            {"Sports day kit", "General", R"([{"insert":"Bring your house colours for sports day.\\n"}])", "sports_day.png,house_colours.png,https://www.youtube.com/watch?v=dQw4w9WgXcQ", -2},
+            {"Sports day kit", "General", R"([{"insert":"Bring your house colours for sports day.\\n"}])", "sports_day.png,house_colours.png,https://www.youtube.com/watch?v=dQw4w9WgXcQ", sportsDay, true},
             {"Exam timetable", "Exam", R"([{"insert":"The timetable is attached.\\n"}])", "exam_timetable.pdf", 20},
         };
-        const auto dueOn = [](int schoolDays) {
+        const auto dueOn = [](const NoteSeed &seed) {
             const QDate today = SampleSupport::today();
-            return schoolDays < 0 ? SampleSupport::schoolDaysBefore(today, -schoolDays) : SampleSupport::schoolDaysAfter(today, schoolDays);
+            if (seed.onEventDay)
+                return SampleSupport::seededSchoolDay(today, seed.dueInDays);
+            return seed.dueInDays < 0 ? SampleSupport::schoolDaysBefore(today, -seed.dueInDays)
+                                      : SampleSupport::schoolDaysAfter(today, seed.dueInDays);
         };
         int notesMade = 0;
         for (const Json &cls : s.classes) {
@@ -371,7 +378,7 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
                 for (const NoteSeed &seed : noteSeeds)
                     s.notes.push_back(Json{{"id", QString::number(s.nextId++)}, {"title", seed.title}, {"description", ""},
                                            {"descriptionJSON", seed.text}, {"notes", ""}, {"notesAuthor", nullptr},
-                                           {"dueDate", dueOn(seed.dueInDays).toString(Qt::ISODate)},
+                                           {"dueDate", dueOn(seed).toString(Qt::ISODate)},
                                            {"status", "1"}, {"category", seed.category}, {"LID", lid}, {"TID", cls["TID"]},
                                            {"KID", classId}, {"SID", s.sid}, {"TFullName", teacher ? fullName(*teacher) : QString()},
                                            {"media", seed.media}});
