@@ -8044,13 +8044,13 @@ TEST_F(SampleBackendTest, ALearnerIsChangedByTheSchoolsStaffInTheLearnersOwnFiel
         {"updateLearner", "7003", "no session", {}, "Please sign in again"},
         {"updateLearnerFull_v2", "7003", "no session", {}, "Please sign in again"},
         {"updateLearnerMedical", "7003", "no session", {}, "Please sign in again"},
-        {"updateLearner", "7003", "a parent", parent, "Only the school's staff can change a learner"},
-        {"updateLearnerFull_v2", "7003", "a parent", parent, "Only the school's staff can change a learner"},
+        {"updateLearner", "7003", "a parent", parent, "Only the school's administrators and teachers can change a learner"},
+        {"updateLearnerFull_v2", "7003", "a parent", parent, "Only the school's administrators and teachers can change a learner"},
         {"updateLearnerMedical", "7001", "another's parent", parent,
-         "Only the learner's parents and the school's staff can change the medical aid"},
+         "Only the learner's parents and the school's administrators and teachers can change the medical aid"},
         {"updateLearnerMedical", "7003", "the learner", {"token", sessionOf("1004")},
-         "Only the learner's parents and the school's staff can change the medical aid"},
-        {"updateLearner", "7003", "the learner", {"token", sessionOf("1004")}, "Only the school's staff can change a learner"},
+         "Only the learner's parents and the school's administrators and teachers can change the medical aid"},
+        {"updateLearner", "7003", "the learner", {"token", sessionOf("1004")}, "Only the school's administrators and teachers can change a learner"},
     };
     const auto otherParent = [this] { // of 7001 and 7002
         const Json rows = call({{"path", "getParentDetailsWithMedical"}, {"PID", "4001"}, {"token", sessionOf("1008")}}).body["data"];
@@ -8073,9 +8073,9 @@ TEST_F(SampleBackendTest, ALearnerIsChangedByTheSchoolsStaffInTheLearnersOwnFiel
     EXPECT_EQ(otherParent(), otherBefore);
     // Nor is a learner added or deleted so.
     for (const Case &c : {Case{"deleteLearner", "7003", "no session", {}, "Please sign in again"},
-                          Case{"deleteLearner", "7003", "a parent", parent, "Only the school's staff can change a learner"},
+                          Case{"deleteLearner", "7003", "a parent", parent, "Only the school's administrators and teachers can change a learner"},
                           Case{"addLearner", "", "no session", {}, "Please sign in again"},
-                          Case{"addLearner", "", "a parent", parent, "Only the school's staff can change a learner"}}) {
+                          Case{"addLearner", "", "a parent", parent, "Only the school's administrators and teachers can change a learner"}}) {
         SCOPED_TRACE(std::string(c.action) + " by " + c.why);
         QList<QPair<QString, QString>> fields{{"path", c.action}, {"SID", "502"}, {"ID", c.lid}, {"Name", "Sneaked"}, {"Surname", "In"}};
         if (!c.session.second.isEmpty())
@@ -9571,9 +9571,13 @@ TEST_F(SampleBackendTest, LearnersRecordsAreReadByTheSchoolsStaffAndTheLearnersF
         expectRefused(ask(fields, none), signIn);
         for (const auto &session : {parent, learner, primarySession})
             EXPECT_EQ(ask(fields, session).value("success", Json()), true) << session.second.toStdString();
+        // A learner's activities are the learner's coaches' to read too.
+        const char *refusal = fields[0].second == "getDailyActivitiesRange"
+                                  ? "Only the learner's parents, the learner's coaches and the school's administrators and teachers can read the learner's activities"
+                                  : family;
         for (const auto &session : {parent, learner, visitor, driver})
-            expectRefused(ask(another, session), family);
-        expectRefused(ask(fields, driver), family);
+            expectRefused(ask(another, session), refusal);
+        expectRefused(ask(fields, driver), refusal);
         EXPECT_EQ(ask(another, primarySession).value("success", Json()), true);
     }
 
@@ -9585,7 +9589,7 @@ TEST_F(SampleBackendTest, LearnersRecordsAreReadByTheSchoolsStaffAndTheLearnersF
         EXPECT_EQ(ask(linked, session).value("data", Json()).value("ID", Json()), "7003");
 
     // Timetables: a learner's is read as the learner's other records are, a teacher's by the staff.
-    const char *timetables = "Only the school's staff and a learner's family can read its timetables";
+    const char *timetables = "Only a learner's family and the school's administrators and teachers can read its timetables";
     const QList<QPair<QString, QString>> zoes{{"path", "getLearnersTimeTable"}, {"SID", "502"}, {"case", "learners"}, {"selectedDay", ""}, {"LID", "7003"}};
     QList<QPair<QString, QString>> annas = zoes, teachers = zoes;
     annas.back().second = "7001";
@@ -9603,12 +9607,54 @@ TEST_F(SampleBackendTest, LearnersRecordsAreReadByTheSchoolsStaffAndTheLearnersF
         EXPECT_FALSE(ask(fields, primarySession).value("data", Json()).empty()) << fields.back().second.toStdString();
 }
 
+// The sports coach's daily activities page said "Activities could not be loaded": a learner's
+// activities were refused to everyone but the learner's family and the school's administrators and
+// teachers. The coach reads those of the players of the teams he coaches, as the school's
+// administrator does; another learner's are refused to him with words that say who may read them,
+// and so are anyone's to the school's finance officer and bus driver.
+TEST_F(SampleBackendTest, ACoachReadsTheDailyActivitiesOfHisTeamsPlayers) {
+    const QPair<QString, QString> coach{"token", sessionOf("1203")}, finance{"token", sessionOf("1204")},
+        driver{"token", "sample-session-driver-1005"};
+    const char *refusal =
+        "Only the learner's parents, the learner's coaches and the school's administrators and teachers can read the learner's activities";
+    const auto activities = [this](const QString &lid, const QPair<QString, QString> &session) {
+        return call({{"path", "getDailyActivitiesRange"}, {"SID", "502"}, {"LID", lid}, {"startDate", ""}, {"endDate", ""}, session}).body;
+    };
+    std::set<QString> players;
+    for (const Json &team : call({{"path", "getClassesTeacher"}, {"SID", "502"}, primarySession, {"TID", "3004"}, {"classType", "1"}, {"classID", ""}})
+                                .body.value("data", Json::array()))
+        for (const Json &l : call({{"path", "getChildrenDetails"}, primarySession, {"SID", "502"}, {"KlasID", team["ID"].get<QString>()},
+                                   {"pageSize", "1000"}, {"pageIndex", "0"}}).body.value("data", Json::array()))
+            players.insert(l["ID"].get<QString>());
+    ASSERT_TRUE(players.count("7003")) << "the tour's learner plays in the coach's team";
+    int read = 0;
+    for (const Json &l : call({{"path", "getChildrenDetails"}, primarySession, {"SID", "502"}, {"KlasID", "601"}, {"pageSize", "1000"},
+                               {"pageIndex", "0"}}).body.value("data", Json::array())) {
+        const QString lid = l["ID"].get<QString>();
+        SCOPED_TRACE(lid.toStdString());
+        const Json asAdmin = activities(lid, primarySession);
+        ASSERT_EQ(asAdmin.value("success", Json()), true);
+        const Json asCoach = activities(lid, coach);
+        if (players.count(lid)) {
+            EXPECT_EQ(asCoach, asAdmin);
+            read += asCoach["data"].empty() ? 0 : 1;
+        } else {
+            EXPECT_EQ(asCoach.value("success", Json()), false);
+            EXPECT_EQ(asCoach.value("desc", Json()), refusal);
+        }
+        for (const auto &session : {finance, driver}) {
+            EXPECT_EQ(activities(lid, session).value("desc", Json()), refusal) << session.second.toStdString();
+        }
+    }
+    EXPECT_GT(read, 0); // the players with activities of their own show them
+}
+
 // Each group of the classroom's writes (classes and their learners, notes, merits, attendance,
 // daily activities, the timetable, the teachers) is refused without a session and to a role its
 // pages are not for, and changes nothing; a parent reports their own child's absence only.
 TEST_F(SampleBackendTest, ClassroomWritesAreTheSchoolsStaffs) {
     const QPair<QString, QString> none, parent{"token", sessionOf("1003")}, learner{"token", sessionOf("1004")},
-        otherSchoolsTeacher{"token", sessionOf("1002")};
+        otherSchoolsTeacher{"token", sessionOf("1002")}, coach{"token", sessionOf("1203")}, finance{"token", sessionOf("1204")};
     const auto ask = [this](QList<QPair<QString, QString>> fields, const QPair<QString, QString> &session) {
         if (!session.second.isEmpty())
             fields << session;
@@ -9641,8 +9687,8 @@ TEST_F(SampleBackendTest, ClassroomWritesAreTheSchoolsStaffs) {
         QList<QPair<QString, QString>> fields;
         const char *refusal;
     };
-    const char *classes = "Only the school's staff can change its classes";
-    const char *attendance = "Only the school's staff can record attendance";
+    const char *classes = "Only the school's administrators and teachers can change its classes";
+    const char *attendance = "Only the school's administrators and teachers can record attendance";
     const Case cases[] = {
         {{{"path", "addClassesV2"}, {"Vak", "Sneaked"}, {"TID", "3001"}, {"TypeID", "2"}}, classes},
         {{{"path", "updateClasses"}, {"ID", "611"}, {"Vak", "Renamed"}, {"TID", "0"}, {"TypeID", "0"}}, classes},
@@ -9651,22 +9697,22 @@ TEST_F(SampleBackendTest, ClassroomWritesAreTheSchoolsStaffs) {
         {{{"path", "addLearnerToClass"}, {"KlasID", "612"}, {"Toelatingsnommers", "SPS7001"}}, classes},
         {{{"path", "deleteLearnerFromClass"}, {"KlasID", "601"}, {"Toelatingsnommer", "SPS7001"}}, classes},
         {{{"path", "addLearnerNotesV3"}, {"LIDs", "7001,7003"}, {"TID", "3001"}, {"title", "Sneaked"}, {"category", "General"}},
-         "Only the school's staff can write learner notes"},
+         "Only the school's administrators and teachers can write learner notes"},
         {{{"path", "updateLearnerNotesV3"}, {"ID", noteId}, {"notes", "Sneaked"}, {"notesTID", "3001"}},
-         "Only the school's staff can write learner notes"},
+         "Only the school's administrators and teachers can write learner notes"},
         {{{"path", "addDiscipline"}, {"AdminNr", "SPS7001"}, {"DID", "11"}, {"Onderwyser", "3001"}},
-         "Only the school's staff can capture merits and demerits"},
+         "Only the school's administrators and teachers can capture merits and demerits"},
         {{{"path", "addLearnersRollCall"}, {"LIDs", "7001"}, {"TID", "3001"}, {"KID", "601"}}, attendance},
         {{{"path", "addClassActivities"}, {"KID", "601"}, {"TID", "3001"}}, attendance},
         {{{"path", "backAtSchool"}, {"LIDs", "7001,7003"}}, attendance},
         {{{"path", "addDailyActivity"}, {"LIDs", "7001"}, {"absent", "3"}, {"TID", "3001"}, {"Reason", "Sneaked out"}},
-         "Only the learner's parents and the school's staff can report the learner's absence"},
+         "Only the learner's parents and the school's administrators and teachers can report the learner's absence"},
         {{{"path", "addTimeTableClassAllocated"},
           {"params", R"([{"KlasID":"611","Dae":"5","Periode":"8","KlasLokaalID":"0","SID":"502"}])"},
           {"force", "1"}},
-         "Only the school's staff can change the timetable"},
+         "Only the school's administrators and teachers can change the timetable"},
         {{{"path", "deleteTimeTableClassAllocated"}, {"params", QStringLiteral(R"([{"ID":"%1"}])").arg(lessonId)}},
-         "Only the school's staff can change the timetable"},
+         "Only the school's administrators and teachers can change the timetable"},
         {{{"path", "addTeacher"}, {"Email", "sneaked@example.com"}, {"Name", "Sneaked"}, {"Surname", "In"}},
          "Only the school's administrators can change its teachers"},
         {{{"path", "updateTeacher"}, {"ID", "3003"}, {"Name", "Renamed"}},
@@ -9678,7 +9724,9 @@ TEST_F(SampleBackendTest, ClassroomWritesAreTheSchoolsStaffs) {
         fields.insert(1, qMakePair(QStringLiteral("SID"), QStringLiteral("502")));
         SCOPED_TRACE(fields[0].second.toStdString());
         EXPECT_EQ(ask(fields, none).value("desc", Json()), "Please sign in again");
-        for (const auto &session : {parent, learner, otherSchoolsTeacher})
+        // The coach and the finance officer are staff of the school, but neither an administrator nor
+        // a teacher: the refusal says who may, not "the school's staff".
+        for (const auto &session : {parent, learner, otherSchoolsTeacher, coach, finance})
             EXPECT_EQ(ask(fields, session).value("desc", Json()), c.refusal) << session.second.toStdString();
     }
     // The school's teachers are changed by its administrators: the principal teaches there.
@@ -10348,9 +10396,9 @@ TEST_F(SampleBackendTest, TeachersAreReadByTheSchoolsStaffAndPresenceIsTheTeache
         QString token;
         const char *refusal;
     } cases[] = {{"no session", "", "Please sign in again"},
-                 {"a parent", sessionOf("1003"), "Only the school's staff can read its teachers"},
-                 {"a learner", sessionOf("1004"), "Only the school's staff can read its teachers"},
-                 {"another school's teacher", sessionOf("1002"), "Only the school's staff can read its teachers"}};
+                 {"a parent", sessionOf("1003"), "Only the school's administrators and teachers can read its teachers"},
+                 {"a learner", sessionOf("1004"), "Only the school's administrators and teachers can read its teachers"},
+                 {"another school's teacher", sessionOf("1002"), "Only the school's administrators and teachers can read its teachers"}};
     for (const auto &read : reads) {
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(c.who) + " " + read[0].second.toStdString());

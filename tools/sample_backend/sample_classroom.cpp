@@ -18,6 +18,7 @@ using SampleSupport::text;
 // The class type the app reads as academic ("1" is sport, "3" the hostel): register and subject
 // classes are of it, a register class marked by its "RegKlas" "1".
 const char kAcademic[] = "2";
+const char kSport[] = "1";
 
 // Whether a record of class type `own` is answered to a read asking for type `asked`: the class
 // type is asked for by its id, as the pages send it ("" for every type; a value that is no type's
@@ -208,23 +209,27 @@ const QHash<QString, Access> &accessRules() {
         put({"getChildrenDetails", "getAllLearners", "getLearnersChannel", "getChannelLearners", "getLeerdersSpecific"}, Who::Staff,
             "Only the school's administrators and teachers can read its learners");
         put({"getLearnerDetails", "getChildStatus", "getLearnerFullDetails_v2", "getLearnerByUserId", "getLearnerClasses", "getLearnerMerits",
-             "getDailyActivitiesRange", "getParent_v2", "getLearnerNotesV3"},
+             "getParent_v2", "getLearnerNotesV3"},
             Who::StaffOrFamily, "Only the learner's parents and the school's administrators and teachers can read the learner's records");
+        // A learner's whereabouts through the day (sick bay, signed out, absent) are also read by the
+        // coaches of the learner's teams, who take the players to practice and matches.
+        put({"getDailyActivitiesRange"}, Who::StaffOrFamily,
+            "Only the learner's parents, the learner's coaches and the school's administrators and teachers can read the learner's activities");
         put({"addClassesV2", "updateClasses", "deleteClassesV2", "mergeClasses", "addLearnerToClass", "deleteLearnerFromClass"},
-            Who::Staff, "Only the school's staff can change its classes");
-        put({"addLearnerNotesV3", "updateLearnerNotesV3"}, Who::Staff, "Only the school's staff can write learner notes");
-        put({"addDiscipline"}, Who::Staff, "Only the school's staff can capture merits and demerits");
-        put({"addLearnersRollCall", "addClassActivities", "backAtSchool"}, Who::Staff, "Only the school's staff can record attendance");
-        put({"addDailyActivity"}, Who::StaffOrFamily, "Only the learner's parents and the school's staff can report the learner's absence");
+            Who::Staff, "Only the school's administrators and teachers can change its classes");
+        put({"addLearnerNotesV3", "updateLearnerNotesV3"}, Who::Staff, "Only the school's administrators and teachers can write learner notes");
+        put({"addDiscipline"}, Who::Staff, "Only the school's administrators and teachers can capture merits and demerits");
+        put({"addLearnersRollCall", "addClassActivities", "backAtSchool"}, Who::Staff, "Only the school's administrators and teachers can record attendance");
+        put({"addDailyActivity"}, Who::StaffOrFamily, "Only the learner's parents and the school's administrators and teachers can report the learner's absence");
         put({"addTimeTableClassAllocated", "deleteTimeTableClassAllocated"}, Who::Staff,
-            "Only the school's staff can change the timetable");
+            "Only the school's administrators and teachers can change the timetable");
         // A learner's timetable is read as the learner's other records are; a teacher's by the staff.
-        put({"getLearnersTimeTable"}, Who::StaffOrFamily, "Only the school's staff and a learner's family can read its timetables");
+        put({"getLearnersTimeTable"}, Who::StaffOrFamily, "Only a learner's family and the school's administrators and teachers can read its timetables");
         // A teacher's classes ("TID": the teacher's staff record) are the teacher's own.
         put({"getClassesTeacher"}, Who::TeacherOrAdmins, "Only the teacher and the school's administrators can read the teacher's classes");
         put({"addTeacher", "updateTeacher"}, Who::Admins, "Only the school's administrators can change its teachers");
         // The teachers' records: e-mail addresses and cell numbers.
-        put({"getTeachersChannel", "getTeacherDetails"}, Who::Staff, "Only the school's staff can read its teachers");
+        put({"getTeachersChannel", "getTeacherDetails"}, Who::Staff, "Only the school's administrators and teachers can read its teachers");
         // The school's classes, and its settings (the timetable's days, periods and breaks, the
         // media return days, the senior grade cut-off), which its members' pages read.
         put({"getClasses"}, Who::Members, "Only the school's members can read its classes");
@@ -620,6 +625,8 @@ std::optional<QString> SampleClassroom::refusalOf(const StandInRequest &r, const
         }
         if (!lid.isEmpty() && ownLearners(r, s).contains(lid))
             return std::nullopt;
+        if (r.action == QLatin1String("getDailyActivitiesRange") && !lid.isEmpty() && coaches(uid, s, lid))
+            return std::nullopt;
     }
     return QString::fromUtf8(rule->refusal);
 }
@@ -698,6 +705,17 @@ QString SampleClassroom::staffRecordOf(const QString &uid, const School &s) cons
         if (!uid.isEmpty() && text(t.value("UID", Json())) == uid)
             return text(t.value("ID", Json()));
     return {};
+}
+
+bool SampleClassroom::coaches(const QString &uid, const School &s, const QString &lid) const {
+    using namespace sample_classroom_detail;
+    const QString own = staffRecordOf(uid, s);
+    if (own.isEmpty() || !SampleSupport::belongsTo(m_roleHeld, uid, s.sid))
+        return false;
+    for (const Json &c : s.classes)
+        if (text(c["TypeID"]) == kSport && text(c["TID"]) == own && s.members.value(text(c["ID"])).contains(lid))
+            return true;
+    return false;
 }
 
 bool SampleClassroom::isStaff(const QString &uid, const QString &sid) const {
@@ -1147,7 +1165,7 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
         if (changer.isEmpty())
             return json(refused(QStringLiteral("Please sign in again")));
         if (!isStaff(changer, s.sid))
-            return json(refused(QStringLiteral("Only the school's staff can change a learner")));
+            return json(refused(QStringLiteral("Only the school's administrators and teachers can change a learner")));
         if (a == "deleteLearner") {
             for (auto it = s.learners.begin(); it != s.learners.end(); ++it)
                 if (text((*it)["ID"]) == field("ID")) {
@@ -1192,8 +1210,8 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
         // The parents' own children: a learner's own record is not theirs to change.
         const bool parentOf = medical && m_childrenOf && m_childrenOf(changer, s.sid).contains(id);
         if (!isStaff(changer, s.sid) && !parentOf)
-            return json(refused(medical ? QStringLiteral("Only the learner's parents and the school's staff can change the medical aid")
-                                        : QStringLiteral("Only the school's staff can change a learner")));
+            return json(refused(medical ? QStringLiteral("Only the learner's parents and the school's administrators and teachers can change the medical aid")
+                                        : QStringLiteral("Only the school's administrators and teachers can change a learner")));
         // The admission number names one learner of the school, as on adding one.
         if (const QString number = field("Toelatingsnommer").trimmed(); !medical && !number.isEmpty())
             for (const Json &other : s.learners)

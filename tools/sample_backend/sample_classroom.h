@@ -111,6 +111,8 @@ private:
     QString staffRecordOf(const QString &uid, const School &s) const;
     // Whether the user is staff of the school who edits its learners: an administrator or a teacher.
     bool isStaff(const QString &uid, const QString &sid) const;
+    // Whether the user, a member of the school, coaches a sports team the learner plays in.
+    bool coaches(const QString &uid, const School &s, const QString &lid) const;
 
     Json m_shared = Json::object(); // class types, reasons, discipline types, periods
     QHash<QString, School> m_schools;
