@@ -718,9 +718,44 @@ TEST_F(SampleBackendTest, TimetablesReadAsASchoolWeek) {
         }
         EXPECT_GE(lessons, 4);
     }
+    // Every register class of the primary school has a lesson in every period of its six days, and
+    // every teacher who gives one is checked below (three teachers gave all 144 lessons of four
+    // register classes, so 5A and 6A sat through free periods every day).
+    QMap<QString, QString> registerOf; // class id -> its register class
+    for (const Json &c : call({{"path", "getClasses"}, {"SID", "502"}, primarySession}).body.value("data", Json::array()))
+        registerOf.insert(c["ID"].get<QString>(), c["Register"].get<QString>());
+    QStringList teachersGiving;
+    int registers = 0;
+    for (const Json &c : call({{"path", "getClasses"}, {"SID", "502"}, primarySession}).body.value("data", Json::array())) {
+        if (c["RegKlas"] != "1")
+            continue;
+        ++registers;
+        const Json learners = call({{"path", "getChildrenDetails"}, primarySession, {"SID", "502"}, {"KlasID", c["ID"].get<QString>()},
+                                    {"pageSize", "1"}, {"pageIndex", "0"}}).body["data"];
+        ASSERT_FALSE(learners.empty()) << c.dump();
+        for (int day = 1; day <= 6; ++day) {
+            SCOPED_TRACE(c["VakPrefix"].get<std::string>() + " day " + std::to_string(day));
+            const Json reply = call({{"path", "getLearnersTimeTable"}, primarySession, {"SID", "502"}, {"LID", learners[0]["ID"].get<QString>()},
+                                     {"case", "learners"}, {"selectedDay", QString::number(day)}}).body;
+            QStringList periods;
+            for (const Json &e : reply["data"]) {
+                periods << e["Periode"].get<QString>();
+                if (e["breakTime"] != 1 && !teachersGiving.contains(e["TeacherID"].get<QString>()))
+                    teachersGiving << e["TeacherID"].get<QString>();
+            }
+            QStringList all;
+            for (int p = 1; p <= reply["timeTablePeriods"].get<QString>().toInt(); ++p)
+                all << QString::number(p);
+            EXPECT_EQ(periods, all);
+        }
+    }
+    EXPECT_EQ(registers, 4);
+    const QStringList primaryTeachers{"3001", "3002", "3003", "3007", "3008", "3009"};
+    for (const QString &tid : teachersGiving)
+        EXPECT_TRUE(primaryTeachers.contains(tid)) << tid.toStdString();
     for (const auto &[sid, teachers] : {std::pair{"501", QStringList{"2001", "2002", "2003", "2004", "2005"}},
-                                        std::pair{"502", QStringList{"3001", "3002", "3003"}}}) {
-        QStringList rooms;
+                                        std::pair{"502", primaryTeachers}}) {
+        QStringList rooms, classes;
         for (const QString &tid : teachers) {
             QStringList taken;
             const Answer week = call({{"path", "getLearnersTimeTable"}, adminSessionAt(sid), {"SID", sid}, {"LID", tid}, {"case", "teachers"}, {"selectedDay", ""}});
@@ -734,8 +769,56 @@ TEST_F(SampleBackendTest, TimetablesReadAsASchoolWeek) {
                     EXPECT_FALSE(rooms.contains(slot + " " + room)) << sid << " room " << room.toStdString() << " twice at " << slot.toStdString();
                     rooms << slot + " " + room;
                 }
+                // A register class and its subject classes are one group of learners: in one place at a time.
+                if (const QString group = registerOf.value(e["KlasID"].get<QString>()); sid == std::string("502") && !group.isEmpty()) {
+                    EXPECT_FALSE(classes.contains(slot + " " + group)) << "class " << group.toStdString() << " twice at " << slot.toStdString();
+                    classes << slot + " " + group;
+                }
             }
         }
+    }
+}
+
+// A teacher's overview (My Classes) lists every class the teacher gives lessons to: the register
+// classes whose Afrikaans or Creative Arts lessons a subject teacher gives among them.
+TEST_F(SampleBackendTest, ATeachersClassesAreThoseOfTheirLessons) {
+    for (const auto &[sid, teachers] : {std::pair{"501", QStringList{"2001", "2002", "2003", "2004", "2005"}},
+                                        std::pair{"502", QStringList{"3001", "3002", "3003", "3007", "3008", "3009"}}}) {
+        for (const QString &tid : teachers) {
+            SCOPED_TRACE(std::string(sid) + " teacher " + tid.toStdString());
+            std::set<QString> overview, taught;
+            for (const Json &c : call({{"path", "getClassesTeacher"}, adminSessionAt(sid), {"SID", sid}, {"TID", tid}, {"classType", ""},
+                                       {"classID", ""}}).body.value("data", Json::array()))
+                overview.insert(c["ID"].get<QString>());
+            for (const Json &e : call({{"path", "getLearnersTimeTable"}, adminSessionAt(sid), {"SID", sid}, {"LID", tid}, {"case", "teachers"},
+                                       {"selectedDay", ""}}).body.value("data", Json::array()))
+                if (e["breakTime"] != 1)
+                    taught.insert(e["KlasID"].get<QString>());
+            EXPECT_FALSE(taught.empty());
+            for (const QString &klas : taught)
+                EXPECT_TRUE(overview.count(klas)) << klas.toStdString();
+        }
+    }
+    // Renaming a register class or giving it another teacher keeps its lessons' subjects and the
+    // lessons other teachers give it (the class's teacher took them all, at times she taught 5A).
+    const auto lessonsOf4A = [this] {
+        std::map<QString, QString> out; // slot -> subject and teacher
+        for (const Json &e : call({{"path", "getLearnersTimeTable"}, primarySession, {"SID", "502"}, {"LID", "7003"}, {"case", "learners"},
+                                   {"selectedDay", ""}}).body.value("data", Json::array()))
+            if (e["breakTime"] != 1)
+                out[e["Dae"].get<QString>() + "/" + e["Periode"].get<QString>()] = e["VakPrefix"].get<QString>() + " by " + e["TeacherID"].get<QString>();
+        return out;
+    };
+    const auto before = lessonsOf4A();
+    ASSERT_EQ(call({{"path", "updateClasses"}, primarySession, {"SID", "502"}, {"ID", "601"}, {"Vak", "4B"}, {"TID", "3002"}, {"TypeID", "0"}})
+                  .body["success"],
+              true);
+    const auto after = lessonsOf4A();
+    ASSERT_EQ(after.size(), before.size());
+    for (const auto &[slot, lesson] : before) {
+        QString renamed = lesson;
+        renamed.replace(QStringLiteral(" 4A by "), QStringLiteral(" 4B by "));
+        EXPECT_EQ(after.at(slot), renamed) << slot.toStdString();
     }
 }
 
@@ -6482,7 +6565,7 @@ TEST_F(SampleBackendTest, ThePrimaryTeachersTimetableNamesTheClassesOfHerMarksOv
 // last without time missing: each row (the break's too) starts when the one before it ends.
 TEST_F(SampleBackendTest, ATeachersDayHasNoTimeMissingBetweenItsRows) {
     for (const auto &[sid, teachers] : {std::pair{"501", QStringList{"2001", "2002", "2003", "2004", "2005"}},
-                                        std::pair{"502", QStringList{"3001", "3002", "3003"}}}) {
+                                        std::pair{"502", QStringList{"3001", "3002", "3003", "3007", "3008", "3009"}}}) {
         for (const QString &tid : teachers) {
             int lessons = 0;
             for (int day = 1; day <= 6; ++day) {

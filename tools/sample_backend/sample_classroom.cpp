@@ -471,7 +471,10 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
         for (const Json &row : src["timetable"]) {
             const QString classId = text(row[2]);
             const Json *cls = findById(s.classes, classId);
-            const Json *teacher = cls ? findById(s.teachers, text((*cls)["TID"])) : nullptr;
+            // A lesson is the class teacher's unless the row names another teacher (a register
+            // class's Afrikaans lessons are the Afrikaans teacher's).
+            const Json teacherId = row.size() > 5 ? row[5] : cls ? (*cls)["TID"] : Json("");
+            const Json *teacher = findById(s.teachers, text(teacherId));
             const int period = row[1].get<int>();
             s.timetable.push_back(Json{{"ID", QString::number(entryId++)},
                                        {"SID", s.sid},
@@ -486,7 +489,7 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
                                        {"PeriodeStart", periods[size_t(period - 1)]["start"]},
                                        {"PeriodeEnd", periods[size_t(period - 1)]["end"]},
                                        {"breakTime", 0},
-                                       {"TeacherID", cls ? (*cls)["TID"] : Json("")}});
+                                       {"TeacherID", teacherId}});
         }
         m_schools.insert(s.sid, s);
     }
@@ -762,8 +765,14 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
     if (a == "getClassesTeacher" || a == "getClasses") {
         const QString type = field("classType");
         Json out = Json::array();
+        // A teacher's classes are those they are the teacher of and those whose lessons they give.
+        const auto teaches = [&s](const Json &c, const QString &tid) {
+            return text(c["TID"]) == tid || std::any_of(s.timetable.cbegin(), s.timetable.cend(), [&](const Json &e) {
+                       return text(e["KlasID"]) == text(c["ID"]) && text(e["TeacherID"]) == tid;
+                   });
+        };
         for (const Json &c : s.classes) {
-            if (a == "getClassesTeacher" && text(c["TID"]) != field("TID"))
+            if (a == "getClassesTeacher" && !teaches(c, field("TID")))
                 continue;
             if (!type.isEmpty() && text(c["TypeID"]) != type)
                 continue;
@@ -1058,16 +1067,24 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
         Json *c = findById(s.classes, field("ID"));
         if (!c)
             return json(refused(QStringLiteral("Class not found")));
+        const QString before = text((*c)["TID"]), oldName = text((*c)["VakPrefix"]);
         (*c)["VakPrefix"] = field("Vak");
         if (field("TID") != "0")
             (*c)["TID"] = field("TID");
         if (field("TypeID") != "0")
             (*c)["TypeID"] = field("TypeID");
         // The class's lessons carry its name and teacher: the timetables show the class as it is now.
+        // A lesson named by its subject ("English 4A") keeps the subject; lessons another teacher
+        // gives the class stay theirs.
         const Json *teacher = findById(s.teachers, text((*c)["TID"]));
+        const QString suffix = QLatin1Char(' ') + oldName;
         for (Json &e : s.timetable)
             if (text(e["KlasID"]) == text((*c)["ID"])) {
-                e["VakPrefix"] = (*c)["VakPrefix"];
+                const QString lesson = text(e["VakPrefix"]);
+                e["VakPrefix"] = !oldName.isEmpty() && lesson.endsWith(suffix) ? lesson.chopped(suffix.size()) + QLatin1Char(' ') + field("Vak")
+                                                                              : field("Vak");
+                if (text(e["TeacherID"]) != before)
+                    continue;
                 e["TeacherID"] = (*c)["TID"];
                 if (teacher)
                     e["TeacherFullName"] = fullName(*teacher);
