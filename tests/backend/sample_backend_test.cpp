@@ -1039,6 +1039,11 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
         EXPECT_EQ(vat["vat_settings"]["is_vat_registered"], books["vat_registered"]);
         EXPECT_EQ(vat["output_vat"].empty(), books["vat_registered"] != 1);
         EXPECT_EQ(vat["input_vat"].empty(), books["vat_registered"] != 1);
+        // The chart of accounts marks accounts for VAT only where the school charges it.
+        bool anyVat = false;
+        for (const Json &account : Json(call({{"path", "acc_getAccounts"}, {"SID", sid}, adminSessionAt(sid)}).body["data"]))
+            anyVat = anyVat || account.value("vat_applicable", Json(0)) == Json(1);
+        EXPECT_EQ(anyVat, books["vat_registered"] == 1);
         EXPECT_EQ(books["current_financial_year"], QString::number(today.year()).toStdString());
         EXPECT_GT(dayOf(books["setup_started_at"]), today.addDays(-366));
 

@@ -139,6 +139,13 @@ bool SampleAccounting::load(const QString &fixturesDir, QString *error) {
         SampleSupport::dateFromToday(setup, today);
         if (setup.is_object())
             b.data["setup"] = setup;
+        // A school not registered for VAT charges none: its chart of accounts marks no account for VAT.
+        const Json registered = b.data["setup"].value("vat_registered", Json(0));
+        if (registered != Json(1) && registered != Json(true) && registered != Json("1"))
+            for (Json &a : b.data["accounts"]) {
+                a["vat_applicable"] = 0;
+                a.erase("default_vat_rate");
+            }
         b.feeEntryId = sample_accounting_detail::markFeeEntry(b.data, &b.debtorsBesideFees);
         m_books.insert(text(sid), b);
     }
