@@ -1060,6 +1060,10 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
             if (fees["vat_registered"] != 1) {
                 EXPECT_EQ(t["include_vat"], 0) << t["name"];
             }
+            // A monthly template of the tuition bills on its day and falls due on the notice's day.
+            if (t["name"].get<QString>().contains(QStringLiteral("tuition"), Qt::CaseInsensitive) && t["recurrence_frequency"] == "monthly") {
+                EXPECT_EQ(t["recurrence_day"].get<int>() + t["payment_terms_days"].get<int>(), noticeDay.captured(1).toInt()) << t["name"];
+            }
             Json targets = t.value("target_grades", Json::array()); // a list, or its JSON text
             if (targets.is_string())
                 targets = tryParseJson(QByteArray::fromStdString(targets.get<std::string>())).value_or(Json::array());
