@@ -8904,7 +8904,8 @@ TEST_F(SampleBackendTest, TheJournalsNumbersFollowItsDays) {
 
 // A family's fee book takes money on office days too: its card payment ("today-15"), its plan's
 // instalment paid with it and the monthly tuition paid on the 5th or 6th fell on weekends and in the
-// year-end break. Each is on an office day no later than today, on or after its invoice's issue.
+// year-end break. Each is on an office day no later than today, on or after its invoice's issue,
+// and each invoice is issued on an office day no later than today and its due date.
 TEST_F(SampleBackendTest, AFamilysFeeBookTakesMoneyOnOfficeDays) {
     const auto day = [](const Json &v) { return QDate::fromString(QString::fromStdString(v.get<std::string>()).left(10), Qt::ISODate); };
     for (const QDate today : {QDate(2027, 1, 3), QDate(2027, 4, 4), QDate(2027, 7, 11), kASchoolDay}) {
@@ -8914,8 +8915,12 @@ TEST_F(SampleBackendTest, AFamilysFeeBookTakesMoneyOnOfficeDays) {
             SCOPED_TRACE(sid);
             std::map<qint64, QDate> issuedOn;
             for (const Json &s : Json(feeCall({{"path", "fees_getStatements"}, {"SID", sid}}).body["data"]))
-                for (const Json &i : s["invoices"])
+                for (const Json &i : s["invoices"]) {
                     issuedOn[i["invoice_id"].get<qint64>()] = day(i["issue_date"]);
+                    // Billed on an office day too (the month's tuition on the 1st, the penalty on the 15th, fell on Sundays and in the break).
+                    EXPECT_TRUE(schoolsOpenOn(day(i["issue_date"])) && day(i["issue_date"]) <= today) << i["description"] << " " << i["issue_date"];
+                    EXPECT_LE(day(i["issue_date"]), day(i["due_date"])) << i["description"];
+                }
             const Json payments = feeCall({{"path", "fees_getPaymentHistory"}, {"SID", sid}}).body["data"];
             ASSERT_GE(payments.size(), 3u);
             for (const Json &p : payments) {

@@ -55,6 +55,14 @@ Json invoice(const Family &f, int id, const QString &description, QDate issued, 
                 {"learner_name", f.learnerName}};
 }
 
+// The office day a book dated for `day` is made on when the office is closed then (a weekend, a
+// holiday, the breaks): the first office day after it while that is no later than `latest`, else the
+// last one before it (January's tuition is billed before the year-end break, not after it is due).
+QDate officeDayFor(QDate day, QDate latest) {
+    const QDate after = SampleSupport::isSchoolDay(day) ? day : SampleSupport::schoolDaysAfter(day, 1);
+    return after <= latest ? after : SampleSupport::schoolDaysBefore(day, 0);
+}
+
 Json payment(const Family &f, int id, int invoiceId, Money amount, QDate date, const char *method) {
     return Json{{"payment_id", id},
                 {"payment_reference", SampleSupport::paymentReference(id)},
@@ -98,7 +106,9 @@ void SampleFeeHistory::extend(Json &book, QDate today) {
         const QDate month = QDate(today.year(), today.month(), 1).addMonths(-back);
         const QString title = QStringLiteral("Tuition – ") + english.toString(month, QStringLiteral("MMMM yyyy"));
         const Money paid = back >= 2 ? tuition : back == 1 ? Money::fromRand(1000) : Money();
-        book["invoices"].push_back(d::invoice(f, id, title, month, month.addDays(6), tuition, paid));
+        // Billed on the 1st (or the office day the office bills on, before the 7th it is due by).
+        const QDate issued = d::officeDayFor(month, std::min(month.addDays(5), today));
+        book["invoices"].push_back(d::invoice(f, id, title, issued, month.addDays(6), tuition, paid));
         // Paid on the first office day from the 5th (the 6th last month), never after today.
         if (!paid.isZero()) {
             const QDate paidOn = std::min(SampleSupport::schoolDaysAfter(month.addDays(back == 1 ? 4 : 3), 1), SampleSupport::schoolDaysBefore(today, 0));
@@ -106,8 +116,9 @@ void SampleFeeHistory::extend(Json &book, QDate today) {
         }
         ++id;
         if (back == 1) {
-            const QDate fined = month.addDays(14);
-            Json fee = d::invoice(f, id++, QStringLiteral("Late payment penalty"), fined, fined.addDays(13), Money::fromRand(150), Money());
+            // Charged on the 15th (or the office day the office charges on, never after today), due on the 28th.
+            const QDate fined = d::officeDayFor(month.addDays(14), today);
+            Json fee = d::invoice(f, id++, QStringLiteral("Late payment penalty"), fined, month.addDays(27), Money::fromRand(150), Money());
             book["invoices"].push_back(fee);
         }
     }

@@ -374,6 +374,14 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         Json invoices = m_fees ? m_fees->invoiceBook(sid).value("invoices", Json::array()) : Json::array();
         if (!invoices.is_array())
             invoices = Json::array();
+        // A month's bill the family's book made ahead (January's tuition, billed before the year-end
+        // break) bills the month it falls due in.
+        for (Json &i : invoices) {
+            const QDate issued = QDate::fromString(SampleSupport::text(i.value("issue_date", Json())).left(10), Qt::ISODate);
+            const QDate due = QDate::fromString(SampleSupport::text(i.value("due_date", Json())).left(10), Qt::ISODate);
+            if (issued.isValid() && due.isValid() && due.day() <= 7 && QDate(due.year(), due.month(), 1) > issued)
+                i["issue_date"] = QDate(due.year(), due.month(), 1).toString(Qt::ISODate);
+        }
         for (const Json &i : m_feeCollections ? m_feeCollections->openInvoices(sid) : Json::array())
             invoices.push_back(i);
         return invoices;
