@@ -8977,6 +8977,39 @@ TEST_F(SampleBackendTest, ACollectionCaseIsForWhatItsInvoiceStillOwes) {
         EXPECT_NE(c.value("invoice_number", ""), "INV-40003");
 }
 
+// The office notes its account credits and its cases' steps on its own days: they were dated so
+// many calendar days back (a credit of a Sunday, a reminder on New Year's Day) and the cases' next
+// steps fell on Sundays. Each is on an office day, the past ones no later than today, the next
+// steps after it.
+TEST_F(SampleBackendTest, CreditsAndCollectionStepsFallOnOfficeDays) {
+    const auto day = [](const Json &v) { return QDate::fromString(QString::fromStdString(v.get<std::string>()).left(10), Qt::ISODate); };
+    for (const QDate today : {QDate(2027, 1, 3), kASchoolDay}) {
+        SCOPED_TRACE(today.toString(Qt::ISODate).toStdString());
+        startOn(today);
+        for (const char *sid : {"501", "502"}) {
+            SCOPED_TRACE(sid);
+            const Json credits = staffCall({{"path", "fees_getAccountCredits"}, {"SID", sid}}).body["data"];
+            ASSERT_FALSE(credits.empty());
+            for (const Json &c : credits) {
+                EXPECT_TRUE(schoolsOpenOn(day(c["created_at"])) && day(c["created_at"]) <= today) << c.dump();
+            }
+            const Json cases = staffCall({{"path", "fees_getCollectionCases"}, {"SID", sid}}).body["data"];
+            ASSERT_FALSE(cases.empty());
+            int nextSteps = 0;
+            for (const Json &c : cases) {
+                for (const Json &a : c.value("activities", Json::array())) {
+                    EXPECT_TRUE(schoolsOpenOn(day(a["activity_date"])) && day(a["activity_date"]) <= today) << a.dump();
+                }
+                if (c.contains("next_action_date")) {
+                    ++nextSteps;
+                    EXPECT_TRUE(schoolsOpenOn(day(c["next_action_date"])) && day(c["next_action_date"]) > today) << c.dump();
+                }
+            }
+            EXPECT_GT(nextSteps, 0);
+        }
+    }
+}
+
 // The fee office's collection cases and account credits (other families' debts and credits) are
 // read by the office only: a parent, a teacher or a call without a session gets none of them.
 TEST_F(SampleBackendTest, CollectionCasesAndAccountCreditsAreTheFeeOfficesOnly) {

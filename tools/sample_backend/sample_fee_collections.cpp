@@ -24,7 +24,9 @@ const char *const kFirst[] = {"Sipho", "Priya", "Johan", "Lerato", "Anika", "Tha
                               "Pieter", "Nomsa", "Rajesh", "Fatima", "Lindiwe", "Marius", "Themba", "Elsa", "Mpho", "Devi"};
 const char *const kMethods[] = {"eft", "card", "netcash", "cash", "debit_order"};
 
-QString date(int daysAgo) { return SampleSupport::today().addDays(-daysAgo).toString(Qt::ISODate); }
+// The office day `officeDaysAgo` office days (the schools' days) before today: the office notes
+// its credits and its cases' steps on the days it is open, not on a Sunday or in the holidays.
+QString date(int officeDaysAgo) { return SampleSupport::schoolDaysBefore(SampleSupport::today(), officeDaysAgo).toString(Qt::ISODate); }
 // A deterministic spread of amounts in cents.
 qint64 amountCents(int i, int seed) { return (((i * 7919 + seed * 104729) % 4600) + 150) * 100 + ((i * 37) % 4) * 25; }
 
@@ -356,8 +358,9 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
                  {"status", s.status},
                  {"notes", c == 2 ? Json("Handed to the school's attorneys") : Json(nullptr)},
                  {"activities", c == 4 ? Json::array() : activities}};
+        // The next step is taken on an office day: that many office days from today.
         if (s.daysAhead >= 0)
-            row["next_action_date"] = SampleSupport::today().addDays(s.daysAhead).toString(Qt::ISODate);
+            row["next_action_date"] = SampleSupport::schoolDaysAfter(SampleSupport::today(), std::max(1, s.daysAhead)).toString(Qt::ISODate);
         if (s.assigned)
             row["assigned_to"] = s.assigned;
         cases.push_back(row);
