@@ -8902,6 +8902,39 @@ TEST_F(SampleBackendTest, TheJournalsNumbersFollowItsDays) {
     }
 }
 
+// The fee office takes more at the counter than a family book's invoice owes: the invoice takes
+// what it owed and the payment is recorded as that much (it was recorded in full while the
+// invoice dropped by what it owed, so the statement's balance fell below what the invoices owe).
+TEST_F(SampleBackendTest, AnOfficePaymentAboveWhatAFamilysInvoiceOwesIsRecordedAsWhatItTook) {
+    const QString parent = sessionOf("1003");
+    const Json order = call({{"path", "payments_initiatePayment"}, {"SID", "502"}, {"UID", "1003"}, {"purchase_type", "school_fees"},
+                             {"total_amount", "1000.00"}, {"invoice_id", "103"}, {"payment_method", "manual"}, {"token", parent}}).body;
+    const QString number = order["data"]["invoice_number"].get<QString>();
+    ASSERT_TRUE(number.startsWith(QStringLiteral("MAN-"))) << order.dump();
+    ASSERT_EQ(call({{"path", "payments_confirmManualPayment"}, {"SID", "502"}, {"token", sessionOf("1204")}, {"invoice_id", number.mid(4)}})
+                  .body["data"]["success"], true);
+    Money onTheCamp;
+    for (const Json &p : Json(feeCall({{"path", "fees_getPaymentHistory"}, {"SID", "502"}}).body["data"]))
+        if (p["invoice_id"] == 103)
+            onTheCamp += Money::read(p["amount"]);
+    EXPECT_EQ(onTheCamp, Money::fromRand(850));
+    Money invoiced, paid, open;
+    for (const Json &s : Json(feeCall({{"path", "fees_getStatements"}, {"SID", "502"}}).body["data"])) {
+        for (const Json &i : s["invoices"]) {
+            invoiced += Money::read(i["net_amount"]);
+            open += Money::read(i["balance_due"]);
+            if (i["invoice_id"] == 103) {
+                EXPECT_EQ(i["status"], "paid");
+                EXPECT_EQ(Money::read(i["amount_paid"]), Money::fromRand(850));
+            }
+        }
+        for (const Json &p : s["payments"])
+            paid += Money::read(p["amount"]);
+    }
+    EXPECT_EQ(invoiced - paid, open);
+    EXPECT_EQ(Money::read(feeCall({{"path", "fees_getFeeDashboardStats"}, {"SID", "502"}}).body["data"]["outstanding"]["total_balance"]), open);
+}
+
 // A family's fee book takes money on office days too: its card payment ("today-15"), its plan's
 // instalment paid with it and the monthly tuition paid on the 5th or 6th fell on weekends and in the
 // year-end break. Each is on an office day no later than today, on or after its invoice's issue,

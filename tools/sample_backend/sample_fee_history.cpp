@@ -205,13 +205,36 @@ Json SampleFeeHistory::openItems(const Json &book, const QString &statuses) {
 }
 
 namespace sample_fee_history_detail {
-// A payment of `amount` taken off its invoice: the invoice's balance and status follow.
-void payInvoice(Json &invoice, Json &payment, Money amount) {
-    const Money balance = std::max(Money(), amountOf(invoice, "balance_due") - amount);
+// A payment of `amount` taken off its invoice: the invoice takes what it owes (its balance and
+// status follow) and the payment is recorded as that much; the rest is the family's account credit
+// in `credits`, so nothing handed in is lost and the payments add up to what the invoices dropped by.
+void payInvoice(Json &credits, Json &invoice, Json &payment, Money amount) {
+    const Money owed = std::max(Money(), amountOf(invoice, "balance_due"));
+    const Money taken = std::min(amount, owed);
+    const Money balance = owed - taken;
     invoice["balance_due"] = balance.toJson();
-    invoice["amount_paid"] = (amountOf(invoice, "amount_paid") + amount).toJson();
+    invoice["amount_paid"] = (amountOf(invoice, "amount_paid") + taken).toJson();
     invoice["status"] = balance.isZero() ? "paid" : "partially_paid";
+    payment["amount"] = taken.toJson();
     payment["invoice_balance"] = balance.toJson();
+    if (amount > taken)
+        credits.push_back(Json{{"credit_id", payment.value("payment_id", Json())},
+                               {"parent_id", invoice.value("parent_id", Json())},
+                               {"amount", (amount - taken).toJson()},
+                               {"amount_used", 0.0},
+                               {"balance", (amount - taken).toJson()},
+                               {"source_type", "overpayment"},
+                               {"source_invoice_number", invoice.value("invoice_number", Json())},
+                               {"status", "available"},
+                               {"created_at", SampleSupport::now()}});
+}
+
+// The book's account credits, made before any reference into the book is taken (a key added to
+// the book moves its other values).
+Json &creditsOf(Json &book) {
+    if (!book.contains("credits") || !book["credits"].is_array())
+        book["credits"] = Json::array();
+    return book["credits"];
 }
 
 // A payment of `amount` by `method` on the invoice with that id, recorded in the book without
@@ -242,10 +265,11 @@ Json &recordPayment(Json &book, const QString &invoiceId, Money amount, const ch
 
 Json &SampleFeeHistory::settle(Json &book, const QString &invoiceId, Money amount, const char *method) {
     namespace d = sample_fee_history_detail;
+    Json &credits = d::creditsOf(book);
     Json *invoice = nullptr;
     Json &p = d::recordPayment(book, invoiceId, amount, method, &invoice);
     if (invoice)
-        d::payInvoice(*invoice, p, amount);
+        d::payInvoice(credits, *invoice, p, amount);
     return p;
 }
 
@@ -275,6 +299,7 @@ Json SampleFeeHistory::payOnline(Json &book, const StandInRequest &request, Samp
 
 bool SampleFeeHistory::confirmOnline(Json &book, const QString &reference) {
     namespace d = sample_fee_history_detail;
+    Json &credits = d::creditsOf(book);
     for (Json &p : book["payments"]) {
         if (d::text(p.value("payment_reference", Json())) != reference || d::text(p.value("status", Json())) != QLatin1String("pending"))
             continue;
@@ -282,7 +307,7 @@ bool SampleFeeHistory::confirmOnline(Json &book, const QString &reference) {
         const Money amount = d::amountOf(p, "amount");
         for (Json &i : book["invoices"])
             if (i.value("invoice_id", Json()) == p.value("invoice_id", Json()))
-                d::payInvoice(i, p, amount);
+                d::payInvoice(credits, i, p, amount);
         return true;
     }
     return false;

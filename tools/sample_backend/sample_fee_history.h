@@ -29,9 +29,11 @@ Json openItems(const Json &book, const QString &statuses);
 // A payment the book records is numbered after the book's last payment.
 Json payOnline(Json &book, const StandInRequest &request, SamplePaymentLinks *links);
 // Records a payment of `amount` by `method` on the invoice of the book with that id (when there
-// is one, its balance and status follow): the payment as recorded.
+// is one, its balance and status follow): the payment as recorded; the invoice takes what it owes
+// and any more is the family's account credit ("credits").
 Json &settle(Json &book, const QString &invoiceId, Money amount, const char *method);
 // The payment gateway's confirmation of the pending payment `reference`: the payment is completed
-// and its invoice settled by its amount. False when the book has no such pending payment.
+// and its invoice settled by its amount (any more than it owes the family's account credit).
+// False when the book has no such pending payment.
 bool confirmOnline(Json &book, const QString &reference);
 } // namespace SampleFeeHistory

@@ -51,7 +51,8 @@ public:
     // The keyed addresses of the sample payment pages and invoice PDFs its replies hand out.
     void useLinks(std::shared_ptr<SamplePaymentLinks> links) { m_links = std::move(links); }
     // A pay-at-office payment of the school's fees that its fee office confirmed: recorded in the
-    // school's book on the invoice it was made for (none when the book has no such invoice).
+    // school's book on the invoice it was made for (none when the book has no such invoice), any
+    // more than the invoice owes the family's account credit.
     void recordOfficePayment(const QString &sid, const QString &invoiceId, Money amount);
     // A school's invoice book: its invoice number prefix ("prefix") and its invoices ("invoices");
     // null for a school without a book.
