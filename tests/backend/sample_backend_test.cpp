@@ -280,11 +280,10 @@ protected:
     // The session of a sample school's administrator: the principal's at the high school, the
     // primary school administrator's there.
     static QPair<QString, QString> adminSessionAt(const QString &sid) { return sid == "502" ? primarySession : principalSession; }
-    // The session of the account a fee book call stands for: at the primary school the family's
-    // parent (the sample parent), at the high school, whose family has no sample account, its fee
-    // office (the principal).
+    // The session of the account a fee book call stands for: the family's parent, at the primary
+    // school the sample parent, at the high school Mr Thabo Molefe.
     static QPair<QString, QString> familySessionAt(const QString &sid) {
-        return sid == "502" ? qMakePair(QStringLiteral("token"), sessionOf("1003")) : principalSession;
+        return qMakePair(QStringLiteral("token"), sessionOf(sid == "502" ? QStringLiteral("1003") : QStringLiteral("1306")));
     }
     // A fee call in the session of the account it stands for, unless it names its own: the fee
     // administration's lists in the school's administrator's, the family's records in the family's.
@@ -1186,11 +1185,14 @@ TEST_F(SampleBackendTest, ThePrincipalDashboardsFeeFiguresAreTheFeeOfficesBook) 
     }
 }
 
-// The Fees page puts the stats' outstanding total above a statement: for the office (each
-// school's administrator, whose stats are the school's) and for the family's parent and learner
-// alike, the statement is of the same account and leaves owing what the stats say.
+// The Fees page puts the stats' outstanding total above a statement, and its "Pay School Fees"
+// lists the invoices to pay: for the office (each school's administrator and finance officer,
+// whose stats are the school's) and for the family's parents and learner alike, the statement is
+// of the same account and leaves owing what the stats say, and the invoices to pay owe that too
+// (the primary school's administrator read the school's debt above one family's invoices).
 TEST_F(SampleBackendTest, TheFeesPageOwesWhatItsStatementLeavesOwing) {
     for (const auto &[token, sid] : {std::pair{"sample-session-principal-1001", "501"}, std::pair{"sample-session-primaryadmin-1201", "502"},
+                                     std::pair{"sample-session-finance-1204", "502"}, std::pair{"sample-session-parent-1306", "501"},
                                      std::pair{"sample-session-parent-1003", "502"}, std::pair{"sample-session-learner-1004", "502"}}) {
         SCOPED_TRACE(std::string(token) + " at " + sid);
         const auto ask = [&](QList<QPair<QString, QString>> fields) {
@@ -1212,7 +1214,51 @@ TEST_F(SampleBackendTest, TheFeesPageOwesWhatItsStatementLeavesOwing) {
         EXPECT_NEAR((invoiced - paid).toDouble(), owed, 0.005);
         EXPECT_NEAR(open.toDouble(), owed, 0.005);
         EXPECT_NEAR(Money::read(statements.back()["closing_balance"]).toDouble(), owed, 0.005);
+        // Pay School Fees, as that page asks: each invoice's amount in rand is what it owes.
+        Money toPay;
+        for (const Json &i : ask({{"path", "fees_getInvoices"}, {"status", "pending,partially_paid,overdue"}})) {
+            const Money balance = Money::read(i["balance_due"]);
+            EXPECT_EQ(Money::parseText(i["amount"].get<QString>().remove(QLatin1Char(',')).remove(QStringLiteral("R "))), balance) << i.dump();
+            EXPECT_FALSE(i["name"].get<std::string>().empty()) << i.dump();
+            toPay += balance;
+        }
+        EXPECT_NEAR(toPay.toDouble(), owed, 0.005);
     }
+}
+
+// The office pays an invoice of the school's online from Pay School Fees: the register keeps it
+// waiting until the gateway confirms it, then the invoice owes that much less, the payment is in
+// the register and the Fees page's figures follow (it was recorded in a family's book against
+// no invoice of it).
+TEST_F(SampleBackendTest, AnOnlinePaymentTheOfficeStartsIsTakenByItsRegister) {
+    const auto ask = [&](QList<QPair<QString, QString>> fields) {
+        fields << primarySession << qMakePair(QStringLiteral("SID"), QStringLiteral("502"));
+        return call(fields).body;
+    };
+    const auto owed = [&] { return Money::read(ask({{"path", "fees_getFeeDashboardStats"}})["data"]["outstanding"]["total_balance"]); };
+    const auto owing = [&](const Json &id) {
+        for (const Json &i : Json(ask({{"path", "fees_getInvoices"}, {"status", "pending,partially_paid,overdue"}})["data"]))
+            if (i["id"] == id)
+                return Money::read(i["balance_due"]);
+        return Money();
+    };
+    const Json open = ask({{"path", "fees_getInvoices"}, {"status", "pending,partially_paid,overdue"}})["data"];
+    ASSERT_FALSE(open.empty());
+    const Json id = open[0]["id"];
+    const Money before = owed(), invoiceBefore = owing(id);
+    const size_t familyPayments = feeCall({{"path", "fees_getPaymentHistory"}, {"SID", "502"}}).body["data"].size();
+    const Json started = ask({{"path", "fees_processNetcashPayment"}, {"invoice_id", dumpJson(id)}, {"amount", "100.00"}});
+    ASSERT_EQ(started["success"], true) << started.dump();
+    EXPECT_EQ(owed(), before); // not paid until the gateway confirms it
+    EXPECT_EQ(fetch(QUrl(started["data"]["payment_url"].get<QString>())).first, 200);
+    EXPECT_EQ(owed(), before - Money::fromRand(100));
+    EXPECT_EQ(owing(id), invoiceBefore - Money::fromRand(100));
+    EXPECT_EQ(fetch(QUrl(started["data"]["payment_url"].get<QString>())).first, 200); // a second confirmation pays nothing more
+    EXPECT_EQ(owed(), before - Money::fromRand(100));
+    const Json newest = ask({{"path", "fees_getPaymentHistory"}})["data"][0];
+    EXPECT_EQ(newest["invoice_id"], id);
+    EXPECT_EQ(Money::read(newest["amount"]), Money::fromRand(100));
+    EXPECT_EQ(feeCall({{"path", "fees_getPaymentHistory"}, {"SID", "502"}}).body["data"].size(), familyPayments);
 }
 
 // The principal dashboard names the high school's learners and teachers as its class lists do

@@ -9,6 +9,7 @@
 
 #include "sample_fee_history.h"
 #include "sample_fees.h"
+#include "sample_payments.h"
 #include "sample_support.h"
 #include "stand_in_backend.h"
 #include "utils/money/money.h"
@@ -501,33 +502,64 @@ qint64 SampleFeeCollections::noteInvoice(const QString &sid, const Json &invoice
     return id;
 }
 
-bool SampleFeeCollections::recordOfficePayment(const QString &sid, const QString &invoiceId, Money amount) {
+bool SampleFeeCollections::takeIn(Book &b, qint64 id, Money amount, const char *method, const QString &notes, const Json &onlineReference) {
     using namespace sample_fee_collections_detail;
-    auto it = m_books.find(sid.trimmed());
-    bool number = false;
-    const qint64 id = invoiceId.trimmed().toLongLong(&number);
-    if (it == m_books.end() || !number || amount <= Money())
-        return false;
-    Json &d = it->data;
+    Json &d = b.data;
     Json *invoice = findById(d["invoices"], "invoice_id", id);
-    if (!invoice || Money::read((*invoice)["balance_due"]) <= Money()) // a settled invoice takes no more
+    if (!invoice || amount <= Money() || Money::read((*invoice)["balance_due"]) <= Money()) // a settled invoice takes no more
         return false;
     qint64 next = 50000;
     for (const Json &p : d["payments"])
         next = std::max(next, p.value("payment_id", 0LL) + 1);
-    const Money taken = takePayment(d, it->nextId, *invoice, amount);
+    const Money taken = takePayment(d, b.nextId, *invoice, amount);
+    Json row{{"payment_id", next},
+             {"payment_reference", SampleSupport::paymentReference(next)},
+             {"invoice_id", id},
+             {"parent_id", invoice->value("parent_id", Json())},
+             {"amount", taken.toJson()},
+             {"payment_method", method},
+             {"payment_date", SampleSupport::today().toString(Qt::ISODate)},
+             {"status", "completed"},
+             {"notes", SampleSupport::text(invoice->value("learner_name", Json())) + notes}};
+    if (!onlineReference.is_null())
+        row["netcash_reference"] = onlineReference;
     // Newest first, as the register lists its payments.
-    d["payments"].insert(d["payments"].begin(),
-                         Json{{"payment_id", next},
-                              {"payment_reference", SampleSupport::paymentReference(next)},
-                              {"invoice_id", id},
-                              {"parent_id", invoice->value("parent_id", Json())},
-                              {"amount", taken.toJson()},
-                              {"payment_method", "cash"},
-                              {"payment_date", SampleSupport::today().toString(Qt::ISODate)},
-                              {"status", "completed"},
-                              {"notes", SampleSupport::text(invoice->value("learner_name", Json())) + QStringLiteral(" - paid at the office")}});
+    d["payments"].insert(d["payments"].begin(), row);
     return true;
+}
+
+bool SampleFeeCollections::recordOfficePayment(const QString &sid, const QString &invoiceId, Money amount) {
+    auto it = m_books.find(sid.trimmed());
+    bool number = false;
+    const qint64 id = invoiceId.trimmed().toLongLong(&number);
+    if (it == m_books.end() || !number)
+        return false;
+    return takeIn(*it, id, amount, "cash", QStringLiteral(" - paid at the office"));
+}
+
+bool SampleFeeCollections::confirmOnline(const QString &reference) {
+    for (Book &b : m_books) {
+        Json &waiting = b.online;
+        for (size_t k = 0; k < waiting.size(); ++k) {
+            if (SampleSupport::text(waiting[k].value("reference", Json())) != reference)
+                continue;
+            const Json started = waiting[k];
+            waiting.erase(k);
+            const qint64 id = started.value("invoice_id", qint64(0));
+            const Money amount = Money::read(started["amount"]);
+            if (takeIn(b, id, amount, "card", QStringLiteral(" - paid online"), started["reference"]))
+                return true;
+            // An invoice settled meanwhile takes nothing: the whole amount is the family's credit
+            // (taken against a copy that owes nothing, so the invoice itself stays as it is).
+            if (const Json *invoice = sample_fee_collections_detail::findById(b.data["invoices"], "invoice_id", id)) {
+                Json owesNothing = *invoice;
+                owesNothing["balance_due"] = 0.0;
+                sample_fee_collections_detail::takePayment(b.data, b.nextId, owesNothing, amount);
+            }
+            return true;
+        }
+    }
+    return false;
 }
 
 std::optional<StandInReply> SampleFeeCollections::answer(const StandInRequest &request) {
@@ -560,6 +592,40 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
     if (!office || a == "fees_getPaymentPlans")
         return std::nullopt;
 
+    // The Pay School Fees page beside the office's Fees page: the school's open invoices, which
+    // the stats' outstanding total and the office's statement add up, each under the name that
+    // statement gives it.
+    if (a == "fees_getInvoices") {
+        Json book{{"invoices", Json::array()}};
+        for (Json i : openInvoices(r.field(QStringLiteral("SID")))) {
+            i["description"] = QStringLiteral("School fees: ") + SampleSupport::text(i.value("learner_name", Json()));
+            book["invoices"].push_back(i);
+        }
+        return json(ok(SampleFeeHistory::openItems(book, r.field("status"))));
+    }
+    // A payment the office starts online there on one of those invoices: it waits for the
+    // gateway's confirmation (confirmOnline), and the invoice owes what it owed until then. Another
+    // invoice (the family book's) is its own book's to take.
+    if (a == "fees_processNetcashPayment") {
+        Json *invoice = findById(d["invoices"], "invoice_id", r.field("invoice_id").trimmed().toLongLong());
+        if (!invoice)
+            return std::nullopt;
+        Money amount;
+        try {
+            amount = Money::parseText(r.field(QStringLiteral("amount"))).value_or(Money());
+        } catch (const MoneyRangeError &) {
+        }
+        if (amount <= Money())
+            return json(Json{{"success", false}, {"code", 400}, {"desc", "Invalid amount"}});
+        qint64 next = 50000;
+        for (const Json &p : d["payments"])
+            next = std::max(next, p.value("payment_id", 0LL) + 1);
+        next += qint64(b.online.size());
+        const QString reference = QStringLiteral("PAY-%1-").arg(r.field(QStringLiteral("SID")).trimmed()) + SampleSupport::paymentReference(next).mid(4);
+        b.online.push_back(Json{{"reference", reference}, {"invoice_id", (*invoice)["invoice_id"]}, {"amount", amount.toJson()}});
+        const QString url = m_links ? m_links->page(r, QStringLiteral("netcash"), reference) : QString();
+        return json(Json{{"success", true}, {"code", 200}, {"data", Json{{"payment_url", url}}}});
+    }
     if (a == "fees_getPaymentHistory")
         return json(ok(d["payments"]));
     // The one stats reply answers the fees hub and the office's own Fees page alike, so that

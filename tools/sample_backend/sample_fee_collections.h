@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/json.h"
@@ -15,6 +16,7 @@
 
 struct StandInRequest;
 struct StandInReply;
+class SamplePaymentLinks;
 
 class SampleFeeCollections {
 public:
@@ -35,6 +37,12 @@ public:
     // owes that much less) and any more as the family's account credit. False when the register
     // has no such invoice, or it owes nothing.
     bool recordOfficePayment(const QString &sid, const QString &invoiceId, Money amount);
+    // An online payment the fee office started on an invoice of the register (Pay School Fees),
+    // confirmed by the gateway: the register takes it as it takes one at the office. False when no
+    // payment of the register waits under that reference.
+    bool confirmOnline(const QString &reference);
+    // The payment pages the office's online payments open.
+    void useLinks(std::shared_ptr<SamplePaymentLinks> links) { m_links = std::move(links); }
     // The user a session token is of (empty for none) and the roles users hold at each school: the
     // office is the school's administrators and finance officers, in a session.
     void useSessions(SampleSupport::SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
@@ -69,11 +77,17 @@ private:
         Json data = Json::object(); // payments, credits, invoices, plans, cases
         int nextId = 70000;
         QString prefix = QStringLiteral("INV-");
+        // The office's online payments waiting for the gateway: {reference, invoice_id, amount}.
+        Json online = Json::array();
     };
     std::optional<StandInReply> reply(const StandInRequest &r, Book &b);
+    // Money brought in on the register's invoice `id` by `method`: the invoice takes what it owes,
+    // the rest is the family's credit. False when the register has no such invoice owing anything.
+    static bool takeIn(Book &b, qint64 id, Money amount, const char *method, const QString &notes, const Json &onlineReference = Json());
 
     QHash<QString, Book> m_books; // by school id
     SampleSupport::SessionUser m_userOfToken;
     SampleSupport::RoleHeld m_roleHeld;
     std::function<Json(const QString &sid)> m_structuresOf;
+    std::shared_ptr<SamplePaymentLinks> m_links;
 };

@@ -313,8 +313,11 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         } catch (const MoneyRangeError &) { // an amount past what a payment holds pays nothing
         }
     });
-    // An online payment of a fee book is settled once its payment page is opened.
-    m_payments->onConfirmed([fees = std::weak_ptr(m_fees)](const QString &reference) {
+    // An online payment of a fee book is settled once its payment page is opened: the office's
+    // register when it started the payment, else the family's fee book.
+    m_payments->onConfirmed([this, fees = std::weak_ptr(m_fees)](const QString &reference) {
+        if (m_feeCollections && m_feeCollections->confirmOnline(reference))
+            return;
         if (const auto kept = fees.lock())
             kept->confirmOnline(reference);
     });
@@ -333,6 +336,7 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         const auto kept = collections.lock();
         return kept ? kept->openInvoices(sid) : Json::array();
     });
+    m_feeCollections->useLinks(paymentLinks);
     m_feeCollections->useStructures([fees = std::weak_ptr(m_fees)](const QString &sid) {
         const auto kept = fees.lock();
         return kept ? kept->structuresOf(sid) : Json::array();
