@@ -822,7 +822,8 @@ TEST_F(SampleBackendTest, ATeachersClassesAreThoseOfTheirLessons) {
 }
 
 TEST_F(SampleBackendTest, FeeSchoolOfOneParentKeepsItsWritesForTheRun) {
-    // The seeded invoices and payments and six recent months of tuition, one statement per month.
+    // The seeded invoices and payments, six recent months of tuition and the fourteen other invoices
+    // the payment dashboard lists as paid, one statement per month.
     const Answer statements = feeCall({{"path", "fees_getStatements"}, {"SID", "502"}, {"school_id", "502"}});
     ASSERT_EQ(statements.body["success"], true);
     size_t invoices = 0, payments = 0;
@@ -830,10 +831,10 @@ TEST_F(SampleBackendTest, FeeSchoolOfOneParentKeepsItsWritesForTheRun) {
         invoices += s["invoices"].size();
         payments += s["payments"].size();
     }
-    EXPECT_EQ(invoices, 3u + 7u);
-    EXPECT_EQ(payments, 2u + 5u);
+    EXPECT_EQ(invoices, 3u + 7u + 14u);
+    EXPECT_EQ(payments, 2u + 5u + 14u);
     EXPECT_GE(statements.body["data"].size(), 6u);
-    EXPECT_EQ(feeCall({{"path", "fees_getPaymentHistory"}, {"SID", "502"}}).body["data"].size(), 7u);
+    EXPECT_EQ(feeCall({{"path", "fees_getPaymentHistory"}, {"SID", "502"}}).body["data"].size(), 21u);
     const Answer stats = feeCall({{"path", "fees_getFeeDashboardStats"}, {"SID", "502"}});
     // The two seeded unpaid balances, last month's rest and late fee, and this month's tuition, exactly.
     EXPECT_EQ(stats.body["data"]["outstanding"]["total_balance"], 3625.0 + 1450.0 + 150.0 + 2450.0);
@@ -3446,8 +3447,8 @@ TEST_F(SampleBackendTest, OnlyTheSchoolsParentsHaveInvoicesToPay) {
         size_t records;
     };
     const Reader readers[] = {
-        {"the primary school's parent", "sample-session-parent-1003", "502", 23},
-        {"the principal, a parent at the primary school", "sample-session-principal-1001", "502", 23},
+        {"the primary school's parent", "sample-session-parent-1003", "502", 25},
+        {"the principal, a parent at the primary school", "sample-session-principal-1001", "502", 25},
         {"the principal at the high school", "sample-session-principal-1001", "501", 0},
         {"the parent at the high school", "sample-session-parent-1003", "501", 0},
         {"the primary school's learner", "sample-session-learner-1004", "502", 0},
@@ -3515,8 +3516,8 @@ TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
     const Answer first = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, principalSession, {"page", "3"}, {"limit", "10"},
                                {"school_id", "502"}, {"SID", "502"}});
     ASSERT_EQ(first.body["success"], true);
-    EXPECT_EQ(first.body["data"]["invoices"].size(), 3u);
-    EXPECT_EQ(first.body["data"]["pagination"], Json({{"current_page", 3}, {"total_pages", 3}, {"total_records", 23}}));
+    EXPECT_EQ(first.body["data"]["invoices"].size(), 5u);
+    EXPECT_EQ(first.body["data"]["pagination"], Json({{"current_page", 3}, {"total_pages", 3}, {"total_records", 25}}));
     EXPECT_EQ(first.body["data"]["invoices"][0]["user_id"], 1001);
     // They are the signed-in user's, whatever user the request names, and read in a session only.
     const Json named = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, {"page", "1"}, {"limit", "10"},
@@ -3717,9 +3718,12 @@ TEST_F(SampleBackendTest, EachSchoolNumbersItsInvoicesInOneBookInOneForm) {
             EXPECT_TRUE(added || std::get<0>(at->second) == std::get<0>(entry)) << list << ": " << number << " names two invoices";
         };
         const Json statements = feeCall({{"path", "fees_getStatements"}, {"SID", sid}}).body["data"];
+        std::map<std::string, std::set<qint64>> amountsOf; // a fee book invoice's number -> its total and what it still owes, in cents
         for (const Json &st : statements)
-            for (const Json &i : st["invoices"])
+            for (const Json &i : st["invoices"]) {
                 add("fee book", i, "invoice_number", "description");
+                amountsOf[i.value("invoice_number", "")] = {Money::read(i["net_amount"]).cents(), Money::read(i["balance_due"]).cents()};
+            }
         const Json outstanding = staffCall({{"path", "fees_getFeeReport"}, {"SID", sid}, {"report_type", "outstanding"}}).body["data"];
         for (const Json &i : outstanding)
             add("outstanding report", i, "invoice_number", "description");
@@ -3735,14 +3739,16 @@ TEST_F(SampleBackendTest, EachSchoolNumbersItsInvoicesInOneBookInOneForm) {
         const Json invoices = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1003"}, {"token", sessionOf("1003")}, {"page", "1"},
                                     {"limit", "50"}, {"school_id", sid}, {"SID", sid}})
                                   .body["data"]["invoices"];
-        ASSERT_EQ(invoices.size(), 23u);
+        ASSERT_EQ(invoices.size(), 25u);
         int inTheBook = 0;
         for (const Json &i : invoices) {
             add("payment dashboard", i, "invoice_number", "notes");
             const std::string number = i.value("invoice_number", "");
             std::string same;
+            // The same due date, first word and amount (the camp and the tour fall due on one day).
             for (const auto &[n, entry] : lists["fee book"])
-                if (std::get<1>(entry) == i.value("due_date", "") && std::get<2>(entry) == firstWord(i["notes"]))
+                if (std::get<1>(entry) == i.value("due_date", "") && std::get<2>(entry) == firstWord(i["notes"]) &&
+                    amountsOf[n].count(Money::read(i["total_amount"]).cents()))
                     same = n;
             if (!same.empty())
                 ++inTheBook;
@@ -3888,7 +3894,7 @@ TEST_F(SampleBackendTest, AnInvoicePaidAtTheOfficeLeavesTheDebtorsAndCountsAsCol
     EXPECT_EQ(paid["outstanding"]["invoice_count"].get<int>(), owing["outstanding"]["invoice_count"].get<int>() - 1);
     EXPECT_EQ(debtsOf(invoiceId), 0); // paid in full: no longer a debtor
     // The sample family's own book took none of it.
-    EXPECT_EQ(feeCall({{"path", "fees_getPaymentHistory"}, {"SID", "502"}}).body["data"].size(), 7u);
+    EXPECT_EQ(feeCall({{"path", "fees_getPaymentHistory"}, {"SID", "502"}}).body["data"].size(), 21u);
 }
 
 // The primary school's administrator has role requests of her school to decide (the role requests
@@ -8922,7 +8928,7 @@ TEST_F(SampleBackendTest, AnOfficePaymentAboveWhatItsInvoiceOwesLeavesTheRestAsA
     EXPECT_EQ(stats()["total_collected"].get<double>(), owing["total_collected"].get<double>() + 1000.0);
 
     // The sample family's own book took none of it.
-    EXPECT_EQ(feeCall({{"path", "fees_getPaymentHistory"}, {"SID", "502"}}).body["data"].size(), 7u);
+    EXPECT_EQ(feeCall({{"path", "fees_getPaymentHistory"}, {"SID", "502"}}).body["data"].size(), 21u);
 }
 
 // The journal is numbered in the order its entries were made: "Opening balances brought forward",
@@ -8945,6 +8951,52 @@ TEST_F(SampleBackendTest, TheJournalsNumbersFollowItsDays) {
                 previous = day;
             }
         }
+    }
+}
+
+// The parent's payment dashboard and the family's statement list the same invoices: the
+// dashboard listed bus, music and uniform invoices as paid that the statement never showed, and
+// the statement months of tuition the dashboard did not have. Each invoice of either (but a
+// cancelled one) is in the other under its number and due date, paid in both or owing the same.
+TEST_F(SampleBackendTest, ThePaymentsPageAndTheStatementListTheSameInvoices) {
+    for (const QDate today : {QDate(2027, 1, 3), kASchoolDay}) {
+        SCOPED_TRACE(today.toString(Qt::ISODate).toStdString());
+        startOn(today);
+        std::map<std::string, Json> inStatement; // number -> invoice
+        Money invoiced, paid;
+        for (const Json &s : Json(feeCall({{"path", "fees_getStatements"}, {"SID", "502"}}).body["data"])) {
+            for (const Json &i : s["invoices"]) {
+                inStatement[i["invoice_number"].get<std::string>()] = i;
+                invoiced += Money::read(i["net_amount"]);
+            }
+            for (const Json &p : s["payments"])
+                paid += Money::read(p["amount"]);
+        }
+        const Json page = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1003"}, {"token", sessionOf("1003")}, {"page", "1"},
+                                {"limit", "50"}, {"school_id", "502"}, {"SID", "502"}}).body["data"]["invoices"];
+        ASSERT_GE(page.size(), 20u);
+        Money open;
+        std::set<std::string> listed;
+        for (const Json &i : page) {
+            const std::string number = i["invoice_number"].get<std::string>();
+            if (i["status"] == "CANCELLED")
+                continue;
+            listed.insert(number);
+            const auto it = inStatement.find(number);
+            ASSERT_NE(it, inStatement.end()) << i.dump();
+            const Json &b = it->second;
+            EXPECT_EQ(i["due_date"], b["due_date"]) << number;
+            EXPECT_EQ(i["issue_date"].get<std::string>(), b["issue_date"].get<std::string>().substr(0, 10)) << number;
+            if (i["status"] == "PAID") {
+                EXPECT_EQ(Money::read(b["balance_due"]), Money()) << number;
+            } else {
+                EXPECT_EQ(Money::parseText(i["total_amount"].get<QString>()), Money::read(b["balance_due"])) << number;
+                open += Money::read(b["balance_due"]);
+            }
+        }
+        for (const auto &[number, invoice] : inStatement)
+            EXPECT_EQ(listed.count(number), 1u) << number << " " << invoice["description"];
+        EXPECT_EQ(invoiced - paid, open); // the statement's balance is what the dashboard has to pay
     }
 }
 

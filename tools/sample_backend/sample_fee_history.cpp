@@ -78,6 +78,25 @@ Json payment(const Family &f, int id, int invoiceId, Money amount, QDate date, c
 }
 } // namespace sample_fee_history_detail
 
+namespace sample_fee_history_detail {
+// The family the book's "history" bills.
+Family familyOf(const Json &book) {
+    Family f;
+    const Json history = book.value("history", Json::object());
+    for (auto [key, member] : {std::pair{"school_id", &f.schoolId}, {"parent_id", &f.parentId}, {"family_id", &f.familyId},
+                               {"learner_id", &f.learnerId}})
+        if (history.contains(key))
+            *member = history[key];
+    if (history.contains("learner_name"))
+        f.learnerName = text(history["learner_name"]);
+    if (const Money m = amountOf(history, "monthly_tuition"); !m.isZero())
+        f.tuition = m;
+    if (const QString prefix = text(book.value("settings", Json::object()).value("invoice_prefix", Json())); !prefix.isEmpty())
+        f.prefix = prefix;
+    return f;
+}
+} // namespace sample_fee_history_detail
+
 void SampleFeeHistory::extend(Json &book, QDate today) {
     namespace d = sample_fee_history_detail;
     if (!book["invoices"].is_array())
@@ -85,18 +104,8 @@ void SampleFeeHistory::extend(Json &book, QDate today) {
     if (!book["payments"].is_array())
         book["payments"] = Json::array();
     const QLocale english(QLocale::English, QLocale::UnitedStates);
-    d::Family f;
+    const d::Family f = d::familyOf(book);
     const Json history = book.value("history", Json::object());
-    for (auto [key, member] : {std::pair{"school_id", &f.schoolId}, {"parent_id", &f.parentId}, {"family_id", &f.familyId},
-                               {"learner_id", &f.learnerId}})
-        if (history.contains(key))
-            *member = history[key];
-    if (history.contains("learner_name"))
-        f.learnerName = d::text(history["learner_name"]);
-    if (const Money m = d::amountOf(history, "monthly_tuition"); !m.isZero())
-        f.tuition = m;
-    if (const QString prefix = d::text(book.value("settings", Json::object()).value("invoice_prefix", Json())); !prefix.isEmpty())
-        f.prefix = prefix;
     const Money tuition = f.tuition;
     // The months' invoices and their payments are numbered on from the history's first ids (each
     // school's own range).
@@ -121,6 +130,36 @@ void SampleFeeHistory::extend(Json &book, QDate today) {
             Json fee = d::invoice(f, id++, QStringLiteral("Late payment penalty"), fined, month.addDays(27), Money::fromRand(150), Money());
             book["invoices"].push_back(fee);
         }
+    }
+}
+
+void SampleFeeHistory::addSettled(Json &book, const Json &paid, QDate today) {
+    namespace d = sample_fee_history_detail;
+    if (!book["invoices"].is_array())
+        book["invoices"] = Json::array();
+    if (!book["payments"].is_array())
+        book["payments"] = Json::array();
+    const d::Family f = d::familyOf(book);
+    int paymentId = 1;
+    for (const Json &p : book["payments"])
+        if (p.value("payment_id", Json()).is_number_integer())
+            paymentId = std::max(paymentId, p["payment_id"].get<int>() + 1);
+    static const QRegularExpression digits(QStringLiteral("(\\d+)$"));
+    for (const Json &row : paid) {
+        const QRegularExpressionMatch number = digits.match(d::text(row.value("invoice_number", Json())));
+        const QDate issued = d::dayOf(row, "issue_date"), due = d::dayOf(row, "due_date");
+        const Money total = d::amountOf(row, "total_amount");
+        if (!number.hasMatch() || !issued.isValid() || !due.isValid() || total <= Money() || issued > today)
+            continue;
+        const int id = number.captured(1).toInt();
+        Json invoice = d::invoice(f, id, d::text(row.value("notes", Json())), issued, due, total, total);
+        invoice["payment_terms"] = QStringLiteral("%1 days").arg(issued.daysTo(due));
+        book["invoices"].push_back(invoice);
+        // Paid on the office day on or before it was due (none after today, none before its issue).
+        QDate on = SampleSupport::schoolDaysBefore(std::min(due, today), 0);
+        if (on < issued)
+            on = issued;
+        book["payments"].push_back(d::payment(f, paymentId++, id, total, on, id % 2 ? "eft" : "card"));
     }
 }
 

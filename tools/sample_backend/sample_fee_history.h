@@ -28,6 +28,11 @@ Json openItems(const Json &book, const QString &statuses);
 // `links`), named by the payment's reference. Refused for an amount that is not above 0.
 // A payment the book records is numbered after the book's last payment.
 Json payOnline(Json &book, const StandInRequest &request, SamplePaymentLinks *links);
+// Adds invoices the family paid that the book lacks (the payment dashboard's bus, music and
+// uniform invoices: {invoice_number, total_amount, issue_date, due_date, notes}), each billed to
+// the book's family under the number it carries and paid in full on the office day on or before
+// its due date, so the statements show what the payment dashboard lists as paid.
+void addSettled(Json &book, const Json &paid, QDate today);
 // Records a payment of `amount` by `method` on the invoice of the book with that id (when there
 // is one, its balance and status follow): the payment as recorded; the invoice takes what it owes
 // and any more is the family's account credit ("credits").

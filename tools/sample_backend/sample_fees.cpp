@@ -355,6 +355,12 @@ void SampleFees::recordOfficePayment(const QString &sid, const QString &invoiceI
     SampleFeeHistory::settle(it->data, invoiceId.trimmed(), amount, "cash");
 }
 
+void SampleFees::addSettled(const QString &sid, const Json &paid) {
+    auto it = m_books.find(sid.trimmed());
+    if (it != m_books.end())
+        SampleFeeHistory::addSettled(it->data, paid, SampleSupport::today());
+}
+
 Json SampleFees::structuresOf(const QString &sid) const {
     const auto it = m_books.constFind(sid.trimmed());
     return it == m_books.cend() ? Json::array() : it->data.value("structures", Json::array());

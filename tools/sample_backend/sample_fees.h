@@ -57,6 +57,8 @@ public:
     // A school's invoice book: its invoice number prefix ("prefix") and its invoices ("invoices");
     // null for a school without a book.
     Json invoiceBook(const QString &sid) const;
+    // Invoices the school's family paid that its book lacked (SampleFeeHistory::addSettled).
+    void addSettled(const QString &sid, const Json &paid);
     // The school's fee structures, as the structures page lists them (empty for a school without a book).
     Json structuresOf(const QString &sid) const;
     // The payment gateway's confirmation of the online payment `reference` (its payment page was

@@ -7,6 +7,7 @@
 
 #include "sample_support.h"
 #include "stand_in_backend.h"
+#include "utils/money/money.h"
 
 namespace sample_invoice_payments_detail {
 Json ok(const Json &data) {
@@ -39,7 +40,7 @@ SampleInvoicePayments::SampleInvoicePayments() {
         const char *amount;
         int monthsBack = -1; // the monthly tuition: its month, this month being 0
     };
-    // 23 invoices of the sample parent: three pages of ten. What is still owed is
+    // 25 invoices of the sample parent: three pages of ten. What is still owed is
     // what the fee book owes (the Steyn family's camp, the tour's balance, this month's tuition,
     // last month's balance and its late fee, at the fee book's due dates); the rest is paid. They
     // are dated from today, so a name says no month of its own: "%M" stands for the due month.
@@ -52,10 +53,12 @@ SampleInvoicePayments::SampleInvoicePayments() {
         {"Bus transport", -20, "PAID", "650.00"},
         {"Music lessons", -35, "PAID", "900.00"},
         {"Tuition - %M", 6, "PAID", "2450.00", 2},
+        {"Tuition - %M", 6, "PAID", "2450.00", 3},
         {"Uniform order", -60, "PAID", "1275.90"},
         {"Camp fee", -90, "CANCELLED", "2200.00"},
         {"Bus transport", -50, "PAID", "650.00"},
         {"Tuition - %M", 6, "PAID", "2450.00", 4},
+        {"Tuition - %M", 6, "PAID", "2450.00", 5},
         {"Exam fee", -100, "PAID", "150.00"},
         {"Bus transport", -80, "PAID", "650.00"},
         {"Library fine", -110, "PAID", "25.00"},
@@ -72,7 +75,13 @@ SampleInvoicePayments::SampleInvoicePayments() {
         const QDate due = s.monthsBack >= 0 ? QDate(today.year(), today.month(), 1).addMonths(-s.monthsBack).addDays(s.dueInDays)
                                             : today.addDays(s.dueInDays);
         const char *status = s.status ? s.status : due < today ? "OVERDUE" : "PENDING";
-        const QDate issued = due.addDays(-30);
+        // Issued 30 days before it is due, on an office day: the first from then while that is
+        // before the due date and not after today, else the last one before it.
+        QDate issued = due.addDays(-30);
+        if (const QDate after = SampleSupport::isSchoolDay(issued) ? issued : SampleSupport::schoolDaysAfter(issued, 1); after < due && after <= today)
+            issued = after;
+        else
+            issued = SampleSupport::schoolDaysBefore(issued, 0);
         Json inv = Json::object();
         inv["invoice_id"] = 0; // numbered below, in the order listed
         inv["school_id"] = 77;
@@ -147,21 +156,39 @@ void SampleInvoicePayments::numberIn(const Json &book) {
     qint64 last = 0;
     for (const Json &b : invoices)
         last = std::max(last, text(b, "invoice_id").toLongLong());
-    // The book's own first; the rest after its last, the oldest first.
+    // The book's own first: the one of the same first word and amount (its total, or what it still
+    // owes) due nearest it, within a month (the book moves its seeded days onto office days), whose
+    // days it takes; the rest after the book's last, the oldest first.
+    const auto dueOf = [](const Json &j) { return QDate::fromString(text(j, "due_date").left(10), Qt::ISODate); };
+    const auto amount = [](const Json &j, const char *key) { return SampleSupport::amountOf(j, key); };
     QList<Json *> unmatched;
     for (Json &inv : m_invoices) {
         const Json *same = nullptr;
-        for (const Json &b : invoices)
-            if (text(b, "due_date") == text(inv, "due_date") && firstWord(text(b, "description")) == firstWord(text(inv, "notes")))
+        for (const Json &b : invoices) {
+            const qint64 apart = qAbs(dueOf(b).daysTo(dueOf(inv)));
+            const bool sameAmount = amount(inv, "total_amount") == amount(b, "net_amount") || amount(inv, "total_amount") == amount(b, "balance_due");
+            if (dueOf(b).isValid() && apart <= 31 && sameAmount && firstWord(text(b, "description")) == firstWord(text(inv, "notes")) &&
+                (!same || apart < qAbs(dueOf(*same).daysTo(dueOf(inv)))))
                 same = &b;
-        if (same)
+        }
+        if (same) {
             inv["invoice_number"] = SampleSupport::invoiceNumber(prefix, text(*same, "invoice_id").toLongLong()).toStdString();
-        else
+            for (const char *key : {"issue_date", "due_date", "created_at"})
+                if (same->contains(key))
+                    inv[key] = key == std::string_view("created_at") ? (*same)[key] : Json(text(*same, key).left(10));
+        } else {
             unmatched.append(&inv);
+        }
     }
     std::stable_sort(unmatched.begin(), unmatched.end(), [](const Json *a, const Json *b) { return text(*a, "issue_date") < text(*b, "issue_date"); });
-    for (Json *inv : unmatched)
+    m_paidOutsideBook = Json::array();
+    for (Json *inv : unmatched) {
         (*inv)["invoice_number"] = SampleSupport::invoiceNumber(prefix, ++last).toStdString();
+        if (text(*inv, "status") == QLatin1String("PAID"))
+            m_paidOutsideBook.push_back(*inv);
+    }
+    // Newest due first again, with the book's due dates.
+    std::stable_sort(m_invoices.begin(), m_invoices.end(), [](const Json &a, const Json &b) { return text(a, "due_date") > text(b, "due_date"); });
 }
 
 QString SampleInvoicePayments::recordManual(const StandInRequest &request, const QString &payerName, const QString &payerPhone) {

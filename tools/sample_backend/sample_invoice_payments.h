@@ -23,6 +23,9 @@ public:
     // same word) takes the book's number, the others numbers after the book's last, all in the
     // book's form (its prefix and four digits). Before this they are numbered "INV-" and their id.
     void numberIn(const Json &book);
+    // The paid invoices numberIn found no invoice of the book for (numbered after the book's
+    // last): the book takes them (SampleFeeHistory::addSettled), so its statements show them.
+    Json paidOutsideBook() const { return m_paidOutsideBook; }
     // The invoice number of an invoice id; empty when there is none.
     QString invoiceNumber(const QString &invoiceId) const;
     void markPaid(const QString &invoiceNumber);
@@ -38,6 +41,7 @@ public:
 private:
     Json m_invoices = Json::array();
     Json m_manual = Json::array();
+    Json m_paidOutsideBook = Json::array();
     QHash<QString, QString> m_feeInvoiceOf; // a recorded order's id: the fee invoice it pays
     FeesConfirmed m_feesConfirmed;
 };

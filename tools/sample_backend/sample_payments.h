@@ -53,6 +53,8 @@ public:
     // The parent's payment dashboard's invoices numbered in the family's invoice book (see
     // SampleInvoicePayments::numberIn).
     void numberInvoicesIn(const Json &book) { m_invoicePayments.numberIn(book); }
+    // The paid invoices of the payment dashboard that book lacked (SampleInvoicePayments::paidOutsideBook).
+    Json paidOutsideBook() const { return m_invoicePayments.paidOutsideBook(); }
     // Told the reference of each payment whose page is opened (the gateway's confirmation), so a
     // fee book settles the payment it started.
     using Confirmed = std::function<void(const QString &reference)>;

@@ -467,6 +467,8 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     // The parent's payment dashboard lists the invoices of the sample parent's family, which are
     // those of the primary school's book.
     m_payments->numberInvoicesIn(m_fees->invoiceBook(QStringLiteral("502")));
+    // What the dashboard lists as paid is in the family's book, so its statements show it too.
+    m_fees->addSettled(QStringLiteral("502"), m_payments->paidOutsideBook());
     // The fee office's register numbers a school's invoices as the school's own book does.
     for (const char *sid : {"501", "502"})
         if (const Json book = m_fees->invoiceBook(QString::fromLatin1(sid)); book.is_object())
