@@ -1786,6 +1786,51 @@ TEST_F(SampleBackendTest, EachLearnersDashboardRecordIsTheirOwn) {
     EXPECT_EQ(record["basic_info"]["full_name"], last["FullName"]);
     EXPECT_EQ(call({{"path", "getDashboardLearnerDetails"}, {"SID", "501"}, principalSession, {"learner_id", "999999"}}).body["success"], false);
 }
+// The dashboard's mark bands and its top performers give each learner one average and one count
+// of assessments: a top performer at 81.9% was in no band (Getting A+ counted two learners while
+// three of the top ten were above 80%) and had 14 assessments where the incomplete list gave 9 done
+// and 3 to do. Every learner listed is in the band of their average and counted there.
+TEST_F(SampleBackendTest, EveryLearnerTheDashboardListsIsInTheBandOfTheirAverage) {
+    const char *bands[] = {"failing_learners", "at_risk_learners", "might_get_a_learners", "getting_a_plus_learners"};
+    const char *counts[] = {"failing_count", "at_risk_count", "might_get_a_count", "getting_a_plus_count"};
+    const auto bandOf = [](double average) { return average < 50 ? 0 : average < 60 ? 1 : average < 70 ? -1 : average < 80 ? 2 : 3; };
+    for (const char *sid : {"501", "502"}) {
+        SCOPED_TRACE(sid);
+        const Json academic = call({{"path", "getAcademicStats"}, {"SID", sid}, adminSessionAt(sid)}).body["data"];
+        std::map<std::string, std::pair<double, int>> learner; // id -> average, assessments
+        std::map<std::string, int> bandListed;
+        const auto note = [&](const Json &row, const std::string &where) {
+            const std::string id = row["learner_id"].get<std::string>();
+            const std::pair<double, int> said{row["average_mark"].get<double>(), row["total_assessments"].get<int>()};
+            const auto [it, fresh] = learner.emplace(id, said);
+            EXPECT_EQ(it->second, said) << where << " " << id;
+        };
+        for (int b = 0; b < 4; ++b) {
+            EXPECT_EQ(academic[counts[b]], academic[bands[b]].size()) << counts[b];
+            for (const Json &row : academic[bands[b]]) {
+                note(row, bands[b]);
+                EXPECT_EQ(bandOf(row["average_mark"].get<double>()), b) << bands[b] << " " << row.dump();
+                EXPECT_TRUE(bandListed.emplace(row["learner_id"].get<std::string>(), b).second) << row.dump();
+            }
+        }
+        ASSERT_FALSE(academic["top_performing_learners"].empty());
+        for (const Json &row : academic["top_performing_learners"]) {
+            note(row, "top_performing_learners");
+            const std::string id = row["learner_id"].get<std::string>();
+            const int band = bandOf(row["average_mark"].get<double>());
+            if (band >= 0) {
+                EXPECT_EQ(bandListed.count(id) ? bandListed[id] : -1, band) << row.dump();
+            }
+        }
+        for (const Json &row : academic["incomplete_assessments"]) {
+            const std::string id = row["learner_id"].get<std::string>();
+            if (learner.count(id)) {
+                EXPECT_EQ(learner[id].second, row["completed_assessments"].get<int>() + row["missing_assessments"].get<int>()) << id;
+            }
+        }
+    }
+}
+
 // Each school's parent-communication figures are its own news (the primary school's dashboard
 // listed the high school's "Matric farewell tickets on sale", a post neither school has): the posts
 // it published in the period, their categories, the recent ones, newest first.

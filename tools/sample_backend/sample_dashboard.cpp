@@ -240,23 +240,52 @@ void SampleDashboard::nameAsTheyStand(Json &stats) {
 void SampleDashboard::settleMarks() {
     using namespace sample_dashboard_detail;
     Json &academic = m_stats["getAcademicStats"];
+    static const char *bands[] = {"failing_learners", "at_risk_learners", "might_get_a_learners", "getting_a_plus_learners"};
     // One average and one count of assessments per learner: the top performers' rows say what
-    // the learner's row in the mark bands says.
-    std::map<std::string, Json> bandRowOf;
-    for (const char *list : {"failing_learners", "at_risk_learners", "might_get_a_learners", "getting_a_plus_learners"})
+    // the learner's row in the mark bands says, and a learner with tasks outstanding has as many
+    // assessments as the tasks done and those still to do.
+    std::map<std::string, Json> rowOf;
+    for (const char *list : bands)
         for (const Json &row : academic[list])
-            bandRowOf.emplace(str(row, "learner_id"), row);
+            rowOf.emplace(str(row, "learner_id"), row);
     Json &top = academic["top_performing_learners"];
     if (!top.is_array())
         return;
+    for (const Json &row : top)
+        rowOf.emplace(str(row, "learner_id"), row);
+    for (const Json &missing : academic["incomplete_assessments"])
+        if (const auto it = rowOf.find(str(missing, "learner_id")); it != rowOf.end())
+            it->second["total_assessments"] = missing.value("completed_assessments", 0) + missing.value("missing_assessments", 0);
     for (Json &row : top)
-        if (const auto it = bandRowOf.find(str(row, "learner_id")); it != bandRowOf.end())
+        if (const auto it = rowOf.find(str(row, "learner_id")); it != rowOf.end())
             for (const char *key : {"average_mark", "total_assessments"})
                 if (it->second.value(key, Json()).is_number())
                     row[key] = it->second[key];
     std::stable_sort(top.begin(), top.end(), [](const Json &a, const Json &b) {
         return a.value("average_mark", 0.0) > b.value("average_mark", 0.0);
     });
+    // Each band lists every learner whose average falls in it (below 50, 50 to 59, 70 to 79, 80
+    // and above) and counts them: a top performer at 81.9% is among those getting an A+.
+    const auto bandOf = [](double average) {
+        return average < 50 ? 0 : average < 60 ? 1 : average < 70 ? -1 : average < 80 ? 2 : 3;
+    };
+    static const char *counts[] = {"failing_count", "at_risk_count", "might_get_a_count", "getting_a_plus_count"};
+    for (int band = 0; band < 4; ++band) {
+        Json listed = Json::array();
+        std::set<std::string> ids;
+        const auto take = [&](const Json &row) {
+            const std::string id = str(row, "learner_id");
+            const auto it = rowOf.find(id);
+            if (it != rowOf.end() && bandOf(it->second.value("average_mark", 0.0)) == band && ids.insert(id).second)
+                listed.push_back(it->second);
+        };
+        for (const Json &row : academic[bands[band]])
+            take(row);
+        for (const Json &row : top)
+            take(row);
+        academic[bands[band]] = listed;
+        academic[counts[band]] = int(listed.size());
+    }
 }
 
 Json SampleDashboard::learnerDetails(const QString &lid) const {
