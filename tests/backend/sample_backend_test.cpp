@@ -1571,8 +1571,8 @@ TEST_F(SampleBackendTest, WhereaboutsAlertListsNameTheirLearnersWithTheirTimes) 
 }
 
 // On a day the schools are closed no register is taken and no bus runs: the dashboard's figures
-// of the day (attendance, whereabouts, late arrivals) gave a school day's, a Sunday in the
-// holidays too, and the buses were in transit. A school day keeps its figures.
+// of the day (attendance, whereabouts, late arrivals, the teachers present) gave a school day's, a
+// Sunday in the holidays too, and the buses were in transit. A school day keeps its figures.
 TEST_F(SampleBackendTest, ADayTheSchoolsAreClosedHasNoRollCallAndNoBuses) {
     const struct {
         const char *what;
@@ -1595,6 +1595,10 @@ TEST_F(SampleBackendTest, ADayTheSchoolsAreClosedHasNoRollCallAndNoBuses) {
                                 {"date_from", on}, {"date_to", on}}).body["data"]["data"];
         const Json lateToFollow = call({{"path", "getWhereaboutsDetails"}, {"SID", "501"}, principalSession, {"status", "late"}}).body["data"]["data"];
         const Json trips = call({{"path", "bus_getCurrentTrips"}, {"sid", "502"}, {"token", "sample-session-driver-1005"}}).body.value("data", Json());
+        const Json teachers = call({{"path", "getTeacherStats"}, {"SID", "501"}, principalSession, {"date_from", on}, {"date_to", on}})
+                                  .body["data"]["teacher_attendance"];
+        EXPECT_EQ(teachers.value("unique_teachers_present", -1) > 0, c.open) << teachers.dump();
+        EXPECT_EQ(teachers.value("total_records", -1) > 0, c.open) << teachers.dump();
         const Json &summary = whereabouts["summary"];
         ASSERT_TRUE(trips.is_array()) << trips.dump();
         EXPECT_GT(summary.value("total_learners", 0), 100); // the school's learners are still counted

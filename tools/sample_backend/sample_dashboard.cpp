@@ -904,6 +904,15 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
         const Json &stats = m_stats[a.toStdString()];
         return StandInReply::json(ok(schoolDaysIn(from, to, 1).empty() ? withoutRollCall(stats) : stats));
     }
+    if (a == QLatin1String("getTeacherStats")) {
+        // The teachers' presence of the days asked: on days the school is closed nobody signs in.
+        const QDate to = dateOr(request.field(QStringLiteral("date_to")), today);
+        const QDate from = dateOr(request.field(QStringLiteral("date_from")), QDate(to.year(), 1, 1));
+        Json stats = m_stats[a.toStdString()];
+        if (schoolDaysIn(from, to, 1).empty())
+            stats["teacher_attendance"] = Json{{"unique_teachers_present", 0}, {"total_records", 0}};
+        return StandInReply::json(ok(stats));
+    }
     if (m_stats.contains(a.toStdString())) {
         Json stats = m_stats[a.toStdString()];
         if (a == QLatin1String("getStudentStats") && stats.is_object()) { // the figures are "as of now"
