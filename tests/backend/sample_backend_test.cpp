@@ -1652,6 +1652,32 @@ TEST_F(SampleBackendTest, ADayTheSchoolsAreClosedHasNoRollCallAndNoBuses) {
     EXPECT_EQ(friday.size(), 2u);
 }
 
+// The staff's class management figures are of the school and the days asked: 31 active classes at
+// a school of 14, and 19 days with a roll call in the 30 days to 3 January, which held 4 school
+// days (the fourth term ended on 9 December).
+TEST_F(SampleBackendTest, TheStaffsRollCallDaysAndClassesAreThoseTheSchoolHad) {
+    const struct {
+        const char *from, *to;
+        int schoolDays; // at most as many days with a roll call
+    } ranges[] = {{"2026-12-04", "2027-01-03", 4}, {"2026-12-28", "2027-01-03", 0}, {"2027-01-15", "2027-01-15", 1},
+                  {"2027-04-08", "2027-05-08", 21}};
+    for (const char *sid : {"501", "502"}) {
+        SCOPED_TRACE(sid);
+        const size_t classes = call({{"path", "getClasses"}, {"SID", sid}, adminSessionAt(sid)}).body["data"].size();
+        const int teachers = call({{"path", "getStudentStats"}, {"SID", sid}, adminSessionAt(sid)}).body["data"]["total_teachers"].get<int>();
+        ASSERT_GT(classes, 0u);
+        for (const auto &r : ranges) {
+            SCOPED_TRACE(r.from);
+            const Json management = call({{"path", "getStaffPerformance"}, {"SID", sid}, adminSessionAt(sid), {"date_from", r.from},
+                                          {"date_to", r.to}}).body["data"]["class_management"];
+            EXPECT_LE(management["days_with_rollcall"].get<int>(), r.schoolDays);
+            EXPECT_EQ(management["days_with_rollcall"].get<int>() > 0, r.schoolDays > 0);
+            EXPECT_LE(management["active_classes"].get<size_t>(), classes);
+            EXPECT_LE(management["active_teachers"].get<int>(), teachers);
+        }
+    }
+}
+
 // Each school's dashboard is its own (the primary school showed the high school's: 842 learners
 // in Grades 8 to 12, named from the high school's class lists): its learners and teachers are
 // those of its class lists, its rows by grade are its grades, and its figures add up.

@@ -501,6 +501,7 @@ void SampleDashboard::countSchool(const Json &learners, int teachers) {
     performance["app_adoption"]["active_users"] = staff["active_teachers_on_app"];
     performance["app_adoption"]["adoption_rate"] = staff["teacher_app_adoption_rate"];
     times(performance["class_management"], "active_teachers", g);
+    times(performance["class_management"], "active_classes", g); // the classes those teachers take
     // The app's users: the school's learners and teachers, parents in the seed's proportion.
     Json &engagement = m_stats["getAppEngagementStats"];
     for (Json &role : engagement["users_by_role"]) {
@@ -903,6 +904,17 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
         const QDate from = dateOr(request.field(QStringLiteral("date_from")), QDate(to.year(), 1, 1));
         const Json &stats = m_stats[a.toStdString()];
         return StandInReply::json(ok(schoolDaysIn(from, to, 1).empty() ? withoutRollCall(stats) : stats));
+    }
+    if (a == QLatin1String("getStaffPerformance")) {
+        // A register is taken on school days only: the days with a roll call are at most the
+        // school days of the range asked (by default the last 30 days).
+        const QDate to = dateOr(request.field(QStringLiteral("date_to")), today);
+        const QDate from = dateOr(request.field(QStringLiteral("date_from")), to.addDays(-30));
+        Json stats = m_stats[a.toStdString()];
+        Json &classes = stats["class_management"];
+        if (classes.is_object() && classes.value("days_with_rollcall", Json()).is_number_integer())
+            classes["days_with_rollcall"] = std::min<int>(classes["days_with_rollcall"].get<int>(), int(schoolDaysIn(from, to, 400).size()));
+        return StandInReply::json(ok(stats));
     }
     if (a == QLatin1String("getTeacherStats")) {
         // The teachers' presence of the days asked: on days the school is closed nobody signs in.
