@@ -1356,13 +1356,13 @@ TEST_F(OfflineQueue, WritesAndTheReplayReadTheKeptRecordsOffTheWindowsThread) {
     failed.queuedAt = failed.clientTimestamp;
     BoxDb::box(OfflineQueueManager::kFailedBox)->putAs(BoxKey("00000000000000000099_f-1"), failed);
 
-    testutil::TurnWatch turn;
-    turn.start();
+    // Counted, not timed: decoding the three records costs the window about as much as a loaded
+    // machine's noise in a time budget.
+    const quint64 codedBefore = QueuedOperation::codedOnThisThread();
     const QString merit = enqueue("addMerit", Json{{"learner_id", "5"}, {"n", 1}});
     const QString again = enqueue("addMerit", Json{{"learner_id", "5"}, {"n", 1}});
     testutil::serveEvents(50);
-    turn.stop();
-    EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(15)) << "a write held the window " << turn.longestCpuMs() << " ms";
+    EXPECT_EQ(QueuedOperation::codedOnThisThread() - codedBefore, 0u) << "records encoded or decoded on the window's thread";
     EXPECT_EQ(again, merit);
     const auto pending = queue->getPendingOperations();
     ASSERT_EQ(pending.size(), 3);
@@ -1372,7 +1372,9 @@ TEST_F(OfflineQueue, WritesAndTheReplayReadTheKeptRecordsOffTheWindowsThread) {
     setOnline(true);
     backend.reply("addSickNote", Json{{"success", true}});
     backend.reply("addMerit", Json{{"success", true}});
+    const quint64 replayBefore = QueuedOperation::codedOnThisThread();
     const Json result = process();
+    EXPECT_EQ(QueuedOperation::codedOnThisThread() - replayBefore, 0u) << "the replay coded records on the window's thread";
     EXPECT_EQ(result["succeeded"], 3);
     QStringList sent;
     for (const auto &r : backend.requests())
@@ -1409,14 +1411,13 @@ TEST_F(OfflineQueue, AReplayOfALargeWriteStoresItsStateOffTheWindowsThread) {
             Settings::setOverride(QString::fromLatin1(k), sink.origin());
         URLS::resetForTests();
         setOnline(true);
-        testutil::TurnWatch turn;
-        turn.start();
+        // Counted, not timed: a record's encoding and decoding goes with its writing and reading.
+        const quint64 codedBefore = QueuedOperation::codedOnThisThread();
         const Json result = process();
         testutil::serveEvents(50);
-        turn.stop();
         EXPECT_EQ(result["processed"], 1);
         EXPECT_EQ(sink.requests(), 1);
-        EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(15)) << "the run held the window " << turn.longestCpuMs() << " ms";
+        EXPECT_EQ(QueuedOperation::codedOnThisThread() - codedBefore, 0u) << "the run coded the record on the window's thread";
         const auto pending = BoxDb::box(OfflineQueueManager::kPendingBox)->entriesAs<QueuedOperation>();
         ASSERT_EQ(pending.size(), c.pendingStatus ? 1 : 0);
         if (c.pendingStatus) {

@@ -8,6 +8,8 @@
 #include "stores/box_db.h"
 
 namespace queued_operation_detail {
+thread_local quint64 t_coded = 0; // records encoded or decoded by this thread
+
 QString isoLocal(const QDateTime &t) { return t.toLocalTime().toString(Qt::ISODateWithMs); }
 
 Json textOrNull(const QString &s) { return s.isEmpty() ? Json() : Json(s); }
@@ -82,7 +84,10 @@ QString QueuedOperation::toString() const {
            QStringLiteral(", retryCount: ") + QString::number(retryCount) + QLatin1Char(')');
 }
 
+quint64 QueuedOperation::codedOnThisThread() { return queued_operation_detail::t_coded; }
+
 QByteArray QueuedOperation::encode(const QueuedOperation &op) {
+    ++queued_operation_detail::t_coded;
     BoxWriter w;
     auto text = [&](int i, const QString &s) { w.writeByte(quint8(i)); w.writeText(s); };
     auto textOrNull = [&](int i, const QString &s) {
@@ -119,6 +124,7 @@ QByteArray QueuedOperation::encode(const QueuedOperation &op) {
 
 QueuedOperation QueuedOperation::decode(const QByteArray &data) {
     using namespace queued_operation_detail;
+    ++t_coded;
     BoxReader r(data);
     const int n = r.readByte();
     QHash<int, BoxValue> f;

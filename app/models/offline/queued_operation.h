@@ -34,6 +34,9 @@ struct QueuedOperation {
     // that ends early) or std::runtime_error for a field of the wrong kind.
     static QByteArray encode(const QueuedOperation &op);
     static QueuedOperation decode(const QByteArray &data);
+    // How many records the calling thread has encoded or decoded so far: a record may hold a file's
+    // text of megabytes, which the window's thread leaves to workers (tests check it does).
+    static quint64 codedOnThisThread();
     // Registers the adapter under type id 100 unless one is registered already.
     static void registerAdapter();
 };
