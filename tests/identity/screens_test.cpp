@@ -435,7 +435,7 @@ TEST_F(SignInKeyboardTest, ASlowSignInTakesThreePressesAsOneRequestAndOneMessage
     auto *login = openSignIn();
     ASSERT_TRUE(login);
     backend.reply("loginUserV2", Json{{"success", false}, {"desc", "Incorrect email or password. Please try again."}});
-    backend.delay("loginUserV2", 1500);
+    backend.hold("loginUserV2"); // the sign-in stays out until the presses are done
     login->emailController()->setText("principal@sample.school");
     login->passwordController()->setText("wrong");
     auto *button = login->signInButton();
@@ -443,9 +443,12 @@ TEST_F(SignInKeyboardTest, ASlowSignInTakesThreePressesAsOneRequestAndOneMessage
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_TRUE(button->isBusy()) << i;
         EXPECT_TRUE(button->showsBusy()) << i;
-        QTest::qWait(100); // presses a moment apart, the sign-in still out
+        // Presses a moment apart, the first one's sign-in out at the backend.
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("loginUserV2") >= 1; })) << i;
+        testutil::serveEvents(100);
     }
-    ASSERT_TRUE(testutil::waitUntil([&] { return !button->isBusy(); }, 8000));
+    backend.release("loginUserV2");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !button->isBusy(); }, testutil::scaledWaitMs(8000)));
     ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.count("loginUserV2"), 1);
     ASSERT_EQ(toaster.shown.size(), 1) << toastTexts().join(" | ").toStdString();

@@ -4,7 +4,6 @@
 #include "learners_test_world.h"
 #include "recording_offline_queue.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 #include <functional>
 
@@ -296,26 +295,17 @@ TEST_F(ClassAdminTest, ADisciplineAwardSendsOneRequestPerLearnerAndOneSummary) {
     EXPECT_EQ(all[before + 1].field("signatureEncoded"), "sig");
 }
 
-// Each learner's request is answered after a second: the fourth reaches the backend before the
-// first is answered (all four in flight at once), and the award takes well under the four seconds
-// of one after the other.
+// The award's requests run together: the backend holds every answer back until all four
+// learners' requests are in, which one after the other would never be.
 TEST_F(ClassAdminTest, AllRequestsOfAnAwardRunTogether) {
-    constexpr int kReplyMs = 1000;
     backend.reply("addDiscipline", Json{{"success", true}, {"data", Json::object()}});
-    backend.delay("addDiscipline", kReplyMs);
-    QElapsedTimer t;
-    t.start();
-    QList<qint64> arrived;
-    const QMetaObject::Connection heard = QObject::connect(&backend, &StandInBackend::requestReceived, [&](const StandInRequest &r) {
-        if (r.action == QLatin1String("addDiscipline"))
-            arrived << t.elapsed();
-    });
-    EXPECT_TRUE(await(classes->addDiscipline("A1,A2,A3,A4", "11", "", "", "0", "0")));
-    const qint64 took = t.elapsed();
-    QObject::disconnect(heard);
-    ASSERT_EQ(arrived.size(), 4);
-    EXPECT_LT(arrived.last() - arrived.first(), kReplyMs) << "the last request waited for an answer to an earlier one";
-    EXPECT_LT(took, 5 * kReplyMs / 2); // four requests of a second each, not one after the other
+    backend.hold("addDiscipline");
+    auto award = classes->addDiscipline("A1,A2,A3,A4", "11", "", "", "0", "0");
+    EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("addDiscipline") == 4; }))
+        << backend.count("addDiscipline") << " of 4 out before any was answered";
+    backend.release("addDiscipline");
+    EXPECT_TRUE(await(std::move(award)));
+    EXPECT_EQ(backend.count("addDiscipline"), 4);
 }
 
 TEST_F(ClassAdminTest, ANoteKeepsItsPageOpenUntilTheBackendTookIt) {

@@ -208,15 +208,17 @@ TEST_F(RemoteConfigTest, RetryKeepsTheAppBlockedWhileItsFetchIsOut) {
     auto *pages = host.findChild<QWidget *>("pages");
 
     backend.reply(kPath, remote_config_test_detail::reply(Json{{"maintenance", Json{{"enabled", true}, {"message", "Back at six."}}}}));
-    backend.delay(kPath, 1500);
+    backend.hold(kPath); // the fetch stays out until the checks below are done
     auto *retry = notice->findChild<QPushButton *>("noticeRetry");
     QTest::mouseClick(retry, Qt::LeftButton);
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(kPath) == 2; }, 3000));
-    QTest::qWait(700); // past the notice's own 500 ms
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(kPath) == 2; }, testutil::scaledWaitMs(3000)));
+    QTest::qWait(testutil::scaledWaitMs(700)); // past the notice's own 500 ms
     EXPECT_TRUE(notice->isVisible());
     EXPECT_FALSE(pages->isEnabled());
     EXPECT_FALSE(retry->isEnabled());
     QTest::mouseClick(retry, Qt::LeftButton);
+    testutil::serveEvents();
+    backend.release(kPath);
 
     // Still on: the notice stays, with the texts just read and Retry pressable again.
     ASSERT_TRUE(testutil::waitUntil([&] {
@@ -232,7 +234,6 @@ TEST_F(RemoteConfigTest, RetryKeepsTheAppBlockedWhileItsFetchIsOut) {
     EXPECT_EQ(backend.count(kPath), 2); // the second press sent nothing
 
     // Over: the application opens once the answer says so.
-    backend.delay(kPath, 0);
     backend.reply(kPath, remote_config_test_detail::reply(Json::object()));
     QTest::mouseClick(notice->findChild<QPushButton *>("noticeRetry"), Qt::LeftButton);
     EXPECT_TRUE(testutil::waitUntil([&] { return !notice->isVisible() && pages->isEnabled(); }, 3000));

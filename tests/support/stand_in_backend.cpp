@@ -282,6 +282,7 @@ struct StandInBackend::Impl {
         qsizetype next = 0;
         std::optional<int> delayMs;
         bool drop = false;
+        bool held = false;
     };
 
     StandInBackend *q;
@@ -293,6 +294,7 @@ struct StandInBackend::Impl {
     StandInReply defaultReply;
     bool customDefault = false;
     std::function<StandInReply(const StandInRequest &)> fallback;
+    QList<std::pair<QString, std::function<void()>>> heldReplies; // by the script's name, in order
 
     explicit Impl(StandInBackend *owner) : q(owner) {}
 
@@ -486,6 +488,23 @@ struct StandInBackend::Impl {
             return;
         const StandInReply r = replyFor(req);
         const bool head = req.method == QLatin1String("HEAD");
+        auto sc = scripts.find(req.action);
+        if (sc == scripts.end())
+            sc = scripts.find(req.path);
+        if (sc != scripts.end() && sc->held) {
+            QPointer<QTcpSocket> sock(s);
+            heldReplies.append({sc.key(), [this, sock, r, keepAlive, head] {
+                                    if (sock)
+                                        dispatch(sock, r, keepAlive, head, true);
+                                }});
+            return;
+        }
+        dispatch(s, r, keepAlive, head, false);
+    }
+
+    // Sends the reply, after its delay; `later` when the connection's reading loop has moved on
+    // from this request (its next requests are then taken up here).
+    void dispatch(QTcpSocket *s, const StandInReply &r, bool keepAlive, bool head, bool later) {
         if (r.delayMs > 0) {
             QPointer<QTcpSocket> sock(s);
             QTimer::singleShot(r.delayMs, s, [this, sock, r, keepAlive, head] {
@@ -497,6 +516,22 @@ struct StandInBackend::Impl {
             return;
         }
         send(s, r, keepAlive, head);
+        if (later)
+            pump(s);
+    }
+
+    void releaseHeld(const std::function<bool(const QString &)> &which) {
+        QList<std::function<void()>> going;
+        for (auto it = heldReplies.begin(); it != heldReplies.end();) {
+            if (which(it->first)) {
+                going.append(std::move(it->second));
+                it = heldReplies.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const auto &send : going)
+            send();
     }
 
     void send(QTcpSocket *s, const StandInReply &r, bool keepAlive, bool head) {
@@ -600,6 +635,14 @@ void StandInBackend::delay(const QString &action, int ms) { d->scripts[action].d
 
 void StandInBackend::dropConnection(const QString &action) { d->scripts[action].drop = true; }
 
+void StandInBackend::hold(const QString &action) { d->scripts[action].held = true; }
+
+void StandInBackend::release(const QString &action) {
+    if (auto it = d->scripts.find(action); it != d->scripts.end())
+        it->held = false;
+    d->releaseHeld([&action](const QString &name) { return name == action; });
+}
+
 void StandInBackend::setDefaultReply(StandInReply r) {
     d->defaultReply = std::move(r);
     d->customDefault = true;
@@ -640,6 +683,7 @@ void StandInBackend::setRecording(bool on) { d->recording = on; }
 
 void StandInBackend::reset() {
     d->scripts.clear();
+    d->releaseHeld([](const QString &) { return true; });
     d->recorded.clear();
     d->defaultReply = StandInReply();
     d->customDefault = false;

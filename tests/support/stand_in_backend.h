@@ -74,6 +74,11 @@ public:
     void replySequence(const QString &action, QList<StandInReply> replies); // one per call, last repeats
     void delay(const QString &action, int ms);
     void dropConnection(const QString &action);
+    // The action's replies are held back until release(): a request stays out for as long as a
+    // test needs, however slowly the machine runs. release() sends them in order (each after its
+    // delay); reset() releases them too.
+    void hold(const QString &action);
+    void release(const QString &action);
     // For unscripted actions; by default 404 {"success":false,"desc":"No reply scripted for <action>"}.
     void setDefaultReply(StandInReply r);
     // Handler for unscripted actions (takes precedence over the default reply).
