@@ -610,8 +610,12 @@ TEST(LearnerGrid, AHeldCardStaysWithItsLearnerWhenTheListIsPutAgain) {
             const QPoint at = view.visualRect(view.gridModel()->index(5)).center();
             QTest::mousePress(view.viewport(), Qt::LeftButton, {}, at);
             view.gridModel()->setLearners(c.list);
-            if (hold)
+            if (hold) {
                 QTest::qWait(LearnerGridView::kLongPressMs + 150);
+                // A loaded machine may serve the hold's timer only after the wait: the hold that
+                // opens a learner has done so before the release.
+                testutil::waitUntil([&] { return c.held.isEmpty() || !opened.isEmpty(); });
+            }
             QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, at);
             const QString want = hold ? c.held : c.tapped;
             EXPECT_EQ((hold ? opened : taps).join(','), want) << c.name << (hold ? ", held" : ", tapped");

@@ -1024,7 +1024,8 @@ TEST(ToastKeyboard, TheKeyboardOnABarsButtonGoesBackWhereItCameFrom) {
     retry = post(50);
     first->setFocus();
     retry->setFocus(Qt::BacktabFocusReason);
-    QTest::qWait(200);
+    ASSERT_TRUE(testutil::waitUntil([&] { return host.timeIsUp(); }));
+    testutil::serveEvents(); // a turn after it, for anything the time's end set off
     ASSERT_TRUE(host.current());
     EXPECT_EQ(window.focusWidget(), retry);
     last->setFocus(Qt::MouseFocusReason);

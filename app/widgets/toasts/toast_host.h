@@ -53,6 +53,8 @@ public:
 
     ToastBar *current() const { return m_current; }
     int queued() const { return int(m_queue.size()); }
+    // The shown bar's time is over (it stays only while its button has the keyboard).
+    bool timeIsUp() const { return m_current && m_timeUp; }
     // The stacked bars on screen, oldest first.
     QList<QWidget *> stackedBars() const;
 
