@@ -123,7 +123,7 @@ TEST(ChatRoomPreview, TwoLinesAtMostAndALongOneSplitQuickly) {
     testutil::CpuStopwatch t; // the thread's own work: other programs' turns on a loaded machine do not count
     t.start();
     const auto longOne = ChatRoomDelegate::previewLines(fm, QStringLiteral("Announcement: ") + QStringLiteral("word ").repeated(2000), width);
-    EXPECT_LT(t.elapsedMs(), 200);
+    EXPECT_LT(t.elapsedMs(), testutil::stallBudgetMs(200));
     EXPECT_LE(fm.horizontalAdvance(longOne.first), width);
     EXPECT_TRUE(longOne.second.endsWith(QStringLiteral("…")));
     // One word of letters outside the basic plane (an emoji, a mathematical W) and accents written

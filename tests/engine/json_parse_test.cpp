@@ -1,12 +1,12 @@
 // The engine's JSON parse gives what the JSON library's own parser gives, for well-formed and
 // broken texts alike: same values, same kinds of number, same failures.
-#include <chrono>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
 
 #include "core/json.h"
 #include "core/json_items.h"
+#include "turn_watch.h"
 
 namespace json_parse_test {
 // The library's parser on the same bytes (no exceptions: a failure is "discarded").
@@ -186,10 +186,10 @@ TEST(JsonParse, ObjectsOfManyKeysReadQuicklyAndAsTheLibraryReadsThem) {
         bool readable;
     } cases[] = {{"fast reader", "}", true}, {"library reader", bigInteger + "}", true}, {"malformed", ",}", false}};
     for (const auto &c : cases) {
-        const auto start = std::chrono::steady_clock::now();
+        testutil::CpuStopwatch took; // this thread's own work: other programs' turns do not count
+        took.start();
         const std::optional<Json> read = tryParseJson(QByteArray::fromStdString(many + c.tail));
-        const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(took, std::chrono::seconds(5)) << c.label;
+        EXPECT_LT(took.elapsedMs(), testutil::stallBudgetMs(5000)) << c.label;
         ASSERT_EQ(read.has_value(), c.readable) << c.label;
         if (read) {
             EXPECT_EQ(read->size(), c.tail == "}" ? 50000u : 50001u) << c.label;

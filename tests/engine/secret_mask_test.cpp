@@ -1,10 +1,10 @@
 // Masking values for console lines and error reports.
-#include <chrono>
 #include <gtest/gtest.h>
 #include <string>
 
 #include "core/json.h"
 #include "core/secret_mask.h"
+#include "turn_watch.h"
 
 // A value of tens of thousands of keys (a reply keyed by id) is masked in time growing with its
 // size, not its square (30 000 keys took seconds with each walk), and keeps its keys in order.
@@ -27,9 +27,10 @@ TEST(SecretMask, ObjectsOfManyKeysAreMaskedQuicklyInTheirOrder) {
                  {"withoutSecrets", &SecretMask::withoutSecrets, nullptr, "Mahlangu"}};
     for (const auto &w : walks) {
         SCOPED_TRACE(w.walk);
-        const auto start = std::chrono::steady_clock::now();
+        testutil::CpuStopwatch took; // this thread's own work: other programs' turns do not count
+        took.start();
         const Json out = w.run(value);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_LT(took.elapsedMs(), testutil::stallBudgetMs(5000));
         ASSERT_EQ(out.size(), w.password.is_null() ? kKeys + 1u : kKeys + 2u);
         EXPECT_EQ(out.begin().key(), "k0");
         EXPECT_EQ(out["k49999"], 49999);

@@ -1,5 +1,4 @@
 #include <QDir>
-#include <chrono>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -15,6 +14,7 @@
 #include "stores/box_codec.h"
 #include "stores/box_db.h"
 #include "test_util.h"
+#include "turn_watch.h"
 
 namespace stores_box_test {
 struct Sample {
@@ -235,10 +235,11 @@ TEST(BoxCodec, MapsOfManyKeysReadQuicklyAndAsWritten) {
         putKey("k" + QString::number(i), i);
     putKey("again", 2);
 
-    const auto start = std::chrono::steady_clock::now();
+    testutil::CpuStopwatch took; // this thread's own work: other programs' turns do not count
+    took.start();
     BoxReader r(w.bytes());
     const BoxValue v = r.readValue();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(took.elapsedMs(), testutil::stallBudgetMs(5000));
     ASSERT_EQ(v.kind, BoxValue::Map);
     ASSERT_EQ(v.json.size(), kKeys);
     EXPECT_EQ(v.json.begin().key(), "again");

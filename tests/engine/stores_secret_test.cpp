@@ -87,7 +87,7 @@ TEST_F(SecretStoreTest, WithoutASecretServiceItFallsBackQuickly) {
     t.start();
     ASSERT_TRUE(testutil::await(SecretStore::write("k", "v")));
     EXPECT_EQ(testutil::await(SecretStore::read("k")), QString("v"));
-    EXPECT_LT(t.elapsed(), 8000);
+    EXPECT_LT(t.elapsed(), testutil::scaledWaitMs(8000));
     EXPECT_TRUE(SecretStore::usingFileFallback());
     EXPECT_TRUE(capture.contains("Secure storage unavailable"));
 }

@@ -379,7 +379,7 @@ TEST_F(GatewayReplies, AReplyThatKeepsTricklingInEndsAtTheWholeReplyLimit) {
     EXPECT_EQ(r.kind, K::Failed);
     EXPECT_TRUE(r.error.endsWith("Receive timeout: no complete reply within 1 s")) << r.error.toStdString();
     EXPECT_TRUE(r.outcomeUnknown);
-    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_LT(clock.elapsed(), testutil::scaledWaitMs(4000)); // not the whole of the reply's 5 s
     EXPECT_GE(drops, 10); // the reply was still coming
 }
 

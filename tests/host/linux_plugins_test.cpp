@@ -121,7 +121,7 @@ TEST(LinuxUrlLauncher, MailAndPhoneAddressesNeedAnApplication) {
         QElapsedTimer t;
         t.start();
         EXPECT_FALSE(testutil::await(xdgDefaultHandler(QStringLiteral("x-scheme-handler/mailto"))));
-        EXPECT_LT(t.elapsed(), 1000);
+        EXPECT_LT(t.elapsed(), testutil::scaledWaitMs(1000)); // not the 1.5 s a running query is given
     }
     // Without a mail program a share says so, and its other ways are offered.
     linux_plugins_test::Opened opened;

@@ -821,12 +821,12 @@ TEST_F(SessionTest, GoogleSignInWithoutABrowserFailsAtOnce) {
         t.start();
         bool unavailable = false;
         try {
-            testutil::await(provider.signIn(QString::fromLatin1(IIdentityProvider::kGoogle), {}), 10000);
+            testutil::await(provider.signIn(QString::fromLatin1(IIdentityProvider::kGoogle), {}), testutil::scaledWaitMs(10000));
         } catch (const PluginError &e) {
             unavailable = e.code() == QLatin1String(PluginError::kUnavailable);
         }
         EXPECT_TRUE(unavailable);
-        EXPECT_LT(t.elapsed(), 5000);
+        EXPECT_LT(t.elapsed(), testutil::scaledWaitMs(5000)); // not the browser's minutes
         ASSERT_EQ(launcher->opened.size(), 1);
         EXPECT_TRUE(launcher->opened[0].startsWith("https://accounts.google.com/")) << launcher->opened[0].toStdString();
         EXPECT_TRUE(launcher->opened[0].contains("redirect_uri=http://127.0.0.1:")) << launcher->opened[0].toStdString(); // loopback

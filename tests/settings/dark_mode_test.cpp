@@ -8,6 +8,7 @@
 #include "controllers/settings/theme_controller.h"
 #include "core/async.h"
 #include "settings_fixture.h"
+#include "turn_watch.h"
 #include "views/settings/language_selection_page.h"
 #include "widgets/qr/k_qr_code.h"
 #include "widgets/safe_image.h"
@@ -184,11 +185,11 @@ TEST_F(DarkModeTest, SmallChangeRedrawsOnlyItsPart) {
     QPalette p = plain->palette();
     p.setColor(QPalette::Window, QColor(10, 100, 150));
     plain->setPalette(p);
-    QElapsedTimer t;
-    t.start();
+    // The window thread's own work, in microseconds: other programs' turns do not count.
+    qint64 start = testutil::threadCpuUs();
     for (int i = 0; i < 20; ++i)
         plain->repaint();
-    const qint64 small = t.elapsed();
+    const qint64 small = testutil::threadCpuUs() - start;
     const QImage screen = window.screen()->grabWindow(window.winId()).toImage();
     using dark_mode_test_detail::centre;
     EXPECT_EQ(centre(screen, plain, &window), QColor(245, 155, 105));
@@ -209,11 +210,11 @@ TEST_F(DarkModeTest, SmallChangeRedrawsOnlyItsPart) {
             if (!pictures.contains(QPoint(x, y)) && light.pixel(x, y) != screen.pixel(x, y))
                 ++wrong;
     EXPECT_EQ(wrong, 0);
-    t.restart();
+    start = testutil::threadCpuUs();
     for (int i = 0; i < 5; ++i)
         window.repaint();
-    const qint64 full = t.elapsed();
-    std::cout << "20 small redraws " << small << " ms, 5 full " << full << " ms at 1920x1080, dark\n";
+    const qint64 full = testutil::threadCpuUs() - start;
+    std::cout << "20 small redraws " << small / 1000 << " ms, 5 full " << full / 1000 << " ms (this thread's time) at 1920x1080, dark\n";
     EXPECT_LT(small * 5, full * 20 / 4); // a small redraw costs well under a full one
 }
 

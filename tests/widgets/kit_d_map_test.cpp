@@ -249,9 +249,9 @@ TEST_F(TileHostTest, TilesComeFromTheHostAFewAtATimeAndStayOnDisk) {
         map.repaint();
         most = std::max(most, fetcher.activeRequests());
         return requested() == 16 && fetcher.queued() == 0 && fetcher.activeRequests() <= 1;
-    }, 8000));
+    }, testutil::scaledWaitMs(8000)));
     EXPECT_LE(most, TileFetcher::kMaxConcurrent);
-    EXPECT_LT(wall.elapsed(), 8000);
+    EXPECT_LT(wall.elapsed(), testutil::scaledWaitMs(8000));
     // The slow tile is still on its way; everything else is drawn or left blank.
     const QImage img = map.grab().toImage();
     const qreal dpr = img.devicePixelRatio();
