@@ -1305,16 +1305,17 @@ TEST_F(OfflineQueue, ALargeQueuedWriteIsStoredOffTheWindowsThreadBeforeItIsSaidS
         params["sickNoteImage"] = std::string(10 * 1024 * 1024, fill);
         return params;
     };
-    testutil::TurnWatch turn;
-    turn.start();
-    const GatewayReply r = send(sickNote('A'), "addSickNote");
+    // Counted, not timed: the record's encoding goes with its writing, and a loaded machine took
+    // the window's thread near a time budget's 15 ms without it.
+    Json note = sickNote('A');
+    const quint64 codedBefore = QueuedOperation::codedOnThisThread();
+    const GatewayReply r = send(std::move(note), "addSickNote");
     testutil::serveEvents(100);
-    turn.stop();
     ASSERT_EQ(r.kind, GatewayReply::Kind::Queued);
     EXPECT_EQ(r.value["message"], "Saved locally. Will sync when online.");
     // Said saved: the record is in the file.
     EXPECT_EQ(BoxDb::box(OfflineQueueManager::kPendingBox)->length(), 1);
-    EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(15)) << "the window's thread worked " << turn.longestCpuMs() << " ms in one turn";
+    EXPECT_EQ(QueuedOperation::codedOnThisThread() - codedBefore, 0u) << "the record was encoded on the window's thread";
 
     // The same new change twice at once: the second waits for the first and is folded into it.
     auto first = HttpService::instance().send(sickNote('B'), "addSickNote");
