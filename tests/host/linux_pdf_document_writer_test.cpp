@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "devices/linux_pdf_document_writer.h"
+#include "pdf_read.h"
 
 namespace linux_pdf_document_writer_test {
 QByteArray fixture() {
@@ -18,23 +19,7 @@ QByteArray fixture() {
 }
 
 // The first page rendered by Qt PDF at 1 pixel per point, annotations included.
-QImage render(const QByteArray &pdf) {
-    QBuffer buffer;
-    buffer.setData(pdf);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument doc;
-    doc.load(&buffer);
-    if (doc.pageCount() < 1)
-        return QImage();
-    QPdfDocumentRenderOptions options;
-    options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
-    const QSizeF points = doc.pagePointSize(0);
-    const QImage page = doc.render(0, points.toSize(), options);
-    QImage onWhite(page.size(), QImage::Format_RGB32);
-    onWhite.fill(Qt::white);
-    QPainter(&onWhite).drawImage(0, 0, page);
-    return onWhite;
-}
+QImage render(const QByteArray &pdf) { return testutil::pdfFirstPage(pdf); }
 
 // Pixels darker than mid-grey inside the rectangle.
 int darkPixels(const QImage &page, const QRectF &area) {
@@ -66,14 +51,7 @@ std::optional<Filled> fill(const QString &value) {
 }
 
 // The text Qt PDF reads off the first page.
-QString pageText(const QByteArray &pdf) {
-    QBuffer buffer;
-    buffer.setData(pdf);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument doc;
-    doc.load(&buffer);
-    return doc.pageCount() < 1 ? QString() : doc.getAllText(0).text();
-}
+QString pageText(const QByteArray &pdf) { return testutil::pdfPageText(pdf, 0); }
 } // namespace linux_pdf_document_writer_test
 
 using namespace linux_pdf_document_writer_test;

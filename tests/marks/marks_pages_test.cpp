@@ -26,6 +26,7 @@
 #include <functional>
 
 #include "accessibility_audit.h"
+#include "pdf_read.h"
 #include "recording_offline_queue.h"
 #include "nav/auth_middleware.h"
 #include "routes/app_pages.h"
@@ -88,22 +89,8 @@ void type(QLineEdit *edit, const QString &text) {
     QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClicks(edit, text);
 }
-QString pdfText(const QByteArray &bytes, int page) {
-    QBuffer buf;
-    buf.setData(bytes);
-    buf.open(QIODevice::ReadOnly);
-    QPdfDocument doc;
-    doc.load(&buf);
-    return doc.getAllText(page).text().remove(QRegularExpression(QStringLiteral("\\s")));
-}
-int pdfPages(const QByteArray &bytes) {
-    QBuffer buf;
-    buf.setData(bytes);
-    buf.open(QIODevice::ReadOnly);
-    QPdfDocument doc;
-    doc.load(&buf);
-    return doc.status() == QPdfDocument::Status::Ready ? doc.pageCount() : -1;
-}
+using testutil::pdfPages;
+using testutil::pdfText;
 // The pieces of every page's text that match `pattern`, those `boxed` picks with their box on the
 // page (points from the top left; finding a box is slow). White space is ignored: the text read
 // back may break a line's characters apart.

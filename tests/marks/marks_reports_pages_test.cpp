@@ -4,6 +4,7 @@
 #include "marks_test_world.h"
 #include "school_switch.h"
 #include "answers_util.h"
+#include "pdf_read.h"
 
 #include <QAccessible>
 #include <QBuffer>
@@ -88,14 +89,6 @@ public:
         co_return ShareStatus::Success;
     }
 };
-int exportPdfPages(const QByteArray &bytes) {
-    QBuffer buf;
-    buf.setData(bytes);
-    buf.open(QIODevice::ReadOnly);
-    QPdfDocument doc;
-    doc.load(&buf);
-    return doc.status() == QPdfDocument::Status::Ready ? doc.pageCount() : -1;
-}
 Json exportReply(int learners) {
     Json reply = testutil::readFixture(QStringLiteral("marks/exportMarksClasslist.json"));
     Json rows = Json::array();
@@ -332,7 +325,7 @@ TEST_F(MarksReportsPagesTest, LargeExportsStayWhole) {
     const MarksExportFile csv = MarksExportRunner::make("csv", data->csvRows, "10A", *data, data->terms);
     EXPECT_EQ(csv.bytes.count("\r\n"), 400);
     const MarksExportFile pdf = MarksExportRunner::make("pdf", data->csvRows, "10A", *data, data->terms);
-    EXPECT_GT(exportPdfPages(pdf.bytes), 5);
+    EXPECT_GT(testutil::pdfPages(pdf.bytes), 5);
     const MarksExportFile book = MarksExportRunner::make("excel", data->csvRows, "10A", *data, data->terms);
     EXPECT_TRUE(book.error.isEmpty()) << book.error.toStdString();
     EXPECT_EQ(zipEntries(book.bytes).size() >= 6, true);

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "backend_test.h"
+#include "pdf_read.h"
 #include "controllers/channels/channel_controller.h"
 #include "core/di.h"
 #include "devices/linux_pdf_document_writer.h"
@@ -53,22 +54,7 @@ protected:
         return out;
     }
     // The first page as Qt PDF renders it, 1 pixel per point, with the form's appearances.
-    static QImage render(const QByteArray &pdf) {
-        QBuffer buffer;
-        buffer.setData(pdf);
-        buffer.open(QIODevice::ReadOnly);
-        QPdfDocument doc;
-        doc.load(&buffer);
-        if (doc.pageCount() < 1)
-            return QImage();
-        QPdfDocumentRenderOptions options;
-        options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
-        const QImage page = doc.render(0, doc.pagePointSize(0).toSize(), options);
-        QImage onWhite(page.size(), QImage::Format_RGB32);
-        onWhite.fill(Qt::white);
-        QPainter(&onWhite).drawImage(0, 0, page);
-        return onWhite;
-    }
+    static QImage render(const QByteArray &pdf) { return testutil::pdfFirstPage(pdf); }
     static int darkPixels(const QImage &page, const QRectF &area) {
         int n = 0;
         const QRect r = area.adjusted(3, 3, -3, -3).toAlignedRect().intersected(page.rect());

@@ -27,6 +27,7 @@
 #include "widgets/documents/k_pdf_document.h"
 #include "widgets/documents/k_pdf_page.h"
 #include "widgets/qr/k_qr_code.h"
+#include "pdf_read.h"
 #include "test_util.h"
 
 namespace kit_d_documents_test {
@@ -65,24 +66,8 @@ QMap<QString, QByteArray> unzip(const QByteArray &zip) {
     return out;
 }
 
-QString pdfText(const QByteArray &bytes, int page) {
-    QBuffer buf;
-    buf.setData(bytes);
-    buf.open(QIODevice::ReadOnly);
-    QPdfDocument doc;
-    doc.load(&buf);
-    // Without white space: the text extraction may break a drawn line into several.
-    return doc.getAllText(page).text().remove(QRegularExpression(QStringLiteral("\\s")));
-}
-
-int pdfPages(const QByteArray &bytes) {
-    QBuffer buf;
-    buf.setData(bytes);
-    buf.open(QIODevice::ReadOnly);
-    QPdfDocument doc;
-    doc.load(&buf);
-    return doc.status() == QPdfDocument::Status::Ready ? doc.pageCount() : -1;
-}
+using testutil::pdfPages;
+using testutil::pdfText;
 
 TEST(KitCsv, HostileFieldsSurviveARoundTrip) {
     const QList<QStringList> rows = {
