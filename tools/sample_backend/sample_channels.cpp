@@ -43,6 +43,24 @@ Json membership(const Json &org, const char *roleId, const char *roleDesc, const
                 {"list_roleDesc", roleDesc},
                 {"org_type", org.value("org_type", Json("school"))}};
 }
+// A membership's roles at its school, one item each in the three comma-separated lists.
+struct RoleLists {
+    QStringList ids, descs, links;
+    static QStringList listOf(const Json &m, const char *key) {
+        const QString v = text(m.value(key, Json()));
+        return v.isEmpty() ? QStringList{} : v.split(QLatin1Char(','));
+    }
+    static RoleLists of(const Json &m) {
+        return RoleLists{listOf(m, "list_roleId"), listOf(m, "list_roleDesc"), listOf(m, "list_linkToUser")};
+    }
+    // Writes the lists back with their count.
+    void writeTo(Json &m) const {
+        m["list_roleId"] = ids.join(QLatin1Char(',')).toStdString();
+        m["list_roleDesc"] = descs.join(QLatin1Char(',')).toStdString();
+        m["list_linkToUser"] = links.join(QLatin1Char(',')).toStdString();
+        m["count"] = int(ids.size());
+    }
+};
 } // namespace sample_channels_detail
 
 bool SampleChannels::load(const QString &fixturesDir, QString *error) {
@@ -338,25 +356,18 @@ void SampleChannels::grantRole(const QString &uid, const QString &sid, const QSt
         return;
     }
     Json &m = *it;
-    auto list = [&m](const char *key) {
-        const QString v = text(m.value(key, Json()));
-        return v.isEmpty() ? QStringList{} : v.split(QLatin1Char(','));
-    };
-    QStringList ids = list("list_roleId"), descs = list("list_roleDesc"), links = list("list_linkToUser");
-    while (links.size() < ids.size())
-        links.append(QString());
-    if (const qsizetype at = ids.indexOf(roleId); at >= 0) {
+    RoleLists roles = RoleLists::of(m);
+    while (roles.links.size() < roles.ids.size())
+        roles.links.append(QString());
+    if (const qsizetype at = roles.ids.indexOf(roleId); at >= 0) {
         if (!linkToUser.isEmpty()) // a grant without a record of its own keeps the one the role has
-            links[at] = linkToUser;
+            roles.links[at] = linkToUser;
     } else {
-        ids.append(roleId);
-        descs.append(roleDesc);
-        links.append(linkToUser);
+        roles.ids.append(roleId);
+        roles.descs.append(roleDesc);
+        roles.links.append(linkToUser);
     }
-    m["list_roleId"] = ids.join(QLatin1Char(',')).toStdString();
-    m["list_roleDesc"] = descs.join(QLatin1Char(',')).toStdString();
-    m["list_linkToUser"] = links.join(QLatin1Char(',')).toStdString();
-    m["count"] = int(ids.size());
+    roles.writeTo(m);
     if (text(m.value("roleId", Json())) == roleId && !linkToUser.isEmpty())
         m["linkToUser"] = linkToUser.toStdString();
 }
@@ -370,35 +381,28 @@ void SampleChannels::revokeRole(const QString &uid, const QString &sid, const QS
     if (it == mine.end())
         return;
     Json &m = *it;
-    auto list = [&m](const char *key) {
-        const QString v = text(m.value(key, Json()));
-        return v.isEmpty() ? QStringList{} : v.split(QLatin1Char(','));
-    };
-    QStringList ids = list("list_roleId"), descs = list("list_roleDesc"), links = list("list_linkToUser");
-    const qsizetype at = ids.indexOf(roleId);
+    RoleLists roles = RoleLists::of(m);
+    const qsizetype at = roles.ids.indexOf(roleId);
     if (at < 0 && text(m.value("roleId", Json())) != roleId)
         return;
     if (at >= 0) {
-        ids.removeAt(at);
-        if (at < descs.size())
-            descs.removeAt(at);
-        if (at < links.size())
-            links.removeAt(at);
+        roles.ids.removeAt(at);
+        if (at < roles.descs.size())
+            roles.descs.removeAt(at);
+        if (at < roles.links.size())
+            roles.links.removeAt(at);
     }
-    if (ids.isEmpty()) {
+    if (roles.ids.isEmpty()) {
         const Json *o = organisation(sid);
         Json guest = membership(o ? *o : Json{{"ID", sid.toStdString()}, {"SchoolName", m.value("SchoolName", Json(""))}}, "0", "Guest", "Guest");
         *it = guest;
         return;
     }
-    m["list_roleId"] = ids.join(QLatin1Char(',')).toStdString();
-    m["list_roleDesc"] = descs.join(QLatin1Char(',')).toStdString();
-    m["list_linkToUser"] = links.join(QLatin1Char(',')).toStdString();
-    m["count"] = int(ids.size());
+    roles.writeTo(m);
     if (text(m.value("roleId", Json())) == roleId) { // the role in force was the one taken: the first left is
-        m["roleId"] = ids.first().toStdString();
-        m["roleDesc"] = m["Role"] = descs.value(0).toStdString();
-        m["linkToUser"] = links.value(0).toStdString();
+        m["roleId"] = roles.ids.first().toStdString();
+        m["roleDesc"] = m["Role"] = roles.descs.value(0).toStdString();
+        m["linkToUser"] = roles.links.value(0).toStdString();
     }
 }
 
