@@ -27,7 +27,7 @@ public:
     using SessionUser = SampleSupport::SessionUser;
     void useSessions(SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
     // Whether a user holds a role at a school, as the school lists have it now.
-    using RoleHeld = std::function<bool(const QString &uid, const QString &sid, const QString &roleId)>;
+    using RoleHeld = SampleSupport::RoleHeld;
     void useRoles(RoleHeld held) { m_roleHeld = std::move(held); }
     // Why the signed-in user of a request may not act for a learner (none when they may): a learner
     // is checked in to an event by the school's staff, the learner's parents and the learner.

@@ -21,7 +21,7 @@ public:
     using SessionUser = SampleSupport::SessionUser;
     void useSessions(SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
     // Whether a user holds a role ("1": administrator) at a school: reports are resolved by its administrators.
-    using RoleHeld = std::function<bool(const QString &uid, const QString &sid, const QString &roleId)>;
+    using RoleHeld = SampleSupport::RoleHeld;
     void useRoles(RoleHeld held) { m_roleHeld = std::move(held); }
     // The account of a class's teacher at a school (empty when the teacher has none; none for a
     // class the school has not got): a class's chat is opened by its teacher or an administrator.

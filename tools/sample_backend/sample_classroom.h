@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "core/json.h"
+#include "sample_support.h"
 
 struct StandInRequest;
 struct StandInReply;
@@ -45,7 +46,7 @@ public:
     }
     // Whether a user holds a role at a school, as the school lists have it now: a learner's record
     // is changed by the school's staff (its medical aid by the learner's parents too).
-    using RoleHeld = std::function<bool(const QString &uid, const QString &sid, const QString &roleId)>;
+    using RoleHeld = SampleSupport::RoleHeld;
     void useRoles(RoleHeld held) { m_roleHeld = std::move(held); }
 
     struct School {

@@ -27,7 +27,7 @@ public:
     void useSessions(SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
     // Whether a user holds a role at a school, as the school lists have it now: a role the
     // request claims but the user does not hold there gives no menu.
-    using RoleHeld = std::function<bool(const QString &uid, const QString &sid, const QString &roleId)>;
+    using RoleHeld = SampleSupport::RoleHeld;
     void useRoles(RoleHeld held) { m_roleHeld = std::move(held); }
 
 private:

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "core/json.h"
+#include "sample_support.h"
 
 struct StandInRequest;
 struct StandInReply;
@@ -43,7 +44,7 @@ public:
     using RoleRevoke = std::function<void(const QString &uid, const QString &sid, const QString &roleId)>;
     // Whether a user holds a role at a school (their school list): only its administrators
     // decide the school's role requests.
-    using RoleHeld = std::function<bool(const QString &uid, const QString &sid, const QString &roleId)>;
+    using RoleHeld = SampleSupport::RoleHeld;
     void useRoles(RoleHeld held) { m_roleHeld = std::move(held); }
     void setLinks(ClassroomRead read, RoleGrant grant, RoleRevoke revoke) {
         m_classroom = std::move(read);
