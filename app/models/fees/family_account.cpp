@@ -97,6 +97,15 @@ Json FamilyAccount::toJson() const {
     return j;
 }
 
+void FamilyAccount::putAddressParts(const Json &address, Json &fields) {
+    for (const auto &[key, part] : {std::pair{"address_line1", "line1"}, std::pair{"address_line2", "line2"},
+                                    std::pair{"city", "city"}, std::pair{"postal_code", "postal_code"}}) {
+        const Json &v = TypeUtil::field(address, part);
+        if (!v.is_null())
+            fields[key] = TypeUtil::textForm(v);
+    }
+}
+
 QString FamilyAccount::displayName() const {
     if (!familyName.isEmpty())
         return familyName;

@@ -40,4 +40,7 @@ struct FamilyAccount {
     Json toJson() const;
     // The family name; else the contact person + " Family"; else the family code; else "Unknown Family".
     QString displayName() const;
+    // A row's stored "address" map written into a save's fields as its parts ("address_line1",
+    // "address_line2", "city", "postal_code", those the map holds), never as one flattened line.
+    static void putAddressParts(const Json &address, Json &fields);
 };

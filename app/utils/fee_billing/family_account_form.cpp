@@ -31,13 +31,7 @@ Json FamilyAccountForm::saveMap(const std::optional<FamilyAccount> &editing, con
     m["phone"] = billingPhone;
     const Json &address = TypeUtil::field(row, "address");
     if (editing && address.is_object() && billingAddress == started.billingAddress) {
-        // Untouched: the parts as stored, never one flattened line.
-        for (const auto &[key, part] : {std::pair{"address_line1", "line1"}, std::pair{"address_line2", "line2"},
-                                        std::pair{"city", "city"}, std::pair{"postal_code", "postal_code"}}) {
-            const Json &v = TypeUtil::field(address, part);
-            if (!v.is_null())
-                m[key] = TypeUtil::textForm(v);
-        }
+        FamilyAccount::putAddressParts(address, m); // untouched: the parts as stored
     } else {
         m["address_line1"] = billingAddress;
     }

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include "models/fees/family_account.h"
 #include "utils/formatters.h"
 #include "utils/tables/table_values.h"
 #include "utils/type_util.h"
@@ -248,13 +249,7 @@ Json saveMap(const ImportFamily &family) {
     if (!family.address.isEmpty()) {
         m["address_line1"] = family.address;
     } else if (address.is_object()) {
-        // Untouched: the stored parts, never one flattened line.
-        for (const auto &[key, part] : {std::pair{"address_line1", "line1"}, std::pair{"address_line2", "line2"},
-                                        std::pair{"city", "city"}, std::pair{"postal_code", "postal_code"}}) {
-            const Json &v = TypeUtil::field(address, part);
-            if (!v.is_null())
-                m[key] = TypeUtil::textForm(v);
-        }
+        FamilyAccount::putAddressParts(address, m); // untouched: the stored parts
     } else {
         m["address_line1"] = address.is_null() ? QString() : TypeUtil::textForm(address);
     }
