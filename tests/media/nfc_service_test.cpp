@@ -5,24 +5,12 @@
 #include "backend_test.h"
 #include "core/clock.h"
 #include "plugins/i_nfc.h"
+#include "plugins/linux_unavailable_plugins.h"
 #include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
 #include "services/media/nfc_service.h"
 
 namespace nfc_service_test_detail {
-// A desktop without a reader: every call fails, as the host's own does.
-class AbsentReader : public INfc {
-public:
-    QCoro::Task<bool> isAvailable() override {
-        throw PluginError::unavailable(QStringLiteral("NFC"));
-        co_return false;
-    }
-    void startSession(std::function<void(const Json &)>, std::function<void(const QString &)>) override {
-        throw PluginError::unavailable(QStringLiteral("NFC"));
-    }
-    void stopSession(const QString &) override { throw PluginError::unavailable(QStringLiteral("NFC")); }
-};
-
 class FakeReader : public INfc {
 public:
     QCoro::Task<bool> isAvailable() override { co_return true; }
@@ -47,7 +35,6 @@ public:
 };
 } // namespace nfc_service_test_detail
 
-using nfc_service_test_detail::AbsentReader;
 using nfc_service_test_detail::FakeReader;
 
 class NfcServiceTest : public BackendTest {
@@ -81,7 +68,7 @@ TEST_F(NfcServiceTest, WithoutAReaderNothingIsAvailableAndAReadEndsAtOnce) {
     Clock::setManual(QDateTime::currentDateTime());
     for (bool registered : {false, true}) {
         if (registered)
-            Plugins::registerPlugin<INfc>(std::make_shared<AbsentReader>());
+            Plugins::registerPlugin<INfc>(std::make_shared<LinuxNfc>()); // the desktop's own: every call fails
         EXPECT_FALSE(await(NfcService::isAvailable()));
         // No clock movement: the read must not wait for its time limit.
         EXPECT_EQ(await(NfcService::scanTagUid(), 2000), std::nullopt);
