@@ -4,6 +4,7 @@
 #include "answers_util.h"
 #include "assessments_test_world.h"
 #include "recording_offline_queue.h"
+#include "recording_url_launcher.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -20,15 +21,6 @@
 #include "views/assessments/drive_settings_page.h"
 
 namespace drive_settings_test_detail {
-class FakeLauncher : public IUrlLauncher {
-public:
-    QCoro::Task<bool> canLaunch(QUrl) override { co_return true; }
-    QCoro::Task<bool> launch(QUrl url, LaunchMode) override {
-        opened << url.toString();
-        co_return true;
-    }
-    QStringList opened;
-};
 Json data(Json d) { return Json{{"success", true}, {"data", std::move(d)}}; }
 } // namespace drive_settings_test_detail
 
@@ -38,11 +30,11 @@ class DriveSettingsTest : public AssessmentsTest {
 protected:
     void SetUp() override {
         AssessmentsTest::SetUp();
-        launcher = std::make_shared<FakeLauncher>();
+        launcher = std::make_shared<RecordingUrlLauncher>();
         Plugins::registerPlugin<IUrlLauncher>(launcher);
         setRole("1");
     }
-    std::shared_ptr<FakeLauncher> launcher;
+    std::shared_ptr<RecordingUrlLauncher> launcher;
 };
 
 TEST_F(DriveSettingsTest, StatusReadsTruthyFormsAndMissingFields) {

@@ -37,6 +37,7 @@
 #include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
 #include "ui/navigator.h"
+#include "recording_url_launcher.h"
 #include "utils/data_cache_manager.h"
 #include "utils/media/upload_runner.h"
 #include "utils/news/news_media.h"
@@ -61,15 +62,6 @@
 #include "widgets/text/kit_text.h"
 
 namespace news_feed_test_detail {
-class RecordingLauncher : public IUrlLauncher {
-public:
-    QCoro::Task<bool> canLaunch(QUrl) override { co_return true; }
-    QCoro::Task<bool> launch(QUrl url, LaunchMode) override {
-        opened << url.toString();
-        co_return true;
-    }
-    QStringList opened;
-};
 QList<NewsModel> articles(int n) {
     QList<NewsModel> out;
     for (int i = 0; i < n; ++i) {
@@ -113,7 +105,7 @@ protected:
         host.resize(1100, 800);
         host.show();
         Navigator::instance().setHost(&host);
-        launcher = std::make_shared<news_feed_test_detail::RecordingLauncher>();
+        launcher = std::make_shared<RecordingUrlLauncher>();
         Plugins::registerPlugin<IUrlLauncher>(launcher);
         backend.reply(QStringLiteral("getDriveLink"), ok(""));
         backend.reply(QStringLiteral("getNewsV5"), ok(Json::array()));
@@ -140,7 +132,7 @@ protected:
         return feed.get();
     }
     std::unique_ptr<NewsDetailsImproved> feed;
-    std::shared_ptr<news_feed_test_detail::RecordingLauncher> launcher;
+    std::shared_ptr<RecordingUrlLauncher> launcher;
     QWidget host;
 };
 
