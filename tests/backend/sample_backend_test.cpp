@@ -2063,7 +2063,7 @@ TEST_F(SampleBackendTest, AnEventIsChangedAtItsOwnSchoolOnly) {
             const Answer a = call(c.fields + QList<QPair<QString, QString>>{{"SID", school}, principalSession});
             EXPECT_EQ(a.body["success"], false) << c.fields[0].second.toStdString() << " at " << school;
             const char *noSchool = c.fields[0].second == "actAddAttendance"
-                                       ? "Only the school's staff and a learner's family can check the learner in"
+                                       ? "Only the learner, the learner's parents and the school's administrators and teachers can check the learner in"
                                        : "Only the school's administrators and teachers can manage its events";
             EXPECT_EQ(a.body.value("desc", Json()), *school ? c.desc : noSchool) << c.fields[0].second.toStdString() << " at " << school;
         }
@@ -2111,7 +2111,7 @@ TEST_F(SampleBackendTest, EventsAreTheSchoolsStaffsAndCheckInsTheLearnersFamilys
     };
     const char *signIn = "Please sign in again";
     const char *membersOnly = "Only the school's members can read its events";
-    const char *familyOnly = "Only the school's staff and a learner's family can check the learner in";
+    const char *familyOnly = "Only the learner, the learner's parents and the school's administrators and teachers can check the learner in";
     const char *staffOnly = "Only the school's administrators and teachers can manage its events";
     const struct {
         const char *who;
@@ -2167,7 +2167,7 @@ TEST_F(SampleBackendTest, BusesAreFollowedByTheSchoolsStaffDriversAndFamilies) {
     const Fields all{{"path", "bus_getCurrentTrips"}, {"sid", "502"}};
     const Fields zoes{{"path", "bus_getCurrentTrips"}, {"sid", "502"}, {"learner_id", "7003"}};
     const Fields annas{{"path", "bus_getCurrentTrips"}, {"sid", "502"}, {"learner_id", "7001"}};
-    const char *refusal = "Only the school's staff, its bus drivers and a learner's family can follow its buses";
+    const char *refusal = "Only the school's administrators, teachers and bus drivers and a learner's family can follow its buses";
     const struct {
         const char *who;
         Fields request;
@@ -8055,7 +8055,7 @@ TEST_F(SampleBackendTest, CptdRecordsInvitationsAndLearnerLookupsAreChecked) {
     othersAdd[2].second = "3003";
     const QList<QPair<QString, QString>> invite{{"path", "generateTeacherInvitation"}, {"SID", "502"}};
     const QList<QPair<QString, QString>> lookup{{"path", "quickLinkLearner"}, {"SID", "502"}, {"id_number", "1301015009087"}};
-    const char *staffOnly = "Only the school's staff can use its CPTD records";
+    const char *staffOnly = "Only the school's administrators and teachers can use its CPTD records";
     const char *adminsOnly = "Only the school's administrators can invite its teachers";
     const RefusedCall cases[] = {
         {"no session", read, "", "Please sign in again"},
@@ -10096,9 +10096,9 @@ TEST_F(SampleBackendTest, GymMembersAssessmentsAndTagsAreTheSchoolsStaffs) {
     const Case cases[] = {
         {{{"path", "gymMembers"}, {"SID", "502"}, {"search", "steyn"}}, "Only the gym desk can search its members."},
         {{{"path", "createAssessment"}, {"SID", "502"}, {"Title", "Sneaked"}, {"KlasID", "603"}, {"SubjectID", "21"}},
-         "Only the school's staff can create assessments"},
+         "Only the school's administrators and teachers can create assessments"},
         {{{"path", "nfc_linkTag"}, {"SID", "502"}, {"tag_uid", "04:SNEAKED"}, {"tag_type", "sticker"}, {"item_id", "7001"}},
-         "Only the school's staff can link tags"},
+         "Only the school's administrators and teachers can link tags"},
     };
     const auto papers = [this] { return call({{"path", "getAssessments"}, {"SID", "502"}, primarySession}).body.value("data", Json()); };
     const Json before = papers();
@@ -10131,7 +10131,7 @@ TEST_F(SampleBackendTest, AssessmentsAreReadAndMarkedByTheirSchoolsStaff) {
     // controller that asks for it) read none, anyone else is refused.
     const QList<QPair<QString, QString>> papers{{"path", "getAssessments"}, {"SID", "502"}};
     expectRefusedCall(papers, "", "Please sign in again");
-    expectRefusedCall(papers, sessionOf("1002"), "Only the school's staff can read its assessments");
+    expectRefusedCall(papers, sessionOf("1002"), "Only the school's administrators and teachers can read its assessments");
     for (const char *uid : {"1003", "1004"}) {
         QList<QPair<QString, QString>> fields = papers;
         fields << qMakePair(QStringLiteral("token"), sessionOf(QString::fromLatin1(uid)));
@@ -10194,9 +10194,9 @@ TEST_F(SampleBackendTest, AssessmentsAreReadAndMarkedByTheirSchoolsStaff) {
         expectRefusedCall(ownSchool, sessionOf("1002"), roleRefusal);
     };
     for (const auto &read : reads)
-        refuse(read, "Only the school's staff can read its assessments");
+        refuse(read, "Only the school's administrators and teachers can read its assessments");
     for (const auto &write : writes)
-        refuse(write, "Only the school's staff can mark its assessments");
+        refuse(write, "Only the school's administrators and teachers can mark its assessments");
     EXPECT_EQ(paper(), before);
 
     // The principal teaches at the primary school.
@@ -10268,7 +10268,7 @@ TEST_F(SampleBackendTest, TheCloudAccountAndDriveAreConnectedByTheSchoolsAdminis
             fields << qMakePair(QStringLiteral("token"), c.token);
             EXPECT_EQ(call(fields).body.value("data", Json()), before[0]);
         } else {
-            expectRefusedCall(status, c.token, byRole ? byRole : "Only the school's staff can read its cloud storage");
+            expectRefusedCall(status, c.token, byRole ? byRole : "Only the school's administrators and teachers can read its cloud storage");
         }
         for (const auto &connection : connections) {
             SCOPED_TRACE(connection[0].second.toStdString());
@@ -10564,9 +10564,11 @@ TEST_F(SampleBackendTest, FaceRecordsAreTheSchoolsStaffs) {
     } cases[] = {
         {"no session", {"token", ""}, "Please sign in again"},
         {"an unknown session", {"token", "sample-session-nobody"}, "Please sign in again"},
-        {"a parent", {"token", sessionOf("1003")}, "Only the school's staff can use face data"},
-        {"a learner", {"token", sessionOf("1004")}, "Only the school's staff can use face data"},
-        {"another school's teacher", {"token", sessionOf("1002")}, "Only the school's staff can use face data"},
+        {"a parent", {"token", sessionOf("1003")}, "Only the school's administrators and teachers can use face data"},
+        {"a learner", {"token", sessionOf("1004")}, "Only the school's administrators and teachers can use face data"},
+        {"another school's teacher", {"token", sessionOf("1002")}, "Only the school's administrators and teachers can use face data"},
+        {"the sports coach", {"token", sessionOf("1203")}, "Only the school's administrators and teachers can use face data"},
+        {"the finance officer", {"token", sessionOf("1204")}, "Only the school's administrators and teachers can use face data"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.who);
@@ -10619,8 +10621,8 @@ TEST_F(SampleBackendTest, MarksAreReadAndSavedByTheSchoolsStaff) {
             EXPECT_EQ(body.value("success", Json()), false);
             const bool read = request[0].second.startsWith("get");
             EXPECT_EQ(body.value("desc", Json()), !c.signedIn ? "Please sign in again"
-                                                  : read      ? "Only the school's staff can read marks"
-                                                              : "Only the school's staff can save marks");
+                                                  : read      ? "Only the school's administrators and teachers can read marks"
+                                                              : "Only the school's administrators and teachers can save marks");
             EXPECT_TRUE(body.value("data", Json::array()).empty()) << body.dump();
         }
     EXPECT_EQ(marks(), before);
@@ -10764,8 +10766,9 @@ TEST_F(SampleBackendTest, TeachersAreReadByTheSchoolsStaffAndPresenceIsTheTeache
         const char *refusal; // none: recorded
     } presences[] = {
         {"no session", "3001", "", "Please sign in again"},
-        {"a parent", "3001", sessionOf("1003"), "Only the school's staff record their presence"},
-        {"another school's teacher", "3001", sessionOf("1002"), "Only the school's staff record their presence"},
+        {"a parent", "3001", sessionOf("1003"), "Only the school's administrators and teachers record their presence"},
+        {"another school's teacher", "3001", sessionOf("1002"), "Only the school's administrators and teachers record their presence"},
+        {"the finance officer", "3005", sessionOf("1204"), "Only the school's administrators and teachers record their presence"},
         {"another teacher's record", "3002", sessionOf("1001"), "You can only record your own presence"},
         {"the teacher", "3001", sessionOf("1001"), nullptr},
         {"the teacher, naming no record", "", sessionOf("1001"), nullptr},
@@ -11012,9 +11015,11 @@ TEST_F(SampleBackendTest, TheMarksSetUpIsChangedByTheSchoolsStaff) {
         const char *refusal;
     } cases[] = {{"no session", "", "Please sign in again"},
                  {"an unknown session", "sample-session-nobody", "Please sign in again"},
-                 {"a parent", sessionOf("1003"), "Only the school's staff can set up its marks"},
-                 {"a learner", sessionOf("1004"), "Only the school's staff can set up its marks"},
-                 {"another school's teacher", sessionOf("1002"), "Only the school's staff can set up its marks"}};
+                 {"a parent", sessionOf("1003"), "Only the school's administrators and teachers can set up its marks"},
+                 {"a learner", sessionOf("1004"), "Only the school's administrators and teachers can set up its marks"},
+                 {"another school's teacher", sessionOf("1002"), "Only the school's administrators and teachers can set up its marks"},
+                 {"the sports coach", sessionOf("1203"), "Only the school's administrators and teachers can set up its marks"},
+                 {"the finance officer", sessionOf("1204"), "Only the school's administrators and teachers can set up its marks"}};
     const Json before = setUp();
     for (const auto &c : cases)
         for (const auto &write : writes) {
@@ -11043,7 +11048,7 @@ TEST_F(SampleBackendTest, MarksReportsAreTheSchoolsStaffsAndAReportCardTheFamily
     const Json before = log();
     ASSERT_FALSE(before["entries"].empty());
     const QString entry = QString::fromStdString(before["entries"][0]["id"].dump());
-    const char *reads = "Only the school's staff can read marks";
+    const char *reads = "Only the school's administrators and teachers can read marks";
     const QList<QPair<QString, QString>> staffOnly[] = {
         logRead,
         {{"path", "getMarksOverview"}, {"SID", "502"}, {"Grade", "6"}, {"Term", "Term1"}, {"DataYear", "2026"}, {"IncludeAnalytics", "1"}},
@@ -11070,7 +11075,7 @@ TEST_F(SampleBackendTest, MarksReportsAreTheSchoolsStaffsAndAReportCardTheFamily
             SCOPED_TRACE(std::string(c.who) + " " + request[0].second.toStdString());
             const bool undo = request[0].second == "undoMark";
             expectRefusedCall(request, c.token,
-                              !c.signedIn ? "Please sign in again" : undo ? "Only the school's staff can undo mark changes" : reads);
+                              !c.signedIn ? "Please sign in again" : undo ? "Only the school's administrators and teachers can undo mark changes" : reads);
         }
         // Learner 7003 is the sample parent's child and the learner account's own.
         if (!c.family)
@@ -11196,7 +11201,7 @@ TEST_F(SampleBackendTest, ATeachersPhotoIsTheSchoolsStaffsAndChangedByTheTeacher
         return QList<QPair<QString, QString>>{{"path", "UPLOAD_IMAGE"}, {"SID", "502"}, {"case", "teachers"}, {"userSpesificID", teacherId},
                                               {"entityType", "teacher"}, {"imageBytes", "c25lYWtlZA=="}, {"fileExtention", "jpg"}};
     };
-    const char *staffOnly = "Only the school's staff can see its teachers' photos";
+    const char *staffOnly = "Only the school's administrators and teachers can see its teachers' photos";
     const RefusedCall cases[] = {
         {"no session", upload("3001"), "", "Please sign in again"},
         {"a parent", upload("3001"), sessionOf("1003"), staffOnly},
@@ -11459,8 +11464,8 @@ TEST_F(SampleBackendTest, ALearnersPhotoIsTheFamilysAndStaffsAndATagTheStaffs) {
         return QList<QPair<QString, QString>>{{"path", "UPLOAD_IMAGE"}, {"SID", "502"}, {"userSpesificID", admission}, {"imageBytes", "c25lYWtlZA=="}};
     };
     const QList<QPair<QString, QString>> tag{{"path", "nfc_scanTag"}, {"SID", "501"}, {"tag_uid", "04A512FF"}};
-    const char *photoRefusal = "Only the learner's parents and the school's staff can change the learner's photo";
-    const char *tagRefusal = "Only the school's staff can read its tags";
+    const char *photoRefusal = "Only the learner, the learner's parents and the school's administrators and teachers can change the learner's photo";
+    const char *tagRefusal = "Only the school's administrators and teachers can read its tags";
     const RefusedCall cases[] = {
         {"no session", photo("SPS7003"), "", "Please sign in again"},
         {"an unknown session", photo("SPS7003"), "sample-session-nobody", "Please sign in again"},

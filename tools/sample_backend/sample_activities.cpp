@@ -123,7 +123,7 @@ std::optional<StandInReply> SampleActivities::answerEvents(const StandInRequest 
         } else if (a == QLatin1String("actAddAttendance")) {
             if (!SampleSupport::holdsAnyRole(m_roleHeld, uid, school, {"1", "2"}) &&
                 (!m_learnerRefusal || m_learnerRefusal(r, school, r.field("uniqueID").trimmed())))
-                return StandInReply::json(refused(QStringLiteral("Only the school's staff and a learner's family can check the learner in")));
+                return StandInReply::json(refused(QStringLiteral("Only the learner, the learner's parents and the school's administrators and teachers can check the learner in")));
         } else if (!SampleSupport::holdsAnyRole(m_roleHeld, uid, school, {"1", "2"})) {
             return StandInReply::json(refused(QStringLiteral("Only the school's administrators and teachers can manage its events")));
         }

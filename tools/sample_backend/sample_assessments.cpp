@@ -224,7 +224,7 @@ StandInReply SampleAssessments::reply(const StandInRequest &r) {
         if (!SampleSupport::holdsAnyRole(m_roleHeld, user, sid, {"1", "2"})) {
             if (SampleSupport::belongsTo(m_roleHeld, user, sid))
                 return json(d::ok(Json::array()));
-            return json(d::refused(QStringLiteral("Only the school's staff can read its assessments")));
+            return json(d::refused(QStringLiteral("Only the school's administrators and teachers can read its assessments")));
         }
         Json out = Json::array();
         for (const Json &item : m_assessments) {
@@ -261,7 +261,7 @@ StandInReply SampleAssessments::reply(const StandInRequest &r) {
     static const QStringList connecting = {"saveCloudAccount", "testGoogleDriveSetup", "disconnectCloudAccount",
                                            "drive_getStatus",  "drive_getAuthUrl",     "drive_disconnect"};
     if (a == "getCloudAccountStatus" && !SampleSupport::holdsAnyRole(m_roleHeld, user, sid, {"1", "2"}))
-        return json(d::refused(QStringLiteral("Only the school's staff can read its cloud storage")));
+        return json(d::refused(QStringLiteral("Only the school's administrators and teachers can read its cloud storage")));
     if (connecting.contains(a) && !SampleSupport::holdsAnyRole(m_roleHeld, user, sid, {"1"}))
         return json(d::refused(QStringLiteral("Only the school's administrators can manage its cloud storage")));
     // Each school connects its own cloud account and Drive; each starts as the seed has them.
@@ -309,7 +309,7 @@ StandInReply SampleAssessments::reply(const StandInRequest &r) {
         const QString schoolId = field("SID").isEmpty() ? QStringLiteral("501") : QString::number(d::whole(field("SID")));
         // The school's administrators and teachers set papers.
         if (!SampleSupport::holdsAnyRole(m_roleHeld, user, schoolId, {"1", "2"}))
-            return json(d::refused(QStringLiteral("Only the school's staff can create assessments")));
+            return json(d::refused(QStringLiteral("Only the school's administrators and teachers can create assessments")));
         if (field("Title").trimmed().isEmpty())
             return json(d::refused(QStringLiteral("A title is required")));
         if (d::whole(field("KlasID")) <= 0 || d::whole(field("SubjectID")) <= 0)
@@ -371,8 +371,8 @@ StandInReply SampleAssessments::reply(const StandInRequest &r) {
     if (!staffOf(*paper, user)) {
         const bool reading =
             a == "getLearnersForMarking" || a == "getMarkingProgress" || a == "getLearnerScript" || a == "getAIMarkingProgress";
-        return json(d::refused(reading ? QStringLiteral("Only the school's staff can read its assessments")
-                                       : QStringLiteral("Only the school's staff can mark its assessments")));
+        return json(d::refused(reading ? QStringLiteral("Only the school's administrators and teachers can read its assessments")
+                                       : QStringLiteral("Only the school's administrators and teachers can mark its assessments")));
     }
     Json &learners = (*paper)["learners"];
     auto learnerOf = [&](int learnerId) -> Json * {
@@ -487,7 +487,7 @@ StandInReply SampleAssessments::uploadReply(const StandInRequest &r, const QStri
         if (!paper)
             return d::refused(QStringLiteral("Assessment not found"));
         if (!staffOf(*paper, user))
-            return d::refused(QStringLiteral("Only the school's staff can mark its assessments"));
+            return d::refused(QStringLiteral("Only the school's administrators and teachers can mark its assessments"));
         return std::nullopt;
     };
     if (r.action == "uploadBulkAssessmentPDF") {

@@ -420,7 +420,7 @@ std::optional<StandInReply> SampleIdentity::answerCptd(const StandInRequest &r) 
         if (user.isEmpty())
             return StandInReply::json(refused(QStringLiteral("Please sign in again")));
         if (!SampleSupport::holdsAnyRole(m_roleHeld, user, sid, {"1", "2"}))
-            return StandInReply::json(refused(QStringLiteral("Only the school's staff can use its CPTD records")));
+            return StandInReply::json(refused(QStringLiteral("Only the school's administrators and teachers can use its CPTD records")));
         const QString teacher = r.field("tID").trimmed();
         if (a == "addCptd" && m_teachers.contains(teacher)) {
             if (m_teacherSchool.value(teacher) != sid)

@@ -112,8 +112,8 @@ StandInReply SampleMarks::reply(const StandInRequest &r) {
         if (user.isEmpty())
             return json(refused(QStringLiteral("Please sign in again")));
         if (!SampleSupport::holdsAnyRole(m_roleHeld, user, field("SID"), {"1", "2"}))
-            return json(refused(a.startsWith(QLatin1String("get")) ? QStringLiteral("Only the school's staff can read marks")
-                                                                   : QStringLiteral("Only the school's staff can save marks")));
+            return json(refused(a.startsWith(QLatin1String("get")) ? QStringLiteral("Only the school's administrators and teachers can read marks")
+                                                                   : QStringLiteral("Only the school's administrators and teachers can save marks")));
     }
     if (setupWrites().contains(a)) {
         // The school's subjects, tasks and sub-tasks are set up by its administrators and teachers.
@@ -121,7 +121,7 @@ StandInReply SampleMarks::reply(const StandInRequest &r) {
         if (user.isEmpty())
             return json(refused(QStringLiteral("Please sign in again")));
         if (!SampleSupport::holdsAnyRole(m_roleHeld, user, field("SID"), {"1", "2"}))
-            return json(refused(QStringLiteral("Only the school's staff can set up its marks")));
+            return json(refused(QStringLiteral("Only the school's administrators and teachers can set up its marks")));
     }
     if (a == "getSchoolMarksConfig")
         return json(ok(m_config));

@@ -273,8 +273,8 @@ std::optional<QString> SampleMarksReports::refusalOf(const StandInRequest &r) co
     if (user.isEmpty())
         return QStringLiteral("Please sign in again");
     if (!SampleSupport::holdsAnyRole(m_roleHeld, user, sid, {"1", "2"}))
-        return a == QLatin1String("undoMark") ? QStringLiteral("Only the school's staff can undo mark changes")
-                                              : QStringLiteral("Only the school's staff can read marks");
+        return a == QLatin1String("undoMark") ? QStringLiteral("Only the school's administrators and teachers can undo mark changes")
+                                              : QStringLiteral("Only the school's administrators and teachers can read marks");
     return std::nullopt;
 }
 

@@ -85,7 +85,7 @@ std::optional<StandInReply> SampleMedia::answer(const StandInRequest &r) {
         if (user.isEmpty())
             return refused(QStringLiteral("Please sign in again"));
         if (!SampleSupport::holdsAnyRole(m_roleHeld, user, sid, {"1", "2"}))
-            return refused(QStringLiteral("Only the school's staff can use face data"));
+            return refused(QStringLiteral("Only the school's administrators and teachers can use face data"));
     }
     if (r.action == QLatin1String("face_syncEmbedding")) {
         const std::optional<Json> embeddings = tryParseJson(r.field(QStringLiteral("embeddings")).toUtf8());
@@ -119,7 +119,7 @@ std::optional<StandInReply> SampleMedia::answer(const StandInRequest &r) {
         if (reader.isEmpty())
             return refused(QStringLiteral("Please sign in again"));
         if (!SampleSupport::holdsAnyRole(m_roleHeld, reader, sid, {"1", "2"}))
-            return refused(QStringLiteral("Only the school's staff can read its tags"));
+            return refused(QStringLiteral("Only the school's administrators and teachers can read its tags"));
         for (const Json &t : m_tags)
             if (jsonString(t["SID"]) == sid && jsonString(t["tag_uid"]) == r.field(QStringLiteral("tag_uid")))
                 return ok(Json{{"data", t}});
@@ -131,7 +131,7 @@ std::optional<StandInReply> SampleMedia::answer(const StandInRequest &r) {
             return refused(QStringLiteral("Please sign in again"));
         // The school's administrators and teachers put stickers on its things.
         if (!SampleSupport::holdsAnyRole(m_roleHeld, linker, sid, {"1", "2"}))
-            return refused(QStringLiteral("Only the school's staff can link tags"));
+            return refused(QStringLiteral("Only the school's administrators and teachers can link tags"));
         const QString uid = r.field(QStringLiteral("tag_uid"));
         for (const Json &t : m_tags)
             if (jsonString(t["SID"]) == sid && jsonString(t["tag_uid"]) == uid)

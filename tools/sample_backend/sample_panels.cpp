@@ -47,7 +47,7 @@ std::optional<StandInReply> SamplePanels::answer(const StandInRequest &r) {
         const QString lid = r.field("learner_id").trimmed();
         if (!SampleSupport::holdsAnyRole(m_roleHeld, uid, sid, {"1", "2", "9"}) &&
             (lid.isEmpty() || !m_readRefusal || m_readRefusal(r, sid, lid)))
-            return StandInReply::json(refused("Only the school's staff, its bus drivers and a learner's family can follow its buses"));
+            return StandInReply::json(refused("Only the school's administrators, teachers and bus drivers and a learner's family can follow its buses"));
         const std::string learner = lid.toStdString();
         Json out = Json::array();
         // The buses run on school days only: on the day asked (today when none is), a day the
@@ -115,7 +115,7 @@ std::optional<StandInReply> SamplePanels::answer(const StandInRequest &r) {
         if (const std::optional<QString> no = m_readRefusal(r, sid, byAdmission.isEmpty() ? named : byAdmission))
             return StandInReply::json(refused(SampleSupport::sessionUserOf(r, m_userOfToken).isEmpty()
                                                   ? *no
-                                                  : QStringLiteral("Only the learner's parents and the school's staff can change the learner's photo")));
+                                                  : QStringLiteral("Only the learner, the learner's parents and the school's administrators and teachers can change the learner's photo")));
         if (r.field("imageBytes").isEmpty())
             return StandInReply::json(refused("No picture received"));
         return StandInReply::json(okWithMessage(Json{{"filename", r.field("userSpesificID").toStdString() + ".jpg"}}, "Photo uploaded"));

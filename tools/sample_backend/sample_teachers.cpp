@@ -106,7 +106,7 @@ std::optional<StandInReply> SampleTeachers::answer(const StandInRequest &r) {
             return StandInReply::json(refused("Please sign in again"));
         const QString sid = r.field("SID");
         if (!SampleSupport::holdsAnyRole(m_roleHeld, user, sid, {"1", "2"}))
-            return StandInReply::json(refused("Only the school's staff record their presence"));
+            return StandInReply::json(refused("Only the school's administrators and teachers record their presence"));
         const QStringList own = m_staffRecords ? m_staffRecords(user, sid) : QStringList();
         const QString named = r.field("teacherId").trimmed();
         if (own.isEmpty())
@@ -132,7 +132,7 @@ std::optional<StandInReply> SampleTeachers::answer(const StandInRequest &r) {
             return StandInReply::json(refused("Please sign in again"));
         const QString sid = r.field("SID");
         if (!SampleSupport::holdsAnyRole(m_roleHeld, user, sid, {"1", "2"}))
-            return StandInReply::json(refused("Only the school's staff can see its teachers' photos"));
+            return StandInReply::json(refused("Only the school's administrators and teachers can see its teachers' photos"));
         const QStringList own = m_staffRecords ? m_staffRecords(user, sid) : QStringList();
         if (photoUpload && !own.contains(r.field("userSpesificID").trimmed()) && !SampleSupport::holdsAnyRole(m_roleHeld, user, sid, {"1"}))
             return StandInReply::json(refused("You can only change your own photo"));
