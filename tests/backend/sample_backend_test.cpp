@@ -586,7 +586,7 @@ TEST_F(SampleBackendTest, ClassTypesMeanWhatTheAppReadsThemAs) {
         {"502", "3002", "1", {}},
         {"502", "3001", "2", {"6A", "Maths 6A", "Life Skills 7A"}},
         {"501", "2001", "2", {"12A", "Maths 10A", "Maths 11A", "Maths 12A"}},
-        {"501", "2004", "2", {"10A"}},
+        {"501", "2004", "2", {"8A", "8B", "9A", "10A", "11A", "12A"}}, // his own and those he gives lessons to
         {"501", "2004", "1", {"First Rugby XV"}},
         {"501", "2004", "3", {"Boys' Hostel"}},
         {"501", "2001", "3", {}},
@@ -695,6 +695,10 @@ TEST_F(SampleBackendTest, DisciplineNotesAndMeritsAreReadByTheClassTypeAsked) {
     EXPECT_EQ(notes(nullptr).size(), seededNotes.size() + 1);
 }
 
+// The teachers who give the sample schools' lessons.
+const QStringList kHighSchoolTeachers{"2001", "2002", "2003", "2004", "2005", "2006", "2007", "2008"};
+const QStringList kPrimaryTeachers{"3001", "3002", "3003", "3007", "3008", "3009"};
+
 // The sample timetables read as a school week: a learner's day is lessons named by subject with
 // their teacher and times, one a period, and no teacher or room is in two places at once.
 TEST_F(SampleBackendTest, TimetablesReadAsASchoolWeek) {
@@ -717,43 +721,47 @@ TEST_F(SampleBackendTest, TimetablesReadAsASchoolWeek) {
         }
         EXPECT_GE(lessons, 4);
     }
-    // Every register class of the primary school has a lesson in every period of its six days, and
-    // every teacher who gives one is checked below (three teachers gave all 144 lessons of four
-    // register classes, so 5A and 6A sat through free periods every day).
-    QMap<QString, QString> registerOf; // class id -> its register class
-    for (const Json &c : call({{"path", "getClasses"}, {"SID", "502"}, primarySession}).body.value("data", Json::array()))
-        registerOf.insert(c["ID"].get<QString>(), c["Register"].get<QString>());
-    QStringList teachersGiving;
-    int registers = 0;
-    for (const Json &c : call({{"path", "getClasses"}, {"SID", "502"}, primarySession}).body.value("data", Json::array())) {
-        if (c["RegKlas"] != "1")
-            continue;
-        ++registers;
-        const Json learners = call({{"path", "getChildrenDetails"}, primarySession, {"SID", "502"}, {"KlasID", c["ID"].get<QString>()},
-                                    {"pageSize", "1"}, {"pageIndex", "0"}}).body["data"];
-        ASSERT_FALSE(learners.empty()) << c.dump();
-        for (int day = 1; day <= 6; ++day) {
-            SCOPED_TRACE(c["VakPrefix"].get<std::string>() + " day " + std::to_string(day));
-            const Json reply = call({{"path", "getLearnersTimeTable"}, primarySession, {"SID", "502"}, {"LID", learners[0]["ID"].get<QString>()},
-                                     {"case", "learners"}, {"selectedDay", QString::number(day)}}).body;
-            QStringList periods;
-            for (const Json &e : reply["data"]) {
-                periods << e["Periode"].get<QString>();
-                if (e["breakTime"] != 1 && !teachersGiving.contains(e["TeacherID"].get<QString>()))
-                    teachersGiving << e["TeacherID"].get<QString>();
+    // Every register class of both schools has a lesson in every period of its days, and every
+    // teacher who gives one is checked below (the high school's classes sat through free periods
+    // every day, 8A and 9A through most of the week).
+    for (const auto &[sid, days, count, teachers] :
+         {std::tuple{"501", 5, 6, kHighSchoolTeachers}, std::tuple{"502", 6, 4, kPrimaryTeachers}}) {
+        QStringList teachersGiving;
+        int registers = 0;
+        for (const Json &c : call({{"path", "getClasses"}, {"SID", sid}, adminSessionAt(sid)}).body.value("data", Json::array())) {
+            if (c["RegKlas"] != "1")
+                continue;
+            ++registers;
+            const Json learners = call({{"path", "getChildrenDetails"}, adminSessionAt(sid), {"SID", sid}, {"KlasID", c["ID"].get<QString>()},
+                                        {"pageSize", "1"}, {"pageIndex", "0"}}).body["data"];
+            ASSERT_FALSE(learners.empty()) << c.dump();
+            for (int day = 1; day <= days; ++day) {
+                SCOPED_TRACE(sid + std::string(" ") + c["VakPrefix"].get<std::string>() + " day " + std::to_string(day));
+                const Json reply = call({{"path", "getLearnersTimeTable"}, adminSessionAt(sid), {"SID", sid}, {"LID", learners[0]["ID"].get<QString>()},
+                                         {"case", "learners"}, {"selectedDay", QString::number(day)}}).body;
+                QStringList periods;
+                for (const Json &e : reply["data"]) {
+                    periods << e["Periode"].get<QString>();
+                    if (e["breakTime"] != 1 && !teachersGiving.contains(e["TeacherID"].get<QString>()))
+                        teachersGiving << e["TeacherID"].get<QString>();
+                }
+                QStringList all;
+                for (int p = 1; p <= reply["timeTablePeriods"].get<QString>().toInt(); ++p)
+                    all << QString::number(p);
+                EXPECT_EQ(periods, all);
             }
-            QStringList all;
-            for (int p = 1; p <= reply["timeTablePeriods"].get<QString>().toInt(); ++p)
-                all << QString::number(p);
-            EXPECT_EQ(periods, all);
         }
+        EXPECT_EQ(registers, count) << sid;
+        for (const QString &tid : teachersGiving)
+            EXPECT_TRUE(teachers.contains(tid)) << sid << " " << tid.toStdString();
     }
-    EXPECT_EQ(registers, 4);
-    const QStringList primaryTeachers{"3001", "3002", "3003", "3007", "3008", "3009"};
-    for (const QString &tid : teachersGiving)
-        EXPECT_TRUE(primaryTeachers.contains(tid)) << tid.toStdString();
-    for (const auto &[sid, teachers] : {std::pair{"501", QStringList{"2001", "2002", "2003", "2004", "2005"}},
-                                        std::pair{"502", primaryTeachers}}) {
+    // No teacher gives every lesson of the week: Mrs Mokoena and Ms Fourie at the primary school had
+    // no free period in 36 lessons.
+    QMap<QString, QString> registerOf; // school and class id -> its register class
+    for (const char *sid : {"501", "502"})
+        for (const Json &c : call({{"path", "getClasses"}, {"SID", sid}, adminSessionAt(sid)}).body.value("data", Json::array()))
+            registerOf.insert(sid + QStringLiteral("/") + c["ID"].get<QString>(), c["Register"].get<QString>());
+    for (const auto &[sid, teachers] : {std::pair{"501", kHighSchoolTeachers}, std::pair{"502", kPrimaryTeachers}}) {
         QStringList rooms, classes;
         for (const QString &tid : teachers) {
             QStringList taken;
@@ -769,11 +777,14 @@ TEST_F(SampleBackendTest, TimetablesReadAsASchoolWeek) {
                     rooms << slot + " " + room;
                 }
                 // A register class and its subject classes are one group of learners: in one place at a time.
-                if (const QString group = registerOf.value(e["KlasID"].get<QString>()); sid == std::string("502") && !group.isEmpty()) {
+                if (const QString group = registerOf.value(sid + QStringLiteral("/") + e["KlasID"].get<QString>()); !group.isEmpty()) {
                     EXPECT_FALSE(classes.contains(slot + " " + group)) << "class " << group.toStdString() << " twice at " << slot.toStdString();
                     classes << slot + " " + group;
                 }
             }
+            const int periods = sid == std::string("501") ? 5 * 7 : 6 * 6;
+            EXPECT_GE(taken.size(), 3) << sid << " teacher " << tid.toStdString();
+            EXPECT_LT(taken.size(), periods) << sid << " teacher " << tid.toStdString() << " has no free period";
         }
     }
 }
@@ -781,8 +792,7 @@ TEST_F(SampleBackendTest, TimetablesReadAsASchoolWeek) {
 // A teacher's overview (My Classes) lists every class the teacher gives lessons to: the register
 // classes whose Afrikaans or Creative Arts lessons a subject teacher gives among them.
 TEST_F(SampleBackendTest, ATeachersClassesAreThoseOfTheirLessons) {
-    for (const auto &[sid, teachers] : {std::pair{"501", QStringList{"2001", "2002", "2003", "2004", "2005"}},
-                                        std::pair{"502", QStringList{"3001", "3002", "3003", "3007", "3008", "3009"}}}) {
+    for (const auto &[sid, teachers] : {std::pair{"501", kHighSchoolTeachers}, std::pair{"502", kPrimaryTeachers}}) {
         for (const QString &tid : teachers) {
             SCOPED_TRACE(std::string(sid) + " teacher " + tid.toStdString());
             std::set<QString> overview, taught;
@@ -6700,8 +6710,7 @@ TEST_F(SampleBackendTest, ThePrimaryTeachersTimetableNamesTheClassesOfHerMarksOv
 // 10:00, then "3" at 10:30. Every teacher's day at both schools runs from its first row to its
 // last without time missing: each row (the break's too) starts when the one before it ends.
 TEST_F(SampleBackendTest, ATeachersDayHasNoTimeMissingBetweenItsRows) {
-    for (const auto &[sid, teachers] : {std::pair{"501", QStringList{"2001", "2002", "2003", "2004", "2005"}},
-                                        std::pair{"502", QStringList{"3001", "3002", "3003", "3007", "3008", "3009"}}}) {
+    for (const auto &[sid, teachers] : {std::pair{"501", kHighSchoolTeachers}, std::pair{"502", kPrimaryTeachers}}) {
         for (const QString &tid : teachers) {
             int lessons = 0;
             for (int day = 1; day <= 6; ++day) {
@@ -7762,13 +7771,13 @@ TEST_F(SampleBackendTest, SchoolStaffFormAndUserListAreKeptForTheRun) {
         return ServiceHelpers::tryReadReplyList<TeachersModel>(data, "getTeachersChannel").value_or(QList<TeachersModel>{});
     };
     const qsizetype before = teachers("").size();
-    ASSERT_EQ(before, 5);
+    ASSERT_EQ(before, 8);
 
     const Answer added = call({{"path", "addTeacher"}, principalSession, {"SID", "501"}, {"Title", "Ms"}, {"Email", "nomsa.mabaso@sample.school"},
                                {"Name", "Nomsa"}, {"Surname", "Mabaso"}, {"Afkorting", "NMA"}, {"RegKlas", "8B"}});
     ASSERT_EQ(added.body["success"], true);
     const QString id = jsonString(added.body["data"]["ID"]);
-    EXPECT_EQ(id, "2006"); // the school's next staff number
+    EXPECT_EQ(id, "2009"); // the school's next staff number
     QList<TeachersModel> found = teachers("mabaso");
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0].id, id);
@@ -10329,21 +10338,31 @@ TEST_F(SampleBackendTest, ATeachersClassesAreReadByTheTeacherAndTheAdministrator
         SCOPED_TRACE(std::string(c.school) + " " + c.teacher + " as " + c.uid);
         expectRefusedCall(classesOf(c.school, c.teacher), *c.uid ? sessionOf(QString::fromLatin1(c.uid)) : QString(), c.refusal);
     }
+    // The classes read are the teacher's own and those of the teacher's lessons, none of another's.
     const struct {
         const char *school, *teacher, *uid;
-        size_t classes;
     } readCases[] = {
-        {"502", "3001", "1001", 3}, // her own classes at the school she teaches at
-        {"502", "3003", "1201", 1}, // the school's administrator
-        {"501", "2002", "1001", 2}, // the high school's administrator
+        {"502", "3001", "1001"}, // her own classes at the school she teaches at
+        {"502", "3003", "1201"}, // the school's administrator
+        {"501", "2002", "1001"}, // the high school's administrator
     };
     for (const auto &c : readCases) {
+        SCOPED_TRACE(std::string(c.school) + " " + c.teacher + " as " + c.uid);
+        std::set<QString> expected, read;
+        for (const Json &cls : call({{"path", "getClasses"}, {"SID", c.school}, adminSessionAt(c.school)}).body.value("data", Json::array()))
+            if (cls.value("TID", Json()) == c.teacher)
+                expected.insert(cls["ID"].get<QString>());
+        for (const Json &e : call({{"path", "getLearnersTimeTable"}, adminSessionAt(c.school), {"SID", c.school}, {"LID", c.teacher},
+                                   {"case", "teachers"}, {"selectedDay", ""}}).body.value("data", Json::array()))
+            if (e["breakTime"] != 1)
+                expected.insert(e["KlasID"].get<QString>());
         QList<QPair<QString, QString>> fields = classesOf(c.school, c.teacher);
         fields << qMakePair(QStringLiteral("token"), sessionOf(QString::fromLatin1(c.uid)));
         const Json body = call(fields).body;
-        EXPECT_EQ(body.value("data", Json()).size(), c.classes) << c.school << " " << c.teacher << " as " << c.uid << ": " << body.dump();
+        ASSERT_EQ(body.value("success", Json()), true) << body.dump();
         for (const Json &cls : body.value("data", Json::array()))
-            EXPECT_EQ(cls.value("TID", Json()), c.teacher) << c.uid;
+            read.insert(cls["ID"].get<QString>());
+        EXPECT_EQ(read, expected);
     }
 }
 

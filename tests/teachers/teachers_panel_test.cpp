@@ -405,9 +405,11 @@ protected:
 
 TEST_F(TeachersPanelSampleTest, EachClassTypeListsThatTypesClasses) {
     auto &misc = Di::find<MiscellaneousController>();
-    // In My Classes' order (the tab value it stores): Academic, Sport, Admin (the hostel).
+    // In My Classes' order (the tab value it stores): Academic (his 10A and the register classes he
+    // gives lessons to), Sport, Admin (the hostel).
+    const QStringList academic{"8A", "8B", "9A", "10A", "11A", "12A"};
     const std::pair<int, QStringList> tabs[] = {
-        {0, {"10A"}}, {1, {"First Rugby XV"}}, {2, {"Boys' Hostel"}}, {0, {"10A"}}};
+        {0, academic}, {1, {"First Rugby XV"}}, {2, {"Boys' Hostel"}}, {0, academic}};
     for (const auto &[tab, expected] : tabs) {
         SCOPED_TRACE(tab);
         misc.selectedTab.set(tab);
