@@ -6898,10 +6898,10 @@ TEST_F(SampleBackendTest, TermCompletionFollowsTheSchoolYear) {
     }
 }
 
-// The dashboard's Average Mark was the seed's 64.8 % whatever marks the school held, for a year
-// none of whose terms had begun too: it is the average of the marks the marks pages hold (each
-// learner's subject and term, its tasks weighted), for the school year and the coming one, and it
-// follows a mark saved. The high school's marked tasks are all of Grade 10, its one class 10A.
+// The dashboard's Average Mark was the seed's 64.8 % whatever marks the school held: it is the
+// average of the marks the marks pages hold (each learner's subject and term, its tasks weighted)
+// for the school year, and it follows a mark saved. The high school's marked tasks are all of
+// Grade 10, its one class 10A. (A year none of whose terms has begun has none.)
 TEST_F(SampleBackendTest, TheDashboardsAverageMarkIsThatOfTheSchoolsMarks) {
     startOn(kCheckedDays[0]); // 3 January: the dashboard's year is the coming one
     QFile f(QStringLiteral(QUORVALE_FIXTURES_DIR "/sample_school/marks/marks.json"));
@@ -6946,7 +6946,7 @@ TEST_F(SampleBackendTest, TheDashboardsAverageMarkIsThatOfTheSchoolsMarks) {
     };
     const double before = fromMarksPages();
     ASSERT_GT(before, 0.0);
-    for (const auto &[action, year] : {std::pair{"getStudentStats", ""}, {"getAcademicStats", "2027"}, {"getAcademicStats", "2026"}}) {
+    for (const auto &[action, year] : {std::pair{"getStudentStats", ""}, {"getAcademicStats", ""}, {"getAcademicStats", "2026"}}) {
         SCOPED_TRACE(std::string(action) + " " + year);
         EXPECT_NEAR(shown(action, year), before, 0.051);
     }
@@ -6959,7 +6959,50 @@ TEST_F(SampleBackendTest, TheDashboardsAverageMarkIsThatOfTheSchoolsMarks) {
     const double after = fromMarksPages();
     EXPECT_GT(after, before + 1);
     EXPECT_NEAR(shown("getStudentStats", ""), after, 0.051);
-    EXPECT_NEAR(shown("getAcademicStats", "2027"), after, 0.051);
+    EXPECT_NEAR(shown("getAcademicStats", "2026"), after, 0.051);
+}
+
+// On 3 January the dashboard (its year 2027 from 1 January) showed the last year's learners
+// failing, grade averages and top ten while the marks pages held no mark of 2027: a year or term
+// not begun has no marks figures (the section's empty state), one ended or under way has them.
+TEST_F(SampleBackendTest, TheDashboardHasNoMarksFiguresForATermNotBegun) {
+    const struct {
+        QDate day;
+        const char *year, *term;
+        bool marked;
+    } cases[] = {
+        {kCheckedDays[0], "2027", "", false},      {kCheckedDays[0], "2027", "Term 1", false}, {kCheckedDays[0], "2026", "", true},
+        {kCheckedDays[0], "2026", "Term 4", true}, {kCheckedDays[1], "2027", "", true},        {kCheckedDays[1], "2027", "Term 2", true},
+        {kCheckedDays[1], "2027", "Term 3", false}, {kCheckedDays[1], "2028", "", false},
+    };
+    QDate started;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.day.toString(Qt::ISODate).toStdString() + " asked for " + c.year + " " + c.term);
+        if (c.day != started) {
+            startOn(c.day);
+            started = c.day;
+        }
+        for (const char *sid : {"501", "502"}) {
+            QList<QPair<QString, QString>> fields{{"path", "getAcademicStats"}, {"SID", sid}, adminSessionAt(sid), {"year", c.year}};
+            if (*c.term)
+                fields << qMakePair(QStringLiteral("term"), QString::fromLatin1(c.term));
+            const Json data = call(fields).body["data"];
+            ASSERT_TRUE(data.is_object()) << sid;
+            if (c.marked) {
+                EXPECT_GT(data.value("average_mark", 0.0), 0.0) << sid;
+                EXPECT_FALSE(data.value("marks_by_grade", Json::array()).empty()) << sid;
+                EXPECT_FALSE(data.value("top_performing_learners", Json::array()).empty()) << sid;
+                continue;
+            }
+            for (const auto &[key, value] : data.items()) {
+                if (value.is_array()) {
+                    EXPECT_TRUE(value.empty()) << sid << " " << key << " " << value.dump().substr(0, 200);
+                } else if (value.is_number()) {
+                    EXPECT_EQ(value.get<double>(), 0.0) << sid << " " << key;
+                }
+            }
+        }
+    }
 }
 
 // A term that has not begun has no marks yet: on 3 January Marks Analytics of 2027 · Term 1 showed

@@ -56,6 +56,16 @@ Json withoutRollCall(Json stats) {
     stats.erase("comparison_this_week_vs_last");
     return stats;
 }
+// The marks figures of a year or term without marks: every count and average 0, every list empty.
+Json withoutMarks(Json stats) {
+    for (auto it = stats.begin(); it != stats.end(); ++it) {
+        if (it->is_array())
+            *it = Json::array();
+        else if (it->is_number())
+            *it = it->is_number_integer() ? Json(0) : Json(0.0);
+    }
+    return stats;
+}
 // Every object in v (and below) with a text under `key` that `replace` maps to another.
 void renameAll(Json &v, const std::vector<std::string> &keys, const std::map<std::string, std::string> &replace) {
     if (v.is_array()) {
@@ -890,9 +900,13 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
             terms.push_back(std::move(t));
         }
         stats["marks_by_term"] = std::move(terms);
-        // The average of the marks the school holds, for its school year and the coming one (the
-        // dashboard's year from 1 January); a year gone by keeps its own.
-        if (askedYear >= year)
+        // A year or term not begun has no marks yet (the marks pages hold none of it): no average,
+        // no learner in a band, no row of any list.
+        const int termAsked = QString(request.field(QStringLiteral("term"))).remove(QStringLiteral("Term")).trimmed().toInt();
+        if (askedYear > year || (askedYear == year && termAsked > ended + (underWay ? 1 : 0)))
+            return StandInReply::json(ok(withoutMarks(std::move(stats))));
+        // The average of the marks the school holds, for its school year; a year gone by keeps its own.
+        if (askedYear == year)
             stats["average_mark"] = heldAverage();
         return StandInReply::json(ok(stats));
     }
