@@ -1740,7 +1740,13 @@ TEST_F(SampleBackendTest, EachSchoolsDashboardIsItsOwn) {
         std::set<std::string> taught;
         for (const Json &l : classList)
             taught.insert(l["Graad"].get<std::string>());
-        EXPECT_EQ(gradesSeen.size(), 3 * taught.size()); // attendance, marks and incidents by grade, each grade taught once
+        // Attendance and incidents by grade, each grade taught once; marks by grade, each taught
+        // grade with marks held once.
+        const size_t marked = size_t(std::count_if(gradesSeen.begin(), gradesSeen.end(),
+                                                   [](const std::string &g) { return g.rfind("getAcademicStats ", 0) == 0; }));
+        EXPECT_EQ(gradesSeen.size() - marked, 2 * taught.size());
+        EXPECT_GE(marked, 1u);
+        EXPECT_LE(marked, taught.size());
         const Json students = stats("getStudentStats");
         EXPECT_EQ(students["total_learners"], classList.size());
         EXPECT_EQ(students["total_teachers"], staff.size());
@@ -6913,7 +6919,7 @@ TEST_F(SampleBackendTest, TheDashboardsAverageMarkIsThatOfTheSchoolsMarks) {
     for (const Json &l : learners)
         lids << l.value("ID", QString());
     ASSERT_GE(lids.size(), 20);
-    // The average of the marks the marks pages read, to one decimal.
+    // The average of the marks the marks pages read, each learner counted once, to one decimal.
     const auto fromMarksPages = [&] {
         std::map<std::string, std::pair<double, double>> of; // learner, subject and term -> weighted marks, weights
         for (const Json &c : criteria) {
@@ -6933,10 +6939,17 @@ TEST_F(SampleBackendTest, TheDashboardsAverageMarkIsThatOfTheSchoolsMarks) {
                 weights += weight;
             }
         }
-        double sum = 0;
-        for (const auto &[key, marks] : of)
+        // Each learner's average of their subjects and terms, then the mean of the learners'.
+        std::map<std::string, std::pair<double, int>> learnerOf;
+        for (const auto &[key, marks] : of) {
+            auto &[sum, groups] = learnerOf[key.substr(0, key.find(' '))];
             sum += marks.first / marks.second;
-        return of.empty() ? 0.0 : std::round(sum / double(of.size()) * 10) / 10;
+            ++groups;
+        }
+        double sum = 0;
+        for (const auto &[learner, marks] : learnerOf)
+            sum += marks.first / marks.second;
+        return learnerOf.empty() ? 0.0 : std::round(sum / double(learnerOf.size()) * 10) / 10;
     };
     const auto shown = [&](const char *action, const char *year) {
         QList<QPair<QString, QString>> fields{{"path", action}, {"SID", "501"}, principalSession};
@@ -7003,6 +7016,56 @@ TEST_F(SampleBackendTest, TheDashboardHasNoMarksFiguresForATermNotBegun) {
             }
         }
     }
+}
+
+// The Key Metrics' Average Mark (69.4 %) was above every weighting of the rows by grade (about
+// 65.3 %, the seed's): the average and each grade's row are of the same marks, each learner's
+// average counted once, so the average is the learner-weighted mean of the rows, and a mark saved
+// moves both.
+TEST_F(SampleBackendTest, TheAverageMarkIsTheLearnerWeightedMeanOfTheGradeRows) {
+    const auto agree = [&](const char *sid) {
+        SCOPED_TRACE(sid);
+        const Json students = call({{"path", "getStudentStats"}, {"SID", sid}, adminSessionAt(sid)}).body["data"];
+        const Json academic = call({{"path", "getAcademicStats"}, {"SID", sid}, adminSessionAt(sid)}).body["data"];
+        const Json rows = academic.value("marks_by_grade", Json::array());
+        double weighted = 0, learners = 0;
+        for (const Json &row : rows) {
+            const int count = students["by_grade"].value(row.value("grade", std::string()), 0);
+            EXPECT_GT(count, 0) << row.dump();
+            weighted += count * row.value("average_mark", 0.0);
+            learners += count;
+        }
+        EXPECT_FALSE(rows.empty());
+        EXPECT_GT(learners, 0);
+        EXPECT_NEAR(academic.value("average_mark", -1.0), learners > 0 ? weighted / learners : 0, 0.1);
+        EXPECT_EQ(students.value("average_mark", -1.0), academic.value("average_mark", -2.0));
+        return academic;
+    };
+    for (const QDate &day : {kCheckedDays[0], kASchoolDay}) {
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        startOn(day);
+        agree("501");
+        agree("502");
+    }
+    // Full marks saved on the Grade 10 exam for every learner of 10A.
+    const auto gradeTen = [](const Json &academic) {
+        for (const Json &row : academic.value("marks_by_grade", Json::array()))
+            if (row.value("grade", std::string()) == "10")
+                return row.value("average_mark", 0.0);
+        return -1.0;
+    };
+    const Json before = agree("501");
+    const Json learners = call({{"path", "getChildrenDetails"}, principalSession, {"SID", "501"}, {"KlasID", "404"}, {"pageSize", "1000"},
+                                {"pageIndex", "0"}}).body["data"];
+    Json full;
+    for (const Json &l : learners)
+        full["Term1"]["104"][l.value("ID", std::string())] = "100";
+    ASSERT_FALSE(full.is_null());
+    ASSERT_EQ(call({{"path", "addMarks"}, principalSession, {"SID", "501"}, {"dataString", dumpJsonText(full)}, {"TeacherId", "2004"}}).body["success"],
+              true);
+    const Json after = agree("501");
+    EXPECT_GT(gradeTen(after), gradeTen(before) + 1);
+    EXPECT_GT(after.value("average_mark", 0.0), before.value("average_mark", 0.0) + 1);
 }
 
 // A term that has not begun has no marks yet: on 3 January Marks Analytics of 2027 · Term 1 showed

@@ -536,11 +536,34 @@ void SampleDashboard::countSchool(const Json &learners, int teachers) {
     m_byGrade = grades;
 }
 
-// The average of the marks the school holds for its learners, to one decimal; 0 when it holds
-// none (the seed's figure followed from no mark the school has).
+std::map<std::string, std::pair<double, int>> SampleDashboard::heldByGrade() const {
+    using namespace sample_dashboard_detail;
+    std::map<std::string, std::pair<double, int>> byGrade;
+    if (!m_markAverage)
+        return byGrade;
+    for (const Json &l : m_classList) {
+        Json one = Json::array();
+        one.push_back(l);
+        if (const std::optional<double> average = m_markAverage(one)) {
+            auto &[sum, learners] = byGrade[str(l, "Graad")];
+            sum += *average;
+            ++learners;
+        }
+    }
+    return byGrade;
+}
+
+// The mean of the averages of the school's learners with marks, to one decimal; 0 when it holds
+// none (the seed's figure followed from no mark the school has). Each learner counts once, as in
+// the rows by grade, so the school's average is their learner-weighted mean.
 double SampleDashboard::heldAverage() const {
-    const std::optional<double> average = m_markAverage ? m_markAverage(m_classList) : std::nullopt;
-    return average ? std::round(*average * 10) / 10 : 0.0;
+    double sum = 0;
+    int learners = 0;
+    for (const auto &[grade, held] : heldByGrade()) {
+        sum += held.first;
+        learners += held.second;
+    }
+    return learners > 0 ? std::round(sum / learners * 10) / 10 : 0.0;
 }
 
 // A school day's whereabouts: most learners present, a few late, signed out or not marked yet.
@@ -905,9 +928,19 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
         const int termAsked = QString(request.field(QStringLiteral("term"))).remove(QStringLiteral("Term")).trimmed().toInt();
         if (askedYear > year || (askedYear == year && termAsked > ended + (underWay ? 1 : 0)))
             return StandInReply::json(ok(withoutMarks(std::move(stats))));
-        // The average of the marks the school holds, for its school year; a year gone by keeps its own.
-        if (askedYear == year)
+        // The school year's figures are of the marks the school holds: the average and each
+        // grade's row the mean of its learners' averages; a year gone by keeps its own.
+        if (askedYear == year) {
+            const auto byGrade = heldByGrade();
             stats["average_mark"] = heldAverage();
+            Json rows = Json::array();
+            for (Json row : stats.value("marks_by_grade", Json::array()))
+                if (const auto it = byGrade.find(str(row, "grade")); it != byGrade.end()) {
+                    row["average_mark"] = std::round(it->second.first / it->second.second * 10) / 10;
+                    rows.push_back(std::move(row));
+                }
+            stats["marks_by_grade"] = std::move(rows);
+        }
         return StandInReply::json(ok(stats));
     }
     const QDate today = SampleSupport::today();

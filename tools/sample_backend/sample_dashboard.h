@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -62,6 +63,9 @@ public:
 private:
     // The school's average mark: that of the marks it holds for its learners, 0 for none.
     double heldAverage() const;
+    // By grade (class list "Graad"), the sum of the averages of the marks held for each of its
+    // learners and how many learners have one.
+    std::map<std::string, std::pair<double, int>> heldByGrade() const;
     // The whereabouts of `day`: on a day the schools are closed no register is taken, so no
     // learner is present, absent, late or waiting to be marked.
     Json whereabouts(QDate day) const;
