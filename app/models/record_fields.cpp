@@ -30,6 +30,20 @@ std::optional<int> wholeInt(const Json &v) {
     return int(*n);
 }
 
+// A JSON whole number that the member can hold (strict): a number past its range would be kept
+// as another number (4294967297 as the int 1, 2^64 - 1 as -1).
+template <class N>
+N strictWhole(const Json &v, const FieldSpec &f, const char *record) {
+    if (!v.is_number_integer())
+        fail(record, f, "a whole number");
+    if (v.is_number_unsigned() && v.get<quint64>() > quint64(std::numeric_limits<N>::max()))
+        fail(record, f, "a whole number within range");
+    const qint64 n = v.get<qint64>();
+    if (n < qint64(std::numeric_limits<N>::min()) || n > qint64(std::numeric_limits<N>::max()))
+        fail(record, f, "a whole number within range");
+    return N(n);
+}
+
 QString withoutBrackets(QString text, bool quotes) {
     text.remove(QLatin1Char('['));
     text.remove(QLatin1Char(']'));
@@ -168,9 +182,7 @@ void read(const Json &v, QString &out, const FieldSpec &f, const char *record) {
 void read(const Json &v, int &out, const FieldSpec &f, const char *record) {
     switch (f.rule) {
     case As::StrictInt:
-        if (!v.is_number_integer())
-            record_fields_detail::fail(record, f, "a whole number");
-        out = int(v.get<qint64>());
+        out = record_fields_detail::strictWhole<int>(v, f, record);
         return;
     case As::OneText:
         out = v.is_string() && v.get_ref<const std::string &>() == "1" ? 1 : 0;
@@ -223,18 +235,14 @@ void read(const Json &v, bool &out, const FieldSpec &f, const char *record) {
 
 void read(const Json &v, std::optional<int> &out, const FieldSpec &f, const char *record) {
     if (f.rule == As::StrictInt) {
-        if (!v.is_number_integer())
-            record_fields_detail::fail(record, f, "a whole number");
-        out = int(v.get<qint64>());
+        out = record_fields_detail::strictWhole<int>(v, f, record);
         return;
     }
     record_fields_detail::readWhole(v, out, f, record_fields_detail::wholeInt);
 }
 void read(const Json &v, std::optional<qint64> &out, const FieldSpec &f, const char *record) {
     if (f.rule == As::StrictInt) {
-        if (!v.is_number_integer())
-            record_fields_detail::fail(record, f, "a whole number");
-        out = v.get<qint64>();
+        out = record_fields_detail::strictWhole<qint64>(v, f, record);
         return;
     }
     record_fields_detail::readWhole(v, out, f, record_fields_detail::wholeNumber);
@@ -378,9 +386,7 @@ std::optional<QStringList> commaPositions(const Json &v, qsizetype count) {
 
 void read(const Json &v, qint64 &out, const FieldSpec &f, const char *record) {
     if (f.rule == As::StrictInt) {
-        if (!v.is_number_integer())
-            record_fields_detail::fail(record, f, "a whole number");
-        out = v.get<qint64>();
+        out = record_fields_detail::strictWhole<qint64>(v, f, record);
         return;
     }
     out = TypeUtil::toInt(v);

@@ -147,6 +147,11 @@ qint64 TypeUtil::toInt(const Json &value) {
     return 0;
 }
 
+int TypeUtil::toInt32(const Json &value) {
+    const qint64 n = toInt(value);
+    return n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max() ? 0 : int(n);
+}
+
 std::optional<qint64> TypeUtil::parseInt(const Json &value) {
     if (value.is_number_integer())
         return type_util_detail::integerOf(value);
@@ -177,6 +182,8 @@ double TypeUtil::toDouble(const Json &value) { return parseDouble(value).value_o
 std::optional<double> TypeUtil::parseDouble(const Json &value) {
     if (value.is_number_float())
         return value.get<double>();
+    if (value.is_number_unsigned())
+        return double(value.get<quint64>()); // past 2^63 too, not the largest signed number
     if (value.is_number_integer())
         return double(type_util_detail::integerOf(value));
     if (value.is_string())

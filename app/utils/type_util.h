@@ -23,6 +23,9 @@ public:
 
     // A text's decimals are dropped toward zero, as a real's are ("12.7" and 12.7 read 12).
     static qint64 toInt(const Json &value);
+    // toInt for an int member (a count): 0 when the number is past int's range, as when it does
+    // not read, rather than the low bits of it (4294967297 is not 1).
+    static int toInt32(const Json &value);
     static std::optional<qint64> parseInt(const Json &value);
     static std::optional<qint64> parseIntSafe(const Json &value);
     static double toDouble(const Json &value);

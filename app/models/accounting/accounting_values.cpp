@@ -64,7 +64,7 @@ QString accountLabel(const Json &account) {
 std::optional<qint64> accountId(const Json &account) {
     const Json &id = TypeUtil::field(account, "id");
     if (id.is_number_integer())
-        return id.get<qint64>();
+        return TypeUtil::wholeNumber(id); // none past 64 bits
     if (id.is_string()) {
         bool ok = false;
         const qint64 n = TypeUtil::textForm(id).toLongLong(&ok);
@@ -178,7 +178,7 @@ LedgerArgs ledgerArgs(const Json &arguments, const QDateTime &now) {
     if (arguments.is_object()) {
         const Json &id = TypeUtil::field(arguments, "account_id");
         if (id.is_number_integer()) {
-            out.accountId = id.get<qint64>();
+            out.accountId = TypeUtil::wholeNumber(id); // none past 64 bits
         } else if (!id.is_null()) {
             bool ok = false;
             const qint64 n = TypeUtil::textForm(id).toLongLong(&ok);

@@ -11,8 +11,8 @@ BusTripModel BusTripModel::fromJson(const Json &j) {
     t.bus_id = TypeUtil::toStr(TypeUtil::field(j, "bus_id"), QString());
     t.bus_name = TypeUtil::toStr(TypeUtil::field(j, "bus_name"), QString());
     t.driver_name = TypeUtil::toStr(TypeUtil::field(j, "driver_name"), QString());
-    t.checked_in_count = int(TypeUtil::toInt(TypeUtil::field(j, "checked_in_count")));
-    t.total_learners = int(TypeUtil::toInt(TypeUtil::field(j, "total_learners")));
+    t.checked_in_count = TypeUtil::toInt32(TypeUtil::field(j, "checked_in_count"));
+    t.total_learners = TypeUtil::toInt32(TypeUtil::field(j, "total_learners"));
     return t;
 }
 

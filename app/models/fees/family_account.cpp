@@ -8,14 +8,9 @@
 namespace family_account_detail {
 Json textOrNull(const QString &s) { return s.isNull() ? Json() : Json(s); }
 
-// A whole number: an integer as it is, else the value's text form as a plain decimal.
-std::optional<qint64> wholeOf(const Json &v) {
-    if (v.is_number_integer())
-        return v.get<qint64>();
-    bool ok = false;
-    const qint64 n = TypeUtil::textForm(v).trimmed().toLongLong(&ok);
-    return ok ? std::optional<qint64>(n) : std::nullopt;
-}
+// A whole number: an integer as it is (none past 64 bits), else the value's text form as a
+// plain decimal.
+std::optional<qint64> wholeOf(const Json &v) { return TypeUtil::wholeNumber(v); }
 
 // An amount: a number as it is, else the value's text form when it is a plain decimal number.
 std::optional<Money> amountOf(const Json &v) {

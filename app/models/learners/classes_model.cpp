@@ -1,5 +1,7 @@
 #include "models/learners/classes_model.h"
 
+#include <limits>
+
 #include "models/record_fields.h"
 #include "utils/type_util.h"
 
@@ -65,7 +67,13 @@ bool isWhole(const Json &v) { return v.is_number_integer(); }
 bool isText(const Json &v) { return v.is_string(); }
 std::optional<int> whole(const Json &j, const char *key) {
     const Json &v = TypeUtil::field(j, key);
-    return v.is_null() ? std::nullopt : std::optional<int>(int(v.get<qint64>()));
+    if (v.is_null())
+        return std::nullopt;
+    // An id past int's range would be kept as another id.
+    const std::optional<qint64> n = TypeUtil::wholeNumber(v);
+    if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
+        throw RecordError(std::string("SubjectModal: \"") + key + "\" is not a whole number within range");
+    return int(*n);
 }
 } // namespace classes_model_detail
 

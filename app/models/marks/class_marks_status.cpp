@@ -1,13 +1,14 @@
 #include "models/marks/class_marks_status.h"
 
 #include <cmath>
+#include <limits>
 
 #include "utils/type_util.h"
 
 namespace class_marks_status_detail {
 const Json &member(const Json &map, const char *key) { return TypeUtil::field(map, key); }
 QString text(const Json &v) { return v.is_null() ? QString() : TypeUtil::textForm(v); }
-int whole(const Json &v) { return v.is_null() ? 0 : int(TypeUtil::toInt(v)); }
+int whole(const Json &v) { return v.is_null() ? 0 : TypeUtil::toInt32(v); }
 // true, 1, "1" or "true": a class set up with 1 is not offered a second setup.
 bool flag(const Json &v) { return TypeUtil::toBool(v); }
 
@@ -54,10 +55,17 @@ QString ClassMarksStatus::status() const {
 }
 
 int ClassMarksStatus::expectedTotal() const {
-    return hasMarksSetup && learnerCount > 0 && criteriaCount > 0 ? learnerCount * criteriaCount : 0;
+    if (!hasMarksSetup || learnerCount <= 0 || criteriaCount <= 0)
+        return 0;
+    // Counts past any class's size are taken as no count rather than overflowing int.
+    const qint64 total = qint64(learnerCount) * criteriaCount;
+    return total > std::numeric_limits<int>::max() ? 0 : int(total);
 }
 
 QString ClassMarksStatus::completionText() const {
+    // A share past any whole number (1e300) has no percentage to show.
+    if (!(std::fabs(marksCompletion) < 1e15))
+        return QStringLiteral("—");
     qint64 shown = qint64(std::round(marksCompletion));
     if (shown >= 100 && marksCompletion < 100)
         shown = 99;

@@ -31,7 +31,7 @@ struct ClassMarksStatus {
     static ClassMarksStatus fromJson(const Json &j);
     // "noSubject", "noSetup", "marksComplete", "setupDone" or "marksIncomplete".
     QString status() const;
-    // learnerCount x criteriaCount when set up and both are above 0, else 0.
+    // learnerCount x criteriaCount when set up and both are above 0, else 0 (also past int's range).
     int expectedTotal() const;
     // "marksCompletion" with no decimals and "%"; a class not yet complete never reads "100%"
     // (99.6 shows as 99%, under "Marks Incomplete").

@@ -9,7 +9,7 @@ namespace marks_analytics_detail {
 const Json &member(const Json &map, const char *key) { return TypeUtil::field(map, key); }
 QString text(const Json &v) { return v.is_null() ? QString() : TypeUtil::textForm(v); }
 double real(const Json &v) { return TypeUtil::parseDouble(v).value_or(0); }
-int whole(const Json &v) { return v.is_null() ? 0 : int(TypeUtil::toInt(v)); }
+int whole(const Json &v) { return v.is_null() ? 0 : TypeUtil::toInt32(v); }
 const Json &summary(const Json &analytics) { return member(analytics, "summary"); }
 
 // A list of per-term percentages as the reply carries it; empty unless every item is a number.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "models/record_fields.h"
@@ -54,6 +55,10 @@ std::optional<int> wholeOf(const Json &v, const char *record, const char *key) {
         return std::nullopt;
     if (!v.is_number_integer())
         fail(record, key, "a whole number");
+    // An id or score past int's range would be kept as another number.
+    if (v.is_number_unsigned() ? v.get<quint64>() > quint64(std::numeric_limits<int>::max())
+                               : v.get<qint64>() < std::numeric_limits<int>::min() || v.get<qint64>() > std::numeric_limits<int>::max())
+        fail(record, key, "a whole number within range");
     return int(v.get<qint64>());
 }
 std::optional<double> numberOf(const Json &v, const char *record, const char *key) {
@@ -99,8 +104,11 @@ SubjectCriterionModel SubjectCriterionModel::fromJson(const Json &j) {
     m.activity = d::textOf(f[5], r, keys[5]);
     m.rawMark = d::textOf(f[6], r, keys[6]);
     m.weight = d::textOf(f[7], r, keys[7]);
-    if (auto a = d::numberOf(f[8], r, keys[8]))
+    if (auto a = d::numberOf(f[8], r, keys[8])) {
+        if (!(std::fabs(*a) < 2147483648.0))
+            d::fail(r, keys[8], "a number within range");
         m.activityId = int(std::trunc(*a));
+    }
     // Checked only: a wrong kind fails the row as the rest of the set-up would be unreliable.
     for (std::size_t i = 9; i < 12; ++i)
         (void)d::wholeOf(f[i], r, keys[i]);
