@@ -6665,7 +6665,7 @@ TEST_F(SampleBackendTest, TheClassStatusGivesATeacherOnlyTheClassesOfTheirOwnRec
         const char *who, *sid, *uid, *tid;
         std::set<QString> teachers;
     } cases[] = {
-        {"the high school's principal, no teacher named", "501", "1001", "", {"2001", "2002", "2003"}},
+        {"the high school's principal, no teacher named", "501", "1001", "", {"2001", "2002", "2003", "2004", "2005"}},
         {"the high school's principal, a teacher named", "501", "1001", "2002", {"2002"}},
         {"the new teacher without a record", "501", "1002", "", {}},
         {"the new teacher naming another teacher", "501", "1002", "2001", {}},
@@ -6709,6 +6709,64 @@ TEST_F(SampleBackendTest, ThePrimaryTeachersTimetableNamesTheClassesOfHerMarksOv
     }
     EXPECT_GE(lessons, 20);
     EXPECT_EQ(taught, listed);
+}
+
+// The primary school's Ms Elize Fourie gives Maths, English and Science to 4A and 5A, yet her marks
+// overview said "No classes assigned to you": the marks classes were a list of their own, which gave
+// her 4A as her register class only (left out of the overview) and 5A not at all. For every teacher
+// at both schools the overview (register classes left out) lists exactly the subject classes the
+// teacher's timetable names: a subject class's lessons, and a register class's lessons named by
+// their subject ("Maths 4A"); each opens on its class's learners.
+TEST_F(SampleBackendTest, EveryTeachersMarksOverviewListsTheSubjectClassesOfTheirTimetable) {
+    int teachersWithClasses = 0;
+    for (const QString &sid : {QStringLiteral("501"), QStringLiteral("502")}) {
+        const auto admin = adminSessionAt(sid);
+        QMap<QString, Json> classById;
+        const Json classes = call({{"path", "getClasses"}, {"SID", sid}, admin}).body["data"];
+        for (const Json &c : classes)
+            classById.insert(c["ID"].get<QString>(), c);
+        const Json teachers = call({{"path", "getTeachersChannel"}, {"SID", sid}, admin, {"loadAll", "1"}}).body["data"];
+        ASSERT_GE(teachers.size(), 5u) << sid.toStdString();
+        for (const Json &t : teachers) {
+            const QString tid = t["ID"].get<QString>();
+            SCOPED_TRACE(sid.toStdString() + " teacher " + tid.toStdString());
+            std::set<std::string> taught, listed;
+            const Json week = call({{"path", "getLearnersTimeTable"}, {"SID", sid}, admin, {"LID", tid}, {"case", "teachers"}, {"selectedDay", ""}})
+                                  .body["data"];
+            for (const Json &e : week) {
+                const Json cls = classById.value(e["KlasID"].get<QString>());
+                if (e["breakTime"] == 1 || !cls.is_object() || cls["TypeID"] != "2")
+                    continue;
+                const QString lesson = e["VakPrefix"].get<QString>();
+                if (cls["RegKlas"] != "1")
+                    taught.insert(cls["VakPrefix"].get<std::string>());
+                else if (lesson != cls["VakPrefix"].get<QString>())
+                    taught.insert(lesson.toStdString());
+            }
+            const Json overview = call({{"path", "getClassMarksStatus"}, {"SID", sid}, admin, {"TID", tid}, {"ExcludeRegKlas", "1"},
+                                        {"DataYear", "2027"}, {"Term", "Term1"}}).body["data"]["classes"];
+            for (const Json &k : overview) {
+                listed.insert(k["className"].get<std::string>());
+                EXPECT_EQ(k["teacherId"], tid.toStdString()) << k.dump();
+                EXPECT_EQ(k["regKlas"], "0") << k.dump();
+                const Json learners = call({{"path", "getChildrenDetails"}, {"SID", sid}, admin, {"KlasID", k["klasId"].get<QString>()},
+                                            {"pageIndex", "0"}, {"pageSize", "200"}}).body["data"];
+                EXPECT_GT(learners.size(), 0u) << k.dump();
+                EXPECT_EQ(int(learners.size()), k["learnerCount"].get<int>()) << k.dump();
+            }
+            EXPECT_EQ(listed, taught);
+            teachersWithClasses += listed.empty() ? 0 : 1;
+        }
+    }
+    EXPECT_GE(teachersWithClasses, 8);
+    // The teacher the walk found, by her own session.
+    const Json hers = call({{"path", "getClassMarksStatus"}, {"SID", "502"}, {"token", sessionOf("1201")}, {"TID", "3002"},
+                            {"ExcludeRegKlas", "1"}, {"DataYear", "2027"}, {"Term", "Term1"}}).body["data"]["classes"];
+    std::set<QString> names;
+    for (const Json &k : hers)
+        names.insert(k["className"].get<QString>());
+    for (const char *name : {"Maths 4A", "English 4A", "Science 4A", "Maths 5A", "English 5A"})
+        EXPECT_TRUE(names.count(QString::fromLatin1(name))) << name << " not in " << hers.dump();
 }
 
 // A teacher's day page numbers the lessons it lists, not the bells, so a free period between two of

@@ -588,7 +588,7 @@ StandInReply SampleMarksReports::classStatus(const StandInRequest &r) {
     Json classes = Json::array();
     static const Json noSchool = Json::object();
     const Json *school = seedOf(sid);
-    for (const Json &c : memberOf(school ? *school : noSchool, "classStatus")) {
+    for (const Json &c : marksClassesOf(sid, memberOf(school ? *school : noSchool, "classStatus"))) {
         const QString classTeacher = text(c["teacherId"]);
         if ((!teacher.isEmpty() && classTeacher != teacher) || (!admin && !own.contains(classTeacher)) || (noRegister && text(c["regKlas"]) == "1"))
             continue;
@@ -601,6 +601,98 @@ StandInReply SampleMarksReports::classStatus(const StandInRequest &r) {
         classes.push_back(std::move(k));
     }
     return StandInReply::json(ok(Json{{"classes", classes}}));
+}
+
+// The school's marks classes as its timetable has them: each teacher's register class, and each
+// class and subject the teacher gives lessons in (a subject class, or a register class's lessons
+// named by their subject, "Maths 4A"). A class the seed has keeps its marks figures; the others
+// have no tasks set up yet. Without the school's reads, the seed's list as it stands.
+Json SampleMarksReports::marksClassesOf(const QString &sid, const Json &seeded) const {
+    using namespace sample_marks_reports_detail;
+    const Json *school = seedOf(sid);
+    if (!m_schoolRead || !school)
+        return seeded;
+    const auto read = [&](const char *action, QList<QPair<QString, QString>> fields) {
+        fields.prepend({QStringLiteral("SID"), sid});
+        Json data = m_schoolRead(QString::fromLatin1(action), fields);
+        return data.is_array() ? data : Json::array();
+    };
+    const Json classes = read("getClasses", {});
+    const Json teachers = read("getTeachersChannel", {{QStringLiteral("loadAll"), QStringLiteral("1")}});
+    QHash<QString, const Json *> classById;
+    for (const Json &c : classes)
+        classById.insert(text(c.value("ID", Json())), &c);
+    // The school's subject a lesson names by its first words ("Maths 4A": Mathematics), none
+    // when the school's marks have no such subject.
+    const auto subjectNamed = [&](const QString &lesson) {
+        static const QHash<QString, QString> called = {{"Maths", "Mathematics"}, {"Science", "Natural Sciences"},
+                                                       {"History", "Social Sciences"}, {"Geography", "Social Sciences"}};
+        QString name = lesson.section(QLatin1Char(' '), 0, -2);
+        name = called.value(name, name);
+        for (const Json &subject : memberOf(*school, "subjects"))
+            if (!name.isEmpty() && text(subject.value("SubjectName", Json())).startsWith(name))
+                return text(subject.value("SubjectId", Json()));
+        return QString();
+    };
+    Json out = Json::array();
+    QSet<QString> listed;
+    const auto add = [&](const Json &cls, const QString &name, const QString &subjectId, const Json &teacher, bool isRegister) {
+        const QString klasId = text(cls.value("ID", Json())), tid = text(teacher.value("ID", Json()));
+        if (listed.contains(tid + QLatin1Char('/') + klasId + QLatin1Char('/') + name))
+            return;
+        listed.insert(tid + QLatin1Char('/') + klasId + QLatin1Char('/') + name);
+        for (const Json &k : seeded)
+            if (text(k.value("klasId", Json())) == klasId && text(k.value("className", Json())) == name && text(k.value("teacherId", Json())) == tid) {
+                out.push_back(k);
+                return;
+            }
+        Json subjectNames = Json::array();
+        for (const Json &subject : memberOf(*school, "subjects"))
+            if (!subjectId.isEmpty() && text(subject.value("SubjectId", Json())) == subjectId)
+                subjectNames.push_back(subject.value("SubjectName", Json("")));
+        const QString teacherName = (text(teacher.value("Title", Json())) + QLatin1Char(' ') + text(teacher.value("Name", Json())) +
+                                     QLatin1Char(' ') + text(teacher.value("Surname", Json())))
+                                        .trimmed();
+        out.push_back(Json{{"klasId", klasId},
+                           {"className", name},
+                           {"teacher", teacherName},
+                           {"teacherId", tid},
+                           {"grade", text(cls.value("Grade", Json()))},
+                           {"classType", "Akademies"},
+                           {"typeId", "2"},
+                           {"regKlas", isRegister ? "1" : "0"},
+                           {"subjectIds", subjectId},
+                           {"subjectNames", subjectNames},
+                           {"learnerCount", int(read("getChildrenDetails", {{QStringLiteral("KlasID"), klasId}, {QStringLiteral("pageIndex"), "0"},
+                                                                            {QStringLiteral("pageSize"), "10000"}})
+                                                    .size())},
+                           {"hasSubjectLinked", !subjectId.isEmpty()},
+                           {"hasMarksSetup", false},
+                           {"criteriaCount", 0},
+                           {"activityCount", 0},
+                           {"learnersWithMarks", 0},
+                           {"totalMarksEntered", 0},
+                           {"marksCompletion", 0}});
+    };
+    for (const Json &t : teachers) {
+        const QString tid = text(t.value("ID", Json()));
+        for (const Json &c : classes)
+            if (text(c.value("TypeID", Json())) == "2" && text(c.value("RegKlas", Json())) == "1" && text(c.value("TID", Json())) == tid)
+                add(c, text(c.value("VakPrefix", Json())), QString(), t, true);
+        const Json week = read("getLearnersTimeTable", {{QStringLiteral("LID"), tid}, {QStringLiteral("case"), QStringLiteral("teachers")},
+                                                        {QStringLiteral("selectedDay"), QString()}});
+        for (const Json &e : week) {
+            const Json *cls = classById.value(text(e.value("KlasID", Json())));
+            if (text(e.value("breakTime", Json())) == "1" || !cls || text(cls->value("TypeID", Json())) != "2")
+                continue;
+            const QString own = text(cls->value("VakPrefix", Json())), lesson = text(e.value("VakPrefix", Json()));
+            if (text(cls->value("RegKlas", Json())) != "1")
+                add(*cls, own, text(cls->value("Subject_ID", Json())), t, false);
+            else if (!lesson.isEmpty() && lesson != own)
+                add(*cls, lesson, subjectNamed(lesson), t, false);
+        }
+    }
+    return out;
 }
 
 // The report card of the learner asked for: a learner of their own in the seed; else, at the

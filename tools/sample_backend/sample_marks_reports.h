@@ -57,6 +57,10 @@ public:
     void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
     using StaffRecords = std::function<QStringList(const QString &uid, const QString &sid)>;
     void useStaffRecords(StaffRecords records) { m_staffRecords = std::move(records); }
+    // Reads of the school's classes, teachers and timetables (an action and its fields give the
+    // reply's "data"): a teacher's marks classes are the classes and subjects they give lessons in.
+    using SchoolRead = std::function<Json(const QString &action, const QList<QPair<QString, QString>> &fields)>;
+    void useSchoolReads(SchoolRead read) { m_schoolRead = std::move(read); }
     // A user's full name, empty when unknown: the log names a teacher who has no staff record by it.
     using UserName = std::function<QString(const QString &uid)>;
     void useUserNames(UserName names) { m_userNames = std::move(names); }
@@ -73,6 +77,7 @@ private:
     StandInReply undo(const StandInRequest &r);
     StandInReply analytics(const StandInRequest &r);
     StandInReply classStatus(const StandInRequest &r);
+    Json marksClassesOf(const QString &sid, const Json &seeded) const;
     // The learner's report card of `year`, naming the grade the learner was in that year (one
     // lower for each school year back); none when the learner was not yet at school then.
     Json cardOf(const StandInRequest &r, int year) const;
@@ -102,6 +107,7 @@ private:
     SampleSupport::SessionUser m_userOfToken;
     SampleSupport::RoleHeld m_roleHeld;
     StaffRecords m_staffRecords;
+    SchoolRead m_schoolRead;
     UserName m_userNames;
     ReadRefusal m_readRefusal;
 };

@@ -188,6 +188,9 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
                 records << record;
         return records;
     });
+    m_marksReports->useSchoolReads([classroom = m_classroom](const QString &action, const QList<QPair<QString, QString>> &fields) {
+        return classroom->schoolRead(action, fields).value_or(Json());
+    });
     // A teacher without a staff record is named in the log as their account has it ("Mr Sipho Dlamini").
     m_marksReports->useUserNames([this](const QString &uid) {
         for (const Account &a : m_accounts)
