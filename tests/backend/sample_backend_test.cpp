@@ -3402,6 +3402,27 @@ TEST_F(SampleBackendTest, AnInvoiceNamesTheMonthItIsDue) {
     EXPECT_GE(named, 3); // the tuition invoices say their month
 }
 
+// The high school's learner pages open with the sample class's first learner (10A), who had no
+// notes (only 8A's and 8B's first learners had), so Learner Notes said "No content found" to its
+// teachers and the principal alike. That learner's notes are read by the school's administrator
+// and by a teacher who has no staff record yet.
+TEST_F(SampleBackendTest, TheSampleClasssFirstLearnerHasNotes) {
+    const Json of10A = call({{"path", "getChildrenDetails"}, principalSession, {"SID", "501"}, {"KlasID", "404"}, {"pageSize", "1000"},
+                             {"pageIndex", "0"}}).body["data"];
+    ASSERT_FALSE(of10A.empty());
+    const QString lid = of10A[0]["ID"].get<QString>();
+    for (const char *uid : {"1001", "1002"}) {
+        SCOPED_TRACE(uid);
+        const Json notes = call({{"path", "getLearnerNotesV3"}, {"token", sessionOf(uid)}, {"SID", "501"}, {"LID", lid}, {"pageSize", "200"},
+                                 {"sortBy", "dueDate"}, {"sortOrder", "DESC"}, {"classType", "2"}}).body["data"];
+        ASSERT_TRUE(notes.is_array());
+        EXPECT_GE(notes.size(), 3u) << notes.dump().substr(0, 300);
+        for (const Json &n : notes) {
+            EXPECT_EQ(n["LID"], lid.toStdString());
+        }
+    }
+}
+
 // The learner notes are due some days from today: a title names no month but that of its due date
 // ("June exam timetable" due in January read as a mistake).
 TEST_F(SampleBackendTest, ALearnerNoteNamesNoMonthButItsOwn) {

@@ -372,11 +372,13 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
             return seed.dueInDays < 0 ? SampleSupport::schoolDaysBefore(today, -seed.dueInDays)
                                       : SampleSupport::schoolDaysAfter(today, seed.dueInDays);
         };
+        // The sample class (404) has them too: its first learner is the one the high school's
+        // learner pages open with.
         int notesMade = 0;
         for (const Json &cls : s.classes) {
-            if (notesMade >= 2)
-                break;
             const QString classId = text(cls["ID"]);
+            if (notesMade >= 2 && classId != QLatin1String("404"))
+                continue;
             const Json *teacher = findById(s.teachers, text(cls["TID"]));
             const QStringList members = s.members.value(classId).mid(0, 3);
             for (const QString &lid : members)
