@@ -3932,6 +3932,35 @@ TEST_F(SampleBackendTest, TheFeeRegisterNamesTheParentsTheRecordsGiveTheLearners
     EXPECT_GE(known, 1);
 }
 
+// The high school's family account gave the Molefes' phone as 083 130 6130, though Mr Molefe's
+// parent record has 083 130 1306: a family account's phone is its contact's, as the parent records
+// (by the account's email) give it.
+TEST_F(SampleBackendTest, AFamilyAccountsPhoneIsItsContactsNumber) {
+    QFile f(QStringLiteral(QUORVALE_FIXTURES_DIR "/sample_school/identity/identity.json"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const auto digits = [](const std::string &number) {
+        std::string out;
+        std::copy_if(number.begin(), number.end(), std::back_inserter(out), [](char c) { return c >= '0' && c <= '9'; });
+        return out;
+    };
+    std::map<std::string, std::string> cellOf; // email -> cell
+    const Json identity = tryParseJson(f.readAll()).value_or(Json());
+    for (const Json &p : identity["parents"])
+        if (!p.value("cell", "").empty())
+            cellOf[p.value("email", "")] = digits(p.value("cell", ""));
+    int matched = 0;
+    for (const char *sid : {"501", "502"}) {
+        const Json families = call({{"path", "fees_getFamilyAccounts"}, {"SID", sid}, adminSessionAt(sid)}).body["data"]["families"];
+        ASSERT_FALSE(families.empty()) << sid;
+        for (const Json &family : families)
+            if (const auto it = cellOf.find(family.value("email", "")); it != cellOf.end()) {
+                ++matched;
+                EXPECT_EQ(digits(family.value("phone", "")), it->second) << family.dump();
+            }
+    }
+    EXPECT_GE(matched, 2);
+}
+
 // A pay-at-office order is its own school's to confirm: one made at the primary school was listed,
 // and could be confirmed as paid, in the high school's Manual Payments.
 TEST_F(SampleBackendTest, APayAtOfficeOrderIsListedAndConfirmedAtItsSchoolOnly) {
