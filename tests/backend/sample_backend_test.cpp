@@ -5293,11 +5293,12 @@ TEST_F(SampleBackendTest, BulkInvoicedLearnersLeaveTheUninvoicedList) {
 // has billed this month); once it has run, those it left out. The fee office said "4 uninvoiced learners this month" in January, the last run
 // having been in December. A learner invoiced now leaves the list either way.
 TEST_F(SampleBackendTest, TheMonthsUninvoicedLearnersFollowTheBillingRuns) {
-    // The primary school's monthly tuition run was twenty days before the sample's today.
+    // The primary school's monthly tuition runs on the 1st, or the office day it bills on (Monday
+    // 2 November; January's before the year-end break).
     const struct {
         QDate today;
         bool ranThisMonth;
-    } cases[] = {{QDate(2027, 1, 3), false}, {QDate(2026, 11, 10), false}, {QDate(2026, 11, 25), true}};
+    } cases[] = {{QDate(2027, 1, 3), false}, {QDate(2026, 11, 1), false}, {QDate(2026, 11, 10), true}, {QDate(2026, 11, 25), true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.today.toString(Qt::ISODate).toStdString());
         startOn(c.today);
@@ -6597,6 +6598,61 @@ TEST_F(SampleBackendTest, TheFeeOfficeTakesItsPaymentsOnOfficeDays) {
                 methods.insert(p["payment_method"].get<std::string>());
             }
             EXPECT_EQ(methods.size(), 5u);
+        }
+    }
+}
+
+// The monthly templates had last run 20 days before today and would run next in 11, and what a
+// template generated fell due so many days after today: Sundays and days of the year-end break. A
+// template runs on the office day the family books bill its month on (no earlier than the book's
+// latest tuition), and what it bills falls due on an office day.
+TEST_F(SampleBackendTest, BillingRunsAndWhatTheyBillFallOnOfficeDays) {
+    const auto day = [](const Json &v) { return QDate::fromString(v.get<QString>().left(10), Qt::ISODate); };
+    for (const QDate today : kCheckedDays) {
+        startOn(today);
+        for (const char *sid : {"501", "502"}) {
+            SCOPED_TRACE(today.toString(Qt::ISODate).toStdString() + " at " + sid);
+            const auto ask = [&](QList<QPair<QString, QString>> f) {
+                f << QPair<QString, QString>{"SID", sid} << adminSessionAt(sid);
+                return call(f).body;
+            };
+            QDate tuitionBilled(2000, 1, 1);
+            for (const Json &s : Json(feeCall({{"path", "fees_getStatements"}, {"SID", sid}}).body["data"]))
+                for (const Json &i : s["invoices"])
+                    if (i["description"].get<QString>().startsWith(QLatin1String("Tuition")))
+                        tuitionBilled = std::max(tuitionBilled, day(i["issue_date"]));
+            int runningOn = 0;
+            QStringList active;
+            for (const Json &t : Json(ask({{"path", "fees_getInvoiceTemplates"}})["data"])) {
+                if (t.value("is_active", Json(0)) == Json(1))
+                    active << QString::number(t["template_id"].get<int>());
+                if (!t.contains("last_generated_at"))
+                    continue;
+                const QDate last = day(t["last_generated_at"]);
+                EXPECT_TRUE(schoolsOpenOn(last) && last <= today) << t.dump();
+                if (t.contains("next_generation_date")) {
+                    ++runningOn;
+                    const QDate next = day(t["next_generation_date"]);
+                    EXPECT_TRUE(schoolsOpenOn(next) && next > today) << t.dump();
+                    EXPECT_LE(next, last.addDays(62)) << t.dump();
+                    EXPECT_GE(last, tuitionBilled) << t.dump();
+                }
+            }
+            EXPECT_GE(runningOn, 1);
+            ASSERT_FALSE(active.isEmpty());
+            std::set<qint64> before;
+            for (const Json &i : Json(ask({{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}})["data"]))
+                before.insert(i["invoice_id"].get<qint64>());
+            for (const QString &id : active) {
+                ASSERT_EQ(ask({{"path", "fees_generateFromTemplate"}, {"template_id", id}})["success"], true) << id.toStdString();
+            }
+            size_t generated = 0;
+            for (const Json &i : Json(ask({{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}})["data"]))
+                if (!before.count(i["invoice_id"].get<qint64>())) {
+                    ++generated;
+                    EXPECT_TRUE(schoolsOpenOn(day(i["due_date"])) && day(i["due_date"]) >= today) << i.dump();
+                }
+            EXPECT_GT(generated, 0u);
         }
     }
 }
@@ -9349,6 +9405,10 @@ TEST_F(SampleBackendTest, AFamilysFeeBookTakesMoneyOnOfficeDays) {
                     // Billed on an office day too (the month's tuition on the 1st, the penalty on the 15th, fell on Sundays and in the break).
                     EXPECT_TRUE(schoolsOpenOn(day(i["issue_date"])) && day(i["issue_date"]) <= today) << i["description"] << " " << i["issue_date"];
                     EXPECT_LE(day(i["issue_date"]), day(i["due_date"])) << i["description"];
+                    // The penalty fell due on the 28th whatever the day (a Monday in the year-end break).
+                    if (i["description"] == "Late payment penalty") {
+                        EXPECT_TRUE(schoolsOpenOn(day(i["due_date"]))) << i["due_date"];
+                    }
                 }
             const Json payments = feeCall({{"path", "fees_getPaymentHistory"}, {"SID", sid}}).body["data"];
             ASSERT_GE(payments.size(), 3u);
@@ -9794,6 +9854,68 @@ TEST_F(SampleBackendTest, EachSchoolsPaymentPlansAreItsOwnFamilies) {
         }
     }
 }
+// The payment plans' instalments fell due so many months from today whatever the day (Sundays, the
+// year-end break), and the weekly and fortnightly plans' a month apart. Each instalment falls due on
+// an office day at its plan's frequency: those paid and overdue no later than today (overdue before
+// it), those still to pay after today, the plan starting on its first; a family book's plan is due
+// next when its first unpaid instalment is.
+TEST_F(SampleBackendTest, PaymentPlanInstalmentsFallDueOnOfficeDaysAtTheirFrequency) {
+    const auto day = [](const Json &v) { return QDate::fromString(v.get<QString>().left(10), Qt::ISODate); };
+    for (const QDate today : kCheckedDays) {
+        startOn(today);
+        for (const char *sid : {"501", "502"}) {
+            SCOPED_TRACE(today.toString(Qt::ISODate).toStdString() + " at " + sid);
+            const Json office = call({{"path", "fees_getPaymentPlans"}, {"SID", sid}, adminSessionAt(sid)}).body.value("data", Json::array());
+            const Json family = feeCall({{"path", "fees_getPaymentPlans"}, {"SID", sid}, {"parent_id", "4002"}}).body.value("data", Json::array());
+            ASSERT_FALSE(office.empty());
+            for (const Json &plan : office) {
+                const Json inst = plan.value("installments", Json::array());
+                ASSERT_FALSE(inst.empty()) << plan.dump();
+                EXPECT_EQ(plan.value("start_date", Json()), inst[0]["due_date"]) << plan.dump();
+                const QString frequency = plan.value("frequency", Json("")).get<QString>();
+                for (size_t k = 0; k < inst.size(); ++k) {
+                    const QDate due = day(inst[k]["due_date"]);
+                    const std::string status = inst[k]["status"].get<std::string>();
+                    EXPECT_TRUE(schoolsOpenOn(due)) << inst[k].dump();
+                    if (status == "paid") {
+                        EXPECT_LE(due, today) << inst[k].dump();
+                    } else if (status == "overdue") {
+                        EXPECT_LT(due, today) << inst[k].dump();
+                    } else {
+                        EXPECT_GT(due, today) << inst[k].dump();
+                    }
+                    if (k == 0) {
+                        continue;
+                    }
+                    // A week or a fortnight of office days, or a month.
+                    const QDate before = day(inst[k - 1]["due_date"]);
+                    if (frequency == "weekly" || frequency == "biweekly") {
+                        int officeDays = 0;
+                        for (QDate d = before.addDays(1); d <= due; d = d.addDays(1))
+                            officeDays += schoolsOpenOn(d);
+                        EXPECT_EQ(officeDays, frequency == "weekly" ? 5 : 10) << inst[k].dump();
+                    } else {
+                        EXPECT_TRUE(before.daysTo(due) >= 20 && before.daysTo(due) <= 45) << inst[k].dump();
+                    }
+                }
+            }
+            for (const Json &plan : family) {
+                QString nextDue;
+                for (const Json &k : plan.value("installments", Json::array())) {
+                    if (!k.value("due_date", Json()).is_string())
+                        continue;
+                    EXPECT_TRUE(schoolsOpenOn(day(k["due_date"]))) << k.dump();
+                    if (nextDue.isEmpty() && QString::fromStdString(k["status"].get<std::string>()).toLower() != "paid")
+                        nextDue = k["due_date"].get<QString>();
+                }
+                if (!nextDue.isEmpty()) {
+                    EXPECT_EQ(plan.value("next_due_date", Json()), Json(nextDue)) << plan.dump();
+                }
+            }
+        }
+    }
+}
+
 // An invoice id names one invoice across both schools' books: the primary school's fee office
 // numbered its invoices from 30000 as the high school's does, so its payments, plans, cases and
 // credits named ids that were also the high school's invoices, an invoice the billing pages

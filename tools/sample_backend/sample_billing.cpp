@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include "sample_fee_history.h"
 #include "sample_payments.h"
 #include "sample_support.h"
 #include "stand_in_backend.h"
@@ -64,14 +65,15 @@ bool withoutParent(const Json &book, const QString &lid) {
 }
 
 // The day an invoice made now is due: the one sent, else after the payment terms (a week unless
-// they are given).
+// they are given), on an office day.
 QString dueDateOf(const StandInRequest &r, const QString &today) {
     const QDate sent = QDate::fromString(r.field("due_date").trimmed(), Qt::ISODate);
     if (sent.isValid())
         return sent.toString(Qt::ISODate);
     bool whole = false;
     const int terms = r.field("payment_terms_days").trimmed().toInt(&whole);
-    return QDate::fromString(today, Qt::ISODate).addDays(whole && terms >= 0 && terms <= 365 ? terms : 7).toString(Qt::ISODate);
+    const QDate due = QDate::fromString(today, Qt::ISODate).addDays(whole && terms >= 0 && terms <= 365 ? terms : 7);
+    return SampleSupport::schoolDayFrom(due).toString(Qt::ISODate);
 }
 // The statement's PDF address, keyed for it; none when no keyed addresses are given.
 QString statementPdf(const std::shared_ptr<SamplePaymentLinks> &links, const StandInRequest &r, const Json &parent) {
@@ -142,6 +144,38 @@ Json uninvoicedRow(const Json &book, const Json &learner) {
     row["parent_ids"] = QString::number(10000 + lid.toLongLong());
     return row;
 }
+
+// A monthly template's runs dated to the office's days, each on the office day the office bills
+// its month on: a template that runs on (one with a next run) last ran in the latest run no later
+// than today and runs next in the month's after it; one that has stopped last ran in the run nearest
+// its seeded day. The time of day is kept.
+void onTheRunDays(Json &t, QDate today) {
+    const bool monthly = text(t.value("is_recurring", Json())) == QLatin1String("1") && text(t.value("recurrence_frequency", Json())) == QLatin1String("monthly");
+    const QString stamp = text(t.value("last_generated_at", Json()));
+    const QDate seeded = QDate::fromString(stamp.left(10), Qt::ISODate);
+    const int day = t.value("recurrence_day", Json()).is_number_integer() ? t["recurrence_day"].get<int>() : 0;
+    if (!monthly || !seeded.isValid() || day < 1 || day > 31)
+        return;
+    const auto runOf = [day](QDate month, QDate asOf) {
+        return SampleFeeHistory::billingDay(QDate(month.year(), month.month(), std::min(day, month.daysInMonth())), asOf);
+    };
+    const QDate thisMonth(today.year(), today.month(), 1);
+    const bool runsOn = t.contains("next_generation_date");
+    QDate last, lastMonth;
+    for (int k = -13; k <= 1; ++k) {
+        const QDate month = thisMonth.addMonths(k);
+        const QDate ran = runOf(month, today);
+        if (ran <= today && (!last.isValid() || runsOn || std::abs(ran.daysTo(seeded)) < std::abs(last.daysTo(seeded))))
+            last = ran, lastMonth = month;
+    }
+    if (!last.isValid())
+        return;
+    t["last_generated_at"] = last.toString(Qt::ISODate) + stamp.mid(10);
+    if (runsOn) {
+        const QDate month = lastMonth.addMonths(1), on(month.year(), month.month(), std::min(day, month.daysInMonth()));
+        t["next_generation_date"] = runOf(month, on.addDays(5)).toString(Qt::ISODate);
+    }
+}
 } // namespace sample_billing_detail
 
 bool SampleBilling::load(const QString &fixturesDir, QString *error) {
@@ -167,6 +201,8 @@ bool SampleBilling::load(const QString &fixturesDir, QString *error) {
         const Json feeOwn = fees->is_object() ? fees->value("by_school", Json::object()).value(key, Json::object()) : Json::object();
         b.data["structures"] = feeOwn.value("structures", feeBook.value("structures", Json::array()));
         SampleSupport::dateFromToday(b.data, today);
+        for (Json &t : b.data["templates"])
+            onTheRunDays(t, today);
         // The school's last billing run: the latest day a template for every grade ran.
         for (const Json &t : b.data["templates"]) {
             if (namesAGrade(t.value("target_grades", Json())))
@@ -329,7 +365,7 @@ StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
                     created = 0;
                     const QStringList grades = listOf(t.value("target_grades", Json()));
                     const int terms = t.value("payment_terms_days", Json()).is_number_integer() ? t["payment_terms_days"].get<int>() : 7;
-                    const QString due = SampleSupport::today().addDays(qBound(0, terms, 365)).toString(Qt::ISODate);
+                    const QString due = SampleSupport::schoolDayFrom(SampleSupport::today().addDays(qBound(0, terms, 365))).toString(Qt::ISODate);
                     for (const Json &l : m_learnersOf(r.field("SID"))) {
                         const QString lid = text(l.value("ID", Json()));
                         if (lid.isEmpty() || withoutParent(d, lid) || (!grades.isEmpty() && !grades.contains(text(l.value("Graad", Json())).trimmed())))

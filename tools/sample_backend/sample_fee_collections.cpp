@@ -301,13 +301,32 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
         const int n = 3 + p;
         const qint64 total = 120000LL * n;
         const int paidCount = p == 2 ? n : p;
+        // The instalments fall due on office days at the plan's frequency (a week or a fortnight of
+        // office days, or a month), counted from the first unpaid one: overdue on the office day
+        // before today, else still to pay on the office day after it.
+        const bool defaulted = p == 3;
+        const QDate firstUnpaid = defaulted ? SampleSupport::schoolDaysBefore(SampleSupport::today(), 1)
+                                            : SampleSupport::schoolDaysAfter(SampleSupport::today(), 1);
+        const auto dueOf = [&](int k) {
+            const int steps = k - paidCount;
+            const int officeDays = frequencies[p] == std::string("weekly") ? 5 : frequencies[p] == std::string("biweekly") ? 10 : 0;
+            if (officeDays > 0)
+                return steps < 0 ? SampleSupport::schoolDaysBefore(firstUnpaid, -steps * officeDays)
+                                 : SampleSupport::schoolDaysAfter(firstUnpaid, steps * officeDays);
+            // A month on: the first office day from that day, the last before it for one paid that
+            // would else fall after today.
+            const QDate month = firstUnpaid.addMonths(steps), from = SampleSupport::schoolDayFrom(month);
+            return steps < 0 && from > SampleSupport::today() ? SampleSupport::schoolDaysBefore(month, 0) : from;
+        };
         Json inst = Json::array();
-        for (int k = 0; k < n; ++k)
+        for (int k = 0; k < n; ++k) {
+            const bool paid = k < paidCount, overdue = defaulted && k == paidCount;
             inst.push_back(Json{{"installment_id", 9100 + (firstPlanId - 601 + p) * 20 + k},
                                 {"installment_number", k + 1},
                                 {"amount", 1200.0},
-                                {"due_date", SampleSupport::today().addMonths(k - paidCount).toString(Qt::ISODate)},
-                                {"status", k < paidCount ? "paid" : (p == 3 && k == paidCount) ? "overdue" : "pending"}});
+                                {"due_date", dueOf(k).toString(Qt::ISODate)},
+                                {"status", paid ? "paid" : overdue ? "overdue" : "pending"}});
+        }
         // Family 3p's plan, on the invoice it owes (every third family owes one).
         const int family = std::min(3 * p, ((families - 1) / 3) * 3);
         plans.push_back(Json{{"plan_id", firstPlanId + p},
@@ -320,7 +339,7 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
                              {"number_of_installments", n},
                              {"frequency", frequencies[p]},
                              {"status", planStatus[p]},
-                             {"start_date", SampleSupport::today().addMonths(-paidCount).toString(Qt::ISODate)},
+                             {"start_date", inst[0]["due_date"]},
                              {"notes", p == 1 ? Json("Agreed with the parent at the office") : Json("")},
                              {"installments", inst}});
     }

@@ -14,6 +14,11 @@ struct StandInRequest;
 class SamplePaymentLinks;
 
 namespace SampleFeeHistory {
+// The office day the office bills on for `day` (a month's tuition on the 1st, a monthly billing
+// run on its day): that day when the office is open, else the first office day after it while that
+// is within five days and no later than `today`, else the last office day before it (January's
+// tuition is billed before the year-end break).
+QDate billingDay(QDate day, QDate today);
 // Adds the recent invoices and payments to a school's book ("invoices", "payments").
 void extend(Json &book, QDate today);
 // One statement per month of activity, oldest first, each with its running closing balance.

@@ -311,11 +311,25 @@ bool SampleFees::load(const QString &fixturesDir, QString *error) {
         if (b.data.contains("payments"))
             for (Json &p : b.data["payments"])
                 onAnOfficeDay(p, {"payment_date", "created_at"});
+        // A plan's instalments fall due on office days: a paid one on the office day on or before its
+        // seeded day, one still to pay (and the plan's next due day) on the first office day from it.
+        const auto dueFrom = [](Json &row, const char *key) {
+            const QDate day = QDate::fromString(text(row.value(key, Json())).left(10), Qt::ISODate);
+            if (day.isValid())
+                row[key] = SampleSupport::schoolDayFrom(day).toString(Qt::ISODate);
+        };
         if (b.data.contains("payment_plans"))
-            for (Json &plan : b.data["payment_plans"])
+            for (Json &plan : b.data["payment_plans"]) {
+                dueFrom(plan, "next_due_date");
                 if (plan.contains("installments"))
-                    for (Json &k : plan["installments"])
+                    for (Json &k : plan["installments"]) {
                         onAnOfficeDay(k, {"paid_date"});
+                        if (text(k.value("status", Json())).compare(QLatin1String("paid"), Qt::CaseInsensitive) == 0)
+                            onAnOfficeDay(k, {"due_date"});
+                        else
+                            dueFrom(k, "due_date");
+                    }
+            }
         SampleFeeHistory::extend(b.data, today);
         m_books.insert(text(sid), b);
     }

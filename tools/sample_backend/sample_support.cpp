@@ -214,6 +214,10 @@ QDate schoolDaysBefore(QDate day, int n) {
     return day;
 }
 
+QDate schoolDayFrom(QDate day) {
+    return isSchoolDay(day) ? day : schoolDaysAfter(day, 1);
+}
+
 QDate schoolDaysAfter(QDate day, int n) {
     for (; n > 0; --n)
         do

@@ -123,6 +123,9 @@ int termsEnded(int year, QDate today);
 QDate schoolDaysBefore(QDate day, int n);
 // The school day `n` school days after `day` (`n` 1: the next school day after it).
 QDate schoolDaysAfter(QDate day, int n);
+// `day` when the schools are open on it, else the next school day: the day a bill dated to fall
+// due on `day` is due (nothing falls due while the office is closed).
+QDate schoolDayFrom(QDate day);
 // The day of a seeded record of the schools' days to come (an event, a match): `n` school days
 // from today, back from it when `n` is below 0. On a day the schools are closed (a weekend, a
 // holiday, the year-end break) the days count from their second day back, no earlier than the
