@@ -9354,6 +9354,64 @@ TEST_F(SampleBackendTest, ThePaymentsPageAndTheStatementListTheSameInvoices) {
     }
 }
 
+// An invoice paid online on the parent's Payments page was marked paid on the page alone: the
+// family's statement and its Fees page still had it owing. Once the gateway confirms it (however
+// often its status is checked after), the family's book has it paid by one payment of what it owed.
+TEST_F(SampleBackendTest, AnInvoicePaidOnThePaymentsPageIsPaidInTheFamilysBook) {
+    const QString parent = sessionOf("1003");
+    const auto page = [&] {
+        return call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1003"}, {"token", parent}, {"page", "1"},
+                     {"limit", "50"}, {"school_id", "502"}, {"SID", "502"}}).body["data"]["invoices"];
+    };
+    const auto owedInTheBook = [&] {
+        std::map<std::string, Money> owed; // number -> balance
+        for (const Json &i : Json(call({{"path", "fees_getInvoices"}, {"SID", "502"}, {"token", parent}}).body["data"]))
+            if (Money::read(i["balance_due"]) > Money())
+                owed[i["invoice_number"].get<std::string>()] = Money::read(i["balance_due"]);
+        return owed;
+    };
+    const auto payments = [&] { return call({{"path", "fees_getPaymentHistory"}, {"SID", "502"}, {"token", parent}}).body["data"].size(); };
+    Json open;
+    for (const Json &i : page())
+        if (i["status"] == "PENDING" || i["status"] == "OVERDUE")
+            open = i;
+    ASSERT_TRUE(open.is_object());
+    const std::string number = open["invoice_number"].get<std::string>();
+    const Money amount = *Money::parseText(open["total_amount"].get<QString>());
+    std::map<std::string, Money> before = owedInTheBook();
+    ASSERT_EQ(before[number], amount);
+    const size_t paymentsBefore = payments();
+
+    const Json started = call({{"path", "services/payments/processPayment.php"}, {"SID", "502"}, {"invoice_id", QString::number(open["invoice_id"].get<int>())},
+                               {"amount", open["total_amount"].get<QString>()}, {"payment_method", "netcash"}, {"token", parent}}).body;
+    const QUrl gateway(started["data"]["payment_url"].get<QString>());
+    ASSERT_TRUE(gateway.isValid()) << started.dump();
+    ASSERT_EQ(fetch(gateway).first, 200);
+    QUrl status(origin + "/api_web/services/payments/checkInvoiceStatus.php");
+    status.setQuery(QStringLiteral("invoice_number=%1&token=%2").arg(QString::fromStdString(number), parent));
+    for (int check = 0; check < 2; ++check) {
+        EXPECT_EQ(tryParseJson(fetch(status).second).value_or(Json())["data"]["status"], "paid") << check;
+    }
+    std::map<std::string, Money> after = owedInTheBook();
+    EXPECT_EQ(after.count(number), 0u) << "still owing " << after[number].cents();
+    before.erase(number);
+    after.erase(number);
+    EXPECT_EQ(after, before); // nothing else paid
+    EXPECT_EQ(payments(), paymentsBefore + 1);
+    Money statementInvoiced, statementPaid;
+    for (const Json &s : Json(call({{"path", "fees_getStatements"}, {"SID", "502"}, {"token", parent}}).body["data"])) {
+        for (const Json &i : s["invoices"])
+            statementInvoiced += Money::read(i["net_amount"]);
+        for (const Json &p : s["payments"])
+            statementPaid += Money::read(p["amount"]);
+    }
+    Money stillToPay;
+    for (const Json &i : page())
+        if (i["status"] == "PENDING" || i["status"] == "OVERDUE")
+            stillToPay += *Money::parseText(i["total_amount"].get<QString>());
+    EXPECT_EQ(statementInvoiced - statementPaid, stillToPay);
+}
+
 // The fee office takes more at the counter than a family book's invoice owes: the invoice takes
 // what it owed and the payment is recorded as that much (it was recorded in full while the
 // invoice dropped by what it owed, so the statement's balance fell below what the invoices owe).

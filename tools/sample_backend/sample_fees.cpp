@@ -369,6 +369,18 @@ void SampleFees::recordOfficePayment(const QString &sid, const QString &invoiceI
     SampleFeeHistory::settle(it->data, invoiceId.trimmed(), amount, "cash");
 }
 
+void SampleFees::settleInvoiceNumbered(const QString &sid, const QString &invoiceNumber, Money amount, const char *method) {
+    using namespace sample_fees_detail;
+    auto it = m_books.find(sid.trimmed());
+    if (it == m_books.end() || invoiceNumber.trimmed().isEmpty() || amount <= Money())
+        return;
+    for (const Json &i : it->data.value("invoices", Json::array()))
+        if (text(i.value("invoice_number", Json())) == invoiceNumber.trimmed()) {
+            SampleFeeHistory::settle(it->data, text(i.value("invoice_id", Json())), amount, method);
+            return;
+        }
+}
+
 void SampleFees::addSettled(const QString &sid, const Json &paid) {
     auto it = m_books.find(sid.trimmed());
     if (it != m_books.end())

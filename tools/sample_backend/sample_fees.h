@@ -59,6 +59,9 @@ public:
     Json invoiceBook(const QString &sid) const;
     // Invoices the school's family paid that its book lacked (SampleFeeHistory::addSettled).
     void addSettled(const QString &sid, const Json &paid);
+    // A payment of `amount` by `method` on the book's invoice numbered `invoiceNumber` (none when
+    // the book has no such invoice or the amount is not above 0), as SampleFeeHistory::settle.
+    void settleInvoiceNumbered(const QString &sid, const QString &invoiceNumber, Money amount, const char *method);
     // The school's fee structures, as the structures page lists them (empty for a school without a book).
     Json structuresOf(const QString &sid) const;
     // The payment gateway's confirmation of the online payment `reference` (its payment page was

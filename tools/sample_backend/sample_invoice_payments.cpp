@@ -224,9 +224,16 @@ QString SampleInvoicePayments::invoiceNumber(const QString &invoiceId) const {
 }
 
 void SampleInvoicePayments::markPaid(const QString &invoiceNumber) {
+    using namespace sample_invoice_payments_detail;
     for (Json &inv : m_invoices)
-        if (sample_invoice_payments_detail::text(inv, "invoice_number") == invoiceNumber)
+        if (text(inv, "invoice_number") == invoiceNumber && text(inv, "status") != QLatin1String("PAID") &&
+            text(inv, "status") != QLatin1String("CANCELLED")) {
             inv["status"] = "PAID";
+            // Copied before the call: the book told may read the dashboard again.
+            const InvoicePaid told = m_invoicePaid;
+            if (told)
+                told(invoiceNumber, text(inv, "total_amount"));
+        }
 }
 
 std::optional<StandInReply> SampleInvoicePayments::answer(const StandInRequest &request) {

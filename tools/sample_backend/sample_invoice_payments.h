@@ -28,7 +28,12 @@ public:
     Json paidOutsideBook() const { return m_paidOutsideBook; }
     // The invoice number of an invoice id; empty when there is none.
     QString invoiceNumber(const QString &invoiceId) const;
+    // Marks the invoice paid once the gateway confirms its payment; the first time, the family's
+    // book is told of it (see onInvoicePaid).
     void markPaid(const QString &invoiceNumber);
+    // Told of each invoice of the dashboard newly paid online: its number and what it owed.
+    using InvoicePaid = std::function<void(const QString &invoiceNumber, const QString &amount)>;
+    void onInvoicePaid(InvoicePaid told) { m_invoicePaid = std::move(told); }
     // A pay-at-office order the payer has just recorded ("payments_initiatePayment" with method
     // "manual"): listed first among the payments awaiting its school's confirmation, and at no
     // other school. Its number.
@@ -44,4 +49,5 @@ private:
     Json m_paidOutsideBook = Json::array();
     QHash<QString, QString> m_feeInvoiceOf; // a recorded order's id: the fee invoice it pays
     FeesConfirmed m_feesConfirmed;
+    InvoicePaid m_invoicePaid;
 };

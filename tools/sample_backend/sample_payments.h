@@ -59,6 +59,8 @@ public:
     // fee book settles the payment it started.
     using Confirmed = std::function<void(const QString &reference)>;
     void onConfirmed(Confirmed confirmed) { m_confirmed = std::move(confirmed); }
+    // Told of each invoice of the parent's dashboard paid online (SampleInvoicePayments::onInvoicePaid).
+    void onInvoicePaid(SampleInvoicePayments::InvoicePaid told) { m_invoicePayments.onInvoicePaid(std::move(told)); }
 
 private:
     QString startInvoice(const QString &stem);

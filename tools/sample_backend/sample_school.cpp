@@ -472,6 +472,17 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_payments->numberInvoicesIn(m_fees->invoiceBook(QStringLiteral("502")));
     // What the dashboard lists as paid is in the family's book, so its statements show it too.
     m_fees->addSettled(QStringLiteral("502"), m_payments->paidOutsideBook());
+    // An invoice paid online from the dashboard is paid in the family's book (its statement and
+    // the Fees page), by instant EFT.
+    m_payments->onInvoicePaid([fees = std::weak_ptr(m_fees)](const QString &number, const QString &amount) {
+        const auto kept = fees.lock();
+        if (!kept)
+            return;
+        try {
+            kept->settleInvoiceNumbered(QStringLiteral("502"), number, Money::parseText(amount).value_or(Money()), "eft");
+        } catch (const MoneyRangeError &) { // an amount past what a payment holds pays nothing
+        }
+    });
     // The fee office's register numbers a school's invoices as the school's own book does.
     for (const char *sid : {"501", "502"})
         if (const Json book = m_fees->invoiceBook(QString::fromLatin1(sid)); book.is_object())
