@@ -7,10 +7,15 @@ namespace testutil {
 // How many times longer the window's thread takes over the same work in this build. The sanitizers'
 // build (make sanitize) checks every memory access and arithmetic step, and its suite runs beside
 // other instrumented test programs: the same list takes a few times as long to build and draw.
-#if defined(__SANITIZE_ADDRESS__) // gcc; clang names it through __has_feature
+// ThreadSanitizer (a build of a few test areas with -fsanitize=thread) records every access for
+// the race check and costs more again (pictures answered after another write of the maps held the
+// window 44 ms for 5 normally).
+#if defined(__SANITIZE_THREAD__) // gcc; clang names both through __has_feature
+inline constexpr int kBuildSlowdown = 10;
+#elif defined(__SANITIZE_ADDRESS__)
 inline constexpr int kBuildSlowdown = 4;
 #elif defined(__has_feature)
-inline constexpr int kBuildSlowdown = __has_feature(address_sanitizer) ? 4 : 1;
+inline constexpr int kBuildSlowdown = __has_feature(thread_sanitizer) ? 10 : __has_feature(address_sanitizer) ? 4 : 1;
 #else
 inline constexpr int kBuildSlowdown = 1;
 #endif
