@@ -6771,7 +6771,7 @@ TEST_F(SampleBackendTest, TheClassStatusGivesATeacherOnlyTheClassesOfTheirOwnRec
         const char *who, *sid, *uid, *tid;
         std::set<QString> teachers;
     } cases[] = {
-        {"the high school's principal, no teacher named", "501", "1001", "", {"2001", "2002", "2003", "2004", "2005"}},
+        {"the high school's principal, no teacher named", "501", "1001", "", {"2001", "2002", "2003", "2004", "2005", "2006", "2007", "2008"}},
         {"the high school's principal, a teacher named", "501", "1001", "2002", {"2002"}},
         {"the new teacher without a record", "501", "1002", "", {}},
         {"the new teacher naming another teacher", "501", "1002", "2001", {}},
