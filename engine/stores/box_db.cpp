@@ -20,6 +20,8 @@
 #include "stores/kv_file.h"
 
 namespace box_db_detail {
+thread_local quint64 t_removals = 0; // removals made by this thread on a box's own connection
+
 struct State {
     QString folder;
     QHash<QString, std::shared_ptr<Box>> open; // by lower-case name
@@ -723,10 +725,13 @@ int Box::length() const {
 
 void Box::remove(const BoxKey &key) { removeAll({key}); }
 
+quint64 Box::removalsOnThisThread() { return box_db_detail::t_removals; }
+
 void Box::removeAll(const QList<BoxKey> &keys) {
     ensureOpen();
     if (keys.isEmpty())
         return;
+    ++box_db_detail::t_removals;
     ++m_keysOut->revision;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     box_db_detail::transact(db, m_name, QStringLiteral("delete"), [&] {
@@ -742,6 +747,7 @@ void Box::removeAll(const QList<BoxKey> &keys) {
 int Box::clear() {
     ensureOpen();
     const int n = length();
+    ++box_db_detail::t_removals;
     ++m_keysOut->revision;
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery q(db);

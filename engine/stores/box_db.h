@@ -132,6 +132,9 @@ public:
     bool isEmpty() const { return length() == 0; }
     void remove(const BoxKey &key);
     void removeAll(const QList<BoxKey> &keys); // in one transaction
+    // Removals (remove, removeAll, clear) the calling thread made on a box's own connection, so
+    // far: how a test sees that a large record's removal was left to a worker.
+    static quint64 removalsOnThisThread();
     // As removeAll, done on a worker through a connection of its own (a large record's pages freed
     // and, in a durable box, synced there); done once it is on the disk. Throws BoxError.
     QCoro::Task<> removeAllOffThread(QList<BoxKey> keys);

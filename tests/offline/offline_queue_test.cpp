@@ -1623,16 +1623,16 @@ TEST_F(OfflineQueue, UnsentValuesAndCountAreAnsweredWithoutDecodingTheKeptRecord
         v.sort();
         return v.join(",");
     };
+    // Counted, not timed: a loaded machine can take a small time budget's worth of the window's
+    // thread without the fault.
     const auto answersQuickly = [&](const char *when, int count, const char *values) {
         SCOPED_TRACE(when);
-        testutil::CpuStopwatch cpu;
-        cpu.start();
+        const quint64 codedBefore = QueuedOperation::codedOnThisThread();
         const int n = queue->unsentCount();
         const QString v = held();
-        const qint64 took = cpu.elapsedMs();
         EXPECT_EQ(n, count);
         EXPECT_EQ(v, values);
-        EXPECT_LT(took, testutil::stallBudgetMs(5)) << "the answers took the window " << took << " ms";
+        EXPECT_EQ(QueuedOperation::codedOnThisThread() - codedBefore, 0u) << "the answers decoded kept records on the window's thread";
     };
     answersQuickly("kept", 3, "5,6,7");
     EXPECT_EQ(queue->unsentValues("chat_moderateMessage", "note").size(), 1); // a long value is still read
@@ -1722,18 +1722,24 @@ TEST_F(OfflineQueue, MarksSavedAgainReplaceTheirLargeWaitingWriteWithoutHoldingT
         QueuedOperation other = sample();
         other.userId = owner.userId;
         other.schoolId = owner.schoolId;
-        testutil::TurnWatch turn;
-        turn.start();
-        auto again = queue->queueOperation("addMarks", "POST", marks(), 2, owner.schoolId, {});
+        // Counted, not timed (a loaded machine took the window's thread near a time budget of
+        // 15 ms without the fault): the window's thread decodes no kept record and removes none.
+        Json params = marks();
+        quint64 coded = QueuedOperation::codedOnThisThread();
+        const quint64 removedBefore = Box::removalsOnThisThread();
+        auto again = queue->queueOperation("addMarks", "POST", std::move(params), 2, owner.schoolId, {});
         if (otherHand) { // written once the new marks are being stored
-            ASSERT_TRUE(testutil::waitUntil([&] { return pendingBox->writesOut() > 0; }, 5000));
+            ASSERT_TRUE(testutil::waitUntil([&] { return pendingBox->writesOut() > 0; }, testutil::scaledWaitMs(5000)));
         }
-        if (otherHand)
-            pendingBox->putAs(BoxKey(qint64(900)), other);
+        if (otherHand) {
+            const quint64 before = QueuedOperation::codedOnThisThread();
+            pendingBox->putAs(BoxKey(qint64(900)), other); // the test's own write, encoded here
+            coded += QueuedOperation::codedOnThisThread() - before;
+        }
         const QString second = testutil::await(std::move(again));
         testutil::serveEvents(50);
-        turn.stop();
-        EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(15)) << "the marks held the window " << turn.longestCpuMs() << " ms";
+        EXPECT_EQ(QueuedOperation::codedOnThisThread() - coded, 0u) << "the window's thread coded a kept record";
+        EXPECT_EQ(Box::removalsOnThisThread() - removedBefore, 0u) << "the replaced write was removed on the window's thread";
         EXPECT_NE(second, first);
         EXPECT_FALSE(pendingBox->contains(BoxKey(*firstKey)));
         restart();
