@@ -1,6 +1,5 @@
 #include <QDBusVariant>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -24,6 +23,7 @@
 #include "plugins/linux_share.h"
 #include "plugins/linux_updater.h"
 #include "plugins/linux_url_launcher.h"
+#include "core/clock.h"
 #include "core/console.h"
 #include "core/settings.h"
 #include "plugins/plugin_error.h"
@@ -116,12 +116,18 @@ TEST(LinuxUrlLauncher, MailAndPhoneAddressesNeedAnApplication) {
             EXPECT_EQ(asked.first(), QStringLiteral("x-scheme-handler/") + QUrl(QString::fromLatin1(c.url)).scheme().toLower());
         }
     }
-    // A desktop without the tool to ask answers nothing, at once.
+    // A desktop without the tool to ask answers nothing, at once: the clock stands still, so the
+    // 1.5 s a running query is given never runs out and only the tool's failure to start answers
+    // (a wall-clock bound could not tell the two apart in a slow build on a loaded machine).
     if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty()) {
-        QElapsedTimer t;
-        t.start();
-        EXPECT_FALSE(testutil::await(xdgDefaultHandler(QStringLiteral("x-scheme-handler/mailto"))));
-        EXPECT_LT(t.elapsed(), testutil::scaledWaitMs(1000)); // not the 1.5 s a running query is given
+        struct ClockBack {
+            ~ClockBack() { Clock::reset(); }
+        } back;
+        Clock::setManual(Clock::now());
+        std::optional<std::optional<QString>> handler;
+        EXPECT_NO_THROW(handler = testutil::await(xdgDefaultHandler(QStringLiteral("x-scheme-handler/mailto"))))
+            << "answered only when the query's time ran out";
+        EXPECT_TRUE(handler && !*handler);
     }
     // Without a mail program a share says so, and its other ways are offered.
     linux_plugins_test::Opened opened;
