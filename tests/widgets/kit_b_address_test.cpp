@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QNetworkAccessManager>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QTest>
 #include <QToolButton>
@@ -48,6 +50,8 @@ struct AddressFixture : BackendTest {
         field->input()->setFocus();
     }
     void type(const QString &t) { QTest::keyClicks(field->input(), t); }
+    // The field's own client: its finished signal is a reply the field has handled.
+    QNetworkAccessManager *client() const { return field->findChild<QNetworkAccessManager *>(); }
     void settle() {
         Clock::advance(500);
         ASSERT_TRUE(testutil::waitUntil([&] { return !field->isLoading(); }));
@@ -162,15 +166,18 @@ TEST_F(AddressFixture, EscapeClosesTheListAndKeepsTheText) {
     QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(field->input(), &again);
     EXPECT_FALSE(again.isAccepted()) << "with no list, Escape goes on to what holds the field";
-    // A search still out when Escape was pressed does not bring the list back.
+    // A search still out when Escape was pressed does not bring the list back, once its reply is in.
     const int asked = backend.count("/search");
+    backend.hold("/search");
     type("s");
     Clock::advance(500);
     ASSERT_TRUE(field->isLoading());
     QKeyEvent whileOut(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(field->input(), &whileOut);
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("/search") > asked; }));
-    QTest::qWait(200); // the reply is in by then
+    QSignalSpy answered(client(), &QNetworkAccessManager::finished);
+    backend.release("/search");
+    ASSERT_TRUE(testutil::waitUntil([&] { return answered.size() == 1; }));
     EXPECT_FALSE(field->panelShown());
 }
 
@@ -253,13 +260,15 @@ TEST_F(AddressFixture, ResultsWithoutFocusShowNoPanel) {
 }
 
 TEST_F(AddressFixture, ClosingWhileARequestRunsLeavesNoPanel) {
-    backend.delay("/search", 300);
+    backend.hold("/search");
     type("kerk");
     Clock::advance(500);
     ASSERT_TRUE(field->isLoading());
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("/search") == 1; }));
     delete field;
     field = nullptr;
-    QTest::qWait(400); // a late reply, if any, must find nothing to touch
+    backend.release("/search"); // the late reply must find nothing to touch
+    EXPECT_TRUE(testutil::drainEvents());
     EXPECT_TRUE(window.findChildren<QListWidget *>("addressPanel").isEmpty());
 }
 
@@ -273,12 +282,13 @@ TEST_F(AddressFixture, OnlyTheNewestSearchsReplyIsShown) {
         out.delayMs = r.field("q") == "kerk" ? 300 : 0;
         return out;
     });
+    QSignalSpy answered(client(), &QNetworkAccessManager::finished);
     type("kerk");
     Clock::advance(500); // "kerk" is asked for, answered late
     type(" w");
     settle(); // "kerk w" is answered first
     ASSERT_EQ(backend.count("/search"), 2);
-    QTest::qWait(400); // then the older "kerk"
+    ASSERT_TRUE(testutil::waitUntil([&] { return answered.size() == 2; })); // then the older "kerk"
     ASSERT_EQ(field->results().size(), 1);
     EXPECT_EQ(field->results()[0].address, "3 Kerk Street West");
     EXPECT_FALSE(field->isLoading());
@@ -293,7 +303,7 @@ TEST_F(AddressFixture, OnlyTheNewestSearchsReplyIsShown) {
     QTest::keyClick(field->input(), Qt::Key_Backspace);
     QTest::keyClick(field->input(), Qt::Key_Backspace);
     EXPECT_FALSE(field->panelShown());
-    QTest::qWait(400);
+    ASSERT_TRUE(testutil::waitUntil([&] { return answered.size() == 3; })); // the reply to "kerk" is in
     EXPECT_EQ(backend.count("/search"), 3);
     EXPECT_FALSE(field->panelShown());
     EXPECT_TRUE(field->results().isEmpty());
