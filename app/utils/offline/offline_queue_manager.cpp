@@ -146,8 +146,9 @@ constexpr const char *kInterruptedText = "The app closed while this was being se
 // A failed write of a record whose newer change has since been saved: sending it again would undo
 // that change, so "RETRY ALL" leaves it (the user may discard it).
 constexpr const char *kSupersededStatus = "superseded";
-// An add still on a worker has no key yet: listed after the others, as the newest.
-constexpr const char *kLandingKey = "9223372036854775807";
+// An add still on a worker has no key yet: it is listed under one of its own from here on, after
+// the others and in the order the adds were made (two adds at once are two records).
+constexpr qint64 kLandingKeys = Q_INT64_C(9000000000000000000);
 constexpr const char *kSupersededText = "A newer change of this record was saved after it; sending this one again would undo that change";
 
 // Marks a change a newer one of its record has overtaken: kept to be seen, never sent again.
@@ -834,13 +835,7 @@ int OfflineQueueManager::unsentCount() const {
     const QString user = currentOwner().userId;
     if (user.isEmpty())
         return 0;
-    int n = 0;
-    for (const KeptSummary &r : summariesOf(false))
-        n += r.userId == user ? 1 : 0;
-    const QHash<QString, KeptSummary> failed = summariesOf(true);
-    for (auto it = failed.cbegin(); it != failed.cend(); ++it)
-        n += it->userId == user && !it->superseded && !m_failedGoing.contains(it.key()) ? 1 : 0;
-    return n;
+    return unsentIn(summariesOf(false), summariesOf(true), user);
 }
 
 QCoro::Task<int> OfflineQueueManager::countUnsent() {
@@ -871,15 +866,19 @@ QCoro::Task<int> OfflineQueueManager::countUnsent() {
 }
 
 int OfflineQueueManager::unsentCountOf(const QString &user) const {
+    static const QHash<QString, KeptSummary> none;
+    return unsentIn(isInitialized() ? m_pendingIndex.records : none, m_failed && m_failed->isOpen() ? m_failedIndex.records : none, user);
+}
+
+int OfflineQueueManager::unsentIn(const QHash<QString, KeptSummary> &pending, const QHash<QString, KeptSummary> &failed,
+                                  const QString &user) const {
     int n = 0;
-    if (isInitialized())
-        for (const KeptSummary &r : std::as_const(m_pendingIndex.records))
-            n += r.userId == user ? 1 : 0;
+    for (const KeptSummary &r : pending)
+        n += r.userId == user ? 1 : 0;
     // A failed change a newer one of its record has overtaken is kept only to be seen and
     // discarded: it is never sent, so it is not "unsent".
-    if (m_failed && m_failed->isOpen())
-        for (auto it = m_failedIndex.records.cbegin(); it != m_failedIndex.records.cend(); ++it)
-            n += it->userId == user && !it->superseded && !m_failedGoing.contains(it.key()) ? 1 : 0;
+    for (auto it = failed.cbegin(); it != failed.cend(); ++it)
+        n += it->userId == user && !it->superseded && !m_failedGoing.contains(it.key()) ? 1 : 0;
     return n;
 }
 
@@ -1137,7 +1136,7 @@ QCoro::Task<std::optional<QString>> OfflineQueueManager::keptStatus(std::shared_
 QCoro::Task<qint64> OfflineQueueManager::addKept(std::shared_ptr<Box> box, QueuedOperation op) {
     QPointer<OfflineQueueManager> alive(this);
     KeptSummary summary = summarize(op);
-    const LandingNote landing(this, box.get(), QString::fromLatin1(offline_queue_manager_detail::kLandingKey), summary);
+    const LandingNote landing(this, box.get(), QString::number(offline_queue_manager_detail::kLandingKeys + m_landingAdds++), summary);
     const quint64 before = box->revision();
     const qint64 key = co_await box->addAsOffThread(std::move(op));
     if (alive)

@@ -221,6 +221,8 @@ private:
     // A kept record's status as its box holds it now (none: gone), from the summaries.
     QCoro::Task<std::optional<QString>> keptStatus(std::shared_ptr<Box> box, QString key);
     int unsentCountOf(const QString &user) const;
+    // The user's records among these summaries that are still to be sent.
+    int unsentIn(const QHash<QString, KeptSummary> &pending, const QHash<QString, KeptSummary> &failed, const QString &user) const;
     mutable std::shared_ptr<async_detail::Latch> m_summarizing;
     QSet<QString> unsentValuesDecoded(const QString &endpoint, std::string_view field) const;
     // The current owner's summaries of a box in key order (pending: integer keys, failed: text).
@@ -232,13 +234,15 @@ private:
     QHash<QString, KeptSummary> summariesOf(bool failed) const;
     bool viewHolds(const KeptIndex &index, const std::shared_ptr<Box> &box) const;
     void rebuildNow() const; // the indexes read again at once (decoded here)
-    // The queue's own writes of kept records on a worker, by box (an add under kLandingKey).
+    // The queue's own writes of kept records on a worker, by box (an add under a key of its own
+    // until the box gives it one: m_landingAdds counts them).
     struct Landing {
         const Box *box = nullptr;
         QString key;
         KeptSummary summary;
     };
     std::list<Landing> m_landing;
+    qint64 m_landingAdds = 0;
     class LandingNote {
     public:
         LandingNote(OfflineQueueManager *manager, const Box *box, QString key, KeptSummary summary);
