@@ -831,6 +831,59 @@ TEST_F(SampleBackendTest, ATeachersClassesAreThoseOfTheirLessons) {
     }
 }
 
+// A class's subject has one teacher: 5A had Maths from Ms Fourie on some days and from Mr
+// Pretorius on others, Science from Ms Fourie and Ms Naidoo, and 7A had English from Mr Ndlovu and
+// Mrs Khumalo, so one class's subject had two marks books. Mrs Mokoena's own 6A lessons named no
+// subject ("6A"). At both schools every lesson of a teacher's week and of a class's names its
+// subject and class ("History 6A"), and each is given by one teacher, the same in both views.
+TEST_F(SampleBackendTest, AClassesSubjectHasOneTeacherAndEachLessonNamesItsSubject) {
+    for (const QString &sid : {QStringLiteral("501"), QStringLiteral("502")}) {
+        const auto admin = adminSessionAt(sid);
+        QMap<QString, Json> classById;
+        for (const Json &c : call({{"path", "getClasses"}, {"SID", sid}, admin}).body.value("data", Json::array()))
+            classById.insert(c["ID"].get<QString>(), c);
+        ASSERT_FALSE(classById.isEmpty()) << sid.toStdString();
+        const auto namesItsSubject = [](const QString &lesson, const QString &klas) {
+            return lesson.endsWith(QLatin1Char(' ') + klas) && !lesson.chopped(klas.size() + 1).trimmed().isEmpty();
+        };
+        std::map<QString, std::set<QString>> teachersOf; // lesson -> the teachers giving it
+        int lessons = 0;
+        for (const Json &t : call({{"path", "getTeachersChannel"}, {"SID", sid}, admin, {"loadAll", "1"}}).body.value("data", Json::array())) {
+            const QString tid = t["ID"].get<QString>();
+            for (const Json &e : call({{"path", "getLearnersTimeTable"}, {"SID", sid}, admin, {"LID", tid}, {"case", "teachers"}, {"selectedDay", ""}})
+                                     .body.value("data", Json::array())) {
+                const Json cls = classById.value(e["KlasID"].get<QString>());
+                if (e["breakTime"] == 1 || !cls.is_object() || cls["TypeID"] != "2")
+                    continue;
+                ++lessons;
+                const QString lesson = e["VakPrefix"].get<QString>();
+                EXPECT_TRUE(namesItsSubject(lesson, cls["Register"].get<QString>())) << sid.toStdString() << " teacher " << tid.toStdString() << ": " << e.dump();
+                teachersOf[lesson].insert(tid);
+            }
+        }
+        EXPECT_GE(lessons, 100) << sid.toStdString();
+        for (const auto &[lesson, teachers] : teachersOf)
+            EXPECT_EQ(teachers.size(), 1u) << sid.toStdString() << " " << lesson.toStdString() << " by " << QStringList(teachers.begin(), teachers.end()).join(", ").toStdString();
+        // A class's week: the same lessons, named and given the same way.
+        for (const Json &c : classById) {
+            if (c["RegKlas"] != "1")
+                continue;
+            const Json learners = call({{"path", "getChildrenDetails"}, admin, {"SID", sid}, {"KlasID", c["ID"].get<QString>()},
+                                        {"pageSize", "1"}, {"pageIndex", "0"}}).body["data"];
+            ASSERT_FALSE(learners.empty()) << c.dump();
+            for (const Json &e : call({{"path", "getLearnersTimeTable"}, admin, {"SID", sid}, {"LID", learners[0]["ID"].get<QString>()},
+                                       {"case", "learners"}, {"selectedDay", ""}}).body.value("data", Json::array())) {
+                if (e["breakTime"] == 1)
+                    continue;
+                const QString lesson = e["VakPrefix"].get<QString>();
+                EXPECT_TRUE(namesItsSubject(lesson, c["VakPrefix"].get<QString>())) << sid.toStdString() << " class " << c["VakPrefix"] << ": " << e.dump();
+                const auto given = teachersOf.find(lesson);
+                EXPECT_TRUE(given != teachersOf.end() && given->second == std::set<QString>{e["TeacherID"].get<QString>()}) << e.dump();
+            }
+        }
+    }
+}
+
 TEST_F(SampleBackendTest, FeeSchoolOfOneParentKeepsItsWritesForTheRun) {
     // The seeded invoices and payments, six recent months of tuition and the fourteen other invoices
     // the payment dashboard lists as paid, one statement per month.
@@ -6748,10 +6801,11 @@ TEST_F(SampleBackendTest, EverySchoolsFeeOfficeWorksWithACompletedAccountingSetu
 }
 
 // The primary school's teacher (the principal, who teaches there) had her register class's lessons
-// named for five subjects ("English 6A", "Science 6A", "History 6A") while her marks overview lists
-// the subject classes she teaches, Maths 6A and Life Skills 7A. Her timetable names no subject or
-// class her overview does not: a subject class's lesson names it as the overview does, a lesson
-// of her register class names that class, and every class of the overview is on her timetable.
+// named for five subjects ("English 6A", "Science 6A", "History 6A") while her marks overview listed
+// only the subject classes she teaches, Maths 6A and Life Skills 7A. Her timetable names no subject or
+// class her overview does not: a subject class's lesson names it as the overview does, a lesson of
+// her register class names its subject in that class ("History 6A"), and every class of the overview
+// is on her timetable.
 // Without a teacher named, the class status answered every class of the school to anyone, so the
 // high school's new teacher, who has no staff record yet, was given five other teachers' classes as
 // his own. The administrators read any teacher's classes; a teacher only those of their own records.
@@ -6796,7 +6850,7 @@ TEST_F(SampleBackendTest, ThePrimaryTeachersTimetableNamesTheClassesOfHerMarksOv
     const Json overview = call({{"path", "getClassMarksStatus"}, {"SID", "502"}, teacher, {"TID", "3001"}, {"ExcludeRegKlas", "1"}}).body["data"]["classes"];
     for (const Json &c : overview)
         listed.insert(c["className"].get<QString>());
-    ASSERT_EQ(listed, (std::set<QString>{"Maths 6A", "Life Skills 7A"}));
+    ASSERT_TRUE(listed.count("Maths 6A") && listed.count("Life Skills 7A")) << overview.dump();
     const Json week = call({{"path", "getLearnersTimeTable"}, {"SID", "502"}, teacher, {"LID", "3001"}, {"case", "teachers"}, {"selectedDay", ""}}).body["data"];
     int lessons = 0;
     for (const Json &e : week) {
@@ -6807,11 +6861,11 @@ TEST_F(SampleBackendTest, ThePrimaryTeachersTimetableNamesTheClassesOfHerMarksOv
         ASSERT_TRUE(cls.is_object()) << e.dump();
         const QString named = e["VakPrefix"].get<QString>();
         if (cls["RegKlas"] == "1") {
-            EXPECT_EQ(named, cls["VakPrefix"].get<QString>()) << e.dump();
-        } else {
-            EXPECT_TRUE(listed.count(named)) << e.dump();
-            taught.insert(named);
+            const QString klas = cls["VakPrefix"].get<QString>();
+            EXPECT_TRUE(named.endsWith(" " + klas) && named.size() > klas.size() + 1) << e.dump();
         }
+        EXPECT_TRUE(listed.count(named)) << e.dump();
+        taught.insert(named);
     }
     EXPECT_GE(lessons, 20);
     EXPECT_EQ(taught, listed);

@@ -470,12 +470,19 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
         }
         const Json &periods = (*seed)["periods"];
         int entryId = 1;
+        // A row is a class's lesson: a subject class's own, or a register class's in the subject
+        // the row names. A class's subject has one teacher, the one the school's subject teachers
+        // name for it (the Afrikaans teacher gives every Afrikaans lesson of 4A), else the class's.
+        const Json &subjectTeachers = src.contains("subjectTeachers") ? src["subjectTeachers"] : Json::object();
         for (const Json &row : src["timetable"]) {
             const QString classId = text(row[2]);
             const Json *cls = findById(s.classes, classId);
-            // A lesson is the class teacher's unless the row names another teacher (a register
-            // class's Afrikaans lessons are the Afrikaans teacher's).
-            const Json teacherId = row.size() > 5 ? row[5] : cls ? (*cls)["TID"] : Json("");
+            const QString subject = row.size() > 4 ? text(row[4]) : QString();
+            const QString className = cls ? text((*cls)["VakPrefix"]) : QString();
+            const Json &named = subjectTeachers.value(classId.toStdString(), Json::object());
+            const Json teacherId = !subject.isEmpty() && named.contains(subject.toStdString()) ? named[subject.toStdString()]
+                                   : cls                                                        ? (*cls)["TID"]
+                                                                                                : Json("");
             const Json *teacher = findById(s.teachers, text(teacherId));
             const int period = row[1].get<int>();
             s.timetable.push_back(Json{{"ID", QString::number(entryId++)},
@@ -485,7 +492,7 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
                                        {"Periode", QString::number(period)},
                                        {"KlasID", classId},
                                        // A register class's lesson names its subject ("English 4A").
-                                       {"VakPrefix", row.size() > 4 ? row[4] : cls ? (*cls)["VakPrefix"] : Json("")},
+                                       {"VakPrefix", subject.isEmpty() ? className : subject + QLatin1Char(' ') + className},
                                        {"KlasLokaalID", row[3]},
                                        {"TeacherFullName", teacher ? fullName(*teacher) : QString()},
                                        {"PeriodeStart", periods[size_t(period - 1)]["start"]},
