@@ -884,6 +884,42 @@ TEST_F(SampleBackendTest, AClassesSubjectHasOneTeacherAndEachLessonNamesItsSubje
     }
 }
 
+// Sport is after school (the sport schedules hold the teams' practices, from 14:30), yet the First
+// Rugby XV's practices stood on the timetable in Tuesday's and Thursday's fifth period, when each of
+// its players had a lesson with his class. No team or hostel meets at a time of its members'
+// classes' lessons.
+TEST_F(SampleBackendTest, NoTeamMeetsDuringItsMembersLessons) {
+    for (const QString &sid : {QStringLiteral("501"), QStringLiteral("502")}) {
+        const auto admin = adminSessionAt(sid);
+        QMap<QString, Json> classById;
+        for (const Json &c : call({{"path", "getClasses"}, {"SID", sid}, admin}).body.value("data", Json::array()))
+            classById.insert(c["ID"].get<QString>(), c);
+        std::set<QString> inLesson; // register class and slot
+        std::vector<Json> meetings; // the entries of classes outside the register classes
+        for (const Json &t : call({{"path", "getTeachersChannel"}, {"SID", sid}, admin, {"loadAll", "1"}}).body.value("data", Json::array()))
+            for (const Json &e : call({{"path", "getLearnersTimeTable"}, {"SID", sid}, admin, {"LID", t["ID"].get<QString>()}, {"case", "teachers"},
+                                       {"selectedDay", ""}}).body.value("data", Json::array())) {
+                const Json cls = classById.value(e["KlasID"].get<QString>());
+                if (e["breakTime"] == 1 || !cls.is_object())
+                    continue;
+                const QString slot = e["Dae"].get<QString>() + "/" + e["Periode"].get<QString>();
+                if (const QString group = cls["Register"].get<QString>(); !group.isEmpty())
+                    inLesson.insert(group + " at " + slot);
+                else
+                    meetings.push_back(e);
+            }
+        ASSERT_FALSE(inLesson.empty()) << sid.toStdString();
+        for (const Json &e : meetings) {
+            const QString slot = e["Dae"].get<QString>() + "/" + e["Periode"].get<QString>();
+            for (const Json &m : call({{"path", "getChildrenDetails"}, admin, {"SID", sid}, {"KlasID", e["KlasID"].get<QString>()}, {"pageSize", "1000"},
+                                       {"pageIndex", "0"}}).body.value("data", Json::array())) {
+                const QString at = QString::fromStdString(m.value("RegKlas", std::string())) + QStringLiteral(" at ") + slot;
+                EXPECT_FALSE(inLesson.count(at)) << e["VakPrefix"] << " meets while " << m["ID"] << " of " << at.toStdString() << " has a lesson";
+            }
+        }
+    }
+}
+
 TEST_F(SampleBackendTest, FeeSchoolOfOneParentKeepsItsWritesForTheRun) {
     // The seeded invoices and payments, six recent months of tuition and the fourteen other invoices
     // the payment dashboard lists as paid, one statement per month.
