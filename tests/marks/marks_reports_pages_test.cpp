@@ -467,6 +467,41 @@ TEST_F(MarksReportsPagesTest, OverviewKeepsTheKeyboardOnTheChipOrClassChosen) {
     EXPECT_EQ((focus ? focus->accessibleName() : QString()).toStdString(), "Maths 11A");
 }
 
+// A register class's lessons are listed each with the class's own id ("Afrikaans 4A", "Maths 4A"
+// beside the register class 4A), and a class may be listed for two teachers: the card the
+// keyboard was on keeps it through a reload, whichever of them it was (it went to the first card
+// of that class).
+TEST_F(MarksReportsPagesTest, OverviewKeepsTheKeyboardOnTheCardOfAClassListedMoreThanOnce) {
+    const auto klas = [](const char *name, const char *subject, const char *teacher) {
+        return Json{{"klasId", "601"}, {"className", name}, {"subjectIds", subject}, {"teacherId", teacher},
+                    {"hasSubjectLinked", true}, {"hasMarksSetup", false}, {"learnerCount", 20}};
+    };
+    backend.reply("getClassMarksStatus", ok(Json{{"classes", Json::array({klas("4A", "", "3001"), klas("Afrikaans 4A", "12", "3001"),
+                                                                          klas("Maths 4A", "7", "3001"), klas("Maths 4A", "7", "3007")})}}));
+    MarksOverviewPage page;
+    page.resize(800, 600);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.findChildren<QPushButton *>("overviewClassCard").size() == 4; }));
+    const auto focusedCard = [&page] {
+        const QList<QPushButton *> cards = page.findChildren<QPushButton *>("overviewClassCard");
+        return int(cards.indexOf(qobject_cast<QPushButton *>(QApplication::focusWidget())));
+    };
+    for (int chosen : {1, 2, 3}) {
+        SCOPED_TRACE(chosen);
+        QPushButton *card = page.findChildren<QPushButton *>("overviewClassCard").value(chosen);
+        ASSERT_TRUE(card);
+        ASSERT_TRUE(testutil::waitUntil([&] { return card->isVisible(); }));
+        card->setFocus(Qt::TabFocusReason);
+        const int loads = backend.count("getClassMarksStatus");
+        await(page.fetchClassesData());
+        ASSERT_GT(backend.count("getClassMarksStatus"), loads);
+        QApplication::processEvents();
+        EXPECT_EQ(focusedCard(), chosen);
+    }
+}
+
 // The status filter in force is told to a screen reader (checked), not only by its fill.
 TEST_F(MarksReportsPagesTest, OverviewSaysTheFilterChosenAsChecked) {
     backend.reply("getClassMarksStatus",

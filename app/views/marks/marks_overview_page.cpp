@@ -44,6 +44,11 @@ using MarksUi::label;
 // orange of the palette read at 3.2 and 3.8:1 on white, so they take a darker shade that reads.
 QColor ink(const QColor &c, const QColor &behind = Qt::white) { return KitColors::darkenedToRead(c, behind); }
 const QColor kBlue(0x3279B6), kSlate(0x546E7A);
+// What tells one card from another: a register class's lessons are listed each with the class's
+// id, named by their subject ("Afrikaans 4A"), and a class may be listed once per teacher.
+QString cardKey(const ClassMarksStatus &c) {
+    return QStringList{c.klasId, c.subjectIds, c.className, c.teacherId}.join(QLatin1Char('\n'));
+}
 } // namespace marks_overview_page_detail
 
 MarksOverviewPage::MarksOverviewPage(QWidget *parent) : QWidget(parent) {
@@ -199,7 +204,7 @@ QWidget *MarksOverviewPage::classCard(const ClassMarksStatus &c) {
     using namespace marks_overview_page_detail;
     auto *card = new QPushButton();
     card->setObjectName(QStringLiteral("overviewClassCard"));
-    card->setProperty(KeyboardKeeper::kKey, c.klasId);
+    card->setProperty(KeyboardKeeper::kKey, cardKey(c));
     card->setAccessibleName(c.className);
     card->setCursor(Qt::PointingHandCursor);
     card->setFixedWidth(250);
