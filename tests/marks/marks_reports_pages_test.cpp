@@ -1249,6 +1249,37 @@ TEST_F(MarksReportsPagesTest, AnalyticsLeaveOutPercentagesAndCountsThatDoNotRead
     EXPECT_EQ(m[0].passRate, 100);
 }
 
+// Subjects tracked but no learner's marks yet: the class average is no figure and shows as one,
+// not as "0%" (a class that scored nothing). The school's average, when the reply has one, is shown.
+TEST_F(MarksReportsPagesTest, AnalyticsWithoutLearnersShowNoClassAverage) {
+    const Json subjects = Json::array({Json{{"SubjectId", 7}, {"SubjectName", "Mathematics"}}});
+    const struct {
+        const char *name;
+        Json analytics;
+        const char *classAvg;
+    } cases[] = {
+        {"no summary", Json::object(), "Class Avg: — 0 learners"},
+        {"school average 0", Json{{"summary", {{"schoolAverage", 0}, {"totalLearners", 25}}}}, "Class Avg: — 25 learners"},
+        {"school average", Json{{"summary", {{"schoolAverage", 61.6}}}}, "Class Avg: 62% 0 learners"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.reply("getMarksOverview", ok(Json{{"subjects", subjects}, {"learners", Json::array()}, {"analytics", c.analytics}}));
+        MarksAnalyticsDashboard page;
+        page.resize(1000, 900);
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.rankedNames() == QStringList({"Mathematics"}) && page.heroTexts().size() == 6; }));
+        EXPECT_EQ(page.heroTexts()[3].toStdString(), c.classAvg);
+        // No subject has an average: the Top and Focus tiles say so with their dash.
+        EXPECT_EQ(page.heroTexts()[4], "Top: 0% -");
+        EXPECT_EQ(page.heroTexts()[5], "Focus: 0% -");
+        QStringList values;
+        for (QLabel *l : page.findChildren<QLabel *>("analyticsTileValue"))
+            values << l->text();
+        EXPECT_EQ(values.value(0).toStdString(), QString::fromUtf8(c.classAvg).section(' ', 2, 2).toStdString());
+    }
+}
+
 // At 800x600 a long subject or learner name in the subject breakdown made the page wider than the
 // window: the hero's Focus tile, the ranked percentages and the term pill were cut off at the right.
 TEST_F(MarksReportsPagesTest, AnalyticsFitAn800WideWindowWithLongNames) {

@@ -284,16 +284,21 @@ QWidget *MarksAnalyticsDashboard::hero() {
     const auto focus = MarksAnalytics::focusSubject(metrics);
     struct Tile {
         QString label;
-        double value;
+        QString value;
         QString caption;
         QList<double> trend;
         QColor colour;
     };
+    using MarksAnalytics::percentText;
+    // Without a learner's marks and without the school's average there is no class average: "0%"
+    // read as a class that scored nothing.
+    const QString averageText = average <= 0 && m_learners.empty() ? QStringLiteral("—") : percentText(average);
     const QList<Tile> list = {
-        {QStringLiteral("Class Avg"), average, QStringLiteral("%1 learners").arg(learners), MarksAnalytics::classTrend(m_analytics), QColor(0x2563EB)},
-        {QStringLiteral("Top"), top ? top->average : 0, top ? top->subjectName : QStringLiteral("-"), top ? top->trend : QList<double>(), QColor(0x059669)},
-        {QStringLiteral("Focus"), focus ? focus->average : 0, focus ? focus->subjectName : QStringLiteral("-"), focus ? focus->trend : QList<double>(),
-         QColor(0xDC2626)},
+        {QStringLiteral("Class Avg"), averageText, QStringLiteral("%1 learners").arg(learners), MarksAnalytics::classTrend(m_analytics), QColor(0x2563EB)},
+        {QStringLiteral("Top"), percentText(top ? top->average : 0), top ? top->subjectName : QStringLiteral("-"), top ? top->trend : QList<double>(),
+         QColor(0x059669)},
+        {QStringLiteral("Focus"), percentText(focus ? focus->average : 0), focus ? focus->subjectName : QStringLiteral("-"),
+         focus ? focus->trend : QList<double>(), QColor(0xDC2626)},
     };
     for (const Tile &t : list) {
         auto *tile = new QWidget();
@@ -304,7 +309,7 @@ QWidget *MarksAnalyticsDashboard::hero() {
         auto *line = new QHBoxLayout();
         auto *texts = new QVBoxLayout();
         texts->addWidget(label(t.label.toUpper(), QStringLiteral("color: #E2E8F0; font-size: 10px; font-weight: 600;")));
-        texts->addWidget(label(MarksAnalytics::percentText(t.value), QStringLiteral("color: white; font-size: 20px; font-weight: 700;"), "analyticsTileValue"));
+        texts->addWidget(label(t.value, QStringLiteral("color: white; font-size: 20px; font-weight: 700;"), "analyticsTileValue"));
         texts->addWidget(label(t.caption, QStringLiteral("color: #CBD5E1; font-size: 11px;")));
         line->addLayout(texts, 1);
         // Only figures the reply carries are drawn; without them the tile shows its value alone.
@@ -315,7 +320,7 @@ QWidget *MarksAnalyticsDashboard::hero() {
             ++m_trendCharts;
         }
         tc->addLayout(line);
-        m_heroTexts << t.label + QStringLiteral(": ") + MarksAnalytics::percentText(t.value) + QStringLiteral(" ") + t.caption;
+        m_heroTexts << t.label + QStringLiteral(": ") + t.value + QStringLiteral(" ") + t.caption;
         tiles->addWidget(tile, 1);
     }
     outerBox->addLayout(tiles, 1);
