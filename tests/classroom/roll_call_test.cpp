@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <algorithm>
@@ -33,6 +34,7 @@
 #include "widgets/dropdowns/k_drop_down.h"
 #include "views/classroom/roll_call_page.h"
 #include "widgets/input/custom_input_bar.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/static/load_failed_view.h"
 
 class RollCallTest : public ClassroomWorld {
@@ -1139,4 +1141,115 @@ TEST_F(RollCallTest, RetryPressedFromTheKeyboardKeepsTheKeyboardOnThePage) {
     ASSERT_TRUE(testutil::waitUntil([&] { return page->session()->loaded(); }));
     EXPECT_EQ(Navigator::instance().currentPage(), page);
     EXPECT_EQ(host.focusWidget(), page->grid());
+}
+
+// The roll call from the keyboard in the smallest window: Tab goes round the page in the order it
+// stands (back, options, search, Done, the learners) with the ring on each stop, Space on a card
+// marks the learner or takes the mark away, Escape closes the options as their close would and
+// gives the keyboard back to the options button, and Enter on Done hands the unmarked learners on.
+TEST_F(RollCallTest, TheRollCallIsTakenFromTheKeyboardAt800x600) {
+    showAppOn(host, 800, 600);
+    backend.reply("addLearnersRollCall", ok());
+    RollCallPage *page = openPage();
+    ASSERT_TRUE(page);
+    QWidget *window = host.window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const auto focusName = [window] {
+        QWidget *f = window->focusWidget();
+        return f ? (f->objectName().isEmpty() ? f->accessibleName() : f->objectName()) : QStringLiteral("none");
+    };
+    QWidget *back = page->findChild<QWidget *>("appBarLeftButton");
+    ASSERT_TRUE(testutil::giveKeyboard(back));
+    const QStringList order = {"rollCallMenu", "rollCallSearch", "rollCallDone", "rollCallGrid", "appBarLeftButton"};
+    QStringList seen;
+    QStringList unringed;
+    for (int i = 0; i < order.size(); ++i) {
+        ASSERT_TRUE(window->focusWidget());
+        QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+        seen << focusName();
+        QWidget *ring = window->focusWidget() ? KitKeyboard::focusFrameOf(window->focusWidget()) : nullptr;
+        ring = ring ? ring->findChild<QWidget *>("kitFocusRing") : nullptr;
+        if (!KitKeyboard::focusRingShown() || !ring || !ring->isVisible())
+            unringed << seen.last();
+    }
+    EXPECT_EQ(seen.join(" ").toStdString(), order.join(" ").toStdString());
+    EXPECT_EQ(unringed.join(" ").toStdString(), "");
+    QTest::keyClick(window->focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(focusName().toStdString(), "rollCallGrid");
+
+    // Space on a card takes Kagiso's mark away and gives it back; the keyboard stays on the card.
+    LearnerGridView *grid = page->grid();
+    grid->setCurrentIndex(grid->gridModel()->index(1));
+    QTest::keyClick(grid, Qt::Key_Space);
+    EXPECT_FALSE(page->session()->isMarked("12"));
+    QTest::keyClick(grid, Qt::Key_Space);
+    EXPECT_TRUE(page->session()->isMarked("12"));
+    QTest::keyClick(grid, Qt::Key_Space);
+    EXPECT_FALSE(page->session()->isMarked("12"));
+    EXPECT_EQ(window->focusWidget(), grid);
+
+    // Escape closes the options as their close would: nothing is selected, the keyboard is back.
+    QWidget *menu = page->findChild<QWidget *>("rollCallMenu");
+    ASSERT_TRUE(testutil::giveKeyboard(menu));
+    QTest::keyClick(menu, Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+    QWidget *top = Navigator::instance().topWidget();
+    ASSERT_TRUE(top);
+    EXPECT_TRUE(window->focusWidget() && top->isAncestorOf(window->focusWidget())) << focusName().toStdString();
+    QTest::keyClick(window->focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    EXPECT_FALSE(page->session()->isMarked("12"));
+    EXPECT_EQ(focusName().toStdString(), "rollCallMenu");
+
+    // Enter on Done: the present learners go out and Kagiso is handed to the mark absent page.
+    QWidget *done = page->findChild<QWidget *>("rollCallDone");
+    ASSERT_TRUE(testutil::giveKeyboard(done));
+    QTest::keyClick(done, Qt::Key_Return);
+    MarkAbsentPage *absent = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (absent = qobject_cast<MarkAbsentPage *>(Navigator::instance().currentPage())); }));
+    EXPECT_EQ(ids(absent->form()->learnerList()), QStringList({"12"}));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addLearnersRollCall") == 1; }));
+    EXPECT_EQ(backend.last("addLearnersRollCall")->field("LIDs"), "11,15,");
+}
+
+// The learners' cards stand at their full height in the page's scroll area: in a class longer than
+// the window, the arrows took the keyboard to cards out of sight, and the teacher could not see whom
+// Space would mark. The page follows the card the keyboard is on, down and back up.
+TEST_F(RollCallTest, TheCardTheKeyboardIsOnStaysInSightAt800x600) {
+    Json many = Json::array();
+    for (int i = 0; i < 40; ++i)
+        many.push_back(row(QString::number(100 + i), "Learner " + QString::number(i)));
+    backend.reply("getChildrenDetails", ok(many));
+    showAppOn(host, 800, 600);
+    RollCallPage *page = openPage();
+    ASSERT_TRUE(page);
+    QWidget *window = host.window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    LearnerGridView *grid = page->grid();
+    QScrollArea *area = nullptr;
+    for (QWidget *w = grid->parentWidget(); w && !area; w = w->parentWidget())
+        area = qobject_cast<QScrollArea *>(w);
+    ASSERT_TRUE(area);
+    ASSERT_TRUE(testutil::giveKeyboard(grid));
+    QApplication::processEvents();
+    const auto inSight = [&] {
+        const QRect card = grid->visualRect(grid->currentIndex());
+        const QRect shown(grid->viewport()->mapTo(area->viewport(), card.topLeft()), card.size());
+        return area->viewport()->rect().contains(shown);
+    };
+    EXPECT_TRUE(inSight()) << "reached with Tab: row " << grid->currentIndex().row();
+    const struct {
+        Qt::Key key;
+        int presses;
+    } walks[] = {{Qt::Key_Down, 12}, {Qt::Key_End, 1}, {Qt::Key_Up, 12}, {Qt::Key_Home, 1}};
+    for (const auto &w : walks) {
+        for (int i = 0; i < w.presses; ++i) {
+            QTest::keyClick(grid, w.key);
+            QApplication::processEvents();
+            EXPECT_TRUE(inSight()) << "row " << grid->currentIndex().row();
+        }
+    }
+    EXPECT_EQ(grid->currentIndex().row(), 0);
 }

@@ -1,6 +1,7 @@
 #include "views/classroom/learner_grid.h"
 
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -8,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QTimer>
@@ -419,6 +421,18 @@ QModelIndex LearnerGridView::indexAt(const QPoint &point) const {
 }
 
 void LearnerGridView::scrollTo(const QModelIndex &index, ScrollHint hint) {
+    if (m_fit && hasFocus()) {
+        // As tall as its cards, the grid does not scroll: the page's scroll area around it brings
+        // the keyboard's card into sight (moved with the arrows, it went out of it). A list put
+        // again while the keyboard is elsewhere leaves the page where it is.
+        const QRect rect = visualRect(index);
+        for (QWidget *w = parentWidget(); w && rect.isValid(); w = w->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(w); area && area->widget() && area->widget()->isAncestorOf(this)) {
+                const QPoint centre = viewport()->mapTo(area->widget(), rect.center());
+                area->ensureVisible(centre.x(), centre.y(), rect.width() / 2 + spacing(), rect.height() / 2 + spacing());
+                break;
+            }
+    }
     if (!m_cells)
         return QListView::scrollTo(index, hint);
     const QRect rect = visualRect(index);
@@ -642,6 +656,14 @@ void LearnerGridView::keyPressEvent(QKeyEvent *e) {
         return;
     }
     QListView::keyPressEvent(e);
+}
+
+void LearnerGridView::focusInEvent(QFocusEvent *e) {
+    QListView::focusInEvent(e);
+    // Reached with Tab, the page's scroll area showed the middle of a grid taller than the window
+    // (the card the keyboard lands on is chosen only now): the card is brought into sight.
+    if (m_fit && e->reason() != Qt::MouseFocusReason && currentIndex().isValid())
+        scrollTo(currentIndex());
 }
 
 void LearnerGridView::contextMenuEvent(QContextMenuEvent *e) {
