@@ -5866,6 +5866,50 @@ TEST_F(SampleBackendTest, AnAssessmentsScriptsAreItsClasssLearners) {
     }
 }
 
+// The seeded Fractions Test of Maths 6A listed 4 of the class's 26 learners (a paper set in the run
+// takes the whole class), and its scripts were about equations, areas and photosynthesis. It has a
+// script for every learner of the class as the class list names them, the four seeded ones in
+// their states and the others without a script yet; a script shows the paper's fractions questions
+// and the learner's answers, which the AI marking reads.
+TEST_F(SampleBackendTest, TheSeededFractionsTestIsOfTheWholeClassAndAboutFractions) {
+    const Json klas = call({{"path", "getChildrenDetails"}, primarySession, {"SID", "502"}, {"KlasID", "611"}, {"pageSize", "1000"},
+                            {"pageIndex", "0"}}).body["data"];
+    ASSERT_GT(klas.size(), 4u);
+    const Json rows = staffCall({{"path", "getLearnersForMarking"}, {"SID", "502"}, {"AssessmentID", "34"}}).body["data"];
+    ASSERT_EQ(rows.size(), klas.size());
+    const std::map<int, std::string> seeded{{7050, "marked"}, {7051, "marked"}, {7052, "uploaded"}, {7053, "not_uploaded"}};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int learner = rows[i]["LearnerID"].get<int>();
+        SCOPED_TRACE(learner);
+        EXPECT_EQ(QString::number(learner), klas[i]["ID"].get<QString>());
+        EXPECT_EQ(rows[i]["LearnerFullName"], klas[i]["FullName"]);
+        EXPECT_EQ(rows[i]["LearnerNumber"], klas[i]["Toelatingsnommer"]);
+        EXPECT_EQ(rows[i]["Status"], seeded.count(learner) ? seeded.at(learner) : "not_uploaded");
+    }
+    for (const Json &paper : staffCall({{"path", "getAssessments"}, {"SID", "502"}}).body["data"])
+        if (paper["ID"] == 34) {
+            EXPECT_EQ(paper["TotalLearners"], klas.size());
+            EXPECT_EQ(paper["MarkedLearners"], 2);
+            EXPECT_FALSE(paper.contains("scriptAnswers"));
+        }
+    EXPECT_EQ(staffCall({{"path", "getMarkingProgress"}, {"SID", "502"}, {"AssessmentID", "34"}}).body["data"]["TotalLearners"], klas.size());
+
+    const Json script = staffCall({{"path", "getLearnerScript"}, {"SID", "502"}, {"AssessmentID", "34"}, {"LearnerID", "7050"}}).body["data"];
+    const auto [status, pdf] = fetch(QUrl(origin + "/media/" + script["ScriptPath"].get<QString>()));
+    ASSERT_EQ(status, 200);
+    const QString shown = QString::fromLatin1(pdf);
+    for (const QString &text : {QStringLiteral("Fractions Test - ") + script["LearnerFullName"].get<QString>(),
+                                QStringLiteral("Write 3/4 + 1/8 as one fraction"), QStringLiteral("6/8 + 1/8 = 7/8"),
+                                QStringLiteral("Write 0.375 as a fraction"), QStringLiteral("375/1000 = 3/8")})
+        EXPECT_TRUE(shown.contains(text)) << text.toStdString();
+    for (const char *other : {"Photosynthesis", "square cm", "2x + 3"})
+        EXPECT_FALSE(shown.contains(QLatin1String(other))) << other;
+    const Json suggested = staffCall({{"path", "requestAIMarking"}, {"SID", "502"}, {"AssessmentLearnerID", "34052"}}).body["data"];
+    ASSERT_EQ(suggested.size(), 2u);
+    EXPECT_EQ(suggested[0]["AIExtractedText"], "3/4 = 6/8, so 6/8 + 1/8 = 7/8");
+    EXPECT_EQ(suggested[1]["AIExtractedText"], "0.375 = 375/1000 = 3/8");
+}
+
 // The events page lists a school's events as they come: by their start, an event without a date
 // last, one added later in its place among them.
 TEST_F(SampleBackendTest, EventsComeByTheirStartTheUndatedLast) {
@@ -10667,7 +10711,7 @@ TEST_F(SampleBackendTest, AssessmentsAreReadAndMarkedByTheirSchoolsStaff) {
         return out;
     };
     const Json before = paper();
-    ASSERT_EQ(before[0].size(), 4u);
+    ASSERT_GE(before[0].size(), 4u);
     const struct {
         const char *who;
         QString token;

@@ -34,13 +34,38 @@ double number(const Json &v) {
         return QString::fromStdString(v.get<std::string>()).trimmed().toDouble();
     return 0;
 }
-// A one-page handwritten-looking script: the paper, the learner and three answers.
-QByteArray scriptPdf(const QString &assessment, const QString &learner) {
-    const QByteArray text = "BT /F1 20 Tf 72 720 Td (Assessment " + assessment.toLatin1() + " - learner " + learner.toLatin1() +
-                            ") Tj ET BT /F1 14 Tf 72 660 Td (1. x = 4 because 2x + 3 = 11) Tj ET "
-                            "BT /F1 14 Tf 72 620 Td (2. The area is 24 square cm) Tj ET "
-                            "BT /F1 14 Tf 72 580 Td (3. Photosynthesis makes glucose from light) Tj ET";
-    return SampleSupport::onePagePdf(text, "0 0 612 792");
+// The answer a learner's script gives to a section of its paper (the paper's "scriptAnswers", by
+// section id): the text the script shows and the AI marking reads. Empty when the paper has none.
+std::string scriptAnswer(const Json &paper, const Json &section) {
+    const Json &answers = paper.value("scriptAnswers", Json::object());
+    const auto it = answers.find(std::to_string(section.value("ID", 0)));
+    return it != answers.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+// A one-page handwritten-looking script: the paper and the learner, then each section's question
+// and the answer written under it.
+QByteArray scriptPdf(const Json &paper, const QString &learner) {
+    const auto escape = [](const QString &line) {
+        QString s = line;
+        s.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        s.replace(QLatin1Char('('), QStringLiteral("\\(")).replace(QLatin1Char(')'), QStringLiteral("\\)"));
+        return s.toLatin1();
+    };
+    const auto textOf = [](const Json &v, const char *key) {
+        const auto it = v.find(key);
+        return it != v.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+    };
+    QByteArray content = "BT /F1 20 Tf 72 720 Td (" + escape(textOf(paper, "Title") + QStringLiteral(" - ") + learner) + ") Tj ET";
+    int y = 670, n = 0;
+    for (const Json &section : paper.value("Sections", Json::array())) {
+        const QString question = textOf(section, "QuestionText");
+        content += " BT /F1 14 Tf 72 " + QByteArray::number(y) + " Td (" + QByteArray::number(++n) + ". " +
+                   escape(question.isEmpty() ? textOf(section, "SectionName") : question) + ") Tj ET";
+        const std::string answer = scriptAnswer(paper, section);
+        if (!answer.empty())
+            content += " BT /F1 14 Tf 96 " + QByteArray::number(y - 24) + " Td (" + escape(QString::fromStdString(answer)) + ") Tj ET";
+        y -= 64;
+    }
+    return SampleSupport::onePagePdf(content, "0 0 612 792");
 }
 } // namespace sample_assessments_detail
 
@@ -77,13 +102,54 @@ std::optional<StandInReply> SampleAssessments::answer(const StandInRequest &r) {
     // under the key handed out for that script.
     static const QRegularExpression scriptPath(QStringLiteral("^/media/((?:marked_)?scripts/(\\d+)/(\\d+)\\.pdf)$"));
     if (const auto m = scriptPath.match(r.path); m.hasMatch() && !m_assessments.empty()) {
-        if (!m_scriptKeys.opens(r.field(QStringLiteral("key")), m.captured(1)))
+        const Json *paper = assessment(m.captured(2).toInt());
+        if (!paper || !m_scriptKeys.opens(r.field(QStringLiteral("key")), m.captured(1)))
             return SampleSupport::notFound("Not found");
-        return SampleSupport::pdfReply(sample_assessments_detail::scriptPdf(m.captured(2), m.captured(3)));
+        QString learner = QStringLiteral("learner ") + m.captured(3);
+        for (const Json &l : paper->value("learners", Json::array()))
+            if (l.value("LearnerID", 0) == m.captured(3).toInt())
+                learner = SampleSupport::text(l.value("LearnerFullName", Json()));
+        return SampleSupport::pdfReply(sample_assessments_detail::scriptPdf(*paper, learner));
     }
     if (m_assessments.empty() || !actions.contains(r.action))
         return std::nullopt;
     return reply(r);
+}
+
+Json SampleAssessments::classScripts(const QString &sid, const QString &klasId, const Json &seeded) const {
+    namespace d = sample_assessments_detail;
+    Json learners = Json::array();
+    if (!m_schoolRead)
+        return learners;
+    const QList<QPair<QString, QString>> fields{{"SID", sid}, {"KlasID", klasId}, {"pageSize", "1000"}, {"pageIndex", "0"}};
+    const Json members = m_schoolRead(QStringLiteral("getChildrenDetails"), fields);
+    for (const Json &m : members.is_array() ? members : Json::array()) {
+        const int learnerId = m.is_object() ? d::whole(SampleSupport::text(m.value("ID", Json()))) : 0;
+        if (learnerId <= 0)
+            continue;
+        Json script{{"LearnerID", learnerId},
+                    {"LearnerFirstName", SampleSupport::text(m.value("Name", Json()))},
+                    {"LearnerSurname", SampleSupport::text(m.value("Surname", Json()))},
+                    {"LearnerFullName", SampleSupport::text(m.value("FullName", Json()))},
+                    {"LearnerNumber", SampleSupport::text(m.value("Toelatingsnommer", Json()))},
+                    {"Status", "not_uploaded"}};
+        for (const Json &s : seeded.is_array() ? seeded : Json::array())
+            if (s.value("LearnerID", 0) == learnerId)
+                for (auto it = s.begin(); it != s.end(); ++it)
+                    script[it.key()] = it.value();
+        learners.push_back(std::move(script));
+    }
+    return learners;
+}
+
+void SampleAssessments::takeClasses() {
+    for (Json &paper : m_assessments) {
+        if (!paper.value("wholeClass", false))
+            continue;
+        paper.erase("wholeClass");
+        paper["learners"] = classScripts(QString::number(paper.value("SID", 501)), QString::number(paper.value("KlasID", 0)),
+                                         paper.value("learners", Json::array()));
+    }
 }
 
 Json *SampleAssessments::assessment(int id) {
@@ -96,7 +162,7 @@ Json *SampleAssessments::assessment(int id) {
 Json SampleAssessments::listed(const Json &a) const {
     Json row = Json::object();
     for (auto it = a.begin(); it != a.end(); ++it)
-        if (it.key() != "learners" && it.key() != "scores")
+        if (it.key() != "learners" && it.key() != "scores" && it.key() != "scriptAnswers")
             row[it.key()] = it.value();
     int marked = 0;
     for (const Json &l : a.value("learners", Json::array()))
@@ -139,7 +205,7 @@ Json SampleAssessments::script(const Json &a, const Json &learner) const {
             out["AISuggestedMark"] = d::sectionMark(a, learner, index, maximum);
             out["AIConfidence"] = index % 2 == 0 ? "high" : "medium";
             out["AIReasoning"] = "The working matches the memo; one step is skipped.";
-            out["AIExtractedText"] = "3x - 7 = 11, 3x = 18, x = 6";
+            out["AIExtractedText"] = d::scriptAnswer(a, sec);
             out["AISuggestedAt"] = "2026-03-02T09:15:00";
             const Json accepted = learner.value("accepted", Json::array());
             const bool isAccepted = std::find(accepted.begin(), accepted.end(), Json(sec.value("ID", 0))) != accepted.end();
@@ -343,20 +409,7 @@ StandInReply SampleAssessments::reply(const StandInRequest &r) {
         created["Sections"] = list;
         // One script to come per learner of the class, as for the seeded papers: a new paper had
         // none, so its learner list stayed empty and nothing could be uploaded or marked.
-        Json learners = Json::array();
-        const Json members = read("getChildrenDetails", {{"SID", schoolId}, {"KlasID", field("KlasID")}, {"pageSize", "1000"}, {"pageIndex", "0"}});
-        for (const Json &m : members.is_array() ? members : Json::array()) {
-            const int learnerId = m.is_object() ? d::whole(SampleSupport::text(m.value("ID", Json()))) : 0;
-            if (learnerId <= 0)
-                continue;
-            learners.push_back(Json{{"LearnerID", learnerId},
-                                    {"LearnerFirstName", SampleSupport::text(m.value("Name", Json()))},
-                                    {"LearnerSurname", SampleSupport::text(m.value("Surname", Json()))},
-                                    {"LearnerFullName", SampleSupport::text(m.value("FullName", Json()))},
-                                    {"LearnerNumber", SampleSupport::text(m.value("Toelatingsnommer", Json()))},
-                                    {"Status", "not_uploaded"}});
-        }
-        created["learners"] = learners;
+        created["learners"] = classScripts(schoolId, field("KlasID"), Json::array());
         m_assessments.insert(m_assessments.begin(), created);
         return json(Json{{"success", true}, {"code", 200}, {"desc", "Assessment created"}, {"data", Json{{"assessment_id", id}}}});
     }

@@ -148,6 +148,7 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         const std::optional<Json> body = tryParseJson(answer(read).body);
         return body && body->is_object() ? body->value("data", Json()) : Json();
     });
+    m_assessments->takeClasses();
     // A learner's results are read as the learner's other records are.
     m_assessments->checkReads([classroom = m_classroom](const StandInRequest &r, const QString &sid, const QString &lid) {
         return classroom->refusalToRead(r, sid, lid);
