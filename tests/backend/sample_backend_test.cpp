@@ -1877,8 +1877,18 @@ TEST_F(SampleBackendTest, EachLearnersDashboardRecordIsTheirOwn) {
                 return r;
         return Json();
     };
+    // Learners of the marks held: the first of each band, then the last of the top ten and those above.
+    QStringList ids;
+    for (const char *list : {"failing_learners", "at_risk_learners", "might_get_a_learners", "getting_a_plus_learners"})
+        if (!academic[list].empty() && !ids.contains(academic[list][0]["learner_id"].get<QString>()))
+            ids << academic[list][0]["learner_id"].get<QString>();
+    const Json top = academic["top_performing_learners"];
+    for (auto it = top.rbegin(); it != top.rend() && ids.size() < 4; ++it)
+        if (!ids.contains((*it)["learner_id"].get<QString>()))
+            ids << (*it)["learner_id"].get<QString>();
+    ASSERT_EQ(ids.size(), 4);
     QSet<double> averages;
-    for (const QString &id : {QStringLiteral("5003"), QStringLiteral("5005"), QStringLiteral("5007"), QStringLiteral("5002")}) {
+    for (const QString &id : ids) {
         SCOPED_TRACE(id.toStdString());
         const Json record = call({{"path", "getDashboardLearnerDetails"}, {"SID", "501"}, principalSession, {"learner_id", id}}).body["data"];
         EXPECT_EQ(record["basic_info"]["learner_id"], id.toStdString());
@@ -7366,6 +7376,229 @@ TEST_F(SampleBackendTest, TheAverageMarkIsTheLearnerWeightedMeanOfTheGradeRows) 
     EXPECT_GT(after.value("average_mark", 0.0), before.value("average_mark", 0.0) + 1);
 }
 
+// The principal dashboard's mark bands, top ten, subjects and distribution of the school year were
+// the seed's (a learner failing at 42.5 % in a grade without a mark held, 63 learners in the
+// distribution of a school with marks for 30), and a term asked gave the year's
+// figures. For the year and for each term they are those of the marks the marks pages hold: each
+// learner's average the mean of their subjects' weighted marks in the term (in every term of the
+// year), each learner counted once. A mark saved moves its term and the year, not another term.
+TEST_F(SampleBackendTest, TheDashboardsMarksFiguresAreThoseOfTheMarksPages) {
+    startOn(kCheckedDays[0]); // 3 January: the school year 2026 has had its four terms
+    QFile f(QStringLiteral(QUORVALE_FIXTURES_DIR "/sample_school/marks/marks.json"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const Json seed = tryParseJson(f.readAll()).value_or(Json());
+    const auto round1 = [](double v) { return std::round(v * 10) / 10; };
+    struct Marks {
+        std::map<std::string, std::pair<double, double>> of; // subject name and term -> weighted marks, weights
+        int tasks = 0;
+    };
+    // Each learner's marks as the marks pages read them, task by task.
+    const auto marksOf = [&](const QString &sid) {
+        std::map<std::string, Marks> learners;
+        const Json school = call({{"path", "getChannelLearners"}, {"SID", sid}, principalSession}).body["data"];
+        std::set<int> read;
+        for (const Json &c : seed["criteria"]) {
+            if (!read.insert(c["CriterionId"].get<int>()).second)
+                continue;
+            std::string subject;
+            for (const Json &s : seed["subjects"])
+                if (s["Subject_ID"] == c["SubjectId"] && s["SubjectGrade"] == c["Grade"])
+                    subject = s["Name"].get<std::string>();
+            for (const Json &l : school) {
+                if (l["Graad"].get<std::string>() != std::to_string(c["Grade"].get<int>()))
+                    continue;
+                const Json marks = call({{"path", "getMarks"}, principalSession, {"SID", sid}, {"criteriaID", QString::number(c["CriterionId"].get<int>())},
+                                         {"LIDs", l["ID"].get<QString>()}}).body["data"];
+                bool number = false;
+                const double mark = marks.empty() ? -1 : marks[0].value("Mark", QString()).toDouble(&number);
+                if (!number || mark < 0)
+                    continue;
+                const double score = c["CriterionScore"].get<double>(), weight = std::max(1.0, c["Weighting"].get<double>());
+                Marks &m = learners[l["ID"].get<std::string>()];
+                auto &[weighted, weights] = m.of[subject + "|" + c["Term"].get<std::string>()];
+                weighted += weight * std::min(mark, score) / score * 100;
+                weights += weight;
+                ++m.tasks;
+            }
+        }
+        return learners;
+    };
+    // What the dashboard should show of them for a term ("Term1") or the year (""): averages to one decimal.
+    struct Expected {
+        std::map<std::string, double> learner; // id -> average
+        std::map<std::string, double> subject; // name -> average
+        double average = 0;
+    };
+    const auto expected = [&](const std::map<std::string, Marks> &learners, const std::string &term) {
+        Expected e;
+        std::map<std::string, std::pair<double, int>> subjects;
+        double sum = 0;
+        for (const auto &[id, m] : learners) {
+            double total = 0;
+            int groups = 0;
+            std::map<std::string, std::pair<double, int>> own; // subject -> its terms' marks
+            for (const auto &[key, marks] : m.of) {
+                const std::string subject = key.substr(0, key.find('|'));
+                if (!term.empty() && key.substr(key.find('|') + 1) != term)
+                    continue;
+                total += marks.first / marks.second;
+                ++groups;
+                own[subject].first += marks.first / marks.second;
+                ++own[subject].second;
+            }
+            if (groups == 0)
+                continue;
+            e.learner[id] = round1(total / groups);
+            sum += total / groups;
+            for (const auto &[subject, marks] : own) {
+                subjects[subject].first += marks.first / marks.second;
+                ++subjects[subject].second;
+            }
+        }
+        for (const auto &[subject, marks] : subjects)
+            e.subject[subject] = round1(marks.first / marks.second);
+        e.average = e.learner.empty() ? 0 : round1(sum / double(e.learner.size()));
+        return e;
+    };
+    const auto figures = [&](const QString &sid, const char *term) {
+        QList<QPair<QString, QString>> fields{{"path", "getAcademicStats"}, {"SID", sid}, adminSessionAt(sid), {"year", "2026"}};
+        if (*term)
+            fields << qMakePair(QStringLiteral("term"), QString::fromLatin1(term));
+        return call(fields).body["data"];
+    };
+    const auto agree = [&](const Json &shown, const Expected &e) {
+        ASSERT_FALSE(e.learner.empty());
+        EXPECT_NEAR(shown["average_mark"].get<double>(), e.average, 0.051);
+        // The distribution counts every learner with marks once, in the range of their average.
+        int counted = 0;
+        static const std::pair<const char *, std::pair<double, double>> ranges[] = {
+            {"80-100", {80, 1000}}, {"70-79", {70, 80}}, {"60-69", {60, 70}}, {"50-59", {50, 60}}, {"< 50%", {0, 50}}};
+        ASSERT_EQ(shown["marks_distribution"].size(), std::size(ranges));
+        for (size_t r = 0; r < std::size(ranges); ++r) {
+            const auto &[name, range] = ranges[r];
+            const auto in = std::count_if(e.learner.begin(), e.learner.end(),
+                                          [&](const auto &l) { return l.second >= range.first && l.second < range.second; });
+            EXPECT_EQ(shown["marks_distribution"][r]["range"], name);
+            EXPECT_EQ(shown["marks_distribution"][r]["count"], in) << name;
+            counted += shown["marks_distribution"][r]["count"].get<int>();
+        }
+        EXPECT_EQ(counted, int(e.learner.size()));
+        // The top ten: the ten highest averages, best first, each the learner's own.
+        std::vector<double> best;
+        for (const auto &[id, average] : e.learner)
+            best.push_back(average);
+        std::sort(best.rbegin(), best.rend());
+        best.resize(std::min<size_t>(best.size(), 10));
+        std::vector<double> top;
+        for (const Json &row : shown["top_performing_learners"]) {
+            top.push_back(row["average_mark"].get<double>());
+            EXPECT_EQ(row["average_mark"].get<double>(), e.learner.at(row["learner_id"].get<std::string>())) << row.dump();
+        }
+        EXPECT_EQ(top, best);
+        // Each band lists the learners whose average falls in it.
+        const std::pair<const char *, std::pair<double, double>> bands[] = {{"failing_learners", {0, 50}},
+                                                                            {"at_risk_learners", {50, 60}},
+                                                                            {"might_get_a_learners", {70, 80}},
+                                                                            {"getting_a_plus_learners", {80, 1000}}};
+        for (const auto &[band, range] : bands) {
+            std::set<std::string> want, got;
+            for (const auto &[id, average] : e.learner)
+                if (average >= range.first && average < range.second)
+                    want.insert(id);
+            for (const Json &row : shown[band])
+                got.insert(row["learner_id"].get<std::string>());
+            EXPECT_EQ(got, want) << band;
+        }
+        std::map<std::string, double> subjects;
+        for (const Json &row : shown["subject_performance"])
+            subjects[row["subject_name"].get<std::string>()] = row["average_mark"].get<double>();
+        ASSERT_EQ(subjects.size(), e.subject.size());
+        for (const auto &[name, average] : e.subject)
+            EXPECT_NEAR(subjects[name], average, 0.051) << name;
+    };
+    for (const QString &sid : {QStringLiteral("501"), QStringLiteral("502")}) {
+        SCOPED_TRACE(sid.toStdString());
+        const auto learners = marksOf(sid);
+        const Json year = figures(sid, "");
+        {
+            SCOPED_TRACE("the year");
+            agree(year, expected(learners, ""));
+        }
+        // The terms compared are those with marks, each of its own.
+        const Json terms = year["marks_by_term"];
+        ASSERT_EQ(terms.size(), 4u);
+        for (int n = 1; n <= 4; ++n) {
+            SCOPED_TRACE(n);
+            const Json term = figures(sid, ("Term " + std::to_string(n)).c_str());
+            const Expected e = expected(learners, "Term" + std::to_string(n));
+            agree(term, e);
+            EXPECT_NEAR(terms[n - 1]["average_mark"].get<double>(), e.average, 0.051);
+            EXPECT_EQ(terms[n - 1]["total_learners"], e.learner.size());
+            EXPECT_NE(term, year);
+        }
+    }
+    // Full marks saved on the Grade 10 Term 1 tasks for the learner lowest in Term 1 put them at
+    // the head of Term 1's top ten and raise the year, and leave Term 2 as it was.
+    const Json term1 = figures("501", "Term 1"), year = figures("501", "");
+    Json term2 = figures("501", "Term 2");
+    std::string lowest;
+    double low = 101;
+    for (const auto &[id, average] : expected(marksOf("501"), "Term1").learner)
+        if (average < low) {
+            low = average;
+            lowest = id;
+        }
+    Json full;
+    for (const Json &c : seed["criteria"])
+        if (c["Grade"] == 10 && c["Term"] == "Term1")
+            full["Term1"][std::to_string(c["CriterionId"].get<int>())][lowest] = std::to_string(c["CriterionScore"].get<int>());
+    ASSERT_EQ(call({{"path", "addMarks"}, principalSession, {"SID", "501"}, {"dataString", dumpJsonText(full)}, {"TeacherId", "2004"}}).body["success"],
+              true);
+    const Json after = figures("501", "Term 1");
+    ASSERT_FALSE(after["top_performing_learners"].empty());
+    EXPECT_EQ(after["top_performing_learners"][0]["learner_id"], lowest);
+    EXPECT_EQ(after["top_performing_learners"][0]["average_mark"], 100.0);
+    EXPECT_GT(after["average_mark"].get<double>(), term1["average_mark"].get<double>());
+    EXPECT_GT(figures("501", "")["average_mark"].get<double>(), year["average_mark"].get<double>());
+    // Term 2's own figures stay; the terms compared show Term 1's new average.
+    Json term2After = figures("501", "Term 2");
+    EXPECT_GT(term2After["marks_by_term"][0]["average_mark"].get<double>(), term2["marks_by_term"][0]["average_mark"].get<double>());
+    term2After.erase("marks_by_term");
+    term2.erase("marks_by_term");
+    EXPECT_EQ(term2After, term2);
+}
+
+// The marks pages hold no made-up mark of a term still to come, only those saved for it in the run:
+// on 5 May the third term's trigonometry test has none yet (on 3 January, of the year just ended,
+// it has them), while the second term's assignment has them.
+TEST_F(SampleBackendTest, ATaskOfATermToComeHasOnlyTheMarksSavedForIt) {
+    const QString lids = QStringLiteral("5085,5086,5087,5088");
+    const auto marks = [&](const char *criterion) {
+        return call({{"path", "getMarks"}, principalSession, {"SID", "501"}, {"criteriaID", criterion}, {"LIDs", lids}}).body["data"].size();
+    };
+    const struct {
+        QDate day;
+        const char *criterion;
+        bool madeUp;
+    } cases[] = {{kASchoolDay, "113", false}, {kASchoolDay, "111", true}, {kCheckedDays[0], "113", true}, {kCheckedDays[0], "111", true}};
+    QDate started;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.day.toString(Qt::ISODate).toStdString() + " task " + c.criterion);
+        if (c.day != started) {
+            startOn(c.day);
+            started = c.day;
+        }
+        EXPECT_EQ(marks(c.criterion) > 0, c.madeUp);
+    }
+    startOn(kASchoolDay);
+    ASSERT_EQ(call({{"path", "addMarks"}, principalSession, {"SID", "501"}, {"dataString", R"({"Term3":{"113":{"5085":"48"}}})"}, {"TeacherId", "2001"}})
+                  .body["success"],
+              true);
+    const Json saved = call({{"path", "getMarks"}, principalSession, {"SID", "501"}, {"criteriaID", "113"}, {"LIDs", lids}}).body["data"];
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0]["Mark"], "48");
+}
+
 // A term that has not begun has no marks yet: on 3 January Marks Analytics of 2027 · Term 1 showed
 // the high school's Grade 8 at a 61 % average and the marks overview Maths 11A's marks complete, a
 // fortnight before the schools opened. A term ended or under way has its marks; one still to come
@@ -9774,11 +10007,24 @@ TEST_F(SampleBackendTest, ALearnerDeletedInTheRunLeavesTheDashboardsLists) {
             in.insert("learner details");
         return in;
     };
-    const std::set<std::string> before = listed("5004");
-    ASSERT_EQ(before, (std::set<std::string>{"at_risk_learners", "top_performing_learners", "whereabouts", "learner details"}));
-    ASSERT_EQ(ask({{"path", "deleteLearner"}, {"ID", "5004"}, principalSession})["success"], true);
-    EXPECT_EQ(listed("5004"), std::set<std::string>());
-    EXPECT_EQ(listed("5012").count("at_risk_learners"), 1u) << "the others stay";
+    // A learner of today's whereabouts, the first learner at risk and the best of the top ten.
+    const Json academic = ask({{"path", "getAcademicStats"}})["data"];
+    ASSERT_GE(academic["at_risk_learners"].size(), 2u);
+    ASSERT_FALSE(academic["top_performing_learners"].empty());
+    const std::string atRisk = academic["at_risk_learners"][0]["learner_id"], best = academic["top_performing_learners"][0]["learner_id"],
+                      stays = academic["at_risk_learners"][1]["learner_id"];
+    const std::pair<std::string, std::set<std::string>> cases[] = {{"5004", {"whereabouts", "learner details"}},
+                                                                   {atRisk, {"at_risk_learners", "learner details"}},
+                                                                   {best, {"top_performing_learners", "learner details"}}};
+    for (const auto &[lid, lists] : cases) {
+        SCOPED_TRACE(lid);
+        const std::set<std::string> before = listed(lid.c_str());
+        for (const std::string &list : lists)
+            ASSERT_EQ(before.count(list), 1u) << list;
+        ASSERT_EQ(ask({{"path", "deleteLearner"}, {"ID", QString::fromStdString(lid)}, principalSession})["success"], true);
+        EXPECT_EQ(listed(lid.c_str()), std::set<std::string>());
+    }
+    EXPECT_EQ(listed(stays.c_str()).count("at_risk_learners"), 1u) << "the others stay";
 }
 // A gym, event or scheduling call that names no school has no school's records, and adds none:
 // they read, and wrote at, the first school.

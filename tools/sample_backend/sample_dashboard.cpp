@@ -56,6 +56,11 @@ Json withoutRollCall(Json stats) {
     stats.erase("comparison_this_week_vs_last");
     return stats;
 }
+// The terms of the school year under way on `today` that have begun: those ended and the one under way.
+int termsHad(QDate today) {
+    const int year = SampleSupport::schoolYear(today), ended = SampleSupport::termsEnded(year, today);
+    return ended < 4 && today >= SampleSupport::termStart(year, ended + 1) ? ended + 1 : ended;
+}
 // The marks figures of a year or term without marks: every count and average 0, every list empty.
 Json withoutMarks(Json stats) {
     for (auto it = stats.begin(); it != stats.end(); ++it) {
@@ -326,21 +331,26 @@ Json SampleDashboard::learnerDetails(const QString &lid) const {
     Json details = m_learnerDetails;
     details["basic_info"] = Json{{"full_name", fullName(learner)}, {"grade", str(learner, "grade")}, {"learner_id", id}};
 
-    // Marks: the learner's average and assessments as the dashboard's lists give them, the
-    // school's average for a learner they do not list; each mark moved by the same amount.
+    // Marks: the learner's average and assessments of the marks the school holds for the school
+    // year, as the dashboard's lists give them (the school's average for a learner without a mark
+    // held); each mark moved by the same amount.
     const Json &academicStats = m_stats.value("getAcademicStats", Json::object());
     Json &academic = details["academic_performance"];
     const double seeded = academic.value("average_mark", 0.0);
-    double average = academicStats.value("average_mark", seeded);
-    Json counted;
-    for (const char *list : {"failing_learners", "at_risk_learners", "might_get_a_learners", "getting_a_plus_learners", "top_performing_learners"})
-        if (counted.is_null())
-            counted = rowOf(academicStats, list);
-    if (counted.is_object()) {
-        average = counted.value("average_mark", average);
-        academic["total_assessments"] = counted.value("total_assessments", academic.value("total_assessments", 0));
-    }
+    const int terms = termsHad(SampleSupport::today());
+    double average = heldAverage(terms);
     const Json missing = rowOf(academicStats, "incomplete_assessments");
+    for (const Json &l : m_classList)
+        if (str(l, "ID") == id) {
+            Json own{{"average_mark", 0.0},
+                     {"incomplete_assessments", missing.is_object() ? Json::array({missing}) : Json::array()},
+                     {"top_performing_learners", Json::array()}};
+            const Json figures = heldFigures(std::move(own), Json::array({l}), 0, terms);
+            if (!figures["top_performing_learners"].empty()) {
+                average = figures["top_performing_learners"][0].value("average_mark", average);
+                academic["total_assessments"] = figures["top_performing_learners"][0].value("total_assessments", 0);
+            }
+        }
     academic["outstanding_assessments"] = missing.is_object() ? missing.value("missing_assessments", 0) : 0;
     academic["average_mark"] = average;
     const double shift = average - seeded;
@@ -536,34 +546,145 @@ void SampleDashboard::countSchool(const Json &learners, int teachers) {
     m_byGrade = grades;
 }
 
-std::map<std::string, std::pair<double, int>> SampleDashboard::heldByGrade() const {
-    using namespace sample_dashboard_detail;
-    std::map<std::string, std::pair<double, int>> byGrade;
-    if (!m_markAverage)
-        return byGrade;
-    for (const Json &l : m_classList) {
-        Json one = Json::array();
-        one.push_back(l);
-        if (const std::optional<double> average = m_markAverage(one)) {
-            auto &[sum, learners] = byGrade[str(l, "Graad")];
-            sum += *average;
-            ++learners;
-        }
-    }
-    return byGrade;
+double SampleDashboard::heldAverage(int terms) const {
+    return heldFigures(Json{{"average_mark", 0.0}}, m_classList, 0, terms).value("average_mark", 0.0);
 }
 
-// The mean of the averages of the school's learners with marks, to one decimal; 0 when it holds
-// none (the seed's figure followed from no mark the school has). Each learner counts once, as in
-// the rows by grade, so the school's average is their learner-weighted mean.
-double SampleDashboard::heldAverage() const {
-    double sum = 0;
-    int learners = 0;
-    for (const auto &[grade, held] : heldByGrade()) {
-        sum += held.first;
-        learners += held.second;
+Json SampleDashboard::heldFigures(Json stats, const Json &of, int term, int terms) const {
+    using namespace sample_dashboard_detail;
+    const auto round1 = [](double v) { return std::round(v * 10) / 10; };
+    const auto termOf = [](const Json &row) { return QString::fromStdString(str(row, "term")).remove(QStringLiteral("Term")).toInt(); };
+    const Json held = m_heldMarks ? m_heldMarks(of) : Json::array();
+    // Each learner's average: the mean of their subjects' marks in the term (in each term of the
+    // year), each learner counted once in every figure made of them.
+    struct Averaged {
+        double sum = 0;
+        int groups = 0, tasks = 0;
+        double average() const { return groups > 0 ? sum / groups : 0; }
+    };
+    std::map<std::string, Averaged> ofLearner;
+    std::map<int, std::map<std::string, Averaged>> ofTerm;            // term -> learner -> marks
+    std::map<std::string, std::map<std::string, Averaged>> ofSubject; // subject -> learner -> marks
+    for (const Json &row : held) {
+        const int n = termOf(row);
+        if (n < 1 || n > terms)
+            continue; // a term the year has not had yet has no marks
+        const std::string lid = str(row, "learner_id");
+        const double percent = row.value("percent", 0.0);
+        const int tasks = row.value("tasks", 0);
+        for (Averaged *a : {&ofTerm[n][lid], term == 0 || term == n ? &ofLearner[lid] : nullptr,
+                            term == 0 || term == n ? &ofSubject[str(row, "subject_name")][lid] : nullptr})
+            if (a) {
+                a->sum += percent;
+                ++a->groups;
+                a->tasks += tasks;
+            }
     }
-    return learners > 0 ? std::round(sum / learners * 10) / 10 : 0.0;
+    if (ofLearner.empty())
+        return withoutMarks(std::move(stats));
+    // The learners in the order of the class lists, with their names and grades as those give them.
+    struct Learner {
+        std::string id, name, grade;
+        double exact, average; // the average, and as shown (to one decimal, which its band follows)
+        int tasks;
+    };
+    std::vector<Learner> learners;
+    for (const Json &l : of)
+        if (const auto it = ofLearner.find(str(l, "ID")); it != ofLearner.end())
+            learners.push_back({it->first, str(l, "FullName"), str(l, "Graad"), it->second.average(), round1(it->second.average()),
+                                it->second.tasks});
+    // A learner with tasks still to do has as many assessments as those done and those to do.
+    std::map<std::string, int> missing;
+    if (const auto it = stats.find("incomplete_assessments"); it != stats.end() && it->is_array())
+        for (Json &row : *it) {
+            const auto marks = ofLearner.find(str(row, "learner_id"));
+            row["completed_assessments"] = marks == ofLearner.end() ? 0 : marks->second.tasks;
+            missing[str(row, "learner_id")] = row.value("missing_assessments", 0);
+        }
+    const auto rowOf = [&missing](const Learner &l) {
+        const auto owed = missing.find(l.id);
+        return Json{{"learner_id", l.id}, {"full_name", l.name}, {"grade", l.grade}, {"average_mark", l.average},
+                    {"total_assessments", l.tasks + (owed == missing.end() ? 0 : owed->second)}};
+    };
+    double sum = 0;
+    int passed = 0;
+    std::map<int, std::pair<double, std::pair<int, int>>> byGrade; // grade -> averages' sum, learners, tasks
+    for (const Learner &l : learners) {
+        sum += l.exact;
+        passed += l.average >= 50;
+        auto &[gradeSum, counts] = byGrade[std::atoi(l.grade.c_str())];
+        gradeSum += l.exact;
+        ++counts.first;
+        counts.second += l.tasks;
+    }
+    stats["average_mark"] = round1(sum / double(learners.size()));
+    if (stats.contains("pass_rate"))
+        stats["pass_rate"] = round1(passed * 100.0 / double(learners.size()));
+    // The terms of the year with marks, whatever term is asked: the terms compared.
+    Json byTerm = Json::array();
+    for (const auto &[n, marks] : ofTerm) {
+        double termSum = 0;
+        int tasks = 0;
+        for (const auto &[lid, a] : marks) {
+            termSum += a.average();
+            tasks += a.tasks;
+        }
+        byTerm.push_back(Json{{"term", "Term " + std::to_string(n)}, {"average_mark", round1(termSum / double(marks.size()))},
+                              {"total_assessments", tasks}, {"total_learners", int(marks.size())}});
+    }
+    stats["marks_by_term"] = std::move(byTerm);
+    // The mark bands: below 50, 50 to 59, 70 to 79, 80 and above; those most in need first, the
+    // best first among those heading for an A.
+    std::vector<Learner> ranked = learners;
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Learner &a, const Learner &b) { return a.average > b.average; });
+    const auto bandOf = [](double average) {
+        return average < 50 ? 0 : average < 60 ? 1 : average < 70 ? -1 : average < 80 ? 2 : 3;
+    };
+    static const char *bands[] = {"failing_learners", "at_risk_learners", "might_get_a_learners", "getting_a_plus_learners"};
+    static const char *counts[] = {"failing_count", "at_risk_count", "might_get_a_count", "getting_a_plus_count"};
+    for (int band = 0; band < 4; ++band) {
+        Json listed = Json::array();
+        for (const Learner &l : ranked)
+            if (bandOf(l.average) == band)
+                listed.push_back(rowOf(l));
+        if (band < 2)
+            std::reverse(listed.begin(), listed.end());
+        stats[counts[band]] = int(listed.size());
+        stats[bands[band]] = std::move(listed);
+    }
+    Json top = Json::array();
+    for (size_t i = 0; i < ranked.size() && i < 10; ++i)
+        top.push_back(rowOf(ranked[i]));
+    stats["top_performing_learners"] = std::move(top);
+    Json grades = Json::array();
+    for (const auto &[grade, figures] : byGrade)
+        grades.push_back(Json{{"grade", std::to_string(grade)}, {"average_mark", round1(figures.first / figures.second.first)},
+                              {"total_marks", figures.second.second}});
+    stats["marks_by_grade"] = std::move(grades);
+    static const std::pair<const char *, double> ranges[] = {{"80-100", 80}, {"70-79", 70}, {"60-69", 60}, {"50-59", 50}, {"< 50%", 0}};
+    Json distribution = Json::array();
+    for (size_t r = 0; r < std::size(ranges); ++r) {
+        const double below = r == 0 ? 1000 : ranges[r - 1].second;
+        const auto count = std::count_if(learners.begin(), learners.end(),
+                                         [&](const Learner &l) { return l.average >= ranges[r].second && l.average < below; });
+        distribution.push_back(Json{{"range", ranges[r].first}, {"count", int(count)}});
+    }
+    stats["marks_distribution"] = std::move(distribution);
+    // Each subject's average: the mean of its learners' averages in it.
+    Json subjects = Json::array();
+    for (const auto &[name, marks] : ofSubject) {
+        double subjectSum = 0;
+        int tasks = 0;
+        for (const auto &[lid, a] : marks) {
+            subjectSum += a.average();
+            tasks += a.tasks;
+        }
+        subjects.push_back(Json{{"subject_name", name}, {"average_mark", round1(subjectSum / double(marks.size()))}, {"total_assessments", tasks}});
+    }
+    std::stable_sort(subjects.begin(), subjects.end(),
+                     [](const Json &a, const Json &b) { return a["average_mark"].get<double>() > b["average_mark"].get<double>(); });
+    stats["subject_performance"] = std::move(subjects);
+    return stats;
 }
 
 // A school day's whereabouts: most learners present, a few late, signed out or not marked yet.
@@ -906,14 +1027,15 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
     if (a == QLatin1String("getAcademicStats")) {
         // The marks by term are of the terms the year asked has had so far: all four of a year
         // gone by, the school year's ended ones and the one under way (its marks still coming in,
-        // as the seed's last term), none of a year to come.
+        // as the seed's last term), none of a year to come. The school year's are made again
+        // below from the marks held.
         Json stats = m_stats[a.toStdString()];
         const QDate today = SampleSupport::today();
         const int year = SampleSupport::schoolYear(today);
         const QString asked = request.field(QStringLiteral("year")).trimmed();
         const int askedYear = asked.isEmpty() ? year : asked.toInt();
         const int ended = askedYear < year ? 4 : askedYear == year ? SampleSupport::termsEnded(year, today) : 0;
-        const bool underWay = askedYear == year && ended < 4 && today >= SampleSupport::termStart(year, ended + 1);
+        const bool underWay = askedYear == year && termsHad(today) > ended;
         const Json seeded = stats.value("marks_by_term", Json::array());
         Json terms = Json::array();
         for (int n = 1; !seeded.empty() && n <= ended + (underWay ? 1 : 0); ++n) {
@@ -926,21 +1048,13 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
         // A year or term not begun has no marks yet (the marks pages hold none of it): no average,
         // no learner in a band, no row of any list.
         const int termAsked = QString(request.field(QStringLiteral("term"))).remove(QStringLiteral("Term")).trimmed().toInt();
-        if (askedYear > year || (askedYear == year && termAsked > ended + (underWay ? 1 : 0)))
+        const int had = ended + (underWay ? 1 : 0);
+        if (askedYear > year || (askedYear == year && termAsked > had))
             return StandInReply::json(ok(withoutMarks(std::move(stats))));
-        // The school year's figures are of the marks the school holds: the average and each
-        // grade's row the mean of its learners' averages; a year gone by keeps its own.
-        if (askedYear == year) {
-            const auto byGrade = heldByGrade();
-            stats["average_mark"] = heldAverage();
-            Json rows = Json::array();
-            for (Json row : stats.value("marks_by_grade", Json::array()))
-                if (const auto it = byGrade.find(str(row, "grade")); it != byGrade.end()) {
-                    row["average_mark"] = std::round(it->second.first / it->second.second * 10) / 10;
-                    rows.push_back(std::move(row));
-                }
-            stats["marks_by_grade"] = std::move(rows);
-        }
+        // The school year's figures, of the year or of the term asked, are those of the marks the
+        // school holds (its marks pages'); a year gone by keeps its own.
+        if (askedYear == year)
+            stats = heldFigures(std::move(stats), m_classList, termAsked, had);
         return StandInReply::json(ok(stats));
     }
     const QDate today = SampleSupport::today();
@@ -976,7 +1090,7 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
         Json stats = m_stats[a.toStdString()];
         if (a == QLatin1String("getStudentStats") && stats.is_object()) { // the figures are "as of now"
             stats["generated_at"] = SampleSupport::now().toStdString();
-            stats["average_mark"] = heldAverage();
+            stats["average_mark"] = heldAverage(termsHad(SampleSupport::today()));
         }
         return StandInReply::json(ok(stats));
     }

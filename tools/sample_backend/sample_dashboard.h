@@ -49,10 +49,11 @@ public:
     // The school's mark of a task for a learner (by ID); empty when none is held.
     using MarkOf = std::function<QString(int criterionId, const QString &lid)>;
     void useMarks(const MarkOf &markOf) { m_markOf = markOf; }
-    // The average of the marks the school holds for these learners (class list rows); nothing
-    // when it holds none. The dashboard's average mark is that one.
-    using MarkAverage = std::function<std::optional<double>(const Json &learners)>;
-    void useMarkAverage(const MarkAverage &average) { m_markAverage = average; }
+    // The marks the school holds for these learners (class list rows), as SampleMarks::heldMarks
+    // gives them: one row per learner, subject and term with a mark. The school year's marks
+    // figures (its average, grades, bands, top ten, subjects, distribution and terms) are theirs.
+    using HeldMarks = std::function<Json(const Json &learners)>;
+    void useHeldMarks(const HeldMarks &held) { m_heldMarks = held; }
     // The user a session token is of (empty for none) and the roles users hold at each school:
     // the dashboard is read in a session, by the school's administrators.
     void useSessions(SampleSupport::SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
@@ -61,11 +62,13 @@ public:
     std::optional<StandInReply> answer(const StandInRequest &request);
 
 private:
-    // The school's average mark: that of the marks it holds for its learners, 0 for none.
-    double heldAverage() const;
-    // By grade (class list "Graad"), the sum of the averages of the marks held for each of its
-    // learners and how many learners have one.
-    std::map<std::string, std::pair<double, int>> heldByGrade() const;
+    // The school's average mark: that of the marks it holds for its learners in the school
+    // year's first `terms` terms, 0 for none.
+    double heldAverage(int terms) const;
+    // `stats` (the academic figures) with the marks figures of the marks the school holds for
+    // `learners` (class list rows): of term `term` (1 to 4) or, for 0, of the school year's first
+    // `terms` terms. Without a mark held there every count and average is 0 and every list empty.
+    Json heldFigures(Json stats, const Json &learners, int term, int terms) const;
     // The whereabouts of `day`: on a day the schools are closed no register is taken, so no
     // learner is present, absent, late or waiting to be marked.
     Json whereabouts(QDate day) const;
@@ -96,7 +99,7 @@ private:
     MeritsOf m_meritsOf;
     NewsOf m_newsOf;
     MarkOf m_markOf;
-    MarkAverage m_markAverage;
+    HeldMarks m_heldMarks;
     SampleSupport::SessionUser m_userOfToken;
     SampleSupport::RoleHeld m_roleHeld;
     SchoolOf m_schoolOf;

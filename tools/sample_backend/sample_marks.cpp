@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QSet>
 
 #include "sample_support.h"
 #include "stand_in_backend.h"
@@ -280,17 +281,10 @@ StandInReply SampleMarks::reply(const StandInRequest &r) {
     }
     if (a == "getMarks") {
         const int criterion = field("criteriaID").toInt();
-        int score = 100;
-        for (const Json &c : m_criteria)
-            if (c.value("CriterionId", 0) == criterion)
-                score = c.value("CriterionScore", 100);
         Json out = Json::array();
         for (const QString &lid : field("LIDs").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             const QString key = markKey(field("SID"), lid);
-            const QString k = QString::number(criterion) + QLatin1Char('_') + key;
-            const QString mark = m_marks.contains(k) ? m_marks.value(k)
-                                 : m_markedCriteria.contains(criterion) ? seeded(criterion, key, score, false)
-                                                                        : QString();
+            const QString mark = markNow(false, criterion, key);
             if (!mark.isEmpty())
                 out.push_back(Json{{"LearnerId", key}, {"CriterionId", QString::number(criterion)}, {"Mark", mark}, {"Datayear", year}});
         }
@@ -298,19 +292,14 @@ StandInReply SampleMarks::reply(const StandInRequest &r) {
     }
     if (a == "getMarksAssignments") {
         const int activity = field("activityID").toInt();
-        int raw = 100, criterion = 0;
+        int criterion = 0;
         for (const Json &c : m_criteria)
-            if (c.value("ActivityID", 0) == activity) {
-                raw = text(c.value("RawMark", Json("100"))).toInt();
+            if (c.value("ActivityID", 0) == activity)
                 criterion = c.value("CriterionId", 0);
-            }
         Json out = Json::array();
         int n = 1;
         for (const QString &key : field("samsNrs").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            const QString k = QString::number(activity) + QLatin1Char('_') + key;
-            const QString mark = m_subMarks.contains(k) ? m_subMarks.value(k)
-                                 : m_markedActivities.contains(activity) ? seeded(activity, key, raw, true)
-                                                                         : QString();
+            const QString mark = markNow(true, activity, key);
             if (!mark.isEmpty())
                 out.push_back(Json{{"id", QString::number(n++)}, {"ActivityID", QString::number(activity)}, {"LearnerID", key},
                                    {"CriterionID", QString::number(criterion)}, {"RawMark", mark}, {"Datayear", year},
@@ -401,38 +390,54 @@ std::optional<double> SampleMarks::savedPercent(const QString &sid, const QStrin
     return weighted / weights;
 }
 
-std::optional<double> SampleMarks::heldAverage(const QString &sid, const Json &learners) const {
+Json SampleMarks::heldMarks(const QString &sid, const Json &learners) const {
+    using sample_marks_detail::ownedBy;
     using sample_marks_detail::text;
-    double sum = 0;
-    int groups = 0;
+    Json rows = Json::array();
     for (const Json &l : learners.is_array() ? learners : Json::array()) {
         const QString lid = text(l.value("ID", Json()));
         const int grade = text(l.value("Graad", Json())).toInt();
         if (lid.trimmed().isEmpty())
             continue;
         const QString key = markKey(sid, lid);
-        QMap<QString, std::pair<double, double>> weightedOf; // subject and term -> weighted sum, weights
+        struct Held {
+            double weighted = 0, weights = 0;
+            int tasks = 0;
+        };
+        QMap<std::pair<int, QString>, Held> heldOf; // subject and term -> its weighted marks
+        QSet<int> counted; // a task with sub-tasks has a row for each: its mark counts once
         for (const Json &c : m_criteria) {
-            if (text(c.value("Grade", Json())).toInt() != grade)
+            if (text(c.value("Grade", Json())).toInt() != grade || counted.contains(c.value("CriterionId", 0)))
                 continue;
+            counted.insert(c.value("CriterionId", 0));
             bool number = false;
             const double mark = markNow(false, c.value("CriterionId", 0), key).toDouble(&number);
             const double score = text(c.value("CriterionScore", Json())).toDouble();
             if (!number || mark < 0 || score <= 0) // no mark, absent or blank
                 continue;
             const double weight = std::max(0.0, text(c.value("Weighting", Json())).toDouble());
-            auto &[weighted, weights] = weightedOf[text(c.value("SubjectId", Json())) + QLatin1Char('/') + text(c.value("Term", Json()))];
-            weighted += (weight > 0 ? weight : 1.0) * std::min(mark, score) / score * 100.0;
-            weights += weight > 0 ? weight : 1.0;
+            Held &held = heldOf[{text(c.value("SubjectId", Json())).toInt(), text(c.value("Term", Json()))}];
+            held.weighted += (weight > 0 ? weight : 1.0) * std::min(mark, score) / score * 100.0;
+            held.weights += weight > 0 ? weight : 1.0;
+            ++held.tasks;
         }
-        for (const auto &[weighted, weights] : weightedOf) {
-            sum += weighted / weights;
-            ++groups;
+        for (auto it = heldOf.cbegin(); it != heldOf.cend(); ++it) {
+            // The subject's name in the learner's grade (a subject may be named otherwise in another).
+            QString name, otherwise;
+            for (const Json &s : m_subjects)
+                if (s.value("Subject_ID", -1) == it.key().first && ownedBy(s, sid))
+                    (s.value("SubjectGrade", -1) == grade ? name : otherwise) = text(s.value("Name", Json()));
+            if (name.isEmpty())
+                name = otherwise;
+            rows.push_back(Json{{"learner_id", lid.toStdString()},
+                                {"subject_id", it.key().first},
+                                {"subject_name", name.toStdString()},
+                                {"term", it.key().second.toStdString()},
+                                {"percent", it->weighted / it->weights},
+                                {"tasks", it->tasks}});
         }
     }
-    if (groups == 0)
-        return std::nullopt;
-    return sum / groups;
+    return rows;
 }
 
 std::optional<double> SampleMarks::savedTaskMark(const QString &sid, const QString &lid, int subjectId, int grade,
@@ -459,18 +464,32 @@ QString SampleMarks::markNow(bool activity, int id, const QString &key) const {
     const auto &store = activity ? m_subMarks : m_marks;
     if (store.contains(k))
         return store.value(k);
+    // A made-up mark is of a term of the school year that has begun: a term still to come has
+    // only the marks saved for it in the run.
+    const QDate today = SampleSupport::today();
+    const auto begun = [&today](const Json &c) {
+        const int term = text(c.value("Term", Json())).remove(QStringLiteral("Term")).toInt();
+        const QDate start = SampleSupport::termStart(SampleSupport::schoolYear(today), term);
+        return !start.isValid() || start <= today;
+    };
     if (activity) {
         int raw = 100;
+        bool due = true;
         for (const Json &c : m_criteria)
-            if (c.value("ActivityID", 0) == id)
+            if (c.value("ActivityID", 0) == id) {
                 raw = text(c.value("RawMark", Json("100"))).toInt();
-        return m_markedActivities.contains(id) ? seeded(id, key, raw, true) : QString();
+                due = begun(c);
+            }
+        return due && m_markedActivities.contains(id) ? seeded(id, key, raw, true) : QString();
     }
     int score = 100;
+    bool due = true;
     for (const Json &c : m_criteria)
-        if (c.value("CriterionId", 0) == id)
+        if (c.value("CriterionId", 0) == id) {
             score = c.value("CriterionScore", 100);
-    return m_markedCriteria.contains(id) ? seeded(id, key, score, false) : QString();
+            due = begun(c);
+        }
+    return due && m_markedCriteria.contains(id) ? seeded(id, key, score, false) : QString();
 }
 
 // One changed mark, with its task and subject as the audit log lists them.

@@ -3,7 +3,7 @@
 // subjects linked to each class, criteria and sub-tasks per subject, grade and term, and marks,
 // kept in memory for a run and seeded from "marks/marks.json". Marks not yet written during the
 // run are made up the same way every run for the criteria and sub-tasks the seed lists as
-// marked. A learner's mark key is the one the pages send: the SA-SAMS number (880000 + ID for
+// marked, once their term of the school year has begun. A learner's mark key is the one the pages send: the SA-SAMS number (880000 + ID for
 // the sample classroom's learners), else the admission number, else the ID.
 #include <QHash>
 #include <QString>
@@ -43,11 +43,12 @@ public:
     // in the run: each task's mark out of its score, weighted by the task's weighting. Nothing when
     // none of that subject's tasks has a mark saved for the learner.
     std::optional<double> savedPercent(const QString &sid, const QString &lid, int subjectId, int grade, const QString &term) const;
-    // The average of the marks the school holds now (saved in the run, else made up, as its marks
-    // pages read them) of `learners` (class list rows: "ID", "Graad"): for each learner, subject
-    // and term of the learner's grade with a mark, its tasks' marks out of their scores weighted by
-    // their weightings; the mean of those. Nothing when no such mark is held.
-    std::optional<double> heldAverage(const QString &sid, const Json &learners) const;
+    // The marks the school holds now (saved in the run, else made up, as its marks pages read
+    // them) of `learners` (class list rows: "ID", "Graad"), one row for each learner, subject and
+    // term of the learner's grade with a mark: "learner_id", "subject_id", "subject_name", "term"
+    // ("Term1"), "percent" (its tasks' marks out of their scores weighted by their weightings) and
+    // "tasks" (how many of its tasks have a mark).
+    Json heldMarks(const QString &sid, const Json &learners) const;
     // The mark saved in the run for the learner on the subject's task with that description in a
     // grade's term; nothing when none is saved (or it is absent or blank).
     std::optional<double> savedTaskMark(const QString &sid, const QString &lid, int subjectId, int grade, const QString &term,

@@ -262,9 +262,9 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
             const auto kept = marks.lock();
             return kept ? kept->taskMark(sid, criterionId, lid) : QString();
         });
-        dashboard->useMarkAverage([marks = std::weak_ptr(m_marks), sid](const Json &learners) {
+        dashboard->useHeldMarks([marks = std::weak_ptr(m_marks), sid](const Json &learners) {
             const auto kept = marks.lock();
-            return kept ? kept->heldAverage(sid, learners) : std::nullopt;
+            return kept ? kept->heldMarks(sid, learners) : Json::array();
         });
         dashboard->useMerits([classroom = m_classroom, sid](const QString &lid) {
             const Json merits =
