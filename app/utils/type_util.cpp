@@ -96,9 +96,10 @@ std::optional<double> parseTextDouble(const QString &text) {
 qint64 truncateReal(double d) {
     if (!std::isfinite(d))
         return 0;
-    if (d >= 9.2e18)
+    // 2^63 is exact as a double; every real below it (and from -2^63 up) converts exactly.
+    if (d >= 9223372036854775808.0)
         return std::numeric_limits<qint64>::max();
-    if (d <= -9.2e18)
+    if (d < -9223372036854775808.0)
         return std::numeric_limits<qint64>::min();
     return qint64(std::trunc(d));
 }
@@ -160,6 +161,25 @@ std::optional<qint64> TypeUtil::parseInt(const Json &value) {
     if (value.is_string())
         return type_util_detail::parseTextInt(type_util_detail::stdText(value));
     return std::nullopt;
+}
+
+bool TypeUtil::pastInt64(const Json &value) {
+    if (value.is_number_unsigned())
+        return value.get<quint64>() > quint64(std::numeric_limits<qint64>::max());
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        return !std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0;
+    }
+    if (value.is_string()) {
+        // A text that spells a number whose whole part does not read in 64 bits.
+        const QString t = type_util_detail::stdText(value);
+        return !type_util_detail::parseTextInt(t) && type_util_detail::textNumber(t).has_value();
+    }
+    return false;
+}
+
+std::optional<qint64> TypeUtil::parseIntInRange(const Json &value) {
+    return pastInt64(value) ? std::nullopt : parseInt(value);
 }
 
 std::optional<qint64> TypeUtil::parseIntSafe(const Json &value) {

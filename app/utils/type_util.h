@@ -27,6 +27,11 @@ public:
     // not read, rather than the low bits of it (4294967297 is not 1).
     static int toInt32(const Json &value);
     static std::optional<qint64> parseInt(const Json &value);
+    // Whether the value is a number, or a text spelling one, past what 64 bits hold (1e300,
+    // 2^64 - 1, thirty digits): toInt and parseInt give the end of the range (or none for a text).
+    static bool pastInt64(const Json &value);
+    // parseInt, but none past 64 bits rather than the end of the range: an id that large is no id.
+    static std::optional<qint64> parseIntInRange(const Json &value);
     static std::optional<qint64> parseIntSafe(const Json &value);
     static double toDouble(const Json &value);
     static std::optional<double> parseDouble(const Json &value);

@@ -40,6 +40,25 @@ TEST(TypeUtilTest, IntegerReadings) {
     EXPECT_EQ(TypeUtil::parseIntSafe(J("42")), std::nullopt);
 }
 
+// A number past 64 bits is told apart from the end of the range toInt holds it as, so an id that
+// large is refused rather than read as the largest id; the range's own ends are in it.
+TEST(TypeUtilTest, NumbersPast64BitsAreNoneInRange) {
+    const std::tuple<const char *, bool, std::optional<qint64>> cases[] = {
+        {"1e300", true, std::nullopt},  {"-1e300", true, std::nullopt}, {"18446744073709551615", true, std::nullopt},
+        {"9.3e18", true, std::nullopt}, {"\"99999999999999999999\"", true, std::nullopt},
+        {"\"-99,999,999,999,999,999,999\"", true, std::nullopt},
+        {"9223372036854775807", false, std::numeric_limits<qint64>::max()},
+        {"-9223372036854775808", false, std::numeric_limits<qint64>::min()},
+        {"9.2e18", false, qint64(9200000000000000000)}, {"12.7", false, 12}, {"\"42\"", false, 42},
+        {"\"NaN\"", false, std::nullopt}, {"\"1e300\"", false, std::nullopt}, {"null", false, std::nullopt},
+        {"true", false, std::nullopt}, {"[1]", false, std::nullopt},
+    };
+    for (const auto &[json, past, inRange] : cases) {
+        EXPECT_EQ(TypeUtil::pastInt64(J(json)), past) << json;
+        EXPECT_EQ(TypeUtil::parseIntInRange(J(json)), inRange) << json;
+    }
+}
+
 // Whole numbers are read as their text form would be: numbers directly, texts by their digits.
 TEST(TypeUtilTest, WholeNumbersReadAsTheirTextForm) {
     const std::pair<const char *, std::optional<qint64>> cases[] = {
