@@ -389,10 +389,21 @@ void read(const Json &v, qint64 &out, const FieldSpec &f, const char *record) {
         out = record_fields_detail::strictWhole<qint64>(v, f, record);
         return;
     }
-    out = TypeUtil::toInt(v);
+    // Held as the end of the range, an id past 64 bits would name another record.
+    if (TypeUtil::pastInt64(v))
+        record_fields_detail::fail(record, f, "a whole number within range");
+    if (const std::optional<qint64> n = TypeUtil::parseInt(v))
+        out = *n;
+    else if (const std::optional<qint64> d = TypeUtil::parseInt(f.options.absent))
+        out = *d;
 }
 
-void read(const Json &v, double &out, const FieldSpec &, const char *) { out = TypeUtil::toDouble(v); }
+void read(const Json &v, double &out, const FieldSpec &f, const char *) {
+    if (const std::optional<double> d = TypeUtil::parseDouble(v))
+        out = *d;
+    else if (const std::optional<double> d = TypeUtil::parseDouble(f.options.absent))
+        out = *d;
+}
 
 void read(const Json &v, Money &out, const FieldSpec &f, const char *record) {
     try {
@@ -402,11 +413,14 @@ void read(const Json &v, Money &out, const FieldSpec &f, const char *record) {
     }
 }
 
+// An item that is no id (null, a text spelling no number, a number past 64 bits) is left out:
+// read as 0 it would name a record that is not meant.
 void read(const Json &v, std::optional<QList<qint64>> &out, const FieldSpec &, const char *) {
     if (v.is_array()) {
         QList<qint64> list;
         for (const Json &item : v)
-            list << TypeUtil::toInt(item);
+            if (const std::optional<qint64> n = TypeUtil::parseIntInRange(item))
+                list << *n;
         out = list;
         return;
     }
@@ -421,9 +435,12 @@ void read(const Json &v, std::optional<QList<qint64>> &out, const FieldSpec &, c
         const QString t = piece.trimmed();
         bool ok = false;
         const qint64 n = plain.match(t).hasMatch() ? t.toLongLong(&ok) : 0;
-        list << (ok ? n : 0);
+        if (ok)
+            list << n;
     }
-    out = list;
+    // A text with no id in it ("NaN", "[x]") is no list, as an empty one is.
+    if (!list.isEmpty())
+        out = list;
 }
 
 Json write(const QString &v, As) { return v.isNull() ? Json() : Json(v); }

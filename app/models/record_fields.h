@@ -55,8 +55,10 @@ enum class As {
     CommaList,      // a text split at every ",", empty pieces dropped (a list of texts as it is); written as a list
     OneOrTrue,      // true for true or a text form "1" or "true"; written as true/false
     // The lenient number rules of the fee records (and later money records):
-    Whole,          // TypeUtil::toInt: the number a text spells, a real truncated; 0 when unreadable
-    Real,           // TypeUtil::toDouble; 0 when unreadable
+    // Whole and Real: a value that spells no number reads as the field's `absent` value (the
+    // member's initializer without one), never as 0.
+    Whole,          // TypeUtil::parseInt: the number a text spells, a real truncated; past 64 bits fails (strict)
+    Real,           // TypeUtil::parseDouble
     Amount,         // Money::read: to the cent, 0 when unreadable; beyond 2^53 cents fails (strict)
     NumberOne,      // true exactly for the number 1 (1.0 too) or true; written as 1/0
     Truthy,         // TypeUtil::toBool ("1", "true" in any case, any number but 0); written as true/false
@@ -66,9 +68,9 @@ enum class As {
     // A list: each item's text form ("null" for null); a non-empty text: brackets and double
     // quotes removed, split at "," and trimmed, nothing left giving no list; else no list.
     LooseTextList,
-    // A list: TypeUtil::toInt of each item; a non-empty text: brackets removed, split at ",",
-    // each piece trimmed and read as a plain decimal (0 when it is not), nothing left giving no
-    // list; else no list.
+    // A list: TypeUtil::parseIntInRange of each item; a non-empty text: brackets removed, split
+    // at ",", each piece trimmed and read as a plain decimal, no piece read giving no list; else
+    // no list. An item or piece that is no id is left out.
     LooseWholeList,
 };
 

@@ -1454,7 +1454,7 @@ TEST_F(BillingPagesTest, TemplateCardsShowTheirSettingsAndStatistics) {
     EXPECT_EQ(labelText(cards[0], "templateNextGeneration"), "15 Apr 2025");
     EXPECT_FALSE(cards[1]->findChild<QLabel *>("templateDueChip"));
     EXPECT_TRUE(cards[1]->findChild<QLabel *>("templateInactiveChip"));
-    EXPECT_EQ(labelText(cards[1], "templateStructures"), "1 selected"); // "garbage" reads as one id that is 0
+    EXPECT_EQ(labelText(cards[1], "templateStructures"), "0 selected"); // "garbage" names no fee structure (not id 0)
     EXPECT_EQ(labelText(cards[1], "templateTarget"), "Grades: 8, 9");
     EXPECT_FALSE(cards[1]->findChild<QLabel *>("templateLastGenerated"));
     // Beside a title without a description the chips keep their own height (the card's action

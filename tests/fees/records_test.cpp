@@ -143,10 +143,11 @@ TEST_F(FeeRecords, FlagsByRule) {
     }
 }
 
-TEST_F(FeeRecords, RatesDefaultToFifteenOnlyWhenAbsent) {
+// A rate that does not read is the default too: read as 0, a taxed line was charged no VAT.
+TEST_F(FeeRecords, RatesDefaultToFifteenUnlessTheyRead) {
     const std::pair<const char *, double> cases[] = {
-        {R"({})", 15.0}, {R"({"tax_rate":null})", 15.0}, {R"({"tax_rate":"n/a"})", 0.0}, {R"({"tax_rate":0})", 0.0},
-        {R"({"tax_rate":"7.5"})", 7.5},
+        {R"({})", 15.0}, {R"({"tax_rate":null})", 15.0}, {R"({"tax_rate":"n/a"})", 15.0}, {R"({"tax_rate":"NaN"})", 15.0},
+        {R"({"tax_rate":[]})", 15.0}, {R"({"tax_rate":0})", 0.0}, {R"({"tax_rate":"0"})", 0.0}, {R"({"tax_rate":"7.5"})", 7.5},
     };
     for (const auto &[json, rate] : cases) {
         EXPECT_EQ(FeeInvoiceItem::fromJson(parse(json)).taxRate, rate) << json;
@@ -169,8 +170,11 @@ TEST_F(FeeRecords, GradeAndIdListRules) {
     EXPECT_THROW(FeeCategory::fromJson(parse(R"({"applies_to_grades":[8,9]})")), RecordError);
 
     const std::pair<const char *, const char *> ids[] = {
-        {R"([3,"4",null])", "[3,4,0]"}, {R"("[3, 4]")", "[3,4]"}, {R"("[]")", "null"}, {R"("")", "null"},
-        {R"("3, x, -2")", "[3,0,-2]"},  {"5", "null"},            {R"({"a":1})", "null"},
+        {R"([3,"4",null])", "[3,4]"}, {R"("[3, 4]")", "[3,4]"}, {R"("[]")", "null"}, {R"("")", "null"},
+        {R"("3, x, -2")", "[3,-2]"},  {"5", "null"},            {R"({"a":1})", "null"},
+        // An id that is none is left out, never id 0 or the largest id.
+        {R"(["NaN",true,1e300,18446744073709551615,"99999999999999999999",2])", "[2]"},
+        {R"("NaN")", "null"}, {R"("[1, 99999999999999999999, 3]")", "[1,3]"}, {R"([])", "[]"},
     };
     for (const auto &[value, list] : ids) {
         Json t = Json::object();
@@ -323,7 +327,7 @@ TEST_F(FeeRecords, SettingsDefaultsApplyOnlyToAbsentValues) {
               R"("payment_terms_days":30,"reminder_days_before_due":7,"created_at":null,"updated_at":null})");
     const FeeSettings s = FeeSettings::fromJson(parse(R"({"payment_terms_days":"thirty","invoice_prefix":"",
         "netcash_api_key":"k","netcash_secret_key":"s","default_vat_rate":null})"));
-    EXPECT_EQ(s.paymentTermsDays, 0);
+    EXPECT_EQ(s.paymentTermsDays, 30); // the default, not 0 days
     EXPECT_EQ(s.invoicePrefix, "");
     EXPECT_FALSE(s.invoicePrefix.isNull());
     EXPECT_EQ(s.defaultVatRate, 15.0);

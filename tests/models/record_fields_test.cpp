@@ -3,6 +3,7 @@
 // same one), or null for none.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -79,4 +80,63 @@ TEST(RecordFieldKeys, FieldsReadAsLookingEachKeyUpReadsThem) {
                 EXPECT_EQ(&noted, &walked) << name << ", " << f.key;
         }
     }
+}
+
+namespace record_fields_test_detail {
+struct Numbers {
+    qint64 id = 0;
+    qint64 days = 30;
+    double rate = 15.0;
+    double amount = 0;
+};
+
+const RecordFields<Numbers> &numberFields() {
+    static const RecordFields<Numbers> table("Numbers", NotAMap::Throw, {
+        {"id", &Numbers::id, As::Whole},
+        {"days", &Numbers::days, As::Whole, {.absent = 30}},
+        {"rate", &Numbers::rate, As::Real, {.absent = 15}},
+        {"amount", &Numbers::amount, As::Real},
+    });
+    return table;
+}
+} // namespace record_fields_test_detail
+
+// The lenient number rules read a value that spells no number as the field's default (the
+// member's initializer without one), not as 0: 0 days of payment terms, or 0% VAT, is a wrong
+// figure. A whole number past 64 bits refuses the record: held as the largest id it names
+// another record.
+TEST(RecordFieldRules, LenientNumbersThatDoNotReadGiveTheDefault) {
+    using namespace record_fields_test_detail;
+    struct Case {
+        Json value;
+        qint64 days;   // read into "days" (default 30)
+        double rate;   // read into "rate" (default 15)
+        bool refused;  // "days" refuses the record
+    };
+    const Case cases[] = {
+        {"NaN", 30, 15, false},           {"thirty", 30, 15, false},     {"", 30, 15, false},
+        {true, 30, 15, false},            {Json::array(), 30, 15, false}, {Json{{"v", 5}}, 30, 15, false},
+        {"1e300", 30, 15, false},         {0, 0, 0, false},               {"0", 0, 0, false},
+        {"12", 12, 12, false},            {12.7, 12, 12.7, false},        {"R 1,234.50", 1234, 1234.5, false},
+        {1e300, 0, 1e300, true},          {-1e300, 0, -1e300, true},      {Json(std::numeric_limits<quint64>::max()), 0, 18446744073709551615.0, true},
+        {"99999999999999999999", 0, 99999999999999999999.0, true},
+    };
+    for (const Case &c : cases) {
+        const std::string what = c.value.dump();
+        Json j = Json::object();
+        j["days"] = c.value;
+        j["rate"] = c.value;
+        if (c.refused) {
+            EXPECT_THROW(numberFields().read(j), RecordError) << what;
+            j.erase("days");
+        } else {
+            EXPECT_EQ(numberFields().read(j).days, c.days) << what;
+        }
+        EXPECT_EQ(numberFields().read(j).rate, c.rate) << what;
+    }
+    // Without a default the initializer stands; past 64 bits an id is refused like the others.
+    EXPECT_EQ(numberFields().read(Json{{"id", "x"}, {"amount", "x"}}).id, 0);
+    EXPECT_EQ(numberFields().read(Json{{"id", "x"}, {"amount", "x"}}).amount, 0.0);
+    EXPECT_EQ(numberFields().read(Json{{"id", 9223372036854775807LL}}).id, std::numeric_limits<qint64>::max());
+    EXPECT_THROW(numberFields().read(Json{{"id", 1e300}}), RecordError);
 }

@@ -16,7 +16,9 @@
 #include "models/fees/fee_category.h"
 #include "models/fees/fee_exemption.h"
 #include "models/fees/fee_invoice.h"
+#include "models/fees/fee_invoice_item.h"
 #include "models/fees/fee_payment.h"
+#include "models/fees/fee_settings.h"
 #include "models/fees/fee_structure.h"
 #include "models/fees/invoice_template.h"
 #include "models/fees/payment_plan.h"
@@ -73,6 +75,15 @@ const ReaderCase readerCases[] = {
      }},
     {"FeeInvoice (school)", "sample_school/fees/fees.json", "/by_school/501/invoices/1",
      [](const Json &j) { return FeeInvoice::fromJson(j).toJson(); }},
+    {"FeeInvoiceItem", "sample_school/fees/fees.json", "/book/invoices/0/items/0",
+     [](const Json &j) { return FeeInvoiceItem::fromJson(j).toJson(); },
+     [](const Json &j) {
+         Json line = j;
+         line["tax_rate"] = 15.0; // a taxed line: the rate whose default is 15
+         return line;
+     }},
+    {"FeeSettings", "sample_school/fees/fees.json", "/book/settings",
+     [](const Json &j) { return FeeSettings::fromJson(j).toJson(); }},
     {"FeePayment", "sample_school/fees/fees.json", "/book/payments/0",
      [](const Json &j) { return FeePayment::fromJson(j).toJson(); }},
     {"FeeCategory", "sample_school/fees/fees.json", "/book/categories/0",
@@ -179,8 +190,11 @@ QString faultOf(const ReaderCase &c, const testutil::FieldMutation &m, const Jso
         return where + QStringLiteral("threw ") + got.fault;
     if (got.refused)
         return {};
-    // Flags and lists read by their own rules; only crashes and throws count for them.
+    // Flags and lists read by their own rules; only crashes and throws count for them, and for a
+    // list of ids, an id the value does not name.
     const Json &was = at(base, m.path);
+    if (at(got.written, m.path).is_array() && !m.keepsMeaning && !testutil::soundIdList(m.value, at(got.written, m.path)))
+        return where + QStringLiteral("read as ") + dumpJsonText(at(got.written, m.path)).left(80);
     if (was.is_boolean() || was.is_array() || was.is_object() || at(got.written, m.path).is_array() || (was.is_number_integer() && (was == 0 || was == 1) && m.keepsMeaning))
         return {};
     if (m.keepsMeaning)

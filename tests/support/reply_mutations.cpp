@@ -55,6 +55,11 @@ const QList<Odd> &oddValues() {
         l.append({"1e300 as text", Json("1e300")});
         l.append({"a text of a megabyte", Json(std::string(1 << 20, 'x'))});
         l.append({"a list nested 2000 deep", nested(2000)});
+        // Lists of ids with one that is none: it must be left out (or the record refused), not
+        // read as id 0 or as the largest id.
+        l.append({"a list holding \"NaN\"", Json::array({"NaN", 2})});
+        l.append({"a list holding null", Json::array({nullptr, 2})});
+        l.append({"a list holding 1e300", Json::array({1e300, 2})});
         return l;
     }();
     return odd;
@@ -171,19 +176,47 @@ bool soundReading(const Json &in, const Json &out, const Json &absent, const Jso
             return double(*a) == double(*b);
         if (in.is_number_float() && std::fabs(*a) < 9.2e18L)
             return std::trunc(*a) == *b;
-        // A whole number past 64 bits held as the end of the range it is past.
-        constexpr long double top = (long double)std::numeric_limits<qint64>::max();
-        constexpr long double bottom = (long double)std::numeric_limits<qint64>::min();
-        if (in.is_string() && *b == 0 && (*a > top || *a < bottom))
-            return true; // a text past 64 bits spells no number that can be held
-        return (*a > top && *b == top) || (*a < bottom && *b == bottom);
+        // A number past 64 bits has no whole part a whole field can hold: held as the end of the
+        // range (or as 0), an id would name another record.
+        return false;
     }
-    // The lenient number rules read what spells no number as 0.
-    if (!a && out == Json(0))
-        return true;
-    if (!a && out.is_number_float() && out.get<double>() == 0.0)
-        return true;
+    // What spells no number reads as what a missing key reads (above), never as another number:
+    // 0 for a rate whose default is 15 is a wrong figure.
     // A text field keeps whatever it was given in its text form.
     return out.is_string() && !base.is_number();
+}
+
+bool soundIdList(const Json &in, const Json &out) {
+    if (!out.is_array())
+        return true;
+    QList<long double> named;
+    const auto name = [&](const Json &item) {
+        auto n = reply_mutations_detail::numberOf(item);
+        if (!n)
+            n = reply_mutations_detail::spelledNumber(item);
+        constexpr long double top = (long double)std::numeric_limits<qint64>::max();
+        constexpr long double bottom = (long double)std::numeric_limits<qint64>::min();
+        if (n && *n <= top && *n >= bottom)
+            named << (item.is_number_float() ? std::trunc(*n) : *n);
+    };
+    if (in.is_array()) {
+        for (const Json &item : in)
+            name(item);
+    } else if (in.is_string()) {
+        QString text = QString::fromStdString(in.get<std::string>());
+        text.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+        for (const QString &piece : text.split(QLatin1Char(',')))
+            name(Json(piece.trimmed().toStdString()));
+    } else {
+        name(in);
+    }
+    for (const Json &item : out) {
+        if (!item.is_number())
+            return true; // a list of texts, read by its own rules
+        const auto n = reply_mutations_detail::numberOf(item);
+        if (!named.contains(*n))
+            return false;
+    }
+    return true;
 }
 } // namespace testutil

@@ -26,9 +26,15 @@ QList<FieldMutation> fieldMutations(const Json &record);
 Json withSampleDates(const Json &value);
 
 // Whether `out`, what a record wrote for a field given `in`, is a sound reading of it: `in` itself
-// (a number equal in value, exactly; the whole part of a real, the end of the range for a number
-// past 64 bits, the nearest real in a real field), or `absent`, what the record writes when the
-// key is missing, or none (null), or 0 for what spells no number (the lenient number rules), or
+// (a number equal in value, exactly; the whole part of a real within 64 bits, the nearest real in
+// a real field), or `absent`, what the record writes when the key is missing, or none (null), or
 // a text where the field holds texts anyway (`base`, what the recorded value read as, is no number).
+// What spells no number, or a whole number past 64 bits, reads as `absent` or none, never as 0 or
+// the end of the range.
 bool soundReading(const Json &in, const Json &out, const Json &absent, const Json &base);
+
+// Whether `out`, what a record wrote for a list of ids given `in`, holds only ids `in` names (an
+// item, or a piece of a text such as "[3, 4]", that spells a whole number within 64 bits): an item
+// that is none left out, never read as 0 or another id. Anything but a list of numbers passes.
+bool soundIdList(const Json &in, const Json &out);
 } // namespace testutil

@@ -7,7 +7,11 @@ BusTripModel BusTripModel::fromJson(const Json &j) {
     if (!j.is_object())
         throw RecordError("BusTripModel: not a map");
     BusTripModel t;
-    t.id = TypeUtil::toInt(TypeUtil::field(j, "id"));
+    const Json &id = TypeUtil::field(j, "id");
+    // Held as the end of the range, an id past 64 bits would name another trip.
+    if (TypeUtil::pastInt64(id))
+        throw RecordError("BusTripModel: \"id\" is not a whole number within range");
+    t.id = TypeUtil::toInt(id);
     t.bus_id = TypeUtil::toStr(TypeUtil::field(j, "bus_id"), QString());
     t.bus_name = TypeUtil::toStr(TypeUtil::field(j, "bus_name"), QString());
     t.driver_name = TypeUtil::toStr(TypeUtil::field(j, "driver_name"), QString());

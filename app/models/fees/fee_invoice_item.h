@@ -19,7 +19,7 @@ struct FeeInvoiceItem {
     QString createdAt;
     QString updatedAt;
     bool isTaxable = false;
-    double taxRate = 15.0; // VAT in percent; 15 when absent or null, 0 when unreadable
+    double taxRate = 15.0; // VAT in percent; 15 when absent, null or unreadable
     Money taxAmount;
     qint64 categoryId = 0;
     QString categoryName;
