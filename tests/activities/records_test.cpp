@@ -1,6 +1,7 @@
 // Readers and writers of the event, scheduling and gym records.
 #include <ctime>
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "backend_test.h"
 #include "core/clock.h"
@@ -122,6 +123,10 @@ TEST_F(ActivityRecords, SchedulesReadLenientlyActivitiesStrictly) {
     EXPECT_THROW(Activity::fromJson(Json{{"act_id", "5"}}), RecordError);
     EXPECT_THROW(ActivityType::fromJson(Json{{"act_type_id", "5"}}), RecordError);
     EXPECT_THROW(LocationModel::fromJson(Json{{"loc_capacity", "30"}}), RecordError);
+    // A location id past int's range is refused: cut to int, 4294967297 booked location 1.
+    for (const Json &id : {Json(qint64(4294967297)), Json(-qint64(4294967295)), Json(std::numeric_limits<quint64>::max())})
+        EXPECT_THROW(LocationModel::fromJson(Json{{"loc_id", id}}), RecordError) << id.dump();
+    EXPECT_EQ(LocationModel::fromJson(Json{{"loc_id", std::numeric_limits<int>::max()}}).locId, std::numeric_limits<int>::max());
     const Json typeJson = ActivityType::fromJson(Json{{"act_color", "FF443A49"}, {"only_girls", 1}}).toJson();
     EXPECT_EQ(typeJson.back(), "FF443A49");
     EXPECT_TRUE(typeJson["act_type_id"].is_null());

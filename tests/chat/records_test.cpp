@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "chat_test_world.h"
 #include "golden.h"
@@ -356,7 +357,9 @@ TEST_F(ChatRecords, QuietHoursRecord) {
     EXPECT_THROW(DNDSettings::fromJson(parse(R"({"id":"4"})")), RecordError);
     // The days as the text they were sent in read back as the list; other texts are refused.
     EXPECT_EQ(DNDSettings::fromJson(parse(R"({"dnd_days":"[1, 2, 3]"})")).dndDays, (QList<int>{1, 2, 3}));
-    for (const char *bad : {R"({"dnd_days":"1,2"})", R"({"dnd_days":"[1, 2.5]"})", R"({"dnd_days":"{}"})"})
+    // A day past int's range is refused too: cut to int, 4294967297 read as Monday.
+    for (const char *bad : {R"({"dnd_days":"1,2"})", R"({"dnd_days":"[1, 2.5]"})", R"({"dnd_days":"{}"})",
+                            R"({"dnd_days":[4294967297]})", R"({"dnd_days":"[-4294967295]"})", R"({"dnd_days":[18446744073709551615]})"})
         EXPECT_THROW(DNDSettings::fromJson(parse(bad)), RecordError) << bad;
     // Hour and minute, and the seconds a time column adds; anything else is no time of day.
     const struct {

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <limits>
 
 #include "controllers/channels/channel_controller.h"
 #include "controllers/marks/marks_audit_log_controller.h"
@@ -621,6 +622,15 @@ TEST_F(MarksReportsTest, AnalyticsFiguresComeFromTheReplyAndNoTrendIsMadeUp) {
     EXPECT_EQ(rows[1].grade, "7");
     EXPECT_EQ(rows[5].grade, "11");
     EXPECT_EQ(rows[0].value, 50);
+    // A count past int's range leaves its class out, as one that is no number does: read as 0
+    // learners, its 6 marked put the grade's coverage at 110%.
+    Json odd = Json::array({Json{{"grade", "9"}, {"learnerCount", 10}, {"learnersWithMarks", 5}}});
+    for (const Json &count : {Json(qint64(4294967296)), Json(1e300), Json("n/a")})
+        odd.push_back(Json{{"grade", "9"}, {"learnerCount", count}, {"learnersWithMarks", 6}});
+    odd.push_back(Json{{"grade", "9"}, {"learnerCount", 10}, {"learnersWithMarks", qint64(4294967296)}});
+    const QList<GradeMiniMetric> oddRows = MarksAnalytics::gradeMiniMetrics(odd, 9, 50);
+    ASSERT_EQ(oddRows.size(), 1);
+    EXPECT_EQ(oddRows[0].value, 50);
     const QList<GradeMiniMetric> none = MarksAnalytics::gradeMiniMetrics(Json::array(), 0, 61);
     ASSERT_EQ(none.size(), 1);
     EXPECT_EQ(none[0].grade, "0");

@@ -1,5 +1,7 @@
 #include "models/activities/activity_schedule.h"
 
+#include <limits>
+
 #include "models/record_fields.h"
 #include "utils/formatters.h"
 #include "utils/type_util.h"
@@ -12,6 +14,15 @@ void checkKind(const Json &j, const char *key, bool (*ok)(const Json &), const c
 }
 bool isText(const Json &v) { return v.is_string(); }
 bool isWhole(const Json &v) { return v.is_number_integer(); }
+// A whole number past int's range is refused: cut to int it would name another location.
+int intOf(const Json &v, const char *key) {
+    const bool inRange = v.is_number_unsigned() ? v.get<quint64>() <= quint64(std::numeric_limits<int>::max())
+                                                : v.get<qint64>() >= std::numeric_limits<int>::min() &&
+                                                      v.get<qint64>() <= std::numeric_limits<int>::max();
+    if (!inRange)
+        throw RecordError(std::string("LocationModel: ") + key + " is not a whole number within range");
+    return int(v.get<qint64>());
+}
 } // namespace activity_schedule_detail
 
 const RecordFields<ActivityType> &ActivityType::fields() {
@@ -45,7 +56,7 @@ LocationModel LocationModel::fromJson(const Json &j) {
     checkKind(j, "school_id", isWhole, "a whole number");
     LocationModel l;
     if (const Json &v = TypeUtil::field(j, "loc_id"); !v.is_null())
-        l.locId = int(v.get<qint64>());
+        l.locId = intOf(v, "loc_id");
     if (const Json &v = TypeUtil::field(j, "loc_name"); !v.is_null())
         l.locName = QString::fromStdString(v.get<std::string>());
     return l;

@@ -1,5 +1,7 @@
 #include "models/chat/dnd_settings.h"
 
+#include <limits>
+
 #include "models/record_fields.h"
 #include "utils/type_util.h"
 
@@ -20,6 +22,11 @@ void readDays(const Json &v, DNDSettings &s) {
     for (const Json &item : list) {
         if (!item.is_number_integer())
             throw RecordError("DNDSettings: \"dnd_days\" holds a value that is not a whole number");
+        // Cut to int, a number past its range would name another day (4294967297 as 1).
+        if (item.is_number_unsigned() ? item.get<quint64>() > quint64(std::numeric_limits<int>::max())
+                                      : item.get<qint64>() < std::numeric_limits<int>::min() ||
+                                            item.get<qint64>() > std::numeric_limits<int>::max())
+            throw RecordError("DNDSettings: \"dnd_days\" holds a whole number out of range");
         days.append(int(item.get<qint64>()));
     }
     s.dndDays = days;

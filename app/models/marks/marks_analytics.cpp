@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 #include "utils/type_util.h"
 
@@ -10,6 +12,13 @@ const Json &member(const Json &map, const char *key) { return TypeUtil::field(ma
 QString text(const Json &v) { return v.is_null() ? QString() : TypeUtil::textForm(v); }
 double real(const Json &v) { return TypeUtil::parseDouble(v).value_or(0); }
 int whole(const Json &v) { return v.is_null() ? 0 : TypeUtil::toInt32(v); }
+// Absent, or a whole number an int holds (what whole() reads as it is).
+bool countOrNone(const Json &v) {
+    if (v.is_null())
+        return true;
+    const std::optional<qint64> n = TypeUtil::parseInt(v);
+    return n && *n >= std::numeric_limits<int>::min() && *n <= std::numeric_limits<int>::max();
+}
 const Json &summary(const Json &analytics) { return member(analytics, "summary"); }
 
 // A list of per-term percentages as the reply carries it; empty unless every item is a number.
@@ -174,11 +183,11 @@ QList<GradeMiniMetric> MarksAnalytics::gradeMiniMetrics(const Json &classes, int
             const QString key = text(g.is_null() ? member(c, "Grade") : g);
             if (key.isEmpty())
                 continue;
-            // A count sent but not a number leaves its class out: taken as 0, a class of "n/a"
-            // learners with 6 marked made its grade's coverage read above 100%.
+            // A count sent but not a number (or past int's range) leaves its class out: taken as
+            // 0, a class of "n/a" learners with 6 marked made its grade's coverage read above 100%.
             const Json &learnerCount = member(c, "learnerCount");
             const Json &withMarks = member(c, "learnersWithMarks");
-            if ((!learnerCount.is_null() && !TypeUtil::parseInt(learnerCount)) || (!withMarks.is_null() && !TypeUtil::parseInt(withMarks)))
+            if (!countOrNone(learnerCount) || !countOrNone(withMarks))
                 continue;
             if (!sums.contains(key))
                 order << key;
