@@ -2,6 +2,8 @@
 
 #include <QHash>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <qcoro/qcorofuture.h>
 
@@ -133,7 +135,9 @@ std::optional<CachedDataResult> entryOf(const QByteArray &text, const QDateTime 
         CachedDataResult r;
         if (auto data = entry->find("data"); data != entry->end())
             r.data = std::move(*data);
-        r.ttlMinutes = int(TypeUtil::toInt(TypeUtil::field(*entry, "ttl_minutes")));
+        // Held to int's range rather than cut to its low bits (2^32 + 60 minutes is not an hour).
+        r.ttlMinutes = int(std::clamp<qint64>(TypeUtil::toInt(TypeUtil::field(*entry, "ttl_minutes")),
+                                              std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
         if (const Json &user = TypeUtil::field(*entry, "user_id"); user.is_string())
             r.userId = jsonString(user);
         const qint64 ageMs = cachedAt.msecsTo(now);

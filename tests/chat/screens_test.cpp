@@ -2959,6 +2959,20 @@ TEST_F(ClassChatsScreen, ADoubleClickOpensOneConversation) {
     EXPECT_EQ(backend.count("chat_createDirectChat"), 1);
 }
 
+// A count of duplicates past int's range is none: cut to its low bits, 4294967297 offered to merge
+// one room.
+TEST_F(ClassChatsScreen, ACountOfDuplicatesPastIntsRangeOffersNoMerge) {
+    backend.reply("getLearnerClasses", ok({{"classes", Json::array({klass(44, 2001, 12, true)})}}));
+    ClassChatsTab tab;
+    await(tab.loadClasses());
+    backend.reply("chat_mergeDuplicateRooms", ok({{"data", {{"duplicate_groups_found", qint64(4294967297)}}}}));
+    backend.reply("chat_createDirectChat", refusal("Teacher unavailable"));
+    fireAndForget(tab.chatWithTeacher(tab.learnerClassGroups.get().at(0).classes.at(0)), "teacher");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("chat_createDirectChat").size() == 1; }));
+    EXPECT_EQ(backend.requests("chat_mergeDuplicateRooms").size(), 1);
+    EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+}
+
 TEST_F(ClassChatsScreen, DuplicatesAreMergedWhenTheUserAgrees) {
     backend.reply("getLearnerClasses", ok({{"classes", Json::array({klass(44, 2001, 12, true)})}}));
     ClassChatsTab tab;

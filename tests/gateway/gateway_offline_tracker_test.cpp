@@ -8,6 +8,7 @@
 #include "core/console.h"
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
+#include <limits>
 #include "utils/connectivity_service.h"
 #include "utils/data_cache_manager.h"
 #include "utils/failed_api_tracker.h"
@@ -468,6 +469,27 @@ TEST_F(ConnectivityTest, NetworkLossAndFlag) {
     c.handleNetworkChange({"none"});
     EXPECT_FALSE(c.hasNetwork.get());
     EXPECT_TRUE(await(c.checkConnectivity()));
+}
+
+// A stored time to live past int's range is held at its end, not cut to its low bits: 2^32 + 60
+// minutes is not an hour (an entry read as expired, or one never to expire read as fresh).
+TEST_F(ConnectivityTest, ATimeToLivePastIntsRangeKeepsItsSign) {
+    Clock::setManual(QDateTime(QDate(2026, 12, 17), QTime(9, 0)));
+    const QString cachedAt = Clock::now().addSecs(-90 * 60).toString(Qt::ISODateWithMs);
+    const std::tuple<Json, int, bool> cases[] = {
+        {Json(qint64(4294967296) + 60), std::numeric_limits<int>::max(), false},
+        {Json(-qint64(4294967296) + 120), std::numeric_limits<int>::min(), true},
+        {Json(1e300), std::numeric_limits<int>::max(), false},
+        {Json(60), 60, true},
+    };
+    for (const auto &[ttl, held, expired] : cases) {
+        Json entry{{"data", Json::array({1})}, {"cached_at", cachedAt}, {"ttl_minutes", ttl}, {"school_id", "77"}};
+        KvStore::instance().setString("ttl_case", dumpJsonText(entry));
+        const auto r = DataCacheManager::getCachedData("ttl_case");
+        ASSERT_TRUE(r) << ttl.dump();
+        EXPECT_EQ(r->ttlMinutes, held) << ttl.dump();
+        EXPECT_EQ(r->isExpired, expired) << ttl.dump();
+    }
 }
 
 TEST_F(ConnectivityTest, CacheAgesAndWarnings) {

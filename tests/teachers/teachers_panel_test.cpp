@@ -101,14 +101,16 @@ TEST_F(TeachersPanelTest, PublishedItemsFollowTypeAndRules) {
     EXPECT_TRUE(TeachersPanel::itemsForType(3, 2).isEmpty());
 
     auto &rules = Di::putPermanent<PanelConfigController>();
-    rules.configList.set({Json{{"role_id", "2"}, {"item_type", "ChatMessages"}, {"is_visible", "0"}}});
+    rules.configList.set({Json{{"role_id", "2"}, {"item_type", "ChatMessages"}, {"is_visible", "0"}},
+                          Json{{"role_id", "0"}, {"item_type", "ChatMessages"}, {"is_visible", "0"}}});
     EXPECT_EQ(names(TeachersPanel::itemsForType(0, 2)).value(0), "BooksOut");
     EXPECT_EQ(names(TeachersPanel::itemsForType(0, 1)).value(0), "ChatMessages"); // role 1 sees everything
 
     // A teacher with another role at the school ("4,2") has the teachers' rules; with the
-    // administrator among the roles ("2,1"), every item.
+    // administrator among the roles ("2,1"), every item. A role past int's range is no role, not
+    // its low bits (4294967297 was read as the administrator's 1).
     auto &misc = Di::find<MiscellaneousController>();
-    for (auto [role, first] : {std::pair{"4,2", "BooksOut"}, std::pair{"2,1", "ChatMessages"}}) {
+    for (auto [role, first] : {std::pair{"4,2", "BooksOut"}, std::pair{"2,1", "ChatMessages"}, std::pair{"4294967297", "BooksOut"}}) {
         channels->selectedChannel.set(ChannelsModel::fromJson(school("501", role)));
         misc.selectedTab.set(0);
         TeachersPanel::onTypeChange();

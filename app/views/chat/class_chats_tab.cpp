@@ -413,7 +413,7 @@ QCoro::Task<> ClassChatsTab::chatWithTeacher(LearnerClassModel c) {
         int duplicates = 0;
         if (dryRun && dryRun->value("success", Json()) == Json(true)) {
             const Json found = TypeUtil::field(dryRun->value("data", Json()), "duplicate_groups_found");
-            duplicates = found.is_number() ? int(TypeUtil::toInt(found)) : 0;
+            duplicates = found.is_number() ? TypeUtil::toInt32(found) : 0; // 0 past int's range, not its low bits
         }
         if (duplicates > 0) {
             m_busy.close();

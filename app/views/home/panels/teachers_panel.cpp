@@ -68,7 +68,8 @@ int roleNumber() {
     if (roles.contains(QStringLiteral("2")))
         return 2;
     const QString r = roles.value(0);
-    return r.isEmpty() ? 0 : int(TypeUtil::toInt(Json(r)));
+    // 0 (no such role) past int's range: its low bits could name a role ("4294967298" as 2).
+    return r.isEmpty() ? 0 : TypeUtil::toInt32(Json(r));
 }
 Json teacherIdJson() {
     const QString id = teacher().id;
