@@ -171,6 +171,9 @@ TEST_F(TimetablePagesTest, PlacingASlotAsksForAChipAndARoomAndMayForceAClash) {
     ASSERT_EQ(page->classChips().size(), 2);
     EXPECT_EQ(page->hintText(), "Tap a chip above to select a class, then tap slots to place it.");
     EXPECT_EQ(page->legendTexts(), (QStringList{"Maths 10A", "Maths 11A", "Break"}));
+    // The chips are shown by a queued call of their row's layout, which a loaded machine may not
+    // have served when the load ends; a chip not shown yet takes no keyboard.
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->classChips()[0]->isVisible(); }));
 
     page->grid()->tapCell(1, 1);
     EXPECT_EQ(toastTexts().last(), "Warning: Tap a class chip above first, then tap a slot");
