@@ -127,11 +127,15 @@ State &state() {
 
 QNetworkAccessManager &client() { return exitSafeClient(state().client); }
 
+// Whole maps the calling thread read out of the store, stored with a copy or copied itself.
+thread_local quint64 t_mapCopies = 0;
+
 // Domain of the application's own logos, and the storage service's download host.
 constexpr const char *kOwnDomain = "quorvale.app";
 constexpr const char *kStorageDownloadHost = "firebasestorage.googleapis.com";
 
 Json readMap(const char *key) {
+    ++t_mapCopies;
     const Json v = KvStore::instance().value(QString::fromLatin1(key));
     return v.is_object() ? v : Json::object();
 }
@@ -250,6 +254,7 @@ bool bringUpToDate(Json &target, const std::vector<std::tuple<std::size_t, std::
 void storeMap(const char *key, HeldMap &held) {
     const QString name = QString::fromLatin1(key);
     if (!held.changesKnown) {
+        ++t_mapCopies;
         KvStore::instance().setValue(name, held.map);
         held.spare.reset();
         held.forgetChanges(true);
@@ -269,12 +274,16 @@ void storeMap(const char *key, HeldMap &held) {
         if (bringUpToDate(*held.spare, changes))
             printed = std::move(held.spare);
     }
-    if (!printed)
+    if (!printed) {
+        ++t_mapCopies;
         printed = std::make_shared<Json>(held.map);
+    }
     held.spare.reset();
     Json back = KvStore::instance().exchangeValue(name, std::move(held.map), printed);
-    if (!bringUpToDate(back, changes))
+    if (!bringUpToDate(back, changes)) {
+        ++t_mapCopies;
         back = *printed; // laid out otherwise: a copy of what was stored
+    }
     held.map = std::move(back);
     held.spare = std::move(printed);
     held.forgetChanges(true);
@@ -629,6 +638,8 @@ void AppImageCache::cleanup() {
         report(QStringLiteral("cache"), QStringLiteral("Error cleaning up cache: ") + QString::fromUtf8(e.what()));
     }
 }
+
+quint64 AppImageCache::mapCopiesOnThisThread() { return app_image_cache_detail::t_mapCopies; }
 
 int AppImageCache::running() { return app_image_cache_detail::state().running; }
 

@@ -56,5 +56,9 @@ public:
 
     // Lookups running now (tests).
     static int running();
+    // Whole address or metadata maps the calling thread read out of the store, stored with a copy
+    // or copied for the store's writer, so far: how a test sees that thousands of entries are
+    // neither read nor copied on the window's thread.
+    static quint64 mapCopiesOnThisThread();
     static void resetForTests();
 };
