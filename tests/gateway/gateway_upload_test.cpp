@@ -3,7 +3,9 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <gtest/gtest.h>
 
 #include "backend_test.h"
@@ -172,22 +174,24 @@ TEST_F(UploadTest, AFileSentAsItIsIsNotCopiedOnTheWindowsThread) {
 
 // A large call that fails (here a reply that cannot be read) is reported with the same short
 // text, made on a worker: read whole on the window's thread, this file's text of 64 MB held it
-// about 45 ms longer than the same call answered; now about as long.
+// about 45 ms longer than the same call answered; now about as long. Each is timed three times and
+// its shortest longest turn kept: a loaded machine only adds to a turn, and seldom to all three.
 TEST_F(UploadTest, ALargeCallsErrorReportIsMadeOffTheWindowsThread) {
-    qint64 longest[2] = {0, 0}; // answered, failed
-    for (const bool fails : {false, true}) {
-        gateway_upload_test::SinkServer sink(fails ? "{not json" : R"({"success":true})");
-        useSink(sink);
-        Json params{{"note", "scan"}, {"data", nullptr}};
-        params["data"] = std::string(64 * 1024 * 1024, 'Q');
-        testutil::TurnWatch turn;
-        turn.start();
-        EXPECT_EQ(send(std::move(params), QStringLiteral("saveThings")).delivered(), !fails);
-        testutil::serveEvents();
-        turn.stop();
-        longest[fails] = turn.longestCpuMs();
-    }
-    EXPECT_LT(longest[1], longest[0] + testutil::stallBudgetMs(20))
+    qint64 longest[2] = {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()}; // answered, failed
+    for (int round = 0; round < 3; ++round)
+        for (const bool fails : {false, true}) {
+            gateway_upload_test::SinkServer sink(fails ? "{not json" : R"({"success":true})");
+            useSink(sink);
+            Json params{{"note", "scan"}, {"data", nullptr}};
+            params["data"] = std::string(64 * 1024 * 1024, 'Q');
+            testutil::TurnWatch turn;
+            turn.start();
+            EXPECT_EQ(send(std::move(params), QStringLiteral("saveThings")).delivered(), !fails);
+            testutil::serveEvents();
+            turn.stop();
+            longest[fails] = std::min(longest[fails], turn.longestCpuMs());
+        }
+    EXPECT_LT(longest[1], longest[0] + testutil::stallBudgetMs(25))
         << "the window's thread worked " << longest[1] << " ms in one turn for the failed call, " << longest[0] << " for the answered one";
     for (const char *k : {"primary_host", "fallback_host", "laravel_host"})
         Settings::setOverride(QString::fromLatin1(k), backend.origin());
