@@ -386,8 +386,10 @@ TEST_F(NavigatorTest, TheControlGivenTheKeyboardInADialogIsScrolledIntoSight) {
         };
         ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0); // taller than its room
         if (how == Opened::ByMouse) {
-            // Opened with the mouse, the dialog shows its top (what it says before its control).
-            QTest::qWait(50); // a scroll to the control would come at once: none came in a few turns
+            // Opened with the mouse, the dialog shows its top (what it says before its control). A
+            // scroll to the control would come from what the dialog's showing posted: none came once
+            // the window has served all of that.
+            testutil::drainEvents();
             EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
         } else {
             EXPECT_TRUE(testutil::waitUntil(inSight)) << "scrolled to " << scroll->verticalScrollBar()->value();

@@ -357,7 +357,9 @@ TEST_F(ImagesTest, LazyImageDecodesOffTheWindowThread) {
     for (int i = 0; i < workers; ++i)
         pool->start([&release] { release.acquire(); });
     LazyLoadImage again(url("/cached.png"));
-    QTest::qWait(150); // the file is read by then
+    // The file is read from the disk cache as the image starts; once the window has served what
+    // the start posted, only a decode on a worker is left.
+    testutil::drainEvents();
     EXPECT_EQ(again.state(), LazyLoadImage::State::Loading);
     release.release(workers);
     ASSERT_TRUE(settled(&again));

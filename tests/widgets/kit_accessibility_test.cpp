@@ -555,7 +555,8 @@ TEST_F(AccessibilityTest, ABusyButtonReadsBusyAndUnavailableAndKeepsTheFocus) {
         EXPECT_TRUE(a->state().disabled);
         EXPECT_FALSE(a->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
         a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QTest::qWait(150); // a press would end after its short animation
+        // A press shows the button down for a short animation and ends in a tap: none is left to come.
+        EXPECT_TRUE(testutil::waitUntil([&] { return !b->isDown(); }));
         EXPECT_EQ(taps, 0);
         EXPECT_TRUE(b->isEnabled());
         EXPECT_TRUE(b->hasFocus());
