@@ -779,7 +779,7 @@ TEST_F(AccountingBooksPagesTest, ACreatePressedAgainWhileItIsOutIsSentOnce) {
         ASSERT_TRUE(dialog);
         auto *submit = find<QAbstractButton>(dialog, k.submit);
         backend.reply(k.action, js(R"({"success":false,"desc":"Refused"})"));
-        backend.delay(k.action, 300);
+        backend.hold(k.action);
         toaster.shown.clear();
         submit->click();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(k.action) == 1; }));
@@ -787,6 +787,7 @@ TEST_F(AccountingBooksPagesTest, ACreatePressedAgainWhileItIsOutIsSentOnce) {
         // Nor do Escape or Cancel close it: it stays to tell how the write ended.
         EXPECT_FALSE(find<QAbstractButton>(dialog, k.cancel)->isEnabled());
         QTest::keyClick(dialog, Qt::Key_Escape);
+        backend.release(k.action);
         ASSERT_TRUE(testutil::waitUntil([&] { return lastSnack() == k.refused; }));
         EXPECT_EQ(backend.count(k.action), 1);
         EXPECT_EQ(KitModal::top<QWidget>(), dialog);
@@ -1755,7 +1756,7 @@ TEST_F(AccountingBooksPagesTest, ReconcileSelectedPressedAgainWhileTheBatchRunsS
         ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
         page.selectAll(true);
         backend.reply("acc_reconcileTransaction", Json{{"success", accepted}});
-        backend.delay("acc_reconcileTransaction", 150);
+        backend.hold("acc_reconcileTransaction"); // out while Reconcile is pressed again
         backend.clearRequests();
         toaster.shown.clear();
         bulk->click();
@@ -1763,6 +1764,7 @@ TEST_F(AccountingBooksPagesTest, ReconcileSelectedPressedAgainWhileTheBatchRunsS
         EXPECT_FALSE(bulk->isEnabled());
         bulk->click();
         fireAndForget(page.reconcileSelected(), QStringLiteral("again"));
+        backend.release("acc_reconcileTransaction");
         ASSERT_TRUE(testutil::waitUntil([&] { return !lastSnack().isEmpty(); }));
         EXPECT_EQ(lastSnack(), accepted ? "2 transactions reconciled" : "0 transactions reconciled");
         ASSERT_TRUE(testutil::settle());

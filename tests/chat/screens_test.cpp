@@ -3433,11 +3433,11 @@ TEST_F(ModerationQueueScreen, ADecisionPressedAgainWhileOneIsOutIsNotSent) {
     ASSERT_EQ(chat->pendingMessages.get().size(), 1);
     const ChatPendingMessageModel m = chat->pendingMessages.get().at(0);
     backend.reply("chat_moderateMessage", refusal("Already decided"));
-    backend.delay("chat_moderateMessage", 300);
     auto *approve = page.findChild<KButton *>("approveButton");
     auto *reject = page.findChild<KButton *>("rejectButton");
     for (const int sent : {1, 2}) {
         toaster.shown.clear();
+        backend.hold("chat_moderateMessage"); // out while it is pressed again
         approve->click();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_moderateMessage") == sent; }));
         EXPECT_TRUE(approve->isBusy());
@@ -3445,6 +3445,7 @@ TEST_F(ModerationQueueScreen, ADecisionPressedAgainWhileOneIsOutIsNotSent) {
         approve->click();
         await(page.rejectMessage(m)); // ends at once: no reason asked, nothing sent
         EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+        backend.release("chat_moderateMessage");
         ASSERT_TRUE(toasted("Error: Failed to approve message. Please try again."));
         EXPECT_EQ(backend.count("chat_moderateMessage"), sent);
         EXPECT_FALSE(approve->isBusy());

@@ -456,13 +456,14 @@ TEST_F(CollectionPagesTest, ReversalDialogKeepsTheReasonOnRefusalAndClosesOnSucc
     EXPECT_TRUE(dialog->confirmButton()->isEnabled());
 
     backend.reply("fees_reversePayment", ok(Json{{"new_balance_due", 1234.5}}));
-    backend.delay("fees_reversePayment", 200);
+    backend.hold("fees_reversePayment"); // out while it is pressed again and Escape is pressed
     dialog->confirmButton()->click();
     EXPECT_FALSE(dialog->confirmButton()->isEnabled());
     dialog->confirmButton()->click(); // ignored while the first runs
     QTest::keyClick(dialog, Qt::Key_Escape); // and it stays to hear the answer
     testutil::drainEvents();
     EXPECT_EQ(KitModal::top<ReversePaymentDialog>(), dialog);
+    backend.release("fees_reversePayment");
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<ReversePaymentDialog>() == nullptr; }));
     EXPECT_EQ(backend.count("fees_reversePayment"), 2);
     EXPECT_TRUE(toastTexts().contains(": Payment reversed. New invoice balance: R 1,234.50"));

@@ -414,7 +414,7 @@ TEST_F(ImportPagesTest, BankStatementLeftWhileTheInvoicesLoadTakesTheirLateFailu
     QPointer<FeesBankImportPage> alive(page);
     ASSERT_NO_FATAL_FAILURE(toReview(*page));
     backend.reply("fees_getFeeReport", Json{{"message", "Server Error"}}, 500);
-    backend.delay("fees_getFeeReport", 200);
+    backend.hold("fees_getFeeReport"); // answered once the page has gone
     page->next();
     ASSERT_TRUE(page->isBusy());
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("fees_getFeeReport") == 1; }));
@@ -422,6 +422,7 @@ TEST_F(ImportPagesTest, BankStatementLeftWhileTheInvoicesLoadTakesTheirLateFailu
     Navigator::instance().back(); // the app bar's arrow; the wizard's own Back waits for the match
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the page goes as the event loop would let it
     ASSERT_FALSE(alive);
+    backend.release("fees_getFeeReport");
     // The failure reaches a page that is gone: nothing is written into it and nothing is shown.
     ASSERT_TRUE(testutil::waitUntil([this] { return consoleHas("Error generating report: "); })) << capture->lines().join("\n").toStdString();
     EXPECT_EQ(Navigator::instance().depth(), depth - 1);

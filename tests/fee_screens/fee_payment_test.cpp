@@ -764,7 +764,7 @@ TEST_F(FeePaymentTest, APaymentStaysBusyUntilTheListAfterItIsRead) {
     for (const StandInReply &reply : {StandInReply::json(Json{{"success", true}, {"message", "Recorded"}}), lost}) {
         page->feeCards()[0]->tap();
         backend.replySequence("payments_initiatePayment", {reply});
-        backend.delay("fees_getInvoices", 400);
+        backend.hold("fees_getInvoices"); // the list after the payment is read while it is tried again
         const int loads = backend.count("fees_getInvoices");
         await(page->proceedToPayment());
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getInvoices") == loads + 1; })) << reply.status;
@@ -774,9 +774,9 @@ TEST_F(FeePaymentTest, APaymentStaysBusyUntilTheListAfterItIsRead) {
         page->amountController()->setText("2775.00");
         await(page->proceedToPayment());
         EXPECT_EQ(backend.count("payments_initiatePayment"), 1) << reply.status;
+        backend.release("fees_getInvoices");
         ASSERT_TRUE(waitIdle(page));
         EXPECT_EQ(page->feeCards().size(), 2);
-        backend.delay("fees_getInvoices", 0);
         backend.clearRequests();
     }
 }

@@ -542,7 +542,7 @@ TEST_F(GatewayReplies, BusyFlagStaysUpUntilTheLastCallEnds) {
     backend.reply("getFast", Json{{"success", true}});
     backend.replyRaw("getBroken", 404, "x", "text/plain");
     backend.reply("getSlow2", Json{{"success", true}});
-    backend.delay("getSlow2", 300);
+    backend.hold("getSlow2"); // out until the others have ended, however long they take
     auto slow = HttpService::instance().send(Json::object(), "getSlow2");
     // Calls that end while the slow one is out: a success, a failed transfer, and a success whose
     // callback throws (which ends on the failure path after the transfer already ended).
@@ -550,6 +550,7 @@ TEST_F(GatewayReplies, BusyFlagStaysUpUntilTheLastCallEnds) {
     await(HttpService::instance().send(Json::object(), "getBroken"));
     await(HttpService::instance().send(Json::object(), "getFast", {}, [](const Json &) { throw std::runtime_error("boom"); }));
     EXPECT_EQ(loadingEvents, (QList<bool>{true, true, true, true})); // raised by each, lowered by none
+    backend.release("getSlow2");
     await(std::move(slow));
     EXPECT_EQ(loadingEvents, (QList<bool>{true, true, true, true, false}));
     loadingEvents.clear();

@@ -1838,7 +1838,7 @@ TEST_F(IdentityPagesTest, ProfileUpdatePressedAgainWhileItIsOutSendsOnce) {
     auto *update = page->findChild<KButton *>("parentUpdate");
     ASSERT_TRUE(update);
     backend.reply("parentSelfUpdate", Json{{"success", false}, {"desc", "Pending review exists"}});
-    backend.delay("parentSelfUpdate", 300);
+    backend.hold("parentSelfUpdate");
     // Enter in the last field presses Update; pressed again while the request is out, nothing more goes.
     QWidget *idNumber = page->parentField(5)->editor();
     idNumber->setFocus();
@@ -1847,6 +1847,7 @@ TEST_F(IdentityPagesTest, ProfileUpdatePressedAgainWhileItIsOutSendsOnce) {
     EXPECT_TRUE(update->isBusy());
     QTest::keyClick(idNumber, Qt::Key_Return);
     fireAndForget(page->update(), "second press");
+    backend.release("parentSelfUpdate");
     ASSERT_TRUE(testutil::waitUntil([&] { return !update->isBusy(); }));
     ASSERT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(backend.count("parentSelfUpdate"), 1);

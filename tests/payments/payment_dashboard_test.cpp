@@ -663,7 +663,7 @@ TEST_F(PaymentDashboardTest, OfflinePaymentShowsTheRefusalAndQueuesNothing) {
 TEST_F(PaymentDashboardTest, PayNowWhileAPaymentIsOutStartsNoSecondOneAndARefusalFreesIt) {
     ParentPaymentDashboard *page = open();
     backend.reply(pd::kTx, pd::parse(R"({"success":false,"desc":"No Ozow"})"));
-    backend.delay(pd::kTx, 400);
+    backend.hold(pd::kTx); // being set up while Pay Now is pressed again
     backend.reply(pd::kProcess, pd::parse(R"({"success":false,"desc":"Declined"})"));
     button(page, "payNow")->handleTap();
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<PaymentConfirmationDialog>() != nullptr; }));
@@ -675,6 +675,7 @@ TEST_F(PaymentDashboardTest, PayNowWhileAPaymentIsOutStartsNoSecondOneAndARefusa
     auto other = page->handlePayment(PaymentInvoiceModel::fromJson(pd::invoice(2, "OVERDUE", "50.00", "2026-04-17")));
     testutil::drainEvents();
     EXPECT_EQ(KitModal::top<PaymentConfirmationDialog>(), nullptr);
+    backend.release(pd::kTx);
     // The refusal is told in a notice and the invoices stay listed; Pay Now starts a payment again.
     ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: Declined"); })) << toastTexts().join("|").toStdString();
     EXPECT_EQ(backend.count(pd::kTx), 1);
@@ -693,13 +694,14 @@ TEST_F(PaymentDashboardTest, PayNowWhileAPaymentIsOutStartsNoSecondOneAndARefusa
 TEST_F(PaymentDashboardTest, AnInvoicePdfIsNotOpenedAfterThePageHasGone) {
     ParentPaymentDashboard *page = open();
     backend.reply("fees_getInvoicePdfUrl", pd::parse(R"({"success":true,"data":{"pdf_url":"https://files.example.test/inv-1.pdf"}})"));
-    backend.delay("fees_getInvoicePdfUrl", 300);
+    backend.hold("fees_getInvoicePdfUrl"); // answered once the page has gone
     auto download = page->handleDownloadPdf(PaymentInvoiceModel::fromJson(pd::invoice(1, "PENDING", "1", "2026-06-01")));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getInvoicePdfUrl") == 1; }));
     QPointer<ParentPaymentDashboard> alive(page);
     Navigator::instance().resetForTests(); // as a sign-out's closing every page
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(alive);
+    backend.release("fees_getInvoicePdfUrl");
     await(std::move(download));
     EXPECT_TRUE(launcher->opened.isEmpty());
 }
