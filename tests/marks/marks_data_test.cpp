@@ -3,6 +3,8 @@
 // and levels, pending marks per term and the save and edit writes with their refusals.
 #include "marks_test_world.h"
 
+#include <functional>
+
 #include "models/marks/mark_rules.h"
 #include "models/marks/marks_capture_state.h"
 #include "services/marks/marks_service.h"
@@ -545,4 +547,59 @@ TEST_F(MarksTest, EditWritesSendTheirFieldsAndRefusalsCarryTheReplyText) {
     backend.reply("addSubjectToVak", Json{{"success", true}});
     EXPECT_TRUE(await(marks->addSubjectToVak(411, "5,6")).ok);
     EXPECT_EQ(sent("addSubjectToVak", "VakID"), "411");
+}
+
+// A typed mark gathers every task's marks into the pending ones (a save sends them all); once they
+// were gathered only the typed task is gathered again. After any other change the pending marks
+// are what gathering every task again gives, in the same order.
+TEST_F(MarksTest, ATypedMarkPendsWhatGatheringEveryTaskGives) {
+    MarksCaptureState state;
+    state.setLearners(classes->gLearnesList.get()); // mark keys S100, T2, 3
+    state.setRows(rows(Json::array({row(1, 7, "Exam", 30, 50), row(2, 8, "Project", 30, 100, "T1", "20", "50", 31),
+                                    row(3, 9, "Test", 20, 50), row(4, 5, "Oral", 20, 50)})));
+    const auto mark = [](const char *learner, const char *criterion, const char *text) {
+        LearnerCriterionData m;
+        m.learnerId = learner;
+        m.criterionId = criterion;
+        m.mark = text;
+        return m;
+    };
+    const auto fill = [&] { state.fillCriterionMarks({mark("S100", "7", "40"), mark("T2", "9", "12"), mark("3", "7", "8")}); };
+    const SubjectCriterionModel exam = state.single()[0], test = state.single()[1], oral = state.single()[2];
+    const SubjectCriterionModel subTask = state.grouped()[0].second[0];
+    const struct Step {
+        const char *name;
+        std::function<void()> before; // what changes before the mark is typed
+        SubjectCriterionModel task;
+        int learner;
+        const char *typed;
+    } steps[] = {
+        {"loaded", fill, exam, 0, "12"},
+        {"another task", [] {}, test, 1, "3"},
+        {"a task with no marks", [] {}, oral, 2, "4"},
+        {"that task empty again", [] {}, oral, 2, ""},
+        {"another term", [&] { state.selectedTerm = 1; }, exam, 0, "20"},
+        {"back to the first term", [&] { state.selectedTerm = 0; }, test, 2, "7"},
+        {"a confirmed save",
+         [&] {
+             const Json criterion = state.pendingCriterionMarks(), subTasks = state.pendingSubTaskMarks(); // as sent
+             state.forgetSaved(criterion, subTasks);
+         },
+         test, 0, "9"},
+        {"read again", fill, exam, 1, "5"},
+        {"a field set", [&] { state.setField(MarksCaptureState::criterionKey(oral, "S100"), "11"); }, exam, 2, "6"},
+        {"a sub-task mark", [&] { state.editSubTaskMark(subTask, 0, "10"); }, test, 1, "1"},
+        {"a task deleted", [&] { state.forgetTask(test); }, exam, 0, "2"},
+        {"nothing pending", [&] { state.clearPending(); }, oral, 1, "3"},
+        {"other learners", [&] { state.setLearners(classes->gLearnesList.get().mid(0, 2)); }, exam, 1, "4"},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        s.before();
+        state.editCriterionMark(s.task, s.learner, QString::fromLatin1(s.typed));
+        MarksCaptureState everyTask = state;
+        everyTask.collectChangedValues();
+        EXPECT_EQ(state.criterionDataString(), everyTask.criterionDataString());
+        EXPECT_FALSE(state.criterionDataString().isEmpty());
+    }
 }

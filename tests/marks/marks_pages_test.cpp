@@ -3926,3 +3926,68 @@ TEST_F(MarksPagesTest, CaptureShowsNoTermsOfTheLastSchoolOrUser) {
         EXPECT_FALSE(page.termLabels().join(", ").contains("Semester")) << page.termLabels().join(", ").toStdString();
     }
 }
+
+// A class of 120 learners with 80 tasks: the load (the tasks, each task's marks, the grid and the
+// cards shown) keeps the window turning, and a keystroke gathers its own task's marks again, not
+// every task's (20 ms at each keystroke before, 1 ms now; the first keystroke gathers them all).
+TEST_F(MarksPagesTest, CaptureOfALargeClassKeepsTheWindowTurning) {
+    const int learners = 120, tasks = 80;
+    QList<LearnersModal> list;
+    for (int l = 0; l < learners; ++l) {
+        LearnersModal m;
+        m.id = QString::number(l + 1);
+        m.samsNr = QStringLiteral("S%1").arg(500 + l);
+        m.toelatingsnommer = QStringLiteral("T%1").arg(l);
+        m.fullName = QStringLiteral("Learner %1").arg(l);
+        list << m;
+    }
+    classes->gLearnesList.set(list);
+    Json rows = Json::array();
+    for (int c = 0; c < tasks; ++c)
+        rows.push_back(criterion(c + 1, 100 + c, "Task", 100.0 / tasks, 50));
+    backend.reply("getSubjectCriteriaV2", ok(rows));
+    backend.replyWith("getMarks", [learners](const StandInRequest &r) {
+        Json marks = Json::array();
+        const int criterion = r.field("criteriaID").toInt();
+        for (int l = 0; l < learners; ++l)
+            if ((l + criterion) % 5) // a few learners without a mark yet
+                marks.push_back(Json{{"LearnerId", QStringLiteral("S%1").arg(500 + l)},
+                                     {"CriterionId", QString::number(criterion)},
+                                     {"Mark", QString::number((l * 7 + criterion) % 51)}});
+        return StandInReply::json(ok(marks));
+    });
+    auto page = std::make_unique<MarksV2Page>();
+    page->resize(1000, 760);
+    page->show();
+    QCoreApplication::processEvents(); // the page built and shown, before its replies
+    testutil::TurnWatch turn;
+    turn.start();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && backend.count("getMarks") == tasks; }, testutil::scaledWaitMs(30000)));
+    testutil::drainEvents();
+    turn.stop();
+    ASSERT_EQ(page->markRowCount(), learners);
+    EXPECT_EQ(page->markText(1), QString::number((7 + 100) % 51));
+    EXPECT_EQ(page->completionText(0), "80%");
+    EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(50)) << "the load held the window " << turn.longestCpuMs() << " ms";
+
+    QLineEdit *field = page->markEditor(2);
+    ASSERT_TRUE(field);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    testutil::drainEvents();
+    qint64 worst = 0;
+    for (int k = 0; k < 12; ++k) {
+        testutil::CpuStopwatch cpu;
+        QTest::keyClick(field, k % 3 == 2 ? Qt::Key_Backspace : Qt::Key(Qt::Key_1 + k % 4));
+        QCoreApplication::processEvents();
+        worst = std::max(worst, cpu.elapsedMs());
+    }
+    EXPECT_LT(worst, testutil::stallBudgetMs(8)) << "a keystroke held the window " << worst << " ms";
+    EXPECT_EQ(page->markText(2), field->text());
+    // Every task is pending, as a save sends them, the typed mark with them.
+    const Json &pending = page->state().pendingCriterionMarks();
+    ASSERT_TRUE(pending.contains("0"));
+    EXPECT_EQ(pending["0"].size(), size_t(tasks));
+    EXPECT_EQ(pending["0"]["100"].value("S502", std::string()), field->text().toStdString());
+}

@@ -60,6 +60,7 @@ bool nonEmptyMap(const Json &j) {
 } // namespace marks_capture_state_detail
 
 void MarksCaptureState::setLearners(const QList<LearnersModal> &learners) {
+    m_gatheredTerm.reset();
     m_learners = learners;
     m_keys.clear();
     for (const LearnersModal &l : learners)
@@ -82,6 +83,7 @@ QString MarksCaptureState::joinedLearnerIds() const {
 }
 
 void MarksCaptureState::setRows(const QList<SubjectCriterionModel> &rows) {
+    m_gatheredTerm.reset();
     const auto split = MarkRules::splitCriteria(rows, true);
     m_grouped = split.grouped;
     m_single = split.single;
@@ -125,6 +127,7 @@ QString MarksCaptureState::subTaskFieldKey(const SubjectCriterionModel &row, con
 }
 
 void MarksCaptureState::fillCriterionMarks(const QList<LearnerCriterionData> &marks) {
+    m_gatheredTerm.reset();
     // Each key is joined in one buffer sized once; a criterion's id is written once, not per learner.
     const auto joined = [](const QString &a, const QString &b) {
         QString key;
@@ -169,6 +172,7 @@ void MarksCaptureState::fillCriterionMarks(const QList<LearnerCriterionData> &ma
 
 void MarksCaptureState::fillSubTaskMarks(const SubjectCriterionModel &subTask, const QList<LearnerMarksAssignment> &marks,
                                          bool onlyEmpty) {
+    m_gatheredTerm.reset();
     QHash<QString, QString> first;
     for (const LearnerMarksAssignment &m : marks)
         if (!first.contains(m.learnerId))
@@ -193,7 +197,13 @@ QString MarksCaptureState::editCriterionMark(const SubjectCriterionModel &row, i
     const QString text = MarkRules::limitCriterionMark(typed, row.criterionScore);
     m_fields.insert(criterionKey(row, m_keys[learner]), text);
     m_typed.insert(criterionKey(row, m_keys[learner]));
-    collectChangedValues();
+    // Every criterion is gathered, as a save sends them all; when nothing else changed since they
+    // last were, only this one can differ (a class of 60 with 40 tasks gathered 2,400 fields at
+    // every keystroke).
+    if (m_gatheredTerm == selectedTerm)
+        collectChangedValues(row);
+    else
+        collectChangedValues();
     return text;
 }
 
@@ -201,6 +211,7 @@ QString MarksCaptureState::editSubTaskMark(const SubjectCriterionModel &subTask,
     if (learner < 0 || learner >= m_keys.size() || subTaskReadOnly(learner))
         return field(subTaskFieldKey(subTask, learner < 0 || learner >= m_keys.size() ? QString() : m_keys[learner]));
     const QString text = MarkRules::limitSubTaskMark(typed, subTask.rawMark);
+    m_gatheredTerm.reset();
     m_fields.insert(subTaskFieldKey(subTask, m_keys[learner]), text);
     m_typed.insert(subTaskFieldKey(subTask, m_keys[learner]));
     collectChangedSubAssignments(subTask);
@@ -227,6 +238,7 @@ void MarksCaptureState::queueMarks(Json &pending, const std::string &term, const
 void MarksCaptureState::collectChangedValues() {
     for (const SubjectCriterionModel &row : m_single)
         collectChangedValues(row);
+    m_gatheredTerm = selectedTerm;
 }
 
 void MarksCaptureState::collectChangedValues(const SubjectCriterionModel &row) {
@@ -304,6 +316,7 @@ void MarksCaptureState::clearPendingSubTaskMarks() {
                     for (const auto &[key, mark] : marks.items())
                         discarded << QLatin1Char('_') + QString::fromStdString(activity) + QLatin1Char('_') + QString::fromStdString(key);
     m_pendingSubTask = Json::object();
+    m_gatheredTerm.reset();
     for (auto it = m_fields.begin(); it != m_fields.end();) {
         const QString &key = it.key();
         const bool drop = std::any_of(discarded.cbegin(), discarded.cend(), [&key](const QString &end) { return key.endsWith(end); });
@@ -314,11 +327,13 @@ void MarksCaptureState::clearPendingSubTaskMarks() {
 }
 
 void MarksCaptureState::clearPending() {
+    m_gatheredTerm.reset();
     m_pendingCriterion = Json::object();
     m_pendingSubTask = Json::object();
     m_typed.clear();
 }
 void MarksCaptureState::forgetTask(const SubjectCriterionModel &task) {
+    m_gatheredTerm.reset();
     const QString id = marks_capture_state_detail::idText(task.criterionId);
     marks_capture_state_detail::eraseId(m_pendingCriterion, id.toStdString());
     const QString prefix = id + QLatin1Char('_'); // the task's fields and its sub-tasks' fields
@@ -338,6 +353,7 @@ void MarksCaptureState::forgetTyped(const QString &ending) {
     m_typed.removeIf([&ending](const QString &key) { return key.endsWith(ending); });
 }
 void MarksCaptureState::forgetSaved(const Json &criterion, const Json &subTask) {
+    m_gatheredTerm.reset();
     // A field saved as typed is the server's again; one typed anew during the save stays typed.
     marks_capture_state_detail::forgetSent(m_pendingCriterion, criterion, [this](const std::string &id, const std::string &key) {
         m_typed.remove(QString::fromStdString(id) + QLatin1Char('_') + QString::fromStdString(key));

@@ -52,7 +52,10 @@ public:
     static QString subTaskFieldKey(const SubjectCriterionModel &row, const QString &markKey);
     QString field(const QString &key) const { return m_fields.value(key); }
     bool hasField(const QString &key) const { return m_fields.contains(key); }
-    void setField(const QString &key, const QString &text) { m_fields.insert(key, text); }
+    void setField(const QString &key, const QString &text) {
+        m_fields.insert(key, text);
+        m_gatheredTerm.reset();
+    }
 
     // Filling from the backend: the criterion marks replace the fields of every single criterion,
     // except marks still pending for the selected term, which stay as typed (within the maximum
@@ -133,4 +136,9 @@ private:
     // the server's (an undo in the mark history is not sent back).
     QSet<QString> m_typed;
     void forgetTyped(const QString &ending); // typed sub-task keys ending so
+    // The term whose pending criterion marks were gathered from every single criterion's fields
+    // and still hold what gathering them again would: a mark typed then gathers only its own
+    // criterion. None once the fields, the criteria, the learners or the pending marks changed
+    // otherwise.
+    std::optional<int> m_gatheredTerm;
 };
