@@ -1054,6 +1054,7 @@ ReplyVerdict HttpService::judgeReply(int status, const QByteArray &body, const Q
             v.list = std::move(read->list);
         return give(K::Unconfirmed, std::move(given));
     }
+    v.valueMissing = !returnedZero;
     return give(K::Unconfirmed, ensureCorrectType(Json::array(), o.kind));
 }
 
@@ -1087,6 +1088,7 @@ GatewayReply HttpService::judge(Call &call, int status, const QByteArray &body, 
     r.status = status;
     r.refusal = v.refusal;
     r.refusedReply = std::move(v.refusedReply);
+    r.valueMissing = v.valueMissing;
     return r;
 }
 

@@ -80,6 +80,10 @@ struct GatewayReply {
     // statusBody (null when it is not JSON) for the few backends that answer a create with 201.
     int status = 0;
     Json statusBody;
+    // An unconfirmed reply map that held no value: no "success", no member under the mapping key
+    // and no "returned" "0" (an error such as {"error": ...} sent with status 200). The value is the
+    // gateway's empty stand-in, which a read must not take for "none".
+    bool valueMissing = false;
     // A failure after which the backend may have acted on the request: it went out in full and no
     // readable reply came (no reply in time, the connection closed before or during the reply, a
     // 200 body that cannot be read), or a proxy answered 502 or 504. False when the request never
@@ -121,6 +125,7 @@ struct ReplyVerdict {
     Json refusedReply;  // refused ones: the whole reply
     std::shared_ptr<const JsonItems> list; // delivered ones: see GatewayReply::list
     Json statusBody;    // a status other than 200: the body read as JSON (null when it is not)
+    bool valueMissing = false; // delivered ones: see GatewayReply::valueMissing
     QString malformed;
     Toast toast = Toast::None;
     QString toastText;

@@ -21,11 +21,22 @@ QCoro::Task<std::optional<QList<BusTripModel>>> BusTrackingService::getCurrentTr
         const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("bus_getCurrentTrips"), o);
         if (!r.delivered())
             co_return std::nullopt;
+        // A body that is not JSON (a proxy's error page) is no answer; the backend's own refusal
+        // says there are no trips.
+        if (r.refused() && r.refusedReply.is_null())
+            co_return std::nullopt;
         if (!r.confirmed() && r.kind != GatewayReply::Kind::Unconfirmed)
             co_return QList<BusTripModel>{};
         const Json &list = r.value.is_object() ? TypeUtil::field(r.value, "data") : r.value;
-        if (list.is_null())
+        if (list.is_null()) {
+            // Without trips only the backend's "success" says there are none: a map without it
+            // ({"error": ...} at status 200) is no answer.
+            if (!r.confirmed()) {
+                Console::line(QStringLiteral("❌ BusTrackingService.getCurrentTrips: the reply has no trips"));
+                co_return std::nullopt;
+            }
             co_return QList<BusTripModel>{};
+        }
         // Trips of another shape (a text, a number, one map) are a reply that cannot be read, not "no buses".
         if (!list.is_array()) {
             Console::line(QStringLiteral("❌ BusTrackingService.getCurrentTrips: the trips are a ") + TypeUtil::typeName(list) +

@@ -54,8 +54,15 @@ std::optional<QList<T>> readMembers(const GatewayReply &r, const char *key, cons
     }
     const Json &list = TypeUtil::field(r.value, key);
     QList<T> out;
-    if (!r.list && list.is_null())
+    if (!r.list && list.is_null()) {
+        // Without the list only the backend's "success" says there are none: a map without it
+        // (an error such as {"error": ...} at status 200) is no answer.
+        if (!r.confirmed()) {
+            Console::line(QStringLiteral("❌ ") + label + QStringLiteral(": the reply has no ") + QString::fromLatin1(key));
+            return std::nullopt;
+        }
         return out;
+    }
     try {
         if (r.list) {
             // Read apart by the gateway (a call made with listApart = key).

@@ -62,6 +62,9 @@ std::variant<Json, QString> outcome(const Operation &op, const GatewayReply &rep
         return failure;
     if (reply.kind == K::Refused && !op.write && op.shape == Shape::List)
         return failure;
+    // A map that held no data ({"error": ...} at status 200) is no answer: its stand-in would list none.
+    if (!op.write && reply.kind == K::Unconfirmed && reply.valueMissing)
+        return failure;
     const Json &value = reply.value;
     // A text body stands in for a refusal as {"success": false, "message": body}; a write does
     // not take it (or any refusal) for its result, and a read does not take it for its map.

@@ -22,6 +22,9 @@ QCoro::Task<AttendanceService::Load> AttendanceService::fetchLearnerAttendance(q
             const QString said = ReplyText::backendText(r);
             throw std::runtime_error(said.isEmpty() ? std::string("the school refused the request") : said.toStdString());
         }
+        // A map that held no records ({"error": ...} at status 200) is no answer, not a learner without any.
+        if (r.valueMissing)
+            throw std::runtime_error("the records sent could not be read");
         Console::line(QStringLiteral("📅 Attendance reply shape: ") + TypeUtil::typeName(r.value));
         // Records sent as text that does not decode are records that could not be read, not none.
         if (r.value.is_string() && !tryParseJson(r.value.get<QString>().toUtf8())) {

@@ -1,0 +1,508 @@
+// The services that handle money, dates, counts and ids on whole odd replies: each action is
+// answered, through the stand-in backend, with a good reply made odd as a whole (a list for a map
+// and back, no body, a body that is not JSON or is cut short, a refusal that carries data, a
+// success without data, a text of a megabyte, 100,000 items, lists nested 10,000 deep,
+// an error at status 200 and a 500 with a JSON body). Every call must end, without a crash; a
+// reply that is no answer must be a failure (never a write said done, nor an empty list said
+// loaded).
+#include <gtest/gtest.h>
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <functional>
+#include <string_view>
+
+#include "chat/chat_test_world.h"
+#include "controllers/chat/chat_controller.h"
+#include "controllers/fee_collections/payments_register_controller.h"
+#include "core/di.h"
+#include "golden.h"
+#include "reply_mutations.h"
+#include "services/busmanagement/bus_tracking_service.h"
+#include "services/chat/chat_service.h"
+#include "services/fees/fees_service.h"
+#include "services/home/attendance_service.h"
+#include "services/marketplace/marketplace_admin_service.h"
+#include "services/marks/marks_service.h"
+#include "services/payments/payment_service.h"
+#include "slow_build.h"
+#include "turn_watch.h"
+#include "utils/money/money.h"
+#include "utils/type_util.h"
+
+namespace whole_reply_test_detail {
+// What a call came to, in the same terms for every service: whether it was taken as an answer,
+// and the ids of the items it gave (a read) in their order.
+struct Outcome {
+    bool ok = false;
+    QStringList ids;
+};
+
+enum class Kind { List, Map, Write };
+
+QString idOf(const Json &item, const char *key) {
+    if (!key || !item.is_object())
+        return QString();
+    const Json &v = TypeUtil::field(item, key);
+    return v.is_null() ? QString() : TypeUtil::textForm(v);
+}
+
+QStringList idsOf(const Json &list, const char *key) {
+    QStringList out;
+    if (list.is_array())
+        for (const Json &item : list)
+            out << idOf(item, key);
+    return out;
+}
+
+// --- the calls ---
+
+QCoro::Task<Outcome> feePayments() {
+    try {
+        const Json list = co_await services::FeesService::instance().getPaymentHistory();
+        co_return Outcome{true, idsOf(list, "payment_id")};
+    } catch (const std::exception &) {
+        co_return Outcome{};
+    }
+}
+
+QCoro::Task<Outcome> feeDashboard() {
+    try {
+        const Json stats = co_await services::FeesService::instance().getFeeDashboardStats();
+        co_return Outcome{stats.is_object(), {}};
+    } catch (const std::exception &) {
+        co_return Outcome{};
+    }
+}
+
+QCoro::Task<Outcome> feeApplyCredit() {
+    try {
+        (void)co_await services::FeesService::instance().applyCredit(4, 501, std::nullopt, Money::fromCents(15000));
+        co_return Outcome{true, {}};
+    } catch (const std::exception &) {
+        co_return Outcome{};
+    }
+}
+
+QCoro::Task<Outcome> paymentInvoices() {
+    const InvoicePageResult r = co_await PaymentService::getInvoices(31, 1, 77);
+    Outcome out{r.success, {}};
+    for (const PaymentInvoiceModel &i : r.invoices)
+        out.ids << (i.invoiceId ? QString::number(*i.invoiceId) : QString());
+    co_return out;
+}
+
+QCoro::Task<Outcome> chatRooms() {
+    const auto rooms = co_await ChatService::getRooms(1001, 501);
+    Outcome out{bool(rooms), {}};
+    if (rooms)
+        for (const ChatRoomModel &r : *rooms)
+            out.ids << QString::number(r.roomId);
+    co_return out;
+}
+
+QCoro::Task<Outcome> chatMessages() {
+    const auto messages = co_await ChatService::getMessages(12, 1001);
+    Outcome out{bool(messages), {}};
+    if (messages)
+        for (const ChatMessageModel &m : *messages)
+            out.ids << QString::number(m.messageId);
+    co_return out;
+}
+
+QCoro::Task<Outcome> chatSend() {
+    ChatSendRequest q;
+    q.roomId = 12;
+    q.senderId = 1001;
+    q.senderType = QStringLiteral("teacher");
+    q.messageText = QStringLiteral("Sports day moves to Friday");
+    const ChatService::Sent sent = co_await ChatService::postMessage(q);
+    co_return Outcome{bool(sent.reply), {}};
+}
+
+QCoro::Task<Outcome> criteria() {
+    const auto rows = co_await MarksService::fetchSubjectCriteria(QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("1"),
+                                                                  QStringLiteral("2027"));
+    Outcome out{bool(rows), {}};
+    if (rows)
+        for (const SubjectCriterionModel &c : *rows)
+            out.ids << (c.id ? QString::number(*c.id) : QString());
+    co_return out;
+}
+
+QCoro::Task<Outcome> marksSave() {
+    const MarksService::MarksSave save = co_await MarksService::saveMarks(QStringLiteral("[{\"LID\":\"7003\",\"Mark\":\"14\"}]"),
+                                                                          QStringLiteral("1002"));
+    co_return Outcome{save.outcome.ok, {}};
+}
+
+QCoro::Task<Outcome> attendance() {
+    const AttendanceService::Load load = co_await AttendanceService::fetchLearnerAttendance(7003, QStringLiteral("502"));
+    Outcome out{load.ok, {}};
+    for (const AttendanceRecord &a : load.records)
+        out.ids << a.date + QLatin1Char(' ') + a.period;
+    co_return out;
+}
+
+QCoro::Task<Outcome> busTrips() {
+    const auto trips = co_await BusTrackingService::getCurrentTrips(502);
+    Outcome out{bool(trips), {}};
+    if (trips)
+        for (const BusTripModel &t : *trips)
+            out.ids << QString::number(t.id);
+    co_return out;
+}
+
+QCoro::Task<Outcome> productCreate() {
+    Json product{{"name", "Sports day ticket"}, {"price", "50.00"}, {"stock_quantity", 200}, {"SID", "502"}};
+    const MarketplaceAdminService::ProductOutcome r = co_await MarketplaceAdminService::createProduct(std::move(product));
+    co_return Outcome{r.ok, {}};
+}
+
+// The controllers that show them: each call is made by a controller just made, which says
+// whether its list was read.
+QCoro::Task<Outcome> registerPayments() {
+    PaymentsRegisterController register_;
+    co_await register_.loadPayments();
+    Outcome out{!register_.paymentsUnread(), {}};
+    for (const FeePayment &p : register_.payments())
+        out.ids << QString::number(p.paymentId);
+    co_return out;
+}
+
+ChatController &freshChat() {
+    Di::remove<ChatController>();
+    return Di::putPermanent<ChatController>();
+}
+
+QCoro::Task<Outcome> chatControllerRooms() {
+    ChatController &chat = freshChat();
+    co_await chat.refreshRooms();
+    ChatController &now = ChatController::to();
+    Outcome out{!now.gRoomsLoadFailed.get(), {}};
+    for (const ChatRoomModel &r : now.gChatRooms.get())
+        out.ids << QString::number(r.roomId);
+    co_return out;
+}
+
+QCoro::Task<Outcome> chatControllerMessages() {
+    ChatController &chat = freshChat();
+    Json room{{"room_id", 12}, {"room_name", "Grade 4A"}, {"room_type", "class"}, {"school_id", 501}};
+    co_await chat.openRoom(ChatRoomModel::fromJson(room));
+    ChatController &now = ChatController::to();
+    now.stopPolling();
+    Outcome out{!now.messagesLoadFailed.get(), {}};
+    for (const ChatMessageModel &m : now.messages.get())
+        out.ids << QString::number(m.messageId);
+    co_return out;
+}
+
+// --- the good replies ---
+
+Json fixture(const char *file) { return testutil::withSampleDates(testutil::readFixture(QString::fromLatin1(file))); }
+
+Json sampleList(const char *file, const char *at, int n) {
+    const Json all = fixture(file).at(Json::json_pointer(at));
+    Json out = Json::array();
+    for (int i = 0; i < n && i < int(all.size()); ++i)
+        out.push_back(all[size_t(i)]);
+    return out;
+}
+
+// Every item of the list at `at` with an id of its own (the recorded replies test the ids' odd forms
+// elsewhere; here a whole reply is made odd).
+Json withIds(Json reply, const char *at, const char *key, int first) {
+    for (Json &item : reply[Json::json_pointer(at)])
+        item[key] = first++;
+    return reply;
+}
+
+Json goodFeePayments() { return withIds(fixture("fees/fee_payments.json"), "/data", "payment_id", 301); }
+Json goodFeeDashboard() {
+    return Json{{"success", true},
+                {"data", {{"total_invoiced", "48250.00"}, {"total_collected", "31200.50"}, {"total_outstanding", "17049.50"},
+                          {"overdue_count", 7}, {"collection_rate", 64.7}}}};
+}
+Json goodApplyCredit() {
+    return Json{{"success", true}, {"data", {{"credit_id", 4}, {"invoice_id", 501}, {"applied", "150.00"}, {"remaining", "0.00"}}}};
+}
+Json goodInvoices() {
+    return withIds(fixture("payments/get_invoices.json"), "/data/invoices", "invoice_id", 501);
+}
+Json goodRooms() { return withIds(fixture("chat/chat_getRooms.json"), "/rooms", "room_id", 12); }
+Json goodMessages() { return withIds(fixture("chat/chat_getMessages.json"), "/messages", "message_id", 7001); }
+Json goodSend() { return Json{{"success", true}, {"message_id", 9001}, {"moderation_status", "approved"}}; }
+Json goodCriteria() {
+    return withIds(Json{{"success", true}, {"data", sampleList("sample_school/marks/marks.json", "/criteria", 3)}}, "/data", "id", 301);
+}
+Json goodMarksSave() { return Json{{"success", true}, {"message", "Marks saved"}}; }
+Json goodAttendance() {
+    Json rows = Json::array();
+    for (int i = 0; i < 3; ++i)
+        rows.push_back(Json{{"Date", "2026-11-0" + std::to_string(i + 2)}, {"SourceTable", "activities"}, {"Status", i == 1 ? 1 : 0},
+                            {"Reason", i == 1 ? "Flu" : ""}, {"Periode", "1"}, {"Day", "Monday"}, {"Name", "Aiden"},
+                            {"Surname", "Molefe"}});
+    return Json{{"success", true}, {"data", rows}};
+}
+Json goodTrips() {
+    return withIds(Json{{"success", true}, {"data", sampleList("sample_school/home/panels.json", "/trips", 2)}}, "/data", "id", 901);
+}
+Json goodProduct() { return Json{{"success", true}, {"data", {{"product_id", 12}}}}; }
+
+struct Case {
+    const char *name;
+    const char *action;
+    Kind kind;
+    Json (*good)();
+    QCoro::Task<Outcome> (*call)();
+    const char *list = nullptr; // JSON pointer of the items in the good reply
+    const char *id = nullptr;   // the items' id key
+    // The backend's refusal ("success" false in its JSON) means there are none (the list is read as
+    // empty then, not failed).
+    bool refusalIsNone = false;
+    // Also sent a list of 100,000 items (a few seconds each: the lists that are summed, or held up to
+    // a limit, and one of each kind of reader).
+    bool longList = false;
+};
+
+const Case cases[] = {
+    {"FeePayments", "fees_getPaymentHistory", Kind::List, goodFeePayments, feePayments, "/data", "payment_id"},
+    {"FeeDashboard", "fees_getFeeDashboardStats", Kind::Map, goodFeeDashboard, feeDashboard, nullptr, nullptr},
+    {"FeeApplyCredit", "fees_applyCredit", Kind::Write, goodApplyCredit, feeApplyCredit},
+    {"PaymentInvoices", "services/payments/getInvoices.php", Kind::List, goodInvoices, paymentInvoices, "/data/invoices",
+     "invoice_id", false, true},
+    {"ChatRooms", "chat_getRooms", Kind::List, goodRooms, chatRooms, "/rooms", "room_id"},
+    {"ChatMessages", "chat_getMessages", Kind::List, goodMessages, chatMessages, "/messages", "message_id"},
+    {"ChatSend", "chat_sendMessage", Kind::Write, goodSend, chatSend},
+    {"Criteria", "getSubjectCriteriaV2", Kind::List, goodCriteria, criteria, "/data", "id", false, true},
+    {"MarksSave", "addMarks", Kind::Write, goodMarksSave, marksSave},
+    {"Attendance", "getLearnerRollCall", Kind::List, goodAttendance, attendance, "/data", nullptr},
+    {"BusTrips", "bus_getCurrentTrips", Kind::List, goodTrips, busTrips, "/data", "id", true, true},
+    {"ProductCreate", "marketplace_admin_createProduct", Kind::Write, goodProduct, productCreate},
+    {"RegisterPaymentsController", "fees_getPaymentHistory", Kind::List, goodFeePayments, registerPayments, "/data", "payment_id",
+     false, true},
+    {"ChatRoomsController", "chat_getRooms", Kind::List, goodRooms, chatControllerRooms, "/rooms", "room_id"},
+    {"ChatMessagesController", "chat_getMessages", Kind::List, goodMessages, chatControllerMessages, "/messages", "message_id",
+     false, true},
+};
+
+// --- the mutations ---
+
+// What a mutated reply must come to.
+enum class Expect {
+    Fails,       // no answer: a failure (a refusal, an error, what cannot be read)
+    FailsOrNone, // a failure, or a read of no items (a write may be done)
+    Survives,    // anything but a crash or a hang; any items read are each held once
+};
+
+struct Mutation {
+    const char *name;
+    StandInReply (*make)(const Case &c, const Json &good);
+    Expect read;  // for a list or map read
+    Expect write; // for a write
+    // The window thread's longest turn while the reply is read, at most (0: not bounded).
+    qint64 stallMs = 0;
+};
+
+Json itemsOf(const Case &c, const Json &good) {
+    return c.list ? good.at(Json::json_pointer(c.list)) : Json();
+}
+Json withItems(const Case &c, Json good, Json items) {
+    if (c.list)
+        good[Json::json_pointer(c.list)] = std::move(items);
+    return good;
+}
+StandInReply raw(const QByteArray &body, const QByteArray &type = "application/json", int status = 200) {
+    StandInReply r;
+    r.status = status;
+    r.body = body;
+    r.contentType = type;
+    return r;
+}
+QByteArray dumped(const Json &j) { return dumpJsonText(j).toUtf8(); }
+
+StandInReply listForMap(const Case &c, const Json &good) {
+    if (c.list) {
+        const Json items = itemsOf(c, good);
+        return StandInReply::json(withItems(c, good, items.empty() ? Json::object() : items[0]));
+    }
+    Json out = good;
+    if (good.contains("data"))
+        out["data"] = Json::array({good["data"]});
+    else
+        out = Json::array({good});
+    return StandInReply::json(out);
+}
+StandInReply emptyJsonBody(const Case &, const Json &) { return raw(QByteArray()); }
+StandInReply emptyTextBody(const Case &, const Json &) { return raw(QByteArray(), "text/html"); }
+StandInReply htmlPage(const Case &, const Json &) {
+    return raw("<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html");
+}
+StandInReply htmlAsJson(const Case &, const Json &) { return raw("<html><body><h1>502 Bad Gateway</h1></body></html>"); }
+StandInReply truncatedJson(const Case &, const Json &good) {
+    const QByteArray all = dumped(good);
+    return raw(all.left(all.size() / 2));
+}
+StandInReply refusedWithData(const Case &, const Json &good) {
+    Json out = good;
+    out["success"] = false;
+    out["message"] = "You do not have access to this school";
+    return StandInReply::json(out);
+}
+StandInReply successAlone(const Case &, const Json &) { return StandInReply::json(Json{{"success", true}}); }
+// The first text of the first item (or of the map) a megabyte long.
+void lengthen(Json &j) {
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (it->is_string() && !TypeUtil::textForm(*it).contains(QLatin1Char('-'))) {
+            *it = std::string(1 << 20, 'x');
+            return;
+        }
+}
+StandInReply megabyteText(const Case &c, const Json &good) {
+    Json out = good;
+    if (c.list) {
+        Json &items = out[Json::json_pointer(c.list)];
+        if (!items.empty())
+            lengthen(items[0]);
+    } else if (out.contains("data") && out["data"].is_object()) {
+        lengthen(out["data"]);
+    } else {
+        lengthen(out);
+    }
+    return StandInReply::json(out);
+}
+StandInReply hundredThousand(const Case &c, const Json &good) {
+    const Json items = itemsOf(c, good);
+    if (items.empty())
+        return StandInReply::json(good);
+    // The items' own fields only, without the lists and maps inside them: what is long is the list.
+    Json lean = Json::object();
+    for (auto it = items[0].begin(); it != items[0].end(); ++it)
+        if (!it->is_structured())
+            lean[it.key()] = *it;
+    Json out = Json::array();
+    for (int i = 0; i < 100000; ++i) {
+        Json item = lean;
+        if (c.id)
+            item[c.id] = 100000 + i;
+        out.push_back(std::move(item));
+    }
+    return StandInReply::json(withItems(c, good, std::move(out)));
+}
+StandInReply nestedDeep(const Case &c, const Json &good) {
+    // Written as text: a tree this deep is not built here.
+    const QByteArray deep = QByteArray(10000, '[') + QByteArray(10000, ']');
+    QByteArray body = dumped(withItems(c, good, Json("@DEEP@")));
+    if (!c.list) {
+        Json out = good;
+        out[good.contains("data") ? "data" : "extra"] = "@DEEP@";
+        body = dumped(out);
+    }
+    body.replace("\"@DEEP@\"", deep);
+    return raw(body);
+}
+StandInReply errorAt200(const Case &, const Json &) {
+    return StandInReply::json(Json{{"error", "Internal server error"}, {"message", "SQLSTATE[HY000]: General error"}});
+}
+StandInReply serverError(const Case &, const Json &good) { return raw(dumped(good), "application/json", 500); }
+
+const Mutation mutations[] = {
+    {"ListForMap", listForMap, Expect::Survives, Expect::Survives},
+    {"EmptyJsonBody", emptyJsonBody, Expect::FailsOrNone, Expect::Fails},
+    {"EmptyTextBody", emptyTextBody, Expect::FailsOrNone, Expect::Fails},
+    {"HtmlPage", htmlPage, Expect::Fails, Expect::Fails},
+    {"HtmlAsJson", htmlAsJson, Expect::Fails, Expect::Fails},
+    {"TruncatedJson", truncatedJson, Expect::Fails, Expect::Fails},
+    {"RefusedWithData", refusedWithData, Expect::Fails, Expect::Fails},
+    {"SuccessWithoutData", successAlone, Expect::FailsOrNone, Expect::Survives},
+    {"MegabyteText", megabyteText, Expect::Survives, Expect::Survives, 100},
+    // The records of a list this long are still read on the window's thread (a second or more in a
+    // Debug build): only that the call ends, each item held once, is checked.
+    {"HundredThousandItems", hundredThousand, Expect::Survives, Expect::Survives},
+    {"NestedTenThousandDeep", nestedDeep, Expect::Survives, Expect::Survives, 100},
+    {"ErrorAtStatus200", errorAt200, Expect::Fails, Expect::Fails},
+    {"JsonAtStatus500", serverError, Expect::Fails, Expect::Fails},
+};
+
+struct Param {
+    const Case *c;
+    const Mutation *m;
+};
+
+std::string paramName(const ::testing::TestParamInfo<Param> &info) {
+    return std::string(info.param.c->name) + "_" + info.param.m->name;
+}
+
+std::vector<Param> allParams() {
+    std::vector<Param> out;
+    for (const Case &c : cases)
+        for (const Mutation &m : mutations)
+            if (m.make != hundredThousand || c.longList)
+                out.push_back({&c, &m});
+    return out;
+}
+} // namespace whole_reply_test_detail
+
+using namespace whole_reply_test_detail;
+
+// The chat's world (a signed-in teacher at a school) serves every service here.
+class WholeReplyTest : public ChatTest, public ::testing::WithParamInterface<Param> {
+protected:
+    void SetUp() override {
+        ChatTest::SetUp();
+        setOnline(true);
+    }
+};
+
+TEST_P(WholeReplyTest, EndsWithoutCrashAndNeverTakesNoAnswerForOne) {
+    const Case &c = *GetParam().c;
+    const Mutation &m = *GetParam().m;
+    const Json good = c.good();
+    ASSERT_FALSE(good.is_null());
+
+    // The good reply first: what the odd one is measured against.
+    backend.reply(QString::fromLatin1(c.action), good);
+    const Outcome base = await(c.call());
+    ASSERT_TRUE(base.ok) << "the good reply does not read";
+    const QStringList goodIds = c.id ? idsOf(itemsOf(c, good), c.id) : base.ids;
+    if (c.id) {
+        ASSERT_EQ(base.ids, goodIds);
+    }
+
+    // Made before the call: the stand-in backend runs on this thread, and its work is not the app's.
+    const StandInReply odd_reply = m.make(c, good);
+    backend.replyWith(QString::fromLatin1(c.action), [&odd_reply](const StandInRequest &) { return odd_reply; });
+    testutil::TurnWatch watch;
+    watch.start();
+    const Outcome odd = await(c.call(), testutil::scaledWaitMs(30000));
+    watch.stop();
+    if (m.stallMs > 0) {
+        EXPECT_LT(watch.longestCpuMs(), testutil::stallBudgetMs(m.stallMs));
+    }
+
+    const Expect expect = c.kind == Kind::Write ? m.write : m.read;
+
+    const bool refusal = std::string_view(m.name) == "RefusedWithData";
+    switch (expect) {
+    case Expect::Fails:
+        if (refusal && c.refusalIsNone) {
+            EXPECT_TRUE(!odd.ok || odd.ids.isEmpty()) << odd.ids.join(QLatin1Char(',')).left(200).toStdString();
+        } else {
+            EXPECT_FALSE(odd.ok) << "taken as an answer, " << odd.ids.size() << " items";
+        }
+        break;
+    case Expect::FailsOrNone:
+        EXPECT_TRUE(!odd.ok || odd.ids.isEmpty()) << odd.ids.size() << " items";
+        break;
+    case Expect::Survives:
+        if (odd.ok && c.id) {
+            const QStringList ids = odd.ids;
+            EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), ids.size()) << "an item held twice";
+        }
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Services, WholeReplyTest, ::testing::ValuesIn(allParams()), paramName);
