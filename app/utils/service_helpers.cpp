@@ -48,3 +48,25 @@ QString ServiceHelpers::unkeyedItem(const Json &value, std::initializer_list<std
     }
     return {};
 }
+
+qsizetype ServiceHelpers::dropRepeatedMaps(Json &list, std::string_view key) {
+    if (!list.is_array())
+        return 0;
+    QSet<QString> seen;
+    Json kept = Json::array();
+    qsizetype dropped = 0;
+    for (Json &item : list) {
+        const auto it = item.is_object() ? item.find(key) : item.end();
+        if (item.is_object() && it != item.end() && !it->is_null()) {
+            const QString id = TypeUtil::textForm(*it);
+            if (seen.contains(id)) {
+                ++dropped;
+                continue;
+            }
+            seen.insert(id);
+        }
+        kept.push_back(std::move(item));
+    }
+    list = std::move(kept);
+    return dropped;
+}

@@ -1,6 +1,7 @@
 #pragma once
 // Ready-made success callbacks and call options for the gateway.
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <algorithm>
 #include <exception>
@@ -147,6 +148,26 @@ std::optional<QList<T>> tryReadSkipping(const Json &value, const QString &label,
     }
     return out;
 }
+
+// A record the reply sends twice is one record: every later one with the id of an earlier one is
+// left out (shown twice, it would be counted and summed twice). Records without an id (0) stay.
+template <class T, class Id>
+void dropRepeated(QList<T> &records, Id idOf) {
+    QSet<qint64> seen;
+    seen.reserve(records.size());
+    records.removeIf([&seen, &idOf](const T &r) {
+        const qint64 id = idOf(r);
+        if (id == 0)
+            return false;
+        if (seen.contains(id))
+            return true;
+        seen.insert(id);
+        return false;
+    });
+}
+// The same for the maps of a list reply, by their `key` (its text form; maps without it stay).
+// Gives how many were left out.
+qsizetype dropRepeatedMaps(Json &list, std::string_view key);
 
 // As tryReadReplyList, but (as with listHandler) one record that cannot be read, or a reply that is
 // no list, gives an empty list.

@@ -1,10 +1,10 @@
 // The services that handle money, dates, counts and ids on whole odd replies: each action is
 // answered, through the stand-in backend, with a good reply made odd as a whole (a list for a map
 // and back, no body, a body that is not JSON or is cut short, a refusal that carries data, a
-// success without data, a text of a megabyte, 100,000 items, lists nested 10,000 deep,
+// success without data, ids twice, a text of a megabyte, 100,000 items, lists nested 10,000 deep,
 // an error at status 200 and a 500 with a JSON body). Every call must end, without a crash; a
 // reply that is no answer must be a failure (never a write said done, nor an empty list said
-// loaded).
+// loaded), and an item the reply sends twice is held once.
 #include <gtest/gtest.h>
 
 #include <QSet>
@@ -294,6 +294,7 @@ const Case cases[] = {
 enum class Expect {
     Fails,       // no answer: a failure (a refusal, an error, what cannot be read)
     FailsOrNone, // a failure, or a read of no items (a write may be done)
+    Reads,       // an answer as good as the good reply's (no item lost, none twice)
     Survives,    // anything but a crash or a hang; any items read are each held once
 };
 
@@ -352,6 +353,15 @@ StandInReply refusedWithData(const Case &, const Json &good) {
     return StandInReply::json(out);
 }
 StandInReply successAlone(const Case &, const Json &) { return StandInReply::json(Json{{"success", true}}); }
+StandInReply twice(const Case &c, const Json &good) {
+    const Json items = itemsOf(c, good);
+    Json out = Json::array();
+    for (const Json &item : items) {
+        out.push_back(item);
+        out.push_back(item);
+    }
+    return StandInReply::json(withItems(c, good, out));
+}
 // The first text of the first item (or of the map) a megabyte long.
 void lengthen(Json &j) {
     for (auto it = j.begin(); it != j.end(); ++it)
@@ -417,6 +427,7 @@ const Mutation mutations[] = {
     {"TruncatedJson", truncatedJson, Expect::Fails, Expect::Fails},
     {"RefusedWithData", refusedWithData, Expect::Fails, Expect::Fails},
     {"SuccessWithoutData", successAlone, Expect::FailsOrNone, Expect::Survives},
+    {"IdsTwice", twice, Expect::Reads, Expect::Survives},
     {"MegabyteText", megabyteText, Expect::Survives, Expect::Survives, 100},
     // The records of a list this long are still read on the window's thread (a second or more in a
     // Debug build): only that the call ends, each item held once, is checked.
@@ -482,7 +493,9 @@ TEST_P(WholeReplyTest, EndsWithoutCrashAndNeverTakesNoAnswerForOne) {
         EXPECT_LT(watch.longestCpuMs(), testutil::stallBudgetMs(m.stallMs));
     }
 
-    const Expect expect = c.kind == Kind::Write ? m.write : m.read;
+    Expect expect = c.kind == Kind::Write ? m.write : m.read;
+    if (expect == Expect::Reads && !c.id)
+        expect = Expect::Survives; // items without ids: two alike may be two
 
     const bool refusal = std::string_view(m.name) == "RefusedWithData";
     switch (expect) {
@@ -495,6 +508,10 @@ TEST_P(WholeReplyTest, EndsWithoutCrashAndNeverTakesNoAnswerForOne) {
         break;
     case Expect::FailsOrNone:
         EXPECT_TRUE(!odd.ok || odd.ids.isEmpty()) << odd.ids.size() << " items";
+        break;
+    case Expect::Reads:
+        EXPECT_TRUE(odd.ok);
+        EXPECT_EQ(odd.ids, base.ids);
         break;
     case Expect::Survives:
         if (odd.ok && c.id) {

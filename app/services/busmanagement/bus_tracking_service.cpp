@@ -45,7 +45,10 @@ QCoro::Task<std::optional<QList<BusTripModel>>> BusTrackingService::getCurrentTr
         }
         // A trip that cannot be read is passed over; trips none of which can be read (numbers,
         // texts) are no answer either.
-        co_return ServiceHelpers::tryReadSkipping<BusTripModel>(list, QStringLiteral("bus_getCurrentTrips"));
+        auto trips = ServiceHelpers::tryReadSkipping<BusTripModel>(list, QStringLiteral("bus_getCurrentTrips"));
+        if (trips)
+            ServiceHelpers::dropRepeated(*trips, [](const BusTripModel &t) { return t.id; });
+        co_return trips;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ BusTrackingService.getCurrentTrips: ") + QString::fromUtf8(e.what()));
     }

@@ -6,6 +6,7 @@
 #include "models/record_fields.h"
 #include "utils/http_service.h"
 #include "utils/network/base64_field.h"
+#include "utils/service_helpers.h"
 #include "utils/type_util.h"
 
 namespace chat_service_detail {
@@ -102,8 +103,11 @@ QCoro::Task<std::optional<QList<ChatRoomModel>>> ChatService::getRooms(int userI
         params["school_id"] = QString::number(*schoolId);
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("chat_getRooms"),
                                                                  chat_service_detail::wholeReply());
-    co_return chat_service_detail::readMembers<ChatRoomModel>(r, "rooms", QStringLiteral("getRooms"),
-                                                              [](const Json &j) { return ChatRoomModel::fromJson(j); });
+    auto rooms = chat_service_detail::readMembers<ChatRoomModel>(r, "rooms", QStringLiteral("getRooms"),
+                                                                 [](const Json &j) { return ChatRoomModel::fromJson(j); });
+    if (rooms)
+        ServiceHelpers::dropRepeated(*rooms, [](const ChatRoomModel &room) { return qint64(room.roomId); });
+    co_return rooms;
 }
 
 QCoro::Task<std::optional<QList<ChatMessageModel>>> ChatService::getMessages(int roomId, int userId,
@@ -122,8 +126,11 @@ QCoro::Task<std::optional<QList<ChatMessageModel>>> ChatService::getMessages(int
                                                                  std::move(options));
     if (r.delivered() && r.value.is_object() && r.value.contains("unread_count"))
         Console::line(QStringLiteral("getMessages unread_count: ") + TypeUtil::textForm(r.value["unread_count"]));
-    co_return chat_service_detail::readMembers<ChatMessageModel>(
+    auto messages = chat_service_detail::readMembers<ChatMessageModel>(
         r, "messages", QStringLiteral("getMessages"), [userId](const Json &j) { return ChatMessageModel::fromJson(j, userId); });
+    if (messages)
+        ServiceHelpers::dropRepeated(*messages, [](const ChatMessageModel &m) { return m.messageId; });
+    co_return messages;
 }
 
 QCoro::Task<std::optional<Json>> ChatService::sendMessage(ChatSendRequest q) {

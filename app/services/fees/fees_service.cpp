@@ -73,6 +73,7 @@ QCoro::Task<Json> FeesService::getFeeDashboardStats() {
 QCoro::Task<Json> FeesService::getPaymentHistory() {
     FeesWire::Operation op{"fees_getPaymentHistory", "Failed to load payment history", "Error getting payment history: ",
                            Shape::List, kRead};
+    op.idKey = "payment_id";
     return run(op, school());
 }
 
@@ -289,9 +290,10 @@ QCoro::Task<Json> FeesService::bulkGenerateStatementPdfs(QString dateFrom, QStri
 }
 
 QCoro::Task<Json> FeesService::getAccountCredits() {
-    return run({"fees_getAccountCredits", "Failed to load account credits", "Fees_getAccountCredits: Exception: ",
-                Shape::List, kRead},
-               sidOnly());
+    FeesWire::Operation op{"fees_getAccountCredits", "Failed to load account credits", "Fees_getAccountCredits: Exception: ",
+                           Shape::List, kRead};
+    op.idKey = "credit_id";
+    return run(op, sidOnly());
 }
 
 QCoro::Task<Json> FeesService::applyCredit(qint64 creditId, qint64 invoiceId, std::optional<QString> notes, Money amount) {

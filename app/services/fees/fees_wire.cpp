@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "services/fees/fees_exception.h"
 #include "utils/gateway/reply_text.h"
+#include "utils/service_helpers.h"
 #include "utils/type_util.h"
 
 namespace fees_wire_detail {
@@ -73,9 +74,16 @@ std::variant<Json, QString> outcome(const Operation &op, const GatewayReply &rep
         return failure;
     switch (op.shape) {
     case Shape::List:
-        if (value.is_array())
-            return value;
-        return invalid;
+        if (!value.is_array())
+            return invalid;
+        if (op.idKey) {
+            Json list = value;
+            if (const qsizetype dropped = ServiceHelpers::dropRepeatedMaps(list, op.idKey); dropped > 0)
+                debug(QString::fromLatin1(op.action) + QStringLiteral(": ") + QString::number(dropped) +
+                      QStringLiteral(" items sent twice left out"));
+            return list;
+        }
+        return value;
     case Shape::Map:
         if (value.is_object() && !textBody)
             return value;

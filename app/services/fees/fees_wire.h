@@ -28,6 +28,7 @@ struct Operation {
     Shape shape;
     bool write;              // a refusal, a text body or a queued answer never counts as done
     bool longJob = false;    // answered only when done, minutes later: the long reply limit
+    const char *idKey = nullptr; // List: the items' id; one sent again with an earlier one's id is left out
 };
 // The result of a reply for the operation, or the message its exception carries. A refused list
 // read is its failure, never an empty list: the screens would show it as "none".

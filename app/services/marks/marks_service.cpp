@@ -6,6 +6,7 @@
 #include "core/console.h"
 #include "core/secret_mask.h"
 #include "utils/gateway/reply_text.h"
+#include "utils/service_helpers.h"
 #include "utils/type_util.h"
 
 namespace marks_service_detail {
@@ -99,7 +100,13 @@ QCoro::Task<std::optional<QList<SubjectCriterionModel>>> MarksService::fetchSubj
                                                                  marks_service_detail::list());
     if (!r.confirmed())
         co_return std::nullopt;
-    co_return readRows<SubjectCriterionModel>(r.value, QStringLiteral("getSubjectCriteriaV2"));
+    auto rows = readRows<SubjectCriterionModel>(r.value, QStringLiteral("getSubjectCriteriaV2"));
+    if (rows)
+        // A row is its id with its sub-task's (a sub-task's rows may carry their criterion's id).
+        ServiceHelpers::dropRepeated(*rows, [](const SubjectCriterionModel &c) {
+            return c.id ? (qint64(*c.id) << 32) | quint32(c.activityId.value_or(0)) : qint64(0);
+        });
+    co_return rows;
 }
 
 QCoro::Task<std::optional<QList<LearnerCriterionData>>> MarksService::fetchMarksFromCreteria(QString subjectId,

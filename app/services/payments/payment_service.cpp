@@ -11,6 +11,7 @@
 #include "utils/gateway/reply_text.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
+#include "utils/service_helpers.h"
 #include "utils/type_util.h"
 
 namespace payment_service_detail {
@@ -110,6 +111,7 @@ QCoro::Task<InvoicePageResult> PaymentService::getInvoices(qint64 userId, int pa
             const Json &list = TypeUtil::field(data, "invoices");
             if (!list.is_null())
                 out.invoices = readList<PaymentInvoiceModel>(list, QStringLiteral("invoices"), OnBadItem::Fail);
+            ServiceHelpers::dropRepeated(out.invoices, [](const PaymentInvoiceModel &i) { return i.invoiceId.value_or(0); });
             const Json &pagination = TypeUtil::field(data, "pagination");
             if (pagination.is_null())
                 out.pagination = defaultPagination(out.invoices.size());
