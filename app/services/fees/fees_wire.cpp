@@ -63,8 +63,9 @@ std::variant<Json, QString> outcome(const Operation &op, const GatewayReply &rep
         return failure;
     if (reply.kind == K::Refused && !op.write && op.shape == Shape::List)
         return failure;
-    // A map that held no data ({"error": ...} at status 200) is no answer: its stand-in would list none.
-    if (!op.write && reply.kind == K::Unconfirmed && reply.valueMissing)
+    // A map that held no data ({"error": ...} at status 200) is no answer: its stand-in would list
+    // none. (A map read takes the stand-in for what it is: an invalid reply.)
+    if (!op.write && op.shape == Shape::List && reply.kind == K::Unconfirmed && reply.valueMissing)
         return failure;
     const Json &value = reply.value;
     // A text body stands in for a refusal as {"success": false, "message": body}; a write does
