@@ -3484,8 +3484,8 @@ TEST_F(SampleBackendTest, TheBooksRecordNothingOnADayTheOfficeIsClosed) {
 TEST_F(SampleBackendTest, AnInvoiceNamesTheMonthItIsDue) {
     int named = 0;
     for (const char *page : {"1", "2", "3"}) {
-        const Json invoices = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, principalSession, {"page", page}, {"limit", "10"},
-                                    {"school_id", "502"}, {"SID", "502"}}).body["data"]["invoices"];
+        const Json invoices = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1003"}, {"token", sessionOf("1003")}, {"page", page},
+                                    {"limit", "10"}, {"school_id", "502"}, {"SID", "502"}}).body["data"]["invoices"];
         for (const Json &i : invoices) {
             const QString notes = i["notes"].get<QString>();
             const QDate due = QDate::fromString(i["due_date"].get<QString>(), Qt::ISODate);
@@ -3659,7 +3659,7 @@ TEST_F(SampleBackendTest, OnlyTheSchoolsParentsHaveInvoicesToPay) {
     };
     const Reader readers[] = {
         {"the primary school's parent", "sample-session-parent-1003", "502", 25},
-        {"the principal, a parent at the primary school", "sample-session-principal-1001", "502", 25},
+        {"the principal, a parent of another family at the primary school", "sample-session-principal-1001", "502", 0},
         {"the principal at the high school", "sample-session-principal-1001", "501", 0},
         {"the parent at the high school", "sample-session-parent-1003", "501", 0},
         {"the primary school's learner", "sample-session-learner-1004", "502", 0},
@@ -3724,15 +3724,17 @@ TEST_F(SampleBackendTest, SchoolFeesPaidAtTheOfficeReachTheFeeBookOnceConfirmed)
 }
 
 TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
-    const Answer first = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, principalSession, {"page", "3"}, {"limit", "10"},
+    // The family's parent (the invoices are the Steyn family's).
+    const QPair<QString, QString> parentSession{"token", sessionOf("1003")};
+    const Answer first = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1003"}, parentSession, {"page", "3"}, {"limit", "10"},
                                {"school_id", "502"}, {"SID", "502"}});
     ASSERT_EQ(first.body["success"], true);
     EXPECT_EQ(first.body["data"]["invoices"].size(), 5u);
     EXPECT_EQ(first.body["data"]["pagination"], Json({{"current_page", 3}, {"total_pages", 3}, {"total_records", 25}}));
-    EXPECT_EQ(first.body["data"]["invoices"][0]["user_id"], 1001);
+    EXPECT_EQ(first.body["data"]["invoices"][0]["user_id"], 1003);
     // They are the signed-in user's, whatever user the request names, and read in a session only.
     const Json named = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, {"page", "1"}, {"limit", "10"},
-                             {"school_id", "502"}, {"SID", "502"}, {"token", sessionOf("1003")}})
+                             {"school_id", "502"}, {"SID", "502"}, parentSession})
                            .body;
     EXPECT_EQ(named["data"]["invoices"][0]["user_id"], 1003);
     const Json unsigned_ = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, {"page", "1"}, {"limit", "10"},
@@ -3740,7 +3742,7 @@ TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
                                .body;
     EXPECT_EQ(unsigned_.value("desc", Json()), "Please sign in again");
     EXPECT_TRUE(unsigned_.value("data", Json::array()).empty());
-    const Json pending = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, principalSession, {"page", "1"}, {"limit", "10"},
+    const Json pending = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1003"}, parentSession, {"page", "1"}, {"limit", "10"},
                                {"school_id", "502"}, {"status", "PENDING"}}).body["data"]["invoices"];
     ASSERT_GE(pending.size(), 2u); // the camp and the tour; this month's tuition too until its due date
     // A card payment of a pending invoice: a page on the sample's own address. Its status checks
@@ -3748,16 +3750,16 @@ TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
     const QString id = QString::number(pending[0]["invoice_id"].get<int>());
     const QString number = QString::fromStdString(pending[0]["invoice_number"].get<std::string>());
     const Answer started = call({{"path", "services/payments/processPayment.php"}, {"invoice_id", id}, {"user_id", "1001"},
-                                 {"amount", "2450.0"}, {"payment_method", "netcash"}, {"SID", "502"}, principalSession});
+                                 {"amount", "2450.0"}, {"payment_method", "netcash"}, {"SID", "502"}, parentSession});
     const QUrl page(QString::fromStdString(started.body["data"]["payment_url"].get<std::string>()));
     EXPECT_TRUE(page.toString().startsWith(origin + "/payment/sample/netcash"));
     const auto check = [&] {
         return finish(nam.get(QNetworkRequest(QUrl(origin + "/api_web/services/payments/checkInvoiceStatus.php?invoice_number=" + number +
-                                                   "&token=" + principalSession.second))))
+                                                   "&token=" + parentSession.second))))
             .body["data"];
     };
     const auto stillPending = [&] {
-        return call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1001"}, principalSession, {"page", "1"}, {"limit", "10"},
+        return call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1003"}, parentSession, {"page", "1"}, {"limit", "10"},
                      {"school_id", "502"}, {"status", "PENDING"}}).body["data"]["invoices"].size();
     };
     for (int i = 0; i < 3; ++i) {

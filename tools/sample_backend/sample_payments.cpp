@@ -105,8 +105,10 @@ std::optional<StandInReply> SamplePayments::answer(const StandInRequest &request
             return StandInReply::json(SampleSupport::refused(QStringLiteral("Please sign in again")));
         // They are a parent's of the school named: anyone else there (a learner, the driver, its
         // staff) or of no school holds none, as the pay actions refuse them.
-        const QString school = request.field(QStringLiteral("school_id")).trimmed();
-        if (!SampleSupport::holdsAnyRole(m_roleHeld, reader, school.isEmpty() ? schoolOf(request) : school, {"3"}))
+        // They are the family's, whose fee book they share: a parent of another family holds none.
+        const QString school = request.field(QStringLiteral("school_id")).trimmed().isEmpty() ? schoolOf(request)
+                                                                                           : request.field(QStringLiteral("school_id")).trimmed();
+        if (!SampleSupport::holdsAnyRole(m_roleHeld, reader, school, {"3"}) || (m_ofTheFamily && !m_ofTheFamily(reader, school)))
             return StandInReply::json(ok(Json{{"invoices", Json::array()},
                                               {"pagination", Json{{"current_page", 1}, {"total_pages", 1}, {"total_records", 0}}}}));
         StandInRequest own = request;

@@ -46,6 +46,9 @@ public:
     // The roles users hold at each school: the pay-at-office payments are listed for, and
     // confirmed by, the school's fee office (its administrators and finance officers).
     void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
+    // Whether a user is a parent of the family the payment dashboard's invoices bill, at a school:
+    // they alone read those invoices there.
+    void useFamily(std::function<bool(const QString &uid, const QString &sid)> ofTheFamily) { m_ofTheFamily = std::move(ofTheFamily); }
     // The keyed addresses its pages are handed out under, shared with the fee books.
     void useLinks(std::shared_ptr<SamplePaymentLinks> links) { m_links = std::move(links); }
     // Told of each school-fees order paid at the office once its school confirms it.
@@ -82,5 +85,6 @@ private:
     Payer m_payer;
     SessionUser m_userOfToken;
     SampleSupport::RoleHeld m_roleHeld;
+    std::function<bool(const QString &uid, const QString &sid)> m_ofTheFamily;
     Confirmed m_confirmed;
 };

@@ -279,6 +279,8 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         m_dashboards.insert(sid, dashboard);
     }
     m_fees = std::make_shared<SampleFees>();
+    if (!m_fees->load(fixturesDir, error)) // before the register, whose families are the others
+        return false;
     m_fees->useSessions([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); });
     m_fees->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
         return channels->holdsRole(uid, sid, roleId);
@@ -466,11 +468,20 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
                 return (SampleSupport::text(t.value("Name", Json())) + QLatin1Char(' ') + SampleSupport::text(t.value("Surname", Json()))).trimmed();
         return QString();
     });
-    if (!m_fees->load(fixturesDir, error))
-        return false;
     // The parent's payment dashboard lists the invoices of the sample parent's family, which are
     // those of the primary school's book.
     m_payments->numberInvoicesIn(m_fees->invoiceBook(QStringLiteral("502")));
+    // Read there by the family's parents only: those whose children its book bills.
+    m_payments->useFamily([this](const QString &uid, const QString &sid) {
+        if (sid != QLatin1String("502") || !m_identity || !m_fees)
+            return false;
+        const QStringList children = m_identity->childrenOf(uid, sid);
+        const Json book = m_fees->invoiceBook(sid);
+        for (const Json &i : book.is_object() ? book.value("invoices", Json::array()) : Json::array())
+            if (const QString lid = SampleSupport::text(i.value("learner_id", Json())); !lid.isEmpty() && children.contains(lid))
+                return true;
+        return false;
+    });
     // What the dashboard lists as paid is in the family's book, so its statements show it too.
     m_fees->addSettled(QStringLiteral("502"), m_payments->paidOutsideBook());
     // An invoice paid online from the dashboard is paid in the family's book (its statement and
