@@ -974,7 +974,9 @@ TEST_F(SampleBackendTest, FeeSchoolOfOneParentKeepsItsWritesForTheRun) {
     EXPECT_EQ(open[0]["amount"], "R 1,450.00"); // last month's tuition, partly paid
     // An online payment is pending, and its invoice still owed, until the gateway confirms it (its
     // page opened); then the invoice is paid, and the payment completed.
-    const int last = open[2]["id"].get<int>(); // this month's tuition
+    const auto tuition = std::find_if(open.begin(), open.end(), [](const Json &i) { return i["amount"] == "R 2,450.00"; });
+    ASSERT_NE(tuition, open.end()); // this month's tuition
+    const int last = (*tuition)["id"].get<int>();
     const auto paymentOf = [&] {
         const Json history = feeCall({{"path", "fees_getPaymentHistory"}, {"SID", "502"}}).body["data"];
         for (const Json &p : history)
@@ -1034,6 +1036,9 @@ TEST_F(SampleBackendTest, EveryPaymentReferenceHasTheBooksOneForm) {
     ASSERT_EQ(online.size(), 1);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^PAY-502-\\d{4,}$")).match(online[0]).hasMatch()) << online[0].toStdString();
 }
+
+bool schoolsOpenOn(QDate day); // below
+bool officeOpenOn(QDate day);  // below
 
 // The fee records of each school tell one story around the day the sample backend runs: the
 // parent's invoices and payments fall in the last year (a "Due 30 Apr 2025" beside this month's
@@ -1119,12 +1124,22 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
         const QRegularExpressionMatch noticeDay = QRegularExpression(QStringLiteral("by the (\\d+)(st|nd|rd|th) of each month"))
                                                       .match(fees["payment_terms"].get<QString>());
         ASSERT_TRUE(noticeDay.hasMatch()) << fees["payment_terms"];
+        // Due on that day, or on the first office day after it when the office is closed then.
+        const auto closedFrom = [](QDate from, QDate to) {
+            for (QDate d = from; d < to; d = d.addDays(1))
+                if (officeOpenOn(d))
+                    return false;
+            return true;
+        };
         for (const Json &i : invoices) {
             const QDate issued = dayOf(i["issue_date"]), due = dayOf(i["due_date"]);
+            EXPECT_TRUE(officeOpenOn(due)) << i["description"] << " " << i["due_date"];
             if (i["description"].get<QString>().startsWith(QStringLiteral("Tuition"))) {
-                EXPECT_EQ(due.day(), noticeDay.captured(1).toInt()) << i["description"];
+                const QDate notice(due.year(), due.month(), noticeDay.captured(1).toInt());
+                EXPECT_TRUE(due >= notice && closedFrom(notice, due)) << i["description"] << " " << i["due_date"];
             } else {
-                EXPECT_LE(issued.daysTo(due), fees["payment_terms_days"].get<int>()) << i["description"];
+                const QDate last = issued.addDays(fees["payment_terms_days"].get<int>());
+                EXPECT_TRUE(due <= last || closedFrom(last, due)) << i["description"] << " " << i["due_date"];
             }
         }
         const Json books = call({{"path", "acc_getSetupStatus"}, {"SID", sid}, adminSessionAt(sid)}).body["data"];
@@ -6540,6 +6555,56 @@ bool schoolsOpenOn(QDate day) {
             return false;
     }
     return true;
+}
+
+// Whether the fee office is open on a day: a school day within one of the four terms (15 January to
+// 27 March, 8 April to 26 June, 14 July to 2 October, 13 October to 9 December).
+bool officeOpenOn(QDate day) {
+    const int md = day.month() * 100 + day.day();
+    const bool inTerm = (md >= 115 && md <= 327) || (md >= 408 && md <= 626) || (md >= 714 && md <= 1002) || (md >= 1013 && md <= 1209);
+    return inTerm && schoolsOpenOn(day);
+}
+
+// A payment plan the office made had its instalments on calendar days from the start it chose: a
+// week, a fortnight or a month apart, on Saturdays and in the year-end break. Each now falls due
+// on the first office day from its day. The family's camp and January's tuition fell due on 8 and
+// 7 January, in the break; a family book's invoice now falls due on an office day too.
+TEST_F(SampleBackendTest, WhatTheFeeOfficeBillsFallsDueOnAnOfficeDay) {
+    const auto dayOf = [](const Json &v) { return QDate::fromString(QString::fromStdString(v.get<std::string>()).left(10), Qt::ISODate); };
+    const auto firstOpenFrom = [](QDate d) {
+        while (!officeOpenOn(d))
+            d = d.addDays(1);
+        return d;
+    };
+    for (const QDate today : {QDate(2027, 1, 3), kASchoolDay, QDate(2027, 12, 12)}) {
+        SCOPED_TRACE(today.toString(Qt::ISODate).toStdString());
+        startOn(today);
+        for (const char *sid : {"501", "502"}) {
+            SCOPED_TRACE(sid);
+            for (const Json &i : call({{"path", "fees_getInvoices"}, {"SID", sid}, familySessionAt(sid)}).body["data"]) {
+                EXPECT_TRUE(officeOpenOn(dayOf(i["due_date"]))) << i["description"] << " due " << i["due_date"];
+                EXPECT_LE(dayOf(i["issue_date"]), dayOf(i["due_date"])) << i["description"];
+            }
+        }
+        // A Saturday start, a week, a fortnight and a month apart.
+        const QDate start = today.addDays(6 - today.dayOfWeek() + 7);
+        for (const char *frequency : {"weekly", "biweekly", "monthly"}) {
+            SCOPED_TRACE(frequency);
+            const Json plan = call({{"path", "fees_createPaymentPlan"}, {"SID", "502"}, primarySession, {"invoice_id", "40000"},
+                                    {"total_amount", "900.0"}, {"number_of_installments", "6"}, {"frequency", frequency},
+                                    {"start_date", start.toString(Qt::ISODate)}, {"notes", ""}})
+                                  .body["data"];
+            ASSERT_EQ(plan["installments"].size(), 6u) << plan.dump();
+            for (int k = 0; k < 6; ++k) {
+                const QDate on = std::string(frequency) == "weekly"     ? start.addDays(7 * k)
+                                 : std::string(frequency) == "biweekly" ? start.addDays(14 * k)
+                                                                        : start.addMonths(k);
+                EXPECT_EQ(dayOf(plan["installments"][size_t(k)]["due_date"]), firstOpenFrom(on)) << k;
+            }
+        }
+        EXPECT_EQ(call({{"path", "fees_createPaymentPlan"}, {"SID", "502"}, primarySession, {"invoice_id", "40000"}, {"total_amount", "900.0"},
+                        {"number_of_installments", "3"}, {"frequency", "monthly"}, {"start_date", "soon"}}).body["success"], false);
+    }
 }
 
 // The sample school year is the year of the school days up to today, in early January the year

@@ -770,11 +770,17 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
         if (n < 2 || n > 12 || !total || total->cents() <= 0)
             return json(refused(QStringLiteral("The plan's figures are not valid")));
         const QDate start = QDate::fromString(r.field("start_date"), Qt::ISODate);
+        if (!start.isValid())
+            return json(refused(QStringLiteral("The plan's start date is not valid")));
         const QString frequency = r.field("frequency");
         Json inst = Json::array();
         const qint64 each = total->cents() / n;
         for (qint64 k = 0; k < n; ++k) {
-            const QDate due = frequency == "weekly" ? start.addDays(7 * k) : frequency == "biweekly" ? start.addDays(14 * k) : start.addMonths(int(k));
+            // Each instalment falls due on an office day: the first from its day at the plan's
+            // frequency, never on a weekend, a holiday or in a break.
+            const QDate due = SampleSupport::schoolDayFrom(frequency == "weekly"     ? start.addDays(7 * k)
+                                                           : frequency == "biweekly" ? start.addDays(14 * k)
+                                                                                     : start.addMonths(int(k)));
             const qint64 cents = k == n - 1 ? total->cents() - each * (n - 1) : each;
             inst.push_back(Json{{"installment_number", k + 1}, {"amount", Money::fromCents(cents).toJson()},
                                 {"due_date", due.toString(Qt::ISODate)}, {"status", "pending"}});

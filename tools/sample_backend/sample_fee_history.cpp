@@ -115,15 +115,14 @@ void SampleFeeHistory::extend(Json &book, QDate today) {
     // school's own range).
     int id = history.value("first_invoice_id", 301);
     int paymentId = history.value("first_payment_id", 401);
-    const Json termsDays = book.value("settings", Json::object()).value("payment_terms_days", Json(30));
-    const int terms = termsDays.is_number_integer() ? termsDays.get<int>() : 30;
     for (int back = 5; back >= 0; --back) {
         const QDate month = QDate(today.year(), today.month(), 1).addMonths(-back);
         const QString title = QStringLiteral("Tuition – ") + english.toString(month, QStringLiteral("MMMM yyyy"));
         const Money paid = back >= 2 ? tuition : back == 1 ? Money::fromRand(1000) : Money();
-        // Billed on the 1st (or the office day the office bills on, before the 7th it is due by).
+        // Billed on the 1st (or the office day the office bills on, before the 7th it is due by),
+        // due on the 7th or, when the office is closed then, on the next office day.
         const QDate issued = billingDay(month, today);
-        book["invoices"].push_back(d::invoice(f, id, title, issued, month.addDays(6), tuition, paid));
+        book["invoices"].push_back(d::invoice(f, id, title, issued, SampleSupport::schoolDayFrom(month.addDays(6)), tuition, paid));
         // Paid on the first office day from the 5th (the 6th last month), never after today.
         if (!paid.isZero()) {
             const QDate paidOn = std::min(SampleSupport::schoolDaysAfter(month.addDays(back == 1 ? 4 : 3), 1), SampleSupport::schoolDaysBefore(today, 0));
@@ -132,12 +131,10 @@ void SampleFeeHistory::extend(Json &book, QDate today) {
         ++id;
         if (back == 1) {
             // Charged on the 15th (or the office day the office charges on, never after today), due on
-            // the 28th: the next office day when the office is closed then, or the last one before it
-            // when the next is past the school's payment terms (in the year-end break).
+            // the 28th: the next office day when the office is closed then (nothing falls due in a
+            // break).
             const QDate fined = d::officeDayFor(month.addDays(14), today);
-            QDate due = SampleSupport::schoolDayFrom(month.addDays(27));
-            if (fined.daysTo(due) > terms)
-                due = std::max(fined, SampleSupport::schoolDaysBefore(month.addDays(27), 0));
+            const QDate due = SampleSupport::schoolDayFrom(month.addDays(27));
             Json fee = d::invoice(f, id++, QStringLiteral("Late payment penalty"), fined, due, Money::fromRand(150), Money());
             book["invoices"].push_back(fee);
         }

@@ -305,8 +305,11 @@ bool SampleFees::load(const QString &fixturesDir, QString *error) {
                 const QDate seeded = QDate::fromString(text(i.value("issue_date", Json())).left(10), Qt::ISODate);
                 const QDate due = QDate::fromString(text(i.value("due_date", Json())).left(10), Qt::ISODate);
                 onAnOfficeDay(i, {"issue_date", "created_at", "updated_at"});
+                // Nothing falls due while the office is closed: a due day it is closed on moves on
+                // to the next office day.
                 if (seeded.isValid() && due.isValid())
-                    i["due_date"] = due.addDays(seeded.daysTo(SampleSupport::schoolDaysBefore(seeded, 0))).toString(Qt::ISODate);
+                    i["due_date"] = SampleSupport::schoolDayFrom(due.addDays(seeded.daysTo(SampleSupport::schoolDaysBefore(seeded, 0))))
+                                        .toString(Qt::ISODate);
             }
         if (b.data.contains("payments"))
             for (Json &p : b.data["payments"])

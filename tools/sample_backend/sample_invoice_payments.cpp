@@ -184,6 +184,12 @@ void SampleInvoicePayments::numberIn(const Json &book) {
     m_paidOutsideBook = Json::array();
     for (Json *inv : unmatched) {
         (*inv)["invoice_number"] = SampleSupport::invoiceNumber(prefix, ++last).toStdString();
+        // Nothing falls due while the office is closed: a due day it is closed on moves on to the
+        // next office day (one owing is overdue only after that).
+        const QDate due = SampleSupport::schoolDayFrom(dueOf(*inv));
+        (*inv)["due_date"] = due.toString(Qt::ISODate).toStdString();
+        if (text(*inv, "status") == QLatin1String("OVERDUE") || text(*inv, "status") == QLatin1String("PENDING"))
+            (*inv)["status"] = due < SampleSupport::today() ? "OVERDUE" : "PENDING";
         if (text(*inv, "status") == QLatin1String("PAID"))
             m_paidOutsideBook.push_back(*inv);
     }

@@ -389,7 +389,8 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         for (Json &i : invoices) {
             const QDate issued = QDate::fromString(SampleSupport::text(i.value("issue_date", Json())).left(10), Qt::ISODate);
             const QDate due = QDate::fromString(SampleSupport::text(i.value("due_date", Json())).left(10), Qt::ISODate);
-            if (issued.isValid() && due.isValid() && due.day() <= 7 && QDate(due.year(), due.month(), 1) > issued)
+            const bool monthly = SampleSupport::text(i.value("description", Json())).startsWith(QLatin1String("Tuition"));
+            if (monthly && issued.isValid() && due.isValid() && QDate(due.year(), due.month(), 1) > issued)
                 i["issue_date"] = QDate(due.year(), due.month(), 1).toString(Qt::ISODate);
         }
         for (const Json &i : m_feeCollections ? m_feeCollections->openInvoices(sid) : Json::array())
