@@ -5461,17 +5461,20 @@ TEST_F(SampleBackendTest, TheMonthsUninvoicedLearnersFollowTheBillingRuns) {
 TEST_F(SampleBackendTest, TheTermsAndYearsUninvoicedLearnersFollowTheirRuns) {
     using Ids = std::set<std::string>;
     // The primary school's monthly run was twenty days before today; its list names learners the
-    // last run left out, the one before it and the one three before it.
+    // last run left out, the one before it and the one three before it, each on the day that run
+    // was made (not so many months before the last run: a run on Christmas Day, or on 25 February
+    // when none was made then).
     const struct {
         QDate today;
-        Ids termBeyondMonth, yearBeyondMonth;
+        Ids termBeyondMonth, yearBeyondMonth, monthHas;
     } cases[] = {
         // Term 4 began after October's run: its one run is November's.
-        {QDate(2026, 11, 25), {}, {"7044", "7047", "7058", "7063", "7074", "7078"}},
-        // February's run is in the term and the year; December's, three runs back, in neither.
-        {QDate(2027, 3, 25), {"7044", "7058", "7074"}, {"7044", "7058", "7074"}},
+        {QDate(2026, 11, 25), {}, {"7044", "7047", "7058", "7063", "7074", "7078"}, {}},
+        // April's run was made on 25 March, before the Easter break, and March's on the 1st: both
+        // this month's. January's, three runs back, was made on 9 December, in neither.
+        {QDate(2027, 3, 25), {}, {}, {"7041", "7044", "7052", "7058", "7069", "7074", "7081"}},
         // No run yet this month: every learner is uninvoiced this month, so in the term and the year too.
-        {QDate(2027, 1, 3), {}, {}},
+        {QDate(2027, 1, 3), {}, {}, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.today.toString(Qt::ISODate).toStdString());
@@ -5496,6 +5499,7 @@ TEST_F(SampleBackendTest, TheTermsAndYearsUninvoicedLearnersFollowTheirRuns) {
         };
         EXPECT_EQ(beyond(term), c.termBeyondMonth);
         EXPECT_EQ(beyond(year), c.yearBeyondMonth);
+        EXPECT_TRUE(std::includes(month.begin(), month.end(), c.monthHas.begin(), c.monthHas.end()));
     }
 }
 

@@ -176,6 +176,24 @@ void onTheRunDays(Json &t, QDate today) {
         t["next_generation_date"] = runOf(month, on.addDays(5)).toString(Qt::ISODate);
     }
 }
+
+// The day a monthly template ran `back` runs before its run on `lastRun`: on its day of that
+// month, moved as its runs are onto an office day. A template that does not run monthly on a day
+// of its own counts whole months back from `lastRun`.
+QDate runBefore(const Json *t, QDate lastRun, int back, QDate today) {
+    const int day = t && t->value("recurrence_day", Json()).is_number_integer() ? (*t)["recurrence_day"].get<int>() : 0;
+    if (back == 0 || day < 1 || day > 31)
+        return lastRun.addMonths(-back);
+    const auto runOf = [day, today](QDate month) {
+        return SampleFeeHistory::billingDay(QDate(month.year(), month.month(), std::min(day, month.daysInMonth())), today);
+    };
+    // The month the last run billed: its run day may fall in the month before (January's, before the break).
+    const QDate lastMonth(lastRun.year(), lastRun.month(), 1);
+    for (const QDate month : {lastMonth.addMonths(1), lastMonth})
+        if (runOf(month) == lastRun)
+            return runOf(month.addMonths(-back));
+    return runOf(lastMonth.addMonths(-back));
+}
 } // namespace sample_billing_detail
 
 bool SampleBilling::load(const QString &fixturesDir, QString *error) {
@@ -204,20 +222,23 @@ bool SampleBilling::load(const QString &fixturesDir, QString *error) {
         for (Json &t : b.data["templates"])
             onTheRunDays(t, today);
         // The school's last billing run: the latest day a template for every grade ran.
+        const Json *lastTemplate = nullptr;
         for (const Json &t : b.data["templates"]) {
             if (namesAGrade(t.value("target_grades", Json())))
                 continue;
             const QDate ran = QDate::fromString(text(t.value("last_generated_at", Json())).left(10), Qt::ISODate);
-            if (ran.isValid() && (!b.lastRun.isValid() || ran > b.lastRun))
+            if (ran.isValid() && (!b.lastRun.isValid() || ran > b.lastRun)) {
                 b.lastRun = ran;
+                lastTemplate = &t;
+            }
         }
         // The runs are monthly: each learner on the list was left out by the run `left_out_runs_back`
-        // runs before the last one and has not been invoiced since; they keep that run's day.
+        // runs before the last one and has not been invoiced since; they keep the day that run ran.
         for (Json &l : b.data["uninvoiced"]) {
             const int back = l.value("left_out_runs_back", Json(0)).is_number_integer() ? l["left_out_runs_back"].get<int>() : 0;
             l.erase("left_out_runs_back");
             if (b.lastRun.isValid())
-                l["left_out_on"] = b.lastRun.addMonths(-std::max(0, back)).toString(Qt::ISODate);
+                l["left_out_on"] = runBefore(lastTemplate, b.lastRun, std::max(0, back), today).toString(Qt::ISODate);
         }
         m_books.insert(text(sid), b);
     }
