@@ -1240,7 +1240,8 @@ TEST_F(SampleBackendTest, ThePrincipalDashboardsFeeFiguresAreTheFeeOfficesBook) 
             families.insert(dumpJson(p["parent_id"]).toStdString());
             if (p["status"] != "reversed")
                 collected += p["amount"].get<double>();
-            if (p["notes"].is_string()) {
+            // The family book's own payments, which the office reads beside the register, say what they paid.
+            if (p["notes"].is_string() && p["parent_id"] != Json(QLatin1String(sid) == QLatin1String("501") ? 4306 : 4002)) {
                 EXPECT_TRUE(month.match(p["notes"].get<QString>()).hasMatch()) << p["notes"];
                 EXPECT_EQ(p["amount"], QLatin1String(sid) == QLatin1String("501") ? 2850.0 : 2450.0) << p["notes"]; // the school's tuition
             }
@@ -3066,12 +3067,12 @@ TEST_F(SampleBackendTest, TheBooksDebtorsAreTheFeeOfficesOpenInvoices) {
             const char *column;
             int from, to;
         } columns[] = {{"current_amount", -1000, 0}, {"days_30", 1, 30}, {"days_60", 31, 60}, {"days_90", 61, 90}, {"days_120_plus", 91, 100000}};
-        std::map<std::string, int> lateness;
+        std::map<std::pair<std::string, qint64>, int> lateness; // (learner, balance) -> days late
         for (const Json &i : ask({{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}}))
-            lateness[i["learner_name"].get<std::string>()] = i["days_overdue"].get<int>();
+            lateness[{i["learner_name"].get<std::string>(), amount(i["balance_due"]).cents()}] = i["days_overdue"].get<int>();
         const Json analysis = ask({{"path", "acc_getAgeAnalysis"}, {"as_at_date", "2025-01-01"}});
         for (const Json &row : analysis["debtors"]) {
-            const int days = lateness[row["learner_name"].get<std::string>()];
+            const int days = lateness[{row["learner_name"].get<std::string>(), amount(row["total_balance"]).cents()}];
             for (const auto &c : columns)
                 EXPECT_EQ(amount(row[c.column]), days >= c.from && days <= c.to ? amount(row["total_balance"]) : Money())
                     << c.column << " " << row.dump();
@@ -3088,6 +3089,120 @@ TEST_F(SampleBackendTest, TheBooksDebtorsAreTheFeeOfficesOpenInvoices) {
         EXPECT_EQ(amount(ask({{"path", "acc_getDebtorsDashboard"}})["summary"]["total_outstanding"]), total(owed) - Money::fromCents(1000));
         EXPECT_EQ(debtors(), owedByLearner());
     }
+}
+
+// The office's Family Accounts read the family fee book (one family, the Steyns' R 7,675 at the
+// primary school) while its Debtors read the invoice register (27 debtors, R 136,032.50): two
+// books. The office now keeps one: every family has its account, owing what its open invoices
+// have due, and Family Accounts, the Debtors, the outstanding report, the fee figures and the
+// office's statement all add up to the same, the family's own Fees page to its account's balance.
+TEST_F(SampleBackendTest, TheFeeOfficeKeepsOneBookOfFamiliesAndTheirInvoices) {
+    const auto cents = [](const Json &v) { return Money::parse(v).value_or(Money()).cents(); };
+    for (const QDate today : {QDate(2027, 1, 3), kASchoolDay}) {
+        startOn(today);
+        for (const char *sid : {"501", "502"}) {
+            SCOPED_TRACE(today.toString(Qt::ISODate).toStdString() + " " + sid);
+            const auto ask = [&](QList<QPair<QString, QString>> f) {
+                f.prepend({"SID", sid});
+                f << adminSessionAt(sid);
+                return call(f).body["data"];
+            };
+            const Json families = ask({{"path", "fees_getFamilyAccounts"}})["families"];
+            const Json open = ask({{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}});
+            ASSERT_GT(families.size(), 1u);
+            ASSERT_FALSE(open.empty());
+            // An invoice is its family's: by the family's id where it names one, else by its parent.
+            std::map<qint64, qint64> owedBy; // family id -> cents its open invoices owe
+            std::set<qint64> ids;
+            std::set<Json> names; // the page names each account's buttons by it
+            for (const Json &f : families) {
+                EXPECT_TRUE(ids.insert(f["family_id"].get<qint64>()).second) << f.dump();
+                EXPECT_TRUE(names.insert(f["account_name"]).second) << f.dump();
+            }
+            qint64 owed = 0;
+            for (const Json &i : open) {
+                const qint64 family = i.contains("family_id") ? i["family_id"].get<qint64>() : i["parent_id"].get<qint64>();
+                EXPECT_TRUE(ids.count(family)) << "an invoice of no family account: " << i.dump();
+                owedBy[family] += cents(i["balance_due"]);
+                owed += cents(i["balance_due"]);
+            }
+            qint64 accounts = 0;
+            for (const Json &f : families) {
+                EXPECT_EQ(cents(f["current_balance"]), owedBy[f["family_id"].get<qint64>()]) << f.dump();
+                accounts += cents(f["current_balance"]);
+            }
+            EXPECT_EQ(accounts, owed);
+            const Json debtors = ask({{"path", "acc_getDebtorsDashboard"}})["summary"];
+            EXPECT_EQ(cents(debtors["total_outstanding"]), accounts);
+            EXPECT_EQ(debtors["total_debtors"], Json(qint64(open.size())));
+            EXPECT_EQ(cents(ask({{"path", "acc_getAgeAnalysis"}, {"as_at_date", "2025-01-01"}})["totals"]["total_balance"]), accounts);
+            EXPECT_EQ(cents(ask({{"path", "fees_getFeeDashboardStats"}})["total_outstanding"]), accounts);
+            const Json statements = ask({{"path", "fees_getStatements"}});
+            ASSERT_FALSE(statements.empty());
+            EXPECT_EQ(cents(statements.back()["closing_balance"]), accounts);
+            // The family's own Fees page owes what its account in the office's book does.
+            const Json own = call({{"path", "fees_getFeeDashboardStats"}, {"SID", sid}, familySessionAt(sid)}).body["data"];
+            const auto family = std::find_if(families.begin(), families.end(),
+                                             [](const Json &f) { return f.value("sage_account_code", Json()).is_string(); });
+            ASSERT_NE(family, families.end());
+            // Its learners are billed in its own book only, not by a family of the register too.
+            EXPECT_EQ(std::count_if(families.begin(), families.end(), [&](const Json &f) { return f["contact_person"] == (*family)["contact_person"]; }), 1);
+            EXPECT_EQ(cents(own["total_outstanding"]), cents((*family)["current_balance"])) << family->dump();
+            EXPECT_GT(cents(own["total_outstanding"]), 0);
+        }
+    }
+}
+
+// A family's account credit (the rest of a payment above what its invoice owed) was kept in its
+// fee book, which no page read: the office's Account Credits listed the register's only. The office
+// now lists it and applies it to the family's invoices, and reverses the family's payments, in
+// the family's own book: its Fees page, its account and the Debtors follow.
+TEST_F(SampleBackendTest, TheFeeOfficeUsesTheFamilysCreditsAndPaymentsInItsBook) {
+    const auto cents = [](const Json &v) { return Money::parse(v).value_or(Money()).cents(); };
+    const QPair<QString, QString> office{"token", sessionOf("1204")};
+    const auto ask = [&](QList<QPair<QString, QString>> f) {
+        f << qMakePair(QStringLiteral("SID"), QStringLiteral("502")) << office;
+        return call(f).body;
+    };
+    const auto owed = [&] { // the family's Fees page, its account and the office's debtors
+        const qint64 own = cents(call({{"path", "fees_getFeeDashboardStats"}, {"SID", "502"}, familySessionAt("502")}).body["data"]["total_outstanding"]);
+        qint64 account = -1;
+        const Json families = ask({{"path", "fees_getFamilyAccounts"}})["data"]["families"];
+        for (const Json &f : families)
+            if (f["contact_person"] == "Lerato Steyn")
+                account = cents(f["current_balance"]);
+        return std::tuple{own, account, cents(ask({{"path", "acc_getDebtorsDashboard"}})["data"]["summary"]["total_outstanding"])};
+    };
+    // R 1,000 paid at the office on the R 850 camp: R 150 is the family's credit.
+    const Json order = call({{"path", "payments_initiatePayment"}, {"SID", "502"}, {"UID", "1003"}, {"purchase_type", "school_fees"},
+                             {"total_amount", "1000.00"}, {"invoice_id", "103"}, {"payment_method", "manual"}, familySessionAt("502")}).body;
+    const QString number = QString::fromStdString(order["data"].value("invoice_number", std::string()));
+    ASSERT_TRUE(number.startsWith("MAN-")) << order.dump();
+    ASSERT_EQ(ask({{"path", "payments_confirmManualPayment"}, {"invoice_id", number.mid(4)}})["data"]["success"], true);
+    const Json credits = ask({{"path", "fees_getAccountCredits"}})["data"];
+    const auto credit = std::find_if(credits.begin(), credits.end(), [](const Json &c) { return c["parent_id"] == 4002; });
+    ASSERT_NE(credit, credits.end()) << credits.dump();
+    EXPECT_EQ(cents((*credit)["balance"]), 15000);
+    EXPECT_EQ((*credit)["parent_name"], "Lerato Steyn");
+
+    const auto [own, account, debtors] = owed();
+    EXPECT_EQ(own, account);
+    const QString creditId = QString::fromUtf8(dumpJson((*credit)["credit_id"]));
+    const Json applied = ask({{"path", "fees_applyCredit"}, {"credit_id", creditId}, {"invoice_id", "102"}, {"amount", "100.00"}});
+    ASSERT_EQ(applied["success"], true) << applied.dump();
+    EXPECT_EQ(owed(), std::tuple(own - 10000, account - 10000, debtors - 10000));
+    EXPECT_EQ(ask({{"path", "fees_applyCredit"}, {"credit_id", creditId}, {"invoice_id", "102"}, {"amount", "60.00"}})["success"], false);
+    const Json left = ask({{"path", "fees_getAccountCredits"}})["data"];
+    for (const Json &c : left)
+        if (c["credit_id"] == (*credit)["credit_id"]) {
+            EXPECT_EQ(cents(c["balance"]), 5000);
+        }
+
+    // The tour's R 1,500 deposit reversed at the office: the tour owes it again.
+    const Json reversed = ask({{"path", "fees_reversePayment"}, {"payment_id", "202"}, {"reason", "Card charged back"}});
+    ASSERT_EQ(reversed["success"], true) << reversed.dump();
+    EXPECT_EQ(owed(), std::tuple(own + 140000, account + 140000, debtors + 140000));
+    EXPECT_EQ(ask({{"path", "fees_reversePayment"}, {"payment_id", "202"}, {"reason", "Again"}})["success"], false);
 }
 
 // Each school keeps its own ledger, whose Debtors Control owes what the school's open invoices
@@ -10510,10 +10625,19 @@ TEST_F(SampleBackendTest, PaymentCreditAndCaseIdsAreEachSchoolsOwn) {
             out.insert(p.value("payment_id", qint64(0)));
         return out;
     };
+    // The office reads the family's book beside its register: a family payment it lists is that
+    // payment, at its own school only, and no payment of the register has its id.
     const std::set<qint64> family = familyPayments();
     ASSERT_FALSE(family.empty());
     for (const qint64 id : family)
-        EXPECT_FALSE(ids["payment"]["501"].contains(id) || ids["payment"]["502"].contains(id)) << "family payment " << id;
+        EXPECT_FALSE(ids["payment"]["501"].contains(id)) << "family payment " << id;
+    const Json officeHistory = staffCall({{"path", "fees_getPaymentHistory"}, {"SID", "502"}}).body["data"];
+    for (const Json &p : feeCall({{"path", "fees_getPaymentHistory"}, {"SID", "502"}}).body["data"]) {
+        const auto same = std::find_if(officeHistory.begin(), officeHistory.end(), [&p](const Json &o) { return o["payment_id"] == p["payment_id"]; });
+        ASSERT_NE(same, officeHistory.end()) << p.dump();
+        EXPECT_EQ((*same)["invoice_id"], p["invoice_id"]) << p.dump();
+        EXPECT_EQ((*same)["amount"], p["amount"]) << p.dump();
+    }
     for (const auto &[kind, bySchool] : ids) {
         std::vector<qint64> both;
         std::set_intersection(bySchool.at("501").begin(), bySchool.at("501").end(), bySchool.at("502").begin(), bySchool.at("502").end(),

@@ -53,12 +53,13 @@ protected:
 using namespace sample_office_test;
 
 TEST_F(SampleOfficeTest, TheOfficeSeesTheRegisterAndAParentKeepsItsBook) {
-    const Json office = call(kOffice, {{"path", "fees_getPaymentHistory"}});
-    ASSERT_TRUE(office["data"].is_array());
-    EXPECT_EQ(office["data"].size(), 320u);
     const Json parent = call(kParent, {{"path", "fees_getPaymentHistory"}});
     ASSERT_TRUE(parent["data"].is_array());
     EXPECT_LT(parent["data"].size(), 50u);
+    // The office reads the register's 320 payments with the family's book beside them.
+    const Json office = call(kOffice, {{"path", "fees_getPaymentHistory"}});
+    ASSERT_TRUE(office["data"].is_array());
+    EXPECT_EQ(office["data"].size(), 320u + parent["data"].size());
     const Json overdue = call(kOffice, {{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}});
     EXPECT_GT(overdue["data"].size(), 20u);
     // The primary school's debtors are in its grades (they were the high school's Grade 8 to 12).

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QHash>
 #include <QLocale>
+#include <QMap>
 
 #include "sample_fee_history.h"
 #include "sample_fees.h"
@@ -449,6 +450,89 @@ void SampleFeeCollections::useInvoicePrefix(const QString &sid, const QString &p
         renumber(c, "source_invoice_number");
 }
 
+Json SampleFeeCollections::openOf(const Json &book) {
+    Json out = Json::array();
+    for (const Json &i : book.value("invoices", Json::array()))
+        if (Money::read(i.value("balance_due", Json())).cents() > 0)
+            out.push_back(i);
+    return out;
+}
+
+Json SampleFeeCollections::joined(const QString &sid, const Json &d) const {
+    Json book = d;
+    const Json family = m_familyBookOf ? m_familyBookOf(sid) : Json();
+    if (!family.is_object())
+        return book;
+    for (const char *list : {"invoices", "payments", "learners", "credits"})
+        for (const Json &row : family.value(list, Json::array()))
+            book[list].push_back(row);
+    // Newest payments first, as the register lists them.
+    std::stable_sort(book["payments"].begin(), book["payments"].end(), [](const Json &a, const Json &b) {
+        return SampleSupport::text(a.value("payment_date", Json())) > SampleSupport::text(b.value("payment_date", Json()));
+    });
+    return book;
+}
+
+Json SampleFeeCollections::officeOpenInvoices(const QString &sid) const {
+    const auto it = m_books.constFind(sid);
+    return it == m_books.cend() ? Json::array() : openOf(joined(sid, it->data));
+}
+
+Json SampleFeeCollections::familyAccounts(const QString &sid) const {
+    using SampleSupport::text;
+    Json out = Json::array();
+    const auto it = m_books.constFind(sid);
+    if (it == m_books.cend())
+        return out;
+    const Json &d = it->data;
+    // One account per family of the register, in the order of its parent ids, owing what its
+    // open invoices still have due.
+    QMap<qint64, Json> byParent;
+    for (const Json &l : d["learners"]) {
+        const qint64 parent = l.value("parent_id", 0LL);
+        Json &f = byParent[parent];
+        if (f.is_null()) {
+            const QString name = text(l.value("parent_name", Json()));
+            const QString learner = text(l.value("learner_name", Json()));
+            f = Json{{"family_id", parent},
+                     {"account_code", QStringLiteral("F-%1").arg(parent)},
+                     {"account_name", learner.mid(learner.indexOf(QLatin1Char(' ')) + 1)},
+                     {"contact_person", name},
+                     {"email", ""},
+                     {"phone", ""},
+                     {"address", Json{{"line1", ""}, {"line2", ""}, {"city", ""}, {"postal_code", ""}}},
+                     {"current_balance", 0.0},
+                     {"sage_account_code", nullptr},
+                     {"member_count", 0},
+                     {"status", "active"},
+                     {"notes", nullptr}};
+        }
+        f["member_count"] = f["member_count"].get<int>() + 1;
+    }
+    for (const Json &i : openOf(d)) {
+        const auto f = byParent.find(i.value("parent_id", 0LL));
+        if (f != byParent.end())
+            (*f)["current_balance"] = (Money::read((*f)["current_balance"]) + Money::read(i["balance_due"])).toJson();
+    }
+    // Each account under a name of its own (the page names its buttons by it): a surname two
+    // families share is told apart by the contact's name, and then by the account's code.
+    QHash<QString, int> uses;
+    for (const Json &f : byParent)
+        ++uses[text(f["account_name"])];
+    for (Json &f : byParent)
+        if (uses.value(text(f["account_name"])) > 1)
+            f["account_name"] = f["contact_person"];
+    uses.clear();
+    for (const Json &f : byParent)
+        ++uses[text(f["account_name"])];
+    for (Json &f : byParent) {
+        if (uses.value(text(f["account_name"])) > 1)
+            f["account_name"] = text(f["account_name"]) + QLatin1Char(' ') + text(f["account_code"]);
+        out.push_back(f);
+    }
+    return out;
+}
+
 Json SampleFeeCollections::openInvoices(const QString &sid) const {
     Json out = Json::array();
     const auto it = m_books.constFind(sid);
@@ -614,13 +698,15 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
     // The Pay School Fees page beside the office's Fees page: the school's open invoices, which
     // the stats' outstanding total and the office's statement add up, each under the name that
     // statement gives it.
+    // The office reads one book: the register with the family's own fee book beside it.
+    const Json book = joined(r.field(QStringLiteral("SID")), d);
     if (a == "fees_getInvoices") {
-        Json book{{"invoices", Json::array()}};
-        for (Json i : openInvoices(r.field(QStringLiteral("SID")))) {
+        Json items{{"invoices", Json::array()}};
+        for (Json i : openOf(book)) {
             i["description"] = QStringLiteral("School fees: ") + SampleSupport::text(i.value("learner_name", Json()));
-            book["invoices"].push_back(i);
+            items["invoices"].push_back(i);
         }
-        return json(ok(SampleFeeHistory::openItems(book, r.field("status"))));
+        return json(ok(SampleFeeHistory::openItems(items, r.field("status"))));
     }
     // A payment the office starts online there on one of those invoices: it waits for the
     // gateway's confirmation (confirmOnline), and the invoice owes what it owed until then. Another
@@ -646,23 +732,23 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
         return json(Json{{"success", true}, {"code", 200}, {"data", Json{{"payment_url", url}}}});
     }
     if (a == "fees_getPaymentHistory")
-        return json(ok(d["payments"]));
+        return json(ok(book["payments"]));
     // The one stats reply answers the fees hub and the office's own Fees page alike, so that
     // page's statement is the school's account too, not one family's beside the school's total.
     if (a == "fees_getStatements")
-        return json(ok(officeStatements(d)));
+        return json(ok(officeStatements(book)));
     // The fees hub's totals over the same register the office's lists show.
     if (a == "fees_getFeeDashboardStats") {
-        Json book = d;
-        book["structures"] = m_structuresOf ? m_structuresOf(r.field(QStringLiteral("SID"))) : Json::array();
-        return json(ok(SampleFees::dashboardStats(book)));
+        Json withStructures = book;
+        withStructures["structures"] = m_structuresOf ? m_structuresOf(r.field(QStringLiteral("SID"))) : Json::array();
+        return json(ok(SampleFees::dashboardStats(withStructures)));
     }
     // The principal dashboard's fee figures, opened: the learners behind a figure, from the same book.
     if (a == "getFeeDetails") {
         const QString category = r.field("category");
         const QString grade = category.startsWith(QLatin1String("grade_")) ? category.mid(6) : QString();
         Json rows = Json::array();
-        for (Json f : SampleFees::standing(d)) {
+        for (Json f : SampleFees::standing(book)) {
             const std::string status = f["status"].get<std::string>();
             const bool owing = status != "paid";
             const bool wanted = category == "expected" || (category == "collected" && Money::read(f["amount_paid"]).cents() > 0) ||
@@ -677,19 +763,19 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
     }
     // What is still owed: an invoice paid in full (at the office, or by a credit) is no debt.
     if (a == "fees_getFeeReport" && r.field("report_type") == "outstanding")
-        return json(ok(openInvoices(r.field(QStringLiteral("SID")))));
+        return json(ok(openOf(book)));
     // The payments and summary reports read the same register: its payments in the dates asked
     // for, and what they brought in, tuition and other fees.
     if (a == "fees_getFeeReport" && (r.field("report_type") == "payments" || r.field("report_type") == "summary")) {
         static const QHash<QString, QString> methods = {{"eft", "EFT"}, {"card", "Card"}, {"netcash", "Netcash"}, {"cash", "Cash"},
                                                         {"debit_order", "Debit order"}};
         QHash<qint64, QString> learnerOf;
-        for (const Json &l : d["learners"])
+        for (const Json &l : book["learners"])
             learnerOf.insert(l.value("parent_id", 0LL), SampleSupport::text(l.value("learner_name", Json())));
         const QString from = r.field("start_date"), to = r.field("end_date");
         Json rows = Json::array();
         Money tuition, other;
-        for (const Json &p : d["payments"]) {
+        for (const Json &p : book["payments"]) {
             const QString day = SampleSupport::text(p.value("payment_date", Json()));
             if (p.value("status", std::string()) == "reversed" || (!from.isEmpty() && day < from) || (!to.isEmpty() && day > to))
                 continue;
@@ -709,7 +795,12 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
                                     Json{{"category", "Other fees"}, {"amount", other.toJson()}, {"percentage", share(other)}}})));
     }
     if (a == "fees_getAccountCredits")
-        return json(ok(d["credits"]));
+        return json(ok(book["credits"]));
+    // A payment or credit of the family's book is that book's to reverse or apply.
+    if ((a == "fees_reversePayment" && !findById(d["payments"], "payment_id", r.field("payment_id").toLongLong())) ||
+        (a == "fees_applyCredit" && !findById(d["credits"], "credit_id", r.field("credit_id").toLongLong())))
+        if (const std::optional<Json> done = m_familyWrite ? m_familyWrite(r) : std::nullopt)
+            return json(*done);
     if (a == "fees_reversePayment") {
         Json *p = findById(d["payments"], "payment_id", r.field("payment_id").toLongLong());
         if (!p)

@@ -23,8 +23,21 @@ public:
     // `classListOf`: a school's learners as its class lists have them, whom the families' learners
     // are (made-up names when it gives none).
     bool load(const QString &fixturesDir, QString *error, const std::function<Json(const QString &sid)> &classListOf = {});
-    // The school's invoices that still owe something, as the office's lists show them now.
+    // The register's own invoices that still owe something.
     Json openInvoices(const QString &sid) const;
+    // The invoices the school's fee office has owing: the register's and the family fee book's
+    // (useFamilyBook), as the office's lists and the books' debtors show them.
+    Json officeOpenInvoices(const QString &sid) const;
+    // The register's families as family accounts (the family accounts page's rows), each owing
+    // what its open invoices of the register have due; its id is the family's parent id.
+    Json familyAccounts(const QString &sid) const;
+    // The school's family fee book ({invoices, payments, credits, learners}, read as the register's rows),
+    // which the office reads beside the register: its lists, statement, figures and reports are
+    // of both.
+    void useFamilyBook(std::function<Json(const QString &sid)> bookOf) { m_familyBookOf = std::move(bookOf); }
+    // The office's reversal of a payment, or use of a credit, that the family's book holds (none
+    // when it holds no such payment or credit), as SampleFees::officeWrite.
+    void useFamilyWrites(std::function<std::optional<Json>(const StandInRequest &)> write) { m_familyWrite = std::move(write); }
     std::optional<StandInReply> answer(const StandInRequest &request);
     // An invoice the billing pages made ({learner_id, amount, due_date}) for a learner of the
     // school's class list (`learner`: its record there, null when unknown): it is owed in full
@@ -81,6 +94,10 @@ private:
         Json online = Json::array();
     };
     std::optional<StandInReply> reply(const StandInRequest &r, Book &b);
+    // The register `d` with the school's family fee book beside it.
+    Json joined(const QString &sid, const Json &d) const;
+    // The invoices of a book that still owe something.
+    static Json openOf(const Json &book);
     // Money brought in on the register's invoice `id` by `method`: the invoice takes what it owes,
     // the rest is the family's credit. False when the register has no such invoice owing anything.
     static bool takeIn(Book &b, qint64 id, Money amount, const char *method, const QString &notes, const Json &onlineReference = Json());
@@ -89,5 +106,7 @@ private:
     SampleSupport::SessionUser m_userOfToken;
     SampleSupport::RoleHeld m_roleHeld;
     std::function<Json(const QString &sid)> m_structuresOf;
+    std::function<Json(const QString &sid)> m_familyBookOf;
+    std::function<std::optional<Json>(const StandInRequest &)> m_familyWrite;
     std::shared_ptr<SamplePaymentLinks> m_links;
 };

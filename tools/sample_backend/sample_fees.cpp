@@ -344,6 +344,82 @@ Json SampleFees::structures(const QString &sid) const {
     return it == m_books.cend() ? Json() : it->data.value("structures", Json::array());
 }
 
+Json SampleFees::familyBook(const QString &sid) const {
+    const auto it = m_books.constFind(sid);
+    if (it == m_books.cend())
+        return Json();
+    return Json{{"invoices", it->data.value("invoices", Json::array())},
+                {"payments", it->data.value("payments", Json::array())},
+                {"credits", it->data.value("credits", Json::array())},
+                {"families", it->data.value("families", Json::array())}};
+}
+
+std::optional<Json> SampleFees::officeWrite(const StandInRequest &r) {
+    using namespace sample_fees_detail;
+    auto it = m_books.find(r.field(QStringLiteral("SID")));
+    if (it == m_books.end())
+        return std::nullopt;
+    Json &d = it->data;
+    if (r.action == QLatin1String("fees_reversePayment")) {
+        Json *p = findById(d["payments"], "payment_id", r.field("payment_id").trimmed());
+        if (!p)
+            return std::nullopt;
+        if ((*p)["status"] == Json("reversed"))
+            return refused(QStringLiteral("This payment was already reversed"));
+        if (!SampleSupport::broughtIn(*p))
+            return refused(QStringLiteral("Only a completed payment can be reversed"));
+        (*p)["status"] = "reversed";
+        (*p)["reversal_reason"] = r.field("reason");
+        (*p)["reversed_at"] = SampleSupport::today().toString(Qt::ISODate);
+        // Its invoice owes the amount again, never more than it was billed.
+        const Money amount = amountOf(*p, "amount");
+        Money newBalance = amount;
+        if (Json *invoice = findById(d["invoices"], "invoice_id", text(p->value("invoice_id", Json())))) {
+            const Money total = amountOf(*invoice, "total_amount");
+            const Money balance = std::min(total, amountOf(*invoice, "balance_due") + amount);
+            const Money paid = total - balance;
+            (*invoice)["balance_due"] = balance.toJson();
+            (*invoice)["amount_paid"] = paid.toJson();
+            (*invoice)["status"] = balance.isZero() ? "paid" : paid.isZero() ? "issued" : "partially_paid";
+            newBalance = balance;
+        }
+        return SampleSupport::ok(Json{{"payment_id", (*p)["payment_id"]}, {"new_balance_due", newBalance.toJson()}}, QStringLiteral("Payment reversed"));
+    }
+    if (r.action == QLatin1String("fees_applyCredit")) {
+        Json *c = d.contains("credits") ? findById(d["credits"], "credit_id", r.field("credit_id").trimmed()) : nullptr;
+        if (!c)
+            return std::nullopt;
+        const std::optional<Money> amount = Money::parseText(r.field("amount"));
+        const Money balance = amountOf(*c, "balance");
+        if (!amount || *amount <= Money())
+            return refused(QStringLiteral("Credit not found"));
+        if (*amount > balance)
+            return refused(QStringLiteral("The amount is more than the available credit"));
+        Json *invoice = findById(d["invoices"], "invoice_id", r.field("invoice_id").trimmed());
+        if (!invoice || amountOf(*invoice, "balance_due") <= Money())
+            return refused(QStringLiteral("Invoice not found or already paid"));
+        if (invoice->value("parent_id", Json()) != c->value("parent_id", Json()))
+            return refused(QStringLiteral("The credit is another family's; it pays that family's invoices only"));
+        if (*amount > amountOf(*invoice, "balance_due"))
+            return refused(QStringLiteral("The amount is more than the invoice's balance"));
+        const Money left = balance - *amount;
+        (*c)["balance"] = left.toJson();
+        (*c)["amount_used"] = (amountOf(*c, "amount_used") + *amount).toJson();
+        const Json used = *c;
+        if (left.isZero())
+            for (size_t k = 0; k < d["credits"].size(); ++k)
+                if (d["credits"][k].value("credit_id", Json()) == used.value("credit_id", Json())) {
+                    d["credits"].erase(k);
+                    break;
+                }
+        // The family's statement shows the credit paying the invoice, as a payment of its own.
+        Json &paid = SampleFeeHistory::settle(d, text(invoice->value("invoice_id", Json())), *amount, "credit");
+        paid["notes"] = "Account credit applied";
+        return SampleSupport::ok(Json{{"applied", amount->toJson()}}, QStringLiteral("Credit applied"));
+    }
+    return std::nullopt;
+}
+
 Json SampleFees::invoiceBook(const QString &sid) const {
     const auto it = m_books.constFind(sid);
     if (it == m_books.cend())
@@ -596,14 +672,36 @@ StandInReply SampleFees::records(const StandInRequest &r, Book &b) {
         return json(ok(d["structures"]));
     if (a == "fees_getDiscounts")
         return json(ok(d["discounts"]));
+    // The families the office's register bills have accounts beside the stored ones: kept with
+    // them from the first time the accounts are read or written, so they are edited alike.
+    const Json registerFamilies = m_registerFamiliesOf && a.contains(QLatin1String("FamilyAccount"))
+                                      ? m_registerFamiliesOf(r.field(QStringLiteral("SID")))
+                                      : Json::array();
+    for (Json family : registerFamilies) {
+        if (findById(d["families"], "family_id", text(family.value("family_id", Json()))))
+            continue;
+        // Under a name of its own beside the stored accounts: its contact's, else with its code.
+        const auto named = [&d](const Json &name) {
+            return std::any_of(d["families"].begin(), d["families"].end(), [&name](const Json &f) { return f.value("account_name", Json()) == name; });
+        };
+        if (named(family["account_name"]))
+            family["account_name"] = family.value("contact_person", Json(""));
+        if (named(family["account_name"]))
+            family["account_name"] = text(family["account_name"]) + QLatin1Char(' ') + text(family.value("account_code", Json()));
+        d["families"].push_back(family);
+    }
     if (a == "fees_getFamilyAccounts") {
-        // A family owes what its invoices still have due, payments of the run included.
+        // A family owes what its invoices still have due, payments of the run included: those of
+        // this book and those of the register.
         Json families = d["families"];
         for (Json &family : families) {
             Money owed;
             for (const Json &i : d["invoices"])
                 if (i.value("family_id", Json()) == family.value("family_id", Json()))
                     owed += amountOf(i, "balance_due");
+            for (const Json &other : registerFamilies)
+                if (other.value("family_id", Json()) == family.value("family_id", Json()))
+                    owed += amountOf(other, "current_balance");
             family["current_balance"] = owed.toJson();
         }
         return json(ok(Json{{"families", families}}));

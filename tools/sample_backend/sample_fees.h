@@ -57,6 +57,18 @@ public:
     // A school's invoice book: its invoice number prefix ("prefix") and its invoices ("invoices");
     // null for a school without a book.
     Json invoiceBook(const QString &sid) const;
+    // A school's family book as it stands: its "invoices", "payments", account "credits" and
+    // "families"; null for a school without one.
+    Json familyBook(const QString &sid) const;
+    // A write of the fee office's register on the family book of the request's school: a payment
+    // reversed ("fees_reversePayment", its invoice owing that much again) or an account credit
+    // applied to an invoice of its family ("fees_applyCredit", recorded as a payment by credit).
+    // The reply; none when the book holds no such payment or credit.
+    std::optional<Json> officeWrite(const StandInRequest &request);
+    // The family accounts of the office's register (SampleFeeCollections::familyAccounts, with
+    // what each owes there): the family accounts page lists them after the stored ones, and they
+    // are kept and edited with them.
+    void useRegisterFamilies(std::function<Json(const QString &sid)> familiesOf) { m_registerFamiliesOf = std::move(familiesOf); }
     // Invoices the school's family paid that its book lacked (SampleFeeHistory::addSettled).
     void addSettled(const QString &sid, const Json &paid);
     // A payment of `amount` by `method` on the book's invoice numbered `invoiceNumber` (none when
@@ -85,4 +97,5 @@ private:
     SampleSupport::RoleHeld m_roleHeld;
     LearnersOf m_childrenOf, m_ownRecordOf;
     std::shared_ptr<SamplePaymentLinks> m_links;
+    std::function<Json(const QString &sid)> m_registerFamiliesOf;
 };

@@ -336,11 +336,77 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         return channels->holdsRole(uid, sid, roleId);
     });
     m_feeCollections = std::make_shared<SampleFeeCollections>();
-    if (!m_feeCollections->load(fixturesDir, error, [classroom = m_classroom](const QString &sid) { return classroom->learners(sid); }))
+    // The register's families are the school's other families: a learner the family fee book bills
+    // is that family's, not one of the register's too.
+    const auto othersOf = [classroom = m_classroom, fees = m_fees](const QString &sid) {
+        QStringList billed;
+        if (const Json book = fees->invoiceBook(sid); book.is_object())
+            for (const Json &i : book.value("invoices", Json::array()))
+                billed << SampleSupport::text(i.value("learner_id", Json()));
+        Json out = Json::array();
+        for (const Json &l : classroom->learners(sid))
+            if (!billed.contains(SampleSupport::text(l.value("ID", Json()))))
+                out.push_back(l);
+        return out;
+    };
+    if (!m_feeCollections->load(fixturesDir, error, othersOf))
         return false;
     m_accounting->followFeeBook([collections = std::weak_ptr(m_feeCollections)](const QString &sid) {
         const auto kept = collections.lock();
-        return kept ? kept->openInvoices(sid) : Json::array();
+        return kept ? kept->officeOpenInvoices(sid) : Json::array();
+    });
+    // The office keeps one book: the family's fee book is read beside the register, its invoices
+    // named as the register names its learners and late by the days since they fell due, and the
+    // register's families have family accounts beside the stored ones.
+    m_feeCollections->useFamilyBook([fees = std::weak_ptr(m_fees), classroom = m_classroom](const QString &sid) {
+        const auto kept = fees.lock();
+        Json book = kept ? kept->familyBook(sid) : Json();
+        if (!book.is_object())
+            return Json();
+        book["learners"] = Json::array();
+        QStringList named;
+        for (Json &i : book["invoices"]) {
+            // Owed by the family's contact, as the register names its parents.
+            if (SampleSupport::text(i.value("parent_name", Json())).isEmpty())
+                for (const Json &f : book["families"])
+                    if (f.value("family_id", Json()) == i.value("family_id", Json()))
+                        i["parent_name"] = f.value("contact_person", Json(""));
+            const QString lid = SampleSupport::text(i.value("learner_id", Json()));
+            i["learner_id"] = lid; // as the register gives its learners
+            const Json learner = classroom ? classroom->learner(sid, lid) : Json();
+            if (learner.is_object()) {
+                i["learner_name"] = learner.value("FullName", Json(""));
+                i["grade"] = QStringLiteral("Grade ") + SampleSupport::text(learner.value("Graad", Json()));
+                i["class_name"] = learner.value("RegKlas", Json(""));
+            }
+            i["student"] = i.value("learner_name", Json(""));
+            i["amount"] = i.value("balance_due", Json(0.0));
+            const QDate due = QDate::fromString(SampleSupport::text(i.value("due_date", Json())).left(10), Qt::ISODate);
+            const bool owes = Money::read(i.value("balance_due", Json())).cents() > 0;
+            i["days_overdue"] = owes && due.isValid() ? std::max<qint64>(0, due.daysTo(SampleSupport::today())) : 0;
+            // An invoice owing is issued until its due date and overdue after it, as in the register.
+            if (owes && due.isValid())
+                i["status"] = due < SampleSupport::today() ? "overdue" : "issued";
+            if (!named.contains(lid)) {
+                named << lid;
+                book["learners"].push_back(Json{{"parent_id", i.value("parent_id", Json())}, {"parent_name", i.value("parent_name", Json())},
+                                                {"learner_name", i["learner_name"]}, {"grade", i.value("grade", Json(""))}});
+            }
+        }
+        // Its credits are the family's, named after the contact its invoices are owed by.
+        for (Json &c : book["credits"])
+            for (const Json &i : book["invoices"])
+                if (i.value("parent_id", Json()) == c.value("parent_id", Json()))
+                    c["parent_name"] = i.value("parent_name", Json(""));
+        return book;
+    });
+    m_feeCollections->useFamilyWrites([fees = std::weak_ptr(m_fees)](const StandInRequest &r) {
+        const auto kept = fees.lock();
+        return kept ? kept->officeWrite(r) : std::nullopt;
+    });
+    m_fees->useRegisterFamilies([collections = std::weak_ptr(m_feeCollections)](const QString &sid) {
+        const auto kept = collections.lock();
+        return kept ? kept->familyAccounts(sid) : Json::array();
     });
     m_feeCollections->useLinks(paymentLinks);
     m_feeCollections->useStructures([fees = std::weak_ptr(m_fees)](const QString &sid) {
