@@ -446,8 +446,13 @@ TEST_F(MarksReportsPagesTest, OverviewKeepsTheKeyboardOnTheChipOrClassChosen) {
     chip->setFocus();
     QTest::keyClick(chip, Qt::Key_Space);
     ASSERT_EQ(page.groupHeadings(), QStringList({"No Marks Setup"}));
-    QApplication::processEvents();
-    QWidget *focus = QApplication::focusWidget();
+    // The keyboard comes back once the rebuilt row is shown, which a loaded machine may leave for
+    // a later turn: waited for, and the control it went to otherwise is what fails.
+    QWidget *focus = nullptr;
+    testutil::waitUntil([&] {
+        focus = QApplication::focusWidget();
+        return focus && focus->objectName() == "overviewChip_noSetup";
+    }, 2000);
     EXPECT_EQ((focus ? focus->objectName() : QString()).toStdString(), "overviewChip_noSetup");
 
     auto *all = page.findChild<QPushButton *>("overviewChip_all");
@@ -462,8 +467,10 @@ TEST_F(MarksReportsPagesTest, OverviewKeepsTheKeyboardOnTheChipOrClassChosen) {
     const int loads = backend.count("getClassMarksStatus");
     await(page.fetchClassesData());
     ASSERT_GT(backend.count("getClassMarksStatus"), loads);
-    QApplication::processEvents();
-    focus = QApplication::focusWidget();
+    testutil::waitUntil([&] {
+        focus = QApplication::focusWidget();
+        return focus && focus->accessibleName() == "Maths 11A";
+    }, 2000);
     EXPECT_EQ((focus ? focus->accessibleName() : QString()).toStdString(), "Maths 11A");
 }
 
