@@ -5851,7 +5851,7 @@ namespace sample_backend_test {
 TEST_F(SampleBackendTest, AssessmentsScriptsAndAnAIRunThatMovesOnAtEachRead) {
     const Answer list = staffCall({{"path", "getAssessments"}, {"SID", "501"}});
     ASSERT_GE(list.body["data"].size(), 2u);
-    EXPECT_EQ(list.body["data"][0]["TotalLearners"], 10);
+    EXPECT_EQ(list.body["data"][0]["TotalLearners"], 30); // every learner of Maths 10A
     EXPECT_EQ(list.body["data"][0]["MarkedLearners"], 3);
     const Answer script = staffCall({{"path", "getLearnerScript"}, {"AssessmentID", "31"}, {"LearnerID", "5085"}});
     EXPECT_EQ(script.body["data"]["Sections"].size(), 3u);
@@ -6054,6 +6054,52 @@ TEST_F(SampleBackendTest, TheSeededFractionsTestIsOfTheWholeClassAndAboutFractio
     ASSERT_EQ(suggested.size(), 2u);
     EXPECT_EQ(suggested[0]["AIExtractedText"], "3/4 = 6/8, so 6/8 + 1/8 = 7/8");
     EXPECT_EQ(suggested[1]["AIExtractedText"], "0.375 = 375/1000 = 3/8");
+}
+
+// The high school's Term 1 Algebra Test of Maths 10A listed 10 of the class's 30 learners and its
+// Calculus Preparation draft of Maths 12A none, while the marks pages count the whole class. Each
+// has a script for every learner of its class, in class-list order and named as the list names
+// them; the seeded scripts keep their states and the others have none uploaded yet.
+TEST_F(SampleBackendTest, TheHighSchoolsSeededPapersAreOfTheirWholeClass) {
+    struct Paper {
+        const char *id, *klas;
+        std::map<int, std::string> seeded;
+        int marked;
+    };
+    const Paper papers[] = {
+        {"31", "411", {{5085, "marked"}, {5086, "marked"}, {5087, "marked"}, {5088, "uploaded"}, {5092, "marking_in_progress"}, {5093, "not_uploaded"}}, 3},
+        {"33", "413", {}, 0},
+    };
+    const Json listed = staffCall({{"path", "getAssessments"}, {"SID", "501"}}).body["data"];
+    for (const Paper &p : papers) {
+        SCOPED_TRACE(p.id);
+        const Json klas = call({{"path", "getChildrenDetails"}, principalSession, {"SID", "501"}, {"KlasID", p.klas}, {"pageSize", "1000"},
+                                {"pageIndex", "0"}}).body["data"];
+        ASSERT_GT(klas.size(), 10u);
+        const Json rows = staffCall({{"path", "getLearnersForMarking"}, {"SID", "501"}, {"AssessmentID", p.id}}).body["data"];
+        ASSERT_EQ(rows.size(), klas.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const int learner = rows[i]["LearnerID"].get<int>();
+            SCOPED_TRACE(learner);
+            EXPECT_EQ(QString::number(learner), klas[i]["ID"].get<QString>());
+            EXPECT_EQ(rows[i]["LearnerFullName"], klas[i]["FullName"]);
+            EXPECT_EQ(rows[i]["LearnerNumber"], klas[i]["Toelatingsnommer"]);
+            if (p.seeded.count(learner)) {
+                EXPECT_EQ(rows[i]["Status"], p.seeded.at(learner));
+            } else if (std::string(p.id) != "31" || learner < 5085 || learner > 5094) {
+                EXPECT_EQ(rows[i]["Status"], "not_uploaded");
+            }
+        }
+        bool found = false;
+        for (const Json &paper : listed)
+            if (paper["ID"] == std::stoi(p.id)) {
+                found = true;
+                EXPECT_EQ(paper["TotalLearners"], klas.size());
+                EXPECT_EQ(paper["MarkedLearners"], p.marked);
+            }
+        EXPECT_TRUE(found);
+        EXPECT_EQ(staffCall({{"path", "getMarkingProgress"}, {"SID", "501"}, {"AssessmentID", p.id}}).body["data"]["TotalLearners"], klas.size());
+    }
 }
 
 // The events page lists a school's events as they come: by their start, an event without a date

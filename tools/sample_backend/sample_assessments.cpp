@@ -136,7 +136,8 @@ Json SampleAssessments::classScripts(const QString &sid, const QString &klasId, 
         for (const Json &s : seeded.is_array() ? seeded : Json::array())
             if (s.value("LearnerID", 0) == learnerId)
                 for (auto it = s.begin(); it != s.end(); ++it)
-                    script[it.key()] = it.value();
+                    if (it.key() == "Status" || !script.contains(it.key())) // the class list names the learner
+                        script[it.key()] = it.value();
         learners.push_back(std::move(script));
     }
     return learners;
