@@ -6056,19 +6056,23 @@ TEST_F(SampleBackendTest, TheSeededFractionsTestIsOfTheWholeClassAndAboutFractio
     EXPECT_EQ(suggested[1]["AIExtractedText"], "0.375 = 375/1000 = 3/8");
 }
 
-// The high school's Term 1 Algebra Test of Maths 10A listed 10 of the class's 30 learners and its
-// Calculus Preparation draft of Maths 12A none, while the marks pages count the whole class. Each
-// has a script for every learner of its class, in class-list order and named as the list names
-// them; the seeded scripts keep their states and the others have none uploaded yet.
+// The high school's Term 1 Algebra Test of Maths 10A listed 10 of the class's 30 learners, its
+// completed Functions Quiz of Maths 11A 5 of 26 and its Calculus Preparation draft of Maths 12A
+// none, while the marks pages count the whole class. Each has a script for every learner of its
+// class, in class-list order and named as the list names them; the seeded scripts keep their
+// states, the others have none uploaded yet, and every script of the completed paper is marked.
 TEST_F(SampleBackendTest, TheHighSchoolsSeededPapersAreOfTheirWholeClass) {
     struct Paper {
         const char *id, *klas;
         std::map<int, std::string> seeded;
-        int marked;
+        std::string others;
+        int marked; // -1: the whole class
     };
     const Paper papers[] = {
-        {"31", "411", {{5085, "marked"}, {5086, "marked"}, {5087, "marked"}, {5088, "uploaded"}, {5092, "marking_in_progress"}, {5093, "not_uploaded"}}, 3},
-        {"33", "413", {}, 0},
+        {"31", "411", {{5085, "marked"}, {5086, "marked"}, {5087, "marked"}, {5088, "uploaded"}, {5092, "marking_in_progress"}, {5093, "not_uploaded"}},
+         "not_uploaded", 3},
+        {"32", "412", {}, "marked", -1},
+        {"33", "413", {}, "not_uploaded", 0},
     };
     const Json listed = staffCall({{"path", "getAssessments"}, {"SID", "501"}}).body["data"];
     for (const Paper &p : papers) {
@@ -6087,7 +6091,7 @@ TEST_F(SampleBackendTest, TheHighSchoolsSeededPapersAreOfTheirWholeClass) {
             if (p.seeded.count(learner)) {
                 EXPECT_EQ(rows[i]["Status"], p.seeded.at(learner));
             } else if (std::string(p.id) != "31" || learner < 5085 || learner > 5094) {
-                EXPECT_EQ(rows[i]["Status"], "not_uploaded");
+                EXPECT_EQ(rows[i]["Status"], p.others);
             }
         }
         bool found = false;
@@ -6095,7 +6099,7 @@ TEST_F(SampleBackendTest, TheHighSchoolsSeededPapersAreOfTheirWholeClass) {
             if (paper["ID"] == std::stoi(p.id)) {
                 found = true;
                 EXPECT_EQ(paper["TotalLearners"], klas.size());
-                EXPECT_EQ(paper["MarkedLearners"], p.marked);
+                EXPECT_EQ(paper["MarkedLearners"], p.marked < 0 ? int(klas.size()) : p.marked);
             }
         EXPECT_TRUE(found);
         EXPECT_EQ(staffCall({{"path", "getMarkingProgress"}, {"SID", "501"}, {"AssessmentID", p.id}}).body["data"]["TotalLearners"], klas.size());

@@ -116,7 +116,7 @@ std::optional<StandInReply> SampleAssessments::answer(const StandInRequest &r) {
     return reply(r);
 }
 
-Json SampleAssessments::classScripts(const QString &sid, const QString &klasId, const Json &seeded) const {
+Json SampleAssessments::classScripts(const QString &sid, const QString &klasId, const Json &seeded, const char *othersStatus) const {
     namespace d = sample_assessments_detail;
     Json learners = Json::array();
     if (!m_schoolRead)
@@ -132,7 +132,7 @@ Json SampleAssessments::classScripts(const QString &sid, const QString &klasId, 
                     {"LearnerSurname", SampleSupport::text(m.value("Surname", Json()))},
                     {"LearnerFullName", SampleSupport::text(m.value("FullName", Json()))},
                     {"LearnerNumber", SampleSupport::text(m.value("Toelatingsnommer", Json()))},
-                    {"Status", "not_uploaded"}};
+                    {"Status", othersStatus}};
         for (const Json &s : seeded.is_array() ? seeded : Json::array())
             if (s.value("LearnerID", 0) == learnerId)
                 for (auto it = s.begin(); it != s.end(); ++it)
@@ -148,8 +148,10 @@ void SampleAssessments::takeClasses() {
         if (!paper.value("wholeClass", false))
             continue;
         paper.erase("wholeClass");
+        // A completed paper has every script marked.
+        const bool completed = paper.value("Status", Json("")) == "completed";
         paper["learners"] = classScripts(QString::number(paper.value("SID", 501)), QString::number(paper.value("KlasID", 0)),
-                                         paper.value("learners", Json::array()));
+                                         paper.value("learners", Json::array()), completed ? "marked" : "not_uploaded");
     }
 }
 

@@ -27,7 +27,7 @@ public:
     void setSchoolReads(SchoolRead read) { m_schoolRead = std::move(read); }
     // Gives each seeded paper marked "wholeClass" a script for every learner of its class, as its
     // class list names them (through the school reads): its seeded learners keep the state of
-    // their scripts, the others have none uploaded yet.
+    // their scripts, the others have none uploaded yet (a completed paper's are all marked).
     void takeClasses();
     // The user a session token is of (empty for none): everything is asked in a session, and a
     // new assessment is created by the signed-in user, whatever user id the request names.
@@ -45,8 +45,9 @@ private:
     StandInReply reply(const StandInRequest &r);
     Json *assessment(int id);
     // One script row per learner of a class, named as its class list names them; a learner among
-    // `seeded` (script rows by "LearnerID") keeps that row's state, the others have no script yet.
-    Json classScripts(const QString &sid, const QString &klasId, const Json &seeded) const;
+    // `seeded` (script rows by "LearnerID") keeps that row's state, the others' scripts are in
+    // `othersStatus` (none uploaded yet, or marked on a completed paper).
+    Json classScripts(const QString &sid, const QString &klasId, const Json &seeded, const char *othersStatus = "not_uploaded") const;
     Json listed(const Json &a) const; // a list row: counts, no learners
     Json script(const Json &a, const Json &learner) const;
     // `script` with its script paths keyed for fetching (see m_scriptKeys).
