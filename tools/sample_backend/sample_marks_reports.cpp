@@ -636,6 +636,17 @@ Json SampleMarksReports::marksClassesOf(const QString &sid, const Json &seeded) 
     };
     Json out = Json::array();
     QSet<QString> listed;
+    // A register class's lessons are listed each on their own: its learners are counted once.
+    QHash<QString, int> learnersOf;
+    const auto learnerCount = [&](const QString &klasId) {
+        if (const auto it = learnersOf.constFind(klasId); it != learnersOf.cend())
+            return *it;
+        const int n = int(read("getChildrenDetails", {{QStringLiteral("KlasID"), klasId}, {QStringLiteral("pageIndex"), "0"},
+                                                      {QStringLiteral("pageSize"), "10000"}})
+                              .size());
+        learnersOf.insert(klasId, n);
+        return n;
+    };
     const auto add = [&](const Json &cls, const QString &name, const QString &subjectId, const Json &teacher, bool isRegister) {
         const QString klasId = text(cls.value("ID", Json())), tid = text(teacher.value("ID", Json()));
         if (listed.contains(tid + QLatin1Char('/') + klasId + QLatin1Char('/') + name))
@@ -663,9 +674,7 @@ Json SampleMarksReports::marksClassesOf(const QString &sid, const Json &seeded) 
                            {"regKlas", isRegister ? "1" : "0"},
                            {"subjectIds", subjectId},
                            {"subjectNames", subjectNames},
-                           {"learnerCount", int(read("getChildrenDetails", {{QStringLiteral("KlasID"), klasId}, {QStringLiteral("pageIndex"), "0"},
-                                                                            {QStringLiteral("pageSize"), "10000"}})
-                                                    .size())},
+                           {"learnerCount", learnerCount(klasId)},
                            {"hasSubjectLinked", !subjectId.isEmpty()},
                            {"hasMarksSetup", false},
                            {"criteriaCount", 0},
