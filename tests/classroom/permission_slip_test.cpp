@@ -735,3 +735,52 @@ TEST_F(PermissionSlipTest, ItsBarsReadOnTheirColours) {
     for (const char *title : {"Error", "Success", "Not Found"})
         EXPECT_TRUE(said.contains(title)) << title << " in " << said.join(", ").toStdString();
 }
+
+// The class form and the slip page each tell a slip's outcome in bars of their own: the form's at
+// the top with its red, the page's at the bottom with a darker red, both blue once confirmed; the
+// page also notes the confirmation on the console.
+TEST_F(PermissionSlipTest, EachScreenTellsTheOutcomeInItsOwnBars) {
+    const auto byPage = [this] {
+        PermissionSlipPage *page = openPage();
+        ASSERT_TRUE(page);
+        page->reasonField()->setText("Sick");
+        page->whereField()->setText("Office");
+        classes->selectedLearners.set({inList("11")});
+        const int before = backend.count("addDailyActivity");
+        page->add();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDailyActivity") == before + 1; })) << toastTexts().join("|").toStdString();
+    };
+    const auto byForm = [this] { fireAndForget(ClassPermissionSlipForm::process({inList("11")}, "Sick", QTime(9, 5), "Office"), "slip"); };
+    const struct {
+        const char *name;
+        std::function<void()> make;
+        Json reply;
+        const char *said;
+        quint32 argb;
+        ToastRequest::Position at;
+    } cases[] = {
+        {"form, confirmed", byForm, ok(), "Success: Permission slip processed for 1 learner", 0xFF3279B6, ToastRequest::Position::Top},
+        {"form, refused", byForm, refused("Not allowed"), "Error: Failed to create permission slip - status reverted", 0xFFC62828,
+         ToastRequest::Position::Top},
+        {"page, refused", byPage, refused("Not allowed"), "Error: Failed to process permission slip - status reverted", 0xFFB00020,
+         ToastRequest::Position::Bottom},
+        {"page, confirmed", byPage, ok(), "Success: Permission slip processed", 0xFF3279B6, ToastRequest::Position::Bottom},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The class as at the start: the class page the slip page went back to read it again.
+        classes->gLearnesList.set({learner("11", "Zoe", "Steyn", "1101")});
+        backend.reply("addDailyActivity", c.reply);
+        toaster.shown.clear();
+        capture->clear();
+        c.make();
+        ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QString::fromUtf8(c.said)); }))
+            << toastTexts().join("|").toStdString();
+        const ToastRequest &t = toaster.shown[toastTexts().indexOf(QString::fromUtf8(c.said))];
+        EXPECT_EQ(t.argb, c.argb);
+        EXPECT_EQ(t.textArgb, 0xFFFFFFFFu);
+        EXPECT_EQ(t.position, c.at);
+        EXPECT_EQ(t.durationMs, 3000);
+        EXPECT_EQ(consoleHas("✅ Permission slip API completed successfully"), QByteArray(c.name) == "page, confirmed");
+    }
+}

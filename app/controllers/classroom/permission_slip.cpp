@@ -1,15 +1,18 @@
 #include "controllers/classroom/permission_slip.h"
 
 #include <QHash>
+#include <exception>
 
 #include "controllers/channels/channel_controller.h"
 #include "controllers/classroom/learner_actions.h"
+#include "controllers/classroom/roll_call.h"
 #include "controllers/identity/user_controller.h"
 #include "controllers/learners/class_controller.h"
 #include "core/console.h"
 #include "core/di.h"
 #include "core/toaster.h"
 #include "services/learners/school_directory.h"
+#include "utils/gateway/sent_for.h"
 
 namespace permission_slip_detail {
 bool on(const std::optional<bool> &flag) { return flag.value_or(false); }
@@ -36,6 +39,18 @@ QString joinedNames(const QList<LearnersModal> &group) {
     for (const LearnersModal &l : group)
         names << l.fullName;
     return names.join(QStringLiteral(", "));
+}
+
+void bar(const QString &title, const QString &message, quint32 argb, bool atTop) {
+    ToastRequest t;
+    t.title = title;
+    t.message = message;
+    t.argb = argb;
+    t.textArgb = 0xFFFFFFFF;
+    if (atTop)
+        t.position = ToastRequest::Position::Top;
+    t.durationMs = 3000;
+    Toaster::post(t);
 }
 } // namespace permission_slip_detail
 
@@ -165,6 +180,55 @@ QCoro::Task<ClassService::Sent> PermissionSlip::send(Slip slip) {
     a.periode = QStringLiteral("");
     a.notifyParents = true;
     co_return co_await classes->sendDailyActivity(std::move(a));
+}
+
+QCoro::Task<bool> PermissionSlip::sendAndSettle(Slip slip, QMap<QString, StatusSnapshot> snapshots, SettleTexts texts) {
+    const Sender sender = currentSender();
+    const SentFor sentFor = SentFor::now();
+    const auto say = [&sentFor, &texts](const QString &title, const QString &message, quint32 argb) {
+        if (sentFor.stillHere())
+            permission_slip_detail::bar(title, message, argb, texts.atTop);
+    };
+    const auto putBack = [&sentFor, &snapshots] {
+        if (sentFor.stillHere())
+            rollback(snapshots);
+    };
+    ClassService::Sent sent;
+    try {
+        sent = co_await send(slip);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("❌ Error in permission slip: ") + QString::fromUtf8(e.what()));
+        putBack();
+        keepUnsent(slip, sender);
+        say(QStringLiteral("Error"), texts.error, texts.errorArgb);
+        co_return false;
+    }
+    if (!sent.ok && sent.outcomeUnknown) {
+        // The school may hold the slip: the class is read again instead of putting the learners back.
+        keepUnsent(slip, sender);
+        if (sentFor.stillHere()) // elsewhere the class listed is another user's or school's
+            RollCallReporting::requestClassReload();
+        say(QStringLiteral("Error"), kNoReply, texts.errorArgb);
+        co_return false;
+    }
+    if (!sent.ok) {
+        putBack();
+        keepUnsent(slip, sender);
+        say(QStringLiteral("Error"), texts.failed, texts.errorArgb);
+        co_return false;
+    }
+    // Said once the school has it; kept offline, the parents have not been told yet.
+    if (sent.queued)
+        say(QStringLiteral("Saved offline"), kSavedOffline, 0xFF3279B6);
+    else
+        say(QStringLiteral("Success"), texts.processed, 0xFF3279B6);
+    // The class page reloads once the backend holds the slip (a reload before would show the
+    // learners without it), and only where the slip was made.
+    if (auto *c = Di::tryFind<ClassController>(); c && sentFor.stillHere())
+        c->refreshRequested.set(true);
+    if (!texts.doneLine.isEmpty())
+        Console::line(texts.doneLine);
+    co_return true;
 }
 
 PermissionSlip::Sender PermissionSlip::currentSender() {

@@ -79,6 +79,22 @@ inline const QString kSavedOffline = QStringLiteral("The permission slip will be
 inline const QString kNoReply = QStringLiteral("No reply came in time: the permission slip may have been created. Please check "
                                                "the learners' status before creating it again.");
 
+// What a screen tells of its slip's sending, in bars with white text for 3 seconds: the success
+// and offline bars are blue, the error bars errorArgb.
+struct SettleTexts {
+    QString processed; // confirmed
+    QString failed;    // not confirmed: the learners were put back
+    QString error;     // the sending threw
+    quint32 errorArgb = 0xFFC62828;
+    bool atTop = false;
+    QString doneLine; // a console line once confirmed; none when empty
+};
+// Sends the slip whose learners markOnSlip marked (its snapshots) and settles it: confirmed, the
+// class page reloads; not confirmed, the learners are put back; no reply in time, the class is read
+// again instead. Unless confirmed, the slip is kept for the next opening (keepUnsent). Once the
+// session or the school has changed, nothing is told, put back or reloaded. True when confirmed.
+QCoro::Task<bool> sendAndSettle(Slip slip, QMap<QString, StatusSnapshot> snapshots, SettleTexts texts);
+
 // A slip that was not confirmed keeps its reason and place, in memory only, for the next time the
 // same user opens the slip page or the class form for the same learners at the same school: the
 // screen had gone before the sending failed. One slip is kept, and it is handed out once.

@@ -9,12 +9,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <exception>
 #include <utility>
 
 #include "controllers/classroom/learner_actions.h"
 #include "controllers/classroom/permission_slip.h"
-#include "controllers/classroom/roll_call.h"
 #include "controllers/learners/class_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
@@ -23,7 +21,6 @@
 #include "core/toaster.h"
 #include "l10n/app_localizations.h"
 #include "utils/formatters.h"
-#include "utils/gateway/sent_for.h"
 #include "views/classroom/classroom_ui.h"
 #include "widgets/calendar/k_date_pickers.h"
 #include "widgets/dialogs/k_popup.h"
@@ -267,53 +264,13 @@ QCoro::Task<bool> ClassPermissionSlipForm::process(QList<LearnersModal> learners
     const QMap<QString, StatusSnapshot> snapshots = PermissionSlip::markOnSlip(slip);
     if (auto *c = Di::tryFind<ClassController>())
         c->update();
-    // Not recorded: the learners go back and the form's next opening has the reason and place.
-    // The form has closed: the outcome is told, the learners put back and the class read again only
-    // while the same session is at the same school (after a sign-out or at another school these ids
-    // are others').
-    const PermissionSlip::Sender sender = PermissionSlip::currentSender();
-    const SentFor sentFor = SentFor::now();
-    const auto say = [&sentFor](const QString &title, const QString &message, quint32 argb) {
-        if (sentFor.stillHere())
-            bar(title, message, argb);
-    };
-    const auto putBack = [&sentFor, &snapshots] {
-        if (sentFor.stillHere())
-            PermissionSlip::rollback(snapshots);
-    };
-    ClassService::Sent sent;
-    try {
-        sent = co_await PermissionSlip::send(slip);
-    } catch (const std::exception &e) {
-        Console::line(QStringLiteral("❌ Error in permission slip: ") + QString::fromUtf8(e.what()));
-        putBack();
-        PermissionSlip::keepUnsent(slip, sender);
-        say(QStringLiteral("Error"), QStringLiteral("Error processing permission slip"), 0xFFC62828);
-        co_return false;
-    }
-    if (!sent.ok && sent.outcomeUnknown) {
-        // The school may hold the slip: the class is read again instead of putting the learners back.
-        PermissionSlip::keepUnsent(slip, sender);
-        if (sentFor.stillHere()) // elsewhere the class listed is another user's or school's
-            RollCallReporting::requestClassReload();
-        say(QStringLiteral("Error"), PermissionSlip::kNoReply, 0xFFC62828);
-        co_return false;
-    }
-    if (!sent.ok) {
-        putBack();
-        PermissionSlip::keepUnsent(slip, sender);
-        say(QStringLiteral("Error"), QStringLiteral("Failed to create permission slip - status reverted"), 0xFFC62828);
-        co_return false;
-    }
-    if (sent.queued) // kept offline: not processed yet
-        say(QStringLiteral("Saved offline"), PermissionSlip::kSavedOffline, 0xFF3279B6);
-    else
-        say(QStringLiteral("Success"),
-            QStringLiteral("Permission slip processed for ") + QString::number(slip.learners.size()) + learnersWord(slip.learners.size()),
-            0xFF3279B6);
-    // The class page reloads once the backend holds the slip (a reload before would show the
-    // learners without it), and only where the slip was made.
-    if (auto *c = Di::tryFind<ClassController>(); c && sentFor.stillHere())
-        c->refreshRequested.set(true);
-    co_return true;
+    // The form has closed: what became of the slip is told in bars at the top.
+    PermissionSlip::SettleTexts texts;
+    texts.processed =
+        QStringLiteral("Permission slip processed for ") + QString::number(slip.learners.size()) + learnersWord(slip.learners.size());
+    texts.failed = QStringLiteral("Failed to create permission slip - status reverted");
+    texts.error = QStringLiteral("Error processing permission slip");
+    texts.errorArgb = 0xFFC62828;
+    texts.atTop = true;
+    co_return co_await PermissionSlip::sendAndSettle(std::move(slip), snapshots, std::move(texts));
 }

@@ -6,19 +6,15 @@
 #include <QMap>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <exception>
 
 #include "controllers/classroom/permission_slip.h"
-#include "controllers/classroom/roll_call.h"
 #include "controllers/learners/class_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/di.h"
-#include "core/toaster.h"
 #include "routes/page_registry.h"
 #include "ui/navigator.h"
-#include "utils/gateway/sent_for.h"
 #include "views/classroom/classroom_ui.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/kit_keyboard.h"
@@ -26,16 +22,6 @@
 
 namespace permission_slip_page_detail {
 const PageRegistry::Add page(QStringLiteral("/permissionSlipPage"), [](const RouteCtx &) { return new PermissionSlipPage(); });
-
-void bar(const QString &title, const QString &message, quint32 argb) {
-    ToastRequest t;
-    t.title = title;
-    t.message = message;
-    t.argb = argb;
-    t.textArgb = 0xFFFFFFFF;
-    t.durationMs = 3000;
-    Toaster::post(t);
-}
 
 QLineEdit *field(const QString &hint, const QString &name) {
     auto *f = new QLineEdit;
@@ -54,46 +40,13 @@ QLineEdit *field(const QString &hint, const QString &name) {
 // school: after a sign-out, or at another school, the learners with these ids are not the ones it
 // was sent for, and a reload would replace the list shown there.
 QCoro::Task<> sendSlip(PermissionSlip::Slip slip, QMap<QString, StatusSnapshot> snapshots) {
-    const PermissionSlip::Sender sender = PermissionSlip::currentSender();
-    const SentFor sentFor = SentFor::now();
-    const auto say = [&sentFor](const QString &title, const QString &message, quint32 argb) {
-        if (sentFor.stillHere())
-            bar(title, message, argb);
-    };
-    const auto putBack = [&sentFor, &snapshots] {
-        if (sentFor.stillHere())
-            PermissionSlip::rollback(snapshots);
-    };
-    try {
-        const ClassService::Sent sent = co_await PermissionSlip::send(slip);
-        if (!sent.ok && sent.outcomeUnknown) {
-            // The school may hold the slip: the class is read again instead of putting the learners back.
-            PermissionSlip::keepUnsent(slip, sender);
-            if (sentFor.stillHere()) // elsewhere the class listed is another user's or school's
-                RollCallReporting::requestClassReload();
-            say(QStringLiteral("Error"), PermissionSlip::kNoReply, 0xFFB00020);
-            co_return;
-        }
-        if (sent.ok) {
-            // Said once the school has it; kept offline, the parents have not been told yet.
-            if (sent.queued)
-                say(QStringLiteral("Saved offline"), PermissionSlip::kSavedOffline, 0xFF3279B6);
-            else
-                say(QStringLiteral("Success"), QStringLiteral("Permission slip processed"), 0xFF3279B6);
-            if (auto *c = Di::tryFind<ClassController>(); c && sentFor.stillHere())
-                c->refreshRequested.set(true);
-            Console::line(QStringLiteral("✅ Permission slip API completed successfully"));
-            co_return;
-        }
-        putBack();
-        PermissionSlip::keepUnsent(slip, sender);
-        say(QStringLiteral("Error"), QStringLiteral("Failed to process permission slip - status reverted"), 0xFFB00020);
-    } catch (const std::exception &e) {
-        Console::line(QStringLiteral("❌ Error in permission slip: ") + QString::fromUtf8(e.what()));
-        putBack();
-        PermissionSlip::keepUnsent(slip, sender);
-        say(QStringLiteral("Error"), QStringLiteral("Error processing permission slip - status reverted"), 0xFFB00020);
-    }
+    PermissionSlip::SettleTexts texts;
+    texts.processed = QStringLiteral("Permission slip processed");
+    texts.failed = QStringLiteral("Failed to process permission slip - status reverted");
+    texts.error = QStringLiteral("Error processing permission slip - status reverted");
+    texts.errorArgb = 0xFFB00020;
+    texts.doneLine = QStringLiteral("✅ Permission slip API completed successfully");
+    co_await PermissionSlip::sendAndSettle(std::move(slip), std::move(snapshots), std::move(texts));
 }
 } // namespace permission_slip_page_detail
 
