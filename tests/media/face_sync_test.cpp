@@ -162,14 +162,6 @@ TEST_F(FaceSyncTest, AnItemOfTheWrongKindEndsTheDownloadKeepingWhatWasMerged) {
 // A pass begun under one session stays with it: once the user signs out, another signs in or
 // another school is chosen, no further face goes out and a download answered late is dropped.
 TEST_F(FaceSyncTest, ASessionChangedMidPassSendsAndStoresNothingMore) {
-    const struct {
-        const char *what;
-        QString token, sid;
-    } changes[] = {
-        {"signed out", QString(), QString()},
-        {"another user", QStringLiteral("tok-OTHER"), QStringLiteral("77")},
-        {"another school", QString::fromLatin1(kToken), QStringLiteral("88")},
-    };
     const auto pendingAt77 = [] {
         int n = 0;
         for (const auto &r : FaceEmbeddingStore::all())
@@ -177,7 +169,7 @@ TEST_F(FaceSyncTest, ASessionChangedMidPassSendsAndStoresNothingMore) {
         return n;
     };
     int person = 100;
-    for (const auto &c : changes) {
+    for (const auto &c : otherSessions()) {
         SCOPED_TRACE(c.what);
         signIn();
         backend.clearRequests();

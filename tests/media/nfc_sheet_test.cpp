@@ -339,14 +339,6 @@ TEST_F(NfcSheetTest, ALookUpWithoutAnAnswerSaysSoAndAnUnknownTagDoesNot) {
 // (it is the last school's) and says nothing of a failure to whoever is there now.
 TEST_F(NfcSheetTest, ALookUpAnsweredInAnotherSessionGivesNoTagAndSaysNothing) {
     openNavigator();
-    const struct {
-        const char *what;
-        QString token, sid;
-    } changes[] = {
-        {"signed out", QString(), QString()},
-        {"another user", QStringLiteral("tok-OTHER"), QStringLiteral("77")},
-        {"another school", QString::fromLatin1(kToken), QStringLiteral("88")},
-    };
     const Json known = parseJson(R"({"success":true,"data":{"id":5,"SID":"77","LID":1001,"tag_uid":"04A512FF",
                                      "tag_type":"wristband","status":"active","learner_name":"Thandi"}})");
     {
@@ -360,7 +352,7 @@ TEST_F(NfcSheetTest, ALookUpAnsweredInAnotherSessionGivesNoTagAndSaysNothing) {
         ASSERT_TRUE(**got);
         EXPECT_EQ((**got)->lid, 1001);
     }
-    for (const auto &c : changes)
+    for (const auto &c : otherSessions())
         for (const bool answered : {true, false}) {
             SCOPED_TRACE(std::string(c.what) + (answered ? ", a known tag" : ", a server error"));
             signIn();

@@ -230,15 +230,7 @@ TEST_F(TeacherVideoTest, TheKeyboardStaysOnThePanelThroughAnUploadAndARemove) {
 // is that school's video: it is not attached to the note now on view, and neither "uploaded" nor
 // "Upload failed" is told there.
 TEST_F(TeacherVideoTest, AnUploadAnsweredInAnotherSessionOrSchoolAttachesAndTellsNothing) {
-    const struct {
-        const char *what;
-        QString token, sid;
-    } changes[] = {
-        {"signed out", QString(), QString()},
-        {"another user", QStringLiteral("tok-OTHER"), QStringLiteral("77")},
-        {"another school", QString::fromLatin1(kToken), QStringLiteral("88")},
-    };
-    for (const auto &c : changes) {
+    for (const auto &c : otherSessions()) {
         for (const bool stored : {true, false}) {
             SCOPED_TRACE(std::string(c.what) + (stored ? ", stored" : ", refused"));
             signIn();

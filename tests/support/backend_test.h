@@ -40,6 +40,18 @@ protected:
     // The gateway reads a signed-in session: this token, school id and school logo.
     void signIn(const QString &token = QString::fromLatin1(kToken), const QString &sid = QStringLiteral("77"),
                 const QString &logo = QStringLiteral("logo.png"));
+    // The sessions an answer may come in after the one that sent it: signed out, another user at
+    // the same school, the same user at another school. signIn(s.token, s.sid) enters one.
+    struct OtherSession {
+        const char *what;
+        QString token, sid;
+    };
+    static const QList<OtherSession> &otherSessions() {
+        static const QList<OtherSession> sessions{{"signed out", QString(), QString()},
+                                                  {"another user", QStringLiteral("tok-OTHER"), QStringLiteral("77")},
+                                                  {"another school", QString::fromLatin1(kToken), QStringLiteral("88")}};
+        return sessions;
+    }
     // The gateway's connectivity answer: real (not set), always online or always offline.
     void setOnline(bool on);
     // Hands navigation from code without widgets back to the real navigator.
