@@ -52,6 +52,26 @@ std::optional<Filled> fill(const QString &value) {
 
 // The text Qt PDF reads off the first page.
 QString pageText(const QByteArray &pdf) { return testutil::pdfPageText(pdf, 0); }
+
+// A PNG picture of this size, transparent but for a black rectangle.
+QByteArray pngBlackIn(const QSize &size, const QRect &black) {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter(&image).fillRect(black, Qt::black);
+    QByteArray png;
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    image.save(&b, "PNG");
+    return png;
+}
+
+// The box on the page shows a picture black in its left half and clear in its right.
+void expectLeftHalfBlack(const QImage &page, const QRectF &box) {
+    const QRectF left(box.left(), box.top(), box.width() / 2, box.height());
+    const QRectF right = left.translated(box.width() / 2, 0);
+    EXPECT_GT(darkPixels(page, inner(left)), int(inner(left).width() * inner(left).height() * 0.9));
+    EXPECT_EQ(darkPixels(page, inner(right)), 0);
+}
 } // namespace linux_pdf_document_writer_test
 
 using namespace linux_pdf_document_writer_test;
@@ -164,24 +184,14 @@ TEST(LinuxPdfDocumentWriter, DrawsAnImageKeepingItsTransparency) {
     ASSERT_TRUE(doc);
     const QRectF field = doc->fields()[4].bounds;
     // Left half black, right half transparent.
-    QImage image(100, 50, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter(&image).fillRect(0, 0, 50, 50, Qt::black);
-    QByteArray png;
-    QBuffer b(&png);
-    b.open(QIODevice::WriteOnly);
-    image.save(&b, "PNG");
+    const QByteArray png = pngBlackIn(QSize(100, 50), QRect(0, 0, 50, 50));
 
     ASSERT_TRUE(doc->drawImage(0, png, field));
     EXPECT_FALSE(doc->drawImage(3, png, field));
     EXPECT_FALSE(doc->drawImage(0, QByteArray("no image"), field));
     const std::optional<QByteArray> saved = doc->save();
     ASSERT_TRUE(saved);
-    const QImage page = render(*saved); // page content, shown even without flattening
-    const QRectF left(field.left(), field.top(), field.width() / 2, field.height());
-    const QRectF right = left.translated(field.width() / 2, 0);
-    EXPECT_GT(darkPixels(page, inner(left)), int(inner(left).width() * inner(left).height() * 0.9));
-    EXPECT_EQ(darkPixels(page, inner(right)), 0);
+    expectLeftHalfBlack(render(*saved), field); // page content, shown even without flattening
     // The fields are still there after drawing.
     const std::unique_ptr<IPdfDocument> again = writer.open(*saved);
     ASSERT_TRUE(again);
@@ -191,13 +201,7 @@ TEST(LinuxPdfDocumentWriter, DrawsAnImageKeepingItsTransparency) {
 TEST(LinuxPdfDocumentWriter, OnATurnedPageFieldsArePlacedAndImagesDrawnAsThePageIsShown) {
     // A black bar across the top of the picture, the rest clear: upright, it darkens the top of
     // the box and nothing below.
-    QImage image(120, 60, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter(&image).fillRect(0, 0, 120, 20, Qt::black);
-    QByteArray png;
-    QBuffer b(&png);
-    b.open(QIODevice::WriteOnly);
-    image.save(&b, "PNG");
+    const QByteArray png = pngBlackIn(QSize(120, 60), QRect(0, 0, 120, 20));
     for (const int turn : {0, 90, 180, 270}) {
         SCOPED_TRACE(turn);
         // The form as a scanner or a landscape layout leaves it: the page turned for showing.
@@ -227,13 +231,7 @@ TEST(LinuxPdfDocumentWriter, ALargePictureIsKeptAtNoMorePixelsThanItsBoxShows) {
     ASSERT_TRUE(doc);
     const QRectF field = doc->fields()[4].bounds;
     // A photo of six megapixels for a box a few centimetres wide: left half black, right half clear.
-    QImage image(3000, 2000, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter(&image).fillRect(0, 0, 1500, 2000, Qt::black);
-    QByteArray png;
-    QBuffer b(&png);
-    b.open(QIODevice::WriteOnly);
-    image.save(&b, "PNG");
+    const QByteArray png = pngBlackIn(QSize(3000, 2000), QRect(0, 0, 1500, 2000));
 
     ASSERT_TRUE(doc->drawImage(0, png, field));
     const std::optional<QByteArray> saved = doc->save();
@@ -251,12 +249,7 @@ TEST(LinuxPdfDocumentWriter, ALargePictureIsKeptAtNoMorePixelsThanItsBoxShows) {
         EXPECT_LE(high, mostHigh) << dict.toStdString();
     }
     EXPECT_EQ(images, 2); // the picture and its transparency
-    // Still the same picture in the box.
-    const QImage page = render(*saved);
-    const QRectF left(field.left(), field.top(), field.width() / 2, field.height());
-    const QRectF right = left.translated(field.width() / 2, 0);
-    EXPECT_GT(darkPixels(page, inner(left)), int(inner(left).width() * inner(left).height() * 0.9));
-    EXPECT_EQ(darkPixels(page, inner(right)), 0);
+    expectLeftHalfBlack(render(*saved), field); // still the same picture in the box
 }
 
 TEST(LinuxPdfDocumentWriter, BytesThatAreNoPdfDoNotOpen) {
