@@ -1374,13 +1374,14 @@ TEST_F(SetupWizardTest, TheStepTakesNoInputWhileASaveOrTheCompletionRuns) {
     QPointer<AccountingSetupWizard> w = onNavigator(open(R"({"success":true,"setup_completed":false,"setup_step_completed":11})"));
     ASSERT_TRUE(stepShown(*w, 11, "Step12ReviewComplete"));
     backend.reply("acc_completeSetup", js(R"({"success":true})"));
-    backend.delay("acc_completeSetup", 400);
+    backend.hold("acc_completeSetup"); // out while the review's own button is pressed
     mainButton(w.data())->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return w->isSaving(); }));
     EXPECT_FALSE(w->stepScreen()->isEnabled());
     find<KButton>(w.data(), "reviewCompleteButton")->click();
     testutil::drainEvents();
     EXPECT_FALSE(KitModal::top<QWidget>() && KitModal::top<QWidget>()->objectName() == "confirmCompleteDialog");
+    backend.release("acc_completeSetup");
     ASSERT_TRUE(testutil::waitUntil([&] { return routes.contains("replace /fees_admin_dashboard"); }));
     EXPECT_EQ(backend.count("acc_completeSetup"), 1);
     Navigator::instance().back();
@@ -1388,10 +1389,11 @@ TEST_F(SetupWizardTest, TheStepTakesNoInputWhileASaveOrTheCompletionRuns) {
 
     auto first = open(R"({"success":true,"setup_completed":false,"setup_step_completed":0})");
     ASSERT_TRUE(stepShown(*first, 0, "Step01SchoolDetails"));
-    backend.delay("acc_saveSetupStep", 400);
+    backend.hold("acc_saveSetupStep");
     mainButton(first.get())->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return first->isSaving(); }));
     EXPECT_FALSE(first->stepScreen()->isEnabled());
+    backend.release("acc_saveSetupStep");
     ASSERT_TRUE(stepShown(*first, 1, "Step02FinancialYear"));
     EXPECT_TRUE(first->stepScreen()->isEnabled());
 }

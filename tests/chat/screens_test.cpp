@@ -4769,18 +4769,21 @@ TEST_F(QuietHoursScreen, AFailedReadNeverLetsDefaultsBeSaved) {
 // with their times, rather than off; a switch-off that got no reply stays as set.
 TEST_F(QuietHoursScreen, ARefusedSwitchOffShowsTheQuietHoursOnAgain) {
     HttpService::instance().options().receiveTimeoutMs = 300;
-    StandInReply slow = StandInReply::json(ok());
-    slow.delayMs = 2000;
     struct Case {
         const char *what;
         StandInReply reply;
         bool onAfter;
+        bool held; // answered only after the time limit
     };
-    for (const Case &c : {Case{"refused", StandInReply::json(refusal("Not allowed")), true}, Case{"no reply", slow, false}}) {
+    for (const Case &c : {Case{"refused", StandInReply::json(refusal("Not allowed")), true, false},
+                          Case{"no reply", StandInReply::json(ok()), false, true}}) {
         SCOPED_TRACE(c.what);
         backend.reply("chat_getDNDSettings",
                       ok({{"data", {{"id", 4}, {"dnd_start_time", "21:30"}, {"dnd_end_time", "06:15"}, {"enabled", true}}}}));
         backend.replySequence("chat_updateDNDSettings", {c.reply});
+        if (c.held) {
+            backend.hold("chat_updateDNDSettings");
+        }
         auto *page = openRoute<DNDSettingsPage>("/settings/dnd");
         ASSERT_TRUE(testutil::waitUntil([&] { return page->loadedSettings.get() && !page->isLoadingSettings.get(); }));
         ASSERT_TRUE(page->isDndEnabled.get());
@@ -4790,6 +4793,7 @@ TEST_F(QuietHoursScreen, ARefusedSwitchOffShowsTheQuietHoursOnAgain) {
         EXPECT_EQ(page->isDndEnabled.get(), c.onAfter);
         EXPECT_EQ(page->findChild<QCheckBox *>("dndSwitch")->isChecked(), c.onAfter);
         EXPECT_EQ(page->quietStart, QTime(21, 30));
+        backend.release("chat_updateDNDSettings");
         Navigator::instance().back();
         settle();
     }

@@ -971,12 +971,13 @@ TEST_F(DashboardPageTest, InputMarksForALearnerWithoutAValidIdAsksForNothing) {
 // The alerts and the four components appear once their first load has ended, and stay while
 // they are read again: hidden meanwhile, the page below them jumped up and back.
 TEST_F(DashboardPageTest, ComponentsStayShownWhileTheyLoadAgain) {
-    backend.delay("getDisciplineStats", 400);
+    backend.hold("getDisciplineStats");
     PrincipalDashboard *page = openPage();
     ASSERT_TRUE(page);
     ASSERT_TRUE(testutil::waitUntil([&] { return page->controller().sectionState(QStringLiteral("fees")).status == LoadStatus::loaded; }, 10000));
     QCoreApplication::processEvents();
     EXPECT_TRUE(page->section(QStringLiteral("discipline"))->isHidden()); // its first load still runs
+    backend.release("getDisciplineStats");
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
     QCoreApplication::processEvents();
     ASSERT_FALSE(page->section(QStringLiteral("discipline"))->isHidden());
@@ -987,13 +988,15 @@ TEST_F(DashboardPageTest, ComponentsStayShownWhileTheyLoadAgain) {
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading(); }));
 
     // A full reload (the app bar's Refresh) while attendance and the fees are slow.
-    backend.delay("getAttendanceStats", 400);
-    backend.delay("fees_getFeeDashboardStats", 400);
+    backend.hold("getAttendanceStats");
+    backend.hold("fees_getFeeDashboardStats");
     page->findChild<QToolButton *>(QStringLiteral("dashboardRefresh"))->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return page->section(QStringLiteral("fees"))->bodyShown() == QLatin1String("loading"); }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(page->alerts()->isHidden());
     EXPECT_FALSE(page->section(QStringLiteral("fees"))->isHidden());
+    backend.release("getAttendanceStats");
+    backend.release("fees_getFeeDashboardStats");
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading(); }, 10000));
 }
 

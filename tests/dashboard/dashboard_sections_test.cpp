@@ -1440,12 +1440,14 @@ TEST_F(MissingMarksTest, MarksReadAtOneSchoolAreNotSavedAtAnother) {
     QWidget screen;
     backend.reply("getMissingAssignments", Json{{"success", true}, {"learner", j(R"({"full_name":"Ann","internal_id":"L-9"})")},
                                                 {"missing_assignments", assignments()}});
-    backend.delay("getMissingAssignments", 300);
+    backend.hold("getMissingAssignments");
     fireAndForget(MissingAssignmentsDialog::showFor(QPointer<QWidget>(&screen), QStringLiteral("5002"), std::nullopt,
                                                     QStringLiteral("2026"), [] {}),
                   QStringLiteral("missing marks"));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("getMissingAssignments").has_value(); }));
     signIn(QString::fromLatin1(kToken), QStringLiteral("88"));
+    backend.release("getMissingAssignments"); // the reply comes after the switch
+    ASSERT_TRUE(testutil::waitForAnswers());
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<MissingAssignmentsDialog>() || KitModal::openContents().isEmpty(); }, 5000));
     EXPECT_FALSE(KitModal::top<MissingAssignmentsDialog>());
     EXPECT_TRUE(KitModal::openContents().isEmpty()); // the spinner has gone too

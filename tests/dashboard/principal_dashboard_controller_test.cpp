@@ -57,15 +57,21 @@ TEST_F(PrincipalDashboardControllerTest, AllSectionsLoadTogetherEachWithItsOwnSt
     backend.replyRaw("getTeacherStats", 200, "<b>Fatal error</b>", "text/html");
     backend.reply("getAppEngagementStats", j(R"({"success":false,"desc":"Not allowed"})"));
     backend.reply("fees_getFeeDashboardStats", j(R"({"success":true,"data":[1]})"));
-    for (const char *a : kStatsActions)
-        backend.delay(QString::fromLatin1(a), 150);
+    // Five replies held: the client keeps at most six connections to a host, so the sixth serves
+    // the other requests while these are out. Loaded one after another, the requests stop at the
+    // first held.
+    const char *held[] = {"getAttendanceStats", "getWhereaboutsStatus", "getStudentStats", "getAcademicStats", "getTeacherStats"};
+    for (const char *a : held)
+        backend.hold(QString::fromLatin1(a));
 
     ctrl->loadAllStatistics();
     for (const QString &key : DashboardPeriods::sectionKeys())
         EXPECT_EQ(ctrl->sectionState(key).status, LoadStatus::loading) << key.toStdString();
-    // Every request is out before the first reply comes back.
+    // Every request goes out while the held ones are still out.
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests().size() >= 11; }));
     EXPECT_TRUE(ctrl->isLoading());
+    for (const char *a : held)
+        backend.release(QString::fromLatin1(a));
     ASSERT_TRUE(settle());
 
     EXPECT_EQ(status("students"), LoadStatus::loaded);

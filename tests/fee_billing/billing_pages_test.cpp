@@ -991,7 +991,7 @@ TEST_F(BillingPagesTest, BillingDialogsStayOpenWhileTheirWriteIsOut) {
          }},
     };
     for (const Case &c : cases) {
-        backend.delay(c.action, 400);
+        backend.hold(c.action); // out while Escape, Cancel and a click beside it are tried
         QPointer<QWidget> dialog(c.openAndSend());
         ASSERT_TRUE(dialog) << c.name;
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == 1; })) << c.name;
@@ -1001,6 +1001,7 @@ TEST_F(BillingPagesTest, BillingDialogsStayOpenWhileTheirWriteIsOut) {
         cancel->click();
         testutil::drainEvents();
         EXPECT_TRUE(KitModal::openContents().contains(dialog.data())) << c.name << " closed while its write was out";
+        backend.release(c.action);
         EXPECT_TRUE(testutil::waitUntil([&] { return !dialog || !KitModal::openContents().contains(dialog.data()); })) << c.name;
         EXPECT_EQ(backend.count(c.action), 1) << c.name;
     }
@@ -2371,7 +2372,7 @@ TEST_F(BillingPagesTest, ARefreshDeepInALongFamilyListKeepsTheWindowTurning) {
 TEST_F(BillingPagesTest, FamilyCreatePressedAgainWhileItIsOutIsSentOnce) {
     backend.reply("fees_getFamilyAccounts", ok(Json{{"families", Json::array()}}));
     backend.reply("fees_createFamilyAccount", Json{{"success", false}, {"desc", "Code in use"}});
-    backend.delay("fees_createFamilyAccount", 300);
+    backend.hold("fees_createFamilyAccount");
     auto page = open<FeesFamilyAccountsPage>();
     page->openCreateForm();
     ASSERT_TRUE(page->form());
@@ -2385,6 +2386,7 @@ TEST_F(BillingPagesTest, FamilyCreatePressedAgainWhileItIsOutIsSentOnce) {
     KitEnv::busyFlag().set(false);
     save->click();
     page->saveFamilyAccount();
+    backend.release("fees_createFamilyAccount");
     ASSERT_TRUE(testutil::waitUntil([&] { return lastToast() == "Error: Code in use" && !save->isBusy(); }));
     EXPECT_EQ(backend.count("fees_createFamilyAccount"), 1);
     ASSERT_TRUE(page->form());

@@ -359,7 +359,7 @@ TEST_F(HomePanelsScreensTest, TilesWaitForTheSchoolsRules) {
     };
     backend.reply("getPanelConfig", Json{{"success", true},
                                          {"config", Json::array({Json{{"role_id", "3"}, {"item_type", "PayFees"}, {"is_visible", "0"}}})}});
-    backend.delay("getPanelConfig", 500);
+    backend.hold("getPanelConfig"); // each read stays out while the waiting grid is looked at
     auto &rules = Di::putPermanent<PanelConfigController>(); // reads school 502's rules
     ASSERT_TRUE(rules.reading.get());
     auto *panel = new ParentsPanel;
@@ -369,6 +369,7 @@ TEST_F(HomePanelsScreensTest, TilesWaitForTheSchoolsRules) {
     ASSERT_TRUE(loading);
     EXPECT_TRUE(loading->isVisible());
     EXPECT_EQ(shown(panel->grid()), QStringList());
+    backend.release("getPanelConfig");
     ASSERT_TRUE(testutil::waitUntil([&rules] { return !rules.reading.get(); }, 3000));
     EXPECT_FALSE(loading->isVisible());
     EXPECT_EQ(shown(panel->grid()).size(), 13);
@@ -376,22 +377,26 @@ TEST_F(HomePanelsScreensTest, TilesWaitForTheSchoolsRules) {
 
     // Switched to a school whose rules cannot be read: loading, then all 14.
     backend.reply("getPanelConfig", refused("No access"));
+    backend.hold("getPanelConfig");
     Json other = ChannelsFixture::school("503", "3");
     other["linkToUser"] = "4001";
     Di::find<ChannelController>().selectedChannel.set(ChannelsModel::fromJson(other));
     ASSERT_TRUE(testutil::waitUntil([&rules] { return rules.currentSid == "503"; }));
     EXPECT_TRUE(loading->isVisible());
+    backend.release("getPanelConfig");
     ASSERT_TRUE(testutil::waitUntil([&rules] { return !rules.reading.get(); }, 3000));
     EXPECT_EQ(shown(panel->grid()).size(), 14);
 
     // The learners panel waits the same way.
     backend.reply("getPanelConfig", Json{{"success", true}, {"config", Json::array()}});
     rules.clearConfig();
+    backend.hold("getPanelConfig");
     fireAndForget(rules.loadConfig("503"), "rules");
     auto *learners = new LearnersPanel;
     fireAndForget(Navigator::instance().push([learners] { return learners; }), "learners");
     ASSERT_TRUE(testutil::waitUntil([learners] { return learners->isVisible(); }));
     EXPECT_EQ(shown(learners->grid()), QStringList());
+    backend.release("getPanelConfig");
     ASSERT_TRUE(testutil::waitUntil([&rules] { return !rules.reading.get(); }, 3000));
     EXPECT_EQ(shown(learners->grid()).size(), 18);
 }

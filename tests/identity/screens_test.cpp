@@ -167,13 +167,14 @@ TEST_F(ScreensTest, SocialButtonsSignInOrReportTheFailure) {
 TEST_F(ScreensTest, SplashFallbackAndLateRestoreNeverBothNavigate) {
     Clock::setManual(QDateTime::currentDateTime());
     storeSession(Clock::now().addDays(-1), Clock::now()); // expired: the restore re-signs in
-    backend.delay("loginUserV2", 400);
+    backend.hold("loginUserV2"); // answered only once the restore has been given up
     startControllers();
     fireAndForget(Navigator::instance().offAllNamed("/"), "open");
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("loginUserV2") == 1; }, 8000));
     Clock::advance(SplashScreen::kRestoreLimitMs); // the first restore hangs: stale keys cleared, retry
     ASSERT_TRUE(testutil::waitUntil([&] { return route() == "/loginScreen"; }, 8000)) << route().toStdString();
     // The late reply of the abandoned restore arrives: it neither stores nor navigates.
+    backend.release("loginUserV2");
     EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(route(), "/loginScreen");
     EXPECT_FALSE(KvStore::instance().contains("TOKEN"));

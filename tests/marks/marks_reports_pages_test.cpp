@@ -1618,14 +1618,13 @@ TEST_F(MarksReportsPagesTest, ReportCardPdfThatCannotBeGeneratedIsSaidOnce) {
     ReportCardPdfBar *bar = page->pdfBar();
     const ReportTermModel term = page->controller()->reportCard.get()->terms[1];
     const QString failed = "Error: PDF generation failed. Please try again.";
-    StandInReply slow = StandInReply::json(Json{{"success", true}, {"data", {{"url", "https://host/r.pdf"}}}});
-    slow.delayMs = 3000;
     const struct {
         const char *name;
         StandInReply reply;
         QStringList toasts;
+        bool held = false; // answered only after the time limit
     } cases[] = {
-        {"no reply in time", slow, {failed}},
+        {"no reply in time", StandInReply::json(Json{{"success", true}, {"data", {{"url", "https://host/r.pdf"}}}}), {failed}, true},
         {"server error", StandInReply::json(Json{{"success", true}}, 502), {failed}},
         {"no address", StandInReply::json(Json{{"success", true}, {"data", Json::object()}}), {failed}},
         {"refused without a reason", StandInReply::json(Json{{"success", false}}), {failed}},
@@ -1634,8 +1633,12 @@ TEST_F(MarksReportsPagesTest, ReportCardPdfThatCannotBeGeneratedIsSaidOnce) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         backend.replySequence("reportCard_generateReportPDF", {c.reply});
+        if (c.held) {
+            backend.hold("reportCard_generateReportPDF");
+        }
         toaster.shown.clear();
         await(bar->downloadAndSave(term));
+        backend.release("reportCard_generateReportPDF");
         EXPECT_EQ(toastTexts(), c.toasts);
         EXPECT_EQ(bar->mainButton()->text(), "Download Term 2 report");
         EXPECT_TRUE(bar->mainButton()->isEnabled());

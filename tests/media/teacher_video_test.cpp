@@ -384,7 +384,7 @@ TEST_F(TeacherVideoTest, ASecondDownloadPressWhileOneIsUnderWayIsIgnored) {
     const QString path = QUrl(card.videoUrl()).path();
     ASSERT_TRUE(path.endsWith("/Videos/teacher_video_1.mp4"));
     backend.replyRaw(path, 200, QByteArray(4096, 'v'), "video/mp4");
-    backend.delay(path, 300);
+    backend.hold(path); // the video stays on its way while the strip is read and Download pressed
     card.downloadVideo();
     card.downloadVideo(); // while the dialog is open
     ASSERT_TRUE(answer("termsYes"));
@@ -394,6 +394,7 @@ TEST_F(TeacherVideoTest, ASecondDownloadPressWhileOneIsUnderWayIsIgnored) {
     ASSERT_TRUE(size);
     EXPECT_TRUE(size->text().startsWith("Downloading")) << size->text().toStdString();
     card.downloadVideo(); // while the video comes
+    backend.release(path);
     ASSERT_TRUE(testutil::waitUntil([&] { return saver->saved.size() == 1; }));
     EXPECT_TRUE(testutil::waitUntil([&] { return size->text() == "1.2MB"; })) << size->text().toStdString();
     EXPECT_TRUE(testutil::waitForAnswers());
