@@ -113,7 +113,7 @@ TEST_F(SessionTest, IdAsNumberAndTermsInCapitalsAreRead) {
 
 TEST_F(SessionTest, LateReplyAfterTheTimeLimitStoresNothing) {
     Clock::setManual(QDateTime::currentDateTime());
-    backend.delay("loginUserV2", 300);
+    backend.hold("loginUserV2"); // answered only once the time limit has passed
     auto &users = startControllers();
     bool done = false, result = true;
     auto run = [&]() -> QCoro::Task<> {
@@ -129,7 +129,9 @@ TEST_F(SessionTest, LateReplyAfterTheTimeLimitStoresNothing) {
     ASSERT_EQ(toaster.shown.size(), 1);
     EXPECT_EQ(toaster.shown[0].message, "Login API call timed out");
     // The reply still arrives: it must not store a session.
-    testutil::waitUntil([&] { return capture->contains("given up"); }, 3000);
+    backend.release("loginUserV2");
+    ASSERT_TRUE(testutil::waitUntil([&] { return capture->contains("reply arrived after the sign-in was given up"); }));
+    ASSERT_TRUE(testutil::waitForAnswers());
     EXPECT_FALSE(KvStore::instance().contains("TOKEN"));
     EXPECT_FALSE(KvStore::instance().contains("USER_MODEL"));
     EXPECT_TRUE(routes.isEmpty());
