@@ -378,11 +378,9 @@ TEST_F(ImageCache, TheFirstPictureOfARunDoesNotHoldTheWindowForTheMaps) {
     for (const char *path : {"/learners/photos/47.jpg", "/learners/photos/48.jpg"})
         backend.replyWith(QString("/api_web/assets/images") + path, [&](const StandInRequest &) { return head(200); });
 
-    testutil::TurnWatch turn;
-    turn.start();
+    const quint64 copiesBefore = AppImageCache::mapCopiesOnThisThread();
     const QString first = url("/learners/photos/47.jpg");
-    turn.stop();
-    EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(15)) << "the first picture held the window " << turn.longestCpuMs() << " ms";
+    EXPECT_EQ(AppImageCache::mapCopiesOnThisThread() - copiesBefore, 0u) << "the first picture read or copied the maps on the window's thread";
     EXPECT_EQ(first, QString::fromStdString(base) + "/learners/photos/47.jpg?v=1767430000000");
     EXPECT_EQ(heads(), 1);
 
