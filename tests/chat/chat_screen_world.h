@@ -65,8 +65,8 @@ protected:
         testutil::drainEvents();
         return page;
     }
-    // A chat toast shows within 3 s.
-    bool toasted(const QString &text) { return ScreenWorld::toasted(text, 3000); }
+    // A chat toast shows within 3 s (in this build's terms: an instrumented one takes longer).
+    bool toasted(const QString &text) { return ScreenWorld::toasted(text, testutil::scaledWaitMs(3000)); }
 
     ChatController *chat = nullptr;
     std::shared_ptr<FakeFilePicker> picker;
