@@ -33,7 +33,9 @@ QCoro::Task<int> slowValue(int ms, bool *finished) {
 
 TEST(Async, WithTimeoutReturnsNothingButLetsTheTaskFinish) {
     bool finished = false;
-    auto result = testutil::await(withTimeout(rx_async_test_detail::slowValue(200, &finished), 20));
+    // Real timers: the task's wait is scaled, as an instrumented build on a busy machine can stall
+    // the thread for longer than the gap between the two.
+    auto result = testutil::await(withTimeout(rx_async_test_detail::slowValue(testutil::scaledWaitMs(200), &finished), 20));
     EXPECT_FALSE(result.has_value());
     EXPECT_FALSE(finished);
     EXPECT_TRUE(testutil::waitUntil([&] { return finished; }));
