@@ -6032,7 +6032,7 @@ TEST_F(SampleBackendTest, TheSeededFractionsTestIsOfTheWholeClassAndAboutFractio
         EXPECT_EQ(rows[i]["LearnerNumber"], klas[i]["Toelatingsnommer"]);
         EXPECT_EQ(rows[i]["Status"], seeded.count(learner) ? seeded.at(learner) : "not_uploaded");
     }
-    for (const Json &paper : staffCall({{"path", "getAssessments"}, {"SID", "502"}}).body["data"])
+    for (const Json &paper : Json(staffCall({{"path", "getAssessments"}, {"SID", "502"}}).body["data"]))
         if (paper["ID"] == 34) {
             EXPECT_EQ(paper["TotalLearners"], klas.size());
             EXPECT_EQ(paper["MarkedLearners"], 2);
