@@ -497,6 +497,8 @@ TEST_F(MarksReportsPagesTest, OverviewKeepsTheKeyboardOnTheCardOfAClassListedMor
     };
     for (int chosen : {1, 2, 3}) {
         SCOPED_TRACE(chosen);
+        // The cards a reload replaced are deleted later: until then they are listed too.
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.findChildren<QPushButton *>("overviewClassCard").size() == 4; }));
         QPushButton *card = page.findChildren<QPushButton *>("overviewClassCard").value(chosen);
         ASSERT_TRUE(card);
         ASSERT_TRUE(testutil::waitUntil([&] { return card->isVisible(); }));
