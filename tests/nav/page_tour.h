@@ -228,14 +228,14 @@ inline QStringList waitingSpinners(QWidget *page) {
 }
 
 // The spinners left once every reply has come. A list asks for its first page a second after it
-// opens, and a loaded machine may answer and draw it seconds later, so a page still spinning is
-// given several (a page that passes waits no longer than its answer). A reply may send the page
-// away meanwhile (a finance dashboard gives way to the accounting setup wizard): it shows nothing
-// any more then.
+// opens, and a loaded machine (or the sanitizers' build, whose sample school answers a few times
+// slower) may answer and draw it seconds later, so a page still spinning is given several (a page
+// that passes waits no longer than its answer). A reply may send the page away meanwhile (a
+// finance dashboard gives way to the accounting setup wizard): it shows nothing any more then.
 inline QStringList settledSpinners(QWidget *page) {
     const QPointer<QWidget> alive(page);
     if (!waitingSpinners(page).isEmpty())
-        testutil::waitUntil([&] { return !alive || waitingSpinners(alive).isEmpty(); }, 8000);
+        testutil::waitUntil([&] { return !alive || waitingSpinners(alive).isEmpty(); }, testutil::scaledWaitMs(8000));
     return alive ? waitingSpinners(alive) : QStringList();
 }
 
