@@ -1172,6 +1172,8 @@ QString GatewayReply::stillRunningText(const QString &job) {
 }
 
 WriteOutcome WriteOutcome::of(const GatewayReply &reply) {
-    return WriteOutcome{reply.accepted(), ReplyText::backendText(reply), !reply.delivered() && reply.outcomeUnknown,
+    // Only a confirmation (or an offline copy kept) counts as done: a reply without a truth
+    // "success" (an empty body, an error map at status 200, a bare list) confirms nothing.
+    return WriteOutcome{reply.confirmedOrQueued(), ReplyText::backendText(reply), !reply.delivered() && reply.outcomeUnknown,
                         reply.kind == GatewayReply::Kind::Queued};
 }

@@ -102,7 +102,7 @@ struct GatewayReply {
 };
 
 // What a write answers where the caller shows the backend's text: `ok` when the write was
-// accepted, `message` the backend's own words (ReplyText::backendText): empty when the call was
+// confirmed or kept offline (GatewayReply::confirmedOrQueued), `message` the backend's own words (ReplyText::backendText): empty when the call was
 // not delivered or the reply was not JSON, so the screen shows its own text. `outcomeUnknown`:
 // it went out and no reply came in time, so the backend may have done it.
 struct WriteOutcome {

@@ -315,6 +315,28 @@ TEST_F(GatewayReplies, OnlyTheBackendsOwnWordsAreForTheScreen) {
     EXPECT_EQ(WriteOutcome::of(send(Json{{"n", 1}}, "saveFine", whole)).message, "Saved");
 }
 
+// A write answered with no confirmation (an empty body, an error map at status 200, "success" 1,
+// a bare list) was said done: only "success" true is.
+TEST_F(GatewayReplies, AWriteIsDoneOnlyWhenTheReplyConfirmsIt) {
+    const struct {
+        const char *body;
+        const char *type;
+        bool done;
+    } cases[] = {{"", "text/plain", false},
+                 {"", "application/json", false},
+                 {R"({"error":"Database error"})", "application/json", false},
+                 {R"({"success":1,"data":5})", "application/json", false},
+                 {"[1]", "application/json", false},
+                 {R"({"success":true})", "application/json", true}};
+    CallOptions o;
+    o.bypassOfflineQueue = true;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body);
+        backend.replyRaw("saveOdd", 200, c.body, c.type);
+        EXPECT_EQ(WriteOutcome::of(send(Json{{"n", 1}}, "saveOdd", o)).ok, c.done);
+    }
+}
+
 // A call's own reply limit replaces the client-wide one, longer or shorter.
 TEST_F(GatewayReplies, PerCallReceiveLimitReplacesTheClientWideOne) {
     backend.reply("addLongJob", Json{{"success", true}, {"data", 7}});
@@ -576,8 +598,8 @@ TEST_F(GatewayReplies, GetQueryMaskedInLines) {
 }
 } // namespace gateway_reply_test
 
-// A write's outcome: accepted unless refused or failed; the backend's text where it gave one.
-TEST(WriteOutcomeTest, AcceptedOnlyWhenNotRefusedOrFailed) {
+// A write's outcome: done only when confirmed or kept offline; the backend's text where it gave one.
+TEST(WriteOutcomeTest, DoneOnlyWhenConfirmedOrQueued) {
     struct Case {
         GatewayReply::Kind kind;
         const char *value;
@@ -590,7 +612,7 @@ TEST(WriteOutcomeTest, AcceptedOnlyWhenNotRefusedOrFailed) {
     using K = GatewayReply::Kind;
     const Case cases[] = {
         {K::Confirmed, R"({"desc":"Saved"})", "null", "", "", true, "Saved"},
-        {K::Unconfirmed, "[1]", "null", "", "", true, ""},
+        {K::Unconfirmed, "[1]", "null", "", "", false, ""}, // no "success": nothing confirmed
         {K::Queued, R"({"queued":true})", "null", "", "", true, ""},
         {K::Refused, "[]", R"({"success":false,"message":"No access"})", "No access", "", false, "No access"},
         // A body that was not JSON comes as a refusal carrying the text: not the backend's words.

@@ -583,6 +583,11 @@ TEST_F(LearnerTest, TimetableWritesTreatARefusalAsAFailure) {
         EXPECT_EQ(await(ClassService::addTimeTableClassAllocatedRaw(Json{{"params", "[]"}})), (Json{{"success", false}}))
             << body.toStdString();
     }
+    // Nor is a delete answered with an empty body or an error map at status 200 done.
+    for (const QByteArray &body : {QByteArray(""), QByteArray(R"({"error":"Database error"})")}) {
+        backend.replyRaw("deleteTimeTableClassAllocated", 200, body, "application/json");
+        EXPECT_FALSE(await(ClassService::removeTimeTableClassAllocatedService(Json{{"params", "[]"}})).ok) << body.toStdString();
+    }
     backend.reply("deleteTimeTableClassAllocated", refusal("Slot not found"));
     const WriteOutcome removed = await(ClassService::removeTimeTableClassAllocatedService(Json{{"params", "[]"}}));
     EXPECT_FALSE(removed.ok);

@@ -18,14 +18,9 @@ std::optional<AccessControlModel> readMember(const Json &value) {
     }
     return std::nullopt;
 }
-WriteOutcome taken(const GatewayReply &r) {
-    WriteOutcome o = WriteOutcome::of(r);
-    o.ok = r.confirmedOrQueued();
-    return o;
-}
 AccessControlService::GymWrite takenOrUnknown(const GatewayReply &r) {
     AccessControlService::GymWrite w;
-    static_cast<WriteOutcome &>(w) = taken(r);
+    static_cast<WriteOutcome &>(w) = WriteOutcome::of(r);
     w.outcomeUnknown = !w.ok && r.outcomeUnknown;
     w.messageShown = !w.ok && ReplyText::refusalShown(r) && TypeUtil::textForm(TypeUtil::field(r.refusedReply, "desc")) == w.message;
     return w;

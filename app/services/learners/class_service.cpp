@@ -666,7 +666,6 @@ QCoro::Task<WriteOutcome> ClassService::removeTimeTableClassAllocatedService(Jso
     o.shouldShowPopup = false;
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("deleteTimeTableClassAllocated"), o);
     WriteOutcome out = WriteOutcome::of(r);
-    out.ok = r.confirmedOrQueued();
     if (!r.delivered())
         out.message.clear();
     co_return out;
