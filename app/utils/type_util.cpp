@@ -182,6 +182,11 @@ std::optional<qint64> TypeUtil::parseIntInRange(const Json &value) {
     return pastInt64(value) ? std::nullopt : parseInt(value);
 }
 
+std::optional<qint64> TypeUtil::recordId(const Json &value) {
+    const std::optional<qint64> id = parseIntInRange(value);
+    return id && *id > 0 ? id : std::nullopt;
+}
+
 std::optional<qint64> TypeUtil::parseIntSafe(const Json &value) {
     if (!value.is_string())
         return std::nullopt;

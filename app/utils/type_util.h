@@ -32,6 +32,10 @@ public:
     static bool pastInt64(const Json &value);
     // parseInt, but none past 64 bits rather than the end of the range: an id that large is no id.
     static std::optional<qint64> parseIntInRange(const Json &value);
+    // A record's id as sent or matched: parseIntInRange above 0; none for null, a text that spells
+    // no number or a number past 64 bits, which read as 0 or as the largest id would name a record
+    // that is not meant.
+    static std::optional<qint64> recordId(const Json &value);
     static std::optional<qint64> parseIntSafe(const Json &value);
     static double toDouble(const Json &value);
     static std::optional<double> parseDouble(const Json &value);

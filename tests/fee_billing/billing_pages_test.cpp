@@ -1029,6 +1029,33 @@ TEST_F(BillingPagesTest, UninvoicedSelectAllHandsTheLearnersToTheWizard) {
     EXPECT_TRUE(testutil::waitUntil([&] { return routes.join(" ").contains("/fees_bulk_invoice_wizard"); })) << routes.join(", ").toStdString();
 }
 
+// A learner id that is none (a text, 0, a number past 64 bits) was ticked and sent as learner 0 or
+// as 9223372036854775807, and such rows were ticked together: they are neither ticked nor invoiced.
+TEST_F(BillingPagesTest, UninvoicedLearnersWithoutAnIdAreNeitherTickedNorInvoiced) {
+    Json rows = Json::array();
+    for (const Json &id : {Json(1e300), Json("x"), Json(0), Json(7)})
+        rows.push_back(Json{{"learner_id", id}, {"full_name", "L"}, {"parent_ids", "9"}});
+    backend.reply("fees_getUninvoicedLearners", ok(Json{{"count", 4}, {"learners", rows}}));
+    backend.reply("fees_getFeeStructures", ok(Json::array({structure(1, "Tuition", 1000)})));
+    backend.reply("fees_createInvoice", ok(Json{{"success", true}}));
+    auto page = open<FeesUninvoicedLearnersPage>();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->rows().size() == 4; }));
+    for (int row : {0, 1, 2})
+        page->setSelected(row, true);
+    EXPECT_TRUE(page->selection().isEmpty());
+    EXPECT_EQ(page->table()->item(0, 0)->checkState(), Qt::Unchecked);
+    page->selectAllBox()->click();
+    EXPECT_EQ(page->selection(), (QList<qint64>{7}));
+    EXPECT_TRUE(page->selectAllBox()->isChecked());
+
+    auto *dialog = page->openInvoiceDialog(0);
+    ASSERT_TRUE(dialog);
+    dialog->findChild<QCheckBox *>("invoiceStructure_1")->click();
+    dialog->createButton()->click();
+    EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: Failed to create invoice"); }));
+    EXPECT_EQ(backend.count("fees_createInvoice"), 0);
+}
+
 // Back from the wizard, the learners it invoiced were still listed and ticked as uninvoiced, so
 // "Create Bulk Invoice" or a row's Invoice billed them a second time: the list is read again.
 TEST_F(BillingPagesTest, UninvoicedLearnersAreReadAgainOnceTheWizardIsClosed) {
@@ -1353,6 +1380,8 @@ TEST_F(BillingPagesTest, BulkStatementsAskFirstAndListTenResultsAndFiveFailures)
     results[1] = Json("garbage");
     for (int i = 0; i < 7; ++i)
         failed.push_back(Json{{"parent_id", 200 + i}, {"error", "No e-mail"}});
+    results[3]["parent_id"] = 1e300; // no id: not shown as parent 9223372036854775807
+    failed[1]["parent_id"] = "99999999999999999999";
     backend.reply("fees_bulkGenerateStatementPdfs",
                   ok(Json{{"generated_count", 13}, {"failed_count", "7"}, {"total_requested", 20}, {"results", results}, {"failed_parents", failed}}));
     FeesStatementGenerator page;
@@ -1372,8 +1401,10 @@ TEST_F(BillingPagesTest, BulkStatementsAskFirstAndListTenResultsAndFiveFailures)
     ASSERT_EQ(rows.size(), 10);
     EXPECT_EQ(rows[1]->text(), "Parent #0 - Balance: R 0.00");
     EXPECT_EQ(rows[2]->text(), "Parent #102 - Balance: R 12.50");
+    EXPECT_EQ(rows[3]->text(), "Parent #0 - Balance: R 12.50");
     EXPECT_EQ(labelText(&page, "bulkResultMore"), "... and 3 more");
-    EXPECT_EQ(page.findChildren<QLabel *>("bulkFailedRow").size(), 5);
+    ASSERT_EQ(page.findChildren<QLabel *>("bulkFailedRow").size(), 5);
+    EXPECT_EQ(page.findChildren<QLabel *>("bulkFailedRow")[1]->text(), "Parent #0: No e-mail");
     EXPECT_EQ(page.findChildren<QPushButton *>("bulkResultDownload").size(), 8);
 }
 

@@ -92,6 +92,34 @@ TEST_F(WizardControllerTest, TargetsFollowTheChoiceInThePartsOrder) {
     EXPECT_TRUE(wizard->targetLearnerIds().isEmpty());
 }
 
+// An id that is none is never billed: a learner's "-3" was sent with the others by Select All,
+// and a failed learner sent back as 1e300 was retried as learner 9223372036854775807.
+TEST_F(WizardControllerTest, IdsThatAreNoneAreNeitherBilledNorRetried) {
+    using namespace wizard_controller_test_detail;
+    wizard->setLearners({learner("-3", "8"), learner("0", "8"), learner("21", "8")});
+    wizard->setTargetType("individual");
+    wizard->selectAllLearners();
+    EXPECT_EQ(wizard->targetLearnerIds(), ids({21}));
+
+    backend.reply("fees_generateBulkInvoices",
+                  ok(Json{{"generated_count", 0},
+                          {"failed_count", 3},
+                          {"failed_learners", Json::array({Json{{"learner_id", 1e300}, {"reason", "Closed"}}, Json{{"learner_id", -4}, {"reason", "Closed"}},
+                                                           Json{{"learner_id", 21}, {"reason", "Closed"}}})}}));
+    wizard->setTargetType("all");
+    wizard->setStructureSelected(7, true);
+    ASSERT_TRUE(wizard->nextStep());
+    ASSERT_TRUE(wizard->nextStep());
+    await(wizard->generateInvoices());
+    const auto failed = wizard->failedLearners();
+    ASSERT_EQ(failed.size(), 3);
+    EXPECT_EQ(failed[0].learnerId, 0);
+    EXPECT_EQ(failed[1].learnerId, 0);
+    backend.reply("fees_generateBulkInvoices", ok(Json{{"generated_count", 1}, {"failed_count", 0}}));
+    await(wizard->retryFailedLearners());
+    EXPECT_EQ(valuesSent("fees_generateBulkInvoices", "learner_ids"), (QStringList{"21"}));
+}
+
 TEST_F(WizardControllerTest, EachStepChecksItsChoiceBeforeMovingOn) {
     using namespace wizard_controller_test_detail;
     wizard->setLearners({learner("11", "8")});

@@ -49,6 +49,17 @@ protected:
     }
 };
 
+// An invoice id past 64 bits opened the plans of invoice 9223372036854775807: it names no invoice.
+TEST_F(FeeArrangementTest, AnInvoiceIdPastRangeOpensNoPlans) {
+    for (const Json &id : {Json(1e300), Json("99999999999999999999"), Json(-5)}) {
+        FeesArrangementPlans::openFor(Json{{"invoice_id", id}, {"invoice_number", "INV-1"}});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(qobject_cast<FeesArrangementPlans *>(Navigator::instance().currentPage()), nullptr);
+    }
+    EXPECT_EQ(backend.count("fee_arrangements_computePlans"), 0);
+    EXPECT_EQ(toastTexts().count("Error: Could not find the invoice for this arrangement."), 3);
+}
+
 // Before the plans are read the page shows its spinner, not the custom request card alone as if the
 // school offered no plans.
 TEST_F(FeeArrangementTest, NoPlansAreShownAsNoneBeforeTheyAreRead) {

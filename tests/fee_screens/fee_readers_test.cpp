@@ -433,6 +433,20 @@ TEST(FeeTransactions, HistoryTotalsCountEachInvoiceOnceAndOnlyReadableDates) {
     EXPECT_EQ(FeeTransactions::historyTotals(reversed, 2025).outstanding, frt::rand(300));
 }
 
+// Invoice ids past 64 bits were read as the largest id: two such invoices matched each other's
+// rows, and their payments were taken for one invoice's, so only the later balance was owed.
+TEST(FeeTransactions, InvoiceIdsPastRangeNameNoInvoice) {
+    const Json statement{{"invoices", Json::array({Json{{"invoice_id", 1e300}}, Json{{"invoice_id", 2e300}}})},
+                         {"payments", Json::array({Json{{"invoice_id", "99999999999999999999"}}})}};
+    EXPECT_TRUE(FeeTransactions::relatedRows(statement, statement["invoices"][0]).empty());
+    const auto pay = [](const Json &invoice, int id, double balance) {
+        return Json{{"payment_id", id}, {"invoice_id", invoice}, {"amount", 10}, {"payment_date", "2025-04-01"}, {"status", "completed"},
+                    {"invoice_balance", balance}};
+    };
+    const Json payments = Json::array({pay(Json(1e300), 1, 40), pay(Json(2e300), 2, 60)});
+    EXPECT_EQ(FeeTransactions::historyTotals(payments, 2025).outstanding, frt::rand(100));
+}
+
 // A payment or a balance too large to hold was left out of the totals (and a sum past range was
 // dropped): the tiles read less paid and less owed than the reply said. Such a total is none.
 TEST(FeeTransactions, HistoryTotalsThatCannotBeHeldAreNone) {

@@ -96,7 +96,8 @@ QCoro::Task<QString> BulkInvoiceWizardController::loadFeeStructures() {
                 if (!row.is_object() || BillingRules::amountOf(TypeUtil::field(row, "amount")))
                     continue;
                 row["amount"] = nullptr;
-                unread.insert(TypeUtil::toInt(TypeUtil::field(row, "fee_structure_id")));
+                if (const std::optional<qint64> id = TypeUtil::recordId(TypeUtil::field(row, "fee_structure_id")))
+                    unread.insert(*id);
             }
         setFeeStructures(BillingReplies::records<FeeStructure>(rows), std::move(unread));
         co_return QString();
@@ -153,7 +154,8 @@ void BulkInvoiceWizardController::setLearners(const QList<LearnersModal> &learne
     rows.reserve(learners.size());
     for (const LearnersModal &l : learners) {
         Learner r;
-        r.id = TypeUtil::toInt(Json(l.id));
+        // 0 for an id that is none ("none", "-3", or past 64 bits, not the largest id): listed, never billed.
+        r.id = TypeUtil::recordId(Json(l.id)).value_or(0);
         r.name = l.name + QLatin1Char(' ') + l.surname;
         r.detail = l.graad + QStringLiteral(" - ") + l.regKlas;
         r.grade = l.graad;
@@ -591,7 +593,7 @@ QList<BulkInvoiceWizardController::FailedLearner> BulkInvoiceWizardController::f
     for (const Json &e : bulk_invoice_wizard_controller_detail::failedEntries(m_result)) {
         FailedLearner f;
         const Json &id = TypeUtil::field(e, "learner_id");
-        f.learnerId = TypeUtil::toInt(id);
+        f.learnerId = TypeUtil::recordId(id).value_or(0); // 0: no learner to retry or give a parent
         const Json &name = TypeUtil::field(e, "learner_name");
         f.shownName = name.is_null() ? QStringLiteral("Learner #") + (id.is_null() ? QStringLiteral("null") : TypeUtil::textForm(id))
                                      : TypeUtil::textForm(name);

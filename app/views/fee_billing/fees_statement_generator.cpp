@@ -51,6 +51,10 @@ QString money(const Json &v, bool &unreadable) {
     return BillingRules::plainRand(*m);
 }
 // The line under a result that says why an amount shows a dash.
+// A result's parent as shown: 0 when its id is none, never the largest id for one past 64 bits.
+QString parentNumber(const Json &entry) {
+    return QString::number(TypeUtil::recordId(TypeUtil::field(entry, "parent_id")).value_or(0));
+}
 QLabel *unreadableNote() {
     QLabel *note = BillingUi::text(QStringLiteral("⚠ An amount the server sent could not be read or is too large to show; it shows as —"),
                                    13, BillingUi::kRed, 700);
@@ -491,7 +495,7 @@ void FeesStatementGenerator::refreshBulk() {
             const Json &e = results[i];
             auto *row = new QHBoxLayout();
             row->addWidget(MaterialIcons::label(MaterialIcons::byName(QStringLiteral("picture_as_pdf")), 18, BillingUi::kRed));
-            auto *line = BillingUi::text(QStringLiteral("Parent #") + QString::number(TypeUtil::toInt(TypeUtil::field(e, "parent_id"))) +
+            auto *line = BillingUi::text(QStringLiteral("Parent #") + parentNumber(e) +
                                              QStringLiteral(" - Balance: ") + money(TypeUtil::field(e, "closing_balance"), unreadable),
                                          13);
             line->setObjectName(QStringLiteral("bulkResultRow"));
@@ -500,7 +504,7 @@ void FeesStatementGenerator::refreshBulk() {
             const QString url = urlValue.is_null() ? QString() : TypeUtil::toStr(urlValue);
             if (!url.isEmpty()) {
                 auto *link = BillingUi::flatButton(QStringLiteral("Download"), BillingUi::kBlue, QStringLiteral("bulkResultDownload"));
-                link->setAccessibleName(QStringLiteral("Download statement of parent ") + QString::number(TypeUtil::toInt(TypeUtil::field(e, "parent_id"))));
+                link->setAccessibleName(QStringLiteral("Download statement of parent ") + parentNumber(e));
                 connect(link, &QPushButton::clicked, this, [self, url] {
                     if (self && !self->bulkResultShown())
                         self->refresh();
@@ -525,7 +529,7 @@ void FeesStatementGenerator::refreshBulk() {
         for (size_t i = 0; i < failedParents.size() && i < 5; ++i) {
             const Json &e = failedParents[i];
             const QString error = e.is_object() ? TypeUtil::toStr(TypeUtil::field(e, "error")) : QStringLiteral("Unknown");
-            auto *line = BillingUi::text(QStringLiteral("Parent #") + QString::number(TypeUtil::toInt(TypeUtil::field(e, "parent_id"))) +
+            auto *line = BillingUi::text(QStringLiteral("Parent #") + parentNumber(e) +
                                              QStringLiteral(": ") + error,
                                          13, BillingUi::kRed);
             line->setObjectName(QStringLiteral("bulkFailedRow"));

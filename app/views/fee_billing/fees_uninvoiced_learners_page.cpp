@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -53,6 +54,14 @@ QString phrase(const QString &period) {
         return QStringLiteral("this term");
     return QStringLiteral("this year");
 }
+// How many learners of the rows can be ticked: those with an id, each once.
+qsizetype tickable(const Json &rows) {
+    QSet<qint64> ids;
+    for (const Json &r : rows)
+        if (const std::optional<qint64> id = TypeUtil::recordId(TypeUtil::field(r, "learner_id")))
+            ids.insert(*id);
+    return ids.size();
+}
 } // namespace fees_uninvoiced_learners_page_detail
 
 // ---- invoice dialog ------------------------------------------------------------------------------
@@ -64,7 +73,7 @@ UninvoicedInvoiceDialog::UninvoicedInvoiceDialog(const Json &row, const QList<Fe
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#uninvoicedInvoiceDialog { background: white; border-radius: 12px; }"));
     setFixedWidth(500);
-    m_learnerId = TypeUtil::toInt(TypeUtil::field(row, "learner_id"));
+    m_learnerId = TypeUtil::recordId(TypeUtil::field(row, "learner_id")).value_or(0); // 0: no learner to bill
     m_parentId = BillingRules::firstParentId(TypeUtil::field(row, "parent_ids"));
 
     auto *inner = new QWidget();
@@ -532,9 +541,10 @@ void FeesUninvoicedLearnersPage::refreshSelection() {
     const QSignalBlocker block(m_table);
     for (int i = 0; i < m_table->rowCount() && i < int(m_rows.size()); ++i)
         if (QTableWidgetItem *tick = m_table->item(i, 0))
-            tick->setCheckState(m_selection.contains(TypeUtil::toInt(TypeUtil::field(m_rows[size_t(i)], "learner_id"))) ? Qt::Checked
-                                                                                                                          : Qt::Unchecked);
-    m_selectAll->setChecked(!m_rows.empty() && m_selection.size() == qsizetype(m_rows.size()));
+            tick->setCheckState(m_selection.contains(TypeUtil::recordId(TypeUtil::field(m_rows[size_t(i)], "learner_id")).value_or(0))
+                                    ? Qt::Checked
+                                    : Qt::Unchecked);
+    m_selectAll->setChecked(!m_selection.isEmpty() && m_selection.size() == fees_uninvoiced_learners_page_detail::tickable(m_rows));
     m_bulk->setText(QStringLiteral("Create Bulk Invoice (") + QString::number(m_selection.size()) + QStringLiteral(")"));
     m_bulk->setAccessibleName(m_bulk->text());
     m_bulk->setVisible(!m_selection.isEmpty());
@@ -543,7 +553,14 @@ void FeesUninvoicedLearnersPage::refreshSelection() {
 void FeesUninvoicedLearnersPage::setSelected(int row, bool on) {
     if (row < 0 || row >= int(m_rows.size()))
         return;
-    const qint64 id = TypeUtil::toInt(TypeUtil::field(m_rows[size_t(row)], "learner_id"));
+    // A row whose learner id is none (unreadable, 0, past 64 bits) is not ticked: it would be sent
+    // as learner 0 or as the largest id.
+    const std::optional<qint64> learner = TypeUtil::recordId(TypeUtil::field(m_rows[size_t(row)], "learner_id"));
+    if (!learner) {
+        refreshSelection();
+        return;
+    }
+    const qint64 id = *learner;
     if (on && !m_selection.contains(id))
         m_selection << id;
     else if (!on)
@@ -555,9 +572,9 @@ void FeesUninvoicedLearnersPage::setAllSelected(bool on) {
     m_selection.clear();
     if (on)
         for (const Json &r : m_rows) {
-            const qint64 id = TypeUtil::toInt(TypeUtil::field(r, "learner_id"));
-            if (!m_selection.contains(id))
-                m_selection << id;
+            const std::optional<qint64> id = TypeUtil::recordId(TypeUtil::field(r, "learner_id"));
+            if (id && !m_selection.contains(*id))
+                m_selection << *id;
         }
     refreshSelection();
 }
@@ -625,6 +642,10 @@ QCoro::Task<> FeesUninvoicedLearnersPage::showInvoiceDialog(QWidget *dialog) {
 QCoro::Task<bool> FeesUninvoicedLearnersPage::createInvoice(qint64 learnerId, qint64 parentId, QString dueDate, bool includeVat, Json items,
                                                             QString notes) {
     QPointer alive(this);
+    if (learnerId <= 0) { // the row's learner id is none: there is no learner to bill
+        BillingNotice::show(QStringLiteral("Failed to create invoice"), true);
+        co_return false;
+    }
     // Left (Back) while the invoice was out, what became of it is still said: unsaid, a refused
     // invoice passed for made. Not once the session that sent it has ended.
     const SentFor sentFor = SentFor::now();

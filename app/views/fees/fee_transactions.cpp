@@ -72,7 +72,7 @@ void forEachInvoice(const Json &statements, F f) {
 // (date, payment id) of a payment, for finding an invoice's latest one; no date sorts first.
 std::pair<qint64, qint64> recency(const Json &payment) {
     const auto d = R::date(TypeUtil::field(payment, "payment_date"));
-    return {d ? d->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(), TypeUtil::toInt(TypeUtil::field(payment, "payment_id"))};
+    return {d ? d->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(), TypeUtil::recordId(TypeUtil::field(payment, "payment_id")).value_or(0)};
 }
 
 // Adds `amount` to `sum`; the sum becomes none (and stays so) for an amount or a sum too large to hold.
@@ -137,12 +137,13 @@ FeeTransactionType FeeTransactions::detectInvoiceType(const Json &row) {
 Json FeeTransactions::relatedRows(const Json &statement, const Json &row) {
     namespace d = fee_transactions_detail;
     Json out = Json::array();
-    const qint64 id = TypeUtil::toInt(TypeUtil::field(row, "invoice_id"));
-    if (id < 1)
+    // An id past 64 bits is none: read as the largest id, every such invoice would match.
+    const std::optional<qint64> id = TypeUtil::recordId(TypeUtil::field(row, "invoice_id"));
+    if (!id)
         return out;
     for (const char *list : {"invoices", "payments"})
         for (const Json &r : d::listOf(statement, list))
-            if (r.is_object() && TypeUtil::toInt(TypeUtil::field(r, "invoice_id")) == id)
+            if (r.is_object() && TypeUtil::recordId(TypeUtil::field(r, "invoice_id")) == id)
                 out.push_back(r);
     return out;
 }
@@ -343,8 +344,8 @@ FeeHistoryTotals FeeTransactions::historyTotals(const Json &payments, int year) 
                 d::addTo(totals.paidThisYear, R::heldAmountThousands(TypeUtil::field(p, "amount")));
         }
         QString key;
-        if (const qint64 id = TypeUtil::toInt(TypeUtil::field(p, "invoice_id")); id > 0)
-            key = QStringLiteral("id:%1").arg(id);
+        if (const std::optional<qint64> id = TypeUtil::recordId(TypeUtil::field(p, "invoice_id")))
+            key = QStringLiteral("id:%1").arg(*id);
         else if (const QString number = R::text(TypeUtil::field(p, "invoice_number")); !number.isEmpty())
             key = QStringLiteral("no:") + number;
         else

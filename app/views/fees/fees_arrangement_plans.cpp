@@ -85,7 +85,8 @@ FeesArrangementPlans::FeesArrangementPlans(FeeArrangementTarget target, QWidget 
 }
 
 void FeesArrangementPlans::openFor(const Json &invoice) {
-    const qint64 id = TypeUtil::toInt(TypeUtil::field(invoice, "invoice_id"));
+    // Not read as the largest id when past 64 bits: that would be another invoice's plans.
+    const qint64 id = TypeUtil::recordId(TypeUtil::field(invoice, "invoice_id")).value_or(0);
     if (id <= 0) {
         FeeSnack::show(FeeSnack::Kind::Error, QStringLiteral("Could not find the invoice for this arrangement."));
         return;
