@@ -114,6 +114,8 @@ TEST_F(AssessmentsTest, ReplyReaders) {
                   {Json::object(), std::nullopt},
                   {"twelve", std::nullopt},
                   {1e300, std::nullopt},
+                  {Json(4294967297LL), std::nullopt}, // not its low bits, 1
+                  {Json(-4294967295LL), std::nullopt},
                   {Json::array(), std::nullopt}};
     for (const Count &c : counts)
         EXPECT_EQ(AssessmentService::queuedCount(c.value), c.expected) << dumpJsonText(c.value).toStdString();

@@ -392,6 +392,10 @@ TEST_F(MarksTest, ClassSubjectsCarryTheDetection) {
     backend.reply("getSubjectsFromKlas", Json{{"success", true}, {"autoDetected", true}, {"grade", "7"}, {"data", Json::array()}});
     EXPECT_TRUE(await(marks->getSubjectsFromKlas("411")).isEmpty());
     EXPECT_EQ(classes->subjectsGrade, std::nullopt);
+    // Past int's range: no grade, not grade 10 by its low bits.
+    backend.reply("getSubjectsFromKlas", Json{{"success", true}, {"autoDetected", true}, {"grade", 4294967306LL}, {"data", Json::array()}});
+    EXPECT_TRUE(await(marks->getSubjectsFromKlas("411")).isEmpty());
+    EXPECT_EQ(classes->subjectsGrade, std::nullopt);
 }
 
 TEST_F(MarksTest, PendingMarksStayPerTermAndSaveSendsThemWithTheTeacher) {

@@ -38,6 +38,7 @@
 #include "plugins/i_share.h"
 #include "plugins/plugins.h"
 #include "routes/app_pages.h"
+#include "routes/page_registry.h"
 #include "ui/navigator.h"
 #include "models/marks/marks_audit.h"
 #include "views/marks/class_marks_pdf.h"
@@ -1428,6 +1429,23 @@ TEST_F(MarksReportsPagesTest, AnalyticsOfAnOlderTermAnsweredLateAreNotShown) {
     EXPECT_EQ(page.rankedNames(), QStringList({"Physics"}));
     EXPECT_EQ(page.gradeRows(), QStringList({"Gr 7 80%"}));
     EXPECT_EQ(page.findChild<QWidget *>("analyticsLoading"), nullptr);
+}
+
+// A learner id past int's range opened the report card of the learner its low bits name
+// (4294967297 read as learner 1): it names none.
+TEST_F(MarksReportsPagesTest, AReportCardForAnIdPastRangeIsNoOtherLearnersCard) {
+    backend.reply("reportCard_getMarksForLearner", testutil::readFixture("marks/reportCard_getMarksForLearner.json"));
+    RouteCtx ctx;
+    ctx.name = ctx.builderKey = QStringLiteral("ReportCardPage");
+    ctx.arguments = Json{{"learnerId", 4294967297LL}, {"schoolId", "501"}};
+    std::unique_ptr<QWidget> page(PageRegistry::build(ctx.builderKey, ctx));
+    auto *card = qobject_cast<ReportCardPage *>(page.get());
+    ASSERT_TRUE(card);
+    card->show();
+    testutil::waitUntil([&] { return card->stateName() != "loading"; }, 1000);
+    if (backend.count("reportCard_getMarksForLearner") > 0) {
+        EXPECT_NE(sent("reportCard_getMarksForLearner", "LID"), "1");
+    }
 }
 
 TEST_F(MarksReportsPagesTest, ReportCardPageShowsReleasedTermsAndSavesAndSharesTheTermPdf) {

@@ -225,6 +225,9 @@ TEST_F(InvoicePaymentsTest, ControllerPagesAndKeepsThePreviousPageOnEveryBadRepl
         {200, R"({"success":true,"data":{"invoices":[{"invoice_id":1,"school_id":"12"}]}})",
          "Error parsing response: the invoices could not be read. Please try again."},
         {200, R"({"success":true,"data":{"invoices":[],"pagination":[1,2]}})", "Error parsing response: the invoices could not be read. Please try again."},
+        // Past int's range: not page 2 of 40 by its low bits.
+        {200, R"({"success":true,"data":{"invoices":[],"pagination":{"current_page":4294967298,"total_pages":40,"total_records":400}}})",
+         "Error fetching invoices: the invoices could not be read. Please try again."},
         {200, R"({"success":true,"data":[1,2]})", "Error parsing response: the invoices could not be read. Please try again."},
         {200, R"({"success":false,"desc":"No access"})", "No access"},
         {500, "boom", ""},

@@ -1,6 +1,7 @@
 #include "controllers/payments/payment_controller.h"
 
 #include <exception>
+#include <limits>
 
 #include "controllers/channels/channel_controller.h"
 #include "controllers/identity/user_controller.h"
@@ -21,7 +22,11 @@ int pagingNumber(const Json &pagination, const char *key) {
     const Json &v = TypeUtil::field(pagination, key);
     if (!v.is_number_integer())
         throw std::runtime_error(std::string("pagination \"") + key + "\" is not a whole number");
-    return int(v.get<qint64>());
+    const std::optional<qint64> n = TypeUtil::parseIntInRange(v);
+    // Not its low bits: 4294967298 is no page 2.
+    if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
+        throw std::runtime_error(std::string("pagination \"") + key + "\" is out of range");
+    return int(*n);
 }
 
 std::optional<qint64> signedInUserId() { return TypeUtil::parseInt(Json(PaymentSession::user().id)); }

@@ -1,6 +1,7 @@
 #include "services/assessments/assessment_service.h"
 
 #include <cmath>
+#include <limits>
 
 #include "controllers/identity/user_controller.h"
 #include "core/console.h"
@@ -98,8 +99,13 @@ std::optional<int> AssessmentService::queuedCount(const Json &value) {
         const int n = TypeUtil::textForm(v).trimmed().toInt(&ok);
         return ok ? std::optional<int>(n) : std::nullopt;
     };
-    if (value.is_number_integer())
-        return int(value.get<qint64>());
+    if (value.is_number_integer()) {
+        // Past int's range it is no count (4294967297 is not 1).
+        const std::optional<qint64> n = TypeUtil::parseIntInRange(value);
+        if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
+            return std::nullopt;
+        return int(*n);
+    }
     if (value.is_number_float()) {
         const double d = value.get<double>();
         if (!std::isfinite(d) || std::abs(d) > 2e9)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 #include "core/console.h"
 #include "core/secret_mask.h"
@@ -238,8 +239,10 @@ QCoro::Task<std::optional<ClassSubjects>> MarksService::fetchSubjectsFromKlasWit
     const Json &auto_ = TypeUtil::field(r.value, "autoDetected");
     out.autoDetected = auto_.is_boolean() && auto_.get<bool>();
     const Json &grade = TypeUtil::field(r.value, "grade");
-    if (grade.is_number_integer())
-        out.grade = int(grade.get<qint64>());
+    // A grade past int's range is none, not its low bits (4294967306 is not grade 10).
+    if (const std::optional<qint64> g = grade.is_number_integer() ? TypeUtil::parseIntInRange(grade) : std::nullopt;
+        g && *g >= std::numeric_limits<int>::min() && *g <= std::numeric_limits<int>::max())
+        out.grade = int(*g);
     co_return out;
 }
 

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <limits>
 
 #include "controllers/marks/report_card_controller.h"
 #include "core/async.h"
@@ -19,6 +20,7 @@
 #include "routes/page_registry.h"
 #include "services/settings/rating_service.h"
 #include "ui/navigator.h"
+#include "utils/type_util.h"
 #include "views/marks/marks_ui.h"
 #include "views/marks/report_card_pdf_bar.h"
 #include "views/marks/report_card_sparkline.h"
@@ -33,8 +35,11 @@
 namespace report_card_page_detail {
 int learnerIdOf(const RouteCtx &c) {
     const Json v = c.arg(QStringLiteral("learnerId"));
-    if (v.is_number_integer())
-        return int(v.get<qint64>());
+    if (v.is_number_integer()) {
+        // Past int's range it names no learner, not the one its low bits give.
+        const std::optional<qint64> n = TypeUtil::parseIntInRange(v);
+        return n && *n >= std::numeric_limits<int>::min() && *n <= std::numeric_limits<int>::max() ? int(*n) : 0;
+    }
     bool ok = false;
     const int n = v.is_string() ? v.get<QString>().toInt(&ok) : 0;
     return ok ? n : 0;
