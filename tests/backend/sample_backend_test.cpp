@@ -3808,6 +3808,41 @@ TEST_F(SampleBackendTest, OnlyTheSchoolsParentsHaveInvoicesToPay) {
     }
 }
 
+// The family's invoices were read by its parents alone, yet any parent of the school could start
+// paying one (a card or an Ozow payment of the Steyns' invoice): paying is limited the same way.
+TEST_F(SampleBackendTest, OnlyTheFamilysParentsStartPayingItsInvoices) {
+    const Json invoices = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1003"}, {"token", sessionOf("1003")}, {"page", "1"},
+                                {"limit", "10"}, {"school_id", "502"}, {"SID", "502"}})
+                              .body["data"]["invoices"];
+    ASSERT_FALSE(invoices.empty());
+    const QString id = QString::number(invoices[0]["invoice_id"].get<int>());
+    using Fields = QList<QPair<QString, QString>>;
+    const Fields starts[] = {
+        {{"path", "services/payments/processPayment.php"}, {"SID", "502"}, {"invoice_id", id}, {"amount", "850.0"}, {"payment_method", "netcash"}},
+        {{"path", "services/payments/createTransaction.php"}, {"SID", "502"}, {"school_id", "502"}, {"invoice_id", id}, {"amount", "850.0"}},
+    };
+    const struct {
+        const char *who;
+        QString token;
+        bool pays;
+    } payers[] = {{"the family's parent", sessionOf("1003"), true},
+                  {"a parent of another family", sessionOf("1008"), false},
+                  {"the school's administrator", sessionOf("1201"), true}};
+    for (const auto &p : payers) {
+        SCOPED_TRACE(p.who);
+        for (const Fields &start : starts) {
+            SCOPED_TRACE(start[0].second.toStdString());
+            if (p.pays) {
+                const Json body = call(start + Fields{{"token", p.token}}).body;
+                EXPECT_EQ(body.value("success", Json()), true) << body.dump();
+                EXPECT_TRUE(body["data"].contains("payment_url"));
+            } else {
+                expectRefusedCall(start, p.token, "Only the family's parents can pay its invoices");
+            }
+        }
+    }
+}
+
 // A parent's pay-at-office order of school fees (Pay School Fees, Pay at School Office) leaves the
 // fee book as it was while it waits; once the fee office confirms it, the invoice it was made for
 // is paid there and the payment is in the family's history, as the fee pages read them.

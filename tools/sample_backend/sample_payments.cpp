@@ -98,6 +98,15 @@ std::optional<StandInReply> SamplePayments::answer(const StandInRequest &request
     const QString a = request.action;
     if (auto refusal = refusalToPay(request))
         return StandInReply::json(*refusal);
+    if (a == QLatin1String("services/payments/processPayment.php") || a == QLatin1String("services/payments/createTransaction.php")) {
+        // The family's invoices are paid as they are read, by its parents (and at its fee office):
+        // a parent of another family starts no payment of them.
+        const QString payer = SampleSupport::sessionUserOf(request, m_userOfToken);
+        const QString school = schoolOf(request);
+        if (!m_invoicePayments.invoiceNumber(request.field(QStringLiteral("invoice_id"))).isEmpty() && m_ofTheFamily &&
+            !m_ofTheFamily(payer, school) && !SampleSupport::inFeeOffice(m_roleHeld, payer, school))
+            return StandInReply::json(SampleSupport::refused(QStringLiteral("Only the family's parents can pay its invoices")));
+    }
     if (a == QLatin1String("services/payments/getInvoices.php")) {
         // A parent's invoices are the signed-in user's, whatever user id the request names.
         const QString reader = SampleSupport::sessionUserOf(request, m_userOfToken);
