@@ -5883,6 +5883,48 @@ TEST_F(SampleBackendTest, BillingRunsTemplatesAndStatementsAreKeptForTheRun) {
 } // namespace sample_backend_test
 
 namespace sample_backend_test {
+// The scripts were said uploaded on 13 February 2026 and their AI marks suggested on 2 March 2026,
+// whatever day the papers were written (most of them later): each is now dated after its paper,
+// the suggestion (asked for each script) after the upload, and neither after today.
+TEST_F(SampleBackendTest, ScriptsAreUploadedAndMarkedAfterTheirPaperIsWritten) {
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const auto text = [](const Json &v) { return v.is_string() ? v.get<QString>() : QString(); };
+    int uploads = 0, suggestions = 0;
+    for (const char *sid : {"501", "502"}) {
+        const Json papers = staffCall({{"path", "getAssessments"}, {"SID", sid}}).body["data"];
+        for (const Json &paper : papers) {
+            const QString id = QString::number(paper["ID"].get<int>());
+            const QString written = text(paper.value("AssessmentDate", paper.value("CreatedAt", Json()))).left(10);
+            const Json rows = staffCall({{"path", "getLearnersForMarking"}, {"SID", sid}, {"AssessmentID", id}}).body["data"];
+            for (const Json &row : rows) {
+                const Json script = staffCall({{"path", "getLearnerScript"}, {"SID", sid}, {"AssessmentID", id},
+                                               {"LearnerID", QString::number(row["LearnerID"].get<int>())}})
+                                        .body["data"];
+                const QString uploaded = text(script.value("ScriptUploadedAt", Json()));
+                if (uploaded.isEmpty())
+                    continue;
+                SCOPED_TRACE((id + " " + written + " " + uploaded).toStdString());
+                ++uploads;
+                EXPECT_GE(uploaded.left(10), written);
+                EXPECT_LE(uploaded.left(10), today);
+                const Json marked = staffCall({{"path", "requestAIMarking"}, {"SID", sid}, {"AssessmentID", id},
+                                               {"AssessmentLearnerID", QString::number(script["ID"].get<int>())}})
+                                        .body["data"];
+                for (const Json &section : marked.is_array() ? marked : Json::array()) {
+                    const QString suggested = text(section.value("AISuggestedAt", Json()));
+                    if (suggested.isEmpty())
+                        continue;
+                    ++suggestions;
+                    EXPECT_GT(QDateTime::fromString(suggested, Qt::ISODate), QDateTime::fromString(uploaded, "yyyy-MM-dd HH:mm:ss")) << suggested.toStdString();
+                    EXPECT_LE(suggested.left(10), today);
+                }
+            }
+        }
+    }
+    EXPECT_GT(uploads, 0);
+    EXPECT_GT(suggestions, 0);
+}
+
 TEST_F(SampleBackendTest, AssessmentsScriptsAndAnAIRunThatMovesOnAtEachRead) {
     const Answer list = staffCall({{"path", "getAssessments"}, {"SID", "501"}});
     ASSERT_GE(list.body["data"].size(), 2u);

@@ -13,6 +13,20 @@ namespace sample_assessments_detail {
 using SampleSupport::now;
 using SampleSupport::ok;
 using SampleSupport::refused;
+// The day a paper was written (its "AssessmentDate", else the day it was made), no later than today.
+QDate writtenOn(const Json &a) {
+    for (const char *key : {"AssessmentDate", "CreatedAt"}) {
+        const QDate day = QDate::fromString(SampleSupport::text(a.value(key, Json())).left(10), Qt::ISODate);
+        if (day.isValid())
+            return std::min(day, SampleSupport::today());
+    }
+    return SampleSupport::today();
+}
+// The school day `n` school days after the paper was written, no later than today.
+QString afterWritten(const Json &a, int n, const char *timeOfDay) {
+    const QDate day = std::min(SampleSupport::schoolDaysAfter(writtenOn(a), n), SampleSupport::today());
+    return day.toString(Qt::ISODate) + QString::fromLatin1(timeOfDay);
+}
 int whole(const QString &text) {
     bool okay = false;
     const int n = text.trimmed().toInt(&okay);
@@ -190,7 +204,7 @@ Json SampleAssessments::script(const Json &a, const Json &learner) const {
     const std::string status = learner.value("Status", "not_uploaded");
     if (status != "not_uploaded") {
         s["ScriptPath"] = "scripts/" + std::to_string(assessmentId) + "/" + std::to_string(learnerId) + ".pdf";
-        s["ScriptUploadedAt"] = "2026-02-13 09:30:00";
+        s["ScriptUploadedAt"] = d::afterWritten(a, 1, " 09:30:00"); // the scripts are scanned after the paper is written
     }
     Json sections = Json::array();
     double total = 0;
@@ -209,7 +223,7 @@ Json SampleAssessments::script(const Json &a, const Json &learner) const {
             out["AIConfidence"] = index % 2 == 0 ? "high" : "medium";
             out["AIReasoning"] = "The working matches the memo; one step is skipped.";
             out["AIExtractedText"] = d::scriptAnswer(a, sec);
-            out["AISuggestedAt"] = "2026-03-02T09:15:00";
+            out["AISuggestedAt"] = d::afterWritten(a, 2, "T10:15:00"); // after the upload, even when both fall on today
             const Json accepted = learner.value("accepted", Json::array());
             const bool isAccepted = std::find(accepted.begin(), accepted.end(), Json(sec.value("ID", 0))) != accepted.end();
             out["AcceptedAISuggestion"] = isAccepted ? 1 : 0;
