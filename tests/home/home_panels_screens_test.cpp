@@ -370,7 +370,7 @@ TEST_F(HomePanelsScreensTest, TilesWaitForTheSchoolsRules) {
     EXPECT_TRUE(loading->isVisible());
     EXPECT_EQ(shown(panel->grid()), QStringList());
     backend.release("getPanelConfig");
-    ASSERT_TRUE(testutil::waitUntil([&rules] { return !rules.reading.get(); }, 3000));
+    ASSERT_TRUE(testutil::waitUntil([&rules] { return !rules.reading.get(); }, testutil::scaledWaitMs(3000)));
     EXPECT_FALSE(loading->isVisible());
     EXPECT_EQ(shown(panel->grid()).size(), 13);
     EXPECT_FALSE(shown(panel->grid()).contains("School Fees"));
@@ -384,7 +384,7 @@ TEST_F(HomePanelsScreensTest, TilesWaitForTheSchoolsRules) {
     ASSERT_TRUE(testutil::waitUntil([&rules] { return rules.currentSid == "503"; }));
     EXPECT_TRUE(loading->isVisible());
     backend.release("getPanelConfig");
-    ASSERT_TRUE(testutil::waitUntil([&rules] { return !rules.reading.get(); }, 3000));
+    ASSERT_TRUE(testutil::waitUntil([&rules] { return !rules.reading.get(); }, testutil::scaledWaitMs(3000)));
     EXPECT_EQ(shown(panel->grid()).size(), 14);
 
     // The learners panel waits the same way.
@@ -397,7 +397,7 @@ TEST_F(HomePanelsScreensTest, TilesWaitForTheSchoolsRules) {
     ASSERT_TRUE(testutil::waitUntil([learners] { return learners->isVisible(); }));
     EXPECT_EQ(shown(learners->grid()), QStringList());
     backend.release("getPanelConfig");
-    ASSERT_TRUE(testutil::waitUntil([&rules] { return !rules.reading.get(); }, 3000));
+    ASSERT_TRUE(testutil::waitUntil([&rules] { return !rules.reading.get(); }, testutil::scaledWaitMs(3000)));
     EXPECT_EQ(shown(learners->grid()).size(), 18);
 }
 
@@ -406,7 +406,7 @@ TEST_F(HomePanelsScreensTest, TilesWaitForTheSchoolsRules) {
 TEST_F(HomePanelsScreensTest, ATileKeepsTheKeyboardWhenTheTilesAreBuiltAgain) {
     backend.reply("getPanelConfig", Json{{"success", true}, {"config", Json::array()}});
     auto &rules = Di::putPermanent<PanelConfigController>();
-    ASSERT_TRUE(testutil::waitUntil([&rules] { return !rules.reading.get(); }, 3000));
+    ASSERT_TRUE(testutil::waitUntil([&rules] { return !rules.reading.get(); }, testutil::scaledWaitMs(3000)));
     ParentsPanel *panel = openParents();
     QApplication::setActiveWindow(panel->window());
     ASSERT_TRUE(QTest::qWaitForWindowActive(panel->window()));
@@ -419,7 +419,7 @@ TEST_F(HomePanelsScreensTest, ATileKeepsTheKeyboardWhenTheTilesAreBuiltAgain) {
     other["linkToUser"] = "4001";
     Di::find<ChannelController>().selectedChannel.set(ChannelsModel::fromJson(other));
     ASSERT_TRUE(testutil::waitUntil([&rules] { return rules.currentSid == "503" && rules.reading.get(); }));
-    ASSERT_TRUE(testutil::waitUntil([&rules] { return !rules.reading.get(); }, 3000));
+    ASSERT_TRUE(testutil::waitUntil([&rules] { return !rules.reading.get(); }, testutil::scaledWaitMs(3000)));
     ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<PanelTile *>(QApplication::focusWidget()); }));
     QWidget *focus = QApplication::focusWidget();
     ASSERT_TRUE(focus);
@@ -796,7 +796,7 @@ TEST_F(HomePanelsScreensTest, AnUnconfirmedPickupCallAlwaysSaysWhy) {
             *d = true;
         }(panel, &done),
                       "call");
-        ASSERT_TRUE(testutil::waitUntil([&done] { return done; }, 3000));
+        ASSERT_TRUE(testutil::waitUntil([&done] { return done; }, testutil::scaledWaitMs(3000)));
         EXPECT_EQ(backend.count("parentCallLearner"), before + 1);
         EXPECT_EQ(toastTexts(), c.told) << toastTexts().join("|").toStdString();
         EXPECT_EQ(home_panels_screens_test_detail::top<LearnerPickupCountdownDialog>(), nullptr);
@@ -1216,7 +1216,7 @@ TEST_F(HomePanelsScreensTest, UnlinkAndPhotoFailuresOnTheWaySayWhatMayHaveHappen
         ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
                                                    Navigator::instance().topWidget()->accessibleName() == "Remove Learner"; }));
         home_panels_screens_test_detail::button(Navigator::instance().topWidget(), "parentsTextDialogAction1")->click();
-        ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(c.unlinkTold); }, 3000)) << toastTexts().join("|").toStdString();
+        ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(c.unlinkTold); }, testutil::scaledWaitMs(3000))) << toastTexts().join("|").toStdString();
         EXPECT_EQ(backend.count("removeLearnerFromParent"), unlinks + 1);
         if (c.readAgain) {
             EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("getParentDetailsWithMedical") > reads; }));
@@ -1229,7 +1229,7 @@ TEST_F(HomePanelsScreensTest, UnlinkAndPhotoFailuresOnTheWaySayWhatMayHaveHappen
         fireAndForget(panel->replacePhoto(0), "replace photo");
         ASSERT_TRUE(testutil::waitUntil([] { return home_panels_screens_test_detail::button(Navigator::instance().topWidget(), "pictureFromGallery"); }));
         home_panels_screens_test_detail::button(Navigator::instance().topWidget(), "pictureFromGallery")->click();
-        ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(c.photoTold); }, 3000)) << toastTexts().join("|").toStdString();
+        ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(c.photoTold); }, testutil::scaledWaitMs(3000))) << toastTexts().join("|").toStdString();
         EXPECT_EQ(backend.count("UPLOAD_IMAGE"), uploads + 1);
         ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
     }
@@ -1262,7 +1262,7 @@ TEST_F(HomePanelsScreensTest, APhotoThatCannotBeSentSaysWhyInPlainWords) {
         fireAndForget(panel->replacePhoto(0), "replace photo");
         ASSERT_TRUE(testutil::waitUntil([] { return home_panels_screens_test_detail::button(Navigator::instance().topWidget(), "pictureFromGallery"); }));
         home_panels_screens_test_detail::button(Navigator::instance().topWidget(), "pictureFromGallery")->click();
-        ASSERT_TRUE(testutil::waitUntil([&] { return !toaster.shown.isEmpty(); }, 3000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return !toaster.shown.isEmpty(); }, testutil::scaledWaitMs(3000)));
         ASSERT_EQ(toaster.shown.size(), 1);
         EXPECT_EQ(toaster.shown[0].title, ""); // the text says "Error" itself: not twice
         EXPECT_EQ(toaster.shown[0].message, c.told);
