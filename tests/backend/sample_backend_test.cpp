@@ -7461,6 +7461,18 @@ TEST_F(SampleBackendTest, AReportCardHoldsTheTermsOfItsYearThatHaveEnded) {
     const Json older = call({{"path", "reportCard_getMarksForLearner"}, {"SID", "502"}, primarySession, {"LID", "7003"},
                              {"Datayear", QString::number(started.year() - 4)}}).body;
     EXPECT_EQ(older.value("success", true), false) << older.dump().substr(0, 300);
+    // Nor a term's PDF, which was made for every term of such a year for a learner then at school
+    // (a matric learner in Grade 8): the earliest year offered has them, the year before none.
+    QString senior;
+    for (const Json &l : Json(call({{"path", "getChannelLearners"}, principalSession, {"SID", "501"}}).body["data"]))
+        if (senior.isEmpty() && l.value("Graad", QString()) == "12")
+            senior = l.value("ID", QString());
+    ASSERT_FALSE(senior.isEmpty());
+    for (const auto &[back, made] : {std::pair{3, true}, {4, false}}) {
+        const Json pdf = call({{"path", "reportCard_generateReportPDF"}, {"SID", "501"}, principalSession, {"LID", senior}, {"Term", "1"},
+                               {"Datayear", QString::number(started.year() - back)}}).body;
+        EXPECT_EQ(pdf.value("success", !made), made) << back << " " << pdf.dump();
+    }
 }
 
 // Term Completion follows the school year: on 3 January the dashboard's year (the new one) showed
@@ -7915,7 +7927,8 @@ TEST_F(SampleBackendTest, ATaskOfATermToComeHasOnlyTheMarksSavedForIt) {
 // A term that has not begun has no marks yet: on 3 January Marks Analytics of 2027 · Term 1 showed
 // the high school's Grade 8 at a 61 % average and the marks overview Maths 11A's marks complete, a
 // fortnight before the schools opened. A term ended or under way has its marks; one still to come
-// has no analytics yet (the page says it has no marks data) and its classes no marks.
+// has no analytics yet (the page says it has no marks data) and its classes no marks. A year before
+// the school's records (those of the report card's chooser) has none either: 2019 read as this year.
 TEST_F(SampleBackendTest, ATermNotBegunHasNoMarksYet) {
     const struct {
         QDate day;
@@ -7924,7 +7937,8 @@ TEST_F(SampleBackendTest, ATermNotBegunHasNoMarksYet) {
     } cases[] = {
         {kCheckedDays[0], "2027", "Term1", false}, {kCheckedDays[0], "2026", "Term4", true}, {kCheckedDays[0], "2026", "Term1", true},
         {kCheckedDays[1], "2027", "Term2", true},  {kCheckedDays[1], "2027", "Term3", false}, {kCheckedDays[3], "2026", "Term4", true},
-        {kCheckedDays[3], "2027", "Term1", false},
+        {kCheckedDays[3], "2027", "Term1", false}, {kCheckedDays[0], "2023", "Term4", false}, {kCheckedDays[0], "2024", "Term4", true},
+        {kCheckedDays[1], "2019", "Term2", false},
     };
     QDate started;
     for (const auto &c : cases) {

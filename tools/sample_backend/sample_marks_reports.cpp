@@ -125,6 +125,13 @@ QDateTime schoolHoursBefore(const QDateTime &from, qint64 secs) {
     return QDateTime(day, QTime::fromMSecsSinceStartOfDay(int((at - secs) * 1000)));
 }
 
+// Whether a marks request asks for a year before the school's records begin ("DataYear" "2019"):
+// that year has no marks, saved or made up. A request that names no year is of the year under way.
+bool beforeRecords(const StandInRequest &r) {
+    const QString asked = r.field(QStringLiteral("DataYear")).trimmed();
+    return !asked.isEmpty() && asked.toInt() < SampleSupport::firstRecordedYear(SampleSupport::today());
+}
+
 // Whether the term a marks request asks for ("Term" "Term1", "DataYear" "2027") has begun by
 // today. A term still to come has no marks yet, only those its teachers saved in the run; a
 // request that names no year or term is read as of a term under way.
@@ -508,6 +515,8 @@ StandInReply SampleMarksReports::analytics(const StandInRequest &r) {
             names.append({full.left(blank), full.mid(blank + 1), QString()});
         }
     }
+    if (beforeRecords(r))
+        return StandInReply::json(ok(Json{{"subjects", Json::array()}, {"learners", Json::array()}, {"analytics", Json::object()}}));
     const Json &subjectList = memberOf(*school, "subjects");
     const bool begun = termHasBegun(r);
     // A learner with a report card of their own has that card's figures for the term asked, so
@@ -578,7 +587,7 @@ StandInReply SampleMarksReports::classStatus(const StandInRequest &r) {
     using namespace sample_marks_reports_detail;
     const QString teacher = r.field(QStringLiteral("TID"));
     const bool noRegister = r.field(QStringLiteral("ExcludeRegKlas")) == "1";
-    const bool begun = termHasBegun(r);
+    const bool begun = termHasBegun(r) && !beforeRecords(r);
     const QString sid = r.field(QStringLiteral("SID")).trimmed();
     // The school's administrators read any teacher's classes (all of them when none is named); a
     // teacher reads only the classes of their own staff records, so one without a record has none.
@@ -780,9 +789,9 @@ Json SampleMarksReports::cardOf(const StandInRequest &r, int year) const {
 StandInReply SampleMarksReports::reportCard(const StandInRequest &r) {
     using namespace sample_marks_reports_detail;
     const int year = r.field(QStringLiteral("Datayear")).toInt();
-    // The four years the report card's chooser offers (this one and the three before): the earlier
-    // ones whole.
-    const Json learnerCard = year < SampleSupport::today().year() - 3 ? Json() : cardOf(r, year);
+    // The four years the report card's chooser offers (this one and the three before): an earlier
+    // one is before the school's records.
+    const Json learnerCard = year < SampleSupport::firstRecordedYear(SampleSupport::today()) ? Json() : cardOf(r, year);
     if (learnerCard.is_null())
         return StandInReply::json(refusedWithMessage(QStringLiteral("No report card for that year")));
     Json card = cardOfYear(learnerCard, year, SampleSupport::today());
@@ -794,7 +803,8 @@ StandInReply SampleMarksReports::generatePdf(const StandInRequest &r, const QStr
     using namespace sample_marks_reports_detail;
     const int term = r.field(QStringLiteral("Term")).toInt();
     const int year = r.field(QStringLiteral("Datayear")).toInt();
-    const Json learnerCard = cardOf(r, year);
+    // A year before the school's records has no card to print, as it has none to read.
+    const Json learnerCard = year < SampleSupport::firstRecordedYear(SampleSupport::today()) ? Json() : cardOf(r, year);
     if (!learnerCard.is_object())
         return StandInReply::json(refusedWithMessage(QStringLiteral("No report card for that year")));
     const Json card = cardOfYear(learnerCard, year, SampleSupport::today());

@@ -204,6 +204,8 @@ int termsEnded(int year, QDate today) {
     return n;
 }
 
+int firstRecordedYear(QDate today) { return today.year() - 3; }
+
 QDate schoolDaysBefore(QDate day, int n) {
     while (!isSchoolDay(day))
         day = day.addDays(-1);

@@ -118,6 +118,10 @@ QDate termStart(int year, int term);
 QDate termEnd(int year, int term);
 // How many terms of `year` have ended by `today` (0 to 4).
 int termsEnded(int year, QDate today);
+// The first year the sample schools hold records of on `today`: the earliest year the report
+// card's chooser offers (this calendar year and the three before). A year before it has no marks,
+// report cards or marks figures.
+int firstRecordedYear(QDate today);
 // The school day `n` school days before `day` (`n` 0: `day` itself when the schools are open on
 // it, else the school day before it).
 QDate schoolDaysBefore(QDate day, int n);
