@@ -2030,7 +2030,8 @@ TEST_F(SampleBackendTest, EachSchoolsCommunicationFiguresAreItsNews) {
 // A learner's missing tasks are as many as the dashboard counts for them (every learner had the
 // same three, whether the dashboard said they owed two, five or none).
 TEST_F(SampleBackendTest, EachLearnersMissingTasksAreAsManyAsTheDashboardCounts) {
-    const Json academic = call({{"path", "getAcademicStats"}, {"SID", "501"}, principalSession}).body["data"];
+    startOn(QDate(2027, 1, 3)); // 3 January: the school year 2026 has had all its terms
+    const Json academic = call({{"path", "getAcademicStats"}, {"SID", "501"}, principalSession, {"year", "2026"}}).body["data"];
     ASSERT_FALSE(academic["incomplete_assessments"].empty());
     const auto tasks = [&](const QString &id) {
         return call({{"path", "getMissingAssignments"}, {"SID", "501"}, principalSession, {"learner_id", id}, {"year", "2026"}}).body["data"];
@@ -2043,14 +2044,19 @@ TEST_F(SampleBackendTest, EachLearnersMissingTasksAreAsManyAsTheDashboardCounts)
         EXPECT_EQ(reply["missing_assignments"].size(), row["missing_assessments"].get<size_t>());
         const Json record = call({{"path", "getDashboardLearnerDetails"}, {"SID", "501"}, principalSession, {"learner_id", id}}).body["data"];
         EXPECT_EQ(record["academic_performance"]["outstanding_assessments"], row["missing_assessments"]);
+        std::set<std::string> listed; // each task once
+        for (const Json &task : reply["missing_assignments"])
+            EXPECT_TRUE(listed.insert(dumpJson(task["criterion_id"]).toStdString() + " " + dumpJson(task["term"]).toStdString()).second) << task.dump();
     }
     EXPECT_TRUE(tasks(QStringLiteral("5001"))["missing_assignments"].empty()); // owes nothing by the dashboard's lists
 }
 
 // Marks typed in Input Missing Marks and saved came back empty when the dialog was opened again
-// (the tasks were the seed's, whatever the school held): each task comes with the mark saved for it.
+// (the tasks were the seed's, whatever the school held): a task's mark saved is the school's mark
+// of it, so the task is no longer missing, and the learner owes one task fewer.
 TEST_F(SampleBackendTest, MissingTasksComeWithTheMarksSavedForThem) {
-    const Json academic = call({{"path", "getAcademicStats"}, {"SID", "501"}, principalSession}).body["data"];
+    startOn(QDate(2027, 1, 3));
+    const Json academic = call({{"path", "getAcademicStats"}, {"SID", "501"}, principalSession, {"year", "2026"}}).body["data"];
     ASSERT_FALSE(academic["incomplete_assessments"].empty());
     const QString id = academic["incomplete_assessments"][0]["learner_id"].get<QString>();
     const auto tasks = [&] {
@@ -2070,10 +2076,19 @@ TEST_F(SampleBackendTest, MissingTasksComeWithTheMarksSavedForThem) {
     ASSERT_EQ(saved["success"], true) << dumpJson(saved).toStdString();
 
     const Json after = tasks();
-    ASSERT_EQ(after.size(), before.size()); // the dashboard's counts are the seed's: the task stays listed
-    EXPECT_EQ(after[0].value("current_mark", Json()), "37");
-    for (size_t i = 1; i < after.size(); ++i)
-        EXPECT_EQ(after[i].value("current_mark", Json("")), before[i].value("current_mark", Json(""))) << i;
+    ASSERT_EQ(after.size(), before.size() - 1);
+    for (size_t i = 0; i < after.size(); ++i)
+        EXPECT_EQ(after[i], before[i + 1]) << i;
+    const Json mark = call({{"path", "getMarks"}, principalSession, {"SID", "501"}, {"criteriaID", QString::fromStdString(criterion)},
+                            {"LIDs", id}}).body["data"];
+    ASSERT_EQ(mark.size(), 1u);
+    EXPECT_EQ(mark[0]["Mark"], "37");
+    const Json now = call({{"path", "getAcademicStats"}, {"SID", "501"}, principalSession, {"year", "2026"}}).body["data"];
+    int owed = 0;
+    for (const Json &row : now["incomplete_assessments"])
+        if (row["learner_id"] == id.toStdString())
+            owed = row["missing_assessments"].get<int>();
+    EXPECT_EQ(owed, academic["incomplete_assessments"][0]["missing_assessments"].get<int>() - 1);
 }
 
 // Each school's news is its own: it names only the grades it teaches (the high school, of grades 8
@@ -7475,6 +7490,97 @@ TEST_F(SampleBackendTest, AReportCardHoldsTheTermsOfItsYearThatHaveEnded) {
     }
 }
 
+// A learner's dashboard record and open tasks of a year before the school's records gave the
+// school year's marks: that year has no mark, subject or task of the learner.
+TEST_F(SampleBackendTest, ALearnersDashboardRecordHasNoMarksBeforeTheSchoolsRecords) {
+    startOn(kCheckedDays[0]);
+    const Json academic = call({{"path", "getAcademicStats"}, {"SID", "501"}, principalSession, {"year", "2026"}}).body["data"];
+    ASSERT_FALSE(academic.value("incomplete_assessments", Json::array()).empty());
+    const QString lid = academic["incomplete_assessments"][0].value("learner_id", QString());
+    for (const auto &[year, marked] : {std::pair{"2026", true}, {"2024", true}, {"2023", false}, {"1999", false}}) {
+        SCOPED_TRACE(year);
+        const Json record =
+            call({{"path", "getDashboardLearnerDetails"}, {"SID", "501"}, principalSession, {"learner_id", lid}, {"year", year}}).body["data"];
+        const Json marks = record.value("academic_performance", Json::object());
+        EXPECT_EQ(marks.value("average_mark", 0.0) > 0, marked) << marks.dump().substr(0, 300);
+        EXPECT_EQ(marks.value("subject_breakdown", Json::array()).empty(), !marked);
+        EXPECT_EQ(record.value("basic_info", Json::object()).value("learner_id", QString()), lid); // still the learner's record
+        if (std::string(year) == "2026" || !marked) { // the school year's tasks still to mark; none before the records
+            const Json tasks = call({{"path", "getMissingAssignments"}, {"SID", "501"}, principalSession, {"learner_id", lid}, {"year", year}}).body;
+            EXPECT_EQ(tasks.value("data", Json::object()).value("missing_assignments", Json::array()).empty(), !marked) << tasks.dump().substr(0, 300);
+        }
+    }
+}
+
+// The dashboard's incomplete-assessments list and Term Completion's counts were the seed's (three
+// learners of the high school owing 3, 2 and 3 tasks, 7 312 of 7 578 marks in), whatever tasks
+// and marks the school held. Both are of the tasks its marks pages have set up for each learner's
+// grade and the marks those pages read: per term the marks in and those possible, and the
+// learners with a task still to mark; over the year each learner's tasks done and to do.
+TEST_F(SampleBackendTest, IncompleteAssessmentsAndTermCompletionAreOfTheMarksHeld) {
+    startOn(kCheckedDays[0]); // 3 January: the school year 2026 has had all four terms
+    QFile f(QStringLiteral(QUORVALE_FIXTURES_DIR "/sample_school/marks/marks.json"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const Json criteria = tryParseJson(f.readAll()).value_or(Json()).value("criteria", Json::array());
+    for (const QString &sid : {QStringLiteral("501"), QStringLiteral("502")}) {
+        SCOPED_TRACE(sid.toStdString());
+        const Json school = call({{"path", "getChannelLearners"}, adminSessionAt(sid), {"SID", sid}}).body["data"];
+        std::map<int, QStringList> ofGrade; // grade -> learners' ids
+        for (const Json &l : school)
+            ofGrade[l.value("Graad", QString()).toInt()] << l.value("ID", QString());
+        // Per term the marks possible and those in; per grade its tasks (a task with sub-tasks once).
+        std::map<int, std::pair<int, int>> possible;
+        std::map<int, std::set<int>> tasksOf;
+        for (const auto &[grade, lids] : ofGrade)
+            for (const Json &c : criteria) {
+                const int term = QString::fromStdString(c.value("Term", std::string())).remove(QStringLiteral("Term")).toInt();
+                if (c.value("Grade", 0) != grade || !tasksOf[grade].insert(c.value("CriterionId", 0)).second)
+                    continue;
+                const Json marks = call({{"path", "getMarks"}, adminSessionAt(sid), {"SID", sid},
+                                         {"criteriaID", QString::number(c.value("CriterionId", 0))}, {"LIDs", lids.join(QLatin1Char(','))}})
+                                       .body["data"];
+                possible[term].first += int(lids.size());
+                possible[term].second += int(marks.size());
+            }
+        ASSERT_FALSE(possible.empty());
+        // The term completion of the school year's four terms.
+        const Json completion = call({{"path", "getTermCompletionStatus"}, adminSessionAt(sid), {"SID", sid}, {"year", "2026"}}).body["data"];
+        ASSERT_EQ(completion.value("terms", Json::array()).size(), 4u);
+        int missingOverYear = 0;
+        for (const Json &t : completion["terms"]) {
+            const int n = t.value("term", QString()).remove(QStringLiteral("Term")).trimmed().toInt();
+            SCOPED_TRACE(n);
+            EXPECT_EQ(t.value("total_possible_marks", -1), possible[n].first);
+            EXPECT_EQ(t.value("completed_marks", -1), possible[n].second);
+            const double percent = possible[n].first ? std::round(possible[n].second * 1000.0 / possible[n].first) / 10 : 0.0;
+            EXPECT_NEAR(t.value("completion_percentage", -1.0), percent, 1e-9);
+            const Json incomplete = t.value("learners_with_incomplete", Json::array());
+            EXPECT_EQ(t.value("learners_with_incomplete_count", -1), int(incomplete.size()));
+            EXPECT_EQ(incomplete.empty(), possible[n].first == possible[n].second);
+            for (const Json &l : incomplete)
+                EXPECT_GT(l.value("subjects_missing", 0), 0) << l.dump();
+            missingOverYear += possible[n].first - possible[n].second;
+        }
+        // The year's incomplete list: every task still to mark, of the learners owing one, the most first.
+        const Json academic = call({{"path", "getAcademicStats"}, adminSessionAt(sid), {"SID", sid}, {"year", "2026"}}).body["data"];
+        const Json rows = academic.value("incomplete_assessments", Json::array());
+        EXPECT_EQ(academic.value("incomplete_assessments_count", -1), int(rows.size()));
+        int listed = 0, previous = 1 << 30;
+        std::set<std::string> ids;
+        for (const Json &row : rows) {
+            const int missing = row.value("missing_assessments", 0);
+            EXPECT_GT(missing, 0) << row.dump();
+            EXPECT_LE(missing, previous) << row.dump();
+            previous = missing;
+            listed += missing;
+            EXPECT_TRUE(ids.insert(row.value("learner_id", std::string())).second) << row.dump();
+            // A learner's tasks done and to do are all the tasks set for their grade.
+            EXPECT_EQ(row.value("completed_assessments", 0) + missing, int(tasksOf[row.value("grade", QString()).toInt()].size())) << row.dump();
+        }
+        EXPECT_EQ(listed, missingOverYear);
+    }
+}
+
 // Term Completion follows the school year: on 3 January the dashboard's year (the new one) showed
 // Terms 1 to 3 done and Term 4 at 41%, beside the news of Term 4's report cards. The school year's
 // terms that have ended are done (the last with a few marks missing), the term under way is in
@@ -7484,7 +7590,8 @@ TEST_F(SampleBackendTest, AReportCardHoldsTheTermsOfItsYearThatHaveEnded) {
 // to come. The academic figures' marks by term are of the same terms.
 TEST_F(SampleBackendTest, TermCompletionFollowsTheSchoolYear) {
     using Statuses = std::vector<std::string>;
-    const Statuses wholeYear{"completed", "completed", "completed", "almost_complete"};
+    // A term ended is "completed" when every task has its mark, else "almost_complete".
+    const Statuses wholeYear{"ended", "ended", "ended", "ended"};
     const struct {
         QDate day;
         const char *year; // as asked ("": none)
@@ -7494,9 +7601,9 @@ TEST_F(SampleBackendTest, TermCompletionFollowsTheSchoolYear) {
         {kCheckedDays[0], "2027", {"not_started"}, 0},
         {kCheckedDays[0], "2026", wholeYear, 4},
         {kCheckedDays[0], "", wholeYear, 4},
-        {kCheckedDays[1], "2027", {"almost_complete", "in_progress"}, 2},
+        {kCheckedDays[1], "2027", {"ended", "in_progress"}, 2},
         {kCheckedDays[1], "2026", {}, 4},
-        {kCheckedDays[2], "2027", {"completed", "almost_complete", "in_progress"}, 3},
+        {kCheckedDays[2], "2027", {"ended", "ended", "in_progress"}, 3},
         {kCheckedDays[3], "2026", wholeYear, 4},
         {kCheckedDays[3], "2027", {"not_started"}, 0},
     };
@@ -7516,16 +7623,27 @@ TEST_F(SampleBackendTest, TermCompletionFollowsTheSchoolYear) {
             Statuses got;
             const Json terms = data.value("terms", Json::array());
             for (size_t i = 0; i < terms.size(); ++i) {
-                got.push_back(terms[i].value("status", ""));
+                const std::string status = terms[i].value("status", "");
+                const bool allMarked = terms[i].value("completed_marks", -1) == terms[i].value("total_possible_marks", -2);
+                if (status == "completed" || status == "almost_complete") {
+                    EXPECT_EQ(status, allMarked ? "completed" : "almost_complete") << terms[i].dump().substr(0, 300);
+                }
+                got.push_back(status == "completed" || status == "almost_complete" ? "ended" : status);
                 EXPECT_EQ(terms[i].value("term", Json("")), "Term " + std::to_string(i + 1));
             }
             EXPECT_EQ(got, c.statuses) << sid.toStdString();
             if (got == Statuses{"not_started"}) {
+                // Every task set up for it is still to be marked, of every learner it is set for.
                 const Json &t = terms[0];
                 EXPECT_EQ(t.value("completion_percentage", Json()), 0);
                 EXPECT_EQ(t.value("completed_marks", Json()), 0);
-                EXPECT_EQ(t.value("learners_with_incomplete_count", Json()), t.value("total_learners", Json()));
-                EXPECT_EQ(t.value("learners_with_incomplete", Json::array()).size(), t.value("total_learners", 0u));
+                EXPECT_GT(t.value("total_possible_marks", 0), 0);
+                EXPECT_EQ(t.value("learners_with_incomplete_count", Json()), t.value("learners_with_incomplete", Json::array()).size());
+                EXPECT_FALSE(t.value("learners_with_incomplete", Json::array()).empty());
+                for (const Json &l : t.value("learners_with_incomplete", Json::array())) {
+                    EXPECT_EQ(l.value("subjects_completed", -1), 0) << l.dump();
+                    EXPECT_GT(l.value("subjects_missing", 0), 0) << l.dump();
+                }
             }
             // The marks by term are of the same terms in the school year, of all four in a year gone by.
             fields[0].second = QStringLiteral("getAcademicStats");
@@ -7620,6 +7738,8 @@ TEST_F(SampleBackendTest, TheDashboardHasNoMarksFiguresForATermNotBegun) {
         {kCheckedDays[0], "2027", "", false},      {kCheckedDays[0], "2027", "Term 1", false}, {kCheckedDays[0], "2026", "", true},
         {kCheckedDays[0], "2026", "Term 4", true}, {kCheckedDays[1], "2027", "", true},        {kCheckedDays[1], "2027", "Term 2", true},
         {kCheckedDays[1], "2027", "Term 3", false}, {kCheckedDays[1], "2028", "", false},
+        // A year gone by has its figures; one before the school's records (gave the seed's) has none.
+        {kCheckedDays[0], "2024", "", true},       {kCheckedDays[0], "2023", "", false},       {kCheckedDays[1], "2019", "Term 2", false},
     };
     QDate started;
     for (const auto &c : cases) {

@@ -87,6 +87,11 @@ void renameAll(Json &v, const std::vector<std::string> &keys, const std::map<std
     for (auto it = v.begin(); it != v.end(); ++it)
         renameAll(it.value(), keys, replace);
 }
+// Whether a request asks for a year ("year") before the school's records begin.
+bool beforeRecords(const StandInRequest &request) {
+    const QString asked = request.field(QStringLiteral("year")).trimmed();
+    return !asked.isEmpty() && asked.toInt() < SampleSupport::firstRecordedYear(SampleSupport::today());
+}
 } // namespace sample_dashboard_detail
 
 bool SampleDashboard::load(const QString &fixturesDir, QString *error) {
@@ -334,24 +339,23 @@ Json SampleDashboard::learnerDetails(const QString &lid) const {
     // Marks: the learner's average and assessments of the marks the school holds for the school
     // year, as the dashboard's lists give them (the school's average for a learner without a mark
     // held); each mark moved by the same amount.
-    const Json &academicStats = m_stats.value("getAcademicStats", Json::object());
     Json &academic = details["academic_performance"];
     const double seeded = academic.value("average_mark", 0.0);
     const int terms = termsHad(SampleSupport::today());
     double average = heldAverage(terms);
-    const Json missing = rowOf(academicStats, "incomplete_assessments");
+    int outstanding = 0; // the learner's tasks without a mark, as the dashboard's incomplete list counts them
     for (const Json &l : m_classList)
         if (str(l, "ID") == id) {
-            Json own{{"average_mark", 0.0},
-                     {"incomplete_assessments", missing.is_object() ? Json::array({missing}) : Json::array()},
-                     {"top_performing_learners", Json::array()}};
+            Json own{{"average_mark", 0.0}, {"incomplete_assessments", Json::array()}, {"top_performing_learners", Json::array()}};
             const Json figures = heldFigures(std::move(own), Json::array({l}), 0, terms);
             if (!figures["top_performing_learners"].empty()) {
                 average = figures["top_performing_learners"][0].value("average_mark", average);
                 academic["total_assessments"] = figures["top_performing_learners"][0].value("total_assessments", 0);
             }
+            if (!figures["incomplete_assessments"].empty())
+                outstanding = figures["incomplete_assessments"][0].value("missing_assessments", 0);
         }
-    academic["outstanding_assessments"] = missing.is_object() ? missing.value("missing_assessments", 0) : 0;
+    academic["outstanding_assessments"] = outstanding;
     academic["average_mark"] = average;
     const double shift = average - seeded;
     const auto moved = [&](Json &a, const char *percentKey) {
@@ -565,6 +569,7 @@ Json SampleDashboard::heldFigures(Json stats, const Json &of, int term, int term
     std::map<std::string, Averaged> ofLearner;
     std::map<int, std::map<std::string, Averaged>> ofTerm;            // term -> learner -> marks
     std::map<std::string, std::map<std::string, Averaged>> ofSubject; // subject -> learner -> marks
+    std::map<std::string, std::pair<int, int>> owed;                  // learner -> tasks set, tasks without a mark
     for (const Json &row : held) {
         const int n = termOf(row);
         if (n < 1 || n > terms)
@@ -572,6 +577,12 @@ Json SampleDashboard::heldFigures(Json stats, const Json &of, int term, int term
         const std::string lid = str(row, "learner_id");
         const double percent = row.value("percent", 0.0);
         const int tasks = row.value("tasks", 0);
+        if (term == 0 || term == n) {
+            owed[lid].first += row.value("set", tasks);
+            owed[lid].second += int(row.value("missing", Json::array()).size());
+        }
+        if (tasks <= 0)
+            continue; // its tasks are set, none has a mark yet
         for (Averaged *a : {&ofTerm[n][lid], term == 0 || term == n ? &ofLearner[lid] : nullptr,
                             term == 0 || term == n ? &ofSubject[str(row, "subject_name")][lid] : nullptr})
             if (a) {
@@ -580,8 +591,26 @@ Json SampleDashboard::heldFigures(Json stats, const Json &of, int term, int term
                 a->tasks += tasks;
             }
     }
+    // The learners with tasks still to be marked (the most first, else in the order of the class
+    // lists): the tasks done and those to do, as the marks pages hold them.
+    const auto withIncomplete = [&](Json figures) {
+        if (!figures.contains("incomplete_assessments"))
+            return figures;
+        std::vector<Json> rows;
+        for (const Json &l : of)
+            if (const auto it = owed.find(str(l, "ID")); it != owed.end() && it->second.second > 0)
+                rows.push_back(Json{{"learner_id", it->first}, {"full_name", str(l, "FullName")}, {"grade", str(l, "Graad")},
+                                    {"completed_assessments", it->second.first - it->second.second},
+                                    {"missing_assessments", it->second.second}});
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const Json &a, const Json &b) { return a["missing_assessments"].get<int>() > b["missing_assessments"].get<int>(); });
+        figures["incomplete_assessments"] = Json(rows);
+        if (figures.contains("incomplete_assessments_count"))
+            figures["incomplete_assessments_count"] = int(rows.size());
+        return figures;
+    };
     if (ofLearner.empty())
-        return withoutMarks(std::move(stats));
+        return withIncomplete(withoutMarks(std::move(stats)));
     // The learners in the order of the class lists, with their names and grades as those give them.
     struct Learner {
         std::string id, name, grade;
@@ -593,18 +622,12 @@ Json SampleDashboard::heldFigures(Json stats, const Json &of, int term, int term
         if (const auto it = ofLearner.find(str(l, "ID")); it != ofLearner.end())
             learners.push_back({it->first, str(l, "FullName"), str(l, "Graad"), it->second.average(), round1(it->second.average()),
                                 it->second.tasks});
-    // A learner with tasks still to do has as many assessments as those done and those to do.
-    std::map<std::string, int> missing;
-    if (const auto it = stats.find("incomplete_assessments"); it != stats.end() && it->is_array())
-        for (Json &row : *it) {
-            const auto marks = ofLearner.find(str(row, "learner_id"));
-            row["completed_assessments"] = marks == ofLearner.end() ? 0 : marks->second.tasks;
-            missing[str(row, "learner_id")] = row.value("missing_assessments", 0);
-        }
-    const auto rowOf = [&missing](const Learner &l) {
-        const auto owed = missing.find(l.id);
+    // A learner's assessments are the tasks set for them: those done and those still to do.
+    stats = withIncomplete(std::move(stats));
+    const auto rowOf = [&owed](const Learner &l) {
+        const auto set = owed.find(l.id);
         return Json{{"learner_id", l.id}, {"full_name", l.name}, {"grade", l.grade}, {"average_mark", l.average},
-                    {"total_assessments", l.tasks + (owed == missing.end() ? 0 : owed->second)}};
+                    {"total_assessments", set == owed.end() ? l.tasks : set->second.first}};
     };
     double sum = 0;
     int passed = 0;
@@ -978,8 +1001,9 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
     nameAsTheyStand(m_stats);
     if (a == QLatin1String("getTermCompletionStatus")) {
         // The terms of the school year the schools are in, as far as it has come: the terms that
-        // have ended complete (the last of them with a few marks still missing), the term under
-        // way in progress, none yet of those to come. Another year asked has none.
+        // have ended (complete when every task has its mark, else almost), the term under way in
+        // progress, none yet of those to come. Another year asked has none. Their counts are of the
+        // tasks set up and the marks held, as the marks pages show them.
         Json stats = m_stats[a.toStdString()];
         const QDate today = SampleSupport::today();
         const int year = SampleSupport::schoolYear(today);
@@ -994,31 +1018,54 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
             return Json();
         };
         const Json done = shaped("completed"), almost = shaped("almost_complete"), under = shaped("in_progress");
-        if (asked == QString::number(year + 1) && today < SampleSupport::termStart(year + 1, 1) && under.is_object()) {
-            // In the break before the coming year (the year the dashboard shows from 1 January):
-            // its first term, about to begin, with no marks captured yet, so every learner's are
-            // still to come.
-            Json t = under;
-            t["term"] = "Term 1";
-            t["status"] = "not_started";
-            t["completion_percentage"] = 0;
-            t["completed_marks"] = 0;
+        const Json held = m_heldMarks ? m_heldMarks(m_classList) : Json::array();
+        // Term `n`'s tasks of the school's learners and their marks; `status` empty for a term ended.
+        const auto counted = [&](Json t, int n, const char *status) {
+            std::map<std::string, std::pair<int, int>> subjectsOf; // learner -> subjects complete, with tasks to mark
+            std::set<std::string> subjects;
+            int set = 0, marked = 0;
+            const bool notStarted = std::string(status) == "not_started";
+            for (const Json &row : held) {
+                if (QString::fromStdString(str(row, "term")).remove(QStringLiteral("Term")).toInt() != n)
+                    continue;
+                // A term not started has none of its tasks marked, whatever the last year's held.
+                const int tasks = row.value("set", 0), open = notStarted ? tasks : int(row.value("missing", Json::array()).size());
+                set += tasks;
+                marked += tasks - open;
+                subjects.insert(str(row, "subject_name"));
+                auto &[complete, incomplete] = subjectsOf[str(row, "learner_id")];
+                ++(open > 0 ? incomplete : complete);
+            }
             Json learners = Json::array();
             for (const Json &l : m_classList)
-                learners.push_back(Json{{"learner_id", str(l, "ID")}, {"full_name", str(l, "FullName")}, {"grade", str(l, "Graad")},
-                                        {"subjects_completed", 0}, {"subjects_missing", t.value("total_subjects", 0)}});
+                if (const auto it = subjectsOf.find(str(l, "ID")); it != subjectsOf.end() && it->second.second > 0)
+                    learners.push_back(Json{{"learner_id", it->first}, {"full_name", str(l, "FullName")}, {"grade", str(l, "Graad")},
+                                            {"subjects_completed", it->second.first}, {"subjects_missing", it->second.second}});
+            t["term"] = "Term " + std::to_string(n);
+            t["status"] = *status ? status : marked == set ? "completed" : "almost_complete";
+            t["completion_percentage"] = set > 0 ? std::round(marked * 1000.0 / set) / 10 : 0.0;
+            t["total_subjects"] = int(subjects.size());
+            t["completed_marks"] = marked;
+            t["total_possible_marks"] = set;
             t["learners_with_incomplete_count"] = int(learners.size());
             t["learners_with_incomplete"] = std::move(learners);
+            return t;
+        };
+        if (asked == QString::number(year + 1) && today < SampleSupport::termStart(year + 1, 1) && under.is_object()) {
+            // In the break before the coming year (the year the dashboard shows from 1 January):
+            // its first term, about to begin, with no marks captured yet, so every task set up for
+            // it is still to be marked.
+            Json t = counted(under, 1, "not_started");
             t["teacher_breakdown"] = Json::array();
             terms.push_back(std::move(t));
         } else if (asked.isEmpty() || asked == QString::number(year)) {
             const int ended = SampleSupport::termsEnded(year, today);
             for (int n = 1; n <= 4; ++n) {
-                Json t = n < ended ? done : n == ended ? almost : n == ended + 1 && today >= SampleSupport::termStart(year, n) ? under : Json();
+                const bool underWay = n == ended + 1 && today >= SampleSupport::termStart(year, n);
+                const Json t = n < ended ? done : n == ended ? almost : underWay ? under : Json();
                 if (!t.is_object())
                     break;
-                t["term"] = "Term " + std::to_string(n);
-                terms.push_back(std::move(t));
+                terms.push_back(counted(t, n, underWay ? "in_progress" : ""));
             }
         }
         stats["terms"] = std::move(terms);
@@ -1049,7 +1096,8 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
         // no learner in a band, no row of any list.
         const int termAsked = QString(request.field(QStringLiteral("term"))).remove(QStringLiteral("Term")).trimmed().toInt();
         const int had = ended + (underWay ? 1 : 0);
-        if (askedYear > year || (askedYear == year && termAsked > had))
+        // A year before the school's records has none either (it read as the seed's last year).
+        if (askedYear > year || askedYear < SampleSupport::firstRecordedYear(today) || (askedYear == year && termAsked > had))
             return StandInReply::json(ok(withoutMarks(std::move(stats))));
         // The school year's figures, of the year or of the term asked, are those of the marks the
         // school holds (its marks pages'); a year gone by keeps its own.
@@ -1116,38 +1164,68 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
     if (a == QLatin1String("getWhereaboutsDetails"))
         return StandInReply::json(ok(detailRows(a, request.field(QStringLiteral("status")), today, today)));
     if (a == QLatin1String("getMissingAssignments")) {
-        // The learner's open tasks: as many of the seed's as the dashboard's lists say the learner
-        // has outstanding (none for a learner they do not list).
         Json reply = m_missingAssignments;
         reply["success"] = true;
         const std::string id = request.field(QStringLiteral("learner_id")).toStdString();
-        size_t outstanding = 0;
-        for (const Json &row : m_stats.value("getAcademicStats", Json::object()).value("incomplete_assessments", Json::array()))
-            if (str(row, "learner_id") == id)
-                outstanding = size_t(std::max(0, row.value("missing_assessments", 0)));
+        const int year = SampleSupport::schoolYear(today);
+        const QString asked = request.field(QStringLiteral("year")).trimmed();
+        const int askedYear = asked.isEmpty() ? year : asked.toInt();
+        const int termAsked = QString(request.field(QStringLiteral("term"))).remove(QStringLiteral("Term")).trimmed().toInt();
         Json tasks = Json::array();
-        for (Json task : reply.value("missing_assignments", Json::array())) {
-            if (tasks.size() >= outstanding)
-                break;
-            // A mark saved for the task since comes back with it, as the dialog shows it again.
-            const Json &criterion = task.value("criterion_id", Json());
-            const int cid = criterion.is_number_integer() ? criterion.get<int>() : QString::fromStdString(str(task, "criterion_id")).toInt();
-            if (const QString mark = m_markOf && cid ? m_markOf(cid, QString::fromStdString(id)) : QString(); !mark.isEmpty())
-                task["current_mark"] = mark.toStdString();
-            tasks.push_back(task);
+        Json classRow;
+        for (const Json &l : m_classList)
+            if (str(l, "ID") == id)
+                classRow = l;
+        if (askedYear == year) {
+            // The school year's: the learner's tasks of the terms it has had (of the term asked)
+            // without a mark yet, as the marks pages hold them; a mark saved takes its task off.
+            const int had = termsHad(today);
+            const Json held = m_heldMarks && classRow.is_object() ? m_heldMarks(Json::array({classRow})) : Json::array();
+            for (const Json &row : held) {
+                const int n = QString::fromStdString(str(row, "term")).remove(QStringLiteral("Term")).toInt();
+                if (n < 1 || n > had || (termAsked > 0 && n != termAsked))
+                    continue;
+                for (const Json &task : row.value("missing", Json::array()))
+                    tasks.push_back(Json{{"criterion_id", task.value("criterion_id", Json())},
+                                         {"subject_name", row.value("subject_name", Json(""))},
+                                         {"description", task.value("description", Json(""))},
+                                         {"term", n},
+                                         {"criterion_score", task.value("criterion_score", Json())}});
+            }
+        } else if (askedYear < year && !beforeRecords(request)) {
+            // A year gone by: as many of the seed's tasks as its lists say the learner had outstanding.
+            size_t outstanding = 0;
+            for (const Json &row : m_stats.value("getAcademicStats", Json::object()).value("incomplete_assessments", Json::array()))
+                if (str(row, "learner_id") == id)
+                    outstanding = size_t(std::max(0, row.value("missing_assessments", 0)));
+            for (Json task : reply.value("missing_assignments", Json::array())) {
+                if (tasks.size() >= outstanding)
+                    break;
+                // A mark saved for the task since comes back with it, as the dialog shows it again.
+                const Json &criterion = task.value("criterion_id", Json());
+                const int cid = criterion.is_number_integer() ? criterion.get<int>() : QString::fromStdString(str(task, "criterion_id")).toInt();
+                if (const QString mark = m_markOf && cid ? m_markOf(cid, QString::fromStdString(id)) : QString(); !mark.isEmpty())
+                    task["current_mark"] = mark.toStdString();
+                tasks.push_back(task);
+            }
         }
         reply["missing_assignments"] = tasks;
         for (const Json &l : m_learners)
             if (str(l, "id") == id)
                 reply["learner"] = Json{{"full_name", fullName(l)}, {"grade", str(l, "grade")}, {"internal_id", id}};
+        if (str(reply.value("learner", Json::object()), "internal_id").empty() && classRow.is_object()) // a learner of the class lists
+            reply["learner"] = Json{{"full_name", str(classRow, "FullName")}, {"grade", str(classRow, "Graad")}, {"internal_id", id}};
         if (!reply.contains("learner") || str(reply["learner"], "internal_id").empty())
             return StandInReply::json(Json{{"success", false}, {"error", "Learner not found"}});
         return StandInReply::json(ok(reply));
     }
     if (a == QLatin1String("getDashboardLearnerDetails")) {
-        const Json details = learnerDetails(request.field(QStringLiteral("learner_id")));
+        Json details = learnerDetails(request.field(QStringLiteral("learner_id")));
         if (details.is_null())
             return StandInReply::json(Json{{"success", false}, {"desc", "Learner not found"}, {"data", Json::array()}});
+        // A year before the school's records holds no marks of the learner.
+        if (beforeRecords(request) && details.contains("academic_performance"))
+            details["academic_performance"] = withoutMarks(details["academic_performance"]);
         return StandInReply::json(ok(details));
     }
     return std::nullopt;

@@ -402,7 +402,8 @@ Json SampleMarks::heldMarks(const QString &sid, const Json &learners) const {
         const QString key = markKey(sid, lid);
         struct Held {
             double weighted = 0, weights = 0;
-            int tasks = 0;
+            int tasks = 0, set = 0;
+            Json missing = Json::array();
         };
         QMap<std::pair<int, QString>, Held> heldOf; // subject and term -> its weighted marks
         QSet<int> counted; // a task with sub-tasks has a row for each: its mark counts once
@@ -411,12 +412,18 @@ Json SampleMarks::heldMarks(const QString &sid, const Json &learners) const {
                 continue;
             counted.insert(c.value("CriterionId", 0));
             bool number = false;
-            const double mark = markNow(false, c.value("CriterionId", 0), key).toDouble(&number);
+            const QString given = markNow(false, c.value("CriterionId", 0), key);
+            const double mark = given.toDouble(&number);
             const double score = text(c.value("CriterionScore", Json())).toDouble();
+            Held &held = heldOf[{text(c.value("SubjectId", Json())).toInt(), text(c.value("Term", Json()))}];
+            ++held.set;
+            if (given.trimmed().isEmpty()) // still to be marked; an absent learner's task is done
+                held.missing.push_back(Json{{"criterion_id", c.value("CriterionId", 0)},
+                                            {"description", text(c.value("Description", Json())).toStdString()},
+                                            {"criterion_score", c.value("CriterionScore", Json(0))}});
             if (!number || mark < 0 || score <= 0) // no mark, absent or blank
                 continue;
             const double weight = std::max(0.0, text(c.value("Weighting", Json())).toDouble());
-            Held &held = heldOf[{text(c.value("SubjectId", Json())).toInt(), text(c.value("Term", Json()))}];
             held.weighted += (weight > 0 ? weight : 1.0) * std::min(mark, score) / score * 100.0;
             held.weights += weight > 0 ? weight : 1.0;
             ++held.tasks;
@@ -433,8 +440,10 @@ Json SampleMarks::heldMarks(const QString &sid, const Json &learners) const {
                                 {"subject_id", it.key().first},
                                 {"subject_name", name.toStdString()},
                                 {"term", it.key().second.toStdString()},
-                                {"percent", it->weighted / it->weights},
-                                {"tasks", it->tasks}});
+                                {"percent", it->weights > 0 ? it->weighted / it->weights : 0.0},
+                                {"tasks", it->tasks},
+                                {"set", it->set},
+                                {"missing", it->missing}});
         }
     }
     return rows;

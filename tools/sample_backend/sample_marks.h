@@ -45,9 +45,11 @@ public:
     std::optional<double> savedPercent(const QString &sid, const QString &lid, int subjectId, int grade, const QString &term) const;
     // The marks the school holds now (saved in the run, else made up, as its marks pages read
     // them) of `learners` (class list rows: "ID", "Graad"), one row for each learner, subject and
-    // term of the learner's grade with a mark: "learner_id", "subject_id", "subject_name", "term"
-    // ("Term1"), "percent" (its tasks' marks out of their scores weighted by their weightings) and
-    // "tasks" (how many of its tasks have a mark).
+    // term of the learner's grade with a task set up: "learner_id", "subject_id", "subject_name",
+    // "term" ("Term1"), "percent" (its tasks' marks out of their scores weighted by their
+    // weightings; 0 without a mark), "tasks" (how many of its tasks have a mark), "set" (how many
+    // tasks it has) and "missing" (those without a mark: "criterion_id", "description",
+    // "criterion_score").
     Json heldMarks(const QString &sid, const Json &learners) const;
     // The mark saved in the run for the learner on the subject's task with that description in a
     // grade's term; nothing when none is saved (or it is absent or blank).
