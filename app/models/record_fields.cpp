@@ -74,6 +74,8 @@ void readWhole(const Json &v, N &out, const FieldSpec &f, Parse parse) {
     else if constexpr (!std::is_arithmetic_v<N>)
         out = std::nullopt;
 }
+// Records built on this thread (see countBuilt).
+thread_local quint64 t_built = 0;
 } // namespace record_fields_detail
 
 namespace record_rules {
@@ -151,6 +153,8 @@ void FieldKeys::find(const Json &object, const Json **found) const {
 }
 
 void notAMap(const char *record) { throw RecordError(std::string(record) + ": not a map"); }
+void countBuilt() { ++record_fields_detail::t_built; }
+quint64 builtOnThisThread() { return record_fields_detail::t_built; }
 void notAList(const QString &label) { throw RecordError(label.toStdString() + ": not a list"); }
 void itemNotAMap(const QString &label) { throw RecordError(label.toStdString() + ": an item is not a map"); }
 void skippedItem(const QString &label, const char *error) {

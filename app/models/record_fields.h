@@ -187,6 +187,10 @@ private:
     int m_shift = 32;         // a hash's slot is its top bits
 };
 [[noreturn]] void notAMap(const char *record);
+// Each record built (by its field table or by hand) counts on the thread that built it, so tests
+// can tell which thread built a long reply's records.
+void countBuilt();
+quint64 builtOnThisThread();
 } // namespace record_rules
 
 template <class T>
@@ -230,6 +234,7 @@ public:
         : m_record(record), m_notAMap(notAMap), m_fields(fields), m_keys(m_fields) {}
 
     T read(const Json &j) const {
+        record_rules::countBuilt();
         T out;
         if (!j.is_object()) {
             if (m_notAMap == NotAMap::Throw)

@@ -2,6 +2,7 @@
 // action sends and how replies, refusals and failures come back.
 #include "chat_test_world.h"
 #include "golden.h"
+#include "models/record_fields.h"
 #include "services/chat/chat_dnd_service.h"
 #include "services/chat/chat_moderation_service.h"
 #include "services/chat/chat_service.h"
@@ -138,6 +139,34 @@ TEST_F(ChatServiceTest, ReadsGiveRecordsAndFailuresGiveNothing) {
     backend.reply("chat_getPendingMessages", testutil::readFixture("chat/chat_pending_queue.json"));
     EXPECT_EQ(await(ChatService::getRoomModerationStats(1001))->at(0).pendingCount, 1);
     EXPECT_EQ(await(ChatService::getPendingMessages(1001, std::nullopt))->at(0).waitingTimeMinutes, 30);
+}
+
+// A reply of 5,000 messages was built into records on the window's thread once read, holding the
+// window for as long as building them takes. They are built on the worker, in the order sent, the
+// repeated one dropped; one that cannot be read still fails the history.
+TEST_F(ChatServiceTest, ALongHistoryIsBuiltOffTheWindowsThread) {
+    constexpr int count = 5000;
+    Json messages = Json::array();
+    for (int i = 0; i < count; ++i)
+        messages.push_back(Json{{"message_id", i + 1}, {"sender_id", i % 2 ? 1001 : 88}, {"sender_name", "Thandi Mokoena"},
+                                {"message_text", "Message " + std::to_string(i + 1)}, {"moderation_status", "approved"},
+                                {"created_at", "2026-03-01 11:59:00"}});
+    messages.push_back(messages[0]);
+    backend.reply("chat_getMessages", Json{{"success", true}, {"messages", messages}});
+    const quint64 builtBefore = record_rules::builtOnThisThread();
+    const auto read = await(ChatService::getMessages(12, 1001));
+    EXPECT_EQ(record_rules::builtOnThisThread() - builtBefore, 0u) << "messages were built on the window's thread";
+    ASSERT_TRUE(read.has_value());
+    ASSERT_EQ(read->size(), count);
+    EXPECT_EQ(read->first().messageId, 1);
+    EXPECT_EQ(read->at(41).messageText, "Message 42");
+    EXPECT_EQ(read->last().messageId, count);
+    EXPECT_TRUE(read->at(1).isMine);
+    EXPECT_FALSE(read->at(2).isMine);
+
+    messages[3210] = "not a message";
+    backend.reply("chat_getMessages", Json{{"success", true}, {"messages", messages}});
+    EXPECT_FALSE(await(ChatService::getMessages(12, 1001)).has_value());
 }
 
 TEST_F(ChatServiceTest, RefusedWritesAreFailures) {

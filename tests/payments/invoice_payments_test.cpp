@@ -14,6 +14,7 @@
 #include "core/di.h"
 #include "golden.h"
 #include "models/payments/payment_invoice_model.h"
+#include "models/record_fields.h"
 #include "payments_fixture.h"
 #include "services/fees/fees_exception.h"
 #include "services/payments/payment_service.h"
@@ -168,6 +169,37 @@ TEST_F(InvoicePaymentsTest, AgeingAgainstTheTestClock) {
     inv.status = QStringLiteral("PENDING");
     inv.dueDate = QStringLiteral("2026-05-01 00:00:01");
     EXPECT_EQ(inv.getDaysOverdue(), 30);
+}
+
+// A reply of 5,000 invoices was built into records on the window's thread once it was read,
+// holding the window for as long as building them takes. They are built on the worker, in the order
+// sent, the repeated one dropped; a bad invoice still fails the page.
+TEST_F(InvoicePaymentsTest, ALongInvoiceListIsBuiltOffTheWindowsThread) {
+    constexpr int count = 5000;
+    Json invoices = Json::array();
+    for (int i = 0; i < count; ++i) {
+        Json invoice = ip::invoiceWith("invoice_id", i + 1);
+        invoice["invoice_number"] = "INV-" + std::to_string(i + 1);
+        invoices.push_back(invoice);
+    }
+    invoices.push_back(invoices[0]);
+    backend.reply(ip::kInvoices, Json{{"success", true}, {"data", Json{{"invoices", invoices}}}});
+    const quint64 builtBefore = record_rules::builtOnThisThread();
+    const InvoicePageResult r = await(PaymentService::getInvoices(31, 1, 77));
+    EXPECT_EQ(record_rules::builtOnThisThread() - builtBefore, 0u) << "invoices were built on the window's thread";
+    ASSERT_TRUE(r.success) << r.message.toStdString();
+    ASSERT_EQ(r.invoices.size(), count);
+    EXPECT_EQ(r.invoices.first().invoiceId, 1);
+    EXPECT_EQ(r.invoices.last().invoiceId, count);
+    EXPECT_EQ(r.invoices.at(41).invoiceNumber, "INV-42");
+    EXPECT_EQ(r.pagination["total_records"], count);
+
+    invoices[3210]["invoice_id"] = Json::array();
+    backend.reply(ip::kInvoices, Json{{"success", true}, {"data", Json{{"invoices", invoices}}}});
+    const InvoicePageResult bad = await(PaymentService::getInvoices(31, 1, 77));
+    EXPECT_FALSE(bad.success);
+    EXPECT_TRUE(bad.invoices.isEmpty());
+    EXPECT_EQ(bad.message, "Error parsing response: the invoices could not be read. Please try again.");
 }
 
 TEST_F(InvoicePaymentsTest, PageRequestSendsEachFilterOnlyWhenGiven) {

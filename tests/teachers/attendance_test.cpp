@@ -12,6 +12,7 @@
 
 #include "accessibility_audit.h"
 #include "models/home/attendance_record.h"
+#include "models/record_fields.h"
 #include "services/home/attendance_service.h"
 #include "views/fee_collections/card_list_view.h"
 #include "views/home/panels/attendance_page.h"
@@ -351,4 +352,34 @@ TEST_F(AttendanceTest, InAWideWindowTheRecordsStandInACentredColumn) {
             EXPECT_EQ(list->width(), 800); // a small window keeps the whole width
         }
     }
+}
+
+// A long history was built into records on the window's thread once the reply was read: 5,000 roll
+// calls held the window for as long as building them takes. They are built on the worker, in the
+// order sent; one that cannot be read still fails the load with its reason.
+TEST_F(AttendanceTest, ALongHistoryIsBuiltOffTheWindowsThread) {
+    constexpr int count = 5000;
+    Json records = Json::array();
+    for (int i = 0; i < count; ++i)
+        records.push_back(Json{{"Date", QDate(2024, 1, 1).addDays(i % 300).toString(Qt::ISODate).toStdString()}, {"Time", "08:00"},
+                               {"Periode", "Periode " + std::to_string(i)}, {"SourceTable", i % 8 == 0 ? "activities" : "rollcall"},
+                               {"Name", "Zoe"}, {"Surname", "Steyn"}});
+    backend.reply("getLearnerRollCall", Json{{"success", true}, {"data", records}});
+    const quint64 builtBefore = record_rules::builtOnThisThread();
+    const AttendanceService::Load load = await(AttendanceService::fetchLearnerAttendance(7001, "501"));
+    EXPECT_EQ(record_rules::builtOnThisThread() - builtBefore, 0u) << "roll calls were built on the window's thread";
+    ASSERT_TRUE(load.ok) << load.error.toStdString();
+    ASSERT_EQ(load.records.size(), count);
+    EXPECT_EQ(load.records.first().date, "2024-01-01");
+    EXPECT_EQ(load.records.at(301).date, "2024-01-02");
+    EXPECT_EQ(load.records.at(4321).period, "Periode 4321");
+    EXPECT_EQ(load.records.last().sourceTable, "rollcall");
+    EXPECT_EQ(load.records.last().LearnerName, "Zoe");
+
+    records[4321]["Date"] = Json::array(); // a key that must be text holds a list
+    backend.reply("getLearnerRollCall", Json{{"success", true}, {"data", records}});
+    const AttendanceService::Load bad = await(AttendanceService::fetchLearnerAttendance(7001, "501"));
+    EXPECT_FALSE(bad.ok);
+    EXPECT_TRUE(bad.records.isEmpty());
+    EXPECT_EQ(bad.error, "Failed to load attendance data: 'Date' is not a text");
 }

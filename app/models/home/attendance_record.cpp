@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "models/record_fields.h"
 #include "utils/type_util.h"
 
 namespace attendance_record_detail {
@@ -31,6 +32,7 @@ std::optional<QDate> readDate(const QString &text) {
 
 AttendanceRecord AttendanceRecord::fromReply(const Json &record, const Json &first) {
     using attendance_record_detail::text;
+    record_rules::countBuilt();
     AttendanceRecord r;
     const QString date = text(record, {"Date"}, true);
     const QString lowerDate = date.isNull() ? text(record, {"date"}, false) : date;

@@ -6,6 +6,7 @@
 #include "models/record_fields.h"
 #include "utils/http_service.h"
 #include "utils/network/base64_field.h"
+#include "utils/off_thread_reader.h"
 #include "utils/service_helpers.h"
 #include "utils/type_util.h"
 
@@ -122,15 +123,24 @@ QCoro::Task<std::optional<QList<ChatMessageModel>>> ChatService::getMessages(int
     // The messages are read one at a time into records, without a tree of them all.
     CallOptions options = chat_service_detail::wholeReply();
     options.listApart = QByteArrayLiteral("messages");
-    const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("chat_getMessages"),
-                                                                 std::move(options));
+    GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("chat_getMessages"),
+                                                           std::move(options));
     if (r.delivered() && r.value.is_object() && r.value.contains("unread_count"))
         Console::line(QStringLiteral("getMessages unread_count: ") + TypeUtil::textForm(r.value["unread_count"]));
-    auto messages = chat_service_detail::readMembers<ChatMessageModel>(
-        r, "messages", QStringLiteral("getMessages"), [userId](const Json &j) { return ChatMessageModel::fromJson(j, userId); });
-    if (messages)
-        ServiceHelpers::dropRepeated(*messages, [](const ChatMessageModel &m) { return m.messageId; });
-    co_return messages;
+    const auto readMessages = [userId](const GatewayReply &reply) {
+        auto messages = chat_service_detail::readMembers<ChatMessageModel>(
+            reply, "messages", QStringLiteral("getMessages"), [userId](const Json &j) { return ChatMessageModel::fromJson(j, userId); });
+        if (messages)
+            ServiceHelpers::dropRepeated(*messages, [](const ChatMessageModel &m) { return m.messageId; });
+        return messages;
+    };
+    if (!r.list || r.list->size() < OffThreadReader::kLargeListItems)
+        co_return readMessages(r);
+    // A long history is built into records on the worker, the repeated messages dropped there too
+    // (the items read apart are shared, the reply moved, neither copied).
+    QFuture<std::optional<QList<ChatMessageModel>>> reading =
+        QtConcurrent::run(OffThreadReader::pool(), [reply = std::move(r), readMessages] { return readMessages(reply); });
+    co_return co_await reading;
 }
 
 QCoro::Task<std::optional<Json>> ChatService::sendMessage(ChatSendRequest q) {

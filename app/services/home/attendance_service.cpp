@@ -5,7 +5,23 @@
 #include "core/console.h"
 #include "utils/gateway/reply_text.h"
 #include "utils/http_service.h"
+#include "utils/off_thread_reader.h"
 #include "utils/type_util.h"
+
+namespace attendance_service_detail {
+// The records of a reply, or why they could not be read; run on the worker for a long history.
+struct Read {
+    QList<AttendanceRecord> records;
+    std::optional<std::string> error;
+};
+Read readRecords(const Json &value) {
+    try {
+        return {AttendanceHistory::read(value), std::nullopt};
+    } catch (const std::exception &e) {
+        return {{}, std::string(e.what())};
+    }
+}
+} // namespace attendance_service_detail
 
 // "getLearnerRollCall"
 QCoro::Task<AttendanceService::Load> AttendanceService::fetchLearnerAttendance(qint64 learnerId, QString schoolId) {
@@ -14,7 +30,7 @@ QCoro::Task<AttendanceService::Load> AttendanceService::fetchLearnerAttendance(q
     Console::line(QStringLiteral("📅 Loading attendance for learner ") + lid + QStringLiteral(" at school ") + schoolId);
     Json params{{"LID", lid}, {"SID", schoolId.isNull() ? QString() : schoolId}};
     try {
-        const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getLearnerRollCall"));
+        GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getLearnerRollCall"));
         // The backend's words only; the gateway's failure text (its address, time-outs) is for the console.
         if (!r.delivered())
             throw std::runtime_error("the request failed");
@@ -31,7 +47,11 @@ QCoro::Task<AttendanceService::Load> AttendanceService::fetchLearnerAttendance(q
             Console::line(QStringLiteral("Error parsing attendance response: the text is not JSON"));
             throw std::runtime_error("the records sent could not be read");
         }
-        load.records = AttendanceHistory::read(r.value);
+        // A long history is built into records on the worker, not on the window's thread.
+        attendance_service_detail::Read read = co_await OffThreadReader::read(std::move(r.value), &attendance_service_detail::readRecords);
+        if (read.error)
+            throw std::runtime_error(*read.error);
+        load.records = std::move(read.records);
         load.ok = true;
         Console::line(QStringLiteral("📅 Attendance records: ") + QString::number(load.records.size()));
         // Where each record comes from and its day; whether the learner was there, and why not,

@@ -11,6 +11,7 @@
 #include "utils/gateway/reply_text.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
+#include "utils/off_thread_reader.h"
 #include "utils/service_helpers.h"
 #include "utils/type_util.h"
 
@@ -45,6 +46,44 @@ Json failure(const QString &message) {
 }
 
 QString what(const std::exception &e) { return QString::fromUtf8(e.what()); }
+
+// A page of invoices read from the reply's data, or why it could not be read (`error` set).
+struct InvoicesRead {
+    InvoicePageResult page;
+    std::optional<QString> error;
+};
+InvoicesRead readInvoicePage(const Json &data) {
+    try {
+        if (!data.is_object())
+            throw RecordError("the data is not a map");
+        InvoicePageResult out;
+        const Json &list = TypeUtil::field(data, "invoices");
+        if (!list.is_null())
+            out.invoices = readList<PaymentInvoiceModel>(list, QStringLiteral("invoices"), OnBadItem::Fail);
+        ServiceHelpers::dropRepeated(out.invoices, [](const PaymentInvoiceModel &i) { return i.invoiceId.value_or(0); });
+        const Json &pagination = TypeUtil::field(data, "pagination");
+        if (pagination.is_null())
+            out.pagination = defaultPagination(out.invoices.size());
+        else if (!pagination.is_object())
+            throw RecordError("\"pagination\" is not a map");
+        else
+            out.pagination = pagination;
+        out.success = true;
+        return {std::move(out), std::nullopt};
+    } catch (const std::exception &e) {
+        return {InvoicePageResult{}, what(e)};
+    }
+}
+
+// A long list of invoices is read into records on the worker, not on the window's thread. Not a
+// coroutine itself: the reply is moved to the worker, never copied here.
+QCoro::Task<InvoicesRead> readInvoices(Json data) {
+    const Json &list = data.is_object() ? TypeUtil::field(data, "invoices") : data;
+    if (!list.is_array() || list.size() < OffThreadReader::kLargeListItems)
+        return OffThreadReader::detail::ready(readInvoicePage(data));
+    QFuture<InvoicesRead> reading = QtConcurrent::run(OffThreadReader::pool(), [v = std::move(data)] { return readInvoicePage(v); });
+    return OffThreadReader::detail::finish(std::move(reading));
+}
 } // namespace payment_service_detail
 
 void PaymentService::log(const QString &message, const Json &data) {
@@ -91,7 +130,7 @@ QCoro::Task<InvoicePageResult> PaymentService::getInvoices(qint64 userId, int pa
 
         CallOptions options;
         options.shouldShowPopup = false;
-        const GatewayReply reply = co_await HttpService::instance().send(std::move(params), QStringLiteral("services/payments/getInvoices.php"), options);
+        GatewayReply reply = co_await HttpService::instance().send(std::move(params), QStringLiteral("services/payments/getInvoices.php"), options);
         if (!reply.delivered()) {
             log(QStringLiteral("Error getting invoices"), Json(reply.error));
             co_return failed(ReplyText::failureText(reply), false);
@@ -103,28 +142,12 @@ QCoro::Task<InvoicePageResult> PaymentService::getInvoices(qint64 userId, int pa
             co_return failed(why, false);
         }
         log(QStringLiteral("Received response"));
-        try {
-            const Json &data = reply.value;
-            if (!data.is_object())
-                throw RecordError("the data is not a map");
-            InvoicePageResult out;
-            const Json &list = TypeUtil::field(data, "invoices");
-            if (!list.is_null())
-                out.invoices = readList<PaymentInvoiceModel>(list, QStringLiteral("invoices"), OnBadItem::Fail);
-            ServiceHelpers::dropRepeated(out.invoices, [](const PaymentInvoiceModel &i) { return i.invoiceId.value_or(0); });
-            const Json &pagination = TypeUtil::field(data, "pagination");
-            if (pagination.is_null())
-                out.pagination = defaultPagination(out.invoices.size());
-            else if (!pagination.is_object())
-                throw RecordError("\"pagination\" is not a map");
-            else
-                out.pagination = pagination;
-            out.success = true;
-            co_return out;
-        } catch (const std::exception &e) {
-            log(QStringLiteral("Error parsing response"), Json(what(e)));
+        InvoicesRead read = co_await readInvoices(std::move(reply.value));
+        if (read.error) {
+            log(QStringLiteral("Error parsing response"), Json(*read.error));
             co_return failed(QStringLiteral("Error parsing response: ") + unreadableInvoicesText(), true);
         }
+        co_return std::move(read.page);
     } catch (const std::exception &e) {
         log(QStringLiteral("Exception in getInvoices"), Json(what(e)));
         co_return failed(QStringLiteral("Error getting invoices: ") + unreadableInvoicesText(), true);
