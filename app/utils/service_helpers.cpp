@@ -49,9 +49,16 @@ QString ServiceHelpers::unkeyedItem(const Json &value, std::initializer_list<std
     return {};
 }
 
+namespace service_helpers_detail {
+thread_local quint64 t_mapsLookedOver = 0;
+} // namespace service_helpers_detail
+
+quint64 ServiceHelpers::mapsLookedOverOnThisThread() { return service_helpers_detail::t_mapsLookedOver; }
+
 qsizetype ServiceHelpers::dropRepeatedMaps(Json &list, std::string_view key) {
     if (!list.is_array())
         return 0;
+    service_helpers_detail::t_mapsLookedOver += list.size();
     QSet<QString> seen;
     Json kept = Json::array();
     qsizetype dropped = 0;

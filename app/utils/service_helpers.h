@@ -168,6 +168,8 @@ void dropRepeated(QList<T> &records, Id idOf) {
 // The same for the maps of a list reply, by their `key` (its text form; maps without it stay).
 // Gives how many were left out.
 qsizetype dropRepeatedMaps(Json &list, std::string_view key);
+// The items dropRepeatedMaps has looked over on the calling thread (for tests: which thread does it).
+quint64 mapsLookedOverOnThisThread();
 
 // As tryReadReplyList, but (as with listHandler) one record that cannot be read, or a reply that is
 // no list, gives an empty list.

@@ -9,7 +9,9 @@
 #include "controllers/fee_collections/payment_reminders_controller.h"
 #include "controllers/fee_collections/payments_register_controller.h"
 #include "core/async.h"
+#include "models/record_fields.h"
 #include "utils/feature_flags.h"
+#include "utils/service_helpers.h"
 #include "widgets/toasts/toast_host.h"
 
 #include <QLabel>
@@ -314,6 +316,51 @@ TEST_F(RegisterTest, AnOlderLoadAnsweredLateDoesNotReplaceTheNewerList) {
     }
     EXPECT_EQ(reg.payments().first().status, "reversed");
     EXPECT_EQ(reg.credits().first().balance, Money::fromCents(25000));
+}
+
+// A list of 5,000 payments or credits was copied and looked over for repeats, then built into
+// records, on the window's thread, holding it for as long as that takes. Both are done on the
+// worker, in the order sent, the one sent twice left out; one that cannot be read still fails the
+// load, and the rows read before stay.
+TEST_F(RegisterTest, ALongListIsReadOffTheWindowsThread) {
+    PaymentsRegisterController reg;
+    struct Case {
+        const char *action, *idKey, *textKey, *notice;
+        std::function<QCoro::Task<>()> load;
+        std::function<qint64(qsizetype)> idAt;
+        std::function<qsizetype()> shown;
+    };
+    const Case cases[] = {
+        {"fees_getPaymentHistory", "payment_id", "payment_reference", ": Failed to load payments", [&] { return reg.loadPayments(); },
+         [&](qsizetype i) { return reg.payments().at(i).paymentId; }, [&] { return reg.payments().size(); }},
+        {"fees_getAccountCredits", "credit_id", "parent_name", ": Failed to load credits", [&] { return reg.loadCredits(); },
+         [&](qsizetype i) { return reg.credits().at(i).creditId; }, [&] { return reg.credits().size(); }},
+    };
+    constexpr int count = 5000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        Json rows = Json::array();
+        for (int i = 0; i < count; ++i)
+            rows.push_back(Json{{c.idKey, count - i}, {c.textKey, "Row " + std::to_string(i)}, {"status", "completed"}, {"balance", 10}});
+        rows.push_back(rows[41]);
+        backend.reply(c.action, ok(rows));
+        const quint64 builtBefore = record_rules::builtOnThisThread();
+        const quint64 lookedOverBefore = ServiceHelpers::mapsLookedOverOnThisThread();
+        await(c.load());
+        EXPECT_EQ(record_rules::builtOnThisThread() - builtBefore, 0u) << "records were built on the window's thread";
+        EXPECT_EQ(ServiceHelpers::mapsLookedOverOnThisThread() - lookedOverBefore, 0u) << "the list was looked over on the window's thread";
+        ASSERT_EQ(c.shown(), count);
+        EXPECT_EQ(c.idAt(0), count);
+        EXPECT_EQ(c.idAt(41), count - 41);
+        EXPECT_EQ(c.idAt(count - 1), 1);
+
+        toaster.shown.clear();
+        rows[3210][c.textKey] = Json::array(); // a text that holds a list
+        backend.reply(c.action, ok(rows));
+        await(c.load());
+        EXPECT_EQ(c.shown(), count);
+        EXPECT_EQ(lastToast(), c.notice);
+    }
 }
 
 // A payment or credit listed without its id was reversed or applied as number 0.

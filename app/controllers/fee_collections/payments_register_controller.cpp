@@ -11,6 +11,7 @@
 #include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "utils/money/money_format.h"
+#include "utils/off_thread_reader.h"
 #include "utils/type_util.h"
 
 namespace payments_register_controller_detail {
@@ -59,14 +60,20 @@ void forgetRows(QList<T> &rows, bool &failed, bool &read, bool &busy) {
     busy = false;
 }
 
+// The records of a list's maps, or none when one cannot be read. A long list is read on the worker
+// (and freed there), not on the window's thread.
 template <class T>
-QList<T> recordsOf(const Json &list) {
-    QList<T> out;
-    out.reserve(qsizetype(list.size()));
-    for (const Json &item : list)
-        if (item.is_object())
-            out.append(T::fromJson(item));
-    return out;
+std::optional<QList<T>> recordsOf(const Json &list) {
+    try {
+        QList<T> out;
+        out.reserve(qsizetype(list.size()));
+        for (const Json &item : list)
+            if (item.is_object())
+                out.append(T::fromJson(item));
+        return out;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
 }
 
 // What a done reversal says. A balance that does not read, or is too large to hold, is not
@@ -88,8 +95,8 @@ QCoro::Task<> PaymentsRegisterController::loadPayments() {
     const SentFor askedFor = SentFor::now();
     std::optional<QList<FeePayment>> loaded;
     try {
-        const Json list = co_await services::FeesService::instance().getPaymentHistory();
-        loaded = payments_register_controller_detail::recordsOf<FeePayment>(list);
+        Json list = co_await services::FeesService::instance().getPaymentHistory();
+        loaded = co_await OffThreadReader::read(std::move(list), &payments_register_controller_detail::recordsOf<FeePayment>);
     } catch (const std::exception &) {
         loaded.reset();
     }
@@ -121,8 +128,8 @@ QCoro::Task<> PaymentsRegisterController::loadCredits() {
     const SentFor askedFor = SentFor::now();
     std::optional<QList<AccountCredit>> loaded;
     try {
-        const Json list = co_await services::FeesService::instance().getAccountCredits();
-        loaded = payments_register_controller_detail::recordsOf<AccountCredit>(list);
+        Json list = co_await services::FeesService::instance().getAccountCredits();
+        loaded = co_await OffThreadReader::read(std::move(list), &payments_register_controller_detail::recordsOf<AccountCredit>);
     } catch (const std::exception &) {
         loaded.reset();
     }

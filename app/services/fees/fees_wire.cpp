@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "services/fees/fees_exception.h"
 #include "utils/gateway/reply_text.h"
+#include "utils/off_thread_reader.h"
 #include "utils/service_helpers.h"
 #include "utils/type_util.h"
 
@@ -30,6 +31,27 @@ QString causeOf(const GatewayReply &reply) {
     const QString said = ReplyText::backendText(reply).trimmed();
     return said.isEmpty() ? QStringLiteral("the request was refused") : said;
 }
+
+// A list with the items sent again under an earlier one's id left out, and how many were.
+struct Kept {
+    Json list;
+    qsizetype dropped = 0;
+};
+std::shared_ptr<Kept> keepFirst(Json list, const char *idKey) {
+    auto kept = std::make_shared<Kept>();
+    kept->dropped = ServiceHelpers::dropRepeatedMaps(list, idKey);
+    kept->list = std::move(list);
+    return kept;
+}
+// A long list is moved to the worker and looked over there, and handed back shared, so that the
+// window's thread neither copies nor walks it. Not a coroutine: its parameter would be copied.
+QCoro::Task<std::shared_ptr<Kept>> keptOnce(Json list, const char *idKey) {
+    if (!OffThreadReader::isLarge(list))
+        return OffThreadReader::detail::ready(keepFirst(std::move(list), idKey));
+    QFuture<std::shared_ptr<Kept>> keeping =
+        QtConcurrent::run(OffThreadReader::pool(), [l = std::move(list), idKey]() mutable { return keepFirst(std::move(l), idKey); });
+    return OffThreadReader::detail::finish(std::move(keeping));
+}
 } // namespace fees_wire_detail
 
 namespace FeesWire {
@@ -55,7 +77,7 @@ void overlay(Json &request, const Json &map) {
         request[it.key()] = it.value();
 }
 
-std::variant<Json, QString> outcome(const Operation &op, const GatewayReply &reply) {
+std::variant<Json, QString> outcome(const Operation &op, GatewayReply &reply) {
     const QString invalid = QStringLiteral("Invalid response format");
     const QString failure = QString::fromLatin1(op.failure);
     using K = GatewayReply::Kind;
@@ -77,17 +99,10 @@ std::variant<Json, QString> outcome(const Operation &op, const GatewayReply &rep
     case Shape::List:
         if (!value.is_array())
             return invalid;
-        if (op.idKey) {
-            Json list = value;
-            if (const qsizetype dropped = ServiceHelpers::dropRepeatedMaps(list, op.idKey); dropped > 0)
-                debug(QString::fromLatin1(op.action) + QStringLiteral(": ") + QString::number(dropped) +
-                      QStringLiteral(" items sent twice left out"));
-            return list;
-        }
-        return value;
+        return std::move(reply.value);
     case Shape::Map:
         if (value.is_object() && !textBody)
-            return value;
+            return std::move(reply.value);
         // A write the backend confirmed is done, with or without a map: reported as failed, the
         // user would make it a second time (a second category, credit or run of invoices).
         if (op.write && reply.kind == K::Confirmed)
@@ -95,7 +110,7 @@ std::variant<Json, QString> outcome(const Operation &op, const GatewayReply &rep
         return invalid;
     case Shape::Done:
         if (reply.kind == K::Confirmed)
-            return value.is_object() ? value : Json(Json::object());
+            return value.is_object() ? std::move(reply.value) : Json(Json::object());
         return invalid;
     case Shape::PdfUrl: {
         if (!value.is_object())
@@ -143,7 +158,7 @@ QCoro::Task<Json> run(Operation op, Json params) {
     if (op.longJob)
         o.receiveTimeoutMs = HttpService::instance().options().longJobReceiveTimeoutMs;
     const QString action = QString::fromLatin1(op.action);
-    const GatewayReply reply = co_await HttpService::instance().send(std::move(params), action, o);
+    GatewayReply reply = co_await HttpService::instance().send(std::move(params), action, o);
     auto result = outcome(op, reply);
     if (auto *message = std::get_if<QString>(&result)) {
         const FeesException error(*message, reply.outcomeUnknown, fees_wire_detail::refusalOf(op, reply),
@@ -151,7 +166,13 @@ QCoro::Task<Json> run(Operation op, Json params) {
         debug(QString::fromLatin1(op.debugPrefix) + error.text());
         throw error;
     }
-    co_return std::move(std::get<Json>(result));
+    if (op.shape != Shape::List || !op.idKey)
+        co_return std::move(std::get<Json>(result));
+    std::shared_ptr<fees_wire_detail::Kept> kept = co_await fees_wire_detail::keptOnce(std::move(std::get<Json>(result)), op.idKey);
+    if (kept->dropped > 0)
+        debug(QString::fromLatin1(op.action) + QStringLiteral(": ") + QString::number(kept->dropped) +
+              QStringLiteral(" items sent twice left out"));
+    co_return std::move(kept->list);
 }
 
 void debug(const QString &text) {

@@ -31,8 +31,9 @@ struct Operation {
     const char *idKey = nullptr; // List: the items' id; one sent again with an earlier one's id is left out
 };
 // The result of a reply for the operation, or the message its exception carries. A refused list
-// read is its failure, never an empty list: the screens would show it as "none".
-std::variant<Json, QString> outcome(const Operation &op, const GatewayReply &reply);
+// read is its failure, never an empty list: the screens would show it as "none". A result is the
+// reply's value moved out (a list as sent: run() leaves out the items sent twice).
+std::variant<Json, QString> outcome(const Operation &op, GatewayReply &reply);
 // Sends the request as a POST and returns the data the operation expects, or raises
 // FeesException with the operation's message (written as a debug line with its prefix first),
 // marked when the backend may have acted on it all the same (GatewayReply::outcomeUnknown).
