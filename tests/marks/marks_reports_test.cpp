@@ -726,3 +726,34 @@ TEST_F(MarksReportsTest, OverviewStatusGroupsSummaryAndFilters) {
         EXPECT_EQ(klas.completionText(), c.shown) << c.completion;
     }
 }
+
+// The summary's learners are the classes' learners: a register class's subjects each come as a card
+// of their own under its one class id, and its 26 learners counted once per card made 208.
+TEST_F(MarksReportsTest, OverviewCountsEachClasssLearnersOnce) {
+    const auto card = [](const char *klasId, const char *name, int learners) {
+        return Json{{"klasId", klasId}, {"className", name}, {"hasSubjectLinked", true}, {"learnerCount", learners}};
+    };
+    Json register4A = Json::array();
+    for (const char *subject : {"Maths", "English", "Afrikaans", "Science", "History", "Geography", "Life Skills", "Art"})
+        register4A.push_back(card("601", (std::string(subject) + " 4A").c_str(), 26));
+    const struct {
+        const char *label;
+        Json cards;
+        int learners;
+    } cases[] = {
+        {"one register class, eight subjects", register4A, 26},
+        {"two classes", Json::array({card("601", "Maths 4A", 26), card("601", "English 4A", 26), card("602", "Maths 5A", 24)}), 50},
+        // A card read before the class list was whole counts the class's larger figure.
+        {"one class, figures apart", Json::array({card("601", "Maths 4A", 25), card("601", "English 4A", 26)}), 26},
+        // Cards without a class id cannot be told to be one class: each counts.
+        {"no class ids", Json::array({card("", "Chess", 12), card("", "Choir", 30)}), 42},
+        {"a class past int's range", Json::array({card("1", "A", std::numeric_limits<int>::max()), card("2", "B", 5)}),
+         std::numeric_limits<int>::max()},
+    };
+    for (const auto &c : cases) {
+        const QList<ClassMarksStatus> list = MarksOverviewRules::read(c.cards);
+        const MarksOverviewSummary s = MarksOverviewRules::summary(list);
+        EXPECT_EQ(s.totalLearners, c.learners) << c.label;
+        EXPECT_EQ(s.totalClasses, int(c.cards.size())) << c.label; // every card is still listed
+    }
+}

@@ -1,5 +1,7 @@
 #include "models/marks/class_marks_status.h"
 
+#include <QHash>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -97,6 +99,11 @@ QList<ClassMarksStatus> MarksOverviewRules::read(const Json &classes) {
 MarksOverviewSummary MarksOverviewRules::summary(const QList<ClassMarksStatus> &classes) {
     MarksOverviewSummary s;
     s.totalClasses = int(classes.size());
+    // A register class's subjects come as cards of their own under its one class id: its learners
+    // are counted once (a class of 26 with 8 subjects is 26 learners, not 208). A card without a
+    // class id cannot be matched to another and counts on its own.
+    QHash<QString, int> learnersOfClass;
+    qint64 learners = 0;
     for (const ClassMarksStatus &c : classes) {
         if (!c.hasSubjectLinked)
             ++s.classesWithoutSubject;
@@ -104,10 +111,18 @@ MarksOverviewSummary MarksOverviewRules::summary(const QList<ClassMarksStatus> &
             ++s.classesWithSetup;
         else
             ++s.classesWithoutSetup;
-        s.totalLearners += c.learnerCount;
+        if (c.klasId.isEmpty())
+            learners += c.learnerCount;
+        else if (const auto it = learnersOfClass.find(c.klasId); it == learnersOfClass.end())
+            learnersOfClass.insert(c.klasId, c.learnerCount);
+        else
+            *it = std::max(*it, c.learnerCount);
         if (c.totalMarksEntered > 0)
             ++s.classesWithMarks;
     }
+    for (const int n : std::as_const(learnersOfClass))
+        learners += n;
+    s.totalLearners = int(std::clamp<qint64>(learners, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     return s;
 }
 

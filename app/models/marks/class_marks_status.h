@@ -45,7 +45,7 @@ struct MarksOverviewSummary {
     int classesWithoutSubject = 0;
     int classesWithSetup = 0;
     int classesWithoutSetup = 0;
-    int totalLearners = 0;
+    int totalLearners = 0; // each class (by class id) once, however many subject cards it has
     int classesWithMarks = 0;
 };
 
