@@ -1144,9 +1144,10 @@ TEST_F(RollCallTest, RetryPressedFromTheKeyboardKeepsTheKeyboardOnThePage) {
 }
 
 // The roll call from the keyboard in the smallest window: Tab goes round the page in the order it
-// stands (back, options, search, Done, the learners) with the ring on each stop, Space on a card
-// marks the learner or takes the mark away, Escape closes the options as their close would and
-// gives the keyboard back to the options button, and Enter on Done hands the unmarked learners on.
+// stands (back, options, search, Done, the learners) with the ring on each stop, Space or Enter on
+// a card marks the learner or takes the mark away, Escape closes the options as their close would
+// and gives the keyboard back to the options button, and Enter on Done hands the unmarked learners
+// on.
 TEST_F(RollCallTest, TheRollCallIsTakenFromTheKeyboardAt800x600) {
     showAppOn(host, 800, 600);
     backend.reply("addLearnersRollCall", ok());
@@ -1187,6 +1188,15 @@ TEST_F(RollCallTest, TheRollCallIsTakenFromTheKeyboardAt800x600) {
     EXPECT_TRUE(page->session()->isMarked("12"));
     QTest::keyClick(grid, Qt::Key_Space);
     EXPECT_FALSE(page->session()->isMarked("12"));
+    EXPECT_EQ(window->focusWidget(), grid);
+    // Enter (and the keypad's) on the card does as Space: a card opens nothing here, and Enter did
+    // nothing at all.
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_TRUE(page->session()->isMarked("12"));
+    QTest::keyClick(grid, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_FALSE(page->session()->isMarked("12"));
+    EXPECT_TRUE(page->session()->isMarked("11"));
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
     EXPECT_EQ(window->focusWidget(), grid);
 
     // Escape closes the options as their close would: nothing is selected, the keyboard is back.

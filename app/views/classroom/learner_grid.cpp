@@ -652,7 +652,10 @@ void LearnerGridView::keyPressEvent(QKeyEvent *e) {
         return;
     }
     if (i.isValid() && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
-        Q_EMIT longPressed(i.row());
+        if (m_enterTaps)
+            Q_EMIT tapped(i.row());
+        else
+            Q_EMIT longPressed(i.row());
         return;
     }
     QListView::keyPressEvent(e);

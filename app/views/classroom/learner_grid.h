@@ -110,6 +110,9 @@ public:
     // Lines of cards centred in the width, with the room no whole card fills on both sides (on
     // the grid of cells; otherwise they start at the left).
     void setCentred(bool centred);
+    // Enter taps the focused card as Space does, for cards that open no dialog (by default Enter
+    // opens the learner's dialog, as a long press does).
+    void setEnterTaps(bool taps) { m_enterTaps = taps; }
     void fitToContent();
     void doItemsLayout() override;
     QRect visualRect(const QModelIndex &index) const override;
@@ -168,6 +171,7 @@ private:
     bool m_cells = false;       // cards on the grid of cells
     int m_perLine = 1;          // cards on a line of the grid of cells, as last laid out
     bool m_centred = false;
+    bool m_enterTaps = false;
     int m_left = 0;             // the room left of the first card beyond a spacing, centring the lines
     int m_keepScrolled = -1;    // the scroll position to keep through a change of mode
     int m_addedAfter = -1; // the pending layout only adds rows after this one, which lies out of sight

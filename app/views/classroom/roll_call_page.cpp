@@ -197,8 +197,10 @@ void RollCallPage::buildListMode() {
 
     m_grid = new LearnerGridView;
     m_grid->setObjectName(QStringLiteral("rollCallGrid"));
-    m_grid->setAccessibleName(QStringLiteral("Learners: Space marks present or removes the mark"));
+    m_grid->setAccessibleName(QStringLiteral("Learners: Space or Enter marks present or removes the mark"));
     m_grid->setFitContent(true);
+    // A card here opens nothing: Enter marks it as Space and a tap do.
+    m_grid->setEnterTaps(true);
     m_grid->delegate()->setUnselectedColor(kRed);
     QPointer<RollCallSession> session(m_session);
     m_grid->gridModel()->setSelectedCheck([session](const LearnersModal &l) { return session && session->isMarked(l.id); });
