@@ -2127,6 +2127,43 @@ TEST_F(SampleBackendTest, EachSchoolsNewsIsItsOwn) {
     }
 }
 
+// A school's news tells the time its day starts as its timetable does: the term letter of both
+// schools said school starts at 07:30 sharp, where their first period starts at 07:45.
+TEST_F(SampleBackendTest, TheNewsStartsTheSchoolDayWhenItsTimetableDoes) {
+    static const QRegularExpression startsAt(QStringLiteral("school starts at (\\d\\d:\\d\\d)"), QRegularExpression::CaseInsensitiveOption);
+    for (const char *sid : {"501", "502"}) {
+        SCOPED_TRACE(sid);
+        // The first period of a register class's learner, on each school day.
+        QString learner;
+        const Json classes = call({{"path", "getClasses"}, {"SID", sid}, adminSessionAt(sid)}).body.value("data", Json::array());
+        for (const Json &c : classes) {
+            if (!learner.isEmpty() || c["RegKlas"] != "1")
+                continue;
+            const Json learners = call({{"path", "getChildrenDetails"}, adminSessionAt(sid), {"SID", sid}, {"KlasID", c["ID"].get<QString>()},
+                                        {"pageSize", "1"}, {"pageIndex", "0"}}).body.value("data", Json::array());
+            if (!learners.empty())
+                learner = learners[0]["ID"].get<QString>();
+        }
+        ASSERT_FALSE(learner.isEmpty());
+        QStringList firstPeriods;
+        for (int day = 1; day <= 5; ++day) {
+            const Json rows = call({{"path", "getLearnersTimeTable"}, adminSessionAt(sid), {"SID", sid}, {"LID", learner}, {"case", "learners"},
+                                    {"selectedDay", QString::number(day)}}).body.value("data", Json::array());
+            for (const Json &e : rows)
+                if (e["Periode"] == "1")
+                    firstPeriods << e["PeriodeStart"].get<QString>();
+        }
+        firstPeriods.removeDuplicates();
+        ASSERT_EQ(firstPeriods.size(), 1) << firstPeriods.join(", ").toStdString();
+        int told = 0;
+        const Json articles = call({{"path", "getNewsV5"}, adminSessionAt(sid), {"SID", sid}}).body.value("data", Json::array());
+        for (const Json &a : articles)
+            for (auto m = startsAt.globalMatch(a["message"].get<QString>()); m.hasNext(); ++told)
+                EXPECT_EQ(m.next().captured(1).toStdString(), firstPeriods.first().toStdString()) << a["title"].get<std::string>();
+        EXPECT_GE(told, 1) << "no news tells when school starts";
+    }
+}
+
 // The person a school's Contact us page names is one of its staff (the primary school named a
 // Peter Naidoo, whom none of its lists knows).
 TEST_F(SampleBackendTest, EachSchoolsContactIsOneOfItsStaff) {
