@@ -72,6 +72,10 @@ const QHash<QString, RouteAccess::Rule> &rules() {
         for (const char *route : {"/ClassManagementPage", "/teacherClasses", "/rollCallPage", "/rollcallScan",
                                   "/TimeTableManualPage", "/teacherTimeTablePage", "/teacherTimetableSet", "/teachersPresent"})
             own(route, staff, classPages);
+        // A parent's own fee payments: the backend refuses them to staff who are no parent, so a
+        // driver or coach reached them only to be told to try again. Parents, the administrators
+        // (whom the menu's check always passes), or a role the school's menu gives the page to.
+        own("/fees_history", {QStringLiteral("1"), QStringLiteral("3")});
         // "/actEventsDebug" is the events page under a second name: it keeps the same rule.
         const QStringList activityPages{QStringLiteral("/actEvents"), QStringLiteral("/actEventsDebug"), QStringLiteral("/actAttendance"),
                                         QStringLiteral("/CreateActivity"), QStringLiteral("/CreateActivityType"),
@@ -115,8 +119,13 @@ std::optional<QString> RouteAccess::refusal(const Rule &rule, const ChannelsMode
     for (const RolesModel &r : roles)
         if (!r.RoleID.isNull() && rule.roles.contains(r.RoleID) && !r.RolDesc.isEmpty())
             names.append(r.RolDesc);
-    if (names.isEmpty()) // the role catalogue is not loaded
-        names = rule.roles.size() == 1 ? QStringList{QStringLiteral("Admin")} : QStringList{QStringLiteral("Admin"), QStringLiteral("Teacher")};
+    if (names.isEmpty()) { // the role catalogue is not loaded
+        static const QHash<QString, QString> known{{QStringLiteral("1"), QStringLiteral("Admin")},
+                                                   {QStringLiteral("2"), QStringLiteral("Teacher")},
+                                                   {QStringLiteral("3"), QStringLiteral("Parent")}};
+        for (const QString &role : rule.roles)
+            names.append(known.value(role, role));
+    }
     return MenuAccess::permissionMessage(names);
 }
 

@@ -762,12 +762,14 @@ TEST(AppNavigationGate, RedirectsWithoutTheArgumentsAndStopsWithNull) {
 TEST_F(NavigatorTest, PagesMeantForARoleOpenOnlyForItOrWhatTheMenuGrants) {
     started();
     auto &channels = Di::put<ChannelController>();
-    RolesModel admin, teacher;
+    RolesModel admin, teacher, parent;
     admin.RoleID = QStringLiteral("1");
     admin.RolDesc = QStringLiteral("Administrator");
     teacher.RoleID = QStringLiteral("2");
     teacher.RolDesc = QStringLiteral("Teacher");
-    channels.gAllRoles.set({admin, teacher});
+    parent.RoleID = QStringLiteral("3");
+    parent.RolDesc = QStringLiteral("Parent");
+    channels.gAllRoles.set({admin, teacher, parent});
     const auto entryTo = [](const char *route, const char *needRole) {
         MenuModel m;
         m.pageName = QString::fromLatin1(route);
@@ -778,7 +780,7 @@ TEST_F(NavigatorTest, PagesMeantForARoleOpenOnlyForItOrWhatTheMenuGrants) {
     for (const char *key : {"/roleManagement", "/marksAuditLog", "/EditUser", "/assessments", "/assessments/list", "/assessments/parent/:learnerId",
                             "/accounting_age_analysis", "/fees_admin_payments", "/accounting_setup_wizard",
                             "/LearnerManagementPage", "/CreateActivity", "/actEventsDebug", "/fees_statements", "/rollCallPage",
-                            "/accessControlAdminPage"})
+                            "/accessControlAdminPage", "/fees_history"})
         page(QString::fromLatin1(key), [&](const RouteCtx &) { ++built; });
     struct Case {
         const char *route, *roleId, *link;
@@ -826,6 +828,13 @@ TEST_F(NavigatorTest, PagesMeantForARoleOpenOnlyForItOrWhatTheMenuGrants) {
         {"/rollCallPage", "4,2", "9", {}, ""},
         {"/roleManagement", "2,1", "9", {}, ""},
         {"/roleManagement", "3,2", "9", {}, "You need a permission of Administrator,"},
+        // A parent's fee payments: the backend refuses them to a driver, who was told to try again.
+        {"/fees_history", "9", "9", {}, "You need a permission of Administrator,Parent,"},
+        {"/fees_history", "6", "9", {entryTo("/fees_history", "3")}, "You need a permission of Administrator,Parent,"},
+        {"/fees_history", "3", "9", {}, ""},
+        {"/fees_history", "1", "9", {}, ""},
+        {"/fees_history", "9,3", "9", {}, ""}, // a driver who is a parent at the school
+        {"/fees_history", "7", "9", {entryTo("/fees_history", "7")}, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.route) + " as " + c.roleId);
@@ -848,6 +857,22 @@ TEST_F(NavigatorTest, PagesMeantForARoleOpenOnlyForItOrWhatTheMenuGrants) {
             EXPECT_EQ(text->text(), c.refusal);
             EXPECT_EQ(p->findChild<QLabel *>("notAvailableHeading")->text(), "Permission needed");
         }
+        nav().back();
+    }
+    // Before the school's role catalogue is read, the roles are named by the ones every school has
+    // (a parent's page named "Admin, Teacher").
+    channels.gAllRoles.set({});
+    channels.menuList.set({});
+    for (const auto &[route, refusal] : {std::pair{"/fees_history", "You need a permission of Admin,Parent,"},
+                                         std::pair{"/marksAuditLog", "You need a permission of Admin,Teacher,"},
+                                         std::pair{"/roleManagement", "You need a permission of Admin,"}}) {
+        ChannelsModel school;
+        school.roleId = QStringLiteral("9");
+        channels.selectedChannel.set(school);
+        (void)nav().toNamed(QString::fromLatin1(route));
+        auto *text = nav().currentPage()->findChild<QLabel *>("notAvailableText");
+        ASSERT_TRUE(text) << route;
+        EXPECT_EQ(text->text(), refusal);
         nav().back();
     }
 }
