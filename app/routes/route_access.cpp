@@ -72,10 +72,15 @@ const QHash<QString, RouteAccess::Rule> &rules() {
         for (const char *route : {"/ClassManagementPage", "/teacherClasses", "/rollCallPage", "/rollcallScan",
                                   "/TimeTableManualPage", "/teacherTimeTablePage", "/teacherTimetableSet", "/teachersPresent"})
             own(route, staff, classPages);
-        // A parent's own fee payments: the backend refuses them to staff who are no parent, so a
-        // driver or coach reached them only to be told to try again. Parents, the administrators
-        // (whom the menu's check always passes), or a role the school's menu gives the page to.
-        own("/fees_history", {QStringLiteral("1"), QStringLiteral("3")});
+        // A parent's own fees and payments: the backend refuses them to staff who are no parent, so
+        // a driver or coach reached them only to be told to try again. Parents, the administrators
+        // (whom the menu's check always passes), or a role the school's menu gives the page to (the
+        // fees page opens the statements and the payment).
+        const QStringList parents{QStringLiteral("1"), QStringLiteral("3")};
+        own("/fees_history", parents);
+        own("/fees_dashboard", parents);
+        for (const char *route : {"/fees_statements", "/fees_payment"})
+            own(route, parents, {QStringLiteral("/fees_dashboard")});
         // "/actEventsDebug" is the events page under a second name: it keeps the same rule.
         const QStringList activityPages{QStringLiteral("/actEvents"), QStringLiteral("/actEventsDebug"), QStringLiteral("/actAttendance"),
                                         QStringLiteral("/CreateActivity"), QStringLiteral("/CreateActivityType"),

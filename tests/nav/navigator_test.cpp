@@ -780,7 +780,7 @@ TEST_F(NavigatorTest, PagesMeantForARoleOpenOnlyForItOrWhatTheMenuGrants) {
     for (const char *key : {"/roleManagement", "/marksAuditLog", "/EditUser", "/assessments", "/assessments/list", "/assessments/parent/:learnerId",
                             "/accounting_age_analysis", "/fees_admin_payments", "/accounting_setup_wizard",
                             "/LearnerManagementPage", "/CreateActivity", "/actEventsDebug", "/fees_statements", "/rollCallPage",
-                            "/accessControlAdminPage", "/fees_history"})
+                            "/accessControlAdminPage", "/fees_history", "/fees_dashboard", "/fees_payment"})
         page(QString::fromLatin1(key), [&](const RouteCtx &) { ++built; });
     struct Case {
         const char *route, *roleId, *link;
@@ -835,6 +835,13 @@ TEST_F(NavigatorTest, PagesMeantForARoleOpenOnlyForItOrWhatTheMenuGrants) {
         {"/fees_history", "1", "9", {}, ""},
         {"/fees_history", "9,3", "9", {}, ""}, // a driver who is a parent at the school
         {"/fees_history", "7", "9", {entryTo("/fees_history", "7")}, ""},
+        // The parent's fees page, and the statements and payment it opens, alike.
+        {"/fees_dashboard", "9", "9", {}, "You need a permission of Administrator,Parent,"},
+        {"/fees_statements", "9", "9", {}, "You need a permission of Administrator,Parent,"},
+        {"/fees_payment", "6", "9", {}, "You need a permission of Administrator,Parent,"},
+        {"/fees_payment", "1", "9", {}, ""},
+        {"/fees_payment", "7", "9", {entryTo("/fees_dashboard", "7")}, ""},
+        {"/fees_statements", "7", "9", {entryTo("/fees_history", "7")}, "You need a permission of Administrator,Parent,"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.route) + " as " + c.roleId);
