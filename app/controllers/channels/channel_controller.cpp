@@ -818,6 +818,7 @@ QCoro::Task<> ChannelController::searchChannels(bool resetPage) {
     isSearching.set(true);
     quint64 signOuts = m_signOuts;
     bool fresh = resetPage;
+    bool again = true;
     // A further page that fails is asked for again on the next scroll, not skipped.
     auto pageFailed = [this, &fresh] {
         if (!fresh && searchPage.get() > 1)
@@ -825,7 +826,17 @@ QCoro::Task<> ChannelController::searchChannels(bool resetPage) {
         if (!fresh)
             searchMoreFailed.set(true);
     };
-    for (bool again = true; again;) {
+    // A sign-out came during the request: its answer (or failure) was the last user's, and the
+    // sign-out emptied the search. A search the next user asked for meanwhile is made afresh;
+    // otherwise the loop ends.
+    auto restartForNextUser = [this, &signOuts, &again, &fresh] {
+        if (!m_searchAgain)
+            return false;
+        signOuts = m_signOuts;
+        again = fresh = true;
+        return true;
+    };
+    while (again) {
         again = false;
         m_searchAgain = false;
         searchMoreFailed.set(false);
@@ -843,13 +854,9 @@ QCoro::Task<> ChannelController::searchChannels(bool resetPage) {
             if (!alive)
                 co_return;
             if (signOuts != m_signOuts) {
-                // The last user's hits: the sign-out emptied the search. A search the next user
-                // asked for meanwhile is made now.
-                if (!m_searchAgain)
-                    break;
-                signOuts = m_signOuts;
-                again = fresh = true;
-                continue;
+                if (restartForNextUser())
+                    continue;
+                break;
             }
             // A new search asked for while this one ran replaces its reply, unless it asks for
             // the same first page.
@@ -875,11 +882,9 @@ QCoro::Task<> ChannelController::searchChannels(bool resetPage) {
             if (!alive)
                 co_return;
             if (signOuts != m_signOuts) {
-                if (!m_searchAgain)
-                    break;
-                signOuts = m_signOuts;
-                again = fresh = true;
-                continue;
+                if (restartForNextUser())
+                    continue;
+                break;
             }
             if (!m_searchAgain) {
                 pageFailed();
