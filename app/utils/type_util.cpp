@@ -358,6 +358,12 @@ QString textFormAt(const Json &value, int depth) {
 
 QString TypeUtil::textForm(const Json &value) { return type_util_detail::textFormAt(value, 0); }
 
+std::optional<int> TypeUtil::intFromText(const QString &text) {
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(n) : std::nullopt;
+}
+
 std::optional<qint64> TypeUtil::wholeNumber(const Json &value) {
     // Ids and counts arrive as numbers far more often than as text: those are read as they are
     // rather than written out and read back.

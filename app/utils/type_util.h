@@ -63,6 +63,9 @@ public:
     // The whole number textForm writes ("12", " 12 ", 12), else none (a real such as 12.0, a
     // number past 64 bits, true, null, a list).
     static std::optional<qint64> wholeNumber(const Json &value);
+    // The whole number of int's range a text spells once trimmed (" 12 ", "-5"), else none ("",
+    // "12abc", "12.0", past int).
+    static std::optional<int> intFromText(const QString &text);
     // A short type name for diagnostics ("String", "int", "double", "bool", "List", "Map", "Null").
     static QString typeName(const Json &value);
 };

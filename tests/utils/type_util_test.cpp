@@ -77,6 +77,18 @@ TEST(TypeUtilTest, WholeNumbersReadAsTheirTextForm) {
     }
 }
 
+// The ids the classroom and chat actions send as numbers: a text that does not spell one of
+// int's range is none, not 0 or its low bits.
+TEST(TypeUtilTest, IntFromText) {
+    const std::pair<const char *, std::optional<int>> cases[] = {
+        {"12", 12},           {" 12 ", 12},            {"-5", -5},             {"0", 0},
+        {"", std::nullopt},   {"12abc", std::nullopt}, {"12.0", std::nullopt}, {"2147483647", 2147483647},
+        {"2147483648", std::nullopt}, {"4294967297", std::nullopt}, {"1 2", std::nullopt},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(TypeUtil::intFromText(QString::fromUtf8(text)), expected) << text;
+}
+
 TEST(TypeUtilTest, RealReadings) {
     const std::pair<const char *, std::optional<double>> cases[] = {
         {"null", std::nullopt},   {"1.5", 1.5},         {"3", 3.0},           {"\"R 1 234.50\"", 1234.5},

@@ -20,12 +20,6 @@
 #include "utils/type_util.h"
 
 namespace chat_controller_detail {
-std::optional<int> wholeNumber(const QString &text) {
-    bool ok = false;
-    const int n = text.trimmed().toInt(&ok);
-    return ok ? std::optional<int>(n) : std::nullopt;
-}
-
 bool hasId(const QList<ChatMessageModel> &list, qint64 id) {
     return std::any_of(list.begin(), list.end(), [id](const ChatMessageModel &m) { return m.messageId == id; });
 }
@@ -161,14 +155,14 @@ std::optional<int> ChatController::currentUserId() const {
     const QString id = users->sessionUser.get().id;
     if (id.isEmpty())
         return std::nullopt;
-    return chat_controller_detail::wholeNumber(id);
+    return TypeUtil::intFromText(id);
 }
 
 std::optional<int> ChatController::selectedSchoolId() const {
     auto *channels = Di::tryFind<ChannelController>();
     if (!channels)
         return std::nullopt;
-    return chat_controller_detail::wholeNumber(channels->selectedChannel.get().ChannelID);
+    return TypeUtil::intFromText(channels->selectedChannel.get().ChannelID);
 }
 
 QString ChatController::senderTypeFor(const QString &permission) {

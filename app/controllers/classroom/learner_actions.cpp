@@ -22,6 +22,7 @@
 #include "utils/gateway/sent_for.h"
 #include "utils/k_toasties.h"
 #include "utils/top_snack_bar.h"
+#include "utils/type_util.h"
 
 namespace learner_actions_detail {
 // The titled bar at the bottom of the chat road: white on dark red.
@@ -45,12 +46,6 @@ void backToSchoolBar(const QString &title, const QString &text, bool success) {
     t.position = ToastRequest::Position::Top;
     t.durationMs = success ? 2000 : 3000;
     Toaster::post(t);
-}
-
-std::optional<int> wholeNumber(const QString &text) {
-    bool ok = false;
-    const int n = text.trimmed().toInt(&ok);
-    return ok ? std::optional<int>(n) : std::nullopt;
 }
 
 ClassController *classes() { return Di::tryFind<ClassController>(); }
@@ -382,13 +377,12 @@ QCoro::Task<bool> LearnerActions::markAbsentWithReason(QString learnerId, QStrin
     a.periode = period;
     a.day = day;
     a.absent = 1;
-    a.absentID = learner_actions_detail::wholeNumber(reason.reasonId).value_or(0);
+    a.absentID = TypeUtil::intFromText(reason.reasonId).value_or(0);
     co_return co_await learner_actions_detail::sendAbsence(learnerId, std::move(a), snapshot);
 }
 
 QCoro::Task<std::optional<ChatRoomModel>> LearnerActions::chatWithLearner(LearnersModal learner) {
     using learner_actions_detail::chatError;
-    using learner_actions_detail::wholeNumber;
     if (learner.id.isEmpty()) {
         chatError(QStringLiteral("Invalid learner ID"));
         co_return std::nullopt;
@@ -403,7 +397,7 @@ QCoro::Task<std::optional<ChatRoomModel>> LearnerActions::chatWithLearner(Learne
         chatError(QStringLiteral("Missing learner user ID"));
         co_return std::nullopt;
     }
-    const std::optional<int> schoolId = wholeNumber(school.ChannelID);
+    const std::optional<int> schoolId = TypeUtil::intFromText(school.ChannelID);
     if (!schoolId) {
         chatError(QStringLiteral("Failed to open chat: the school id \"") + school.ChannelID + QStringLiteral("\" is not a number"));
         co_return std::nullopt;
@@ -411,8 +405,8 @@ QCoro::Task<std::optional<ChatRoomModel>> LearnerActions::chatWithLearner(Learne
     const SentFor sentFor = SentFor::now();
     try {
         const std::optional<Json> reply = co_await ChatService::createDirectChat(
-            wholeNumber(learner.uid).value_or(0), wholeNumber(school.linkToUser).value_or(0), *schoolId,
-            wholeNumber(learner.id).value_or(0));
+            TypeUtil::intFromText(learner.uid).value_or(0), TypeUtil::intFromText(school.linkToUser).value_or(0), *schoolId,
+            TypeUtil::intFromText(learner.id).value_or(0));
         if (learner_actions_detail::answeredElsewhere(sentFor, QStringLiteral("Chat with learner")))
             co_return std::nullopt;
         if (!reply || !reply->is_object() || !reply->contains("success") || (*reply)["success"] != true ||
@@ -439,7 +433,7 @@ QCoro::Task<std::optional<ChatRoomModel>> LearnerActions::openClassChat() {
     }
     std::optional<int> teacherUid;
     if (auto *users = Di::tryFind<UserController>())
-        teacherUid = learner_actions_detail::wholeNumber(users->sessionUser.get().id);
+        teacherUid = TypeUtil::intFromText(users->sessionUser.get().id);
     Console::line(QStringLiteral("Opening chat for class: ") + classId);
     auto *chat = Di::tryFind<ChatController>();
     if (!chat) {

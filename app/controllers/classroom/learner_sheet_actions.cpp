@@ -24,6 +24,7 @@
 #include "utils/gateway/sent_for.h"
 #include "utils/k_toasties.h"
 #include "utils/top_snack_bar.h"
+#include "utils/type_util.h"
 
 namespace learner_sheet_actions_detail {
 const QString kStart = QStringLiteral("🎯 LEARNER MANAGEMENT: ");
@@ -49,12 +50,6 @@ void bar(const QString &title, const QString &message, quint32 argb, quint32 tex
     t.durationMs = ms;
     t.position = at;
     Toaster::post(t);
-}
-
-std::optional<int> wholeNumber(const QString &text) {
-    bool ok = false;
-    const int n = text.trimmed().toInt(&ok);
-    return ok ? std::optional<int>(n) : std::nullopt;
 }
 
 struct BackTexts {
@@ -279,7 +274,7 @@ QCoro::Task<bool> LearnerSheetActions::absentWithReason(LearnersModal l, QString
     a.where = QStringLiteral("Roll Call");
     a.startTime = getFormattedDateTime(startDate, Clock::now());
     a.endTime = getFormattedDateTime(endDate, Clock::now());
-    a.absentID = wholeNumber(reason.reasonId).value_or(0);
+    a.absentID = TypeUtil::intFromText(reason.reasonId).value_or(0);
     const SentFor sentFor = SentFor::now();
     const ClassService::Sent sent = co_await sendActivity(std::move(a));
     if (answeredElsewhere(sentFor, QStringLiteral("absent with reason")))
@@ -404,7 +399,7 @@ QCoro::Task<bool> LearnerSheetActions::signOutAtOffice(LearnersModal l, QString 
     a.where = texts.where;
     a.startTime = getFormattedDateTime(startDate, Clock::now());
     a.endTime = getFormattedDateTime(endDate, Clock::now());
-    a.absentID = wholeNumber(reason.reasonId).value_or(0);
+    a.absentID = TypeUtil::intFromText(reason.reasonId).value_or(0);
     const SentFor sentFor = SentFor::now();
     const ClassService::Sent sent = co_await sendActivity(std::move(a));
     if (answeredElsewhere(sentFor, QStringLiteral("sign out at office")))

@@ -13,15 +13,10 @@
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/di.h"
+#include "utils/type_util.h"
 
 namespace mark_absent_detail {
 QString plural(int n) { return n >= 2 ? QStringLiteral("s") : QString(); }
-
-int wholeNumber(const QString &text) {
-    bool ok = false;
-    const int n = text.trimmed().toInt(&ok);
-    return ok ? n : 0;
-}
 
 // One learner's record; an exception counts as not recorded.
 enum class Recorded { Yes, Queued, No, NoReply };
@@ -159,7 +154,7 @@ QList<MarkAbsentForm::Entry> MarkAbsentForm::entries() const {
         if (l.id.isEmpty())
             continue;
         const std::optional<SasamsAbsentReasonsModel> r = reasonFor(l.id);
-        out << Entry{l.id, r ? r->reason : QStringLiteral(""), r ? mark_absent_detail::wholeNumber(r->reasonId) : 0};
+        out << Entry{l.id, r ? r->reason : QStringLiteral(""), r ? TypeUtil::intFromText(r->reasonId).value_or(0) : 0};
     }
     return out;
 }
