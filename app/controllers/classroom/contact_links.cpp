@@ -13,11 +13,7 @@
 namespace contact_links_detail {
 // A plain one-line snack bar at the bottom.
 void say(const QString &text) {
-    ToastRequest t;
-    t.message = text;
-    t.argb = 0xFF323232;
-    t.durationMs = 3000;
-    Toaster::post(t);
+    Toaster::post({.message = text, .argb = 0xFF323232, .durationMs = 3000});
 }
 
 // Whether the stored text can stand alone as the address of a mailto link: nothing that would

@@ -67,12 +67,7 @@ void settleNoReply(const QString &what, const QString &text) {
     LearnerStatusOps::reloadClassManagement();
     KToasties::error(text);
 }
-// Kept offline to be sent later: the mark on the card (and any toast before the send) told of the
-// change on this computer; the teacher is told the school does not have it yet.
-void sayIfKeptOffline(const ClassService::Sent &sent, const QString &text) {
-    if (sent.ok && sent.queued)
-        TopSnackBar::success(QStringLiteral("Saved offline"), text);
-}
+using LearnerActions::sayIfKeptOffline;
 const QString kMarkedBackOffline = QStringLiteral("The learner will be marked back once you are back online.");
 
 QString markedBackNoReply() {
@@ -125,6 +120,11 @@ QCoro::Task<> sendBackInClass(QString learnerId, QString endTime, QString descri
                           : QStringLiteral("Failed to mark back in class - status reverted"));
 }
 } // namespace learner_actions_detail
+
+void LearnerActions::sayIfKeptOffline(const ClassService::Sent &sent, const QString &text) {
+    if (sent.ok && sent.queued)
+        TopSnackBar::success(QStringLiteral("Saved offline"), text);
+}
 
 QStringList LearnerActions::periodes() {
     QStringList out{QStringLiteral("Register")};

@@ -32,6 +32,10 @@ QString getFormattedDateTime(const QString &date, const QDateTime &now);
 QString teacherFullName();
 QString teacherId();
 
+// Kept offline to be sent later: the mark on the card (and any toast before the send) told of
+// the change on this computer; "Saved offline" tells the teacher the school does not have it yet.
+void sayIfKeptOffline(const ClassService::Sent &sent, const QString &text);
+
 // At School (before any roll call): present at once, then the roll call "At School" (not awaited);
 // the learner is rolled back when the backend does not confirm it.
 void atSchool(const QString &learnerId);

@@ -242,24 +242,16 @@ QCoro::Task<std::optional<LearnersModal>> LearnerManagement::lookupCode(QString 
         co_return std::nullopt;
     if (!answer) {
         // No answer from the backend says nothing about the learner: not "Not Found".
-        ToastRequest t;
-        t.title = QStringLiteral("Lookup Failed");
-        t.message = QStringLiteral("Could not look up code ") + wanted + QStringLiteral(". Check your connection and try again.");
-        t.argb = 0xFFC62828;
-        t.textArgb = 0xFFFFFFFF;
-        t.durationMs = 3000;
-        Toaster::post(t);
+        Toaster::post({.title = QStringLiteral("Lookup Failed"),
+                       .message = QStringLiteral("Could not look up code ") + wanted + QStringLiteral(". Check your connection and try again."),
+                       .argb = 0xFFC62828, .durationMs = 3000, .textArgb = 0xFFFFFFFF});
         co_return std::nullopt;
     }
     const LearnersModal found = *answer;
     if (found.id.isEmpty()) {
-        ToastRequest t;
-        t.title = QStringLiteral("Not Found");
-        t.message = QStringLiteral("No learner found for code: ") + wanted;
-        t.argb = 0xFFC62828;
-        t.textArgb = 0xFFFFFFFF;
-        t.durationMs = 3000;
-        Toaster::post(t);
+        Toaster::post({.title = QStringLiteral("Not Found"),
+                       .message = QStringLiteral("No learner found for code: ") + wanted, .argb = 0xFFC62828,
+                       .durationMs = 3000, .textArgb = 0xFFFFFFFF});
         co_return std::nullopt;
     }
     co_return found;

@@ -128,12 +128,7 @@ void settleNoReply(const QString &what, const QString &text, bool asBar = false)
     else
         KToasties::error(text);
 }
-// Kept offline to be sent later: the success toast told of the change on this computer; the
-// teacher is told the school does not have it yet.
-void sayIfKeptOffline(const ClassService::Sent &sent, const QString &text) {
-    if (sent.ok && sent.queued)
-        TopSnackBar::success(QStringLiteral("Saved offline"), text);
-}
+using LearnerActions::sayIfKeptOffline;
 const QString kAbsenceOffline = QStringLiteral("The absence will be sent once you are back online.");
 
 const QString kAbsenceLost = QStringLiteral("No reply came in time: the absence may have been recorded. Please check the learner's "
