@@ -94,16 +94,6 @@ protected:
             return nullptr;
         return Navigator::instance().topWidget();
     }
-    template <class W = QAbstractButton>
-    W *inOverlay(const QString &name) {
-        W *found = nullptr;
-        testutil::waitUntil([&] {
-            QWidget *o = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
-            found = o ? o->findChild<W *>(name) : nullptr;
-            return found != nullptr;
-        });
-        return found;
-    }
     // A field's line edit in the overlay on top: the one in the kit's text field of that name, or
     // a plain one of that name.
     QLineEdit *fieldInOverlay(const QString &name) {

@@ -2,6 +2,7 @@
 // The classroom world: a signed-in teacher (teacher record 2001, "Mr Sipho Dube") of school 77
 // with the session, school, class, learner, SA-SAMS and miscellaneous controllers registered,
 // the gateway online, a class 401 with three learners and a URL launcher that answers as told.
+#include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QStringList>
 
@@ -20,6 +21,7 @@
 #include "plugins/i_url_launcher.h"
 #include "plugins/plugins.h"
 #include "stores/kv_store.h"
+#include "ui/navigator.h"
 
 class ClassroomLauncher : public IUrlLauncher {
 public:
@@ -95,6 +97,19 @@ protected:
             if (forward)
                 forward(on);
         };
+    }
+
+    // The control of that name in the overlay on top (a dialog or sheet), once one shows it; null
+    // when none does within the time.
+    template <class W = QAbstractButton>
+    W *inOverlay(const QString &name, int timeoutMs = testutil::scaledWaitMs(5000)) {
+        W *found = nullptr;
+        testutil::waitUntil([&] {
+            QWidget *o = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+            found = o ? o->findChild<W *>(name) : nullptr;
+            return found != nullptr;
+        }, timeoutMs);
+        return found;
     }
 
     static LearnersModal learner(const QString &id, const QString &name, const QString &surname, const QString &number) {

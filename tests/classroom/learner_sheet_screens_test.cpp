@@ -53,15 +53,10 @@ protected:
         Navigator::instance().resetForTests();
         ClassroomWorld::TearDown();
     }
+    // The sheet opens after two replies: a loaded machine is given time.
     template <class W = QAbstractButton>
     W *inOverlay(const QString &name) {
-        W *found = nullptr;
-        testutil::waitUntil([&] {
-            QWidget *o = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
-            found = o ? o->findChild<W *>(name) : nullptr;
-            return found != nullptr;
-        }, 15000); // the sheet opens after two replies: give a loaded machine time
-        return found;
+        return ClassroomWorld::inOverlay<W>(name, 15000);
     }
     LearnerSheetView *openSheet(const LearnersModal &l) {
         LearnerSheet::showLearnerManagementDialog(l);

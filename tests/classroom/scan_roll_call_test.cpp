@@ -68,16 +68,6 @@ protected:
         });
         return page;
     }
-    template <class W = QAbstractButton>
-    W *inOverlay(const QString &name) {
-        W *found = nullptr;
-        testutil::waitUntil([&] {
-            QWidget *o = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
-            found = o ? o->findChild<W *>(name) : nullptr;
-            return found != nullptr;
-        });
-        return found;
-    }
     // Done pressed on `page` and its unscanned learners handed on: the Mark Absent page shown then,
     // null when none is.
     MarkAbsentPage *handOverToMarkAbsent(RollcallScanPage *page) {
