@@ -68,12 +68,8 @@ void tellWhenStoredSettingsWereLost() {
         // Routes can change twice before the deferred delete runs: stop listening first.
         QObject::disconnect(&Navigator::instance(), nullptr, once, nullptr);
         once->deleteLater();
-        ToastRequest t;
-        t.title = QStringLiteral("Warning");
-        t.message = AppStartup::kStoredSettingsLostText;
-        t.argb = KToasties::kOrange;
-        t.durationMs = 8000;
-        Toaster::post(t);
+        Toaster::post({.title = QStringLiteral("Warning"), .message = AppStartup::kStoredSettingsLostText,
+                       .argb = KToasties::kOrange, .durationMs = 8000});
     });
 }
 

@@ -9,14 +9,8 @@
 
 namespace custom_snack_bar_detail {
 void post(const QString &title, const QString &message, const QColor &bg, char16_t icon) {
-    ToastRequest toast;
-    toast.title = title;
-    toast.message = message;
-    toast.argb = bg.rgba();
-    toast.durationMs = CustomSnackBar::durationMs;
-    toast.icon = icon;
-    toast.stacked = true;
-    Toaster::post(toast);
+    Toaster::post({.title = title, .message = message, .argb = bg.rgba(), .durationMs = CustomSnackBar::durationMs,
+                   .icon = icon, .stacked = true});
 }
 } // namespace custom_snack_bar_detail
 

@@ -14,14 +14,8 @@
 namespace drive_integration_controller_detail {
 // Snack bars of the Drive page: at the top, pale red or pale green with dark text.
 void snack(const QString &title, const QString &message, bool good) {
-    ToastRequest t;
-    t.title = title;
-    t.message = message;
-    t.argb = good ? 0xFFC8E6C9 : 0xFFFFCDD2;
-    t.textArgb = good ? 0xFF2E7D32 : 0xFFC62828;
-    t.position = ToastRequest::Position::Top;
-    t.durationMs = 3000;
-    Toaster::post(t);
+    Toaster::post({.title = title, .message = message, .argb = good ? 0xFFC8E6C9 : 0xFFFFCDD2,
+                   .position = ToastRequest::Position::Top, .durationMs = 3000, .textArgb = good ? 0xFF2E7D32 : 0xFFC62828});
 }
 QString text(const Json &map, const char *key) {
     const Json &v = TypeUtil::field(map, key);

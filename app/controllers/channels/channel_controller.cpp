@@ -130,13 +130,8 @@ void wireGateway() {
 }
 // The titled snack bars of joining and granting: 3 s at the bottom, green or red.
 void chanSnack(bool success, const QString &title, const QString &message) {
-    ToastRequest t;
-    t.title = title;
-    t.message = message;
-    t.argb = success ? 0xFF4CAF50 : 0xFFF44336;
-    t.position = ToastRequest::Position::Bottom;
-    t.durationMs = 3000;
-    Toaster::post(t);
+    Toaster::post({.title = title, .message = message, .argb = success ? 0xFF4CAF50 : 0xFFF44336,
+                   .position = ToastRequest::Position::Bottom, .durationMs = 3000});
 }
 
 QString chanError(const std::exception &e) { return QString::fromUtf8(e.what()); }

@@ -27,25 +27,15 @@
 namespace learner_actions_detail {
 // The titled bar at the bottom of the chat road: white on dark red.
 void chatError(const QString &text) {
-    ToastRequest t;
-    t.title = QStringLiteral("Error");
-    t.message = text;
-    t.argb = 0xFFA51A10;
-    t.textArgb = 0xFFFFFFFF;
-    t.durationMs = 3000;
-    Toaster::post(t);
+    Toaster::post({.title = QStringLiteral("Error"), .message = text, .argb = 0xFFA51A10, .durationMs = 3000,
+                   .textArgb = 0xFFFFFFFF});
 }
 
 // The titled bars of the back-to-school steps, at the top: dark text on light green or light red.
 void backToSchoolBar(const QString &title, const QString &text, bool success) {
-    ToastRequest t;
-    t.title = title;
-    t.message = text;
-    t.argb = success ? 0xFFC8E6C9 : 0xFFFFCDD2;
-    t.textArgb = success ? 0xFF1B5E20 : 0xFFB71C1C;
-    t.position = ToastRequest::Position::Top;
-    t.durationMs = success ? 2000 : 3000;
-    Toaster::post(t);
+    Toaster::post({.title = title, .message = text, .argb = success ? 0xFFC8E6C9 : 0xFFFFCDD2,
+                   .position = ToastRequest::Position::Top, .durationMs = success ? 2000 : 3000,
+                   .textArgb = success ? 0xFF1B5E20 : 0xFFB71C1C});
 }
 
 ClassController *classes() { return Di::tryFind<ClassController>(); }

@@ -42,14 +42,8 @@ ClassController *classes() { return Di::tryFind<ClassController>(); }
 
 void bar(const QString &title, const QString &message, quint32 argb, quint32 textArgb, int ms = 3000,
          ToastRequest::Position at = ToastRequest::Position::Top) {
-    ToastRequest t;
-    t.title = title;
-    t.message = message;
-    t.argb = argb;
-    t.textArgb = textArgb;
-    t.durationMs = ms;
-    t.position = at;
-    Toaster::post(t);
+    Toaster::post({.title = title, .message = message, .argb = argb, .position = at, .durationMs = ms,
+                   .textArgb = textArgb});
 }
 
 struct BackTexts {

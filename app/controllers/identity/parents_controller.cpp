@@ -85,14 +85,8 @@ QString ParentsController::schoolId() const {
 }
 
 void ParentsController::snack(bool success, const QString &title, const QString &message) {
-    ToastRequest t;
-    t.title = title;
-    t.message = message;
-    t.argb = success ? 0xFF4CAF50 : 0xFFF44336;
-    t.textArgb = 0xFFFFFFFF;
-    t.position = ToastRequest::Position::Bottom;
-    t.durationMs = 3000;
-    Toaster::post(t);
+    Toaster::post({.title = title, .message = message, .argb = success ? 0xFF4CAF50 : 0xFFF44336,
+                   .position = ToastRequest::Position::Bottom, .durationMs = 3000, .textArgb = 0xFFFFFFFF});
 }
 
 bool ParentsController::needsToCompleteDetails(const ParentsDetailsModel &r) {

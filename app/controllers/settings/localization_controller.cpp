@@ -22,13 +22,7 @@ constexpr quint32 kRed = 0xCCF44336, kRed90 = 0xE6F44336, kOrange = 0xCCFF9800, 
                    kGreen = 0xCC4CAF50;
 
 void snack(const QString &title, const QString &message, quint32 argb, ToastRequest::Position where, int ms) {
-    ToastRequest t;
-    t.title = title;
-    t.message = message;
-    t.argb = argb;
-    t.position = where;
-    t.durationMs = ms;
-    Toaster::post(t);
+    Toaster::post({.title = title, .message = message, .argb = argb, .position = where, .durationMs = ms});
 }
 
 bool isOffered(const QString &code) {

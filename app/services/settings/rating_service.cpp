@@ -116,12 +116,9 @@ QCoro::Task<> RatingService::shareViaWhatsApp() {
     } catch (const std::exception &) {
     }
     if (!fallbackOk) {
-        ToastRequest t;
-        t.title = QStringLiteral("Share");
-        t.message = QStringLiteral("Could not open WhatsApp. Copy this link to share: ") + publicWebsite();
-        t.durationMs = 5000;
-        t.argb = 0xFF323232;
-        Toaster::post(t);
+        Toaster::post({.title = QStringLiteral("Share"),
+                       .message = QStringLiteral("Could not open WhatsApp. Copy this link to share: ") + publicWebsite(),
+                       .argb = 0xFF323232, .durationMs = 5000});
     }
 }
 

@@ -159,14 +159,9 @@ bool DriveSettingsPage::isAdmin() {
 
 void DriveSettingsPage::checkAdminAccess() {
     if (!isAdmin()) {
-        ToastRequest t;
-        t.title = QStringLiteral("Access Denied");
-        t.message = QStringLiteral("Administrator privileges required.");
-        t.argb = 0xFFFFCDD2;
-        t.textArgb = 0xFFC62828;
-        t.position = ToastRequest::Position::Top;
-        t.durationMs = 3000;
-        Toaster::post(t);
+        Toaster::post({.title = QStringLiteral("Access Denied"),
+                       .message = QStringLiteral("Administrator privileges required."), .argb = 0xFFFFCDD2,
+                       .position = ToastRequest::Position::Top, .durationMs = 3000, .textArgb = 0xFFC62828});
         // Only this page, never what was opened over it meanwhile; under a dialog it closes as
         // soon as the dialog goes, so the controls are never left to someone turned away.
         Navigator::instance().closeWhenOnTop(this);

@@ -48,14 +48,9 @@ QLabel *ChatUi::savedCopyNotice(const QString &objectName, const QString &text) 
 }
 
 void ChatUi::snack(Tone tone, const QString &title, const QString &message, bool top, int durationMs) {
-    ToastRequest t;
-    t.title = title;
-    t.message = message;
-    t.argb = toneColor(tone).rgba();
-    t.textArgb = 0xFFFFFFFF;
-    t.position = top ? ToastRequest::Position::Top : ToastRequest::Position::Bottom;
-    t.durationMs = durationMs;
-    Toaster::post(t);
+    Toaster::post({.title = title, .message = message, .argb = toneColor(tone).rgba(),
+                   .position = top ? ToastRequest::Position::Top : ToastRequest::Position::Bottom, .durationMs = durationMs,
+                   .textArgb = 0xFFFFFFFF});
 }
 
 QToolButton *ChatUi::iconButton(char16_t icon, const QString &name, const QColor &color, std::function<void()> onPress,

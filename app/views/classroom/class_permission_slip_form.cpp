@@ -30,14 +30,8 @@
 namespace class_permission_slip_form_detail {
 // White text: its errors go on a dark red (0xFFC62828), on which it reads at 5.6:1.
 void bar(const QString &title, const QString &message, quint32 argb) {
-    ToastRequest t;
-    t.title = title;
-    t.message = message;
-    t.argb = argb;
-    t.textArgb = 0xFFFFFFFF;
-    t.position = ToastRequest::Position::Top;
-    t.durationMs = 3000;
-    Toaster::post(t);
+    Toaster::post({.title = title, .message = message, .argb = argb, .position = ToastRequest::Position::Top,
+                   .durationMs = 3000, .textArgb = 0xFFFFFFFF});
 }
 QString learnersWord(qsizetype n) { return n >= 2 ? QStringLiteral(" learners") : QStringLiteral(" learner"); }
 

@@ -76,13 +76,8 @@ QString searchTermOf(const Json &args) {
     return TypeUtil::textForm(args["searchTerm"]);
 }
 void progress(const QString &title) {
-    ToastRequest t;
-    t.title = title;
-    t.message = QStringLiteral("Please wait...");
-    t.position = ToastRequest::Position::Top;
-    t.durationMs = 30000;
-    t.argb = 0xFF323232;
-    Toaster::post(t);
+    Toaster::post({.title = title, .message = QStringLiteral("Please wait..."), .argb = 0xFF323232,
+                   .position = ToastRequest::Position::Top, .durationMs = 30000});
 }
 QLineEdit *field(const QString &label, const QString &name) {
     auto *f = new QLineEdit;

@@ -43,14 +43,8 @@ constexpr quint32 kRed = 0xFFC62828, kGreen = 0xFF2E7D32, kOrange = 0xFFB45309, 
                   kBlueGrey = 0xFF546E7A, kBlue = 0xFF1565C0, kDoneGreen = 0xFF5CB75C;
 
 void bar(const QString &title, const QString &message, quint32 argb, int ms = 3000) {
-    ToastRequest t;
-    t.title = title;
-    t.message = message;
-    t.argb = argb;
-    t.textArgb = argb == kDoneGreen ? 0xFF000000 : 0xFFFFFFFF;
-    t.position = ToastRequest::Position::Top;
-    t.durationMs = ms;
-    Toaster::post(t);
+    Toaster::post({.title = title, .message = message, .argb = argb, .position = ToastRequest::Position::Top,
+                   .durationMs = ms, .textArgb = argb == kDoneGreen ? 0xFF000000 : 0xFFFFFFFF});
 }
 
 ClassController *classes() { return Di::tryFind<ClassController>(); }

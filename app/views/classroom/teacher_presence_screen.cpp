@@ -56,10 +56,7 @@ const bool signatureSheetInstalled = [] {
 }();
 
 void snack(const QString &message, int ms = 5000) {
-    ToastRequest t;
-    t.message = message;
-    t.durationMs = ms;
-    Toaster::post(t);
+    Toaster::post({.message = message, .durationMs = ms});
 }
 
 ChannelInfoModel profile() {

@@ -34,15 +34,9 @@ const QString kFocus = QStringLiteral("QPushButton:focus { border: 1px solid #42
 
 void FeeAdminUi::titledNotice(const QString &title, const QString &message, bool isError, Where where) {
     using namespace fee_admin_ui_detail;
-    ToastRequest t;
-    t.title = title;
-    t.message = message;
-    t.argb = isError ? kLightRed : kLightGreen;
-    t.textArgb = isError ? kDarkRed : kDarkGreen;
-    t.durationMs = 3000;
-    t.position = where == Where::Top ? ToastRequest::Position::Top : ToastRequest::Position::Bottom;
-    t.stacked = where == Where::Bottom;
-    Toaster::post(t);
+    Toaster::post({.title = title, .message = message, .argb = isError ? kLightRed : kLightGreen,
+                   .position = where == Where::Top ? ToastRequest::Position::Top : ToastRequest::Position::Bottom,
+                   .durationMs = 3000, .textArgb = isError ? kDarkRed : kDarkGreen, .stacked = where == Where::Bottom});
 }
 
 void FeeAdminUi::notice(const QString &message, bool isError, Where where) {

@@ -71,12 +71,8 @@ private:
 
 namespace ImportWizard {
 void snack(const QString &message, bool isError) {
-    ToastRequest t;
-    t.message = message;
-    t.argb = isError ? 0xFFA51A10 : 0xFF5CB75C;
-    t.textArgb = 0xFFFFFFFF;
-    t.durationMs = 4000;
-    Toaster::post(t);
+    Toaster::post({.message = message, .argb = isError ? 0xFFA51A10 : 0xFF5CB75C, .durationMs = 4000,
+                   .textArgb = 0xFFFFFFFF});
 }
 
 QLabel *text(const QString &s, int px, const QColor &color, bool bold) {

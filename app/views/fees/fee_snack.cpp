@@ -16,12 +16,6 @@ void FeeSnack::show(Kind kind, const QString &message) {
 }
 
 void FeeSnack::showRed(const QString &message) {
-    ToastRequest t;
-    t.message = message;
-    t.argb = 0xFFD32F2F;
-    t.textArgb = 0xFFFFFFFF;
-    t.position = ToastRequest::Position::Bottom;
-    t.durationMs = 3000;
-    t.stacked = true;
-    Toaster::post(t);
+    Toaster::post({.message = message, .argb = 0xFFD32F2F, .position = ToastRequest::Position::Bottom, .durationMs = 3000,
+                   .textArgb = 0xFFFFFFFF, .stacked = true});
 }

@@ -214,10 +214,7 @@ QCoro::Task<> launchWhatsApp() {
     }
     // A desktop without WhatsApp refuses the chat link rather than failing: say so either way.
     if (!opened) {
-        ToastRequest t;
-        t.message = QStringLiteral("WhatsApp is not installed on this device");
-        t.argb = 0xFFB71C1C;
-        Toaster::post(t);
+        Toaster::post({.message = QStringLiteral("WhatsApp is not installed on this device"), .argb = 0xFFB71C1C});
     }
 }
 

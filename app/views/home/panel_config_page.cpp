@@ -165,13 +165,9 @@ QCoro::Task<> PanelConfigPage::save(int role, QString item, bool visible, bool o
     }
     if (saved.queued) {
         // Kept to be sent once online: the school's panels still show the item as before.
-        ToastRequest t;
-        t.title = QStringLiteral("Saved offline");
-        t.message = QStringLiteral("The change will be sent once you are back online.");
-        t.argb = 0xFF2E7D32;
-        t.textArgb = 0xFFFFFFFF;
-        t.durationMs = 4000;
-        Toaster::post(t);
+        Toaster::post({.title = QStringLiteral("Saved offline"),
+                       .message = QStringLiteral("The change will be sent once you are back online."), .argb = 0xFF2E7D32,
+                       .durationMs = 4000, .textArgb = 0xFFFFFFFF});
     } else if (failure && saved.noReply) {
         // It may have been saved: the rules are read again rather than the switch turned back.
         Console::line(QStringLiteral("❌ Save panel config error: ") + *failure);
@@ -195,13 +191,8 @@ QCoro::Task<> PanelConfigPage::save(int role, QString item, bool visible, bool o
         }
         // A reason the gateway has shown ("Error: Locked") is not said a second time.
         if (!saved.reasonShown) {
-            ToastRequest t;
-            t.title = QStringLiteral("Error");
-            t.message = QStringLiteral("Failed to save: ") + *failure;
-            t.argb = 0xFFF44336;
-            t.textArgb = 0xFFFFFFFF;
-            t.durationMs = 3000;
-            Toaster::post(t);
+            Toaster::post({.title = QStringLiteral("Error"), .message = QStringLiteral("Failed to save: ") + *failure,
+                           .argb = 0xFFF44336, .durationMs = 3000, .textArgb = 0xFFFFFFFF});
         }
     }
     if (auto *panels = Di::tryFind<PanelConfigController>()) {

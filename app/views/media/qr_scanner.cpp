@@ -150,13 +150,8 @@ void QRScanner::createController() {
 void QRScanner::confirmManualCode() {
     const QString code = m_manual->text().trimmed();
     if (code.isEmpty()) {
-        ToastRequest t;
-        t.title = QStringLiteral("Error");
-        t.message = QStringLiteral("Please enter a code");
-        t.position = ToastRequest::Position::Bottom;
-        t.durationMs = 2000;
-        t.argb = 0xFFF44336;
-        Toaster::post(t);
+        Toaster::post({.title = QStringLiteral("Error"), .message = QStringLiteral("Please enter a code"),
+                       .argb = 0xFFF44336, .position = ToastRequest::Position::Bottom, .durationMs = 2000});
         return;
     }
     Toaster::dismissAll();

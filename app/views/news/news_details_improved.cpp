@@ -1326,14 +1326,9 @@ QCoro::Task<> NewsDetailsImproved::playVoiceNote(QString url) {
         co_return;
     }
     m_player = player;
-    ToastRequest t;
-    t.position = ToastRequest::Position::Bottom;
-    t.textArgb = 0xFFFFFFFF;
-    t.title = QStringLiteral("Voice Note");
-    t.message = QStringLiteral("Playing voice note...");
-    t.argb = 0xFF3279B6;
-    t.durationMs = 2000;
-    Toaster::post(t);
+    Toaster::post({.title = QStringLiteral("Voice Note"), .message = QStringLiteral("Playing voice note..."),
+                   .argb = 0xFF3279B6, .position = ToastRequest::Position::Bottom, .durationMs = 2000,
+                   .textArgb = 0xFFFFFFFF});
 }
 
 void NewsDetailsImproved::voiceNoteFailed(const QString &reason) {

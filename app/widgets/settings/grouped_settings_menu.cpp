@@ -24,11 +24,7 @@ QCoro::Task<> openFeedback(QUrl url) {
     const bool opened = co_await PlatformUtils::openExternally(url);
     // A desktop without WhatsApp cannot open the chat link: say so rather than nothing.
     if (!opened) {
-        ToastRequest t;
-        t.message = AppLocalizations::of().whatsAppNotInstalled();
-        t.argb = 0xFFFF9800;
-        t.durationMs = 3000;
-        Toaster::post(t);
+        Toaster::post({.message = AppLocalizations::of().whatsAppNotInstalled(), .argb = 0xFFFF9800, .durationMs = 3000});
     }
 }
 
@@ -40,12 +36,9 @@ QCoro::Task<> rate() {
         co_await r->showRatingDialog();
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error in rate button tap: ") + QString::fromUtf8(e.what()));
-        ToastRequest t;
-        t.title = QStringLiteral("Error");
-        t.message = QStringLiteral("Unable to show rating dialog. Please try again.");
-        t.argb = 0xFFF44336;
-        t.durationMs = 3000;
-        Toaster::post(t);
+        Toaster::post({.title = QStringLiteral("Error"),
+                       .message = QStringLiteral("Unable to show rating dialog. Please try again."), .argb = 0xFFF44336,
+                       .durationMs = 3000});
     }
 }
 
@@ -64,12 +57,9 @@ QCoro::Task<> toggleTheme() {
         co_return;
     co_await t->setMode(t->isDark() ? ThemeController::Mode::Light : ThemeController::Mode::Dark);
     t = Di::tryFind<ThemeController>();
-    ToastRequest r;
-    r.title = t && t->isDark() ? QStringLiteral("Dark mode on") : QStringLiteral("Light mode on");
-    r.message = QStringLiteral("Change anytime from Profile → Display.");
-    r.argb = 0xFF323232;
-    r.durationMs = 2000;
-    Toaster::post(r);
+    Toaster::post({.title = t && t->isDark() ? QStringLiteral("Dark mode on") : QStringLiteral("Light mode on"),
+                   .message = QStringLiteral("Change anytime from Profile → Display."), .argb = 0xFF323232,
+                   .durationMs = 2000});
 }
 } // namespace grouped_settings_menu_detail
 

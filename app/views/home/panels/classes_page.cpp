@@ -40,13 +40,7 @@ QString schoolId() {
     return id.isEmpty() ? QStringLiteral("0") : id;
 }
 void snack(const QString &title, const QString &message, quint32 argb, int ms) {
-    ToastRequest t;
-    t.title = title;
-    t.message = message;
-    t.argb = argb;
-    t.textArgb = 0xFFFFFFFF;
-    t.durationMs = ms;
-    Toaster::post(t);
+    Toaster::post({.title = title, .message = message, .argb = argb, .durationMs = ms, .textArgb = 0xFFFFFFFF});
 }
 } // namespace classes_page_detail
 

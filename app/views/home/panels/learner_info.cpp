@@ -587,9 +587,7 @@ void LearnerInfo::openMedicalAidEditor() {
     const QStringList lids = parents ? parents->parentRecord.get().LIDs.value_or(QStringList()) : QStringList();
     const qsizetype at = lids.indexOf(QString::number(TypeUtil::parseInt(Json(lid)).value_or(0)));
     if (at < 0) {
-        ToastRequest t;
-        t.message = QStringLiteral("Learner not found in your profile");
-        Toaster::post(t);
+        Toaster::post({.message = QStringLiteral("Learner not found in your profile")});
         return;
     }
     QPointer<LearnerInfo> self(this);
