@@ -9322,12 +9322,44 @@ TEST_F(SampleBackendTest, ALearnerRecordIsFoundByIdOrAdmissionNumber) {
     const Json byNumber = call({{"path", "getLearnerDetails"}, primarySession, {"SID", "502"}, {"LID", ""}, {"toelatingsNommer", "SPS7003"}}).body;
     EXPECT_EQ(byNumber["data"]["ID"], "7003");
     EXPECT_EQ(call({{"path", "getLearnerDetails"}, primarySession, {"SID", "502"}, {"LID", "99999"}}).body["success"], false);
-    // Born for the age the record gives this year (a Grade 8 learner of 14 was born 15 years ago).
+    // The record's age is the one its birth date gives today.
     for (const auto &[sid, lid] : {std::pair{"502", "7003"}, {"501", "5001"}, {"501", "5040"}}) {
         const Json l = call({{"path", "getLearnerDetails"}, principalSession, {"SID", sid}, {"LID", lid}}).body["data"];
         const QDate born = QDate::fromString(l["DOB"].get<QString>(), Qt::ISODate);
         ASSERT_TRUE(born.isValid()) << lid;
-        EXPECT_EQ(QDate::currentDate().year() - born.year(), l["Ouderdom"].get<QString>().toInt()) << lid;
+        const QDate today = QDate::currentDate();
+        const int age = today.year() - born.year() - (QDate(today.year(), born.month(), born.day()) > today ? 1 : 0);
+        EXPECT_EQ(l["Ouderdom"].get<QString>().toInt(), age) << lid;
+    }
+}
+
+// A class list gave every learner of a grade the age grade + 6, while the birth dates beside it
+// made half of them a year younger on most days. On every run day each learner's age is the one
+// their birth date gives, and they were born in the year that puts them in their grade (turning
+// grade + 6 in their school year: in early January, the year just ended).
+TEST_F(SampleBackendTest, EveryLearnersAgeIsTheOneTheirBirthDateGives) {
+    for (const QDate &day : kYearDays) {
+        startOn(day);
+        const int schoolYear = day.month() == 1 && day.day() <= 14 ? day.year() - 1 : day.year();
+        int checked = 0, younger = 0;
+        for (const char *sid : {"501", "502"}) {
+            for (const Json &l : call({{"path", "getChannelLearners"}, adminSessionAt(sid), {"SID", sid}}).body.value("data", Json::array())) {
+                SCOPED_TRACE(day.toString(Qt::ISODate).toStdString() + " learner " + l.dump());
+                const QDate born = QDate::fromString(l["DOB"].get<QString>(), Qt::ISODate);
+                ASSERT_TRUE(born.isValid());
+                const int grade = l["Graad"].get<QString>().toInt();
+                EXPECT_EQ(born.year(), schoolYear - grade - 6);
+                const int age = day.year() - born.year() - (QDate(day.year(), born.month(), born.day()) > day ? 1 : 0);
+                EXPECT_EQ(l["Ouderdom"].get<QString>().toInt(), age);
+                ++checked;
+                younger += age < grade + 6;
+            }
+        }
+        EXPECT_GE(checked, 250);
+        // Mid-year some birthdays are still to come.
+        if (day.month() >= 4 && day.month() <= 8) {
+            EXPECT_GT(younger, 0);
+        }
     }
 }
 

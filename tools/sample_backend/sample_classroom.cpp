@@ -61,6 +61,12 @@ const QStringList &learnerKeys() {
     return keys;
 }
 
+// Whole years from `born` to `day`: one fewer while that year's birthday is still to come.
+int ageOn(QDate born, QDate day) {
+    const int years = day.year() - born.year();
+    return day.month() < born.month() || (day.month() == born.month() && day.day() < born.day()) ? years - 1 : years;
+}
+
 Json page(const Json &list, int pageIndex, int pageSize) {
     Json out = Json::array();
     const int from = std::max(0, pageIndex) * std::max(1, pageSize);
@@ -297,14 +303,16 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
                 const bool isNamed = named.size() == 3;
                 const QString name = isNamed ? text(named[0]) : text(first[size_t((n * 7 + 3) % first.size())]);
                 const QString surname = isNamed ? text(named[1]) : text(surnames[size_t((n * 11 + 5) % surnames.size())]);
+                // A learner turns grade + 6 in the calendar year of their school year (Grade 1 at
+                // 7), and is as old today as that birthday makes them.
                 const int grade = text(c["Grade"]).toInt();
-                const QDate dob(SampleSupport::today().year() - grade - 6, 1 + n % 12, 1 + (n * 3) % 28);
+                const QDate dob(SampleSupport::schoolYear(SampleSupport::today()) - grade - 6, 1 + n % 12, 1 + (n * 3) % 28);
                 Json l{{"ID", QString::number(id)},
                        {"UID", ""},
                        {"Name", name},
                        {"Surname", surname},
                        {"RegKlas", c["VakPrefix"]},
-                       {"Ouderdom", QString::number(grade + 6)},
+                       {"Ouderdom", QString::number(ageOn(dob, SampleSupport::today()))},
                        {"Geslag", isNamed ? text(named[2]) : QString::fromLatin1(n % 2 ? "F" : "M")},
                        {"Graad", c["Grade"]},
                        {"Toelatingsnommer", code + QString::number(id)},
