@@ -7384,6 +7384,49 @@ TEST_F(SampleBackendTest, EveryTeachersMarksOverviewListsTheSubjectClassesOfThei
         EXPECT_TRUE(names.count(QString::fromLatin1(name))) << name << " not in " << hers.dump();
 }
 
+// The primary school's marks had no subject for 6A's Afrikaans lessons (nor 4A's and 5A's, nor any
+// class's isiZulu and Creative Arts), so the marks pages offered nothing to capture for them, and
+// its History and Geography lessons both stood for Social Sciences, one marks book under two
+// lessons. Every lesson of every teacher's week there is of a marks subject of its class, the
+// subject its lesson names, and each of a class's marks subjects is named by one lesson.
+TEST_F(SampleBackendTest, EveryPrimaryLessonIsOfAMarksSubjectOfItsClass) {
+    const auto admin = adminSessionAt("502");
+    std::map<QString, std::set<QString>> subjectsOf; // class -> the ids of its marks subjects
+    const auto marksSubjects = [&](const QString &klas) -> const std::set<QString> & {
+        if (!subjectsOf.count(klas))
+            for (const Json &s : call({{"path", "getSubjectsFromKlas"}, {"SID", "502"}, admin, {"KlasID", klas}}).body.value("data", Json::array()))
+                subjectsOf[klas].insert(QString::number(s["Subject_ID"].get<int>()));
+        return subjectsOf[klas];
+    };
+    std::map<QString, QString> lessonOf; // class and subject id -> the lesson naming it
+    int lessons = 0;
+    for (const QString &tid : kPrimaryTeachers) {
+        SCOPED_TRACE("teacher " + tid.toStdString());
+        const Json overview = call({{"path", "getClassMarksStatus"}, {"SID", "502"}, admin, {"TID", tid}, {"ExcludeRegKlas", "1"},
+                                    {"DataYear", "2027"}, {"Term", "Term1"}}).body["data"]["classes"];
+        for (const Json &k : overview) {
+            ++lessons;
+            const QString klas = k["klasId"].get<QString>(), subject = k["subjectIds"].get<QString>();
+            EXPECT_EQ(k["hasSubjectLinked"], true) << k.dump();
+            EXPECT_TRUE(marksSubjects(klas).count(subject)) << k.dump();
+            const QString lesson = k["className"].get<QString>();
+            const auto [it, fresh] = lessonOf.emplace(klas + "/" + subject, lesson);
+            EXPECT_TRUE(fresh || it->second == lesson) << it->second.toStdString() << " and " << lesson.toStdString() << " share one marks subject";
+        }
+    }
+    EXPECT_GE(lessons, 25);
+    // 6A's Afrikaans is given by its class teacher, whose marks book it is.
+    const Json hers = call({{"path", "getClassMarksStatus"}, {"SID", "502"}, admin, {"TID", "3001"}, {"ExcludeRegKlas", "1"},
+                            {"DataYear", "2027"}, {"Term", "Term1"}}).body["data"]["classes"];
+    bool afrikaans = false;
+    for (const Json &k : hers)
+        if (k["className"] == "Afrikaans 6A") {
+            afrikaans = true;
+            EXPECT_EQ(k["subjectNames"], Json::array({"Afrikaans First Additional Language"})) << k.dump();
+        }
+    EXPECT_TRUE(afrikaans) << hers.dump();
+}
+
 // A teacher's day page numbers the lessons it lists, not the bells, so a free period between two of
 // its rows showed as time missing: the principal's Monday ran 1 and 2 to 09:15, then the break at
 // 10:00, then "3" at 10:30. Every teacher's day at both schools runs from its first row to its
@@ -8174,7 +8217,7 @@ TEST_F(SampleBackendTest, ALearnersReportCardAgreesWithTheMarksAnalytics) {
     const Json subjects = staffCall({{"path", "getSubjectsFromKlas"}, {"SID", "502"}, {"KlasID", "601"}}).body["data"];
     for (const Json &sub : subjects)
         subjectIds[sub["Name"].get<QString>()] = sub["Subject_ID"].dump().c_str();
-    ASSERT_EQ(subjectIds.size(), 5u);
+    ASSERT_EQ(subjectIds.size(), 8u);
     for (const char *lid : {"7003", "7030"}) {
         const Json learner = call({{"path", "getLearnerDetails"}, primarySession, {"SID", "502"}, {"LID", lid}}).body["data"];
         const QString name = learner["Name"].get<QString>(), grade = learner["Graad"].get<QString>();
@@ -9574,13 +9617,16 @@ TEST_F(SampleBackendTest, ReportCardsAndAttendanceAreThoseOfTheLearnerAskedFor) 
 // captures the subjects of its grade (its subject classes their own subject), and a learner of
 // its class lists without a card of their own gets a primary card under their own name and grade.
 TEST_F(SampleBackendTest, ThePrimarySchoolsMarksAreOfPrimarySubjects) {
-    const QStringList primary = {"Mathematics", "English Home Language", "Natural Sciences and Technology", "Social Sciences", "Life Skills"};
+    const QStringList primary = {"Mathematics", "English Home Language", "Natural Sciences and Technology", "Social Sciences", "Life Skills",
+                                 "Afrikaans First Additional Language", "isiZulu Second Additional Language", "Creative Arts"};
+    QStringList senior = primary; // 7A has no Afrikaans lessons
+    senior.removeAll("Afrikaans First Additional Language");
     struct Case {
         const char *klas;
         int grade;
         QStringList subjects; // empty: every primary subject
     };
-    for (const Case &c : {Case{"601", 4, {}}, Case{"603", 6, {}}, Case{"604", 7, {}}, Case{"611", 6, {"Mathematics"}},
+    for (const Case &c : {Case{"601", 4, {}}, Case{"603", 6, {}}, Case{"604", 7, senior}, Case{"611", 6, {"Mathematics"}},
                           Case{"612", 7, {"Life Skills"}}}) {
         SCOPED_TRACE(c.klas);
         const Answer subjects = staffCall({{"path", "getSubjectsFromKlas"}, {"SID", "502"}, {"KlasID", c.klas}});
