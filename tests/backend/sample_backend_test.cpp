@@ -884,6 +884,46 @@ TEST_F(SampleBackendTest, AClassesSubjectHasOneTeacherAndEachLessonNamesItsSubje
     }
 }
 
+// The principal gave Maths 12A four times on Mondays and Wednesdays (and 23 of the week's 35
+// lessons), and Mr van der Merwe English 8A four times on Thursdays. At both schools nobody gives one
+// class's subject more than twice a day, and twice only as a double period (two periods in a row,
+// the break not between them); the principal, whose office takes most of her day, gives a class at
+// most one lesson a day and fewer lessons in the week than any other teacher of the school.
+TEST_F(SampleBackendTest, NobodyGivesAClassMoreThanADoublePeriodOfASubjectADay) {
+    for (const QString &sid : {QStringLiteral("501"), QStringLiteral("502")}) {
+        const auto admin = adminSessionAt(sid);
+        std::map<QString, int> weekOf; // teacher -> lessons in the week
+        for (const Json &t : call({{"path", "getTeachersChannel"}, {"SID", sid}, admin, {"loadAll", "1"}}).body.value("data", Json::array())) {
+            const QString tid = t["ID"].get<QString>();
+            std::map<QString, std::vector<int>> periodsOf; // day and lesson -> its periods
+            for (const Json &e : call({{"path", "getLearnersTimeTable"}, {"SID", sid}, admin, {"LID", tid}, {"case", "teachers"}, {"selectedDay", ""}})
+                                     .body.value("data", Json::array())) {
+                if (e["breakTime"] == 1)
+                    continue;
+                ++weekOf[tid];
+                periodsOf[e["Dae"].get<QString>() + " " + e["VakPrefix"].get<QString>()].push_back(e["Periode"].get<QString>().toInt());
+            }
+            const bool principal = sid == "501" && tid == "2001";
+            for (auto &[lesson, periods] : periodsOf) {
+                SCOPED_TRACE(sid.toStdString() + " teacher " + tid.toStdString() + " day " + lesson.toStdString());
+                std::sort(periods.begin(), periods.end());
+                EXPECT_LE(periods.size(), principal ? 1u : 2u);
+                if (periods.size() == 2) {
+                    EXPECT_EQ(periods[1], periods[0] + 1); // the break is a period of its own
+                }
+            }
+        }
+        if (sid == "501") {
+            const int hers = weekOf["2001"];
+            EXPECT_GE(hers, 8);
+            for (const auto &[tid, lessons] : weekOf)
+                if (tid != "2001") {
+                    EXPECT_GT(lessons, hers) << tid.toStdString();
+                }
+        }
+    }
+}
+
 // Sport is after school (the sport schedules hold the teams' practices, from 14:30), yet the First
 // Rugby XV's practices stood on the timetable in Tuesday's and Thursday's fifth period, when each of
 // its players had a lesson with his class. No team or hostel meets at a time of its members'
