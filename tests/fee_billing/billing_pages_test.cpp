@@ -2381,6 +2381,10 @@ TEST_F(BillingPagesTest, ARefreshDeepInALongFamilyListKeepsTheWindowTurning) {
     }));
     const int place = cardOf(row)->mapTo(scroll->viewport(), QPoint()).y();
     const QPointer<QWidget> old(viewOf(row));
+    // The batch built last was laid out into the page's old height: as the page took its new one
+    // every card above grew a few pixels, and the family went a batch's height below the view.
+    testutil::drainEvents();
+    ASSERT_EQ(cardOf(row)->mapTo(scroll->viewport(), QPoint()).y(), place) << "the family stays where it was as the list settles";
 
     const int loads = backend.count("fees_getFamilyAccounts");
     page->findChild<QAbstractButton *>("familyRefresh")->click();

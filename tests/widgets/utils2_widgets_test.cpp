@@ -19,6 +19,7 @@
 #include <limits>
 #include <memory>
 
+#include "scroll_util.h"
 #include "stand_in_backend.h"
 #include "test_util.h"
 #include "turn_watch.h"
@@ -440,6 +441,54 @@ TEST(Utils2BatchedCardsTest, TabAndShiftTabCrossIntoBatchesBuiltOutOfOrder) {
         QTest::keyClick(window.focusWidget(), Qt::Key_Tab);
         ASSERT_EQ(focused(), QStringLiteral("card%1").arg(row));
     }
+}
+
+namespace utils2_widgets_test_detail {
+// A card of wrapped text: as tall as its width asks, and giving way to a few pixels less.
+class YieldingCard : public QFrame {
+public:
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int) const override { return 60; }
+    QSize sizeHint() const override { return {200, 60}; }
+    QSize minimumSizeHint() const override { return {200, 50}; }
+};
+} // namespace utils2_widgets_test_detail
+
+// A batch built as the list is scrolled near its end was laid out into the page's height from
+// before it: every card above the view gave a few pixels until the scroll area took the page's new
+// height from the event loop, and then grew back, moving the card with the keyboard a batch's
+// height below the view while the scroll position stayed. The card stays where it was.
+TEST(Utils2BatchedCardsTest, ACardDeepInAListScrolledToStaysInSightAsTheListSettles) {
+    QWidget window;
+    window.resize(800, 600);
+    auto *col = new QVBoxLayout(&window);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    auto *page = new QWidget;
+    auto *list = new QVBoxLayout(page);
+    scroll->setWidget(page);
+    col->addWidget(scroll);
+    BatchedCards cards(list);
+    const auto make = [](int row) {
+        auto *card = new utils2_widgets_test_detail::YieldingCard;
+        card->setObjectName(QStringLiteral("card%1").arg(row));
+        card->setFocusPolicy(Qt::StrongFocus);
+        return static_cast<QWidget *>(card);
+    };
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    cards.show(400, make);
+    const auto card = [&](int row) { return page->findChild<QWidget *>(QStringLiteral("card%1").arg(row)); };
+    const int row = 300;
+    ASSERT_TRUE(testutil::scrollToEndUntil(scroll, [&] { return card(row + 1) != nullptr; }));
+    ASSERT_TRUE(testutil::giveKeyboard(card(row)));
+    EXPECT_EQ(card(row)->height(), 60) << "the cards have the height they ask for";
+    scroll->ensureWidgetVisible(card(row));
+    const int place = card(row)->mapTo(scroll->viewport(), QPoint()).y();
+    EXPECT_TRUE(place >= 0 && place < scroll->viewport()->height()) << "the card is " << place << " px from the view's top";
+    testutil::drainEvents();
+    EXPECT_EQ(card(row)->mapTo(scroll->viewport(), QPoint()).y(), place) << "the card moved as the list settled";
 }
 
 TEST(Utils2SpacingTest, BoxesOnTheEightPixelGrid) {

@@ -250,6 +250,11 @@ void BatchedCards::scrolled() {
     if (m_listed >= m_count || !m_make || !m_scroll || !BatchScroll::nearEnd(m_scroll))
         return;
     buildTo(m_listed + m_batch);
+    // Shown at once, the new batch was laid out into the page's old height: every card gave a few
+    // pixels until the scroll area took the page's new height from the event loop, and as they grew
+    // back the cards in sight (the one with the keyboard) went a batch's height below the view. The
+    // page takes its height now.
+    settle();
 }
 
 void BatchedCards::buildTo(int end) {
