@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 #include "accessibility_audit.h"
@@ -40,6 +41,7 @@
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_env.h"
 #include "widgets/kit_modal.h"
+#include "widgets/static/loading_indicator.h"
 #include "widgets/utils/keyboard_keeper.h"
 
 namespace billing_pages_test_detail {
@@ -67,6 +69,23 @@ QString labelText(QWidget *root, const char *name) {
     auto *l = root->findChild<QLabel *>(QString::fromLatin1(name));
     return l ? l->text() : QStringLiteral("<no %1>").arg(QString::fromLatin1(name));
 }
+// Counts the widgets of one name polished (once each, as first shown) while it is installed.
+class PolishCounter : public QObject {
+public:
+    explicit PolishCounter(QString name) : m_name(std::move(name)) { QCoreApplication::instance()->installEventFilter(this); }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Polish && watched->objectName() == m_name)
+            ++m_count;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QString m_name;
+    int m_count = 0;
+};
 } // namespace billing_pages_test_detail
 
 using billing_pages_test_detail::labelText;
@@ -2248,6 +2267,47 @@ TEST_F(BillingPagesTest, FamilyCardsAreBuiltAsTheListIsScrolled) {
     page->setFilter("has_balance"); // a new filter starts again from the top
     EXPECT_EQ(page->shownIndexes().size(), 34);
     EXPECT_EQ(page->builtCards(), 34);
+}
+
+// A reload keeps the families shown until its reply takes their place: their cards were built
+// again as it started, only to be emptied and built once more when the reply came. With none
+// shown, the spinner waits in their place.
+TEST_F(BillingPagesTest, AReloadBuildsTheFamilyCardsOnceWhenItsReplyComes) {
+    Json families = Json::array();
+    for (int i = 0; i < 100; ++i)
+        families.push_back(Json{{"family_id", 100 + i},
+                                {"account_code", QStringLiteral("FAM%1").arg(100 + i).toStdString()},
+                                {"account_name", QStringLiteral("Family %1").arg(i).toStdString()},
+                                {"current_balance", 0}});
+    backend.reply("fees_getFamilyAccounts", ok(Json{{"families", families}}));
+    auto page = open<FeesFamilyAccountsPage>();
+    ASSERT_EQ(page->builtCards(), FeesFamilyAccountsPage::kCardBatch);
+    QList<QPointer<QWidget>> shown;
+    for (QWidget *card : page->findChildren<QWidget *>("familyCard"))
+        shown << card;
+    billing_pages_test_detail::PolishCounter built(QStringLiteral("familyCard"));
+    backend.hold("fees_getFamilyAccounts");
+    page->findChild<QAbstractButton *>("familyRefresh")->click();
+    testutil::drainEvents();
+    ASSERT_TRUE(page->isLoading());
+    EXPECT_EQ(built.count(), 0) << "the cards were built again before the reply";
+    EXPECT_TRUE(std::all_of(shown.cbegin(), shown.cend(), [](const QPointer<QWidget> &w) { return w && w->isVisible(); }))
+        << "the families shown stay while the reply is out";
+    backend.release("fees_getFamilyAccounts");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+    testutil::drainEvents();
+    EXPECT_EQ(built.count(), FeesFamilyAccountsPage::kCardBatch);
+    EXPECT_EQ(page->findChildren<QWidget *>("familyCard").size(), FeesFamilyAccountsPage::kCardBatch);
+
+    backend.reply("fees_getFamilyAccounts", ok(Json{{"families", Json::array()}}));
+    page->loadFamilyAccounts();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+    backend.hold("fees_getFamilyAccounts");
+    page->loadFamilyAccounts();
+    EXPECT_TRUE(page->findChild<LoadingIndicator *>()->isVisible()) << "no family shown: the spinner waits";
+    EXPECT_EQ(page->emptyText(), QString());
+    backend.release("fees_getFamilyAccounts");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
 }
 
 // Whatever takes the list's place, its cards go with it: behind the failed read and the spinner of

@@ -193,7 +193,10 @@ FeesFamilyAccountsPage::FeesFamilyAccountsPage(QWidget *parent) : QWidget(parent
 
 void FeesFamilyAccountsPage::loadFamilyAccounts() {
     m_loading = true;
-    refresh();
+    // The families shown stay until the reply's take their place: built again here, their cards
+    // were built twice for one load. With none shown, the spinner waits in their place.
+    if (m_accounts.isEmpty())
+        refresh();
     // Loads overlap (the refresh button, the reload after a save): an older one answered late
     // neither replaces the newer list nor ends its loading state.
     const quint64 asked = ++m_loads;
