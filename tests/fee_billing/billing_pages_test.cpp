@@ -2269,10 +2269,10 @@ TEST_F(BillingPagesTest, FamilyCardsAreBuiltAsTheListIsScrolled) {
     EXPECT_EQ(page->builtCards(), 34);
 }
 
-// A reload keeps the families shown until its reply takes their place: their cards were built
-// again as it started, only to be emptied and built once more when the reply came. With none
-// shown, the spinner waits in their place.
-TEST_F(BillingPagesTest, AReloadBuildsTheFamilyCardsOnceWhenItsReplyComes) {
+// While a load is out the page shows the families it shows, or the spinner. A reload kept them but
+// built their cards again as it started, only to empty and build them once more when the reply
+// came; the page opened on "No family accounts found" before anything was read.
+TEST_F(BillingPagesTest, WhileFamiliesAreReadTheCardsShownStayOrTheSpinnerWaits) {
     Json families = Json::array();
     for (int i = 0; i < 100; ++i)
         families.push_back(Json{{"family_id", 100 + i},
@@ -2299,15 +2299,23 @@ TEST_F(BillingPagesTest, AReloadBuildsTheFamilyCardsOnceWhenItsReplyComes) {
     EXPECT_EQ(built.count(), FeesFamilyAccountsPage::kCardBatch);
     EXPECT_EQ(page->findChildren<QWidget *>("familyCard").size(), FeesFamilyAccountsPage::kCardBatch);
 
+    // No family shown: the spinner waits, on a reload as before the first load (whose first frame
+    // said "No family accounts found").
     backend.reply("fees_getFamilyAccounts", ok(Json{{"families", Json::array()}}));
     page->loadFamilyAccounts();
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+    ASSERT_EQ(page->emptyText(), "No family accounts found");
     backend.hold("fees_getFamilyAccounts");
     page->loadFamilyAccounts();
-    EXPECT_TRUE(page->findChild<LoadingIndicator *>()->isVisible()) << "no family shown: the spinner waits";
+    EXPECT_TRUE(page->findChild<LoadingIndicator *>()->isVisible()) << "on a reload";
     EXPECT_EQ(page->emptyText(), QString());
+    FeesFamilyAccountsPage opened;
+    opened.resize(1100, 900);
+    opened.show();
+    EXPECT_TRUE(opened.findChild<LoadingIndicator *>()->isVisible()) << "as the page opens";
+    EXPECT_EQ(opened.emptyText(), QString());
     backend.release("fees_getFamilyAccounts");
-    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && !opened.isLoading(); }));
 }
 
 // Whatever takes the list's place, its cards go with it: behind the failed read and the spinner of

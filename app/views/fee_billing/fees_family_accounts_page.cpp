@@ -177,6 +177,9 @@ FeesFamilyAccountsPage::FeesFamilyAccountsPage(QWidget *parent) : QWidget(parent
     o.children = QList<QWidget *>{content};
     auto *frame = new CustomAppBar(QStringLiteral("Family Accounts"), o, this);
     l->addWidget(frame);
+    // The first load starts after the first frame: the spinner shows meanwhile, where "No family
+    // accounts found" and "Add First Family" showed before anything was read.
+    m_loading = true;
     refresh();
     QTimer::singleShot(0, this, [self] {
         if (self)
