@@ -14,7 +14,7 @@
 namespace testutil {
 inline LocalizationController &switchableLanguage() {
     auto &loc = Di::putPermanent<LocalizationController>();
-    testutil::waitUntil([&loc] { return loc.startupDone(); }, 8000);
+    testutil::waitUntil([&loc] { return loc.startupDone(); }, testutil::scaledWaitMs(8000));
     KitEnv::setLanguageProvider([&loc] {
         switch (loc.appliedLocale.get().language()) {
         case QLocale::Afrikaans: return KitEnv::Language::Afrikaans;

@@ -100,7 +100,7 @@ inline void expectPagesFollowASchoolSwitch(StandInBackend &backend, SchoolAnswer
                 ASSERT_TRUE(waitUntil([&] { return c.shown(page.get()) == QLatin1String(c.first); })) << c.shown(page.get()).toStdString();
             }
             await(channels.addSelectedChannel(ChannelsModel::fromJson(Json{{"ChannelID", "502"}, {"roleId", "1"}})));
-            EXPECT_TRUE(waitUntil([&] { return c.shown(page.get()) == QLatin1String(c.next); }, 3000)) << c.shown(page.get()).toStdString();
+            EXPECT_TRUE(waitUntil([&] { return c.shown(page.get()) == QLatin1String(c.next); })) << c.shown(page.get()).toStdString();
             EXPECT_TRUE(waitForAnswers());
             EXPECT_EQ(c.shown(page.get()), QString::fromLatin1(c.next));
             EXPECT_EQ(backend.last(action)->field("SID"), "502");

@@ -18,19 +18,21 @@ protected:
         Navigator::instance().resetForTests();
         World::TearDown();
     }
-    // Opens the route as the only page and waits for a page of type P (a failure when none came).
+    // Opens the route as the only page and waits for a page of type P. When none comes the test
+    // ends there, naming the route shown instead (testutil::WaitFailed): never a null page.
     template <class P>
     P *openRoute(const QString &route) {
         fireAndForget(Navigator::instance().offAllNamed(route), "open");
-        EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<P *>(Navigator::instance().currentPage()); }))
-            << Navigator::instance().currentRoute().toStdString();
+        if (!testutil::waitUntil([] { return qobject_cast<P *>(Navigator::instance().currentPage()); }))
+            throw testutil::WaitFailed("no page of " + route.toStdString() + " came (shown: " +
+                                       Navigator::instance().currentRoute().toStdString() + ")");
         return qobject_cast<P *>(Navigator::instance().currentPage());
     }
-    // Pushes the page `make` builds and waits for it.
+    // Pushes the page `make` builds and waits for it (the test ends when it does not come).
     template <class P, class Make>
     P *push(Make make) {
         fireAndForget(Navigator::instance().push(make), "push");
-        EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<P *>(Navigator::instance().currentPage()); }));
+        testutil::waitOrEnd([] { return qobject_cast<P *>(Navigator::instance().currentPage()); }, "the pushed page");
         return qobject_cast<P *>(Navigator::instance().currentPage());
     }
     // The open dialog once one is open; null when none opens.

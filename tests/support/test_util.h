@@ -11,6 +11,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <stdexcept>
+#include <string>
 
 #include "slow_build.h"
 
@@ -77,6 +78,21 @@ bool waitUntil(Pred pred, int timeoutMs = scaledWaitMs(5000)) {
     while (!pred() && t.elapsed() < timeoutMs)
         serveEvents();
     return pred();
+}
+
+// The failure of a wait that a test cannot go on without: thrown, so the test runner ends the test
+// with `what` instead of the test reading the null or stale thing it waited for.
+class WaitFailed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// waitUntil for a helper that hands back what it waited for (a page, a dialog): when the time runs
+// out the test ends there (WaitFailed, naming `what`), whichever helper or loop it was in.
+template <class Pred>
+void waitOrEnd(Pred pred, const std::string &what, int timeoutMs = scaledWaitMs(5000)) {
+    if (!waitUntil(pred, timeoutMs))
+        throw WaitFailed("gave up after " + std::to_string(timeoutMs) + " ms waiting for " + what);
 }
 
 // Counts the events delivered to any object of the thread while it lives.
