@@ -66,7 +66,7 @@ protected:
     P *open(const QString &route) {
         fireAndForget(Navigator::instance().push([] { return new QWidget; }), "base");
         fireAndForget(Navigator::instance().toNamed(route), "open");
-        EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<P *>(Navigator::instance().currentPage()); }));
+        testutil::waitOrEnd([] { return qobject_cast<P *>(Navigator::instance().currentPage()); }, "the page of " + route.toStdString());
         return qobject_cast<P *>(Navigator::instance().currentPage());
     }
     NewsController *news() { return &Di::putPermanent<NewsController>(); }
@@ -225,7 +225,13 @@ TEST_F(NewsEditorTest, TheReloadAfterASaveFillsOnlyAFeedShowingTheArticlesCatego
         recordNavigation();
         await(page->saveNews());
         ASSERT_EQ(backend.count("addNewsV5"), 1);
-        testutil::waitUntil([this] { return backend.count("getNewsV5") > 0; }, 900);
+        // The reload follows the editor's half-second pause: waited for where it comes, and given
+        // the pause and more where it must not.
+        if (k.reloaded) {
+            ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getNewsV5") > 0; }));
+        } else {
+            testutil::waitUntil([this] { return backend.count("getNewsV5") > 0; }, 900);
+        }
         EXPECT_EQ(backend.count("getNewsV5"), k.reloaded ? 1 : 0);
         if (k.reloaded)
             EXPECT_EQ(backend.last("getNewsV5")->field("category"), "4");

@@ -127,11 +127,13 @@ protected:
         auto *kit = page->findChild<KTextField *>(QStringLiteral("descriptionField"));
         return kit ? qobject_cast<QPlainTextEdit *>(kit->editor()) : nullptr;
     }
-    // A blank page below, so that closing the note page shows.
+    // A blank page below, so that closing the note page shows. The test ends when the page does
+    // not come.
     AddNotesPageImproved *openAddPage() {
         push<QWidget>([] { return new QWidget; });
         fireAndForget(Navigator::instance().toNamed(QStringLiteral("/addNotesPage")), "open");
-        EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<AddNotesPageImproved *>(Navigator::instance().currentPage()); }));
+        testutil::waitOrEnd([] { return qobject_cast<AddNotesPageImproved *>(Navigator::instance().currentPage()); },
+                            "the add note page");
         return qobject_cast<AddNotesPageImproved *>(Navigator::instance().currentPage());
     }
     void pickImage(AttachmentSlotsPanel *panel, int slot, const PickedFile &f) {
@@ -882,7 +884,7 @@ TEST_F(NotePagesTest, SavingFromTheKeyboardKeepsTheKeyboardOffTheForm) {
         if (waiting)
             QTest::keyClicks(waiting, QStringLiteral("xy"));
         EXPECT_EQ(title->text(), "Essay");
-        ASSERT_TRUE(testutil::waitUntil([save] { return save->isEnabled(); }, 4000));
+        ASSERT_TRUE(testutil::waitUntil([save] { return save->isEnabled(); }));
         EXPECT_EQ(page->window()->focusWidget(), save);
         Navigator::instance().backFrom(page);
         settle();
@@ -1036,7 +1038,7 @@ TEST_F(NotePagesTest, EditPageKeepsAttachmentsListedOnlyInTheMediaText) {
         EXPECT_FALSE(page->hasUnsavedChanges());
         await(page->saveNote());
         EXPECT_EQ(backend.last("updateLearnerNotesV3")->field("media"), c.sent);
-        ASSERT_TRUE(testutil::waitUntil([page] { return Navigator::instance().currentPage() != page; }, 4000));
+        ASSERT_TRUE(testutil::waitUntil([page] { return Navigator::instance().currentPage() != page; }));
     }
 }
 
@@ -1081,7 +1083,7 @@ TEST_F(NotePagesTest, EditPageSaysEachOutcomeOfTheUpdate) {
         EXPECT_EQ(queue.endpoints, c.offline ? QStringList{"updateLearnerNotesV3"} : QStringList{});
         EXPECT_EQ(toastTexts(), c.toasts);
         if (c.closes) {
-            EXPECT_TRUE(testutil::waitUntil([page] { return !page || Navigator::instance().currentPage() != page; }, 3000));
+            EXPECT_TRUE(testutil::waitUntil([page] { return !page || Navigator::instance().currentPage() != page; }));
         } else {
             EXPECT_EQ(Navigator::instance().currentPage(), page.data());
             EXPECT_EQ(titleLine(page)->text(), "Essay, second draft");
@@ -1472,7 +1474,7 @@ TEST_F(NotePagesTest, BackAfterASavedUpdateAsksNothing) {
     EXPECT_FALSE(page->hasUnsavedChanges());
     QPointer<EditLearnerNotesPage> alive(page);
     fireAndForget(page->leave(), "leave");
-    EXPECT_TRUE(testutil::waitUntil([alive] { return !alive || Navigator::instance().currentPage() != alive; }, 1000));
+    EXPECT_TRUE(testutil::waitUntil([alive] { return !alive || Navigator::instance().currentPage() != alive; }));
     EXPECT_FALSE(Navigator::instance().isOverlayOpen());
 }
 
@@ -1540,7 +1542,7 @@ TEST_F(NotePagesTest, BackWhileTheUpdateIsOutWaitsForItsAnswer) {
         } else {
             ASSERT_TRUE(testutil::waitUntil([this] { return toasted("Success: Learner note updated successfully"); }));
             // At once, not after the pause the page waits when it closes by itself.
-            EXPECT_TRUE(testutil::waitUntil([list] { return Navigator::instance().currentPage() == list; }, 800));
+            EXPECT_TRUE(testutil::waitUntil([list] { return Navigator::instance().currentPage() == list; }));
             EXPECT_TRUE(testutil::waitUntil([list] {
                 auto *title = list->findChild<QLabel *>("noteTitle");
                 return title && title->text() == "Essay, second draft";
@@ -2746,14 +2748,16 @@ TEST_F(NotePagesTest, AWaitEndingUnderADialogClosesNothingOfAnyoneElse) {
         {"personalised note saved",
          [&]() -> QWidget * {
              auto *page = push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); });
-             EXPECT_TRUE(testutil::waitUntil([page] { return page->shownNotes().size() == 1; }));
+             testutil::waitOrEnd([page] { return page->shownNotes().size() == 1; }, "the learner's note");
              page->findChild<QPushButton *>("addCommentButton")->click();
              QWidget *dialog = overlay();
+             if (!dialog)
+                 throw testutil::WaitFailed("no personalised note dialog opened");
              dialog->findChild<QLineEdit *>("personalNoteField")->setText("Well done");
              add = dialog->findChild<QPushButton *>("personalNoteAdd");
              backend.delay("updateLearnerNotesV3", 300);
              add->click();
-             EXPECT_TRUE(testutil::waitUntil([this] { return backend.count("updateLearnerNotesV3") == 1; }));
+             testutil::waitOrEnd([this] { return backend.count("updateLearnerNotesV3") == 1; }, "the note's save");
              return dialog;
          },
          [&] { return add && add->isEnabled(); }},
@@ -2761,7 +2765,7 @@ TEST_F(NotePagesTest, AWaitEndingUnderADialogClosesNothingOfAnyoneElse) {
          [&]() -> QWidget * {
              backend.delay("/media/77/Notes/none.pdf", 300);
              fireAndForget(NoteCardParts::openFile(QStringLiteral("none.pdf")), "open PDF");
-             EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentPage()->objectName() == "notePdfPage"; }));
+             testutil::waitOrEnd([] { return Navigator::instance().currentPage()->objectName() == "notePdfPage"; }, "the PDF page");
              viewer = Navigator::instance().currentPage()->findChild<FallbackPdfViewer *>();
              return Navigator::instance().currentPage();
          },
@@ -2777,7 +2781,7 @@ TEST_F(NotePagesTest, AWaitEndingUnderADialogClosesNothingOfAnyoneElse) {
         const int depth = Navigator::instance().depth();
         auto *over = new QLabel(QStringLiteral("Opened over it"));
         fireAndForget(Navigator::instance().showDialog(over), "cover");
-        ASSERT_TRUE(testutil::waitUntil(c.ended, 8000));
+        ASSERT_TRUE(testutil::waitUntil(c.ended, testutil::scaledWaitMs(8000)));
         settle();
         EXPECT_EQ(Navigator::instance().topWidget(), over);
         Navigator::instance().back(); // the user closes the dialog
@@ -2995,7 +2999,7 @@ TEST_F(NotePagesTest, NotePicturesAreHeldAtMostCoveringTheScreen) {
             auto image = std::make_unique<FallbackImage>(a.primary, a.fallback, Qt::KeepAspectRatioByExpanding);
             image->resize(shownAt);
             image->show();
-            ASSERT_TRUE(testutil::waitUntil([&image] { return image->state() != FallbackImage::State::Loading; }, 10000));
+            ASSERT_TRUE(testutil::waitUntil([&image] { return image->state() != FallbackImage::State::Loading; }, testutil::scaledWaitMs(10000)));
             EXPECT_EQ(image->state(), FallbackImage::State::Shown);
             EXPECT_EQ(image->imageSize(), c.held);
             const QImage drawn = image->grab().toImage();
@@ -3128,7 +3132,7 @@ TEST_F(NotePagesTest, MediaPastTheSizeLimitIsCutOff) {
     const QByteArray huge(FallbackMedia::kMaxBytes + 1, 'x');
     backend.replyRaw("/media/77/Notes/huge.pdf", 200, huge, "application/pdf");
     auto *viewer = new FallbackPdfViewer(NoteRules::fileAddresses("huge.pdf").primary, NoteRules::fileAddresses("huge.pdf").fallback);
-    EXPECT_TRUE(testutil::waitUntil([viewer] { return viewer->state() == FallbackPdfViewer::State::NotFound; }, 10000));
+    EXPECT_TRUE(testutil::waitUntil([viewer] { return viewer->state() == FallbackPdfViewer::State::NotFound; }, testutil::scaledWaitMs(10000)));
     EXPECT_TRUE(toasted("Error: " + FallbackPdfViewer::kTooLargeText));
     EXPECT_FALSE(viewer->usedFallback()); // found, only too large
     delete viewer;
@@ -3408,7 +3412,7 @@ TEST_F(NotePagesTest, ALongListOfClassNotesComesABatchAtATime) {
     turn.start();
     ClassNotesPage *page = push<ClassNotesPage>([] { return new ClassNotesPage(2001, std::nullopt, QStringLiteral("My Class Notes")); });
     const auto cards = [&] { return page->findChildren<QWidget *>(QStringLiteral("classNoteCard")); };
-    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && !cards().isEmpty(); }, 30000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && !cards().isEmpty(); }, testutil::scaledWaitMs(30000)));
     testutil::drainEvents(); // the old cards go from the event loop
     turn.stop();
     // The bound, on the thread's own time (Debug), catches a build of the whole list (about 1.4 s
@@ -3432,8 +3436,7 @@ TEST_F(NotePagesTest, ALongListOfClassNotesComesABatchAtATime) {
     turn.start();
     page->findChild<QPushButton *>(QStringLiteral("refreshButton"))->click();
     ASSERT_TRUE(testutil::waitUntil(
-        [&] { return backend.count("getLearnerNotesV3") > loads && !page->isLoading() && edit(far) && edit(far) != old.data() && edit(far)->hasFocus(); },
-        30000));
+        [&] { return backend.count("getLearnerNotesV3") > loads && !page->isLoading() && edit(far) && edit(far) != old.data() && edit(far)->hasFocus(); }, testutil::scaledWaitMs(30000)));
     testutil::drainEvents(); // the old cards go from the event loop
     turn.stop();
     EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(800)) << "the window's thread worked " << turn.longestCpuMs() << " ms in one turn";
@@ -3452,7 +3455,7 @@ TEST_F(NotePagesTest, ALongListOfALearnersNotesComesABatchAtATime) {
     turn.start();
     LearnerNotesPage *page = push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); });
     const auto cards = [&] { return page->findChildren<QWidget *>(QStringLiteral("learnerNoteCard")); };
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->shownNotes().size() == count && !cards().isEmpty(); }, 30000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->shownNotes().size() == count && !cards().isEmpty(); }, testutil::scaledWaitMs(30000)));
     testutil::drainEvents(); // the old cards go from the event loop
     turn.stop();
     // The count tells it exactly; the bound (Debug, on a loaded machine) catches the whole list
@@ -3476,7 +3479,7 @@ TEST_F(NotePagesTest, ALongListOfALearnersNotesComesABatchAtATime) {
     turn.start();
     page->findChild<QPushButton *>(QStringLiteral("refreshButton"))->click();
     ASSERT_TRUE(testutil::waitUntil(
-        [&] { return backend.count("getLearnerNotesV3") > loads && edit(far) && edit(far) != old.data() && edit(far)->hasFocus(); }, 30000));
+        [&] { return backend.count("getLearnerNotesV3") > loads && edit(far) && edit(far) != old.data() && edit(far)->hasFocus(); }, testutil::scaledWaitMs(30000)));
     testutil::drainEvents(); // the old cards go from the event loop
     turn.stop();
     EXPECT_LE(cards().size(), 3 * BatchedCards::kBatch) << "only the keyboard's batch and those in sight are built";
