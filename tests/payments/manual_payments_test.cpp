@@ -71,12 +71,12 @@ protected:
     ManualPaymentsAdminPage *open() {
         ManualPaymentsAdminPage *made = nullptr;
         Navigator::instance().push([&made] { return made = new ManualPaymentsAdminPage; });
-        EXPECT_TRUE(testutil::waitUntil([&] { return made && backend.count(mp::kList) == 1 && !made->isLoading(); }));
+        testutil::waitOrEnd([&] { return made && backend.count(mp::kList) == 1 && !made->isLoading(); }, "the manual payments page to load");
         return made;
     }
     ManualPaymentConfirmDialog *startConfirm(ManualPaymentsAdminPage *page) {
         page->findChild<KButton *>("confirmReceived")->handleTap();
-        EXPECT_TRUE(testutil::waitUntil([] { return KitModal::top<ManualPaymentConfirmDialog>() != nullptr; }));
+        testutil::waitOrEnd([] { return KitModal::top<ManualPaymentConfirmDialog>() != nullptr; }, "the confirm payment dialog");
         return KitModal::top<ManualPaymentConfirmDialog>();
     }
     QWidget window;
@@ -453,7 +453,7 @@ TEST_F(ManualPaymentsTest, ARefusedOrFailedConfirmationKeepsTheDialogAndWhatWasT
     const int sent = backend.count(mp::kConfirm);
     toaster.shown.clear();
     dialog->confirmButton()->handleTap();
-    ASSERT_TRUE(testutil::waitUntil([&] { return !KitModal::top<ManualPaymentConfirmDialog>(); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !KitModal::top<ManualPaymentConfirmDialog>(); }, testutil::scaledWaitMs(8000)));
     EXPECT_TRUE(toastTexts().join('|').contains("may still be running")) << toastTexts().join('|').toStdString();
     EXPECT_TRUE(testutil::waitUntil([&] { return backend.count(mp::kList) == 2; }));
     EXPECT_EQ(backend.count(mp::kConfirm), sent + 1);
@@ -502,7 +502,7 @@ TEST_F(ManualPaymentsTest, AFailedReloadAfterAConfirmationDoesNotOfferItAgain) {
         ASSERT_TRUE(dialog);
         backend.replyRaw(mp::kList, 500, "down"); // the reload after the confirmation fails
         dialog->confirmButton()->handleTap();
-        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(mp::kList) == lists + 1 && !page->isLoading(); }, 8000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(mp::kList) == lists + 1 && !page->isLoading(); }, testutil::scaledWaitMs(8000)));
         ASSERT_EQ(page->payments().size(), 2); // the old list is kept
         KButton *again = page->findChild<KButton *>("confirmReceived");
         ASSERT_TRUE(again);
@@ -767,7 +767,7 @@ TEST_F(ManualPaymentsTest, ARenderDeepInALongListKeepsTheWindowTurning) {
         step.act();
         testutil::TurnWatch turn;
         turn.start();
-        ASSERT_TRUE(testutil::waitUntil(step.done, 30000));
+        ASSERT_TRUE(testutil::waitUntil(step.done, testutil::scaledWaitMs(30000)));
         testutil::drainEvents();
         turn.stop();
         // The bound, on the thread's own time (Debug, 2,000 records), is for a build of the whole

@@ -113,14 +113,17 @@ protected:
     ParentPaymentDashboard *open() {
         ParentPaymentDashboard *made = nullptr;
         Navigator::instance().push([&made] { return made = new ParentPaymentDashboard; });
-        EXPECT_TRUE(testutil::waitUntil([&] { return made && !pd::texts(made, "invoiceTitle").isEmpty(); }));
+        testutil::waitOrEnd([&] { return made && !pd::texts(made, "invoiceTitle").isEmpty(); }, "the payment dashboard's invoice");
         return made;
     }
     KButton *button(QWidget *root, const char *name, int index = 0) {
         const auto all = root->findChildren<KButton *>(QString::fromLatin1(name));
         return index < all.size() ? all[index] : nullptr;
     }
-    void waitForRequests(const char *action, int n) { ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(action) >= n; })); }
+    // The test ends here when the requests are not sent (an assertion would end only this helper).
+    void waitForRequests(const char *action, int n) {
+        testutil::waitOrEnd([&] { return backend.count(action) >= n; }, std::to_string(n) + " " + action + " request(s)");
+    }
 
     QWidget window;
 };
@@ -929,7 +932,7 @@ TEST_F(PaymentDashboardTest, ALongPaymentHistoryComesABatchAtATime) {
     testutil::TurnWatch turn;
     turn.start();
     page->tabs()->setIndex(1);
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QLabel *>("historyCount") && !cards().isEmpty(); }, 30000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QLabel *>("historyCount") && !cards().isEmpty(); }, testutil::scaledWaitMs(30000)));
     testutil::drainEvents();
     turn.stop();
     EXPECT_EQ(page->findChild<QLabel *>("historyCount")->text(), "2000 Payments");

@@ -43,11 +43,11 @@ protected:
         EXPECT_TRUE(testutil::waitUntil([&] { return !s->isLoading(); }));
         return s;
     }
-    // Starts the dialog and returns it once open.
+    // Starts the dialog and returns it once open (the test ends when it does not open).
     PaymentPollingDialog *open(const QString &invoice, std::optional<QString> &result) {
         fireAndForgetResult(invoice, result);
         PaymentPollingDialog *d = nullptr;
-        testutil::waitUntil([&] { return (d = KitModal::top<PaymentPollingDialog>()) != nullptr; });
+        testutil::waitOrEnd([&] { return (d = KitModal::top<PaymentPollingDialog>()) != nullptr; }, "the payment check dialog");
         return d;
     }
     void fireAndForgetResult(const QString &invoice, std::optional<QString> &result) {
@@ -55,14 +55,18 @@ protected:
         running = std::make_unique<QCoro::Task<>>(run(invoice, &result));
     }
     // Moves the clock to the next check and waits until it has been answered (a check still out
-    // when the next tick comes is waited for, so the tick would send nothing).
+    // when the next tick comes is waited for, so the tick would send nothing). The test ends when
+    // the check is not sent or not answered in time: what follows reads the dialog it updated.
     void nextCheck(int expectedChecks) {
         Clock::advance(PaymentPollingDialog::kIntervalMs);
-        testutil::waitUntil([&] { return backend.count(pw::kStatus) >= expectedChecks; });
-        testutil::waitUntil([] {
-            auto *d = KitModal::top<PaymentPollingDialog>();
-            return !d || !d->isChecking();
-        });
+        testutil::waitOrEnd([&] { return backend.count(pw::kStatus) >= expectedChecks; },
+                            "payment check " + std::to_string(expectedChecks) + " to be sent");
+        testutil::waitOrEnd(
+            [] {
+                auto *d = KitModal::top<PaymentPollingDialog>();
+                return !d || !d->isChecking();
+            },
+            "payment check " + std::to_string(expectedChecks) + " to be answered");
         testutil::drainEvents();
     }
 
