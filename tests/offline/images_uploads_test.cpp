@@ -158,7 +158,7 @@ TEST_F(ImageCache, ALookupEndingAfterTheCacheWasEmptiedIsNotStored) {
         return r;
     });
     auto lookup = AppImageCache::getImageUrl("/late.png");
-    ASSERT_TRUE(testutil::waitUntil([&] { return heads() == 1; }, 5000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return heads() == 1; }, testutil::scaledWaitMs(5000)));
     AppImageCache::clearCache();
     EXPECT_FALSE(testutil::await(std::move(lookup)).isEmpty());
     EXPECT_FALSE(AppImageCache::getCachedUrl("/late.png"));
@@ -228,16 +228,16 @@ TEST_F(ImageCache, APageOfPicturesAmongThousandsCachedDoesNotHoldTheWindow) {
 
     // The maps are read from the store at the first look-up of a run (one not on the page).
     EXPECT_TRUE(AppImageCache::getCachedUrl("/learners/photos/1.jpg"));
-    testutil::TurnWatch turn;
-    turn.start();
+    // Counted, not timed: a loaded machine takes a time budget's worth of the window's thread
+    // without the fault.
+    const quint64 copiesBefore = AppImageCache::mapCopiesOnThisThread();
     std::vector<QCoro::Task<QString>> shown;
     for (const QString &path : page)
         shown.push_back(AppImageCache::getImageUrl(path));
     QStringList answered;
     for (auto &t : shown)
         answered << testutil::await(std::move(t));
-    turn.stop();
-    EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(16)) << "the page held the window " << turn.longestCpuMs() << " ms";
+    EXPECT_EQ(AppImageCache::mapCopiesOnThisThread() - copiesBefore, 0u) << "the page read or copied a map on the window's thread";
     EXPECT_EQ(heads(), 100);
     EXPECT_EQ(answered.first(), QString::fromStdString(base) + "/learners/photos/0.jpg?v=1767430000000");
     EXPECT_EQ(answered.last(), QString::fromStdString(base) + "/learners/photos/4653.jpg?v=1767430000000");
@@ -498,7 +498,7 @@ TEST_F(UploadTest, SendingCountsOnlyAgainstNoProgressAndTheReplyLimitStartsOnceT
         QElapsedTimer took;
         took.start();
         const auto r = testutil::await(Uploads::uploadToServer("talk.mp4", c.host == backend.origin() ? QByteArray("x") : file,
-                                                               UploadCategory::Videos, "77", cb), 20000);
+                                                               UploadCategory::Videos, "77", cb), testutil::scaledWaitMs(20000));
         EXPECT_EQ(r.has_value(), c.stored);
         EXPECT_EQ(errors, c.stored ? 0 : 1);
         if (c.stored)
@@ -542,7 +542,7 @@ TEST_F(UploadTest, OutcomeTellsNoReplyFromFailure) {
         UploadCallbacks cb;
         cb.onError = [&] { ++errors; };
         const UploadResult r = testutil::await(Uploads::upload("a1.pdf", c.host == &stalled ? QByteArray(48 * 1024 * 1024, 'x') : QByteArray("x"),
-                                                               UploadCategory::News, "77", cb), 10000);
+                                                               UploadCategory::News, "77", cb), testutil::scaledWaitMs(10000));
         EXPECT_EQ(r.ok, c.ok);
         EXPECT_EQ(r.outcomeUnknown, c.unknown);
         EXPECT_EQ(r.name, c.ok ? "srv.pdf" : "");
@@ -834,7 +834,7 @@ TEST_F(Banner, RetryFromTheKeyboardKeepsTheKeyboard) {
         if (!otherActive) {
             EXPECT_TRUE(banner->hasFocus());
         }
-        ASSERT_TRUE(testutil::waitUntil([&] { return !banner->isSyncing(); }, 20000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return !banner->isSyncing(); }, testutil::scaledWaitMs(20000)));
         EXPECT_EQ(banner->queuedCount(), 1);
         EXPECT_EQ(host.focusWidget(), banner->retryButton()) << (host.focusWidget() ? host.focusWidget()->objectName().toStdString() : "none");
         if (!otherActive) {
@@ -870,7 +870,7 @@ TEST_F(Banner, FailedReadsBelongToTheSchoolTheyWentOutFor) {
     send(Json::object(), "getNews"); // at 77
     backend.delay("getEvents", 300);
     auto late = HttpService::instance().send(Json::object(), QStringLiteral("getEvents")); // at 77, failing at 88
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getEvents") > 0; }, 5000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getEvents") > 0; }, testutil::scaledWaitMs(5000)));
     signIn(QString::fromLatin1(kToken), "88");
     EXPECT_EQ(testutil::await(std::move(late)).kind, GatewayReply::Kind::Failed);
     backend.delay("getEvents", 0);
@@ -954,12 +954,12 @@ TEST_F(Banner, APingOutWhenTheNetworkWentDoesNotSayOnlineAfterIt) {
     backend.reply(ping, Json{{"success", true}});
     backend.delay(ping, 400);
     OfflineBanner banner; // its first refresh pings
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(ping) == 1; }, 5000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(ping) == 1; }, testutil::scaledWaitMs(5000)));
     service.handleNetworkChange({"none"});
     Clock::advance(ConnectivityService::kDebounceMs);
     testutil::await(banner.checkStatus());
     EXPECT_FALSE(banner.isOnline());
-    ASSERT_TRUE(testutil::waitUntil([&] { return !service.isChecking; }, 5000)); // the first refresh's ping answered
+    ASSERT_TRUE(testutil::waitUntil([&] { return !service.isChecking; }, testutil::scaledWaitMs(5000))); // the first refresh's ping answered
     QCoreApplication::processEvents();
     EXPECT_FALSE(banner.isOnline());
     EXPECT_FALSE(service.isOnline.get());
@@ -968,10 +968,10 @@ TEST_F(Banner, APingOutWhenTheNetworkWentDoesNotSayOnlineAfterIt) {
     // A ping out while one network gave way to another is made again on the new one.
     service.handleNetworkChange({"wifi"});
     Clock::advance(ConnectivityService::kDebounceMs); // pings, the backend found
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(ping) == 2; }, 5000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(ping) == 2; }, testutil::scaledWaitMs(5000)));
     service.handleNetworkChange({"ethernet"});
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(ping) == 3; }, 5000));
-    ASSERT_TRUE(testutil::waitUntil([&] { return service.isOnline.get(); }, 5000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(ping) == 3; }, testutil::scaledWaitMs(5000)));
+    ASSERT_TRUE(testutil::waitUntil([&] { return service.isOnline.get(); }, testutil::scaledWaitMs(5000)));
     testutil::await(banner.checkStatus());
     EXPECT_TRUE(banner.isOnline());
 }

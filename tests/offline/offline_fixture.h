@@ -37,7 +37,7 @@ protected:
         Clock::advance(1000);
         return id;
     }
-    Json process() { return testutil::await(queue->processQueue(), 20000); }
+    Json process() { return testutil::await(queue->processQueue(), testutil::scaledWaitMs(20000)); }
     // Restarts the queue over the same boxes, as a new run would.
     void restart() {
         queue.reset();

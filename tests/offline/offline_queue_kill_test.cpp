@@ -81,7 +81,7 @@ TEST(OfflineQueueKill, NothingLostNothingDuplicatedAcrossKills) {
     // 1. Killed while queueing.
     {
         Child c(dir.path(), backend.origin(), {"queue", "0", "400"});
-        ASSERT_TRUE(testutil::waitUntil([&] { return c.countOf("QUEUED") >= 60; }, 30000)) << c.errors().toStdString();
+        ASSERT_TRUE(testutil::waitUntil([&] { return c.countOf("QUEUED") >= 60; }, testutil::scaledWaitMs(30000))) << c.errors().toStdString();
         c.kill();
         collect(c);
     }
@@ -98,7 +98,7 @@ TEST(OfflineQueueKill, NothingLostNothingDuplicatedAcrossKills) {
     int kills = 0;
     for (int target : {15, 40}) {
         Child c(dir.path(), backend.origin(), {"replay"});
-        ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests().size() >= target; }, 30000)) << c.errors().toStdString();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests().size() >= target; }, testutil::scaledWaitMs(30000))) << c.errors().toStdString();
         c.kill();
         ++kills;
     }

@@ -690,7 +690,7 @@ TEST_F(OfflineQueue, SentWithoutReplyWaitsForTheUser) {
         // The user's retry sends it again under the same key.
         backend.reset();
         backend.reply("addHomework", Json{{"success", true}});
-        EXPECT_EQ(testutil::await(queue->retryFailedOperations(), 20000)["succeeded"], 1);
+        EXPECT_EQ(testutil::await(queue->retryFailedOperations(), testutil::scaledWaitMs(20000))["succeeded"], 1);
         const auto resent = backend.requests("addHomework");
         ASSERT_EQ(resent.size(), 1);
         EXPECT_EQ(resent[0].field("idempotency_key"), jsonString(failed[0].params["idempotency_key"]));
@@ -718,8 +718,8 @@ TEST_F(OfflineQueue, RetryDuringARunSendsTheRetriedWritesAfterIt) {
     EXPECT_EQ(process()["succeeded"], 1);
     ASSERT_TRUE(retry);
     EXPECT_TRUE(queue->getFailedOperations().isEmpty());
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addHomework") == 2; }, 5000));
-    ASSERT_TRUE(testutil::waitUntil([&] { return queue->getPendingOperations().isEmpty(); }, 5000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addHomework") == 2; }, testutil::scaledWaitMs(5000)));
+    ASSERT_TRUE(testutil::waitUntil([&] { return queue->getPendingOperations().isEmpty(); }, testutil::scaledWaitMs(5000)));
     EXPECT_EQ(backend.count("addMerit"), 1);
 }
 
@@ -741,7 +741,7 @@ TEST_F(OfflineQueue, RetriedWritesOfOneMomentReplayInTheOrderMade) {
 
     backend.clearRequests();
     backend.reply("updateLearnerNotes", Json{{"success", true}});
-    EXPECT_EQ(testutil::await(queue->retryFailedOperations(), 20000)["succeeded"], 6);
+    EXPECT_EQ(testutil::await(queue->retryFailedOperations(), testutil::scaledWaitMs(20000))["succeeded"], 6);
     QStringList sent;
     for (const auto &req : backend.requests("updateLearnerNotes"))
         sent << req.field("note");
@@ -773,7 +773,7 @@ TEST_F(OfflineQueue, ChangesReplayInTheOrderMadeWhateverTheClockSays) {
         backend.clearRequests();
         backend.reply("updateLearnerNotes", Json{{"success", true}});
         if (firstFailed)
-            testutil::await(queue->retryFailedOperations(), 20000);
+            testutil::await(queue->retryFailedOperations(), testutil::scaledWaitMs(20000));
         else
             process();
         QStringList sent;
@@ -842,7 +842,7 @@ TEST_F(OfflineQueue, RetryNeverSendsAnOlderChangeOverANewerOneOfTheSameRecord) {
 
         backend.clearRequests();
         backend.reply(c.endpoint, Json{{"success", true}});
-        const Json retry = testutil::await(queue->retryFailedOperations(), 20000);
+        const Json retry = testutil::await(queue->retryFailedOperations(), testutil::scaledWaitMs(20000));
         EXPECT_EQ(backend.count(c.endpoint), c.retried ? 1 : 0);
         if (c.retried) {
             EXPECT_EQ(retry["succeeded"], 1);
@@ -858,7 +858,7 @@ TEST_F(OfflineQueue, RetryNeverSendsAnOlderChangeOverANewerOneOfTheSameRecord) {
         EXPECT_TRUE(queue->getPendingOperations().isEmpty());
         EXPECT_EQ(queue->unsentCount(), 0) << "nothing of it waits to be sent: sign-out does not warn of it";
         restart(); // the mark is stored with the record
-        testutil::await(queue->retryFailedOperations(), 20000);
+        testutil::await(queue->retryFailedOperations(), testutil::scaledWaitMs(20000));
         EXPECT_EQ(backend.count(c.endpoint), 0);
         EXPECT_TRUE(queue->discardOperation(older));
     }
@@ -944,7 +944,7 @@ TEST_F(OfflineQueue, AChangeSavedOnlineIsNotUndoneByAnOlderOneStillKept) {
         backend.clearRequests();
         backend.reply(c.endpoint, Json{{"success", true}});
         process();
-        testutil::await(queue->retryFailedOperations(), 20000);
+        testutil::await(queue->retryFailedOperations(), testutil::scaledWaitMs(20000));
         EXPECT_EQ(backend.count(c.endpoint), c.sentLater ? 1 : 0);
         EXPECT_TRUE(queue->getPendingOperations().isEmpty());
         EXPECT_EQ(queue->unsentCount(), 0);
@@ -1498,9 +1498,16 @@ QueuedOperation largeWrite(const char *endpoint, int n, const char *status) {
     return op;
 }
 
-// What these leave on the window's thread is moving decoded records of 10 MB about, a few ms
-// each (more on a loaded machine); read and written there, they held it 40 ms and more a turn.
-constexpr qint64 kMovingBudgetMs = testutil::stallBudgetMs(30);
+// Counted, not timed: what these leave on the window's thread is moving decoded records of 10 MB
+// about, a few ms each and more on a loaded machine, which a time budget could not tell from the
+// fault (read and written there, they held it 40 ms and more a turn). The window's thread codes none.
+class WindowCoding {
+public:
+    quint64 coded() const { return QueuedOperation::codedOnThisThread() - m_before; }
+
+private:
+    quint64 m_before = QueuedOperation::codedOnThisThread();
+};
 
 QString failedKeyOf(qint64 pendingKey, const QueuedOperation &op) {
     return QStringLiteral("%1_%2").arg(pendingKey, 20, 10, QLatin1Char('0')).arg(op.id);
@@ -1515,12 +1522,10 @@ TEST_F(OfflineQueue, RetryingLargeFailedWritesKeepsTheWindowGoing) {
     auto failedBox = BoxDb::box(OfflineQueueManager::kFailedBox);
     for (int n : {2, 1})
         failedBox->putAs(BoxKey(failedKeyOf(n, largeWrite("addSickNote", n, "failed"))), largeWrite("addSickNote", n, "failed"));
-    testutil::TurnWatch turn;
-    turn.start();
+    const WindowCoding window;
     const Json r = await(queue->retryFailedOperations());
     const Json status = await(queue->readSyncStatus());
-    turn.stop();
-    EXPECT_LT(turn.longestCpuMs(), kMovingBudgetMs) << "the retry held the window " << turn.longestCpuMs() << " ms";
+    EXPECT_EQ(window.coded(), 0u) << "the retry coded kept records on the window's thread";
     EXPECT_EQ(r["message"], "No internet connection - will retry later");
     EXPECT_EQ(status["pendingCount"], 2);
     EXPECT_EQ(status["failedCount"], 0);
@@ -1561,11 +1566,9 @@ TEST_F(OfflineQueue, StartingAfterAnInterruptionSettlesLargeRecordsOffTheWindows
     BoxDb::closeAll();
     queue = std::make_unique<OfflineQueueManager>();
     IOfflineWriteQueue::setInstance(queue.get());
-    testutil::TurnWatch turn;
-    turn.start();
+    const WindowCoding window;
     await(queue->initialize());
-    turn.stop();
-    EXPECT_LT(turn.longestCpuMs(), kMovingBudgetMs) << "the start held the window " << turn.longestCpuMs() << " ms";
+    EXPECT_EQ(window.coded(), 0u) << "the start coded kept records on the window's thread";
     const auto pending = queue->getPendingOperations();
     ASSERT_EQ(pending.size(), 1);
     EXPECT_EQ(jsonString(pending[0].params["learner_id"]), "3");
@@ -1585,11 +1588,9 @@ TEST_F(OfflineQueue, MarkingALargeOlderChangeSupersededKeepsTheWindowGoing) {
     BoxDb::box(OfflineQueueManager::kFailedBox)->putAs(BoxKey(failedKeyOf(1, older)), older);
     enqueue("updateLearnerNotes", Json{{"learner_id", "5"}, {"note", "v2"}});
     backend.reply("updateLearnerNotes", Json{{"success", true}});
-    testutil::TurnWatch turn;
-    turn.start();
+    const WindowCoding window;
     EXPECT_EQ(process()["succeeded"], 1);
-    turn.stop();
-    EXPECT_LT(turn.longestCpuMs(), kMovingBudgetMs) << "the run held the window " << turn.longestCpuMs() << " ms";
+    EXPECT_EQ(window.coded(), 0u) << "the run coded kept records on the window's thread";
     const auto failed = queue->getFailedOperations();
     ASSERT_EQ(failed.size(), 1);
     EXPECT_TRUE(OfflineQueueManager::isSuperseded(failed[0]));
@@ -1671,12 +1672,10 @@ TEST_F(OfflineQueue, AChangeSavedOnlineSettlesLargeOlderChangesOffTheWindowsThre
     enqueue("updateLearnerNotes", Json{{"learner_id", "6"}, {"note", "another learner"}});
     setOnline(true);
     backend.reply("updateLearnerNotes", Json{{"success", true}});
-    testutil::TurnWatch turn;
-    turn.start();
+    const WindowCoding window;
     EXPECT_TRUE(send(Json{{"learner_id", "5"}, {"note", "saved online"}}, "updateLearnerNotes").confirmed());
     const Json result = process();
-    turn.stop();
-    EXPECT_LT(turn.longestCpuMs(), kMovingBudgetMs) << "the save held the window " << turn.longestCpuMs() << " ms";
+    EXPECT_EQ(window.coded(), 0u) << "the save coded kept records on the window's thread";
     EXPECT_EQ(result["succeeded"], 1);
     QStringList sent;
     for (const auto &r : backend.requests("updateLearnerNotes"))
@@ -1800,17 +1799,15 @@ TEST_F(OfflineQueueDecodes, SummariesLeftBehindAreReadAgainOffTheWindowsThread) 
     windowDecodes = 0;
 
     failedBox->putAs(BoxKey(failedKeyOf(1, failed)), failed); // by another hand
-    testutil::TurnWatch turn;
-    turn.start();
+    const WindowCoding window;
     queue->unsentCount();
     held();
     queue->listedPendingOperations();
     queue->listedFailedOperations();
     queue->getSyncStatus();
     EXPECT_EQ(await(queue->countUnsent()), 3);
-    turn.stop();
     EXPECT_EQ(windowDecodes, 0) << "records decoded on the window's thread";
-    EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(15)) << "the questions held the window " << turn.longestCpuMs() << " ms";
+    EXPECT_EQ(window.coded(), 0u) << "records coded on the window's thread";
     EXPECT_EQ(queue->unsentCount(), 3);
     EXPECT_EQ(held(), "5,6,7");
     ASSERT_EQ(queue->listedFailedOperations().size(), 1);
@@ -1822,7 +1819,7 @@ TEST_F(OfflineQueueDecodes, SummariesLeftBehindAreReadAgainOffTheWindowsThread) 
     other.params = largeModeration("8");
     pendingBox->putAs(BoxKey(qint64(900)), other);
     auto storing = queue->queueOperation("chat_moderateMessage", "POST", largeModeration("9"), 2, owner.schoolId, {});
-    ASSERT_TRUE(testutil::waitUntil([&] { return pendingBox->writesOut() > 0; }, 5000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return pendingBox->writesOut() > 0; }, testutil::scaledWaitMs(5000)));
     EXPECT_EQ(await(queue->countUnsent()), 5);
     await(std::move(storing));
     EXPECT_EQ(held(), "5,6,7,8,9");

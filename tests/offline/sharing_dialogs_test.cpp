@@ -442,7 +442,7 @@ TEST_F(Dialogs, QueueSheetShowsWhatIsLeftAfterItsSync) {
     QTest::keyClick(sync, Qt::Key_Return);
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addMerit") == 1; }));
     EXPECT_TRUE(sync->isBusy());
-    ASSERT_TRUE(testutil::waitUntil([&] { return !banner.isSyncing(); }, 5000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !banner.isSyncing(); }, testutil::scaledWaitMs(5000)));
     EXPECT_EQ(shown(), "1 | 0 | Pending - Closed");
     EXPECT_FALSE(sync->isBusy());
     EXPECT_EQ(sheet->window()->focusWidget(), sync);
@@ -905,8 +905,9 @@ TEST_F(Dialogs, TheQueueSheetAndFailedListShowLargeKeptWritesWithoutHoldingTheWi
     OfflineBanner banner;
     testutil::await(banner.checkStatus());
 
-    testutil::TurnWatch turn;
-    turn.start();
+    // Counted, not timed: a loaded machine takes a time budget's worth of the window's thread
+    // without the fault.
+    const quint64 codedBefore = QueuedOperation::codedOnThisThread();
     banner.showQueueDetails();
     QWidget *sheet = nullptr;
     ASSERT_TRUE(testutil::waitUntil([&] { return (sheet = KitModal::top<QWidget>()) && sheet->objectName() == "queueDetailsSheet"; }));
@@ -926,8 +927,7 @@ TEST_F(Dialogs, TheQueueSheetAndFailedListShowLargeKeptWritesWithoutHoldingTheWi
     EXPECT_EQ(toaster.shown.last().message, "New Item was discarded");
     box->findChild<QPushButton *>("failedOpsAction1")->click(); // DISCARD ALL
     testutil::await(std::move(dialog));
-    turn.stop();
-    EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(30)) << "the sheet held the window " << turn.longestCpuMs() << " ms";
+    EXPECT_EQ(QueuedOperation::codedOnThisThread() - codedBefore, 0u) << "the sheet or the list coded kept records on the window's thread";
     EXPECT_TRUE(q.getFailedOperations().isEmpty());
     const auto pending = q.getPendingOperations();
     ASSERT_EQ(pending.size(), 1);
