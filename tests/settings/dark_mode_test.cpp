@@ -1,4 +1,6 @@
 #include <QElapsedTimer>
+#include <algorithm>
+#include <limits>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
@@ -185,11 +187,19 @@ TEST_F(DarkModeTest, SmallChangeRedrawsOnlyItsPart) {
     QPalette p = plain->palette();
     p.setColor(QPalette::Window, QColor(10, 100, 150));
     plain->setPalette(p);
-    // The window thread's own work, in microseconds: other programs' turns do not count.
-    qint64 start = testutil::threadCpuUs();
-    for (int i = 0; i < 20; ++i)
-        plain->repaint();
-    const qint64 small = testutil::threadCpuUs() - start;
+    // The window thread's own work, in microseconds, the least of three rounds: other programs'
+    // turns do not count, and a loaded machine only lengthens a round (a cache or core shared).
+    const auto quickest = [](int times, const auto &draw) {
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int round = 0; round < 3; ++round) {
+            const qint64 start = testutil::threadCpuUs();
+            for (int i = 0; i < times; ++i)
+                draw();
+            best = std::min(best, testutil::threadCpuUs() - start);
+        }
+        return best;
+    };
+    const qint64 small = quickest(20, [&] { plain->repaint(); });
     const QImage screen = window.screen()->grabWindow(window.winId()).toImage();
     using dark_mode_test_detail::centre;
     EXPECT_EQ(centre(screen, plain, &window), QColor(245, 155, 105));
@@ -210,10 +220,7 @@ TEST_F(DarkModeTest, SmallChangeRedrawsOnlyItsPart) {
             if (!pictures.contains(QPoint(x, y)) && light.pixel(x, y) != screen.pixel(x, y))
                 ++wrong;
     EXPECT_EQ(wrong, 0);
-    start = testutil::threadCpuUs();
-    for (int i = 0; i < 5; ++i)
-        window.repaint();
-    const qint64 full = testutil::threadCpuUs() - start;
+    const qint64 full = quickest(5, [&] { window.repaint(); });
     std::cout << "20 small redraws " << small / 1000 << " ms, 5 full " << full / 1000 << " ms (this thread's time) at 1920x1080, dark\n";
     EXPECT_LT(small * 5, full * 20 / 4); // a small redraw costs well under a full one
 }

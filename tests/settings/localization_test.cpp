@@ -141,7 +141,7 @@ protected:
     }
     LocalizationController &start() {
         auto &c = Di::putPermanent<LocalizationController>();
-        EXPECT_TRUE(testutil::waitUntil([&] { return c.startupDone(); }, 8000));
+        EXPECT_TRUE(testutil::waitUntil([&] { return c.startupDone(); }, testutil::scaledWaitMs(8000)));
         return c;
     }
     std::optional<QLocale> device = QLocale(QLocale::English);
@@ -153,7 +153,7 @@ TEST_F(LocalizationControllerTest, SwitchesLiveAndStoresTheChoice) {
     testutil::await(c.changeLanguage("af"));
     EXPECT_EQ(c.currentLanguageCode(), "af"); // lists show it at once
     EXPECT_TRUE(c.isChangingLanguage.get());
-    ASSERT_TRUE(testutil::waitUntil([&] { return !c.isChangingLanguage.get(); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !c.isChangingLanguage.get(); }, testutil::scaledWaitMs(8000)));
     EXPECT_EQ(L::of().selectLanguage(), "Kies Taal");
     EXPECT_EQ(KvStore::instance().getString("SELECTED_LANGUAGE"), "af");
     ASSERT_FALSE(toaster.shown.isEmpty());
@@ -181,7 +181,7 @@ TEST_F(LocalizationControllerTest, StoredLanguageNoLongerOfferedResetsToEnglish)
     KvStore::instance().setString("SELECTED_LANGUAGE", "xh");
     auto &c = start();
     EXPECT_EQ(c.currentLanguageCode(), "en");
-    EXPECT_TRUE(testutil::waitUntil([&] { return toastTitled("Language Reset"); }, 3000));
+    EXPECT_TRUE(testutil::waitUntil([&] { return toastTitled("Language Reset"); }));
     EXPECT_EQ(KvStore::instance().getString("SELECTED_LANGUAGE"), "xh");
 }
 
@@ -268,10 +268,10 @@ TEST_F(LocalizationControllerTest, DailyCheckFetchesANewerFileOfTheLanguageInFor
         backend.reply("getLanguageFile", k.reply);
         const int before = backend.count("getLanguageFile");
         auto &c = Di::putPermanent<LocalizationController>();
-        ASSERT_TRUE(testutil::waitUntil([&] { return c.appliedLocale.get().language() == QLocale::Afrikaans; }, 3000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return c.appliedLocale.get().language() == QLocale::Afrikaans; }));
         int notices = 0;
         QObject::connect(&c.appliedLocale, &Notifier::changed, &c, [&] { ++notices; });
-        ASSERT_TRUE(testutil::waitUntil([&] { return c.startupDone(); }, 8000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return c.startupDone(); }, testutil::scaledWaitMs(8000)));
         ASSERT_EQ(backend.count("getLanguageFile"), before + 1);
         EXPECT_EQ(backend.requests("getLanguageFile").last().field("version"), k.sent);
         EXPECT_EQ(L::of().feedback(), k.shown);
@@ -294,11 +294,11 @@ TEST_F(LocalizationControllerTest, AChoiceMadeWhileTheStoredLanguageLoadsIsKept)
         KvStore::instance().setString("SELECTED_LANGUAGE", "zu");
         auto &c = Di::putPermanent<LocalizationController>();
         if (k.afterApplied) {
-            ASSERT_TRUE(testutil::waitUntil([&] { return c.appliedLocale.get().language() == QLocale::Zulu; }, 3000)) << k.name;
+            ASSERT_TRUE(testutil::waitUntil([&] { return c.appliedLocale.get().language() == QLocale::Zulu; })) << k.name;
         }
         ASSERT_EQ(c.currentLanguageCode(), "en") << k.name; // the start-up load is still under way
         testutil::await(c.changeLanguage("af"));
-        ASSERT_TRUE(testutil::waitUntil([&] { return c.startupDone() && !c.isChangingLanguage.get(); }, 8000)) << k.name;
+        ASSERT_TRUE(testutil::waitUntil([&] { return c.startupDone() && !c.isChangingLanguage.get(); }, testutil::scaledWaitMs(8000))) << k.name;
         EXPECT_EQ(c.currentLanguageCode(), "af") << k.name;
         EXPECT_EQ(c.appliedLocale.get().language(), QLocale::Afrikaans) << k.name;
         EXPECT_EQ(L::of().selectLanguage(), "Kies Taal") << k.name;
@@ -398,7 +398,7 @@ TEST_F(LanguageDownloadTest, BadDataIsRefusedAndReported) {
         backend.reply("getLanguageFile", c.reply);
         QString error;
         // Five-megabyte replies: generous time for a slow, busy machine.
-        EXPECT_FALSE(testutil::await(service.downloadLanguage("xh", [&](const QString &e) { error = e; }), 60000));
+        EXPECT_FALSE(testutil::await(service.downloadLanguage("xh", [&](const QString &e) { error = e; }), testutil::scaledWaitMs(60000)));
         EXPECT_TRUE(error.startsWith("Error processing language data: ")) << error.toStdString();
         EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
         // Nothing stored or counted: the language is fetched again next time.
@@ -411,7 +411,7 @@ TEST_F(LanguageDownloadTest, BadDataIsRefusedAndReported) {
     EXPECT_EQ(refusal, "Language not available");
     EXPECT_EQ(service.localLanguageVersion("xh"), 0);
     backend.reply("getLanguageFile", Json{{"success", true}, {"data", Json{{"a", big}}}});
-    EXPECT_TRUE(testutil::await(service.downloadLanguage("xh"), 60000));
+    EXPECT_TRUE(testutil::await(service.downloadLanguage("xh"), testutil::scaledWaitMs(60000)));
     // Without "version" the time in milliseconds becomes the version.
     EXPECT_GT(service.localLanguageVersion("xh"), 1600000000000LL);
 }
@@ -433,13 +433,13 @@ TEST_F(LanguageDownloadTest, ALanguageIsFreeAgainHoweverItsDownloadEnded) {
     EXPECT_ANY_THROW(testutil::await(service.downloadLanguage("xh", [](const QString &) { throw std::runtime_error("caller failed"); })));
     EXPECT_FALSE(service.isDownloading("xh"));
     backend.reply("getLanguageFile", Json{{"success", true}, {"data", Json{{"a", "b"}}}});
-    EXPECT_TRUE(testutil::await(service.downloadLanguage("xh"), 60000));
+    EXPECT_TRUE(testutil::await(service.downloadLanguage("xh"), testutil::scaledWaitMs(60000)));
 
     backend.delay("getLanguageFile", 200);
     auto gone = std::make_unique<LanguageDownloadService>();
     auto running = gone->downloadLanguage("st");
     ASSERT_TRUE(gone->isDownloading("st"));
     gone.reset();
-    EXPECT_TRUE(testutil::await(std::move(running), 60000));
+    EXPECT_TRUE(testutil::await(std::move(running), testutil::scaledWaitMs(60000)));
     EXPECT_TRUE(LanguageDownloadService::hasLanguageFile("st"));
 }

@@ -38,7 +38,7 @@ protected:
         Di::putPermanent<RemoteConfigService>();
         auto *notice = RemoteConfigNotice::attach(&host, pages);
         load();
-        EXPECT_TRUE(testutil::waitUntil([&] { return notice->isVisible() && notice->card(); }, 3000));
+        testutil::waitOrEnd([&] { return notice->isVisible() && notice->card(); }, "the notice");
         return notice;
     }
 };
@@ -169,7 +169,7 @@ TEST_F(RemoteConfigTest, MaintenanceBlocksTheAppUntilRetryFindsItOff) {
     auto *notice = RemoteConfigNotice::attach(&host, pages);
     ASSERT_NE(notice, nullptr);
     auto &service = load();
-    ASSERT_TRUE(testutil::waitUntil([&] { return notice->isVisible(); }, 3000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return notice->isVisible(); }));
     EXPECT_EQ(service.blockingNotice.get(), RemoteConfigService::Notice::Maintenance); // not the forced update
     EXPECT_EQ(notice->findChild<QLabel *>("noticeTitle")->text(), "Maintenance");
     EXPECT_EQ(notice->findChild<QLabel *>("noticeMessage")->text(), "The app is under maintenance.");
@@ -187,12 +187,12 @@ TEST_F(RemoteConfigTest, MaintenanceBlocksTheAppUntilRetryFindsItOff) {
     ASSERT_TRUE(testutil::waitUntil([&] {
         auto *retry = notice->findChild<QPushButton *>("noticeRetry");
         return backend.count(remote_config_test_detail::kPath) == 2 && notice->isVisible() && retry && retry->isEnabled();
-    }, 3000));
+    }));
 
     // Retry once it is over (version high enough): the application is usable again.
     backend.reply(remote_config_test_detail::kPath, remote_config_test_detail::reply(Json{{"min_version", "1.0.0"}}));
     QTest::mouseClick(notice->findChild<QPushButton *>("noticeRetry"), Qt::LeftButton);
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(remote_config_test_detail::kPath) == 3; }, 3000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(remote_config_test_detail::kPath) == 3; }));
     EXPECT_TRUE(testutil::waitUntil([&] { return !notice->isVisible(); }));
     EXPECT_TRUE(pages->isEnabled());
     QTest::mouseClick(pageButton, Qt::LeftButton);
@@ -224,7 +224,7 @@ TEST_F(RemoteConfigTest, RetryKeepsTheAppBlockedWhileItsFetchIsOut) {
     ASSERT_TRUE(testutil::waitUntil([&] {
         auto *msg = notice->findChild<QLabel *>("noticeMessage");
         return msg && msg->text() == "Back at six.";
-    }, 5000));
+    }, testutil::scaledWaitMs(5000)));
     EXPECT_TRUE(notice->isVisible());
     EXPECT_FALSE(pages->isEnabled());
     EXPECT_TRUE(testutil::waitUntil([&] {
@@ -236,7 +236,7 @@ TEST_F(RemoteConfigTest, RetryKeepsTheAppBlockedWhileItsFetchIsOut) {
     // Over: the application opens once the answer says so.
     backend.reply(kPath, remote_config_test_detail::reply(Json::object()));
     QTest::mouseClick(notice->findChild<QPushButton *>("noticeRetry"), Qt::LeftButton);
-    EXPECT_TRUE(testutil::waitUntil([&] { return !notice->isVisible() && pages->isEnabled(); }, 3000));
+    EXPECT_TRUE(testutil::waitUntil([&] { return !notice->isVisible() && pages->isEnabled(); }));
 }
 
 // The notices' texts come from the backend: one longer than a small window has room for was cut
@@ -288,7 +288,7 @@ TEST_F(RemoteConfigTest, ForcedUpdateShowsBothVersions) {
     Di::putPermanent<RemoteConfigService>();
     auto *notice = RemoteConfigNotice::attach(&host, pages);
     load();
-    ASSERT_TRUE(testutil::waitUntil([&] { return notice->card() != nullptr; }, 3000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return notice->card() != nullptr; }));
     EXPECT_EQ(notice->findChild<QLabel *>("noticeTitle")->text(), "Update Required");
     EXPECT_EQ(notice->findChild<QLabel *>("noticeYourVersion")->text(), "Your version: 1.9.62");
     EXPECT_EQ(notice->findChild<QLabel *>("noticeRequired")->text(), "Required: 2.0.0+");
@@ -376,7 +376,7 @@ TEST_F(RemoteConfigTest, EnterOnANoticePressesItsAction) {
         QTest::keyClick(notice, k.key);
         EXPECT_EQ(pressed.count(), 1);
         EXPECT_TRUE(testutil::waitUntil([&] { return !notice->findChild<QPushButton *>("noticeRetry") ||
-                                                     notice->findChild<QPushButton *>("noticeRetry")->isEnabled(); }, 3000));
+                                                     notice->findChild<QPushButton *>("noticeRetry")->isEnabled(); }));
     }
 }
 
@@ -404,14 +404,14 @@ TEST_F(RemoteConfigTest, TheKeyboardGoesBackToThePageWhenTheNoticeCloses) {
         Di::putPermanent<RemoteConfigService>();
         auto *notice = RemoteConfigNotice::attach(&host, pages);
         load();
-        ASSERT_TRUE(testutil::waitUntil([&] { return notice->isVisible(); }, 3000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return notice->isVisible(); }));
         ASSERT_TRUE(notice->hasFocus());
         if (!controlStays)
             delete open;
 
         backend.reply(kPath, remote_config_test_detail::reply(Json::object()));
         QTest::keyClick(notice, Qt::Key_Return); // Retry
-        ASSERT_TRUE(testutil::waitUntil([&] { return !notice->isVisible() && pages->isEnabled(); }, 3000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return !notice->isVisible() && pages->isEnabled(); }));
         QWidget *focused = QApplication::focusWidget();
         EXPECT_NE(focused, notice);
         if (controlStays) {

@@ -76,7 +76,7 @@ protected:
     }
     LocalizationController &localization() {
         auto &c = Di::putPermanent<LocalizationController>();
-        EXPECT_TRUE(testutil::waitUntil([&] { return c.startupDone(); }, 8000));
+        EXPECT_TRUE(testutil::waitUntil([&] { return c.startupDone(); }, testutil::scaledWaitMs(8000)));
         return c;
     }
     QWidget host;
@@ -114,8 +114,8 @@ TEST_F(SettingsPagesTest, ChoosingALanguageOnThePageClosesItAndSwitches) {
     LanguageRow *af = page->findChild<LanguageRow *>("languageRow_af");
     ASSERT_NE(af, nullptr);
     af->tap();
-    EXPECT_TRUE(testutil::waitUntil([&] { return Navigator::instance().depth() == 1; }, 2000));
-    ASSERT_TRUE(testutil::waitUntil([&] { return !c.isChangingLanguage.get(); }, 8000));
+    EXPECT_TRUE(testutil::waitUntil([&] { return Navigator::instance().depth() == 1; }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !c.isChangingLanguage.get(); }, testutil::scaledWaitMs(8000)));
     EXPECT_EQ(c.appliedLocale.get().language(), QLocale::Afrikaans);
     EXPECT_EQ(toaster.shown.last().message, "Taal suksesvol verander");
 }
@@ -135,7 +135,7 @@ TEST_F(SettingsPagesTest, ChoosingALanguageClosesNothingOpenedOverThePage) {
     auto *over = new QLabel("over");
     QPointer<QLabel> overShown(over);
     fireAndForget(Navigator::instance().showDialog(over), "dialog over");
-    ASSERT_TRUE(testutil::waitUntil([&] { return !c.isChangingLanguage.get(); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !c.isChangingLanguage.get(); }, testutil::scaledWaitMs(8000)));
     ASSERT_TRUE(testutil::settle());
     EXPECT_TRUE(overShown);
     EXPECT_EQ(Navigator::instance().topWidget(), over);
@@ -155,7 +155,7 @@ TEST_F(SettingsPagesTest, DemoPageFollowsTheLanguage) {
     // While the change runs every row of the card is inert.
     for (LanguageRow *r : card->rows())
         EXPECT_TRUE(r->inert());
-    ASSERT_TRUE(testutil::waitUntil([&] { return !c.isChangingLanguage.get(); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !c.isChangingLanguage.get(); }, testutil::scaledWaitMs(8000)));
     EXPECT_EQ(page.titleLabel()->text(), "Izilungiselelo");
     EXPECT_TRUE(page.sampleLines().contains("• UMsombuluko"));
     EXPECT_EQ(page.infoLines(), (QStringList{"Current Language Info:", "🇿🇦 IsiZulu (Zulu)", "Code: zu", "Text Direction: LTR"}));
@@ -577,7 +577,7 @@ TEST_F(SettingsPagesTest, SettingsMenuEntriesAndThemeToggle) {
     menu.popup()->aboutToShow();
     EXPECT_EQ(menu.entryText("theme"), "Switch to Light Mode");
     menu.handleMenuSelection("theme");
-    EXPECT_TRUE(testutil::waitUntil([&] { return !toaster.shown.isEmpty(); }, 2000));
+    EXPECT_TRUE(testutil::waitUntil([&] { return !toaster.shown.isEmpty(); }));
     EXPECT_EQ(KvStore::instance().getString("theme_mode_pref"), "light");
     EXPECT_EQ(toaster.shown.last().title, "Light mode on");
     EXPECT_EQ(toaster.shown.last().message, "Change anytime from Profile → Display.");
@@ -587,13 +587,13 @@ TEST_F(SettingsPagesTest, SettingsMenuEntriesAndThemeToggle) {
     menu.handleMenuSelection("signout");
     ASSERT_TRUE(Navigator::instance().isOverlayOpen());
     QTest::keyClick(Navigator::instance().topWidget(), Qt::Key_Escape);
-    ASSERT_TRUE(testutil::waitUntil([&] { return !Navigator::instance().isOverlayOpen(); }, 2000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !Navigator::instance().isOverlayOpen(); }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(signedOut);
     menu.handleMenuSelection("signout");
     ASSERT_TRUE(Navigator::instance().isOverlayOpen());
     QTest::mouseClick(Navigator::instance().topWidget()->findChild<QPushButton *>("dialogButton_Continue"), Qt::LeftButton);
-    EXPECT_TRUE(testutil::waitUntil([&] { return signedOut; }, 2000));
+    EXPECT_TRUE(testutil::waitUntil([&] { return signedOut; }));
 }
 
 TEST_F(SettingsPagesTest, SettingsMenuInTheHeaderIsALargeTargetOffTheEdge) {
@@ -796,7 +796,7 @@ TEST_F(SettingsPagesTest, ClickingALanguageInTheCardLeavesTheClickedRowAliveUnti
         EXPECT_TRUE(r->inert());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(zu);
-    ASSERT_TRUE(testutil::waitUntil([&] { return !c.isChangingLanguage.get(); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !c.isChangingLanguage.get(); }, testutil::scaledWaitMs(8000)));
     EXPECT_EQ(c.currentLanguageCode(), "zu");
 }
 
@@ -817,7 +817,7 @@ TEST_F(SettingsPagesTest, ChoosingALanguageInTheCardByKeyboardKeepsTheFocusOnTha
     ASSERT_TRUE(c.isChangingLanguage.get());
     EXPECT_EQ(focusedRow(), "languageRow_af");
     QTest::keyClick(host.focusWidget(), Qt::Key_Space); // inert meanwhile: no second change
-    ASSERT_TRUE(testutil::waitUntil([&] { return !c.isChangingLanguage.get(); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !c.isChangingLanguage.get(); }, testutil::scaledWaitMs(8000)));
     EXPECT_EQ(c.currentLanguageCode(), "af");
     EXPECT_EQ(focusedRow(), "languageRow_af");
     // The rows drawn anew are shown by a queued call of the card's layout; Tab passes over them till then.
@@ -916,7 +916,7 @@ TEST_F(SettingsPagesTest, ARefusedAcceptanceFromTheKeyboardLeavesTheKeyboardOnCo
         ASSERT_EQ(QApplication::focusWidget(), cont);
         QTest::keyClick(cont, Qt::Key_Space);
         ASSERT_TRUE(page->submitting.get());
-        ASSERT_TRUE(testutil::waitUntil([&] { return !page->submitting.get(); }, 8000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->submitting.get(); }, testutil::scaledWaitMs(8000)));
         EXPECT_EQ(backend.count("acceptTermsAndConditions"), sent + 1);
         ASSERT_FALSE(toaster.shown.isEmpty());
         EXPECT_EQ(toaster.shown.last().message.toStdString(), k.message);
@@ -956,7 +956,7 @@ TEST_F(SettingsPagesTest, AnAcceptanceAnsweredAfterSignOutChangesNothing) {
             users.clearLoginData();
             KvStore::instance().setString("TOKEN", "token-2002");
         }
-        ASSERT_TRUE(testutil::waitUntil([&] { return !page->submitting.get(); }, 8000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->submitting.get(); }, testutil::scaledWaitMs(8000)));
         // The consents are recorded under the session's token: none for the next user.
         EXPECT_EQ(backend.count("recordConsent"), consents + (signOut ? 0 : 2));
         EXPECT_EQ(users.sessionUser.get().hasAcceptedTerms, !signOut);
