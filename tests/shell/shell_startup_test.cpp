@@ -49,7 +49,7 @@ protected:
         // A background phase the test started runs to its end here, so nothing of it (controllers
         // it registers, requests it sends) reaches the next test's world.
         if (consoleHas("Starting background initialization"))
-            testutil::waitUntil([&] { return consoleHas("Background initialization complete!"); }, 15000);
+            testutil::waitUntil([&] { return consoleHas("Background initialization complete!"); }, testutil::scaledWaitMs(15000));
         delete window;
         BackendTest::TearDown();
     }
@@ -70,7 +70,7 @@ protected:
             if (showOnRelease)
                 window->show(); // as the host does once the first frame is allowed
         };
-        await(AppStartup::main(ctx), 20000);
+        await(AppStartup::main(ctx), testutil::scaledWaitMs(20000));
     }
     QWidget *window = nullptr;
     int holds = 0;
@@ -130,7 +130,7 @@ TEST_F(StartupTest, BackgroundPhaseRunsOnlyAfterTheFirstFrame) {
     EXPECT_FALSE(backgroundLineAtRelease);
     EXPECT_TRUE(MyApp::rootStarted());
     EXPECT_EQ(window->windowTitle(), "Quorvale");
-    ASSERT_TRUE(testutil::waitUntil([&] { return consoleHas("✅ Background initialization complete!"); }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return consoleHas("✅ Background initialization complete!"); }, testutil::scaledWaitMs(10000)));
     const QStringList phase{
         "🔄 Starting background initialization...",
         "✅ CacheService + CacheRefreshService initialised",
@@ -158,7 +158,7 @@ TEST_F(StartupTest, RootForcesTheSplashRouteAfterItsFirstFrame) {
     for (const char *key : {"/", "/SplashScreen"})
         PageRegistry::add(key, [](const RouteCtx &) { return new QLabel("start"); });
     runMain();
-    ASSERT_TRUE(testutil::waitUntil([&] { return consoleHas("🔄 Forcing navigation"); }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return consoleHas("🔄 Forcing navigation"); }, testutil::scaledWaitMs(10000)));
     const int current = consoleIndex("🔍 Current route on app init: ");
     ASSERT_GE(current, 0);
     EXPECT_EQ(capture->lines().at(current), "🔍 Current route on app init: /");
@@ -180,7 +180,7 @@ TEST_F(StartupTest, RootBuildsPagesMeantForARoleOnlyForIt) {
             return new QLabel("school page");
         });
     runMain();
-    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/SplashScreen"; }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/SplashScreen"; }, testutil::scaledWaitMs(10000)));
     struct Case {
         const char *route, *roleId;
         bool opens;
@@ -249,7 +249,7 @@ TEST_F(StartupTest, UnreadableStoredSettingsAreToldOnceAfterTheSplash) {
                 return true;
         return false;
     };
-    ASSERT_TRUE(testutil::waitUntil(told, 10000));
+    ASSERT_TRUE(testutil::waitUntil(told, testutil::scaledWaitMs(10000)));
     EXPECT_EQ(Navigator::instance().currentRoute(), "/loginScreen");
     EXPECT_TRUE(QFile::exists(kv + "/storage.db.corrupt-1"));
     // Once: later pages do not say it again.
@@ -300,7 +300,7 @@ TEST_F(StartupTest, UnnamedPageThatThrowsShowsWhoops) {
     for (const char *key : {"/", "/SplashScreen"})
         PageRegistry::add(key, [](const RouteCtx &) { return new QLabel("start"); });
     runMain();
-    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/SplashScreen"; }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/SplashScreen"; }, testutil::scaledWaitMs(10000)));
     fireAndForget(Navigator::instance().push([]() -> QWidget * { throw std::runtime_error("boom"); }), "push");
     ASSERT_TRUE(testutil::waitUntil([] {
         QWidget *top = Navigator::instance().currentPage();
