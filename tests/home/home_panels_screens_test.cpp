@@ -117,11 +117,11 @@ protected:
         testutil::waitUntil([] { return Navigator::instance().currentPage() != nullptr; });
     }
     MiscellaneousController &misc() { return Di::find<MiscellaneousController>(); }
-    // The dialog of type D once it is on top of the pages; null, the wait failed, when none came.
+    // The dialog of type D once it is on top of the pages; the test ends when none comes.
     template <class D>
     static D *dialogOnTop() {
         D *found = nullptr;
-        EXPECT_TRUE(testutil::waitUntil([&found] { return (found = qobject_cast<D *>(Navigator::instance().topWidget())) != nullptr; }));
+        testutil::waitOrEnd([&found] { return (found = qobject_cast<D *>(Navigator::instance().topWidget())) != nullptr; }, "the dialog on top");
         return found;
     }
     // The medical aid dialog of the first child, Anna Botha, open.
@@ -132,9 +132,9 @@ protected:
     ParentsPanel *openParents() {
         auto *panel = new ParentsPanel;
         fireAndForget(Navigator::instance().push([panel] { return panel; }), "panel");
-        EXPECT_TRUE(testutil::waitUntil([panel] { return panel->grid()->tiles().size() == 14; }));
+        testutil::waitOrEnd([panel] { return panel->grid()->tiles().size() == 14; }, "the parents panel's 14 tiles");
         // The start steps select the first tile after the first frame.
-        EXPECT_TRUE(testutil::waitUntil([this] { return misc().selectedMenuItem.get() == 0; }));
+        testutil::waitOrEnd([this] { return misc().selectedMenuItem.get() == 0; }, "the first tile selected");
         return panel;
     }
     // The learner id the Bus Trips item opens its page with (the page closed again); "" when none opened.
@@ -159,7 +159,7 @@ protected:
         Di::find<ChannelController>().selectedChannel.set(ChannelsModel::fromJson(s));
         auto *panel = new LearnersPanel;
         fireAndForget(Navigator::instance().push([panel] { return panel; }), "learners");
-        EXPECT_TRUE(testutil::waitUntil([panel] { return panel->isVisible(); }));
+        testutil::waitOrEnd([panel] { return panel->isVisible(); }, "the learners panel");
         return panel;
     }
     // The report card and bus items, tapped through `tap` (by place in `items`), say the learner
@@ -517,7 +517,7 @@ TEST_F(HomePanelsScreensTest, EscapeGivesUpTheBusReadButNotAPickupCall) {
     testutil::waitUntil([] { return false; }, 100);
     ASSERT_TRUE(Navigator::instance().isOverlayOpen());
     EXPECT_EQ(Navigator::instance().topWidget()->objectName(), "panelProgress");
-    ASSERT_TRUE(testutil::waitUntil([] { return top<LearnerPickupCountdownDialog>() != nullptr; }, 5000));
+    ASSERT_TRUE(testutil::waitUntil([] { return top<LearnerPickupCountdownDialog>() != nullptr; }, testutil::scaledWaitMs(5000)));
     button(top<LearnerPickupCountdownDialog>(), "pickupClose")->click();
     EXPECT_TRUE(testutil::waitUntil([] { return top<LearnerPickupCountdownDialog>() == nullptr; }));
 }
@@ -840,7 +840,7 @@ TEST_F(HomePanelsScreensTest, CallingAllSaysWhenNoneWentThroughAndWhichCouldNotB
             *d = true;
         }(panel, &done),
                       "call all");
-        ASSERT_TRUE(testutil::waitUntil([&done] { return done; }, 5000));
+        ASSERT_TRUE(testutil::waitUntil([&done] { return done; }, testutil::scaledWaitMs(5000)));
         EXPECT_EQ(backend.count("parentCallLearner"), before + 2);
         EXPECT_EQ(toastTexts(), QStringList{c.told}) << toastTexts().join("|").toStdString();
         EXPECT_EQ(home_panels_screens_test_detail::top<LearnerPickupCountdownDialog>(), nullptr);
@@ -1668,7 +1668,7 @@ TEST_F(HomePanelsScreensTest, AMedicalAidSaveIsSentAndToldOnlyAtTheSchoolItWasOp
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("updateLearnerMedical") == saves + 1; }));
             signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
         }
-        EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()) == nullptr; }, 3000));
+        EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()) == nullptr; }));
         EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(backend.count("updateLearnerMedical"), saves + (c.whileOut ? 1 : 0));
         EXPECT_EQ(backend.count("getParentDetailsWithMedical"), reads);
@@ -1716,7 +1716,7 @@ TEST_F(HomePanelsScreensTest, AMedicalAidCardIsSentAndToldOnlyAtTheSchoolItWasOp
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("universalUpload") == uploads + 1; }));
             signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
         }
-        EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()) == nullptr; }, 3000));
+        EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()) == nullptr; }));
         EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(backend.count("universalUpload"), uploads + (c.whileOut ? 1 : 0));
         if (c.whileOut) {
@@ -2030,7 +2030,7 @@ TEST_F(HomePanelsScreensTest, AnAuthorizationWithoutAReplyIsNotReportedAsFailed)
         *flag = true;
     }(dialog, &done),
                   "submit");
-    ASSERT_TRUE(testutil::waitUntil([&done] { return done; }, 3000));
+    ASSERT_TRUE(testutil::waitUntil([&done] { return done; }));
     EXPECT_EQ(toastTexts(), QStringList{QStringLiteral("Error: No reply came in time: the authorization may have been created. "
                                                        "Please check My Authorizations before creating it again.")});
     EXPECT_EQ(backend.count("createAlternatePickupAuth"), 1);
@@ -2339,7 +2339,7 @@ TEST_F(HomePanelsScreensTest, BooksOutAnsweredAfterASwitchListsNothing) {
         BooksOutView view(7001);
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getSpecificUserBooks") == asked + 1; }));
         signIn(QString::fromLatin1(c.token), QString::fromLatin1(c.school));
-        ASSERT_TRUE(testutil::waitUntil([&view] { return !view.isLoading(); }, 2000));
+        ASSERT_TRUE(testutil::waitUntil([&view] { return !view.isLoading(); }));
         EXPECT_FALSE(view.findChild<QLabel *>("booksIssued"));
         EXPECT_FALSE(view.findChild<QWidget *>("bookCard"));
         EXPECT_TRUE(view.findChild<LoadFailedView *>("booksOutLoadFailed"));
@@ -2701,7 +2701,7 @@ TEST_F(HomePanelsScreensTest, AChildsItemPageAnsweredAfterASwitchShowsNothingOfI
         ClassesPage page(QStringLiteral("7001"));
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnerClasses") == 1; }));
         signIn(QString::fromLatin1(kToken), other);
-        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }, 2000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
         EXPECT_FALSE(page.findChild<QWidget *>(QStringLiteral("chatWithTeacher")));
         EXPECT_EQ(page.message(), "The learner's classes could not be loaded");
         EXPECT_TRUE(page.findChild<QWidget *>(QStringLiteral("classesRetry")));
@@ -2712,7 +2712,7 @@ TEST_F(HomePanelsScreensTest, AChildsItemPageAnsweredAfterASwitchShowsNothingOfI
         AttendancePage page("7001", "Zoe");
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnerRollCall") == 1; }));
         signIn(QString::fromLatin1(kToken), other);
-        ASSERT_TRUE(testutil::waitUntil([&] { return page.content()->state() != AttendanceContent::State::Loading; }, 2000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.content()->state() != AttendanceContent::State::Loading; }));
         EXPECT_EQ(page.content()->state(), AttendanceContent::State::Failed);
         EXPECT_TRUE(page.findChild<QAbstractButton *>("attendanceRetry"));
     }
@@ -2830,7 +2830,7 @@ TEST_F(HomePanelsScreensTest, ALearnerItemTappedBeforeTheRecordCameOpensOnTheNex
 TEST_F(HomePanelsScreensTest, RecentChipsOfItemsTheSchoolHidesAreNotOffered) {
     backend.reply("getPanelConfig", Json{{"success", true}, {"config", Json::array()}});
     auto &rules = Di::putPermanent<PanelConfigController>();
-    ASSERT_TRUE(testutil::waitUntil([&rules] { return !rules.reading.get(); }, 3000));
+    ASSERT_TRUE(testutil::waitUntil([&rules] { return !rules.reading.get(); }));
     const struct {
         const char *panelSource, *role;
         std::function<QWidget *()> open;
@@ -2889,7 +2889,7 @@ TEST_F(HomePanelsScreensTest, ASickNoteWithoutAReplyIsNotOfferedAgainAsFailed) {
         toaster.shown.clear();
         backend.replySequence("addDailyActivity", {c.reply});
         home_panels_screens_test_detail::button(form, "absenceSubmit")->click();
-        ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QStringLiteral("Error: ") + c.told); }, 3000))
+        ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QStringLiteral("Error: ") + c.told); }))
             << toastTexts().join("|").toStdString();
         EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(toastTexts().filter(QRegularExpression("^Error")).size(), 1) << toastTexts().join("|").toStdString();
@@ -2940,8 +2940,7 @@ TEST_F(HomePanelsScreensTest, ASickNoteKeptOfflineIsNotCalledSubmitted) {
     toaster.shown.clear();
     backend.clearRequests();
     home_panels_screens_test_detail::button(form, "absenceSubmit")->click();
-    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Saved offline: The sick note will be sent once you are back online."); },
-                                    3000))
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Saved offline: The sick note will be sent once you are back online."); }))
         << toastTexts().join("|").toStdString();
     EXPECT_FALSE(toastTexts().contains("Success: Sick note submitted successfully"));
     EXPECT_EQ(queue.endpoints, QStringList{"addDailyActivity"});
@@ -2991,7 +2990,7 @@ TEST_F(HomePanelsScreensTest, ASickNoteIsSentAndToldOnlyAtTheSchoolItsFormWasOpe
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDailyActivity") == sent + 1; }));
             signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
         }
-        EXPECT_TRUE(testutil::waitUntil([&form] { return !form || !form->isVisible(); }, 3000));
+        EXPECT_TRUE(testutil::waitUntil([&form] { return !form || !form->isVisible(); }));
         EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(backend.count("addDailyActivity"), sent + (c.whileOut ? 1 : 0));
         EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
@@ -3033,7 +3032,7 @@ TEST_F(HomePanelsScreensTest, AnUnlinkKeptOfflineIsNotCalledRemoved) {
     ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
                                                Navigator::instance().topWidget()->accessibleName() == "Remove Learner"; }));
     home_panels_screens_test_detail::button(Navigator::instance().topWidget(), "parentsTextDialogAction1")->click();
-    ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); }, 3000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); }));
     EXPECT_EQ(toastTexts().last(), "Saved offline: Ben Botha will be removed from your account once you are back online.")
         << toastTexts().join("|").toStdString();
     for (const QString &t : toastTexts())

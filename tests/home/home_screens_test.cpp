@@ -128,8 +128,7 @@ protected:
     template <class T>
     T *open(const QString &route) {
         fireAndForget(Navigator::instance().offAllNamed(route), "open");
-        EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<T *>(Navigator::instance().currentPage()) != nullptr; }))
-            << Navigator::instance().currentRoute().toStdString();
+        testutil::waitOrEnd([] { return qobject_cast<T *>(Navigator::instance().currentPage()) != nullptr; }, "the page of " + route.toStdString());
         return qobject_cast<T *>(Navigator::instance().currentPage());
     }
     // The home page shown in a window of `size`, its drawer open and shown: the page's bar, null
@@ -175,7 +174,7 @@ TEST_F(HomeScreensTest, AdministratorHomeShowsPanelPollsAndMenuTilesAndSettlesOn
 TEST_F(HomeScreensTest, TabNamesFollowALanguageSwitchWhileTheHomeIsOpen) {
     enter("1");
     auto &loc = Di::putPermanent<LocalizationController>();
-    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, testutil::scaledWaitMs(8000)));
     KitEnv::setLanguageProvider([&loc] {
         switch (loc.appliedLocale.get().language()) {
         case QLocale::Afrikaans: return KitEnv::Language::Afrikaans;
@@ -267,7 +266,7 @@ TEST_F(HomeScreensTest, ATabPickedWhileTheNewsLoadsIsNotLeftForTheRolePanel) {
     ASSERT_TRUE(home);
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getNewsCategory") == 1; }));
     home->tabController()->setIndex(3); // Menu
-    ASSERT_TRUE(testutil::waitUntil([this] { return consoleHas("another tab was chosen meanwhile"); }, 3000));
+    ASSERT_TRUE(testutil::waitUntil([this] { return consoleHas("another tab was chosen meanwhile"); }));
     EXPECT_EQ(home->tabController()->index(), 3);
     EXPECT_FALSE(consoleHas("No news found, switching to role-specific panel/menu"));
 }
@@ -302,7 +301,7 @@ TEST_F(HomeScreensTest, NewsThatComesAfterTheFeedsFirstFrameKeepsTheNewsTab) {
         ASSERT_TRUE(home);
         EXPECT_EQ(Home::lastSelectedTabIndex, 0);
         QSignalSpy moves(home->tabController(), &KTabController::indexChanged);
-        ASSERT_TRUE(testutil::waitUntil([this] { return consoleHas("News found, staying on the news tab"); }, 5000));
+        ASSERT_TRUE(testutil::waitUntil([this] { return consoleHas("News found, staying on the news tab"); }, testutil::scaledWaitMs(5000)));
         EXPECT_EQ(home->tabController()->index(), 0);
         EXPECT_EQ(moves.count(), 0); // not to the role panel and back
     }
@@ -635,7 +634,7 @@ TEST_F(HomeScreensTest, MenuSearchFindsSectionsByTheirShownName) {
                                                     home_screens_test_detail::menuEntry("70", "Help", "/help", "")}),
                                        "menu", OnBadItem::Fail));
     auto &loc = Di::putPermanent<LocalizationController>();
-    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, testutil::scaledWaitMs(8000)));
     loc.appliedLocale.set(QLocale(QLocale::Afrikaans));
     MenuOptions page(true, false);
     auto *search = page.findChild<CustomInputBar *>("menuSearch");
@@ -707,7 +706,7 @@ TEST_F(HomeScreensTest, MenuNamesFollowALanguageSwitch) {
                                                          Json::array({home_screens_test_detail::menuEntry("31", "Yard Duty", "/yardDuty", "")}))}),
         "menu", OnBadItem::Fail));
     auto &loc = Di::putPermanent<LocalizationController>();
-    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, testutil::scaledWaitMs(8000)));
     MenuOptions page(true, true);
     auto headers = [&] {
         QStringList out;
@@ -1762,7 +1761,7 @@ TEST_F(HomeScreensTest, ChooseUserRoleSaysWhenTheRolesCouldNotBeLoaded) {
         backend.replySequence("getPermCategories", {c.reply});
         auto *page = open<ChooseAssignGroup>("/chooseAssignGroup");
         ASSERT_TRUE(page);
-        ASSERT_TRUE(testutil::waitUntil([page] { return page->rolesError()->isVisibleTo(page); }, 3000));
+        ASSERT_TRUE(testutil::waitUntil([page] { return page->rolesError()->isVisibleTo(page); }));
         EXPECT_EQ(page->rolesError()->text(), QStringLiteral("The roles could not be loaded."));
         EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_FALSE(testutil::faintTexts(page->window()).join("\n").contains("The roles could not be loaded"))
@@ -1774,7 +1773,7 @@ TEST_F(HomeScreensTest, ChooseUserRoleSaysWhenTheRolesCouldNotBeLoaded) {
         const int asked = backend.count("getPermCategories");
         backend.reply("getPermCategories", roles);
         page->rolesRetry()->handleTap();
-        ASSERT_TRUE(testutil::waitUntil([page] { return page->roleDropDown()->items().contains("Teacher"); }, 3000));
+        ASSERT_TRUE(testutil::waitUntil([page] { return page->roleDropDown()->items().contains("Teacher"); }));
         EXPECT_EQ(backend.count("getPermCategories"), asked + 1);
         EXPECT_FALSE(page->rolesError()->isVisibleTo(page));
         EXPECT_FALSE(page->rolesRetry()->isVisibleTo(page));
@@ -1795,15 +1794,15 @@ TEST_F(HomeScreensTest, RetryOnTheRolesHandsTheKeyboardToTheRoleList) {
     ASSERT_TRUE(page);
     QApplication::setActiveWindow(page->window());
     ASSERT_TRUE(QTest::qWaitForWindowActive(page->window()));
-    ASSERT_TRUE(testutil::waitUntil([page] { return page->rolesRetry()->isVisibleTo(page); }, 3000));
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->rolesRetry()->isVisibleTo(page); }));
     page->rolesRetry()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(page->rolesRetry(), Qt::Key_Space);
-    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getPermCategories") == 2; }, 3000));
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getPermCategories") == 2; }));
     EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_TRUE(page->rolesRetry()->isVisibleTo(page));
     EXPECT_EQ(QApplication::focusWidget(), page->rolesRetry());
     QTest::keyClick(page->rolesRetry(), Qt::Key_Space);
-    ASSERT_TRUE(testutil::waitUntil([page] { return page->roleDropDown()->items().contains("Teacher"); }, 3000));
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->roleDropDown()->items().contains("Teacher"); }));
     EXPECT_FALSE(page->rolesRetry()->isVisibleTo(page));
     QWidget *focus = QApplication::focusWidget();
     ASSERT_TRUE(focus);
@@ -1864,7 +1863,7 @@ TEST_F(HomeScreensTest, ALateRefusalOfAnOlderSaveDoesNotTurnBackANewerChange) {
         page->setItemVisible(4, "Marks", visible);
         testutil::waitUntil([] { return false; }, 20); // presses a moment apart, the saves still out
     }
-    ASSERT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Error: Locked"); }, 3000));
+    ASSERT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Error: Locked"); }));
     EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(backend.count("savePanelConfig"), 3);
     EXPECT_EQ(backend.requests("savePanelConfig").last().field("is_visible"), QStringLiteral("0"));
