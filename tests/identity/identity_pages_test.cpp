@@ -140,8 +140,7 @@ protected:
     template <class P>
     P *open(const QString &route) {
         fireAndForget(Navigator::instance().offAllNamed(route), "open");
-        EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<P *>(Navigator::instance().currentPage()); }))
-            << Navigator::instance().currentRoute().toStdString();
+        testutil::waitOrEnd([] { return qobject_cast<P *>(Navigator::instance().currentPage()); }, "the page of " + route.toStdString());
         return qobject_cast<P *>(Navigator::instance().currentPage());
     }
     // Edit Learner for learner 77 (Lebo Khumalo), pushed over a base page so it can close back to it.
@@ -151,7 +150,7 @@ protected:
         fireAndForget(Navigator::instance().offAllNamed("/QRCodeGene"), "base");
         EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/QRCodeGene"; }));
         fireAndForget(Navigator::instance().toNamed("/EditLearner"), "open");
-        EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<EditLearner *>(Navigator::instance().currentPage()); }));
+        testutil::waitOrEnd([] { return qobject_cast<EditLearner *>(Navigator::instance().currentPage()); }, "the Edit Learner page");
         return qobject_cast<EditLearner *>(Navigator::instance().currentPage());
     }
     QWidget *overlay() {
@@ -641,7 +640,7 @@ TEST_F(IdentityPagesTest, ReviewPageListsTheRoleItShowsOnceTheCatalogueArrives) 
     ASSERT_TRUE(page);
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("requestRoleExisting") == 1; }));
     EXPECT_EQ(backend.last("requestRoleExisting")->field("Role"), "0");
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("requestRoleExisting") == 2; }, 3000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("requestRoleExisting") == 2; }));
     EXPECT_EQ(backend.last("requestRoleExisting")->field("Role"), "2");
     EXPECT_EQ(page->roleSelect()->dropDown()->shownValue(), "Teacher");
     EXPECT_TRUE(testutil::waitUntil([&] { return page->pendingList()->cardCount() == 1; }));
@@ -1162,7 +1161,7 @@ TEST_F(IdentityPagesTest, TeacherEmailStepsThatDidNotGoThroughSaySoOnce) {
         EXPECT_TRUE(testutil::waitUntil([&] {
             QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
             return top && top->findChild<KButton *>(r.next) && !top->findChild<KButton *>(r.next)->isBusy();
-        }, 5000));
+        }, testutil::scaledWaitMs(5000)));
         EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(toastTexts().join(" | ").toStdString(), r.told);
         while (Navigator::instance().isOverlayOpen())
@@ -2693,7 +2692,7 @@ TEST_F(IdentityPagesTest, PagedListsTellAFailedPageFromAnEmptyOne) {
             auto *page = open<AllVerifiedUsers>("/allVerifiedUsers");
             ASSERT_TRUE(page);
             KPagiantionWithCustomAppBar *list = page->list();
-            ASSERT_TRUE(testutil::waitUntil([&] { return !list->isFirstLoadRunning(); }, 5000));
+            ASSERT_TRUE(testutil::waitUntil([&] { return !list->isFirstLoadRunning(); }, testutil::scaledWaitMs(5000)));
             EXPECT_TRUE(list->records().isEmpty());
             EXPECT_EQ(list->endNotice(), k.failed ? QString() : QStringLiteral("No content found"));
             EXPECT_EQ(list->failedPage(), k.failed ? 0 : -1);
@@ -2701,7 +2700,7 @@ TEST_F(IdentityPagesTest, PagedListsTellAFailedPageFromAnEmptyOne) {
             if (k.failed) {
                 EXPECT_EQ(list->loadFailedView()->message(), "The list could not be loaded.");
                 list->loadFailedView()->retryButton()->click();
-                ASSERT_TRUE(testutil::waitUntil([&] { return !list->isFirstLoadRunning(); }, 5000));
+                ASSERT_TRUE(testutil::waitUntil([&] { return !list->isFirstLoadRunning(); }, testutil::scaledWaitMs(5000)));
                 EXPECT_EQ(list->records().size(), 1);
                 EXPECT_EQ(list->failedPage(), -1);
             }
@@ -2718,7 +2717,7 @@ TEST_F(IdentityPagesTest, PagedListsTellAFailedPageFromAnEmptyOne) {
             auto *page = open<RoleManagement>("/roleManagement");
             ASSERT_TRUE(page);
             KPagiantionWithCustomAppBar *list = page->list();
-            ASSERT_TRUE(testutil::waitUntil([&] { return !list->isFirstLoadRunning(); }, 5000));
+            ASSERT_TRUE(testutil::waitUntil([&] { return !list->isFirstLoadRunning(); }, testutil::scaledWaitMs(5000)));
             ASSERT_EQ(list->records().size(), 10);
             QScrollBar *bar = list->recordsScrollArea()->verticalScrollBar();
             for (int i = 0; i < 3; ++i) {
@@ -2737,7 +2736,7 @@ TEST_F(IdentityPagesTest, PagedListsTellAFailedPageFromAnEmptyOne) {
             if (k.failed) {
                 EXPECT_EQ(list->loadFailedView()->message(), "The next page could not be loaded.");
                 list->loadFailedView()->retryButton()->click();
-                ASSERT_TRUE(testutil::waitUntil([&] { return !list->isNextPageLoading() && list->records().size() == 12; }, 5000));
+                ASSERT_TRUE(testutil::waitUntil([&] { return !list->isNextPageLoading() && list->records().size() == 12; }, testutil::scaledWaitMs(5000)));
                 EXPECT_EQ(backend.last("getTeachersChannel")->field("pageIndex"), "1");
                 EXPECT_EQ(list->failedPage(), -1);
             }
@@ -2787,7 +2786,7 @@ TEST_F(IdentityPagesTest, PeopleListsOpenOverASchoolSwitchShowTheNextSchools) {
         }
         page->resize(800, 600);
         page->show();
-        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(QString::fromLatin1(action)) == 1; }, 5000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(QString::fromLatin1(action)) == 1; }, testutil::scaledWaitMs(5000)));
         if (!c.heldOverTheSwitch) {
             ASSERT_TRUE(testutil::waitUntil([&] { return list->records().size() == 1 && !list->isFirstLoadRunning(); }));
         }
@@ -2796,7 +2795,7 @@ TEST_F(IdentityPagesTest, PeopleListsOpenOverASchoolSwitchShowTheNextSchools) {
         await(channels->addSelectedChannel(ChannelsModel::fromJson(next)));
         EXPECT_TRUE(testutil::waitUntil([&] {
             return !list->isFirstLoadRunning() && list->records().size() == 1 && list->records()[0].toString().contains("Sipho");
-        }, 3000)) << list->records().size() << " " << list->endNotice().toStdString();
+        })) << list->records().size() << " " << list->endNotice().toStdString();
         // The last school's page, answered after all this, is not listed either.
         if (c.heldOverTheSwitch) {
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(QString::fromLatin1(action)) >= 2; }));

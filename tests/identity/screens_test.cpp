@@ -92,7 +92,7 @@ TEST_F(ScreensTest, SplashSignInTermsAndHome) {
     backend.reply("recordConsent", Json{{"success", true}});
     startControllers();
     fireAndForget(Navigator::instance().offAllNamed("/"), "open");
-    ASSERT_TRUE(testutil::waitUntil([&] { return route() == "/loginScreen"; }, 8000)) << route().toStdString();
+    ASSERT_TRUE(testutil::waitUntil([&] { return route() == "/loginScreen"; }, testutil::scaledWaitMs(8000))) << route().toStdString();
 
     auto *login = page<LoginScreen>();
     ASSERT_TRUE(login);
@@ -103,7 +103,7 @@ TEST_F(ScreensTest, SplashSignInTermsAndHome) {
     login->emailController()->setText("  principal@sample.school ");
     login->passwordController()->setText("sample");
     find<KButton>("loginSignIn")->handleTap();
-    ASSERT_TRUE(testutil::waitUntil([&] { return route() == "/termsAcceptance"; }, 8000)) << route().toStdString();
+    ASSERT_TRUE(testutil::waitUntil([&] { return route() == "/termsAcceptance"; }, testutil::scaledWaitMs(8000))) << route().toStdString();
     EXPECT_EQ(backend.last("loginUserV2")->field("GoogleEmail"), "principal@sample.school");
 
     auto *terms = page<TermsAcceptancePage>();
@@ -111,8 +111,8 @@ TEST_F(ScreensTest, SplashSignInTermsAndHome) {
     auto *cont = find<KButton>("termsContinue");
     EXPECT_FALSE(cont->isEnabled() && !cont->options().disabled && cont->fillColor() == cont->options().color);
     terms->accepted.set(true);
-    await(terms->handleContinue(), 15000);
-    ASSERT_TRUE(testutil::waitUntil([&] { return route() == "/home"; }, 8000)) << route().toStdString();
+    await(terms->handleContinue(), testutil::scaledWaitMs(15000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return route() == "/home"; }, testutil::scaledWaitMs(8000))) << route().toStdString();
     EXPECT_EQ(backend.count("recordConsent"), 2);
     EXPECT_TRUE(Di::find<UserController>().sessionUser.get().hasAcceptedTerms);
     EXPECT_TRUE(UserModel::fromJson(KvStore::instance().value("USER_MODEL")).hasAcceptedTerms);
@@ -123,14 +123,14 @@ TEST_F(ScreensTest, StoredSessionOpensHomeWithoutSigningIn) {
     storeSession(Clock::now().addDays(3), Clock::now());
     startControllers();
     fireAndForget(Navigator::instance().offAllNamed("/"), "open");
-    ASSERT_TRUE(testutil::waitUntil([&] { return route() == "/home"; }, 8000)) << route().toStdString();
+    ASSERT_TRUE(testutil::waitUntil([&] { return route() == "/home"; }, testutil::scaledWaitMs(8000))) << route().toStdString();
     EXPECT_EQ(backend.count("loginUserV2"), 0);
 }
 
 TEST_F(ScreensTest, SocialButtonsSignInOrReportTheFailure) {
     startControllers();
     fireAndForget(Navigator::instance().offAllNamed("/loginScreen"), "open");
-    ASSERT_TRUE(testutil::waitUntil([&] { return page<LoginScreen>() != nullptr; }, 8000))
+    ASSERT_TRUE(testutil::waitUntil([&] { return page<LoginScreen>() != nullptr; }, testutil::scaledWaitMs(8000)))
         << route().toStdString() << " " << capture->lines().join("\n").toStdString();
     auto *microsoft = find<SocialSignInButton>("microsoftSignInButton");
     microsoft->handleTap();
@@ -142,7 +142,7 @@ TEST_F(ScreensTest, SocialButtonsSignInOrReportTheFailure) {
     auto *google = find<SocialSignInButton>("googleSignInButton");
     google->handleTap();
     google->handleTap(); // a second tap while signing in is ignored
-    ASSERT_TRUE(testutil::waitUntil([&] { return route() == "/SwitchChannels" || route() == "/home"; }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return route() == "/SwitchChannels" || route() == "/home"; }, testutil::scaledWaitMs(8000)));
     EXPECT_EQ(provider->calls, 2);
     const auto req = backend.last("loginUserV2");
     ASSERT_TRUE(req);
@@ -154,7 +154,7 @@ TEST_F(ScreensTest, SocialButtonsSignInOrReportTheFailure) {
     // The backend refuses the account: its "Login Failed" bar is the one message, not followed by
     // "Failed to sign in with Google".
     fireAndForget(Navigator::instance().offAllNamed("/loginScreen"), "back to sign-in");
-    ASSERT_TRUE(testutil::waitUntil([&] { return page<LoginScreen>() != nullptr; }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page<LoginScreen>() != nullptr; }, testutil::scaledWaitMs(8000)));
     google = find<SocialSignInButton>("googleSignInButton");
     backend.reply("loginUserV2", Json{{"success", false}, {"desc", "This account is not linked to a school"}});
     toaster.shown.clear();
@@ -170,9 +170,9 @@ TEST_F(ScreensTest, SplashFallbackAndLateRestoreNeverBothNavigate) {
     backend.hold("loginUserV2"); // answered only once the restore has been given up
     startControllers();
     fireAndForget(Navigator::instance().offAllNamed("/"), "open");
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("loginUserV2") == 1; }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("loginUserV2") == 1; }, testutil::scaledWaitMs(8000)));
     Clock::advance(SplashScreen::kRestoreLimitMs); // the first restore hangs: stale keys cleared, retry
-    ASSERT_TRUE(testutil::waitUntil([&] { return route() == "/loginScreen"; }, 8000)) << route().toStdString();
+    ASSERT_TRUE(testutil::waitUntil([&] { return route() == "/loginScreen"; }, testutil::scaledWaitMs(8000))) << route().toStdString();
     // The late reply of the abandoned restore arrives: it neither stores nor navigates.
     backend.release("loginUserV2");
     EXPECT_TRUE(testutil::waitForAnswers());
@@ -191,7 +191,7 @@ TEST_F(ScreensTest, AReplacedSplashScreenLeavesTheRestoreToItsSuccessor) {
     QObject::connect(&Navigator::instance(), &Navigator::routeChanged, &listening, [&](const QString &r) { opened << r; });
     fireAndForget(Navigator::instance().offAllNamed("/"), "open");
     fireAndForget(Navigator::instance().offAllNamed("/SplashScreen"), "forced");
-    ASSERT_TRUE(testutil::waitUntil([&] { return route() == "/home"; }, 8000)) << route().toStdString();
+    ASSERT_TRUE(testutil::waitUntil([&] { return route() == "/home"; }, testutil::scaledWaitMs(8000))) << route().toStdString();
     EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(route(), "/home");
     EXPECT_EQ(backend.count("loginUserV2"), 1);
@@ -207,9 +207,9 @@ TEST_F(ScreensTest, ARenewedSessionWhoseSchoolSetUpIsSlowIsKept) {
     backend.delay("getUserChannelV2", 600);
     startControllers();
     fireAndForget(Navigator::instance().offAllNamed("/"), "open");
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getUserChannelV2") == 1; }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getUserChannelV2") == 1; }, testutil::scaledWaitMs(8000)));
     Clock::advance(SplashScreen::kRestoreLimitMs); // the restore runs past the splash's limit
-    ASSERT_TRUE(testutil::waitUntil([&] { return route() != "/" && !route().isEmpty(); }, 8000)) << route().toStdString();
+    ASSERT_TRUE(testutil::waitUntil([&] { return route() != "/" && !route().isEmpty(); }, testutil::scaledWaitMs(8000))) << route().toStdString();
     EXPECT_NE(route(), "/loginScreen");
     EXPECT_TRUE(KvStore::instance().contains("TOKEN"));
     // The waits the test clock holds (the splash's and home's) run out and end.
@@ -236,11 +236,11 @@ TEST_F(ScreensTest, SplashTimeLimitsKeepASignInLockedForTheRun) {
                                                        [](const QString &l) { return l.startsWith("checkLocal: user"); })); };
     startControllers();
     fireAndForget(Navigator::instance().offAllNamed("/"), "open");
-    ASSERT_TRUE(testutil::waitUntil([&] { return restores() == 1; }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return restores() == 1; }, testutil::scaledWaitMs(8000)));
     Clock::advance(SplashScreen::kRestoreLimitMs);
-    ASSERT_TRUE(testutil::waitUntil([&] { return restores() == 2; }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return restores() == 2; }, testutil::scaledWaitMs(8000)));
     Clock::advance(SplashScreen::kRetryLimitMs);
-    ASSERT_TRUE(testutil::waitUntil([&] { return route() == "/loginScreen"; }, 8000)) << route().toStdString();
+    ASSERT_TRUE(testutil::waitUntil([&] { return route() == "/loginScreen"; }, testutil::scaledWaitMs(8000))) << route().toStdString();
     // The abandoned restores end late and give up without navigating or clearing.
     Clock::advance(60000);
     EXPECT_TRUE(testutil::waitForAnswers());
@@ -305,7 +305,7 @@ protected:
         QApplication::setActiveWindow(&host);
         EXPECT_TRUE(QTest::qWaitForWindowActive(&host));
         fireAndForget(Navigator::instance().offAllNamed("/loginScreen"), "open");
-        EXPECT_TRUE(testutil::waitUntil([&] { return page<LoginScreen>() != nullptr; }, 8000));
+        testutil::waitOrEnd([&] { return page<LoginScreen>() != nullptr; }, "the sign-in screen", testutil::scaledWaitMs(8000));
         return page<LoginScreen>();
     }
     QLineEdit *editor(const char *field) const { return qobject_cast<QLineEdit *>(find<KTextField>(field)->editor()); }
@@ -407,7 +407,7 @@ TEST_F(SignInKeyboardTest, TabFollowsTheScreenAndEnterSignsIn) {
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("loginUserV2") == 1; }));
     EXPECT_EQ(backend.last("loginUserV2")->field("GooglePassword"), "sample");
     // The sign-in runs to its end (the hand-off navigates) before the next test.
-    EXPECT_TRUE(testutil::waitUntil([&] { return !button || !button->isBusy(); }, 8000));
+    EXPECT_TRUE(testutil::waitUntil([&] { return !button || !button->isBusy(); }, testutil::scaledWaitMs(8000)));
 }
 
 TEST_F(SignInKeyboardTest, EmptyFieldsAreCalmUntilTheCheckWhichOpensTheKitDialog) {
@@ -481,7 +481,7 @@ TEST_F(SignInKeyboardTest, EmailRequestsAreOneAtATimeAndSayWhatWasAskedFor) {
     EXPECT_TRUE(send->isBusy());
     QTest::mouseClick(send, Qt::LeftButton);
     QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_TRUE(testutil::waitUntil([&] { return !Navigator::instance().isOverlayOpen(); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !Navigator::instance().isOverlayOpen(); }, testutil::scaledWaitMs(8000)));
     EXPECT_EQ(backend.count("userPasswordRecoveryV2"), 1);
     EXPECT_EQ(backend.last("userPasswordRecoveryV2")->field("createAccount"), "");
     EXPECT_TRUE(toastTexts().contains("Success: Password reset. Please check your email for login details."))
@@ -571,7 +571,7 @@ TEST_F(ScreensTest, NotAvailablePageOffersBackOrSignOutAndSignOutWorks) {
     startControllers();
     PageRegistry::remove("/home"); // the home page is built now: stand in for a page that is not
     fireAndForget(Navigator::instance().offAllNamed("/"), "open");
-    ASSERT_TRUE(testutil::waitUntil([&] { return route() == "/home"; }, 8000)) << route().toStdString();
+    ASSERT_TRUE(testutil::waitUntil([&] { return route() == "/home"; }, testutil::scaledWaitMs(8000))) << route().toStdString();
     auto *root = page<NotAvailablePage>();
     ASSERT_TRUE(root) << "the home page is built now: pick another page not built yet";
     host.show();
@@ -588,6 +588,6 @@ TEST_F(ScreensTest, NotAvailablePageOffersBackOrSignOutAndSignOutWorks) {
     ASSERT_TRUE(testutil::waitUntil([&] { return page<NotAvailablePage>() == root; }));
 
     QTest::mouseClick(root->logOutButton(), Qt::LeftButton);
-    ASSERT_TRUE(testutil::waitUntil([&] { return route() == "/loginScreen"; }, 8000)) << route().toStdString();
+    ASSERT_TRUE(testutil::waitUntil([&] { return route() == "/loginScreen"; }, testutil::scaledWaitMs(8000))) << route().toStdString();
     EXPECT_FALSE(KvStore::instance().contains("TOKEN"));
 }

@@ -207,7 +207,7 @@ TEST_F(SessionTest, RestoreWithValidExpiredAndInactiveSessions) {
         // The start refreshes the last activity only when an expiry is stored: inactive sessions
         // are tested on a controller that is already running.
         KvStore::instance().setString("LAST_ACTIVITY", UserController::formatStamp(c.last));
-        EXPECT_TRUE(await(users.checkLocal(true), 20000));
+        EXPECT_TRUE(await(users.checkLocal(true), testutil::scaledWaitMs(20000)));
         EXPECT_EQ(routes, QStringList{c.route}) << "the first screen opens once";
         EXPECT_EQ(backend.count("loginUserV2"), c.resignIns);
         EXPECT_EQ(users.isOfflineSession.get(), !c.online);
