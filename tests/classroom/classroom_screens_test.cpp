@@ -86,7 +86,7 @@ protected:
     template <class P>
     P *openRoute(const QString &route, Json args = {}) {
         fireAndForget(Navigator::instance().offAllNamed(route, RouteArgs(std::move(args))), "open");
-        EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<P *>(Navigator::instance().currentPage()); }));
+        testutil::waitOrEnd([] { return qobject_cast<P *>(Navigator::instance().currentPage()); }, "the page of " + route.toStdString());
         return qobject_cast<P *>(Navigator::instance().currentPage());
     }
     QWidget *overlay() {
@@ -955,7 +955,7 @@ TEST_F(ClassroomScreensTest, ActivitiesAnsweredAfterLeavingTheSchoolAreNotShown)
         DailyActivitiesView view(31);
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getDailyActivitiesRange") == asked + 1; }));
         leave.go();
-        ASSERT_TRUE(testutil::waitUntil([&] { return !view.isLoading(); }, 2000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return !view.isLoading(); }));
         EXPECT_TRUE(view.findChildren<QFrame *>("activityEntry").isEmpty());
         auto *none = view.findChild<QLabel *>("noActivities");
         ASSERT_TRUE(none);
@@ -2957,7 +2957,7 @@ TEST_F(ClassroomScreensTest, AddRemoveAndCreateRequests) {
 
 TEST_F(ClassroomScreensTest, ClassCreationErrorsAreInTheUsersLanguage) {
     auto &loc = Di::putPermanent<LocalizationController>();
-    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, testutil::scaledWaitMs(8000)));
     loc.appliedLocale.set(QLocale(QLocale::Afrikaans));
     LearnerManagement work;
     TeachersModel none;
@@ -3294,12 +3294,12 @@ TEST_F(ClassroomScreensTest, LearnerManagementPagingWorksAgainAfterALateListPage
         fireAndForget(next ? page->nextPage() : page->firstPage(), "list");
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAllLearners") > before; }));
         signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
-        ASSERT_TRUE(testutil::waitUntil([&] { return page->loadFailed()->isVisible(); }, 2000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->loadFailed()->isVisible(); }));
         EXPECT_EQ(page->grid()->gridModel()->rowCount(), 3);
         ASSERT_TRUE(page->loadFailed()->retryButton());
         backend.replySequence("getAllLearners", {StandInReply::json(ok(learnersJson(900, 1)))});
         page->loadFailed()->retryButton()->click();
-        ASSERT_TRUE(testutil::waitUntil([&] { return !page->loadFailed()->isVisible() && page->grid()->gridModel()->rowCount() == 1; }, 2000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->loadFailed()->isVisible() && page->grid()->gridModel()->rowCount() == 1; }));
         EXPECT_EQ(backend.last("getAllLearners")->field("SID"), "78");
     }
 }

@@ -302,7 +302,7 @@ TEST_F(LearnerSheetActionsTest, SignOutAtTheOfficeSendsTheWhereOfEachLanguage) {
     }
     // The language in force decides once a language controller runs.
     auto &loc = Di::putPermanent<LocalizationController>();
-    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, testutil::scaledWaitMs(8000)));
     loc.appliedLocale.set(QLocale(QLocale::Afrikaans));
     EXPECT_EQ(Sheet::SignOutTexts::current().where, "Teken uit by Kantoor");
 

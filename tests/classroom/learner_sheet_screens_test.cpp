@@ -173,7 +173,7 @@ TEST_F(LearnerSheetScreensTest, AWeekAnsweredAfterLeavingTheSchoolIsNotListed) {
         ASSERT_TRUE(sheet);
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getDailyActivitiesRange") == asked + 1; }));
         leave.go();
-        ASSERT_TRUE(testutil::waitUntil([&] { return !sheet || sheet->historyLoaded(); }, 2000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return !sheet || sheet->historyLoaded(); }));
         ASSERT_TRUE(sheet);
         EXPECT_TRUE(sheet->findChildren<QLabel *>("historyText").isEmpty());
         EXPECT_EQ(labelText(sheet, "historyEmpty"), "This week's activity could not be loaded");
@@ -207,7 +207,7 @@ TEST_F(LearnerSheetScreensTest, ReasonsThatCouldNotBeLoadedSaySoAndCanBeAskedFor
 
 TEST_F(LearnerSheetScreensTest, SignOutFormChecksItsFieldsThenSendsTheLocalisedWhere) {
     auto &loc = Di::putPermanent<LocalizationController>();
-    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, testutil::scaledWaitMs(8000)));
     loc.appliedLocale.set(QLocale(QLocale::Zulu));
     backend.reply("addDailyActivity", ok());
     auto *sheet = openSheet(inList("12"));

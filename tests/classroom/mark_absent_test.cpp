@@ -52,7 +52,7 @@ protected:
         std::function<QWidget *()> build = [learners, signOut] { return new MarkAbsentPage(learners, signOut); };
         fireAndForget(Navigator::instance().push(build), "open");
         MarkAbsentPage *page = nullptr;
-        EXPECT_TRUE(testutil::waitUntil([&] { return (page = qobject_cast<MarkAbsentPage *>(Navigator::instance().currentPage())); }));
+        testutil::waitOrEnd([&] { return (page = qobject_cast<MarkAbsentPage *>(Navigator::instance().currentPage())); }, "the Mark Absent page");
         return page;
     }
     QWidget host;

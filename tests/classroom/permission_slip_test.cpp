@@ -70,7 +70,7 @@ protected:
         Di::find<ChannelController>().selectedChannel.set(school);
         fireAndForget(Navigator::instance().offAllNamed(QStringLiteral("/permissionSlipPage")), "open");
         PermissionSlipPage *page = nullptr;
-        testutil::waitUntil([&] { return (page = qobject_cast<PermissionSlipPage *>(Navigator::instance().currentPage())); });
+        testutil::waitOrEnd([&] { return (page = qobject_cast<PermissionSlipPage *>(Navigator::instance().currentPage())); }, "the permission slip page");
         return page;
     }
     // The class form for `learners`, once it shows; null when it does not.
@@ -541,7 +541,7 @@ TEST_F(PermissionSlipTest, ClassFormClosedWithoutAddKeepsWhatWasTyped) {
 // follow the switch, and what the teacher typed stays.
 TEST_F(PermissionSlipTest, ClassFormButtonsFollowALanguageSwitchAndTheTypingStays) {
     auto &loc = Di::putPermanent<LocalizationController>();
-    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, testutil::scaledWaitMs(8000)));
     ASSERT_TRUE(ClassPermissionSlipForm::open({inList("11")}));
     ClassPermissionSlipForm *form = nullptr;
     ASSERT_TRUE(testutil::waitUntil([&] {

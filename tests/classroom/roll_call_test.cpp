@@ -74,10 +74,10 @@ protected:
         EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentPage() != nullptr; }));
         fireAndForget(Navigator::instance().toNamed("/rollCallPage"), "open");
         RollCallPage *page = nullptr;
-        EXPECT_TRUE(testutil::waitUntil([&] {
+        testutil::waitOrEnd([&] {
             page = qobject_cast<RollCallPage *>(Navigator::instance().currentPage());
             return page && page->session()->loaded();
-        }));
+        }, "the roll call page to load");
         return page;
     }
     // Whether the class page was asked to reload since the last call (it may already have done so).
@@ -592,7 +592,11 @@ TEST_F(RollCallTest, AllPresentClosesThePageAndSaysSoOnlyWhenTheBackendHasIt) {
         EXPECT_TRUE(testutil::waitUntil([&] { return raised; })) << c.name;
         EXPECT_FALSE(toastTexts().contains("Success: Roll call completed - all present") && c.toast.startsWith("Error")) << c.name;
         EXPECT_FALSE(qobject_cast<RollCallPage *>(Navigator::instance().currentPage())) << c.name;
-        testutil::waitUntil([&] { return backend.count("addClassActivities") >= c.rollCallDone; }, 1000);
+        if (c.rollCallDone) {
+            EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("addClassActivities") >= c.rollCallDone; })) << c.name;
+        } else {
+            testutil::waitUntil([&] { return backend.count("addClassActivities") > 0; }, 1000); // none may come
+        }
         EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(backend.count("addClassActivities"), c.rollCallDone) << c.name;
         backend.clearRequests();

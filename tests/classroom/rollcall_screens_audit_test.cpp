@@ -120,7 +120,7 @@ TEST_F(RollCallScreensAudit, EveryScreenReadsAndNamesItsControls) {
     problems << audit("scan");
 
     LearnerSheet::showLearnerManagementDialog(inList("11"));
-    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }, 15000));
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }, testutil::scaledWaitMs(15000)));
     problems << audit("sheet");
     EXPECT_EQ(problems.join("\n").toStdString(), "");
 }

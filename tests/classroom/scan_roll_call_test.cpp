@@ -84,10 +84,10 @@ protected:
     UniversalLearnerScanner *scanner(RollcallScanPage *page) {
         page->startButton()->click();
         UniversalLearnerScanner *s = nullptr;
-        testutil::waitUntil([&] {
+        testutil::waitOrEnd([&] {
             s = qobject_cast<UniversalLearnerScanner *>(Navigator::instance().currentPage());
             return s != nullptr;
-        });
+        }, "the learner scanner");
         return s;
     }
     // A code typed into the scanner; waits until the page has handled it.
