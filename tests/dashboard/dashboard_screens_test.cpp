@@ -92,7 +92,7 @@ protected:
     template <class T>
     T *waitModal() {
         T *found = nullptr;
-        testutil::waitUntil([&] { return (found = KitModal::top<T>()) != nullptr; });
+        testutil::waitOrEnd([&] { return (found = KitModal::top<T>()) != nullptr; }, "the dialog");
         return found;
     }
 };
@@ -287,7 +287,7 @@ TEST_F(DashboardScreensTest, TheModalsTableSortsFromTheKeyboard) {
         return w ? std::string(w->metaObject()->className()) + " " + w->objectName().toStdString() : std::string("none");
     };
     QTest::keyClick(modal->searchField(), Qt::Key_Tab);
-    ASSERT_TRUE(testutil::waitUntil([&] { return headings->hasFocus(); }, 500)) << focused();
+    ASSERT_TRUE(testutil::waitUntil([&] { return headings->hasFocus(); })) << focused();
     EXPECT_EQ(headings->accessibleName(), QStringLiteral("Sort by Learner Name"));
     EXPECT_FALSE(headings->accessibleDescription().isEmpty());
 
@@ -391,7 +391,7 @@ protected:
         EXPECT_TRUE(PageRegistry::has(QStringLiteral("/principal-dashboard")));
         fireAndForget(Navigator::instance().push([] { return new PrincipalDashboard(); }), QStringLiteral("open"));
         PrincipalDashboard *page = nullptr;
-        testutil::waitUntil([&] { return (page = qobject_cast<PrincipalDashboard *>(Navigator::instance().currentPage())); });
+        testutil::waitOrEnd([&] { return (page = qobject_cast<PrincipalDashboard *>(Navigator::instance().currentPage())); }, "the principal dashboard");
         return page;
     }
 };
@@ -399,7 +399,7 @@ protected:
 TEST_F(DashboardPageTest, OpensWithFiguresAndSectionsInTheirStates) {
     PrincipalDashboard *page = openPage();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, testutil::scaledWaitMs(10000)));
     QCoreApplication::processEvents();
     EXPECT_FALSE(page->spinnerShown());
     EXPECT_EQ(page->metricValue(0)->text(), QStringLiteral("842"));
@@ -447,7 +447,7 @@ TEST_F(DashboardPageTest, TheAttendanceRateOfADayWithoutARegisterIsADash) {
         backend.reply("getAttendanceStats", ok(j((QByteArray(R"({"attendance":)") + c.attendance + "}").constData())));
         PrincipalDashboard *page = openPage();
         ASSERT_TRUE(page);
-        ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, testutil::scaledWaitMs(10000)));
         QCoreApplication::processEvents();
         EXPECT_EQ(page->metricValue(2)->text(), QString::fromUtf8(c.shown)) << c.attendance;
         Navigator::instance().back();
@@ -462,7 +462,7 @@ TEST_F(DashboardPageTest, KeyMetricsThatCouldNotBeLoadedAreNoZeros) {
     backend.reply("getStudentStats", j(R"({"success":false,"desc":"No access"})"));
     PrincipalDashboard *page = openPage();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, testutil::scaledWaitMs(10000)));
     QCoreApplication::processEvents();
     EXPECT_EQ(page->metricValue(0)->text(), QStringLiteral("—"));
     EXPECT_EQ(page->metricValue(1)->text(), QStringLiteral("—"));
@@ -490,7 +490,7 @@ TEST_F(DashboardPageTest, TheKeyMetricsRetryKeepsTheKeyboardOnTheBlock) {
     backend.reply("getStudentStats", j(R"({"success":false,"desc":"No access"})"));
     PrincipalDashboard *page = openPage();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, testutil::scaledWaitMs(10000)));
     QCoreApplication::processEvents();
     window.activateWindow();
     QAbstractButton *retry = page->metricsFailed()->retryButton();
@@ -530,7 +530,7 @@ TEST_F(DashboardPageTest, FiguresOfSectionsThatCouldNotBeLoadedAreNoZeros) {
     backend.reply("getAcademicStats", j(R"({"success":false,"desc":"No access"})"));
     PrincipalDashboard *page = openPage();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, testutil::scaledWaitMs(10000)));
     QCoreApplication::processEvents();
     EXPECT_EQ(page->metricValue(0)->text(), QStringLiteral("842"));
     EXPECT_EQ(page->metricValue(2)->text(), QStringLiteral("—"));
@@ -558,7 +558,7 @@ TEST_F(DashboardPageTest, SubjectBlockWhileItsFiguresAreReadAgain) {
     backend.reply("getAcademicStats", j(R"({"success":false,"desc":"No access"})"));
     PrincipalDashboard *page = openPage();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, testutil::scaledWaitMs(10000)));
     QCoreApplication::processEvents();
     window.activateWindow();
     SubjectPerformanceBlock *block = page->subjectBlock();
@@ -605,7 +605,7 @@ TEST_F(DashboardPageTest, AlertsWithNeitherSourceShowNoDataAndRefreshReadsThemAg
         };
         ASSERT_TRUE(testutil::waitUntil([&] {
             return !page->controller().isLoading() && backend.requests().size() >= 11 + reports && ownReports() == reports;
-        }, 10000));
+        }, testutil::scaledWaitMs(10000)));
         QCoreApplication::processEvents();
         ASSERT_FALSE(page->alerts()->isHidden());
         EXPECT_EQ(page->alerts()->levelText(0), QStringLiteral("NO DATA"));
@@ -629,7 +629,7 @@ TEST_F(DashboardPageTest, DisciplineAlertsThatNothingCountsSayNoData) {
     backend.reply("getDisciplineStats", ok(j(R"({"minor_incidents":4,"active_suspensions":1,"repeat_offenders":6})")));
     PrincipalDashboard *page = openPage();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, testutil::scaledWaitMs(10000)));
     QCoreApplication::processEvents();
     ASSERT_FALSE(page->alerts()->isHidden());
     EXPECT_EQ(page->alerts()->levelText(1), QStringLiteral("NO DATA"));
@@ -676,7 +676,7 @@ TEST_F(DashboardPageTest, SectionsShowTheirRepliesAndHandTapsToTheDrillDowns) {
     backend.reply("getFeeDetails", ok(j(R"({"data":[{"full_name":"Ann Dube","grade":"9","amount_due":"100"}]})")));
     PrincipalDashboard *page = openPage();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, testutil::scaledWaitMs(10000)));
     QCoreApplication::processEvents();
     EXPECT_FALSE(page->section(QStringLiteral("fees"))->isHidden());
     EXPECT_EQ(page->section(QStringLiteral("fees"))->refreshButton()->toolTip(), QStringLiteral("Refresh Fee Data"));
@@ -732,7 +732,7 @@ TEST_F(DashboardPageTest, AListOfAnotherShapeIsNoSectionWithNone) {
     };
     PrincipalDashboard *page = openPage();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, testutil::scaledWaitMs(10000)));
     // Presses the section's button and waits for the read it starts: sent, answered and taken in
     // (the section is no longer loading), and drawn, which the page does by a queued call, so
     // the section shows what its read ended in. The page's first loads may be taken in and not
@@ -790,7 +790,7 @@ TEST_F(DashboardPageTest, FiguresOfAnotherShapeAreNoZeros) {
     backend.reply("getCommunicationStats", wrong[0]);
     PrincipalDashboard *page = openPage();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, testutil::scaledWaitMs(10000)));
     DashboardSection *communication = page->section(QStringLiteral("communication"));
     ASSERT_TRUE(communication);
     for (const Json &reply : wrong) {
@@ -799,7 +799,7 @@ TEST_F(DashboardPageTest, FiguresOfAnotherShapeAreNoZeros) {
         backend.reply("getCommunicationStats", reply);
         if (&reply != &wrong[0])
             page->controller().loadAllStatistics();
-        ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading(); }, 10000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading(); }, testutil::scaledWaitMs(10000)));
         QCoreApplication::processEvents();
         EXPECT_EQ(page->metricValue(0)->text(), QStringLiteral("—"));
         EXPECT_EQ(page->metricValue(1)->text(), QStringLiteral("—"));
@@ -825,7 +825,7 @@ TEST_F(DashboardPageTest, AlertTapOpensItsListAndDisciplineAlertsOpenNothing) {
                   ok(j(R"({"data":[{"full_name":"Ann Dube","grade":"9","status":"late_arrival","time":"08:21"}]})")));
     PrincipalDashboard *page = openPage();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading(); }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading(); }, testutil::scaledWaitMs(10000)));
     await(page->handleAlertTap(QStringLiteral("whereabouts"), QStringLiteral("late_followup")));
     DrillDownModal *modal = waitModal<DrillDownModal>();
     ASSERT_TRUE(modal);
@@ -844,7 +844,7 @@ TEST_F(DashboardPageTest, DrillDownWithoutAnAnswerSaysSoAndRetries) {
     backend.reply("getFeeDetails", ok(j(R"({"data":[]})")), 500);
     PrincipalDashboard *page = openPage();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading(); }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading(); }, testutil::scaledWaitMs(10000)));
     fireAndForget(page->handleFeeTap(QStringLiteral("Tuition")), QStringLiteral("tap"));
     ASSERT_TRUE(testutil::waitUntil([] {
         const QList<QWidget *> open = KitModal::openContents();
@@ -878,11 +878,11 @@ TEST_F(DashboardPageTest, ADrillDownAnsweredAfterAnotherSchoolWasChosenOpensNoth
     backend.delay("getFeeDetails", 300);
     PrincipalDashboard *page = openPage();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading(); }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading(); }, testutil::scaledWaitMs(10000)));
     fireAndForget(page->handleFeeTap(QStringLiteral("Tuition")), QStringLiteral("tap"));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("getFeeDetails").has_value(); }));
     signIn(QString::fromLatin1(kToken), QStringLiteral("88"));
-    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<DrillDownModal>() || KitModal::openContents().isEmpty(); }, 5000));
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<DrillDownModal>() || KitModal::openContents().isEmpty(); }, testutil::scaledWaitMs(5000)));
     EXPECT_FALSE(KitModal::top<DrillDownModal>());
     EXPECT_TRUE(KitModal::openContents().isEmpty());
     if (DrillDownModal *late = KitModal::top<DrillDownModal>())
@@ -897,7 +897,7 @@ TEST_F(DashboardPageTest, EscapeGivesUpADrillDownStillBeingRead) {
     backend.delay("getFeeDetails", 400);
     PrincipalDashboard *page = openPage();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading(); }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading(); }, testutil::scaledWaitMs(10000)));
     fireAndForget(page->handleFeeTap(QStringLiteral("Tuition")), QStringLiteral("tap"));
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().size() == 1; }));
     QWidget *card = KitModal::openContents().first();
@@ -919,7 +919,7 @@ TEST_F(DashboardPageTest, LearnerRowsWithoutAValidIdOpenNoDetailsPage) {
     backend.reply("getDashboardLearnerDetails", fixture("getDashboardLearnerDetails.json"));
     PrincipalDashboard *page = openPage();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, testutil::scaledWaitMs(10000)));
     QCoreApplication::processEvents();
     const QList<QToolButton *> views = page->attendanceView()->findChildren<QToolButton *>(QStringLiteral("viewDetails"));
     ASSERT_EQ(views.size(), 4);
@@ -946,7 +946,7 @@ TEST_F(DashboardPageTest, InputMarksForALearnerWithoutAValidIdAsksForNothing) {
     backend.reply("getMissingAssignments", ok(j(R"({"success":true,"missing_assignments":[]})")));
     PrincipalDashboard *page = openPage();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, testutil::scaledWaitMs(10000)));
     QCoreApplication::processEvents();
     const auto openList = [&] {
         for (QPushButton *card : page->academicView()->findChildren<QPushButton *>(QStringLiteral("categoryCard")))
@@ -974,11 +974,11 @@ TEST_F(DashboardPageTest, ComponentsStayShownWhileTheyLoadAgain) {
     backend.hold("getDisciplineStats");
     PrincipalDashboard *page = openPage();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->controller().sectionState(QStringLiteral("fees")).status == LoadStatus::loaded; }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->controller().sectionState(QStringLiteral("fees")).status == LoadStatus::loaded; }, testutil::scaledWaitMs(10000)));
     QCoreApplication::processEvents();
     EXPECT_TRUE(page->section(QStringLiteral("discipline"))->isHidden()); // its first load still runs
     backend.release("getDisciplineStats");
-    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, testutil::scaledWaitMs(10000)));
     QCoreApplication::processEvents();
     ASSERT_FALSE(page->section(QStringLiteral("discipline"))->isHidden());
 
@@ -997,7 +997,7 @@ TEST_F(DashboardPageTest, ComponentsStayShownWhileTheyLoadAgain) {
     EXPECT_FALSE(page->section(QStringLiteral("fees"))->isHidden());
     backend.release("getAttendanceStats");
     backend.release("fees_getFeeDashboardStats");
-    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading(); }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading(); }, testutil::scaledWaitMs(10000)));
 }
 
 // A section's Refresh or Retry pressed from the keyboard: while the section loads the keyboard
@@ -1007,7 +1007,7 @@ TEST_F(DashboardPageTest, TheKeyboardComesBackToTheSectionsRefreshOnceItHasLoade
     backend.reply("getTeacherStats", j(R"({"success":false,"desc":"No access"})"));
     PrincipalDashboard *page = openPage();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, testutil::scaledWaitMs(10000)));
     QCoreApplication::processEvents();
     window.activateWindow();
     const auto focused = [] {
@@ -1061,7 +1061,7 @@ TEST_F(DashboardPageTest, TheKeyboardComesBackToTheSectionsRefreshOnceItHasLoade
 TEST_F(DashboardPageTest, AnAlertRowKeepsTheKeyboardWhenTheCountsChange) {
     PrincipalDashboard *page = openPage();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, testutil::scaledWaitMs(10000)));
     QCoreApplication::processEvents();
     window.activateWindow();
     QPushButton *row = page->alerts()->row(QStringLiteral("late_arrivals"));
@@ -1089,7 +1089,7 @@ TEST_F(DashboardPageTest, WhereaboutsFiltersChosenFromTheKeyboardKeepIt) {
         "learners":[{"learner_id":"1","name":"Ann","surname":"Dube","status":"absent","grade":"8"}]})")));
     PrincipalDashboard *page = openPage();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, testutil::scaledWaitMs(10000)));
     QCoreApplication::processEvents();
     window.activateWindow();
     WhereaboutsSectionView *view = page->whereaboutsView();
@@ -1147,7 +1147,7 @@ TEST_F(DashboardPageTest, FiguresThatLeadNowhereAreNoDeadButtons) {
     window.resize(800, 600);
     PrincipalDashboard *page = openPage();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, testutil::scaledWaitMs(10000)));
     QCoreApplication::processEvents();
     auto *strip = page->disciplineView()->findChild<QPushButton *>(QStringLiteral("highRiskStrip"));
     ASSERT_TRUE(strip);
@@ -1178,7 +1178,7 @@ TEST_F(DashboardPageTest, FiguresAndCaptionsReadOnTheirCards) {
         backend.clearRequests();
         PrincipalDashboard *page = openPage();
         ASSERT_TRUE(page);
-        ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, testutil::scaledWaitMs(10000)));
         QCoreApplication::processEvents();
         auto *column = page->findChild<QWidget *>(QStringLiteral("dashboardColumn"));
         column->resize(column->width(), column->sizeHint().height()); // the whole page, not the part in view
@@ -1201,7 +1201,7 @@ TEST_F(DashboardPageTest, PageIsACentredColumnOnWideWindows) {
         window.resize(c.window);
         PrincipalDashboard *page = openPage();
         ASSERT_TRUE(page);
-        ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, 10000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, testutil::scaledWaitMs(10000)));
         QCoreApplication::processEvents();
         auto *column = page->findChild<QWidget *>(QStringLiteral("dashboardColumn"));
         ASSERT_TRUE(column);
@@ -1364,7 +1364,7 @@ TEST_F(LearnerDetailsPageTest, DetailsAnsweredAfterASwitchAreNotShown) {
         LearnerDetailsPage page(QStringLiteral("5005"), QStringLiteral("2026"));
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getDashboardLearnerDetails") == asked + 1; }));
         signIn(QString::fromLatin1(c.token), QString::fromLatin1(c.school));
-        ASSERT_TRUE(testutil::waitUntil([&] { return page.viewShown() != QLatin1String("loading"); }, 2000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.viewShown() != QLatin1String("loading"); }));
         EXPECT_EQ(page.viewShown(), QLatin1String("error"));
         EXPECT_NE(page.titleLabel()->text(), QStringLiteral("Sipho Dlamini"));
         EXPECT_TRUE(page.findChild<QAbstractButton *>(QStringLiteral("learnerDetailsRetry")));

@@ -114,7 +114,7 @@ protected:
     template <class T>
     T *waitModal() {
         T *found = nullptr;
-        testutil::waitUntil([&] { return (found = KitModal::top<T>()) != nullptr; });
+        testutil::waitOrEnd([&] { return (found = KitModal::top<T>()) != nullptr; }, "the dialog");
         return found;
     }
     void closeModals() {
@@ -1276,7 +1276,7 @@ TEST_F(SectionsTest, WhereaboutsPhotoIsDecodedAfterThePaintAtTheCardSize) {
     WhereaboutsListModel model({WhereaboutsStatus::fromJson(j(R"({"name":"Pat","surname":"Lee","photo":"big.jpg"})"))});
     QSignalSpy arrived(&model, &WhereaboutsListModel::dataChanged);
     EXPECT_TRUE(model.photo(0).isNull()); // asked from a paint: nothing read or decoded there
-    ASSERT_TRUE(arrived.wait(5000));
+    ASSERT_TRUE(arrived.wait(testutil::scaledWaitMs(5000)));
     EXPECT_EQ(model.photo(0).size(), QSize(106, 80)); // covering the 80 x 80 card photo, not 4000 x 3000
     EXPECT_EQ(model.photoRequests(), 1);
     Settings::setOverride(QStringLiteral("dashboard_uploads_base"), QString());
@@ -1305,7 +1305,7 @@ TEST_F(SectionsTest, WhereaboutsPhotoKeepsItsColoursInDarkMode) {
         const QImage shot = dark.grab().toImage();
         return shot.pixelColor(card->mapTo(&dark, QPoint(2 + 10 + 20, card->height() / 2)) * shot.devicePixelRatio());
     };
-    ASSERT_TRUE(testutil::waitUntil([&] { return avatar() == photoColour; }, 5000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return avatar() == photoColour; }, testutil::scaledWaitMs(5000)));
     theme.themeMode.set(ThemeController::Mode::Dark);
     ASSERT_TRUE(overlay->inverting());
     EXPECT_EQ(avatar().name().toStdString(), photoColour.name().toStdString());
@@ -1448,7 +1448,7 @@ TEST_F(MissingMarksTest, MarksReadAtOneSchoolAreNotSavedAtAnother) {
     signIn(QString::fromLatin1(kToken), QStringLiteral("88"));
     backend.release("getMissingAssignments"); // the reply comes after the switch
     ASSERT_TRUE(testutil::waitForAnswers());
-    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<MissingAssignmentsDialog>() || KitModal::openContents().isEmpty(); }, 5000));
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<MissingAssignmentsDialog>() || KitModal::openContents().isEmpty(); }, testutil::scaledWaitMs(5000)));
     EXPECT_FALSE(KitModal::top<MissingAssignmentsDialog>());
     EXPECT_TRUE(KitModal::openContents().isEmpty()); // the spinner has gone too
 
