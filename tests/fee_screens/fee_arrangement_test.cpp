@@ -43,7 +43,7 @@ protected:
         FeesArrangementPlans::openFor(invoice);
         auto *page = waitForPage<FeesArrangementPlans>();
         if (page) {
-            EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("fee_arrangements_computePlans") > 0 && !page->isLoading(); }));
+            testutil::waitOrEnd([&] { return backend.count("fee_arrangements_computePlans") > 0 && !page->isLoading(); }, "the plans to load");
         }
         return page;
     }

@@ -51,7 +51,7 @@ protected:
         backend.reply("fees_getInvoices", fpt::items());
         auto *page = open<FeesPayment>("/fees_payment");
         if (page) {
-            EXPECT_TRUE(testutil::waitUntil([&] { return !page->isBusy() && !page->methodSelector()->isLoading() && page->feeCards().size() == 2; }));
+            testutil::waitOrEnd([&] { return !page->isBusy() && !page->methodSelector()->isLoading() && page->feeCards().size() == 2; }, "the payment page to load");
         }
         return page;
     }
@@ -334,7 +334,7 @@ TEST_F(FeePaymentTest, EditingTheFilledAmountKeepsItsCents) {
 // and the keyboard's place stay.
 TEST_F(FeePaymentTest, CaptionsFollowALanguageSwitchAndTheFormStays) {
     auto &loc = Di::putPermanent<LocalizationController>();
-    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, testutil::scaledWaitMs(8000)));
     auto *page = openPayment("manual");
     ASSERT_TRUE(page);
     page->feeCards()[1]->tap();

@@ -53,13 +53,12 @@ protected:
     template <class P>
     P *open(const QString &route) {
         fireAndForget(Navigator::instance().offAllNamed(route), "open");
-        EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<P *>(Navigator::instance().currentPage()); }))
-            << Navigator::instance().currentRoute().toStdString();
+        testutil::waitOrEnd([] { return qobject_cast<P *>(Navigator::instance().currentPage()); }, "the page of " + route.toStdString());
         return qobject_cast<P *>(Navigator::instance().currentPage());
     }
     template <class P>
     P *waitForPage() {
-        testutil::waitUntil([] { return qobject_cast<P *>(Navigator::instance().currentPage()); });
+        testutil::waitOrEnd([] { return qobject_cast<P *>(Navigator::instance().currentPage()); }, "the page");
         return qobject_cast<P *>(Navigator::instance().currentPage());
     }
     void replyFixture(const char *action, const char *file) {

@@ -386,7 +386,7 @@ TEST_F(FeeStatementsTest, FiveYearsOfMonthlyStatementsStayQuick) {
     }
     backend.reply("fees_getStatements", Json{{"success", true}, {"data", statements}});
     auto *page = open<FeesStatements>("/fees_statements");
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->transactions().size() == 1500; }, 20000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->transactions().size() == 1500; }, testutil::scaledWaitMs(20000)));
     EXPECT_EQ(page->list()->transactions()->rowCount(), 1560);
     EXPECT_EQ(page->runningBalance(), Money::fromRand(59));
     testutil::CpuStopwatch timer; // the thread's own work: other programs' turns do not count
