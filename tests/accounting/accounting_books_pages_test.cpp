@@ -102,7 +102,7 @@ protected:
     template <class T>
     T *waitDialog() {
         T *d = nullptr;
-        EXPECT_TRUE(testutil::waitUntil([&] { return (d = KitModal::top<T>()) != nullptr; }));
+        testutil::waitOrEnd([&] { return (d = KitModal::top<T>()) != nullptr; }, "the dialog");
         return d;
     }
     // School 77 selected, the one the session signed in for; switchSchool() chooses the next.
@@ -2223,7 +2223,7 @@ TEST_F(AccountingBooksPagesTest, ReconciliationWithoutAnAccountSendsNothing) {
     backend.reply("acc_getBankTransactions", Json{{"success", true}, {"data", Json{{"total", 5000}, {"transactions", lines}}}});
     BankReconciliationPage big(js(R"({"id":1})"));
     big.show();
-    ASSERT_TRUE(testutil::waitUntil([&] { return !big.isLoading() && big.table()->model()->rowCount() == 5000; }, 20000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !big.isLoading() && big.table()->model()->rowCount() == 5000; }, testutil::scaledWaitMs(20000)));
     EXPECT_EQ(big.totalPages(), 100);
 }
 

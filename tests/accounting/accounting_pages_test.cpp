@@ -70,12 +70,12 @@ protected:
     // The open dialog (or sheet) named `name`, once it opens; null when none does.
     QWidget *openModal(const char *name) {
         QWidget *found = nullptr;
-        EXPECT_TRUE(testutil::waitUntil([&] {
+        testutil::waitOrEnd([&] {
             for (QWidget *w : KitModal::openContents())
                 if (w->objectName() == QLatin1String(name))
                     found = w;
             return found != nullptr;
-        })) << name;
+        }, std::string("the dialog ") + name);
         return found;
     }
 };

@@ -72,12 +72,12 @@ protected:
     }
     QWidget *waitDialog(const char *name) {
         QWidget *d = nullptr;
-        EXPECT_TRUE(testutil::waitUntil([&] {
+        testutil::waitOrEnd([&] {
             for (QWidget *w : KitModal::openContents())
                 if (w->objectName() == QLatin1String(name))
                     d = w;
             return d != nullptr;
-        })) << name;
+        }, std::string("the dialog ") + name);
         return d;
     }
 };

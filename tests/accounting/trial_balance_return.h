@@ -24,7 +24,7 @@ inline void expectKeyboardBackFromTrialBalance(QWidget &window, QWidget *page, Q
     ASSERT_EQ(window.focusWidget(), control);
     QTest::keyClick(control, Qt::Key_Space);
     ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<TrialBalancePage *>(Navigator::instance().currentPage()); }));
-    testutil::await(qobject_cast<TrialBalancePage *>(Navigator::instance().currentPage())->generate(), 20000);
+    testutil::await(qobject_cast<TrialBalancePage *>(Navigator::instance().currentPage())->generate(), testutil::scaledWaitMs(20000));
     Navigator::instance().back();
     ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentPage() == page; }));
     EXPECT_TRUE(testutil::waitUntil([&] {
