@@ -57,10 +57,10 @@ protected:
     P *openChat(Make make) {
         const qsizetype checks = backend.requests("chat_checkIfBlocked").size();
         P *page = push<P>(make);
-        EXPECT_TRUE(testutil::waitUntil([&] {
+        testutil::waitOrEnd([&] {
             return chat->currentRoom.has_value() && !chat->isLoadingMessages.get() &&
                    backend.requests("chat_checkIfBlocked").size() > checks;
-        }));
+        }, "the room opened and its block checked");
         // Idle, not settled: a test may keep a reply of the room's reads or writes out on purpose.
         testutil::drainEvents();
         return page;

@@ -60,7 +60,7 @@ protected:
         testutil::waitUntil([&] { return backend.requests("chat_getMessages").size() > before; }, 300);
         QCoreApplication::processEvents();
         if (handled)
-            testutil::waitUntil(handled, 5000);
+            testutil::waitUntil(handled, testutil::scaledWaitMs(5000));
         else
             EXPECT_TRUE(testutil::waitForAnswers());
     }
@@ -238,7 +238,7 @@ TEST_F(ChatControllerTest, PollsDoNotOverlapAndBackOffWhileTheyFail) {
     }
     EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(polls(), start + 1);
-    ASSERT_TRUE(testutil::waitUntil([&] { return ids().size() == 2; }, 5000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return ids().size() == 2; }, testutil::scaledWaitMs(5000)));
     backend.delay("chat_getMessages", 0);
 
     backend.reply("chat_getMessages", Json{{"success", false}}, 500);

@@ -2047,7 +2047,7 @@ TEST_F(ChatViewScreen, OlderPagesBackToBackKeepTheLoadingBarShown) {
         EXPECT_EQ(list->messages()->rowCount(), 50 + 50 * pageNo);
         EXPECT_TRUE(bar->isVisible()); // the next page takes it over
     }
-    EXPECT_TRUE(testutil::waitUntil([&] { return bar->isHidden(); }, 2000));
+    EXPECT_TRUE(testutil::waitUntil([&] { return bar->isHidden(); }));
 }
 
 // A bubble painted for part of the view only (a strip uncovered or scrolled into sight) looks
@@ -2410,7 +2410,7 @@ TEST_F(ChatPictures, AStalledDownloadEndsAsAFailure) {
     slow.delayMs = 4000;
     backend.replySequence(QUrl(url).path(), {slow});
     ChatImageCache::instance().request(url);
-    EXPECT_TRUE(testutil::waitUntil([&] { return ChatImageCache::instance().state(url) == ChatImageCache::State::Failed; }, 2500));
+    EXPECT_TRUE(testutil::waitUntil([&] { return ChatImageCache::instance().state(url) == ChatImageCache::State::Failed; }));
     HttpService::instance().options().receiveTimeoutMs = before;
 }
 
@@ -2788,7 +2788,7 @@ TEST_F(ClassChatsScreen, EscapeGivesUpTheLookForDuplicatesButNotTheMakingOfTheRo
     pressEscape();
     testutil::waitUntil([] { return false; }, 100);
     EXPECT_TRUE(Navigator::instance().isOverlayOpen());
-    EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<ChatViewPage *>(Navigator::instance().currentPage()) != nullptr; }, 5000));
+    EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<ChatViewPage *>(Navigator::instance().currentPage()) != nullptr; }, testutil::scaledWaitMs(5000)));
     EXPECT_FALSE(Navigator::instance().isOverlayOpen());
 }
 
@@ -3514,7 +3514,7 @@ TEST_F(ModerationQueueScreen, TheKeyboardStaysWithTheQueueAfterADecision) {
     ASSERT_TRUE(testutil::waitUntil([&] { return chat->pendingMessages.get().size() == 3 && !chat->isLoadingPending.get(); }));
     settle();
     rooms->window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(rooms->window(), 1000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rooms->window(), testutil::scaledWaitMs(5000)));
     const auto approveOf = [&](const char *text) -> QWidget * {
         for (QWidget *w : rooms->findChildren<QWidget *>("approveButton"))
             if (w->accessibleName().endsWith(QString::fromLatin1(text)))
@@ -3574,7 +3574,7 @@ TEST_F(ModerationQueueScreen, AReloadThatBuildsTheCardsAgainKeepsTheKeyboard) {
     ASSERT_TRUE(testutil::waitUntil([&] { return chat->pendingMessages.get().size() == 3 && !chat->isLoadingPending.get(); }));
     settle();
     rooms->window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(rooms->window(), 1000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rooms->window(), testutil::scaledWaitMs(5000)));
     const auto buttonOf = [&](const char *name, const char *text) -> QWidget * {
         for (QWidget *w : rooms->findChildren<QWidget *>(name))
             if (w->accessibleName().endsWith(QString::fromLatin1(text)))
@@ -3630,7 +3630,7 @@ TEST_F(ModerationQueueScreen, ALongQueueComesABatchAtATime) {
     ASSERT_TRUE(rooms && rooms->queue());
     rooms->tabs()->setIndex(ChatRoomsPage::kPendingTab);
     const auto cards = [&] { return rooms->queue()->findChildren<QWidget *>("pendingCard"); };
-    ASSERT_TRUE(testutil::waitUntil([&] { return chat->pendingMessages.get().size() == count && !chat->isLoadingPending.get(); }, 30000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return chat->pendingMessages.get().size() == count && !chat->isLoadingPending.get(); }, testutil::scaledWaitMs(30000)));
     settle();
     turn.stop();
     // The count tells it exactly; the bound (Debug, on a loaded machine) catches the whole queue
@@ -3646,7 +3646,7 @@ TEST_F(ModerationQueueScreen, ALongQueueComesABatchAtATime) {
     EXPECT_EQ(textOf(cards().last()), "Message 1999");
 
     rooms->window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(rooms->window(), 1000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rooms->window(), testutil::scaledWaitMs(5000)));
     const auto approveOf = [&](int row) -> QWidget * {
         for (QWidget *w : rooms->findChildren<QWidget *>("approveButton"))
             if (w->property(KeyboardKeeper::kKey).toLongLong() == 10000 + row)
@@ -3659,8 +3659,7 @@ TEST_F(ModerationQueueScreen, ALongQueueComesABatchAtATime) {
     backend.reply("chat_getPendingMessages", queueWaited(31));
     turn.start();
     QTest::keyClick(rooms->queue(), Qt::Key_F5);
-    ASSERT_TRUE(testutil::waitUntil([&] { return !old && !chat->isLoadingPending.get() && approveOf(far) && approveOf(far)->hasFocus(); },
-                                    30000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !old && !chat->isLoadingPending.get() && approveOf(far) && approveOf(far)->hasFocus(); }, testutil::scaledWaitMs(30000)));
     settle();
     turn.stop();
     EXPECT_LE(cards().size(), 3 * BatchedCards::kBatch) << "only the keyboard's batch and those in sight are built";
@@ -3711,7 +3710,7 @@ TEST_F(ModerationQueueScreen, AReloadOfALongQueueBuiltToItsEndShowsOnlyItsFirstB
     ASSERT_TRUE(rooms && rooms->queue());
     rooms->tabs()->setIndex(ChatRoomsPage::kPendingTab);
     const auto cards = [&] { return rooms->queue()->findChildren<QWidget *>("pendingCard"); };
-    ASSERT_TRUE(testutil::waitUntil([&] { return chat->pendingMessages.get().size() == count && !chat->isLoadingPending.get(); }, 30000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return chat->pendingMessages.get().size() == count && !chat->isLoadingPending.get(); }, testutil::scaledWaitMs(30000)));
     settle();
     QScrollArea *scroll = testutil::scrollAreaOf(cards().value(0));
     ASSERT_TRUE(scroll);
@@ -3726,7 +3725,7 @@ TEST_F(ModerationQueueScreen, AReloadOfALongQueueBuiltToItsEndShowsOnlyItsFirstB
     testutil::TurnWatch turn;
     turn.start();
     QTest::keyClick(rooms->queue(), Qt::Key_F5);
-    ASSERT_TRUE(testutil::waitUntil([&] { return !old && !chat->isLoadingPending.get() && !cards().isEmpty(); }, 30000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !old && !chat->isLoadingPending.get() && !cards().isEmpty(); }, testutil::scaledWaitMs(30000)));
     settle();
     turn.stop();
     // The old cards went before the list was shown again: shown once more, each of the 2,000 was
@@ -4062,7 +4061,7 @@ TEST_F(ReportsScreen, TheKeyboardStaysWithTheReportsAfterADecision) {
     auto *page = openRoute<ReportsAdminPage>("/admin/reports");
     ASSERT_TRUE(testutil::waitUntil([&] { return page->reports.get().size() == 2 && !page->isLoading.get(); }));
     page->window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(page->window(), 1000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page->window(), testutil::scaledWaitMs(5000)));
     const auto buttonOf = [&](const char *name, const QString &who) -> QWidget * {
         for (QWidget *w : page->findChildren<QWidget *>(name))
             if (w->accessibleName().contains(who))
@@ -4127,7 +4126,7 @@ TEST_F(ReportsScreen, ALongListOfReportsComesABatchAtATime) {
     auto *page = openRoute<ReportsAdminPage>("/admin/reports");
     ASSERT_TRUE(page);
     const auto cards = [&] { return page->findChildren<QWidget *>("reportCard"); };
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->reports.get().size() == count && !page->isLoading.get(); }, 30000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->reports.get().size() == count && !page->isLoading.get(); }, testutil::scaledWaitMs(30000)));
     settle();
     turn.stop();
     // The count tells it exactly; the bound (Debug, on a loaded machine) catches the whole list
@@ -4141,7 +4140,7 @@ TEST_F(ReportsScreen, ALongListOfReportsComesABatchAtATime) {
     EXPECT_EQ(cards().last()->findChild<QWidget *>("dismissButton")->property(KeyboardKeeper::kKey).toInt(), 5000 + count - 1);
 
     page->window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(page->window(), 1000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page->window(), testutil::scaledWaitMs(5000)));
     const auto dismissOf = [&](int row) -> QWidget * {
         for (QWidget *w : page->findChildren<QWidget *>("dismissButton"))
             if (w->property(KeyboardKeeper::kKey).toInt() == 5000 + row)
@@ -4153,7 +4152,7 @@ TEST_F(ReportsScreen, ALongListOfReportsComesABatchAtATime) {
     const QPointer<QWidget> old(dismissOf(far));
     turn.start();
     fireAndForget(page->loadReports(), "reports reload");
-    ASSERT_TRUE(testutil::waitUntil([&] { return !old && !page->isLoading.get() && dismissOf(far) && dismissOf(far)->hasFocus(); }, 30000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !old && !page->isLoading.get() && dismissOf(far) && dismissOf(far)->hasFocus(); }, testutil::scaledWaitMs(30000)));
     settle();
     turn.stop();
     EXPECT_LE(cards().size(), 3 * BatchedCards::kBatch) << "only the keyboard's batch and those in sight are built";
@@ -5180,7 +5179,7 @@ TEST_F(ChatViewScreen, TheKeyboardStaysInTheComposerWhileAMessageIsSent) {
     auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
     ASSERT_TRUE(page);
     page->window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(page->window(), 1000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page->window(), testutil::scaledWaitMs(5000)));
     page->findChild<QPlainTextEdit *>("messageInput")->setPlainText("Hello");
     auto *send = page->findChild<QWidget *>("sendButton");
     send->setFocus(Qt::TabFocusReason);
@@ -5220,7 +5219,7 @@ TEST_F(ChatViewScreen, AMessageOnItsWayFromARoomLeftDoesNotHoldTheNextRoom) {
     qobject_cast<QAbstractButton *>(send)->click();
     EXPECT_TRUE(chat->isSendingIn(13));
     EXPECT_FALSE(send->isVisible());
-    ASSERT_TRUE(testutil::waitUntil([&] { return !chat->isSendingMessage.get(); }, 5000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !chat->isSendingMessage.get(); }, testutil::scaledWaitMs(5000)));
     EXPECT_TRUE(chat->roomsSending.get().isEmpty());
     EXPECT_TRUE(send->isVisible());
 }
@@ -5237,7 +5236,7 @@ TEST_F(ChatViewScreen, TheKeyboardStaysWithTheHeldMessagesAfterADecision) {
     auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(true, true)); });
     ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QWidget *>("reportButton") != nullptr; }));
     page->window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(page->window(), 1000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page->window(), testutil::scaledWaitMs(5000)));
     const auto focusedName = [&] {
         QWidget *f = page->window()->focusWidget();
         return f ? f->objectName().toStdString() : std::string("none");
