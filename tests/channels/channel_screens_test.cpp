@@ -103,7 +103,7 @@ protected:
         EXPECT_TRUE(shown) << Navigator::instance().currentRoute().toStdString();
         auto *p = qobject_cast<SwitchChannels *>(Navigator::instance().currentPage());
         if (p) {
-            EXPECT_TRUE(testutil::waitUntil([p] { return p->hasLoaded(); }, 8000));
+            testutil::waitOrEnd([p] { return p->hasLoaded(); }, "the school list", testutil::scaledWaitMs(8000));
         }
         return p;
     }
@@ -161,7 +161,7 @@ TEST_F(ChannelScreensTest, PickerShowsTheSchoolsSortedWithTheirStateAndTabsFollo
     EXPECT_EQ(labels, QStringList({"Teacher", "Parent"}));
     chooser->findChildren<KButton *>("roleChoice")[1]->handleTap();
     auto &channels = Di::find<ChannelController>();
-    ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentRoute() == "/homeSR"; }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentRoute() == "/homeSR"; }, testutil::scaledWaitMs(8000)));
     EXPECT_EQ(channels.selectedChannel.get().ChannelID, "504");
     EXPECT_EQ(channels.selectedChannel.get().roleId, "3");
     EXPECT_EQ(channels.selectedChannel.get().linkToUser, "4001");
@@ -219,7 +219,7 @@ TEST_F(ChannelScreensTest, SchoolsThatGotNoAnswerAreNotShownAsNone) {
     ASSERT_TRUE(testutil::waitUntil([&] {
         auto *now = p->switchTab()->findChild<QLabel *>("switchEmptyText");
         return p->hasLoaded() && now && now->text() == "No channels found. Please tap Retry or join a channel.";
-    }, 8000));
+    }, testutil::scaledWaitMs(8000)));
     EXPECT_EQ(p->tabTitles(), QStringList({"Join", "Switch"}));
     EXPECT_EQ(shownTabPages(p), QStringList({"Join"}));
 }
@@ -268,7 +268,7 @@ TEST_F(ChannelScreensTest, ListsStillOutWhenThePickerStopsWaitingAreNotShownAsNo
             ASSERT_TRUE(testutil::waitUntil([&] { return p->window()->focusWidget() == field; }));
         }
 
-        ASSERT_TRUE(testutil::waitUntil([&] { return p && p->tabTitles() == c.tabs && emptyText() == QString(c.text ? c.text : ""); }, 5000))
+        ASSERT_TRUE(testutil::waitUntil([&] { return p && p->tabTitles() == c.tabs && emptyText() == QString(c.text ? c.text : ""); }, testutil::scaledWaitMs(5000)))
             << emptyText().toStdString();
         EXPECT_EQ(p->cards().size(), int(c.schools.size()));
         EXPECT_EQ(shownTabPages(p), QStringList({c.onJoin ? "Join" : "Switch"}));
@@ -453,7 +453,7 @@ TEST_F(ChannelScreensTest, SchoolEnteredWhileAnotherLoadsKeepsOnlyItsOwnData) {
             return asked && asked->field(c.key) == c.alphaKey;
         }));
         p->cards()[1]->actionButton()->handleTap(); // Beta, before Alpha's replies are in
-        ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentRoute() == "/homeSR"; }, 8000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentRoute() == "/homeSR"; }, testutil::scaledWaitMs(8000)));
         EXPECT_TRUE(testutil::waitForAnswers()); // Alpha's late replies land
         EXPECT_EQ(channels.selectedChannel.get().ChannelID, "502");
         EXPECT_EQ(channels.channelInfo.get().ID, "502");
@@ -476,7 +476,7 @@ TEST_F(ChannelScreensTest, PagesUnderThePickerGoAsSoonAsAnotherSchoolIsChosen) {
     fireAndForget(Navigator::instance().toNamed("/SwitchChannels"), "picker");
     ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<SwitchChannels *>(Navigator::instance().currentPage()); }));
     auto *picker = qobject_cast<SwitchChannels *>(Navigator::instance().currentPage());
-    ASSERT_TRUE(testutil::waitUntil([picker] { return picker->hasLoaded() && picker->cards().size() == 2; }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([picker] { return picker->hasLoaded() && picker->cards().size() == 2; }, testutil::scaledWaitMs(8000)));
 
     KChannelsCard *other = nullptr;
     for (KChannelsCard *c : picker->cards())
@@ -491,7 +491,7 @@ TEST_F(ChannelScreensTest, PagesUnderThePickerGoAsSoonAsAnotherSchoolIsChosen) {
     EXPECT_TRUE(schoolsPage.isNull());
     Navigator::instance().back();
     EXPECT_EQ(Navigator::instance().currentRoute(), "/SwitchChannels");
-    EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/homeSR"; }, 8000));
+    EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/homeSR"; }, testutil::scaledWaitMs(8000)));
 }
 
 TEST_F(ChannelScreensTest, EnteringASchoolOverUnsavedInputAsksFirst) {
@@ -509,7 +509,7 @@ TEST_F(ChannelScreensTest, EnteringASchoolOverUnsavedInputAsksFirst) {
     fireAndForget(Navigator::instance().toNamed("/SwitchChannels"), "picker");
     ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<SwitchChannels *>(Navigator::instance().currentPage()); }));
     auto *picker = qobject_cast<SwitchChannels *>(Navigator::instance().currentPage());
-    ASSERT_TRUE(testutil::waitUntil([picker] { return picker->hasLoaded() && picker->cards().size() == 2; }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([picker] { return picker->hasLoaded() && picker->cards().size() == 2; }, testutil::scaledWaitMs(8000)));
     auto enterOther = [picker] {
         for (KChannelsCard *c : picker->cards())
             if (c->title() == "School 502")
@@ -534,7 +534,7 @@ TEST_F(ChannelScreensTest, EnteringASchoolOverUnsavedInputAsksFirst) {
 
     enterOther();
     answer(true);
-    EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/homeSR"; }, 8000));
+    EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/homeSR"; }, testutil::scaledWaitMs(8000)));
     EXPECT_EQ(channels.selectedChannel.get().ChannelID, "502");
 }
 
@@ -595,7 +595,7 @@ TEST_F(ChannelScreensTest, SearchWaitsForTwoCharactersFiltersByTypeAndJoins) {
     join->findChildren<KChannelsCard *>()[0]->actionButton()->handleTap();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addChannel") == 1; }));
     EXPECT_EQ(backend.last("addChannel")->field("ID"), "513");
-    ASSERT_TRUE(testutil::waitUntil([&] { return Di::find<ChannelController>().selectedChannel.get().ChannelID == "513"; }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return Di::find<ChannelController>().selectedChannel.get().ChannelID == "513"; }, testutil::scaledWaitMs(8000)));
 }
 
 // A hit without an id is listed as found, but offers no Join: the backend could add no school for it.
@@ -658,7 +658,7 @@ TEST_F(ChannelScreensTest, OnlyAJoinThatEnteredTheSchoolAsAParentOpensTheProfile
         routes.clear();
         toaster.shown.clear();
         join->cards().first()->actionButton()->handleTap();
-        ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); }, 8000)); // the join's outcome
+        ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); }, testutil::scaledWaitMs(8000))); // the join's outcome
         if (QLatin1String(c.route) == QLatin1String("/myProfile")) // after the join's last wait and the profile check
             testutil::waitUntil([&] { return Navigator::instance().currentRoute() == QLatin1String(c.route); }, 8000);
         else
@@ -1260,7 +1260,7 @@ TEST_F(ChannelScreensTest, ASchoolCreatedAfterTheFormWentIsStillSaid) {
             Di::find<ChannelController>().selectedChannel.set(ChannelsModel::fromJson(school("502", "1")));
         toaster.shown.clear();
         // The add ends once what became of the school is said (or, at another school, left unsaid).
-        ASSERT_TRUE(testutil::waitUntil([&] { return *added; }, 10000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return *added; }, testutil::scaledWaitMs(10000)));
         testutil::drainEvents();
         const QString shown = toastTexts().join(" | ");
         if (c.said.isEmpty())

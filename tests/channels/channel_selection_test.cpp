@@ -251,7 +251,7 @@ TEST_F(ChannelSelectionTest, TheNextUserNeverGetsTheLastUsersSchoolsEvenWhenThei
     // The last user's schools asked for again and answered after they signed out.
     backend.delay("getUserChannelV2", 300);
     auto late = channels.fetchChannels();
-    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getUserChannelV2") == 2; }, 5000));
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getUserChannelV2") == 2; }, testutil::scaledWaitMs(5000)));
     users.clearLoginData();
     EXPECT_TRUE(channels.userChannels.get().isEmpty());
 
@@ -291,7 +291,7 @@ TEST_F(ChannelSelectionTest, ASchoolListAnsweredAfterSignOutOpensNothing) {
     backend.reply("getUserChannelV2", Json{{"success", true}, {"data", Json::array({school("501", "1"), school("502", "3")})}});
     backend.delay("getUserChannelV2", 300);
     auto late = channels.refreshChannels();
-    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getUserChannelV2") == 2; }, 5000));
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getUserChannelV2") == 2; }, testutil::scaledWaitMs(5000)));
     users.clearLoginData();
     routes.clear();
     await(std::move(late));
@@ -382,7 +382,7 @@ TEST_F(ChannelSelectionTest, TheLastUsersMenuGoesAtSignOutAndALateOneIsDropped) 
     users.isLoggedIn.set(true);
     backend.delay("getUserMenu", 300);
     auto late = channels.fetchMenu();
-    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getUserMenu") > 1; }, 5000));
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getUserMenu") > 1; }, testutil::scaledWaitMs(5000)));
     users.clearLoginData();
     await(std::move(late));
     backend.delay("getUserMenu", 0);
@@ -414,7 +414,7 @@ TEST_F(ChannelSelectionTest, ASchoolSwitchOrJoinOvertakenBySignOutOpensNothing) 
         const int toasts = int(toastTexts().size());
         const std::string action = c.slowAction;
         auto running = c.run(channels);
-        ASSERT_TRUE(testutil::waitUntil([this, action] { return backend.count(action.c_str()) > 0; }, 5000));
+        ASSERT_TRUE(testutil::waitUntil([this, action] { return backend.count(action.c_str()) > 0; }, testutil::scaledWaitMs(5000)));
         users.clearLoginData();
         routes.clear();
         await(std::move(running));
@@ -472,14 +472,14 @@ TEST_F(ChannelSelectionTest, TheLastSchoolsContactDetailsAreNotShownForTheNext) 
     backend.delay("getChannelInfo", 300);
     int asked = backend.count("getChannelInfo");
     auto switching = channels.addSelectedChannel(ChannelsModel::fromJson(school("502", "1")));
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getChannelInfo") > asked; }, 5000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getChannelInfo") > asked; }, testutil::scaledWaitMs(5000)));
     EXPECT_TRUE(channels.channelInfo.get().Tel.isEmpty()) << channels.channelInfo.get().Tel.toStdString();
     await(std::move(switching));
     EXPECT_EQ(channels.channelInfo.get().Tel, "021 555 0202");
 
     asked = backend.count("getChannelInfo");
     auto late = channels.fetchChannelInfo();
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getChannelInfo") > asked; }, 5000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getChannelInfo") > asked; }, testutil::scaledWaitMs(5000)));
     users.clearLoginData();
     EXPECT_TRUE(channels.channelInfo.get().Tel.isEmpty()) << channels.channelInfo.get().Tel.toStdString();
     await(std::move(late));
