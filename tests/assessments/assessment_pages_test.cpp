@@ -659,7 +659,7 @@ TEST_F(AssessmentsTest, CreateSaysWhenTheClassesCouldNotBeLoaded) {
     backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "411"}, {"VakPrefix", "10A Maths"}}})));
     failed->retryButton()->click();
     auto *classes = page.findChild<QComboBox *>("createAssessmentClass");
-    ASSERT_TRUE(testutil::waitUntil([&] { return classes->count() == 1; }, 15000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return classes->count() == 1; }, testutil::scaledWaitMs(15000)));
     EXPECT_FALSE(failed->isVisibleTo(&page));
 }
 
@@ -679,7 +679,7 @@ TEST_F(AssessmentsTest, CreateDoesNotOfferTheSchoolsClassesForATeachersUnreadCla
         CreateAssessmentScreen page;
         page.show();
         auto *hint = page.findChild<QLabel *>("createAssessmentClassHint");
-        ASSERT_TRUE(testutil::waitUntil([&] { return hint->text() == QStringLiteral("Your classes could not be loaded"); }, 15000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return hint->text() == QStringLiteral("Your classes could not be loaded"); }, testutil::scaledWaitMs(15000)));
         EXPECT_EQ(page.findChild<QComboBox *>("createAssessmentClass")->count(), 0);
         EXPECT_EQ(backend.count("getClasses"), 0);
         EXPECT_FALSE(page.createEnabled());
@@ -688,7 +688,7 @@ TEST_F(AssessmentsTest, CreateDoesNotOfferTheSchoolsClassesForATeachersUnreadCla
     CreateAssessmentScreen page;
     page.show();
     auto *classes = page.findChild<QComboBox *>("createAssessmentClass");
-    ASSERT_TRUE(testutil::waitUntil([&] { return classes->count() == 1; }, 15000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return classes->count() == 1; }, testutil::scaledWaitMs(15000)));
     EXPECT_EQ(classes->itemText(0), "Art 12C");
     EXPECT_EQ(backend.count("getClasses"), 1);
     EXPECT_NE(page.findChild<QLabel *>("createAssessmentClassHint")->text(), "Your classes could not be loaded");
@@ -1833,7 +1833,7 @@ TEST_F(AssessmentsTest, ALargeClassIsBuiltABatchOfRowsAtATime) {
     };
     testutil::TurnWatch turn;
     turn.start();
-    ASSERT_TRUE(testutil::waitUntil([&] { return !c.isLoading.get() && !cards().isEmpty(); }, 30000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !c.isLoading.get() && !cards().isEmpty(); }, testutil::scaledWaitMs(30000)));
     testutil::drainEvents();
     turn.stop();
     // The bound, on the thread's own time (Debug), catches a build of the whole class (about a
@@ -1854,8 +1854,7 @@ TEST_F(AssessmentsTest, ALargeClassIsBuiltABatchOfRowsAtATime) {
     turn.start();
     page->findChild<QToolButton *>(QStringLiteral("learnerListRefresh"))->click();
     ASSERT_TRUE(testutil::waitUntil(
-        [&] { return backend.count("getLearnersForMarking") > loads && !c.isLoading.get() && card(far) != old.data() && card(far) && card(far)->hasFocus(); },
-        30000));
+        [&] { return backend.count("getLearnersForMarking") > loads && !c.isLoading.get() && card(far) != old.data() && card(far) && card(far)->hasFocus(); }, testutil::scaledWaitMs(30000)));
     testutil::drainEvents();
     turn.stop();
     EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(800)) << "the window's thread worked " << turn.longestCpuMs() << " ms in one turn";

@@ -504,7 +504,7 @@ TEST_F(BulkUploadTest, AnUploadAnsweredAfterTheScreenClosedIsStillSaid) {
         fireAndForget(screen->uploadFile(), "upload");
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("uploadBulkAssessmentPDF") == sent + 1; }));
         screen.reset();
-        EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(c.said); }, 5000)) << toastTexts().join('|').toStdString();
+        EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(c.said); }, testutil::scaledWaitMs(5000))) << toastTexts().join('|').toStdString();
     }
     EXPECT_EQ(backend.requests("getBulkProcessingStatus").size(), 0); // nothing is followed for a closed screen
 }

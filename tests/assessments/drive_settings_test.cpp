@@ -214,7 +214,7 @@ TEST_F(DriveSettingsTest, ADisconnectAnsweredAfterThePageClosedIsStillSaid) {
             if (leaves)
                 signIn(QStringLiteral("another-session"), QStringLiteral("501"));
             if (!leaves) {
-                EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QString::fromLatin1(r.said)); }, 5000))
+                EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QString::fromLatin1(r.said)); }, testutil::scaledWaitMs(5000)))
                     << toastTexts().join('|').toStdString();
             } else {
                 ASSERT_TRUE(testutil::settle());

@@ -95,7 +95,7 @@ protected:
         auto page = std::make_unique<MarkingScreen>(31, learnerId);
         page->resize(width, 800);
         page->show();
-        EXPECT_TRUE(testutil::waitUntil([&] { return page->bodyState() == "marking" && !page->shownDocument().isEmpty(); }, 8000));
+        EXPECT_TRUE(testutil::waitUntil([&] { return page->bodyState() == "marking" && !page->shownDocument().isEmpty(); }, testutil::scaledWaitMs(8000)));
         return page;
     }
     // The AI-marked paper 31 on an active screen with its AI panel open on two suggestions: 18 for
@@ -172,7 +172,7 @@ TEST_F(MarkingScreenTest, SaveSendsMarksAndCommentsThenUploadsTheShownDocument) 
     page->setTeacherMode(false);
     EXPECT_EQ(page->penColour(), QColor(Qt::green));
     QTest::mouseClick(page->saveButton(), Qt::LeftButton);
-    ASSERT_TRUE(testutil::waitUntil([&] { return bool(backend.last("uploadAnnotatedScript")); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return bool(backend.last("uploadAnnotatedScript")); }, testutil::scaledWaitMs(8000)));
     const auto marks = tryParseJson(sent("saveMarks", "Marks").toUtf8());
     ASSERT_TRUE(marks && marks->is_array() && marks->size() == 2);
     EXPECT_EQ((*marks)[1].value("MarksAwarded", 0.0), 22.5);
@@ -245,7 +245,7 @@ TEST_F(MarkingScreenTest, CorrectionRoadCarriesCommentsAndAFailedUploadIsShown) 
     page->setCorrectedText(1, "x = 6");
     page->commentsField()->setPlainText("Check question 2");
     fireAndForget(page->saveMarksAndAnnotations(), "save");
-    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().join("|").contains("Failed to save annotated PDF"); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().join("|").contains("Failed to save annotated PDF"); }, testutil::scaledWaitMs(8000)));
     EXPECT_FALSE(backend.last("saveMarks"));
     EXPECT_EQ(sent("saveMarksWithCorrection", "OverallComments"), "Check question 2");
     EXPECT_TRUE(sent("saveMarksWithCorrection", "CorrectedExtractedTexts").contains("x = 6"));
@@ -258,9 +258,9 @@ TEST_F(MarkingScreenTest, NextAndPreviousStepThroughTheLearners) {
     ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.requests("getLearnerScript").size(), 1);
     QTest::mouseClick(page->nextButton(), Qt::LeftButton);
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->bodyState() == "marking" && page->markField(1) && page->markField(1)->text() == "12.0"; }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->bodyState() == "marking" && page->markField(1) && page->markField(1)->text() == "12.0"; }, testutil::scaledWaitMs(8000)));
     EXPECT_EQ(sent("getLearnerScript", "LearnerID"), "8");
-    ASSERT_TRUE(testutil::waitUntil([&] { return !page->shownDocument().isEmpty() && page->shownDocument() != shown; }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->shownDocument().isEmpty() && page->shownDocument() != shown; }, testutil::scaledWaitMs(8000)));
     QTest::mouseClick(page->nextButton(), Qt::LeftButton); // last learner: nothing happens
     ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.requests("getLearnerScript").size(), 2);
@@ -279,7 +279,7 @@ TEST_F(MarkingScreenTest, FailedLoadNeverShowsAScriptHeldForSomeoneElse) {
         const auto asked = backend.requests("getLearnerScript").size();
         auto page = std::make_unique<MarkingScreen>(31, 7);
         page->show();
-        ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("getLearnerScript").size() > asked && !c.isLoading.get(); }, 8000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("getLearnerScript").size() > asked && !c.isLoading.get(); }, testutil::scaledWaitMs(8000)));
         ASSERT_TRUE(testutil::settle());
         // Said as a failure with Retry, not as a learner without a script.
         EXPECT_EQ(page->bodyState(), "failed") << h.dump();
@@ -296,7 +296,7 @@ TEST_F(MarkingScreenTest, FailedLoadNeverShowsAScriptHeldForSomeoneElse) {
     page->resize(1200, 800);
     page->show();
     ASSERT_TRUE(testutil::waitUntil(
-        [&] { return backend.requests("getLearnerScript").size() > before && !c.isLoading.get() && page->bodyState() == "failed"; }, 8000));
+        [&] { return backend.requests("getLearnerScript").size() > before && !c.isLoading.get() && page->bodyState() == "failed"; }, testutil::scaledWaitMs(8000)));
     auto *failed = page->findChild<LoadFailedView *>("markingLoadFailed");
     ASSERT_TRUE(failed && failed->isVisibleTo(page.get()));
     EXPECT_EQ(failed->message(), "The learner's script could not be loaded");
@@ -305,7 +305,7 @@ TEST_F(MarkingScreenTest, FailedLoadNeverShowsAScriptHeldForSomeoneElse) {
     });
     const auto asked = backend.requests("getLearnerScript").size();
     failed->retryButton()->click();
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->bodyState() == "marking"; }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->bodyState() == "marking"; }, testutil::scaledWaitMs(8000)));
     EXPECT_EQ(backend.requests("getLearnerScript").size(), asked + 1);
 }
 
@@ -334,9 +334,9 @@ TEST_F(MarkingScreenTest, NextAsksBeforeDroppingMarksNotSaved) {
     EXPECT_EQ(page->markField(1)->text(), "9");
     // Saved: Next goes on without asking.
     fireAndForget(page->saveMarksAndAnnotations(), "save");
-    ASSERT_TRUE(testutil::waitUntil([&] { return bool(backend.last("uploadAnnotatedScript")); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return bool(backend.last("uploadAnnotatedScript")); }, testutil::scaledWaitMs(8000)));
     QTest::mouseClick(page->nextButton(), Qt::LeftButton);
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("getLearnerScript").size() == 2; }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("getLearnerScript").size() == 2; }, testutil::scaledWaitMs(8000)));
     EXPECT_FALSE(Navigator::instance().isOverlayOpen());
 }
 
@@ -353,7 +353,7 @@ TEST_F(MarkingScreenTest, BackAsksBeforeDroppingMarksNotSaved) {
         ASSERT_EQ(nav.depth(), 1);
         auto *page = new MarkingScreen(31, 7);
         fireAndForget(nav.push([page] { return page; }), "marking page");
-        ASSERT_TRUE(testutil::waitUntil([&] { return page->bodyState() == "marking" && page->markField(1); }, 8000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->bodyState() == "marking" && page->markField(1); }, testutil::scaledWaitMs(8000)));
         auto *back = page->findChild<QToolButton *>("plainAppBarBack");
         ASSERT_TRUE(back);
         if (typed) {
@@ -389,10 +389,10 @@ TEST_F(MarkingScreenTest, TheScriptsSavedCommentsShowAndTravelWithTheNextSave) {
     EXPECT_EQ(page->commentsField()->toPlainText(), "Check the signs in question 1");
     page->commentsField()->appendPlainText("Well done otherwise");
     fireAndForget(page->saveMarksAndAnnotations(), "save");
-    ASSERT_TRUE(testutil::waitUntil([&] { return bool(backend.last("uploadAnnotatedScript")); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return bool(backend.last("uploadAnnotatedScript")); }, testutil::scaledWaitMs(8000)));
     EXPECT_EQ(sent("saveMarks", "OverallComments"), "Check the signs in question 1\nWell done otherwise");
     await(page->stepLearner(true)); // the next learner's own (none), not these
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->markField(1) && page->markField(1)->text() == "12.0"; }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->markField(1) && page->markField(1)->text() == "12.0"; }, testutil::scaledWaitMs(8000)));
     EXPECT_EQ(page->commentsField()->toPlainText(), "");
 }
 
@@ -433,12 +433,12 @@ TEST_F(MarkingScreenTest, NextLearnerIsNotSavedWithTheCommentsAndCorrectionsOfTh
     page->setCorrectedText(1, "x = 6");
     QTest::mouseClick(page->nextButton(), Qt::LeftButton);
     ASSERT_TRUE(marking_screen_test_detail::answerDiscard(true));
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->bodyState() == "marking" && page->markField(1) && page->markField(1)->text() == "12.0"; }, 8000));
-    ASSERT_TRUE(testutil::waitUntil([&] { return !page->shownDocument().isEmpty() && page->shownDocument() != shown; }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->bodyState() == "marking" && page->markField(1) && page->markField(1)->text() == "12.0"; }, testutil::scaledWaitMs(8000)));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->shownDocument().isEmpty() && page->shownDocument() != shown; }, testutil::scaledWaitMs(8000)));
     EXPECT_TRUE(page->commentsField()->toPlainText().isEmpty());
     EXPECT_TRUE(page->correctedTexts().isEmpty());
     fireAndForget(page->saveMarksAndAnnotations(), "save");
-    ASSERT_TRUE(testutil::waitUntil([&] { return bool(backend.last("uploadAnnotatedScript")); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return bool(backend.last("uploadAnnotatedScript")); }, testutil::scaledWaitMs(8000)));
     EXPECT_EQ(sent("saveMarks", "AssessmentLearnerID"), "31008");
     EXPECT_FALSE(sentField("saveMarks", "OverallComments"));
     EXPECT_FALSE(backend.last("saveMarksWithCorrection"));
@@ -452,11 +452,11 @@ TEST_F(MarkingScreenTest, ScriptDocumentThatCouldNotBeFetchedIsRetried) {
     page->show();
     auto *failed = page->findChild<LoadFailedView *>("markingDocumentFailed");
     ASSERT_TRUE(failed);
-    ASSERT_TRUE(testutil::waitUntil([&] { return failed->isVisibleTo(page.get()); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return failed->isVisibleTo(page.get()); }, testutil::scaledWaitMs(8000)));
     EXPECT_EQ(failed->message(), "Failed to load the script.");
     EXPECT_TRUE(page->shownDocument().isEmpty());
     failed->retryButton()->click();
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->shownDocument() == shown; }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->shownDocument() == shown; }, testutil::scaledWaitMs(8000)));
     EXPECT_FALSE(failed->isVisibleTo(page.get()));
 }
 
@@ -475,11 +475,11 @@ TEST_F(MarkingScreenTest, AScriptIsFetchedByItsKeyedAddressAndTheKeyIsNotWritten
     page->show();
     auto *failed = page->findChild<LoadFailedView *>("markingDocumentFailed");
     ASSERT_TRUE(failed);
-    ASSERT_TRUE(testutil::waitUntil([&] { return failed->isVisibleTo(page.get()); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return failed->isVisibleTo(page.get()); }, testutil::scaledWaitMs(8000)));
     EXPECT_TRUE(consoleHas("Script PDF could not be fetched: status 404"));
     EXPECT_FALSE(consoleHas(QString::fromStdString(key)));
     failed->retryButton()->click();
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->shownDocument() == shown; }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->shownDocument() == shown; }, testutil::scaledWaitMs(8000)));
     const auto fetched = backend.last("/media/scripts/31/7.pdf");
     ASSERT_TRUE(fetched);
     EXPECT_EQ(fetched->field("key"), QString::fromStdString(key));
@@ -489,10 +489,10 @@ TEST_F(MarkingScreenTest, ScriptThatIsNotAPdfIsNotShownAndNotUploaded) {
     shown = "<html>Not found</html>";
     auto page = std::make_unique<MarkingScreen>(31, 7);
     page->show();
-    ASSERT_TRUE(testutil::waitUntil([&] { return consoleHas("Script PDF") || page->findChild<QLabel *>("markingViewerStatus")->text().contains("not a readable PDF"); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return consoleHas("Script PDF") || page->findChild<QLabel *>("markingViewerStatus")->text().contains("not a readable PDF"); }, testutil::scaledWaitMs(8000)));
     EXPECT_TRUE(page->shownDocument().isEmpty());
     fireAndForget(page->saveMarksAndAnnotations(), "save");
-    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().join("|").contains("the script is not loaded"); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().join("|").contains("the script is not loaded"); }, testutil::scaledWaitMs(8000)));
     EXPECT_FALSE(backend.last("uploadAnnotatedScript"));
 }
 
@@ -505,8 +505,7 @@ TEST_F(MarkingScreenTest, AScriptPastTheSizeLimitIsNotReadWhole) {
     auto *status = page->findChild<QLabel *>("markingViewerStatus");
     ASSERT_TRUE(status);
     ASSERT_TRUE(testutil::waitUntil(
-        [&] { return status->text().contains("too large") || status->text().contains("not a readable PDF") || !page->shownDocument().isEmpty(); },
-        15000));
+        [&] { return status->text().contains("too large") || status->text().contains("not a readable PDF") || !page->shownDocument().isEmpty(); }, testutil::scaledWaitMs(15000)));
     EXPECT_EQ(status->text(), "This script is too large to open here.");
     EXPECT_TRUE(page->shownDocument().isEmpty());
     shown.clear();
@@ -586,7 +585,7 @@ TEST_F(MarkingScreenTest, SuggestionCardsFitTheAIPanel) {
         page->setAIPanelOpen(true);
         page->requestAISuggestions();
         AISuggestionCard *card = nullptr;
-        ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && (card = page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_1")); }, 8000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && (card = page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_1")); }, testutil::scaledWaitMs(8000)));
         testutil::drainEvents();
         auto *scroll = page->aiPanel()->findChild<QScrollArea *>();
         ASSERT_TRUE(scroll);
@@ -627,7 +626,7 @@ TEST_F(MarkingScreenTest, LongNamesWrapInsideTheMarksAndAIPanels) {
         page->setAIPanelOpen(true);
         page->requestAISuggestions();
         AISuggestionCard *card = nullptr;
-        ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && (card = page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_1")); }, 8000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && (card = page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_1")); }, testutil::scaledWaitMs(8000)));
         testutil::drainEvents();
         auto *name = dynamic_cast<KClampedLabel *>(page->findChild<QLabel *>("markingLearnerName"));
         ASSERT_TRUE(name);
@@ -698,7 +697,7 @@ TEST_F(MarkingScreenTest, PanelAcceptsCorrectsAndAnswersTheKeyboard) {
     backend.reply("requestAIMarking", ok(Json::array({s1, s2})));
     backend.reply("acceptAISuggestion", Json{{"success", true}, {"code", 200}});
     page->requestAISuggestions();
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_2"); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_2"); }, testutil::scaledWaitMs(8000)));
     EXPECT_EQ(page->aiFooterText(), "AI-accepted 0 of 2 · Tab/Space/Esc for keyboard");
     auto *card = page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_1");
     QTest::keyClick(card, Qt::Key_Tab);
@@ -707,9 +706,9 @@ TEST_F(MarkingScreenTest, PanelAcceptsCorrectsAndAnswersTheKeyboard) {
     QTest::keyClick(card, Qt::Key_Tab); // last section: nothing moves
     EXPECT_EQ(page->focusedSectionId(), 2);
     QTest::keyClick(card, Qt::Key_Space);
-    ASSERT_TRUE(testutil::waitUntil([&] { return bool(backend.last("acceptAISuggestion")); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return bool(backend.last("acceptAISuggestion")); }, testutil::scaledWaitMs(8000)));
     EXPECT_EQ(sent("acceptAISuggestion", "SectionID"), "2");
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->markField(2) && page->markField(2)->text() == "21.5"; }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->markField(2) && page->markField(2)->text() == "21.5"; }, testutil::scaledWaitMs(8000)));
     card = page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_1");
     card->preview()->toggle();
     card->preview()->field()->setPlainText("x = 6");
@@ -733,16 +732,16 @@ TEST_F(MarkingScreenTest, AcceptedSuggestionReplacesARefusedTypedMark) {
     backend.reply("requestAIMarking", ok(Json::array({section(1, "Question 1", 20, 15), s2})));
     backend.reply("acceptAISuggestion", Json{{"success", true}, {"code", 200}});
     page->requestAISuggestions();
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_2"); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_2"); }, testutil::scaledWaitMs(8000)));
     type(page->markField(2), "31");
     ASSERT_EQ(page->markErrorText(2), "Enter a mark from 0 to 30");
     page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_2")->findChild<QPushButton *>("ai_accept_button")->click();
-    ASSERT_TRUE(testutil::waitUntil([&] { return bool(backend.last("acceptAISuggestion")); }, 8000));
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->markField(2) && page->markField(2)->text() == "21.5"; }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return bool(backend.last("acceptAISuggestion")); }, testutil::scaledWaitMs(8000)));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->markField(2) && page->markField(2)->text() == "21.5"; }, testutil::scaledWaitMs(8000)));
     EXPECT_EQ(page->markErrorText(2), "");
     EXPECT_EQ(page->totalText(), "36.5/50");
     fireAndForget(page->saveMarksAndAnnotations(), "save");
-    ASSERT_TRUE(testutil::waitUntil([&] { return bool(backend.last("saveMarks")); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return bool(backend.last("saveMarks")); }, testutil::scaledWaitMs(8000)));
     const auto marks = tryParseJson(sent("saveMarks", "Marks").toUtf8());
     ASSERT_TRUE(marks && marks->is_array() && marks->size() == 2);
     EXPECT_EQ((*marks)[1].value("MarksAwarded", 0.0), 21.5);
@@ -776,7 +775,7 @@ TEST_F(MarkingScreenTest, RefusedCorrectionSaveUploadsNoMarkedScript) {
     auto page = open();
     page->setCorrectedText(1, "x = 6");
     fireAndForget(page->saveMarksAndAnnotations(), "save");
-    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().join("|").contains("Failed to save marks"); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().join("|").contains("Failed to save marks"); }, testutil::scaledWaitMs(8000)));
     ASSERT_TRUE(testutil::settle());
     EXPECT_FALSE(backend.last("uploadAnnotatedScript"));
     EXPECT_FALSE(toastTexts().join("|").contains("Annotated PDF saved successfully"));
@@ -803,7 +802,7 @@ TEST_F(MarkingScreenTest, TheAIPanelKeepsTheKeyboardOnItsCards) {
     for (const auto &step : steps) {
         SCOPED_TRACE(step.card);
         QTest::keyClick(page->focusWidget(), step.key, step.modifiers);
-        ASSERT_TRUE(testutil::waitUntil([&] { return focused() == step.card && page->focusedSectionId() == step.highlighted; }, 8000))
+        ASSERT_TRUE(testutil::waitUntil([&] { return focused() == step.card && page->focusedSectionId() == step.highlighted; }, testutil::scaledWaitMs(8000)))
             << focused().toStdString();
         EXPECT_TRUE(page->aiPanel()->isAncestorOf(page->focusWidget()));
     }
@@ -850,7 +849,7 @@ TEST_F(MarkingScreenTest, TheKeyboardLeavesTheSuggestionCardsAtEitherEnd) {
     ASSERT_TRUE(first);
     QTest::keyClick(first, Qt::Key_Tab); // between cards the highlight and the keyboard move on
     ASSERT_TRUE(testutil::waitUntil([&] { return page->focusedSectionId() == 2 && page->focusWidget() &&
-                                                 page->focusWidget()->objectName() == "ai_suggestion_2"; }, 8000));
+                                                 page->focusWidget()->objectName() == "ai_suggestion_2"; }, testutil::scaledWaitMs(8000)));
 }
 
 // Adjust on a suggestion goes to the section's mark field: pressed with the mouse or the keyboard,
@@ -875,7 +874,7 @@ TEST_F(MarkingScreenTest, AdjustHandsTheKeyboardToTheSectionsMarkField) {
         } else {
             QTest::mouseClick(adjust, Qt::LeftButton);
         }
-        ASSERT_TRUE(testutil::waitUntil([&] { return page->focusWidget() == page->markField(c.section); }, 8000))
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->focusWidget() == page->markField(c.section); }, testutil::scaledWaitMs(8000)))
             << (page->focusWidget() ? page->focusWidget()->objectName().toStdString() : "(none)");
         EXPECT_EQ(page->focusedSectionId(), c.section);
         QTest::keyClicks(page->focusWidget(), c.typed); // over the mark there
@@ -898,7 +897,7 @@ TEST_F(MarkingScreenTest, TheSuggestionCardsControlsAreSaidWithTheirSection) {
     AssessmentController::ensure().currentAssessment.set(Assessment::fromJson(paper));
     page->setAIPanelOpen(true);
     page->requestAISuggestions();
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_2"); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_2"); }, testutil::scaledWaitMs(8000)));
     auto *second = page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_2");
     EXPECT_EQ(second->acceptButton()->accessibleName(), "Accept AI suggestion for Question 2");
     EXPECT_EQ(second->adjustButton()->accessibleName(), "Adjust the mark for Question 2");
@@ -922,7 +921,7 @@ TEST_F(MarkingScreenTest, AMarkBeingTypedKeepsItsFieldWhenSuggestionsLand) {
     page->markField(2)->setFocus();
     QTest::keyClicks(page->markField(2), "7.");
     page->requestAISuggestions();
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_2"); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_2"); }, testutil::scaledWaitMs(8000)));
     ASSERT_EQ(page->focusWidget(), page->markField(2));
     EXPECT_EQ(page->markField(2)->text(), "7.");
     QTest::keyClicks(page->focusWidget(), "5");
@@ -952,14 +951,14 @@ TEST_F(MarkingScreenTest, AnotherLearnersSuggestionsStillOutDoNotHoldThisOnesPan
     page->requestAISuggestions();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("requestAIMarking") == 1 && trigger() && !trigger()->isEnabled(); }));
     await(page->stepLearner(true));
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->bodyState() == "marking" && page->markField(1) && page->markField(1)->text() == "12.0"; }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->bodyState() == "marking" && page->markField(1) && page->markField(1)->text() == "12.0"; }, testutil::scaledWaitMs(8000)));
     ASSERT_TRUE(trigger());
     EXPECT_TRUE(trigger()->isEnabled());
     EXPECT_EQ(trigger()->text(), "Get AI suggestions");
     trigger()->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("requestAIMarking") == 2; }));
     EXPECT_EQ(sent("requestAIMarking", "AssessmentLearnerID"), "31008");
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_2"); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_2"); }, testutil::scaledWaitMs(8000)));
     EXPECT_TRUE(testutil::waitForAnswers()); // the first learner's answer lands too, and changes nothing here
     const auto held = AssessmentController::ensure().currentLearnerScript.get();
     EXPECT_EQ(held->id, 31008);
@@ -989,7 +988,7 @@ TEST_F(MarkingScreenTest, AnAcceptConfirmedAfterNextLeavesTheNextLearnersPageAlo
     card->acceptButton()->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acceptAISuggestion") == 1; }));
     await(page->stepLearner(true));
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->bodyState() == "marking" && page->markField(1) && page->markField(1)->text() == "12.0"; }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->bodyState() == "marking" && page->markField(1) && page->markField(1)->text() == "12.0"; }, testutil::scaledWaitMs(8000)));
     type(page->markField(1), "25");
     ASSERT_FALSE(page->markErrorText(1).isEmpty());
     EXPECT_TRUE(testutil::waitForAnswers()); // the first learner's accept is confirmed meanwhile
@@ -1014,7 +1013,7 @@ TEST_F(MarkingScreenTest, AnEmptiedMarkStaysEmptyWhenSuggestionsLand) {
     QTest::keyClick(page->markField(1), Qt::Key_Backspace);
     ASSERT_EQ(page->markField(1)->text(), "");
     page->requestAISuggestions();
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_2"); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_2"); }, testutil::scaledWaitMs(8000)));
     ASSERT_EQ(page->focusWidget(), page->markField(1));
     EXPECT_EQ(page->markField(1)->text(), "");
     QTest::keyClicks(page->focusWidget(), "5");
@@ -1032,13 +1031,13 @@ TEST_F(MarkingScreenTest, TheMarksPanelsButtonsKeepTheKeyboardThroughItsReloads)
     auto focused = [&] { return page->focusWidget() ? page->focusWidget()->objectName() : QString("(none)"); };
     page->saveButton()->setFocus();
     QTest::keyClick(page->saveButton(), Qt::Key_Space);
-    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().join("|").contains("Annotated PDF saved successfully"); }, 8000));
-    ASSERT_TRUE(testutil::waitUntil([&] { return !AssessmentController::ensure().isSaving.get() && page->bodyState() == "marking"; }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().join("|").contains("Annotated PDF saved successfully"); }, testutil::scaledWaitMs(8000)));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !AssessmentController::ensure().isSaving.get() && page->bodyState() == "marking"; }, testutil::scaledWaitMs(8000)));
     EXPECT_TRUE(testutil::waitUntil([&] { return focused() == "saveMarksButton"; })) << focused().toStdString();
     testutil::drainEvents(); // a person's next key comes after the window has drawn the last one's result
     page->nextButton()->setFocus();
     QTest::keyClick(page->nextButton(), Qt::Key_Space);
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->markField(1) && page->markField(1)->text() == "12.0"; }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->markField(1) && page->markField(1)->text() == "12.0"; }, testutil::scaledWaitMs(8000)));
     EXPECT_TRUE(testutil::waitUntil([&] { return focused() == "nextLearnerButton"; })) << focused().toStdString();
 }
 
@@ -1056,7 +1055,7 @@ TEST_F(MarkingScreenTest, ACorrectedReadTextStaysOnItsCardWhenTheCardsAreBuiltAg
     AssessmentController::ensure().currentAssessment.set(Assessment::fromJson(paper));
     page->setAIPanelOpen(true);
     page->requestAISuggestions();
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_1"); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->aiPanel() && page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_1"); }, testutil::scaledWaitMs(8000)));
     auto card = [&] { return page->aiPanel()->findChild<AISuggestionCard *>("ai_suggestion_1"); };
     card()->preview()->toggle();
     card()->preview()->field()->setPlainText("x = 6");
@@ -1123,7 +1122,7 @@ TEST_F(MarkingScreenTest, TheMarkedScriptIsSentWhenThePageClosesDuringTheSave) {
     fireAndForget(page->saveMarksAndAnnotations(), "save");
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("saveMarks") == 1; }));
     page.reset();
-    ASSERT_TRUE(testutil::waitUntil([&] { return bool(backend.last("uploadAnnotatedScript")); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return bool(backend.last("uploadAnnotatedScript")); }, testutil::scaledWaitMs(8000)));
     const auto upload = backend.last("uploadAnnotatedScript");
     ASSERT_TRUE(upload->file("File"));
     EXPECT_EQ(upload->file("File")->data, shown);
