@@ -492,7 +492,7 @@ TEST_F(FaceEnrollmentPageTest, APassOverAWholeSchoolWritesOnlyEachLearnersOwnRow
     fake->onEnroll = [&] { shown << progress->value(); };
     testutil::CpuStopwatch clock; // the window thread's own work: other programs' turns do not count
     clock.start();
-    await(p.enrollAll(), 120000);
+    await(p.enrollAll(), testutil::scaledWaitMs(120000));
     const qint64 took = clock.elapsedMs();
     ASSERT_EQ(fake->calls.size(), count);
     EXPECT_EQ(shown.first(), 0);

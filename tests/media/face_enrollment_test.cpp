@@ -161,7 +161,7 @@ TEST_F(FaceEnrollmentTest, FailedDownloadsAndPicturesLeaveTheBoxUnchanged) {
     // pass over a class moves on instead of waiting for good.
     HttpService::instance().options().receiveTimeoutMs = 300;
     backend.delay("/photos/7.png", 5000);
-    EXPECT_FALSE(await(service.enrollFromPhoto(7, 77, url("/photos/7.png")), 3000));
+    EXPECT_FALSE(await(service.enrollFromPhoto(7, 77, url("/photos/7.png")), testutil::scaledWaitMs(3000)));
     EXPECT_TRUE(consoleHas("FaceEnrollment: Failed to download photo for learner 7 (0)"));
     EXPECT_TRUE(FaceEmbeddingStore::all().isEmpty());
 }
@@ -243,7 +243,7 @@ TEST_F(FaceEnrollmentTest, APhotoCutOffPartWayIsNotEnrolled) {
 TEST_F(FaceEnrollmentTest, APhotoLargerThanThePictureLimitIsNotRead) {
     backend.replyRaw("/photos/huge.png", 200, QByteArray(DiskImageCache::kMaxPictureBytes + 1, 'x'), "image/png");
     FaceEnrollmentService service;
-    EXPECT_FALSE(await(service.enrollFromPhoto(7, 77, url("/photos/huge.png")), 20000));
+    EXPECT_FALSE(await(service.enrollFromPhoto(7, 77, url("/photos/huge.png")), testutil::scaledWaitMs(20000)));
     EXPECT_TRUE(consoleHas("FaceEnrollment: the photo for learner 7 is larger than"));
     EXPECT_TRUE(FaceEmbeddingStore::all().isEmpty());
     EXPECT_TRUE(runtime->interpreter->inputs.isEmpty());

@@ -88,7 +88,7 @@ TEST_F(FaceScreensTest, TestScreenSaysWhenTheCameraCannotBeStarted) {
         capture->clear();
         Plugins::registerPlugin<ICameraStream>(std::make_shared<OneBusyCamera>(c.thrown));
         FaceRecognitionTestScreen screen;
-        EXPECT_TRUE(testutil::waitUntil([&] { return screen.statusText() != "Initialising…"; }, 2000));
+        EXPECT_TRUE(testutil::waitUntil([&] { return screen.statusText() != "Initialising…"; }));
         EXPECT_EQ(screen.statusText(), c.status);
         EXPECT_TRUE(consoleHas(QStringLiteral("FaceRecognitionTest error: ") + QString::fromUtf8(c.thrown.what())));
     }

@@ -313,7 +313,7 @@ TEST_F(FaceSyncTest, AFirstDownloadOfAWholeSchoolDoesNotHoldTheWindow) {
     // per face 200 ms.
     testutil::TurnWatch turn;
     turn.start();
-    EXPECT_EQ(await(sync.downloadEmbeddings(), 60000), kFaces);
+    EXPECT_EQ(await(sync.downloadEmbeddings(), testutil::scaledWaitMs(60000)), kFaces);
     testutil::serveEvents(); // a turn more: the stretch after the last one counts too
     turn.stop();
     EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(40)) << "the window's thread worked " << turn.longestCpuMs() << " ms in one turn";

@@ -71,7 +71,7 @@ TEST_F(NfcServiceTest, WithoutAReaderNothingIsAvailableAndAReadEndsAtOnce) {
             Plugins::registerPlugin<INfc>(std::make_shared<LinuxNfc>()); // the desktop's own: every call fails
         EXPECT_FALSE(await(NfcService::isAvailable()));
         // No clock movement: the read must not wait for its time limit.
-        EXPECT_EQ(await(NfcService::scanTagUid(), 2000), std::nullopt);
+        EXPECT_EQ(await(NfcService::scanTagUid(), testutil::scaledWaitMs(2000)), std::nullopt);
         await(NfcService::stopScan());
     }
 }

@@ -87,7 +87,7 @@ TEST_F(NfcSheetTest, WithoutAReaderTheButtonHidesAndTheSheetEndsAtOnce) {
     // The reader gone since the button was shown: the sheet says so, not that no tag came.
     NfcScanSheet sheet("Scan NFC Tag");
     EXPECT_EQ(sheet.closeText(), "Cancel");
-    await(sheet.startScan(), 2000);
+    await(sheet.startScan(), testutil::scaledWaitMs(2000));
     EXPECT_EQ(sheet.messageText(), "No NFC reader found. Connect the reader and try again.");
     EXPECT_TRUE(sheet.tryAgainShown());
     EXPECT_EQ(sheet.closeText(), "Close");
@@ -111,7 +111,7 @@ TEST_F(NfcSheetTest, TryAgainFromTheKeyboardKeepsTheKeyboardOnTheSheet) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
         auto task = sheet->startScan();
         advance(NfcScanSheet::kTimeLimitMs + 500);
-        await(std::move(task), 2000);
+        await(std::move(task), testutil::scaledWaitMs(2000));
         auto *tryAgain = sheet->findChild<QPushButton *>("nfcTryAgain");
         auto *close = sheet->findChild<QPushButton *>("nfcClose");
         ASSERT_TRUE(tryAgain && close && sheet->tryAgainShown());
@@ -148,7 +148,7 @@ TEST_F(NfcSheetTest, TryAgainRightAfterTheTimeOutIsNotEndedByTheOldRead) {
     // The old read's last poll: it ends without a tag.
     Clock::advance(100);
     QCoreApplication::processEvents();
-    await(std::move(first), 2000);
+    await(std::move(first), testutil::scaledWaitMs(2000));
     EXPECT_TRUE(sheet.isScanning());
     EXPECT_EQ(sheet.messageText(), "Hold device near NFC tag");
     EXPECT_FALSE(sheet.tryAgainShown());
@@ -169,7 +169,7 @@ TEST_F(NfcSheetTest, AReaderThatReadsNothingSaysNoTagWasDetected) {
     NfcScanSheet sheet("Scan NFC Tag");
     auto task = sheet.startScan();
     advance(NfcScanSheet::kTimeLimitMs + 500);
-    await(std::move(task), 2000);
+    await(std::move(task), testutil::scaledWaitMs(2000));
     EXPECT_EQ(sheet.messageText(), "No tag detected. Try again.");
     EXPECT_TRUE(sheet.tryAgainShown());
 }

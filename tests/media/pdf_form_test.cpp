@@ -117,7 +117,7 @@ protected:
     static void afterPass(PdfScreen *screen, F action) {
         const int before = screen->passCount();
         action();
-        EXPECT_TRUE(testutil::waitUntil([&] { return screen->passCount() > before; }, 10000)) << "no pass ended";
+        EXPECT_TRUE(testutil::waitUntil([&] { return screen->passCount() > before; }, testutil::scaledWaitMs(10000))) << "no pass ended";
     }
     static void press(QWidget *root, const char *name) {
         auto *b = root->findChild<QToolButton *>(QString::fromLatin1(name));
@@ -242,7 +242,7 @@ TEST_F(PdfFormTest, SubmitChecksRequiredTextsAndEverySignature) {
     EXPECT_EQ(*getFormData("Permission"), *screen->pdfBytes());
     EXPECT_TRUE(consoleHas("Form submitted successfully"));
     pressOk();
-    ASSERT_TRUE(testutil::await(std::move(*page), 5000).toBool()); // the screen closed with true
+    ASSERT_TRUE(testutil::await(std::move(*page), testutil::scaledWaitMs(5000)).toBool()); // the screen closed with true
     EXPECT_EQ(Navigator::instance().currentPage()->findChild<PdfScreen *>(), nullptr);
 }
 
@@ -364,10 +364,10 @@ TEST_F(PdfFormTest, APassLeavesTheWindowRunningAndTheNewerPassIsKept) {
     EXPECT_EQ(screen->passCount(), before); // both passes still at work, the window not held
 
     writer->gates[2].release(2);
-    ASSERT_TRUE(testutil::waitUntil([&] { return screen->passCount() == before + 1; }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return screen->passCount() == before + 1; }, testutil::scaledWaitMs(10000)));
     EXPECT_EQ(*screen->pdfBytes(), "%PDF-signed-2");
     writer->gates[1].release(2);
-    ASSERT_TRUE(testutil::waitUntil([&] { return screen->passCount() == before + 2; }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return screen->passCount() == before + 2; }, testutil::scaledWaitMs(10000)));
     EXPECT_EQ(*screen->pdfBytes(), "%PDF-signed-2");
 }
 
@@ -468,7 +468,7 @@ TEST_F(PdfFormTest, AFormSubmittedUnderItsPdfNameOpensAgainFilledIn) {
     ASSERT_TRUE(getFormData("Permission.pdf"));
     const QByteArray submitted = *getFormData("Permission.pdf");
     pressOk();
-    ASSERT_TRUE(testutil::await(std::move(*page), 5000).toBool());
+    ASSERT_TRUE(testutil::await(std::move(*page), testutil::scaledWaitMs(5000)).toBool());
     ASSERT_EQ(backend.count(kFormPath), 1);
 
     screen = open(QStringLiteral("Permission.pdf"));
@@ -499,7 +499,7 @@ TEST_F(PdfFormTest, ASubmittedFormOpenedAgainKeepsItsSignaturesAsGiven) {
     press(screen, "pdfSubmit");
     ASSERT_EQ(dialogText(), "Form Submitted: The form has been submitted successfully.");
     pressOk();
-    ASSERT_TRUE(testutil::await(std::move(*page), 5000).toBool());
+    ASSERT_TRUE(testutil::await(std::move(*page), testutil::scaledWaitMs(5000)).toBool());
     ASSERT_GT(darkPixels(render(*getFormData("Permission")), guardian), 0);
 
     // Opened again, a text corrected: the form is still complete.
@@ -510,7 +510,7 @@ TEST_F(PdfFormTest, ASubmittedFormOpenedAgainKeepsItsSignaturesAsGiven) {
     press(screen, "pdfSubmit");
     EXPECT_EQ(dialogText(), "Form Submitted: The form has been submitted successfully.");
     pressOk();
-    ASSERT_TRUE(testutil::await(std::move(*page), 5000).toBool());
+    ASSERT_TRUE(testutil::await(std::move(*page), testutil::scaledWaitMs(5000)).toBool());
 
     // Opened again, the guardian's signature cleared: it is gone from the document too, and
     // Submit asks for it.
@@ -712,7 +712,7 @@ TEST_F(PdfFormTest, TextsAndSignaturesWaitForTheForm) {
     fireAndForget(screen->updateFormValues(), "texts while loading");
     QCoreApplication::processEvents();
     EXPECT_EQ(Navigator::instance().currentPage(), screen) << "no text page over a form not there yet";
-    ASSERT_TRUE(testutil::waitUntil([&] { return screen->passCount() > 0; }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return screen->passCount() > 0; }, testutil::scaledWaitMs(10000)));
     EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(backend.count(kFormPath), 1);
     for (const char *name : {"pdfTextFields", "pdfSignatures"})
@@ -847,7 +847,7 @@ TEST_F(PdfFormTest, ActionsThatWaitForTheFormLookUnavailable) {
         return top;
     };
     EXPECT_LT(brightest(sign), brightest(send) * 3 / 4) << "disabled " << brightest(sign) << " enabled " << brightest(send);
-    ASSERT_TRUE(testutil::waitUntil([&] { return sign->isEnabled(); }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return sign->isEnabled(); }, testutil::scaledWaitMs(10000)));
     EXPECT_EQ(brightest(sign), brightest(send));
     Navigator::instance().back();
 }

@@ -35,7 +35,7 @@ TEST_F(SignatureScreensTest, ConfirmReplacesTheSelectedFieldsEntryAndReturnsTheL
     EXPECT_TRUE(screen->existingSignature());
     screen->pad()->addStroke(QPolygonF{{5, 5}, {80, 40}});
     screen->confirm();
-    const QVariant result = testutil::await(std::move(task), 5000);
+    const QVariant result = testutil::await(std::move(task), testutil::scaledWaitMs(5000));
     ASSERT_TRUE(result.canConvert<SignatureList>());
     EXPECT_EQ(names(result.value<SignatureList>()), (QStringList{"b_required", "a"}));
     EXPECT_EQ(names(*list), (QStringList{"b_required", "a"})); // the caller's own list
@@ -50,12 +50,12 @@ TEST_F(SignatureScreensTest, AnEmptyPadKeepsTheListButClearsStayEvenWhenLeftByBa
     screen->clearSignature();
     EXPECT_FALSE(screen->existingSignature());
     screen->confirm();
-    EXPECT_EQ(names(testutil::await(std::move(task), 5000).value<SignatureList>()), QStringList{"a"});
+    EXPECT_EQ(names(testutil::await(std::move(task), testutil::scaledWaitMs(5000)).value<SignatureList>()), QStringList{"a"});
 
     auto again = pushSignature({"a", "b"}, {});
     signatureScreen()->clearSignature(); // "a", the first field
     Navigator::instance().back();
-    EXPECT_FALSE(testutil::await(std::move(again), 5000).isValid());
+    EXPECT_FALSE(testutil::await(std::move(again), testutil::scaledWaitMs(5000)).isValid());
     EXPECT_TRUE(list->isEmpty());
 }
 
@@ -68,7 +68,7 @@ TEST_F(SignatureScreensTest, WithoutSignatureFieldsNothingIsSelectedOrSigned) {
     screen->clearSignature();
     EXPECT_FALSE(screen->pad()->isEmpty()); // clear does nothing without a field
     screen->confirm();
-    EXPECT_TRUE(testutil::await(std::move(task), 5000).value<SignatureList>().isEmpty());
+    EXPECT_TRUE(testutil::await(std::move(task), testutil::scaledWaitMs(5000)).value<SignatureList>().isEmpty());
 }
 
 TEST_F(SignatureScreensTest, ItemsMarkRequiredAndSignedFieldsAndChangingFieldClearsThePad) {
@@ -97,7 +97,7 @@ TEST_F(SignatureScreensTest, ItemsMarkRequiredAndSignedFieldsAndChangingFieldCle
     EXPECT_TRUE(screen->existingSignature());
     EXPECT_EQ(picker->currentIndex(), 1);
     Navigator::instance().back();
-    testutil::await(std::move(task), 5000);
+    testutil::await(std::move(task), testutil::scaledWaitMs(5000));
 }
 
 TEST_F(SignatureScreensTest, TextInputListsRequiredFieldsFirstAndReturnsEveryFieldInOrder) {
@@ -114,10 +114,10 @@ TEST_F(SignatureScreensTest, TextInputListsRequiredFieldsFirstAndReturnsEveryFie
     screen->field("parent_name_required")->setText("Naledi");
     screen->field("notes")->clear();
     screen->confirm();
-    EXPECT_EQ(testutil::await(std::move(task), 5000).value<FormFieldValues>(),
+    EXPECT_EQ(testutil::await(std::move(task), testutil::scaledWaitMs(5000)).value<FormFieldValues>(),
               (FormFieldValues{{"learner_name", "Lerato"}, {"parent_name_required", "Naledi"}, {"notes", ""}, {"id_required", "12"}}));
 
     auto left = Navigator::instance().push([values] { return new TextInputScreen(values, {}); });
     Navigator::instance().back();
-    EXPECT_FALSE(testutil::await(std::move(left), 5000).isValid());
+    EXPECT_FALSE(testutil::await(std::move(left), testutil::scaledWaitMs(5000)).isValid());
 }

@@ -435,7 +435,7 @@ TEST_F(TeacherVideoTest, ADownloadThatDoesNotArriveWholeIsNotSaved) {
         toaster.shown.clear();
         card.downloadVideo();
         ASSERT_TRUE(answer("termsYes")) << c.what;
-        ASSERT_TRUE(testutil::waitUntil([&] { return lastToast().startsWith("Download Failed"); }, 20000)) << c.what;
+        ASSERT_TRUE(testutil::waitUntil([&] { return lastToast().startsWith("Download Failed"); }, testutil::scaledWaitMs(20000))) << c.what;
         EXPECT_EQ(lastToast(), c.message) << c.what;
         EXPECT_TRUE(saver->saved.isEmpty()) << c.what;
         EXPECT_TRUE(testutil::waitUntil([&] { return card.findChild<QLabel *>("teacherVideoSize")->text() == "1.2MB"; })) << c.what;
