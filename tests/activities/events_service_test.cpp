@@ -104,7 +104,7 @@ TEST_F(EventsService, TasksOfAnEventOpenedBeforeAndAnsweredLateAreNotShown) {
     first.delayMs = 400;
     backend.replySequence("getActivitiesTasks", {first, StandInReply::json(ok(Json::array({Json{{"ID", "7"}, {"status", "0"}}})))});
     auto older = events->fetchActivitiesTask("12");
-    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getActivitiesTasks") == 1; }, 5000));
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getActivitiesTasks") == 1; }, testutil::scaledWaitMs(5000)));
     EXPECT_EQ(await(events->fetchActivitiesTask("13")).size(), 1);
     EXPECT_EQ(await(std::move(older)).size(), 2); // its caller still gets what it asked for
     ASSERT_EQ(events->activityTasks.get().size(), 1);

@@ -435,7 +435,7 @@ TEST_F(ActivityPages, EventCardsFollowTheNewestSearchWhenAnOlderOneIsAnsweredLat
     backend.replySequence("getActivities", {slow, StandInReply::json(ok(school))});
     ActEvents page;
     auto gala = page.loadPage(20, 0, QStringLiteral("gala"), 0);
-    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getActivities") == 1; }, 5000));
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getActivities") == 1; }, testutil::scaledWaitMs(5000)));
     const QVariantList swim = *await(page.loadPage(20, 0, QStringLiteral("swim"), 0));
     ASSERT_EQ(swim.size(), 1);
     EXPECT_EQ(await(std::move(gala))->size(), 1);
@@ -458,7 +458,7 @@ TEST_F(ActivityPages, TheMemberPopupHoldsTheLastPickedMembersRecord) {
                           {sipho, StandInReply::json(ok(Json{{"ID", "18"}, {"Status", "1"}, {"pdfs_signed_path", "anna.pdf"}}))});
     AccessControlAdminPage page;
     auto first = page.pickMember(QStringLiteral("Sipho Dlamini"));
-    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("gymMember") == 1; }, 5000));
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("gymMember") == 1; }, testutil::scaledWaitMs(5000)));
     await(page.pickMember(QStringLiteral("Anna Smit")));
     await(std::move(first));
     EXPECT_EQ(page.selectedUser().id, "6");
@@ -548,7 +548,7 @@ TEST_F(ActivityPages, EventsOfASchoolLeftWhileTheyLoadAreShownNowhere) {
     backend.replySequence("getActivities", {lastSchool, StandInReply::json(ok(Json::array()))});
     ActEvents page;
     auto late = page.loadPage(20, 0, QString(), 0);
-    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getActivities") == 1; }, 5000));
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getActivities") == 1; }, testutil::scaledWaitMs(5000)));
     auto &channels = Di::find<ChannelController>();
     ChannelsModel next = channels.selectedChannel.get();
     next.ChannelID = QStringLiteral("78");

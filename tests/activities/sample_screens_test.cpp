@@ -46,7 +46,7 @@ protected:
         ASSERT_TRUE(testutil::waitUntil([&] {
             out += process.readAllStandardOutput();
             return out.contains('\n');
-        }, 10000));
+        }, testutil::scaledWaitMs(10000)));
         const QString origin = QString::fromUtf8(out.left(out.indexOf('\n')).mid(QByteArray("Sample backend on ").size()));
         for (const char *k : {"primary_host", "fallback_host", "laravel_host", "sports_host"})
             Settings::setOverride(QString::fromLatin1(k), origin);
@@ -84,14 +84,14 @@ TEST_F(SampleScreens, EventsCalendarsAndGymShowTheSampleSchool) {
     startBackend(schoolDay);
     signInAtTheHighSchool();
     ActEvents events;
-    ASSERT_TRUE(testutil::waitUntil([&events] { return events.list()->records().size() >= 3; }, 15000));
+    ASSERT_TRUE(testutil::waitUntil([&events] { return events.list()->records().size() >= 3; }, testutil::scaledWaitMs(15000)));
     shoot(events, "events");
 
     Di::find<UserController>().isLoggedIn.set(false); // the feed stays as the test sets it
     Di::putPermanent<NewsController>();
     TabbedCalendarView calendar([] {});
     SchoolCalendarLoad *all = calendar.tabs()->loadFor(SchoolCalendarSources::Tab::All);
-    ASSERT_TRUE(testutil::waitUntil([all] { return all->done; }, 15000));
+    ASSERT_TRUE(testutil::waitUntil([all] { return all->done; }, testutil::scaledWaitMs(15000)));
     QStringList kinds;
     for (const SchoolCalendarEntry &e : all->entries)
         kinds << e.id.section(QLatin1Char('_'), 0, 1);
@@ -107,15 +107,15 @@ TEST_F(SampleScreens, EventsCalendarsAndGymShowTheSampleSchool) {
     Clock::setManual(QDateTime(schoolDay, QTime(10, 0))); // the calendar opens on the week of that day
     CalendarComponent booking;
     booking.calendar()->controller()->setView(CalendarViewMode::Week);
-    ASSERT_TRUE(testutil::waitUntil([this] { return !scheduling->meetings.get().isEmpty(); }, 15000));
+    ASSERT_TRUE(testutil::waitUntil([this] { return !scheduling->meetings.get().isEmpty(); }, testutil::scaledWaitMs(15000)));
     shoot(booking, "activity_calendar");
 
     // The gym answers the session's user: the new teacher, who holds an active membership.
     signIn(QStringLiteral("sample-session-newteacher-1002"), QStringLiteral("501"));
     Di::find<UserController>().sessionUser.set(UserModel::fromJson(Json{{"ID", "1002"}, {"Name", "Sipho"}, {"Surname", "Dlamini"}}));
     AccessControlPage gymPage;
-    ASSERT_TRUE(testutil::waitUntil([this] { return gym->member.get().isActive(); }, 15000));
-    ASSERT_TRUE(testutil::waitUntil([&gymPage] { return gymPage.findChild<QWidget *>("gymActiveView") != nullptr; }, 5000));
+    ASSERT_TRUE(testutil::waitUntil([this] { return gym->member.get().isActive(); }, testutil::scaledWaitMs(15000)));
+    ASSERT_TRUE(testutil::waitUntil([&gymPage] { return gymPage.findChild<QWidget *>("gymActiveView") != nullptr; }, testutil::scaledWaitMs(5000)));
     shoot(gymPage, "gym");
 }
 
@@ -135,7 +135,7 @@ TEST_F(SampleScreens, TheLearnersCheckInOffersTodaysActivity) {
     channels.selectedChannel.set(school);
     Di::find<UserController>().sessionUser.set(UserModel::fromJson(Json{{"ID", "1004"}, {"Name", "Zoe"}, {"Surname", "Steyn"}}));
     ActivityQRScannerPageV2 page;
-    ASSERT_TRUE(testutil::waitUntil([&page] { return !page.isLoading(); }, 15000));
+    ASSERT_TRUE(testutil::waitUntil([&page] { return !page.isLoading(); }, testutil::scaledWaitMs(15000)));
     ASSERT_FALSE(page.todayActivities().isEmpty());
     for (const ActivitiesModel &a : page.todayActivities())
         EXPECT_EQ(a.SID, "502") << a.name.toStdString();

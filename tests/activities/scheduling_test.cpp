@@ -203,7 +203,7 @@ TEST_F(Scheduling, AnOlderRangeAnsweredLateDoesNotReplaceTheNewerOnesEntries) {
     StandInReply week = StandInReply::json(ok(Json::array({schedule(1, "2026-03-04", "10:30:00", "11:30:00", 3, 1)})));
     backend.replySequence(rest("/activity/valid/schedules"), {day, week});
     auto first = scheduling->fetchActivitiesPerLocation(QDate(2026, 3, 7), QDate(2026, 3, 7));
-    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count(rest("/activity/valid/schedules")) == 1; }, 5000));
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count(rest("/activity/valid/schedules")) == 1; }, testutil::scaledWaitMs(5000)));
     EXPECT_EQ(await(scheduling->fetchActivitiesPerLocation(QDate(2026, 3, 2), QDate(2026, 3, 8))).size(), 1);
     EXPECT_TRUE(await(std::move(first)).isEmpty());
     ASSERT_EQ(scheduling->meetings.get().size(), 1);
@@ -425,7 +425,7 @@ TEST_F(Scheduling, APickersListKeepsTheNewestTextsReply) {
         older.delayMs = 400;
         backend.replySequence(c.action, {older, StandInReply::json(ok(c.newer))});
         auto first = c.search(QStringLiteral("s"));
-        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == 1; }, 5000)) << c.action.toStdString();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == 1; }, testutil::scaledWaitMs(5000))) << c.action.toStdString();
         const QStringList newest = await(c.search(QStringLiteral("an")));
         ASSERT_EQ(newest.size(), 1) << c.action.toStdString();
         EXPECT_EQ(await(std::move(first)).size(), 1) << c.action.toStdString();
