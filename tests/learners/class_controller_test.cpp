@@ -266,7 +266,7 @@ TEST_F(ClassControllerTest, AClassAskedForEarlierAndAnsweredLateDoesNotReplaceTh
     for (const Case &c : cases) {
         backend.clearRequests();
         auto earlier = classes->getChildrenPerClass("406", 0);
-        ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getChildrenDetails") == 1; }, 5000)) << c.name;
+        ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getChildrenDetails") == 1; }, testutil::scaledWaitMs(5000))) << c.name;
         c.next();
         const QList<LearnersModal> late = await(std::move(earlier));
         ASSERT_EQ(late.size(), 1) << c.name;
@@ -295,7 +295,7 @@ TEST_F(ClassControllerTest, SignOutForgetsTheLastUsersClassesAndALateReplyOfThei
     backend.reply("getParent_v2", ok(Json::array({Json{{"ID", "3001"}, {"Name", "Lindiwe"}}})));
     backend.delay("getParent_v2", 300);
     auto parents = classes->fetchParentsList("5001");
-    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getParent_v2") == 1; }, 5000));
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getParent_v2") == 1; }, testutil::scaledWaitMs(5000)));
 
     users->clearLoginData();
     EXPECT_TRUE(classes->classesList.get().isEmpty());

@@ -507,7 +507,7 @@ TEST_F(TimetablePagesTest, AnAddWithoutAReplyIsReadBackNotOfferedAgain) {
              if (set->roomMenu())
                  set->roomMenu()->actions()[0]->trigger();
              // Not said to have failed: it may have been added.
-             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: " + TimetableDialog::noReplyText(true)); }, 3000));
+             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: " + TimetableDialog::noReplyText(true)); }));
              testutil::waitUntil([&] { return !set->isLoading() && set->grid()->cell(2, 2).text == "Maths 10A"; }, 3000);
              return set->grid()->cell(2, 2).text;
          }},
@@ -516,7 +516,7 @@ TEST_F(TimetablePagesTest, AnAddWithoutAReplyIsReadBackNotOfferedAgain) {
              testutil::waitUntil([&] { return manual->roomMenu() != nullptr; }, 1000);
              if (manual->roomMenu())
                  manual->roomMenu()->actions()[0]->trigger();
-             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: " + TimetableDialog::noReplyText(true)); }, 3000));
+             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: " + TimetableDialog::noReplyText(true)); }));
              testutil::waitUntil([&] { return !manual->isLoading() && manual->slotText(2, 2) == "Maths 10A"; }, 3000);
              return manual->slotText(2, 2);
          }}};
@@ -1257,7 +1257,7 @@ TEST_F(TimetablePagesTest, TheRoomsOfferedAfterASchoolSwitchAreTheNextSchools) {
     page->grid()->tapCell(2, 2);
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getClassLokaal") == 1; }));
     await(channels.addSelectedChannel(ChannelsModel::fromJson(Json{{"ChannelID", "502"}, {"roleId", "2"}})));
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->roomMenu() != nullptr || !toastTexts().isEmpty(); }, 3000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->roomMenu() != nullptr || !toastTexts().isEmpty(); }));
     EXPECT_EQ(toastTexts(), QStringList());
     ASSERT_TRUE(page->roomMenu());
     ASSERT_EQ(page->roomMenu()->actions().size(), 1);
@@ -1323,7 +1323,7 @@ TEST_F(TimetablePagesTest, SetMyTimetableOpenOverASchoolSwitchShowsTheNextSchool
         page->show();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(held) == 1; }));
         await(channels.addSelectedChannel(school("502", "3001")));
-        EXPECT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->grid()->cell(2, 3).text == "Music 8B"; }, 3000));
+        EXPECT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->grid()->cell(2, 3).text == "Music 8B"; }));
         // The last school's reply, come meanwhile or after all this, is not shown either.
         EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_FALSE(page->isLoading());
@@ -1611,7 +1611,7 @@ TEST_F(TimetablePagesTest, TheDayShownIsSaidAsChecked) {
 // left in the old language until the page was opened again. The chosen day stays, unread again.
 TEST_F(TimetablePagesTest, DayPagesFollowALanguageSwitchAndKeepTheChosenDay) {
     auto &loc = Di::putPermanent<LocalizationController>();
-    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, testutil::scaledWaitMs(8000)));
     backend.reply("getLearnersTimeTable", ok(Json::array()));
     TeacherTimeTablePage page("2001");
     page.show();
@@ -1711,7 +1711,7 @@ TEST_F(TimetablePagesTest, ADayAnsweredAfterASwitchIsNotListed) {
         page.show();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnersTimeTable") == before + 1; }));
         signIn(QString::fromLatin1(c.token), QString::fromLatin1(c.school));
-        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isWaiting(); }, 2000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page.isWaiting(); }));
         EXPECT_TRUE(page.rowTexts().isEmpty()) << page.rowTexts().join("|").toStdString();
         EXPECT_EQ(page.failureText(), "The timetable could not be loaded.");
         EXPECT_TRUE(page.retryButton()->isVisibleTo(&page));
@@ -2207,7 +2207,7 @@ TEST_F(TimetablePagesTest, TheTeacherRecordAnsweredAfterASwitchReadsNoDay) {
     ASSERT_TRUE(page);
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getTeacherDetails") == 1; }));
     signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
-    ASSERT_TRUE(testutil::waitUntil([&] { return !page->failureText().isEmpty() || !page->rowTexts().isEmpty(); }, 2000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->failureText().isEmpty() || !page->rowTexts().isEmpty(); }));
     EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(backend.count("getLearnersTimeTable"), 0);
     EXPECT_TRUE(page->rowTexts().isEmpty()) << page->rowTexts().join("|").toStdString();
@@ -2275,7 +2275,7 @@ TEST_F(TimetablePagesTest, MyTimetableOpenOverASchoolSwitchShowsTheNextSchoolsTe
             ASSERT_TRUE(testutil::waitUntil([&] { return shows("Maths 10A"); }));
         }
         await(channels.addSelectedChannel(school("502", "3001")));
-        EXPECT_TRUE(testutil::waitUntil([&] { return shows("Music 8B"); }, 3000)) << page->failureText().toStdString();
+        EXPECT_TRUE(testutil::waitUntil([&] { return shows("Music 8B"); })) << page->failureText().toStdString();
         EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_TRUE(shows("Music 8B")) << page->rowTexts().join(";").toStdString();
         EXPECT_FALSE(shows("Maths 10A"));
