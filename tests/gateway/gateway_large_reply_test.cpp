@@ -37,7 +37,7 @@ TEST_F(LargeReplyTest, RecordsEqualThoseReadOnTheWindowThread) {
     ASSERT_GT(dumpJson(reply).size(), 512 * 1024);
     for (const char *type : {"application/json", "text/html; charset=UTF-8"}) {
         backend.replyRaw("getUserChannelV2", 200, dumpJson(reply), type);
-        const auto got = testutil::await(ChannelServices::fetchChannels("u1"), 20000);
+        const auto got = testutil::await(ChannelServices::fetchChannels("u1"), testutil::scaledWaitMs(20000));
         ASSERT_TRUE(got.has_value()) << type;
         const QList<ChannelsModel> expected = ChannelServices::readChannels(reply["data"]).value();
         ASSERT_EQ(got->size(), 3000) << type;

@@ -373,7 +373,7 @@ TEST_F(GatewayOffline, AReplayStopsWhenItsUserChanges) {
     backend.delay("getNews", 300);
     backend.clearRequests();
     auto replay = tracker->retryAllFailedCalls();
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getNews") > 0; }, 5000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getNews") > 0; }, testutil::scaledWaitMs(5000)));
     user = "bob";
     tracker->clearAll();
     const Json r = await(std::move(replay));
@@ -400,7 +400,7 @@ TEST_F(GatewayOffline, AFailureAfterItsSessionEndedIsNotKept) {
         backend.replyRaw("getNews", 500, "", "text/plain");
         backend.delay("getNews", 300);
         auto call = HttpService::instance().send(Json{{"SID", "77"}}, QStringLiteral("getNews"));
-        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getNews") > 0; }, 5000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getNews") > 0; }, testutil::scaledWaitMs(5000)));
         signIn(c.tokenAfter);
         EXPECT_EQ(await(std::move(call)).kind, K::Failed);
         EXPECT_EQ(tracker->failedCount(), 0);

@@ -70,8 +70,7 @@ TEST_F(GatewayRandomReplies, EveryReplyEndsInExactlyOneCallback) {
         int callbacks = 0;
         auto r = await(HttpService::instance().send(
                                      Json{{"i", i}}, action, o, [&](const Json &) { ++callbacks; },
-                                     [&](const QString &) { ++callbacks; }),
-                                 10000);
+                                     [&](const QString &) { ++callbacks; }), testutil::scaledWaitMs(10000));
         ASSERT_EQ(callbacks, 1) << "seed " << seed << " round " << i << " body " << reply.body.toStdString();
         if (r.kind == GatewayReply::Kind::Failed) {
             ASSERT_FALSE(r.error.isEmpty());

@@ -470,8 +470,8 @@ TEST_F(GatewayReplies, AReplyOverTheSizeLimitFailsInsteadOfFillingTheMemory) {
         for (const bool posted : {true, false}) {
             SCOPED_TRACE(posted ? "form post" : "form get");
             poured = 0;
-            const FormPostReply f = posted ? testutil::await(FormPost::post({{"path", "savePayment"}, {"amount", "150.00"}}), 20000)
-                                           : testutil::await(FormPost::get(origin + "/status.php"), 20000);
+            const FormPostReply f = posted ? testutil::await(FormPost::post({{"path", "savePayment"}, {"amount", "150.00"}}), testutil::scaledWaitMs(20000))
+                                           : testutil::await(FormPost::get(origin + "/status.php"), testutil::scaledWaitMs(20000));
             EXPECT_FALSE(f.answered()) << c.name;
             EXPECT_EQ(f.error, "Reply too large: more than 1 MB") << c.name;
             EXPECT_TRUE(f.outcomeUnknown) << c.name;

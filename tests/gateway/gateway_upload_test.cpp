@@ -150,7 +150,7 @@ TEST_F(UploadTest, TheWindowKeepsTurningWhileAFileIsEncoded) {
         SCOPED_TRACE(p.name);
         testutil::TurnWatch turn;
         turn.start();
-        EXPECT_TRUE(await(p.run(file), 60000));
+        EXPECT_TRUE(await(p.run(file), testutil::scaledWaitMs(60000)));
         turn.stop();
         EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(100)) << "the window's thread worked " << turn.longestCpuMs() << " ms in one turn";
     }
@@ -164,7 +164,7 @@ TEST_F(UploadTest, AFileSentAsItIsIsNotCopiedOnTheWindowsThread) {
     const QByteArray file = gateway_upload_test::noise(64 * 1024 * 1024);
     testutil::TurnWatch turn;
     turn.start();
-    const UploadResult r = await(Uploads::upload(QStringLiteral("clip.mp4"), file, UploadCategory::Videos, QStringLiteral("77")), 60000);
+    const UploadResult r = await(Uploads::upload(QStringLiteral("clip.mp4"), file, UploadCategory::Videos, QStringLiteral("77")), testutil::scaledWaitMs(60000));
     testutil::serveEvents();
     turn.stop();
     EXPECT_TRUE(r.ok);
@@ -226,7 +226,7 @@ TEST_F(UploadTest, EachUploadSendsTheFormItAlwaysSent) {
         for (const auto &p : gateway_upload_test::paths()) {
             SCOPED_TRACE(std::string(p.name) + ", " + std::to_string(size) + " bytes");
             backend.clearRequests();
-            EXPECT_TRUE(await(p.run(file), 60000));
+            EXPECT_TRUE(await(p.run(file), testutil::scaledWaitMs(60000)));
             const QList<StandInRequest> sentNow = backend.requests(QString::fromLatin1(p.action));
             ASSERT_EQ(sentNow.size(), 1);
             const StandInRequest &req = sentNow.first();

@@ -44,9 +44,9 @@ TEST(ToastWidgets, ToastsQueueOverTheWindow) {
     EXPECT_EQ(host.queued(), 0);
     KToasties::successful("Saved");
     // The second shows when the first's 2 s are over.
-    ASSERT_TRUE(testutil::waitUntil([&] { return host.current() && host.current()->titleLabel()->text() == "Success"; }, 4000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return host.current() && host.current()->titleLabel()->text() == "Success"; }));
     EXPECT_EQ(host.current()->toast().argb, 0xE666BB6Au);
-    EXPECT_TRUE(testutil::waitUntil([&] { return !host.current(); }, 4000));
+    EXPECT_TRUE(testutil::waitUntil([&] { return !host.current(); }));
 }
 
 // A busy toast (work under way) carries a spinning mark in its text colour; others carry none.
