@@ -58,7 +58,7 @@ struct Launched {
         launch.arguments = {QStringLiteral("--any")};
         QSignalSpy frames(&window, &HostWindow::firstFrameDrawn);
         window.revealAfterFirstFrame();
-        EXPECT_TRUE(frames.count() == 1 || frames.wait(5000));
+        EXPECT_TRUE(frames.count() == 1 || frames.wait(testutil::scaledWaitMs(5000)));
     }
 };
 } // namespace host_launch_test
@@ -135,7 +135,7 @@ TEST(HostSession, HandsTheWindowOverToTheModule) {
             EXPECT_EQ(l.window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly).first(), splash.data()) << c.label;
         }
         // The module's first frame is reported once, after a paint.
-        ASSERT_TRUE(frames.count() == 1 || frames.wait(5000)) << c.label;
+        ASSERT_TRUE(frames.count() == 1 || frames.wait(testutil::scaledWaitMs(5000))) << c.label;
         EXPECT_TRUE(session.hasDrawnModuleFrame()) << c.label;
         QCoreApplication::processEvents();
         EXPECT_EQ(frames.count(), 1) << c.label;

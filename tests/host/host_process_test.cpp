@@ -151,7 +151,7 @@ TEST(HostProcess, ASecondCopyOnTheSameDataFolderSaysSoAndEnds) {
     first.start(program, {});
     // Its state is Running only once the start has been taken in (a loaded machine may lag).
     ASSERT_TRUE(first.waitForStarted(20000)) << first.errorString().toStdString();
-    ASSERT_TRUE(testutil::waitUntil([&] { return QFileInfo(lockFile).size() > 0; }, 20000))
+    ASSERT_TRUE(testutil::waitUntil([&] { return QFileInfo(lockFile).size() > 0; }, testutil::scaledWaitMs(20000)))
         << first.readAllStandardError().toStdString();
 
     // While the first runs: a line on the console, no window, no module, and a code of its own.

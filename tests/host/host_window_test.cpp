@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "host_window.h"
+#include "slow_build.h"
 #include "window_frame.h"
 
 TEST(HostWindow, OpensTitledAtItsPlaceAndSize) {
@@ -59,7 +60,7 @@ TEST(HostWindow, StaysHiddenUntilRevealedAndReportsItsFirstFrame) {
     EXPECT_FALSE(window.hasDrawnFirstFrame());
 
     window.revealAfterFirstFrame();
-    ASSERT_TRUE(frames.count() == 1 || frames.wait(5000));
+    ASSERT_TRUE(frames.count() == 1 || frames.wait(testutil::scaledWaitMs(5000)));
     EXPECT_TRUE(window.hasDrawnFirstFrame());
     EXPECT_TRUE(window.isVisible());
     EXPECT_DOUBLE_EQ(window.windowOpacity(), 1.0);

@@ -145,7 +145,7 @@ TEST(CameraPictureDialog, WhatTheViewSaysIsItsDescription) {
     };
     EXPECT_EQ(description().toStdString(), "Starting the camera…");
     dialog.startCamera(QCameraDevice()); // no camera behind it
-    ASSERT_TRUE(testutil::waitUntil([&] { return dialog.viewText().startsWith("The camera could not be started: "); }, 3000))
+    ASSERT_TRUE(testutil::waitUntil([&] { return dialog.viewText().startsWith("The camera could not be started: "); }))
         << dialog.viewText().toStdString();
     EXPECT_EQ(description().toStdString(), dialog.viewText().toStdString());
     EXPECT_EQ(QAccessible::queryAccessibleInterface(view)->text(QAccessible::Name).toStdString(), "Camera view");
@@ -160,7 +160,7 @@ TEST(CameraPictureDialog, ACameraThatCannotBeStartedIsSaidInPlainWords) {
     CameraPictureDialog dialog;
     dialog.show();
     dialog.startCamera(QCameraDevice()); // no camera behind it
-    ASSERT_TRUE(testutil::waitUntil([&] { return dialog.viewText().startsWith("The camera could not be started"); }, 3000))
+    ASSERT_TRUE(testutil::waitUntil([&] { return dialog.viewText().startsWith("The camera could not be started"); }))
         << dialog.viewText().toStdString();
     EXPECT_EQ(dialog.viewText().toStdString(), "The camera could not be started: check that it is connected and not in use by another program, then try again");
     EXPECT_TRUE(console.contains(QStringLiteral("Camera: ")));

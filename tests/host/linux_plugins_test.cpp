@@ -616,7 +616,7 @@ TEST(LinuxAudio, ASoundStoppedWhileItLoadsIsNotPlayed) {
         FAIL() << "a stopped sound failed: " << e.what();
     }
     EXPECT_FALSE(player.isPlaying());
-    ASSERT_TRUE(testutil::waitUntil([&] { return told > 0; }, 3000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return told > 0; }));
     EXPECT_EQ(told, 1);
     EXPECT_FALSE(failed);
     testutil::waitUntil([] { return false; }, 300); // a second notice would have come by now
