@@ -238,7 +238,7 @@ TEST_F(ImagesTest, AStalledHostEndsAsTheErrorDisplay) {
     std::unique_ptr<SafeImageView> cached(
         SafeImage::cachedNetwork(url("/stalled-cached.png"), Qt::KeepAspectRatio, nullptr, nullptr));
     for (SafeImageView *img : {direct.get(), cached.get()}) {
-        EXPECT_TRUE(testutil::waitUntil([&] { return img->state() != SafeImageView::State::Loading; }, 3000));
+        EXPECT_TRUE(testutil::waitUntil([&] { return img->state() != SafeImageView::State::Loading; }));
         EXPECT_EQ(img->state(), SafeImageView::State::Failed);
     }
     HttpService::instance().options().receiveTimeoutMs = before;
@@ -257,7 +257,7 @@ TEST_F(ImagesTest, APicturePastTheSizeLimitIsCutOffAndNotKept) {
     std::unique_ptr<SafeImageView> cached(
         SafeImage::cachedNetwork(url("/huge-cached.png"), Qt::KeepAspectRatio, nullptr, nullptr));
     for (SafeImageView *img : {direct.get(), cached.get()}) {
-        ASSERT_TRUE(testutil::waitUntil([&] { return img->state() != SafeImageView::State::Loading; }, 10000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return img->state() != SafeImageView::State::Loading; }, testutil::scaledWaitMs(10000)));
         EXPECT_EQ(img->state(), SafeImageView::State::Failed);
         EXPECT_NE(img->findChild<QWidget *>("safeImageError"), nullptr);
     }
@@ -476,8 +476,7 @@ TEST(PhotoPreparationTest, ALargePhotoIsReducedAndTurnedUpright) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray out = testutil::await(c.maxSide ? ImageOrientationFix::fitWithin(c.input, c.maxSide)
-                                                         : ImageOrientationFix::fixOrientationAndResize(c.input),
-                                               30000);
+                                                         : ImageOrientationFix::fixOrientationAndResize(c.input), testutil::scaledWaitMs(30000));
         ASSERT_FALSE(out == c.input) << "went up as it was";
         QByteArray copy = out;
         QBuffer buf(&copy);

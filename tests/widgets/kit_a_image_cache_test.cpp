@@ -135,7 +135,7 @@ TEST_F(ImageCacheTest, APictureArrivingAfterTheCacheWasEmptiedIsNotStored) {
     DiskImageCache cache({"late_cache", 3600, 10, {}});
     const QUrl url(base() + "/learner/7.png");
     auto download = cache.getFile(url);
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests().size() == 1; }, 5000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests().size() == 1; }, testutil::scaledWaitMs(5000)));
     DiskImageCache::emptyAll(); // sign-out
     EXPECT_EQ(testutil::await(std::move(download)), kit_a_image_cache_test::pngBytes());
     EXPECT_EQ(cache.fileCount(), 0);

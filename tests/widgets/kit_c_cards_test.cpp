@@ -94,7 +94,7 @@ TEST(KitCKSmallStudentCard, LongPressTiltsWithoutTappingShortTapTaps) {
     EXPECT_TRUE(card.isPressed());
     EXPECT_EQ(card.angleX(), 8);
     EXPECT_EQ(card.angleY(), -8);
-    ASSERT_TRUE(testutil::waitUntil([&] { return card.animationValue() >= 1.0; }, 2000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return card.animationValue() >= 1.0; }));
     EXPECT_DOUBLE_EQ(card.tilt(), 1.0);
     EXPECT_DOUBLE_EQ(card.shadowOffset(), 8.0);
     QTest::mouseRelease(&card, Qt::LeftButton, {}, QPoint(50, 40));
@@ -102,7 +102,7 @@ TEST(KitCKSmallStudentCard, LongPressTiltsWithoutTappingShortTapTaps) {
     EXPECT_EQ(card.tilt(), 0.0); // flat at once
     EXPECT_GT(card.shadowOffset(), 3.0); // the shadow eases back
     EXPECT_EQ(taps, 1);
-    EXPECT_TRUE(testutil::waitUntil([&] { return card.shadowOffset() <= 3.0; }, 2000));
+    EXPECT_TRUE(testutil::waitUntil([&] { return card.shadowOffset() <= 3.0; }));
 }
 
 } // namespace kit_c_cards_test

@@ -761,7 +761,7 @@ TEST_F(CalendarTest, RangePickerOrdersItsDaysAndTimePickerAnswers) {
         ASSERT_TRUE(ts);
         QTest::keyClick(ts->editor(), Qt::Key_Up);
         QTest::keyClick(ts->editor(), Qt::Key(enter));
-        ASSERT_TRUE(testutil::waitUntil([&] { return keyedTime.isReady(); }, 1000)) << "Enter answered nothing";
+        ASSERT_TRUE(testutil::waitUntil([&] { return keyedTime.isReady(); })) << "Enter answered nothing";
         EXPECT_EQ(testutil::await(std::move(keyedTime)), QTime(9, 0));
     }
 }

@@ -49,7 +49,7 @@ TEST(KitMapView, CameraMarkersTilesAndLimits) {
     map.resize(512, 512);
     QSignalSpy ready(&map, &KTileMap::ready);
     map.show();
-    ASSERT_TRUE(ready.wait(2000));
+    ASSERT_TRUE(ready.wait(testutil::scaledWaitMs(2000)));
     EXPECT_TRUE(map.isReady());
     // A painted marker sits on its point: longitude 45 is a quarter of the way east at zoom 2.
     map.addMarker({0, 45}, QSize(10, 10), [](QPainter &p, const QRectF &r) { p.fillRect(r, Qt::red); });
@@ -297,7 +297,7 @@ TEST_F(TileHostTest, APictureFarLargerThanATileIsNoTile) {
     QObject::connect(&fetcher, &TileFetcher::tileReady, [&ready](const TileKey &k) { ready << k; });
     EXPECT_TRUE(fetcher.tile({9, 0, 0}).isNull());
     EXPECT_TRUE(fetcher.tile({9, 1, 0}).isNull());
-    ASSERT_TRUE(testutil::waitUntil([&] { return fetcher.activeRequests() == 0 && fetcher.queued() == 0; }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return fetcher.activeRequests() == 0 && fetcher.queued() == 0; }, testutil::scaledWaitMs(8000)));
     EXPECT_EQ(ready, (QList<TileKey>{{9, 1, 0}}));
     EXPECT_TRUE(fetcher.tile({9, 0, 0}).isNull());
     EXPECT_EQ(fetcher.tile({9, 1, 0}).size(), QSize(512, 512));

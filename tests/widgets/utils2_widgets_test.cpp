@@ -324,7 +324,7 @@ TEST(Utils2LayoutResetTest, EmptyingTwoThousandBuiltCardsKeepsTheWindowTurning) 
                      window.findChildren<QFrame *>(QRegularExpression(QStringLiteral("^card\\d+$"))).isEmpty();
         emptyingEnd = threadNs();
     });
-    EXPECT_TRUE(testutil::waitUntil([&] { return std::none_of(old.cbegin(), old.cend(), [](const QPointer<QWidget> &w) { return bool(w); }); }, 30000));
+    EXPECT_TRUE(testutil::waitUntil([&] { return std::none_of(old.cbegin(), old.cend(), [](const QPointer<QWidget> &w) { return bool(w); }); }, testutil::scaledWaitMs(30000)));
     testutil::serveEvents(); // the turn of the last deletion ends
     turn.stop();
     EXPECT_TRUE(goneAtOnce) << "the old cards are still on the page when the list is emptied";
