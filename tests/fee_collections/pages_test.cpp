@@ -189,7 +189,7 @@ TEST_F(CollectionPagesTest, RefreshIsTheKitsButton) {
 // spoken name in the old language until reopened; the figures read stay, unread again.
 TEST_F(CollectionPagesTest, HubFigureCaptionsFollowALanguageSwitch) {
     auto &loc = Di::putPermanent<LocalizationController>();
-    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, testutil::scaledWaitMs(8000)));
     completeSetup();
     backend.reply("fees_getFeeDashboardStats", ok(Json{{"outstanding", {{"total_balance", 500}}}}));
     backend.reply("fees_getUninvoicedLearners", ok(Json{{"count", 0}}));
@@ -790,8 +790,8 @@ TEST_F(CollectionPagesTest, RegisterRowsChangedByAWriteAreToldAnew) {
         QAbstractButton *send = c.view == page->paymentsView() ? reversalReady() : creditReady("100");
         ASSERT_TRUE(send);
         send->click();
-        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }, 5000));
-        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.reload) > reloads && !page->isLoading(); }, 5000));
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }, testutil::scaledWaitMs(5000)));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.reload) > reloads && !page->isLoading(); }, testutil::scaledWaitMs(5000)));
         EXPECT_EQ(c.view->model()->index(c.row, 0).data(Qt::AccessibleTextRole).toString().toStdString(), c.said);
         ASSERT_FALSE(changed.isEmpty()) << "the row's new text was never told";
         EXPECT_LE(changed.last().at(0).toModelIndex().row(), c.row);
@@ -842,9 +842,9 @@ TEST_F(CollectionPagesTest, TheKeyboardsRowStaysOnItsRecordWhenTheListIsReadAgai
             QAbstractButton *apply = creditReady();
             ASSERT_TRUE(apply);
             apply->click();
-            ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }, 5000));
+            ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }, testutil::scaledWaitMs(5000)));
         }
-        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.reload) > reloads && !page->isLoading(); }, 5000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.reload) > reloads && !page->isLoading(); }, testutil::scaledWaitMs(5000)));
         ASSERT_EQ(c.view->model()->rowCount(), int(c.after["data"].size()));
         ASSERT_TRUE(c.view->currentIndex().isValid());
         EXPECT_EQ(c.view->currentIndex().row(), c.rowAfter);
@@ -968,7 +968,7 @@ TEST_F(CollectionPagesTest, TheKeyboardWaitsForARefusedWrite) {
                      qobject_cast<QComboBox *>(waiting) || qobject_cast<QAbstractButton *>(waiting) ||
                      qobject_cast<QAbstractItemView *>(waiting))
             << (waiting ? waiting->metaObject()->className() : "none");
-        ASSERT_TRUE(testutil::waitUntil([&] { return button->isEnabled(); }, 5000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return button->isEnabled(); }, testutil::scaledWaitMs(5000)));
         EXPECT_EQ(button->window()->focusWidget(), button);
         EXPECT_EQ(backend.count(c.write), 1);
         for (QWidget *w : KitModal::openContents())
@@ -1148,8 +1148,8 @@ TEST_F(CollectionPagesTest, AWriteDoneOrWithNoReplyIsNotOfferedAgainUntilTheList
         QAbstractButton *send = c.view == page->paymentsView() ? reversalReady() : creditReady();
         ASSERT_TRUE(send);
         send->click();
-        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }, 5000));
-        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.reload) > reloads && !page->isLoading(); }, 5000));
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }, testutil::scaledWaitMs(5000)));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.reload) > reloads && !page->isLoading(); }, testutil::scaledWaitMs(5000)));
         EXPECT_EQ(c.view->model()->rowCount(), 1); // the list from before the write
         EXPECT_TRUE(rowText().endsWith(c.sent)) << rowText().toStdString();
         c.view->pressAction(0);
@@ -1937,7 +1937,7 @@ TEST_F(CollectionPagesTest, ARefreshDeepInALongListKeepsTheWindowTurning) {
         testutil::TurnWatch turn;
         turn.start();
         ASSERT_TRUE(testutil::waitUntil(
-            [&] { return backend.count(c.action) > loads && card(row) != old.data() && QApplication::focusWidget() == card(row); }, 30000));
+            [&] { return backend.count(c.action) > loads && card(row) != old.data() && QApplication::focusWidget() == card(row); }, testutil::scaledWaitMs(30000)));
         testutil::drainEvents(); // the old cards go from the event loop
         turn.stop();
         // The bound, on the thread's own time (Debug, 2,000 records), is for a build of the whole
