@@ -395,7 +395,7 @@ TEST_F(ImportPagesTest, BankStatementOpenOverASchoolSwitchIsMatchedToTheNextScho
         }
         toaster.shown.clear();
         await(channels.addSelectedChannel(ChannelsModel::fromJson(Json{{"ChannelID", "502"}, {"roleId", "1"}})));
-        EXPECT_TRUE(testutil::waitUntil([&] { return !page.isBusy() && invoices(page) == "INV-2026-003"; }, 3000)) << invoices(page).toStdString();
+        EXPECT_TRUE(testutil::waitUntil([&] { return !page.isBusy() && invoices(page) == "INV-2026-003"; })) << invoices(page).toStdString();
         EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(invoices(page), "INV-2026-003");
         EXPECT_EQ(page.step(), 3);
@@ -675,7 +675,7 @@ TEST_F(ImportPagesTest, AccountingImportStopsAtAFamilyWithNoReplyAndCallsItNoErr
         backend.reply("fees_createFamilyAccount", ok(Json{{"family_id", 30}}));
         backend.delay("fees_createFamilyAccount", 900);
         page.startImport();
-        EXPECT_TRUE(testutil::waitUntil([&] { return !page.isImporting(); }, 5000));
+        EXPECT_TRUE(testutil::waitUntil([&] { return !page.isImporting(); }, testutil::scaledWaitMs(5000)));
         EXPECT_EQ(backend.count("fees_createFamilyAccount"), 1);
         EXPECT_EQ(page.failed(), 0);
         EXPECT_EQ(page.succeeded(), 0);
@@ -961,7 +961,7 @@ TEST_F(ImportPagesTest, AccountingImportSendsNothingMoreAfterTheSchoolOrUserChan
             signIn(QString());
         else
             signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
-        EXPECT_TRUE(testutil::waitUntil([&] { return !page.isImporting(); }, 3000));
+        EXPECT_TRUE(testutil::waitUntil([&] { return !page.isImporting(); }));
         ASSERT_TRUE(testutil::settle());
         EXPECT_EQ(backend.count("fees_createFamilyAccount"), 1);
         EXPECT_EQ(backend.last("fees_createFamilyAccount")->field("SID"), "77");
@@ -1012,7 +1012,7 @@ TEST_F(ImportPagesTest, AccountingImportOpenOverASchoolSwitchMatchesTheNextSchoo
         }
         await(channels.addSelectedChannel(ChannelsModel::fromJson(Json{{"ChannelID", "502"}, {"roleId", "1"}})));
         const QStringList next{"Dlamini Family, New, F-017", "Oak Family, Existing, F-020"};
-        EXPECT_TRUE(testutil::waitUntil([&] { return !page.isBusy() && page.familyList()->texts() == next; }, 3000))
+        EXPECT_TRUE(testutil::waitUntil([&] { return !page.isBusy() && page.familyList()->texts() == next; }))
             << page.familyList()->texts().join('|').toStdString();
         EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(page.familyList()->texts(), next);
