@@ -269,7 +269,7 @@ TEST_F(BillingPagesTest, WizardResultsOfAWholeSchoolFailingComeABatchAtATime) {
         page->findChild<QAbstractButton *>(next)->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->wizard()->isLoading() && page->shownStep() == 3; }));
     page->findChild<KButton *>("wizardGenerate")->click();
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->shownStep() == 4; }, 20000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->shownStep() == 4; }, testutil::scaledWaitMs(20000)));
     const auto rows = [&] { return page->findChildren<QWidget *>("failedLearnerRow").size(); };
     EXPECT_GT(rows(), 0);
     EXPECT_LT(rows(), 100);
@@ -351,7 +351,7 @@ TEST_F(BillingPagesTest, WizardRetryFailedBuildsOnlyTheRowsWhoseOutcomeChanged) 
         page->findChild<QAbstractButton *>(next)->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->wizard()->isLoading() && page->shownStep() == 3; }));
     page->findChild<KButton *>("wizardGenerate")->click();
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->shownStep() == 4; }, 20000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->shownStep() == 4; }, testutil::scaledWaitMs(20000)));
     QScrollArea *list = nullptr;
     for (QWidget *w = page->findChild<QWidget *>("failedLearnerRow"); w && !list; w = w->parentWidget())
         list = qobject_cast<QScrollArea *>(w);
@@ -2459,8 +2459,7 @@ TEST_F(BillingPagesTest, ARefreshDeepInALongFamilyListKeepsTheWindowTurning) {
     testutil::TurnWatch turn;
     turn.start();
     ASSERT_TRUE(testutil::waitUntil(
-        [&] { return backend.count("fees_getFamilyAccounts") > loads && !page->isLoading() && viewOf(row) != old.data() && QApplication::focusWidget() == viewOf(row); },
-        30000));
+        [&] { return backend.count("fees_getFamilyAccounts") > loads && !page->isLoading() && viewOf(row) != old.data() && QApplication::focusWidget() == viewOf(row); }, testutil::scaledWaitMs(30000)));
     testutil::drainEvents(); // the old cards go from the event loop
     turn.stop();
     // The bound, on the thread's own time (Debug, 2,000 records), is for a build of the whole
