@@ -214,7 +214,7 @@ TEST_F(ExemptionsPageTest, AReloadKeepsTheCardsThatReadAsBeforeAndBuildsTheRestI
             const QList<QWidget *> cards = page->cards();
             return !page->isLoading() && cards.size() == shown &&
                    std::none_of(cards.begin(), cards.end(), [](QWidget *w) { return w->accessibleName().isEmpty(); });
-        }, 20000));
+        }, testutil::scaledWaitMs(20000)));
         QApplication::processEvents();
         tick.stop();
         EXPECT_LE(mostAtOnce, 41);
