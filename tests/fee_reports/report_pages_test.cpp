@@ -347,7 +347,7 @@ TEST_F(ReportPagesTest, ReportsLoadTheLastThirtyDaysAndSwitchTypesWithoutLoading
 // and the card the keyboard is on; nothing is read again.
 TEST_F(ReportPagesTest, ReportAndStructureCaptionsFollowALanguageSwitch) {
     auto &loc = Di::putPermanent<LocalizationController>();
-    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, testutil::scaledWaitMs(8000)));
     Json rows = Json::array();
     for (int i = 0; i < 40; ++i)
         rows.push_back(Json{{"student", "Learner " + std::to_string(i)}, {"grade", "8"}, {"amount", 10}, {"due_date", "x"}, {"days_overdue", 0}});
