@@ -9,7 +9,7 @@ protected:
         signIn();
     }
     std::optional<QString> driveUrl(const QString &schoolId) {
-        return await(SchoolResourcesService::getDriveUrl(schoolId), 20000);
+        return await(SchoolResourcesService::getDriveUrl(schoolId), testutil::scaledWaitMs(20000));
     }
 };
 

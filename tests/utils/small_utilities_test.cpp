@@ -72,7 +72,7 @@ TEST(PhotoPreparationTest, ScalesWideAndReencodesNarrowPictures) {
         img.fill(QColor(30, 120, 200));
         const QByteArray input = encode(img, c.format);
         Console::Capture cap;
-        const QByteArray out = testutil::await(ImageOrientationFix::fixOrientationAndResize(input), 30000);
+        const QByteArray out = testutil::await(ImageOrientationFix::fixOrientationAndResize(input), testutil::scaledWaitMs(30000));
         EXPECT_TRUE(isJpeg(out)) << c.in.width();
         EXPECT_NE(out, input);
         EXPECT_EQ(decode(out).size(), c.out);
@@ -87,7 +87,7 @@ TEST(PhotoPreparationTest, AppliesExifOrientationToThePixels) {
     img.fill(Qt::blue);
     QPainter(&img).fillRect(0, 0, 200, 200, Qt::red);
     const QByteArray input = withExifOrientation6(encode(img, "JPEG"));
-    const QByteArray out = testutil::await(ImageOrientationFix::fixOrientationAndResize(input), 30000);
+    const QByteArray out = testutil::await(ImageOrientationFix::fixOrientationAndResize(input), testutil::scaledWaitMs(30000));
     const QImage upright = decode(out); // read without applying any tag: the pixels themselves stand upright
     ASSERT_EQ(upright.size(), QSize(200, 400));
     const QColor top = upright.pixelColor(100, 60), bottom = upright.pixelColor(100, 340);
@@ -104,8 +104,8 @@ TEST(PhotoPreparationTest, TransparentPartsBecomeWhiteNotBlack) {
     img.fill(Qt::transparent);
     QPainter(&img).fillRect(300, 100, 200, 200, QColor(200, 30, 30, 255));
     const QByteArray input = encode(img, "PNG");
-    const QByteArray resized = testutil::await(ImageOrientationFix::fixOrientationAndResize(input), 30000);
-    const QByteArray fitted = testutil::await(ImageOrientationFix::fitWithin(input, 1000), 30000);
+    const QByteArray resized = testutil::await(ImageOrientationFix::fixOrientationAndResize(input), testutil::scaledWaitMs(30000));
+    const QByteArray fitted = testutil::await(ImageOrientationFix::fitWithin(input, 1000), testutil::scaledWaitMs(30000));
     for (const QByteArray &out : {resized, fitted}) {
         ASSERT_TRUE(isJpeg(out));
         const QImage flat = decode(out);
@@ -118,7 +118,7 @@ TEST(PhotoPreparationTest, TransparentPartsBecomeWhiteNotBlack) {
 
 TEST(PhotoPreparationTest, UndecodableBytesComeBackAsGiven) {
     for (const QByteArray &input : {QByteArray("not a picture at all"), QByteArray(), QByteArray("\xFF\xD8\xFF\xE0garbage", 10)}) {
-        const QByteArray out = testutil::await(ImageOrientationFix::fixOrientationAndResize(input), 30000);
+        const QByteArray out = testutil::await(ImageOrientationFix::fixOrientationAndResize(input), testutil::scaledWaitMs(30000));
         EXPECT_EQ(out, input);
     }
 }
