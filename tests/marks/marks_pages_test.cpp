@@ -1915,7 +1915,7 @@ TEST_F(MarksPagesTest, FirstMarksPageTasksThatCannotBeReadAreNotNone) {
         Navigator::instance().push([page] { return page; });
         QPointer<MarksPage> alive(page);
         auto failedText = [&] { return alive ? page->findChild<QLabel *>(QStringLiteral("marksPageTasksFailedText")) : nullptr; };
-        ASSERT_TRUE(testutil::waitUntil([&] { return alive && !page->isLoading() && failedText(); }, 15000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return alive && !page->isLoading() && failedText(); }, testutil::scaledWaitMs(15000)));
         EXPECT_EQ(failedText()->text(), "The tasks of this subject could not be loaded.");
         EXPECT_TRUE(page->tileTitles().isEmpty());
 
@@ -2943,7 +2943,7 @@ TEST_F(MarksPagesTest, MarkSetupSubjectsThatCannotBeReadAreNotNone) {
             backend.dropConnection("getSubjectsPerSchool");
         MarkSetupPage page(Json{{"grade", "10"}, {"className", "10A"}});
         page.show();
-        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getSubjectsPerSchool") >= 1 && !page.isLoading(); }, 15000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getSubjectsPerSchool") >= 1 && !page.isLoading(); }, testutil::scaledWaitMs(15000)));
         EXPECT_EQ(page.statusText(), QString()); // neither "No subjects found" line
         auto *failed = page.findChild<QLabel *>(QStringLiteral("markSetupLoadFailedText"));
         ASSERT_TRUE(failed);

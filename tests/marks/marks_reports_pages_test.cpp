@@ -265,7 +265,7 @@ TEST_F(MarksReportsPagesTest, CaptureExportFetchesPreviewsAndSavesASafelyNamedFi
     sheet->setFormat("excel");
     sheet->tapTerm("Term1");
     sheet->pressExport();
-    ASSERT_TRUE(testutil::waitUntil([&] { return !saver->requests.isEmpty(); }, 15000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !saver->requests.isEmpty(); }, testutil::scaledWaitMs(15000)));
     const FileSaveRequest &r = saver->requests.first();
     EXPECT_EQ(r.suggestedName, "grade_10A_MathsCore_marks.xlsx");
     EXPECT_EQ(r.allowedExtensions, QStringList({"xlsx"}));
@@ -299,7 +299,7 @@ TEST_F(MarksReportsPagesTest, ASavedExportThatNothingOpensSaysWhereItIs) {
         return sheet != nullptr;
     }));
     sheet->pressExport();
-    ASSERT_TRUE(testutil::waitUntil([&] { return !opener->asked.isEmpty(); }, 15000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !opener->asked.isEmpty(); }, testutil::scaledWaitMs(15000)));
     EXPECT_EQ(opener->asked, QStringList({"/tmp/exports/grade_10A_Maths_marks.csv"}));
     const QString told = "Export: The marks were saved to /tmp/exports/grade_10A_Maths_marks.csv, but no application could open the file.";
     EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(told); })) << toastTexts().join('|').toStdString();
@@ -1895,7 +1895,7 @@ TEST_F(MarksReportsPagesTest, AnalyticsThatCannotBeReadAreNotNoMarks) {
         page.resize(1000, 900);
         page.show();
         EXPECT_EQ(page.emptyText(), QString()); // not "No marks data" while the school's settings load
-        ASSERT_TRUE(testutil::waitUntil([&] { return !page.emptyText().isEmpty(); }, 15000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page.emptyText().isEmpty(); }, testutil::scaledWaitMs(15000)));
         EXPECT_EQ(page.emptyText(), "The marks data for Grade 7, Term 1 " + MarksController::currentYear() + " could not be loaded.");
         backend.reply("getMarksOverview", ok(Json{{"subjects", subjects}, {"learners", learners}}));
         auto *refresh = page.findChild<QPushButton *>("analyticsEmptyRefresh");
@@ -1917,7 +1917,7 @@ TEST_F(MarksReportsPagesTest, AnalyticsGradeFiguresThatCannotBeReadAreSaidSo) {
         MarksAnalyticsDashboard page;
         page.resize(1000, 900);
         page.show();
-        ASSERT_TRUE(testutil::waitUntil([&] { return page.rankedNames() == QStringList{"Mathematics"} && !page.gradeRows().isEmpty(); }, 15000));
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.rankedNames() == QStringList{"Mathematics"} && !page.gradeRows().isEmpty(); }, testutil::scaledWaitMs(15000)));
         EXPECT_TRUE(page.gradeRows().contains("The grade figures could not be loaded.")) << page.gradeRows().join('|').toStdString();
         page.selectTerm(1); // reloads both
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getClassMarksStatus") >= 2 && !page.gradeRows().isEmpty() &&
