@@ -1316,7 +1316,7 @@ TEST_F(NewsFeedTest, AFollowFlipThatFailsAfterTheSettingsClosedIsStillSaid) {
         ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading(); })) << k.name;
         fireAndForget(page->toggleSubscription(NewsCategory{3, QStringLiteral("Sport")}, true), "flip");
         delete page; // Back, before the school answers
-        EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QString::fromUtf8(k.toast)); }, 5000))
+        EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QString::fromUtf8(k.toast)); }, testutil::scaledWaitMs(5000)))
             << k.name << ": " << toastTexts().join("|").toStdString();
         EXPECT_FALSE(c.followedCategoryIds().contains(QStringLiteral("3"))) << k.name;
     }
@@ -1363,7 +1363,7 @@ TEST_F(NewsFeedTest, APublishThatFailsAfterTheEditorClosedIsStillSaid) {
         fireAndForget(page->saveNews(), "Publish");
         ASSERT_TRUE(testutil::waitUntil([] { return exitSafeClientsBusy(); })); // sent, not answered yet
         delete page; // Back, before the school answers
-        EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QString::fromUtf8(k.toast)); }, 5000))
+        EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QString::fromUtf8(k.toast)); }, testutil::scaledWaitMs(5000)))
             << k.name << ": " << toastTexts().join("|").toStdString();
     }
 }
@@ -1399,7 +1399,7 @@ TEST_F(NewsFeedTest, PublishFromTheKeyboardKeepsTheKeyboardInTheEditor) {
         publish->setFocus();
         ASSERT_EQ(page->focusWidget(), publish) << k.name;
         QTest::keyClick(publish, Qt::Key_Space);
-        ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QString::fromUtf8(k.toast)); }, 5000))
+        ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QString::fromUtf8(k.toast)); }, testutil::scaledWaitMs(5000)))
             << k.name << ": " << toastTexts().join("|").toStdString();
         QWidget *now = page->focusWidget();
         EXPECT_EQ(now, k.keyboard) << k.name << ": the keyboard is on " << (now ? now->objectName().toStdString() : "nothing");
@@ -1486,7 +1486,7 @@ TEST_F(NewsFeedTest, ACategoryAddThatFailsAfterThePageClosedIsStillSaid) {
         fireAndForget(page->saveCategory(QStringLiteral("Chess")), "Add category");
         ASSERT_TRUE(testutil::waitUntil([] { return exitSafeClientsBusy(); })); // sent, not answered yet
         delete page; // Back, before the school answers
-        EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QString::fromUtf8(k.toast)); }, 5000))
+        EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QString::fromUtf8(k.toast)); }, testutil::scaledWaitMs(5000)))
             << k.name << ": " << toastTexts().join("|").toStdString();
     }
     EXPECT_EQ(backend.count(QStringLiteral("addNewsCategory")), 2);
@@ -1700,7 +1700,7 @@ TEST_F(NewsFeedTest, OpenListFollowsALanguageSwitch) {
     NewsModel a = NewsModel::fromJson(parseJson(R"({"ID":"1","title":"T","message":"M","category":"3","publishingDate":"2027-02-01 12:00:00","date":"2027-03-05 12:00:00"})"));
     c.gNewsChannels.set({a});
     auto &loc = Di::putPermanent<LocalizationController>();
-    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, 8000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, testutil::scaledWaitMs(8000)));
     const QLocale before;
     const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
     QObject follower;

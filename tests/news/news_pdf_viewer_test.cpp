@@ -45,7 +45,7 @@ TEST_F(NewsPdfViewerTest, ADocumentPastTheSizeLimitIsNotOpened) {
     NewsPdfViewerPage page(backend.origin() + QStringLiteral("/media/77/News/huge.pdf"));
     page.resize(800, 600);
     page.show();
-    ASSERT_TRUE(testutil::waitUntil([&] { return page.status()->text() == QStringLiteral("This document is too large to open here."); }, 10000));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.status()->text() == QStringLiteral("This document is too large to open here."); }, testutil::scaledWaitMs(10000)));
     EXPECT_TRUE(page.status()->isVisible());
     EXPECT_FALSE(page.pdf()->isVisible());
     EXPECT_FALSE(page.failed()->isVisible());
