@@ -273,7 +273,7 @@ TEST_F(KvStoreTest, ALargeStoreIsReadWithoutHoldingTheWindow) {
     testutil::TurnWatch turn;
     turn.start();
     KvStore &kv = KvStore::named(name);
-    testutil::await(kv.loaded(), 60000);
+    testutil::await(kv.loaded(), testutil::scaledWaitMs(60000));
     testutil::serveEvents();
     turn.stop();
     EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(40)) << "the window's thread worked " << turn.longestCpuMs() << " ms in one turn";
@@ -303,7 +303,7 @@ TEST_F(KvStoreTest, ReadsAndWritesBeforeTheLoadEndsSeeAndChangeTheFile) {
          [](KvStore &kv) {
              auto waiting = kv.loaded();
              EXPECT_TRUE(kv.setString("flag", "written"));
-             testutil::await(std::move(waiting), 60000);
+             testutil::await(std::move(waiting), testutil::scaledWaitMs(60000));
          }},
         {"remove first", [](KvStore &kv) { EXPECT_TRUE(kv.remove("flag")); }},
     };
