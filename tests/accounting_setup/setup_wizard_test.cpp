@@ -405,7 +405,7 @@ TEST_F(SetupWizardTest, ReconfigureKeepsATextVatRegistration) {
         auto w = open(status.constData());
         ASSERT_TRUE(stepShown(*w, 0, "Step01SchoolDetails"));
         auto *vatNumber = find<KTextField>(w.get(), "vatNumberField");
-        testutil::waitUntil([&] { return vatNumber->isVisibleTo(w.get()) == registered; }, 2000);
+        testutil::waitUntil([&] { return vatNumber->isVisibleTo(w.get()) == registered; });
         EXPECT_EQ(vatNumber->isVisibleTo(w.get()), registered);
         const int before = backend.count("acc_saveSetupStep");
         mainButton(w.get())->click();
