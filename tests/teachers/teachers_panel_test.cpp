@@ -416,6 +416,6 @@ TEST_F(TeachersPanelSampleTest, EachClassTypeListsThatTypesClasses) {
         SCOPED_TRACE(tab);
         misc.selectedTab.set(tab);
         TeachersPanel::onTypeChange();
-        EXPECT_TRUE(testutil::waitUntil([&] { return listed() == expected; }, 10000)) << listed().join(", ").toStdString();
+        EXPECT_TRUE(testutil::waitUntil([&] { return listed() == expected; }, testutil::scaledWaitMs(10000))) << listed().join(", ").toStdString();
     }
 }
