@@ -98,14 +98,14 @@ protected:
     // a plain one of that name.
     QLineEdit *fieldInOverlay(const QString &name) {
         QLineEdit *found = nullptr;
-        testutil::waitUntil([&] {
+        testutil::waitOrEnd([&] {
             QWidget *o = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
             if (auto *f = o ? o->findChild<KTextField *>(name) : nullptr)
                 found = qobject_cast<QLineEdit *>(f->editor());
             else
                 found = o ? o->findChild<QLineEdit *>(name) : nullptr;
             return found != nullptr;
-        });
+        }, "the field " + name.toStdString() + " in the dialog on top");
         return found;
     }
     bool press(const QString &name) {

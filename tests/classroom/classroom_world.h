@@ -104,11 +104,11 @@ protected:
     template <class W = QAbstractButton>
     W *inOverlay(const QString &name, int timeoutMs = testutil::scaledWaitMs(5000)) {
         W *found = nullptr;
-        testutil::waitUntil([&] {
+        testutil::waitOrEnd([&] {
             QWidget *o = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
             found = o ? o->findChild<W *>(name) : nullptr;
             return found != nullptr;
-        }, timeoutMs);
+        }, "a " + name.toStdString() + " in the dialog on top", timeoutMs);
         return found;
     }
 

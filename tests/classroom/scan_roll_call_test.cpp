@@ -77,7 +77,7 @@ protected:
             return nullptr;
         go->click();
         MarkAbsentPage *absent = nullptr;
-        testutil::waitUntil([&] { return (absent = qobject_cast<MarkAbsentPage *>(Navigator::instance().currentPage())); });
+        testutil::waitOrEnd([&] { return (absent = qobject_cast<MarkAbsentPage *>(Navigator::instance().currentPage())); }, "the Mark Absent page");
         return absent;
     }
     // Opens the scanner from the page and returns it.
