@@ -42,11 +42,11 @@ struct Form {
 // The form of that name in the dialog the navigator shows on top.
 QWidget *onTop(const char *name) {
     QWidget *found = nullptr;
-    testutil::waitUntil([&] {
+    testutil::waitOrEnd([&] {
         QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
         found = !top ? nullptr : top->objectName() == QLatin1String(name) ? top : top->findChild<QWidget *>(QLatin1String(name));
         return found != nullptr;
-    });
+    }, std::string("the form ") + name + " on top");
     return found;
 }
 
