@@ -86,12 +86,12 @@ protected:
     template <class T = QPushButton>
     T *find(const char *name) {
         T *found = nullptr;
-        testutil::waitUntil([&] {
+        testutil::waitOrEnd([&] {
             for (QWidget *w : KitModal::openContents())
                 if ((found = w->findChild<T *>(name)) || (w->objectName() == name && (found = qobject_cast<T *>(w))))
                     return true;
             return false;
-        });
+        }, std::string("the control ") + name + " in an open dialog");
         return found;
     }
     QList<StandInRequest> logs() const {
