@@ -88,7 +88,7 @@ protected:
     template <class T>
     T *topDialog() {
         T *t = nullptr;
-        testutil::waitUntil([&] { return (t = KitModal::top<T>()) != nullptr; });
+        testutil::waitOrEnd([&] { return (t = KitModal::top<T>()) != nullptr; }, "the dialog on top");
         return t;
     }
     // The reversal dialog on top with the reason "Captured twice" typed: its Confirm, null when
