@@ -3901,17 +3901,25 @@ TEST_F(SampleBackendTest, OnlyTheSchoolsParentsHaveInvoicesToPay) {
 }
 
 // The family's invoices were read by its parents alone, yet any parent of the school could start
-// paying one (a card or an Ozow payment of the Steyns' invoice): paying is limited the same way.
+// paying one (a card, Ozow or Instapay payment of the Steyns' invoice) or record a card payment of
+// it: paying is limited the same way.
 TEST_F(SampleBackendTest, OnlyTheFamilysParentsStartPayingItsInvoices) {
     const Json invoices = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1003"}, {"token", sessionOf("1003")}, {"page", "1"},
                                 {"limit", "10"}, {"school_id", "502"}, {"SID", "502"}})
                               .body["data"]["invoices"];
     ASSERT_FALSE(invoices.empty());
     const QString id = QString::number(invoices[0]["invoice_id"].get<int>());
+    const QString number = QString::fromStdString(invoices[0]["invoice_number"].get<std::string>());
     using Fields = QList<QPair<QString, QString>>;
+    // The Instapay start names the invoice in its JSON data, the card payment's record by its
+    // reference (the number and the client's attempt); neither was limited to the family.
+    const Json instapay{{"invoice_id", id.toStdString()}, {"invoice_number", number}, {"amount", "850.00"}, {"school_id", "502"},
+                        {"payment_method", "instapay"}, {"test_mode", "1"}};
     const Fields starts[] = {
         {{"path", "services/payments/processPayment.php"}, {"SID", "502"}, {"invoice_id", id}, {"amount", "850.0"}, {"payment_method", "netcash"}},
         {{"path", "services/payments/createTransaction.php"}, {"SID", "502"}, {"school_id", "502"}, {"invoice_id", id}, {"amount", "850.0"}},
+        {{"path", "generate_instapay_url"}, {"data", QString::fromUtf8(dumpJson(instapay))}},
+        {{"path", "savePayment"}, {"invoice_number", number + "-1767225600000"}, {"amount", "850.0"}, {"school_id", "502"}, {"user_id", "0"}},
     };
     const struct {
         const char *who;
@@ -3927,7 +3935,11 @@ TEST_F(SampleBackendTest, OnlyTheFamilysParentsStartPayingItsInvoices) {
             if (p.pays) {
                 const Json body = call(start + Fields{{"token", p.token}}).body;
                 EXPECT_EQ(body.value("success", Json()), true) << body.dump();
-                EXPECT_TRUE(body["data"].contains("payment_url"));
+                if (start[0].second == "generate_instapay_url") {
+                    EXPECT_TRUE(body.contains("payment_url")) << body.dump();
+                } else if (start[0].second != "savePayment") {
+                    EXPECT_TRUE(body["data"].contains("payment_url")) << body.dump();
+                }
             } else {
                 expectRefusedCall(start, p.token, "Only the family's parents can pay its invoices");
             }

@@ -229,6 +229,18 @@ QString SampleInvoicePayments::invoiceNumber(const QString &invoiceId) const {
     return QString();
 }
 
+bool SampleInvoicePayments::namesInvoice(const QString &reference) const {
+    const QString ref = reference.trimmed();
+    if (ref.isEmpty())
+        return false;
+    for (const Json &inv : m_invoices) {
+        const QString number = sample_invoice_payments_detail::text(inv, "invoice_number");
+        if (!number.isEmpty() && (ref == number || ref.startsWith(number + QLatin1Char('-'))))
+            return true;
+    }
+    return false;
+}
+
 void SampleInvoicePayments::markPaid(const QString &invoiceNumber) {
     using namespace sample_invoice_payments_detail;
     for (Json &inv : m_invoices)

@@ -28,6 +28,9 @@ public:
     Json paidOutsideBook() const { return m_paidOutsideBook; }
     // The invoice number of an invoice id; empty when there is none.
     QString invoiceNumber(const QString &invoiceId) const;
+    // Whether a payment reference names one of these invoices: its number, alone or followed by
+    // "-" and what the payer's client adds to tell its attempts apart.
+    bool namesInvoice(const QString &reference) const;
     // Marks the invoice paid once the gateway confirms its payment; the first time, the family's
     // book is told of it (see onInvoicePaid).
     void markPaid(const QString &invoiceNumber);

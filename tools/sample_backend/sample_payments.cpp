@@ -93,18 +93,35 @@ std::optional<Json> SamplePayments::refusalToPay(const StandInRequest &request) 
     return std::nullopt;
 }
 
+bool SamplePayments::namesFamilyInvoice(const StandInRequest &request) const {
+    const QString a = request.action;
+    if (a == QLatin1String("services/payments/processPayment.php") || a == QLatin1String("services/payments/createTransaction.php"))
+        return !m_invoicePayments.invoiceNumber(request.field(QStringLiteral("invoice_id"))).isEmpty();
+    // The Instapay start names the invoice inside its JSON "data", by id and by number.
+    if (a == QLatin1String("generate_instapay_url")) {
+        const std::optional<Json> data = tryParseJson(request.field(QStringLiteral("data")).toUtf8());
+        if (!data || !data->is_object())
+            return false;
+        return !m_invoicePayments.invoiceNumber(SampleSupport::text(data->value("invoice_id", Json())).trimmed()).isEmpty() ||
+               m_invoicePayments.namesInvoice(SampleSupport::text(data->value("invoice_number", Json())));
+    }
+    // A card payment's record names the invoice by its payment reference.
+    if (a == QLatin1String("savePayment"))
+        return m_invoicePayments.namesInvoice(request.field(QStringLiteral("invoice_number")));
+    return false;
+}
+
 std::optional<StandInReply> SamplePayments::answer(const StandInRequest &request) {
     using sample_payments_detail::ok;
     const QString a = request.action;
     if (auto refusal = refusalToPay(request))
         return StandInReply::json(*refusal);
-    if (a == QLatin1String("services/payments/processPayment.php") || a == QLatin1String("services/payments/createTransaction.php")) {
-        // The family's invoices are paid as they are read, by its parents (and at its fee office):
-        // a parent of another family starts no payment of them.
+    // The family's invoices are paid as they are read, by its parents (and at its fee office): a
+    // parent of another family starts, and records, no payment of them, whichever gateway it uses.
+    if (namesFamilyInvoice(request)) {
         const QString payer = SampleSupport::sessionUserOf(request, m_userOfToken);
         const QString school = schoolOf(request);
-        if (!m_invoicePayments.invoiceNumber(request.field(QStringLiteral("invoice_id"))).isEmpty() && m_ofTheFamily &&
-            !m_ofTheFamily(payer, school) && !SampleSupport::inFeeOffice(m_roleHeld, payer, school))
+        if (m_ofTheFamily && !m_ofTheFamily(payer, school) && !SampleSupport::inFeeOffice(m_roleHeld, payer, school))
             return StandInReply::json(SampleSupport::refused(QStringLiteral("Only the family's parents can pay its invoices")));
     }
     if (a == QLatin1String("services/payments/getInvoices.php")) {

@@ -74,6 +74,9 @@ private:
     // settings are read and made in a session; fees and invoices are paid by the school's parents
     // and its fee office (its administrators and finance officers), anything else by the school's members.
     std::optional<Json> refusalToPay(const StandInRequest &request) const;
+    // Whether a request starts or records a payment of one of the family's invoices (those of the
+    // payment dashboard).
+    bool namesFamilyInvoice(const StandInRequest &request) const;
     QString pageFor(const StandInRequest &request, const QString &gateway, const QString &invoice) const;
     std::shared_ptr<SamplePaymentLinks> m_links;
 
