@@ -10468,8 +10468,8 @@ TEST_F(SampleBackendTest, AFamilysFeeBookTakesMoneyOnOfficeDays) {
 
 // The collection cases had made-up balances, and most named invoices of families that owe nothing
 // (INV-40003 at the primary school, a family with no invoice at all): each case is on an open
-// invoice of the family it names, for what that invoice still owes, and follows it when a credit pays
-// part of it.
+// invoice of the family it names, for what that invoice still owes, and follows it when a payment
+// pays part of it.
 TEST_F(SampleBackendTest, ACollectionCaseIsForWhatItsInvoiceStillOwes) {
     const auto amount = [](const Json &v) { return Money::parse(v).value_or(Money()); };
     for (const char *sid : {"501", "502"}) {
@@ -10481,6 +10481,8 @@ TEST_F(SampleBackendTest, ACollectionCaseIsForWhatItsInvoiceStillOwes) {
         const Json cases = staffCall({{"path", "fees_getCollectionCases"}, {"SID", sid}}).body["data"];
         ASSERT_GE(cases.size(), 5u);
         for (const Json &c : cases) {
+            if (c["status"] == "resolved")
+                continue; // below
             const auto it = open.find(c.value("invoice_id", qint64(0)));
             ASSERT_NE(it, open.end()) << c.dump();
             EXPECT_EQ(c["invoice_number"], it->second["invoice_number"]);
@@ -10488,14 +10490,15 @@ TEST_F(SampleBackendTest, ACollectionCaseIsForWhatItsInvoiceStillOwes) {
             EXPECT_EQ(amount(c["balance_due"]).cents(), amount(it->second["balance_due"]).cents());
             EXPECT_GT(amount(c["balance_due"]).cents(), 0);
         }
-        // R 100 of an account credit paid on the first case's invoice: the case owes R 100 less.
-        const Json credits = staffCall({{"path", "fees_getAccountCredits"}, {"SID", sid}}).body["data"];
-        ASSERT_FALSE(credits.empty());
+        // R 100 paid at the office on the first case's invoice (none of the cases' families has an
+        // account credit to apply): the case owes R 100 less.
         const Money before = amount(cases[0]["balance_due"]);
-        ASSERT_EQ(staffCall({{"path", "fees_applyCredit"}, {"SID", sid}, {"credit_id", dumpJson(credits[0]["credit_id"])},
-                             {"invoice_id", dumpJson(cases[0]["invoice_id"])}, {"amount", "100.00"}})
-                      .body["success"],
-                  true);
+        const Json order = staffCall({{"path", "payments_initiatePayment"}, {"SID", sid}, {"purchase_type", "school_fees"}, {"total_amount", "100.00"},
+                                      {"invoice_id", dumpJson(cases[0]["invoice_id"])}, {"payment_method", "manual"}})
+                               .body;
+        const QString number = QString::fromStdString(order["data"].value("invoice_number", std::string()));
+        ASSERT_TRUE(number.startsWith("MAN-")) << order.dump();
+        ASSERT_EQ(staffCall({{"path", "payments_confirmManualPayment"}, {"SID", sid}, {"invoice_id", number.mid(4)}}).body["data"]["success"], true);
         const Json after = staffCall({{"path", "fees_getCollectionCases"}, {"SID", sid}}).body["data"];
         EXPECT_EQ(amount(after[0]["balance_due"]).cents(), before.cents() - 10000);
     }
@@ -10503,6 +10506,61 @@ TEST_F(SampleBackendTest, ACollectionCaseIsForWhatItsInvoiceStillOwes) {
     const Json primary = staffCall({{"path", "fees_getCollectionCases"}, {"SID", "502"}}).body["data"];
     for (const Json &c : primary)
         EXPECT_NE(c.value("invoice_number", ""), "INV-40003");
+}
+
+// A case kept its invoice's whole balance whatever its status: the resolved case #714 still owed
+// R 7,616.50 (and counted in the total in collections), and case #711, a reminder sent, was on an
+// invoice not yet due. Every case's invoice was overdue when its first reminder went out; a
+// resolved case's family paid the invoice off, as the books show (the invoice paid, the payment in
+// the register), and the case owes nothing; the others owe what their invoices do.
+TEST_F(SampleBackendTest, ACollectionCasesFiguresFollowItsInvoiceAndStatus) {
+    const auto amount = [](const Json &v) { return Money::parse(v).value_or(Money()); };
+    const auto day = [](const Json &v) { return QDate::fromString(QString::fromStdString(v.get<std::string>()).left(10), Qt::ISODate); };
+    for (const QDate today : {QDate(2027, 1, 3), kASchoolDay}) {
+        startOn(today);
+        for (const char *sid : {"501", "502"}) {
+            SCOPED_TRACE(today.toString(Qt::ISODate).toStdString() + " " + sid);
+            const auto ask = [&](QList<QPair<QString, QString>> f) {
+                f.prepend({"SID", sid});
+                return staffCall(f).body["data"];
+            };
+            std::map<qint64, Json> open;
+            for (const Json &i : ask({{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}}))
+                open[i.value("invoice_id", qint64(0))] = i;
+            std::map<qint64, QDate> paidOn; // invoice id -> the day of its last payment
+            for (const Json &p : ask({{"path", "fees_getPaymentHistory"}}))
+                if (p.value("status", "") == "completed")
+                    paidOn[p.value("invoice_id", qint64(0))] = std::max(paidOn[p.value("invoice_id", qint64(0))], day(p["payment_date"]));
+            const Json cases = ask({{"path", "fees_getCollectionCases"}});
+            ASSERT_GE(cases.size(), 5u);
+            int resolved = 0;
+            for (const Json &c : cases) {
+                SCOPED_TRACE(c.dump());
+                const qint64 invoice = c.value("invoice_id", qint64(0));
+                const Json activities = c.value("activities", Json::array());
+                const QDate reminded = activities.empty() ? QDate() : day(activities[0]["activity_date"]);
+                if (c["status"] == "resolved") {
+                    ++resolved;
+                    EXPECT_FALSE(open.count(invoice)) << "a resolved case's invoice still owes";
+                    EXPECT_TRUE(amount(c.value("balance_due", Json())).isZero());
+                    EXPECT_EQ(amount(c.value("amount_paid", Json())), amount(c.value("total_amount", Json())));
+                    ASSERT_TRUE(paidOn.count(invoice)) << "no payment settled it";
+                    EXPECT_GT(paidOn[invoice], reminded);
+                    ASSERT_FALSE(activities.empty());
+                    EXPECT_EQ(activities.back()["activity_type"], "payment");
+                    continue;
+                }
+                ASSERT_TRUE(open.count(invoice));
+                if (reminded.isValid()) {
+                    EXPECT_LT(day(open[invoice]["due_date"]), reminded) << "reminded before the invoice was due";
+                }
+                EXPECT_GT(open[invoice]["days_overdue"].get<int>(), 0);
+                EXPECT_EQ(amount(c.value("balance_due", Json())), amount(open[invoice]["balance_due"]));
+                EXPECT_EQ(amount(c.value("total_amount", Json())) - amount(c.value("amount_paid", Json())), amount(c.value("balance_due", Json())));
+            }
+            EXPECT_EQ(resolved, 1);
+        }
+    }
 }
 
 // The office notes its account credits and its cases' steps on its own days: they were dated so

@@ -56,10 +56,11 @@ TEST_F(SampleOfficeTest, TheOfficeSeesTheRegisterAndAParentKeepsItsBook) {
     const Json parent = call(kParent, {{"path", "fees_getPaymentHistory"}});
     ASSERT_TRUE(parent["data"].is_array());
     EXPECT_LT(parent["data"].size(), 50u);
-    // The office reads the register's 320 payments with the family's book beside them.
+    // The office reads the register's 321 payments (four of each of its 80 families, and the one
+    // that settled the resolved collection case) with the family's book beside them.
     const Json office = call(kOffice, {{"path", "fees_getPaymentHistory"}});
     ASSERT_TRUE(office["data"].is_array());
-    EXPECT_EQ(office["data"].size(), 320u + parent["data"].size());
+    EXPECT_EQ(office["data"].size(), 321u + parent["data"].size());
     const Json overdue = call(kOffice, {{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}});
     EXPECT_GT(overdue["data"].size(), 20u);
     // The primary school's debtors are in its grades (they were the high school's Grade 8 to 12).

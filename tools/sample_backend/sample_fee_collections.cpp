@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QMap>
+#include <QSet>
 
 #include "sample_fee_history.h"
 #include "sample_fees.h"
@@ -353,23 +354,63 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
                               {"legal", "open", 14, nullptr},            {"reminder", "resolved", -1, "Finance Office"},
                               {"written_off", "closed", -1, nullptr},    {"escalation", "open", 2, "Mr Botha"},
                               {"reminder", "in_progress", 5, ""}};
-    // A case is of a family that owes: case c of family 3c (every third family owes on an invoice),
-    // on that family's invoice, for what the invoice still owes.
+    // A case follows an invoice that was overdue when its first reminder went out: case c is of
+    // the first family from family 3c on (every third family owes on an invoice) whose open
+    // invoice fell due before that day, and no other case's. A resolved case's family has since
+    // paid that invoice off (so one with a payment plan on it is passed over): the books have the
+    // payment, and the case owes what its invoice does.
+    QSet<int> taken;
+    const auto onPlan = [&plans](qint64 invoiceId) {
+        return std::any_of(plans.begin(), plans.end(), [invoiceId](const Json &p) { return p.value("invoice_id", qint64(0)) == invoiceId; });
+    };
     for (int c = 0; c < 7 && 3 * c < families; ++c) {
         const CaseSeed &s = seeds[c];
         const int caseId = firstCaseId + c;
-        const int family = 3 * c;
-        const qint64 invoiceId = firstInvoiceId + family * 3;
-        const Json *invoice = findById(invoices, "invoice_id", invoiceId);
-        if (!invoice)
+        const bool resolved = s.status == std::string("resolved");
+        const QDate reminded = QDate::fromString(date(20 - c), Qt::ISODate);
+        int family = -1;
+        for (int f = 3 * c; f < families && family < 0; f += 3) {
+            const Json *open = findById(invoices, "invoice_id", firstInvoiceId + f * 3);
+            const QDate due = open ? QDate::fromString(SampleSupport::text((*open)["due_date"]), Qt::ISODate) : QDate();
+            if (!taken.contains(f) && due.isValid() && due < reminded && !(resolved && onPlan(firstInvoiceId + f * 3)))
+                family = f;
+        }
+        if (family < 0)
             continue;
+        taken.insert(family);
+        const qint64 invoiceId = firstInvoiceId + family * 3;
+        Json *invoice = findById(invoices, "invoice_id", invoiceId);
         // Each case's activities numbered from its id (case 701's from 7100), so they too are the school's own.
-        Json activities = Json::array({Json{{"activity_id", (firstCaseId - 701) * 10 + 7100 + c * 3}, {"case_id", caseId}, {"activity_type", "email"},
+        const int firstActivity = (firstCaseId - 701) * 10 + 7100 + c * 3;
+        Json activities = Json::array({Json{{"activity_id", firstActivity}, {"case_id", caseId}, {"activity_type", "email"},
                                             {"description", "First reminder e-mailed to the parent"}, {"performed_by", "Finance Office"},
-                                            {"activity_date", date(20 - c) + QStringLiteral(" 10:30:00")}},
-                                       Json{{"activity_id", (firstCaseId - 701) * 10 + 7101 + c * 3}, {"case_id", caseId}, {"activity_type", c % 2 ? "call" : "note"},
+                                            {"activity_date", reminded.toString(Qt::ISODate) + QStringLiteral(" 10:30:00")}},
+                                       Json{{"activity_id", firstActivity + 1}, {"case_id", caseId}, {"activity_type", c % 2 ? "call" : "note"},
                                             {"description", c % 2 ? "Called the parent; promised to pay by month end" : "Parent asked for a statement"},
                                             {"performed_by", "Mrs Mokoena"}, {"activity_date", date(9 - c) + QStringLiteral(" 14:05:00")}}});
+        if (resolved) {
+            // Paid in full by EFT on an office day after the call, which resolved the case.
+            const QString paidOn = date(std::max(0, 9 - c - 3));
+            const Money owed = Money::read((*invoice)["balance_due"]);
+            payments.push_back(Json{{"payment_id", paymentId},
+                                    {"payment_reference", SampleSupport::paymentReference(paymentId)},
+                                    {"invoice_id", invoiceId},
+                                    {"parent_id", firstParentId + family},
+                                    {"amount", owed.toJson()},
+                                    {"payment_method", "eft"},
+                                    {"payment_date", paidOn},
+                                    {"status", "completed"},
+                                    {"notes", nullptr}});
+            ++paymentId;
+            (*invoice)["amount_paid"] = (Money::read((*invoice)["amount_paid"]) + owed).toJson();
+            (*invoice)["balance_due"] = 0.0;
+            (*invoice)["amount"] = 0.0;
+            (*invoice)["days_overdue"] = 0;
+            (*invoice)["status"] = "paid";
+            activities.push_back(Json{{"activity_id", firstActivity + 2}, {"case_id", caseId}, {"activity_type", "payment"},
+                                      {"description", QStringLiteral("Paid in full by EFT: R %1.%2").arg(owed.cents() / 100).arg(owed.cents() % 100, 2, 10, QLatin1Char('0'))},
+                                      {"performed_by", "Finance Office"}, {"activity_date", paidOn + QStringLiteral(" 11:20:00")}});
+        }
         Json row{{"case_id", caseId},
                  {"invoice_id", invoiceId},
                  {"invoice_number", (*invoice)["invoice_number"]},
@@ -896,9 +937,10 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
         Json rows = Json::array();
         for (Json c : d["cases"])
             if ((stage.isEmpty() || c["stage"] == Json(stage)) && (status.isEmpty() || c["status"] == Json(status))) {
-                // What the case's invoice owes now: a payment, reversal or credit since moves it.
+                // The case's figures are its invoice's now: a payment, reversal or credit since moves them.
                 if (const Json *invoice = findById(d["invoices"], "invoice_id", c.value("invoice_id", qint64(0))))
-                    c["balance_due"] = (*invoice)["balance_due"];
+                    for (const char *key : {"total_amount", "amount_paid", "balance_due"})
+                        c[key] = (*invoice)[key];
                 rows.push_back(c);
             }
         return json(ok(rows));
