@@ -3158,7 +3158,7 @@ TEST_F(SampleBackendTest, TheBooksDebtorsAreTheFeeOfficesOpenInvoices) {
         const struct {
             const char *column;
             int from, to;
-        } columns[] = {{"current_amount", -1000, 0}, {"days_30", 1, 30}, {"days_60", 31, 60}, {"days_90", 61, 90}, {"days_120_plus", 91, 100000}};
+        } columns[] = {{"current_amount", -1000, 30}, {"days_30", 31, 60}, {"days_60", 61, 90}, {"days_90", 91, 120}, {"days_120_plus", 121, 100000}};
         std::map<std::pair<std::string, qint64>, int> lateness; // (learner, balance) -> days late
         for (const Json &i : ask({{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}}))
             lateness[{i["learner_name"].get<std::string>(), amount(i["balance_due"]).cents()}] = i["days_overdue"].get<int>();
@@ -3180,6 +3180,50 @@ TEST_F(SampleBackendTest, TheBooksDebtorsAreTheFeeOfficesOpenInvoices) {
         ASSERT_EQ(amount(applied["applied"]), Money::fromCents(1000));
         EXPECT_EQ(amount(ask({{"path", "acc_getDebtorsDashboard"}})["summary"]["total_outstanding"]), total(owed) - Money::fromCents(1000));
         EXPECT_EQ(debtors(), owedByLearner());
+    }
+}
+
+// Debtors Management and the age analysis put an invoice 1 to 30 days overdue under "31-60 Days"
+// (they aged from the invoice date) while the fee office's Aging Analysis, from the due date, has
+// it under 0-30 days; and the age analysis listed the family book's learners after the register's.
+// Both age from the due date as their columns are labelled ("Current" to 30 days, 31-60, 61-90,
+// 91-120, 120+): Debtors Management's cards hold what the Aging Analysis buckets hold, and the
+// debtors are in one order (grade, class, name).
+TEST_F(SampleBackendTest, TheDebtorsAgeAsTheFeeOfficesAgingAnalysis) {
+    const auto amount = [](const Json &v) { return Money::parse(v).value_or(Money()); };
+    for (const QDate today : {QDate(2027, 1, 3), kASchoolDay}) {
+        startOn(today);
+        for (const char *sid : {"501", "502"}) {
+            SCOPED_TRACE(today.toString(Qt::ISODate).toStdString() + " " + sid);
+            const auto ask = [&](QList<QPair<QString, QString>> f) {
+                f.prepend({"SID", sid});
+                f << adminSessionAt(sid);
+                return call(f).body["data"];
+            };
+            // The Aging Analysis page's buckets: days from the due date, none for a paid invoice.
+            std::map<std::string, Money> buckets;
+            for (const Json &i : ask({{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}})) {
+                const QDate due = QDate::fromString(QString::fromStdString(i.value("due_date", "")).left(10), Qt::ISODate);
+                const qint64 d = due.isValid() && i.value("status", "") != "paid" ? std::max<qint64>(0, due.daysTo(today)) : 0;
+                buckets[d == 0 ? "current" : d <= 30 ? "0-30" : d <= 60 ? "31-60" : d <= 90 ? "61-90" : "90+"] += amount(i["balance_due"]);
+            }
+            const Json summary = ask({{"path", "acc_getDebtorsDashboard"}})["summary"];
+            EXPECT_EQ(amount(summary["current_amount"]), buckets["current"] + buckets["0-30"]);
+            EXPECT_EQ(amount(summary["days_30"]), buckets["31-60"]);
+            EXPECT_EQ(amount(summary["days_60"]), buckets["61-90"]);
+            EXPECT_EQ(amount(summary["days_90"]) + amount(summary["days_120_plus"]), buckets["90+"]);
+            EXPECT_FALSE((buckets["0-30"] + buckets["31-60"]).isZero()) << "nothing late to tell the columns apart";
+
+            const Json rows = ask({{"path", "acc_getAgeAnalysis"}, {"as_at_date", today.toString(Qt::ISODate)}})["debtors"];
+            ASSERT_FALSE(rows.empty());
+            const auto key = [](const Json &r) {
+                return std::tuple(QString::fromStdString(r["grade"].get<std::string>()).toInt(), r["class_name"].get<std::string>(),
+                                  r["learner_name"].get<std::string>());
+            };
+            for (size_t k = 1; k < rows.size(); ++k) {
+                EXPECT_LE(key(rows[k - 1]), key(rows[k])) << rows[k - 1].dump() << " before " << rows[k].dump();
+            }
+        }
     }
 }
 
@@ -3559,7 +3603,11 @@ TEST_F(SampleBackendTest, AccountingDashboardFiguresAreTheBooks) {
         EXPECT_EQ(amount(stats["net_this_month"]), amount(month["net_profit"])) << when;
         const Json debtors = body({{"path", "acc_getDebtorsDashboard"}})["data"]["summary"];
         EXPECT_EQ(amount(stats["total_debtors"]), amount(debtors["total_outstanding"])) << when;
-        EXPECT_EQ(amount(stats["overdue"]), amount(debtors["total_outstanding"]) - amount(debtors["current_amount"])) << when;
+        Money overdue; // what the debtors dashboard lists as overdue
+        const Json late = body({{"path", "acc_getDebtorsDashboard"}})["data"]["overdue_invoices"];
+        for (const Json &o : late)
+            overdue += amount(o["balance_due"]);
+        EXPECT_EQ(amount(stats["overdue"]), overdue) << when;
         Money bank;
         qint64 open = 0;
         const Json banks = body({{"path", "acc_getBankAccounts"}})["data"];

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <algorithm>
 #include <string_view>
+#include <tuple>
 
 #include "sample_accounting_setup.h"
 #include "sample_support.h"
@@ -153,19 +154,19 @@ bool SampleAccounting::load(const QString &fixturesDir, QString *error) {
 }
 
 namespace sample_accounting_detail {
-// The debtors' age analysis of open invoices: each invoice's balance in the column of its age
-// from the invoice date (issued 30 days before it is due), so "current" is not yet overdue and
-// each later column 30 more days overdue.
+// The debtors' age analysis of open invoices: each invoice's balance in the column of how many
+// days it is overdue, as the columns are labelled and as the fee office ages the same invoices
+// (from the due date): "Current" up to 30 days, then 31-60, 61-90, 91-120 and over 120 days.
 Json debtorsOf(const Json &invoices) {
     Json rows = Json::array();
     for (const Json &i : invoices) {
         const Money balance = Money::read(i.value("balance_due", Json()));
         const int overdue = i.value("days_overdue", 0);
-        const char *const column = overdue <= 0    ? "current_amount"
-                                   : overdue <= 30 ? "days_30"
-                                   : overdue <= 60 ? "days_60"
-                                   : overdue <= 90 ? "days_90"
-                                                   : "days_120_plus";
+        const char *const column = overdue <= 30    ? "current_amount"
+                                   : overdue <= 60  ? "days_30"
+                                   : overdue <= 90  ? "days_60"
+                                   : overdue <= 120 ? "days_90"
+                                                    : "days_120_plus";
         QString grade = text(i.value("grade", Json()));
         if (grade.startsWith(QLatin1String("Grade ")))
             grade = grade.mid(6);
@@ -177,9 +178,24 @@ Json debtorsOf(const Json &invoices) {
         row["days_overdue"] = std::max(0, overdue);
         rows.push_back(row);
     }
+    // One list in one order, the register's and the family book's learners alike: by grade, then
+    // register class, then name (a learner's own invoices together, the oldest due first).
+    const auto key = [](const Json &row) {
+        return std::tuple(text(row["grade"]).toInt(), text(row["class_name"]), text(row["learner_name"]), -row["days_overdue"].get<int>());
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&key](const Json &a, const Json &b) { return key(a) < key(b); });
     return rows;
 }
 } // namespace sample_accounting_detail
+
+// All of a debtor's balance once its invoice is past due; for a debtor the seed made without an
+// invoice, what lies outside its "Current" column.
+Money SampleAccounting::overdueOf(const Json &row) {
+    using sample_accounting_detail::money;
+    if (row.contains("days_overdue"))
+        return row["days_overdue"].get<int>() > 0 ? money(row.value("total_balance", Json())) : Money();
+    return money(row.value("total_balance", Json())) - money(row.value("current_amount", Json()));
+}
 
 void SampleAccounting::nameLearners(const std::function<Json(const QString &sid, const QString &lid)> &learnerOf) {
     using sample_accounting_detail::text;

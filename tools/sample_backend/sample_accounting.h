@@ -46,6 +46,8 @@ private:
     // written, bank lines and their reconciliation, debtors, the dashboard and the reports, VAT
     // and the year end.
     static bool extend(Json &book, const QString &fixturesDir, QString *error);
+    // What of a debtor row's balance is overdue.
+    static Money overdueOf(const Json &row);
     std::optional<StandInReply> replyBooks(const StandInRequest &r, Book &book);
 
     QHash<QString, Book> m_books; // by school id

@@ -338,12 +338,12 @@ std::optional<StandInReply> SampleAccounting::replyBooks(const StandInRequest &r
         const QDate now = today();
         const std::map<qint64, Money> net = netDebits(d, QString::fromStdString(day(QDate(now.year(), now.month(), 1))),
                                                       QString::fromStdString(day(now)));
-        Money income, expenses, debtors, current, bank;
+        Money income, expenses, debtors, overdue, bank;
         (void)lines(d, net, QStringLiteral("income"), &income);
         (void)lines(d, net, QStringLiteral("expense"), &expenses);
         for (const Json &row : d["debtors"]) {
             debtors += money(row["total_balance"]);
-            current += money(row["current_amount"]);
+            overdue += overdueOf(row);
         }
         for (const Json &account : d["bank_accounts"])
             bank += money(account.value("current_balance", Json()));
@@ -353,7 +353,7 @@ std::optional<StandInReply> SampleAccounting::replyBooks(const StandInRequest &r
         for (const Json &e : d["journal_entries"])
             drafts += e.value("status", Json()) == Json("draft") ? 1 : 0;
         return json(ok(Json{{"total_debtors", debtors.toJson()},
-                            {"overdue", (debtors - current).toJson()},
+                            {"overdue", overdue.toJson()},
                             {"income_this_month", income.toJson()},
                             {"expenses_this_month", expenses.toJson()},
                             {"net_this_month", (income - expenses).toJson()},
@@ -372,7 +372,7 @@ std::optional<StandInReply> SampleAccounting::replyBooks(const StandInRequest &r
             d90 += money(row["days_90"]);
             d120 += money(row["days_120_plus"]);
             total += money(row["total_balance"]);
-            const Money late = money(row["total_balance"]) - money(row["current_amount"]);
+            const Money late = overdueOf(row);
             if (late > Money()) {
                 // A debtor made from an invoice says how late it is; the others by their oldest column.
                 const int days = row.contains("days_overdue")              ? row["days_overdue"].get<int>()
