@@ -982,9 +982,13 @@ TEST_F(DashboardPageTest, ComponentsStayShownWhileTheyLoadAgain) {
     QCoreApplication::processEvents();
     ASSERT_FALSE(page->section(QStringLiteral("discipline"))->isHidden());
 
+    // Held, so the reply cannot come between two looks at the section (a loaded machine's turn
+    // served the loading state and the reply both).
+    backend.hold("getDisciplineStats");
     page->section(QStringLiteral("discipline"))->refreshButton()->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return page->section(QStringLiteral("discipline"))->bodyShown() == QLatin1String("loading"); }));
     EXPECT_FALSE(page->section(QStringLiteral("discipline"))->isHidden());
+    backend.release("getDisciplineStats");
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading(); }));
 
     // A full reload (the app bar's Refresh) while attendance and the fees are slow.
