@@ -25,9 +25,12 @@ template <class R>
 QCoro::Task<R> ready(R value) {
     co_return value;
 }
+// The result is taken out of the future, not copied from it: a copy would leave a list shared with
+// the future's store, and a value that is not shared (a Json) copied whole on the window's thread.
 template <class R>
 QCoro::Task<R> finish(QFuture<R> reading) {
-    co_return co_await reading;
+    co_await QFuture<void>(reading); // rethrows what the reader threw
+    co_return reading.takeResult();
 }
 } // namespace detail
 
