@@ -20,6 +20,7 @@
 #include "controllers/payments/payment_controller.h"
 #include "core/clock.h"
 #include "core/di.h"
+#include "models/record_fields.h"
 #include "language_switch.h"
 #include "payments_fixture.h"
 #include "services/payments/payment_service.h"
@@ -948,6 +949,37 @@ TEST_F(PaymentDashboardTest, ALongPaymentHistoryComesABatchAtATime) {
     ASSERT_EQ(refs.size(), count);
     EXPECT_EQ(refs.first(), "Ref: REF-1");
     EXPECT_EQ(refs.last(), "Ref: REF-2000");
+}
+
+// A history of 5,000 payments was built into records on the window's thread once it was read,
+// holding the window for as long as that takes. They are built on the worker, in the order sent,
+// the one sent twice left out; one that cannot be read still fails the load with its reason.
+TEST_F(PaymentDashboardTest, ALongPaymentHistoryIsBuiltOffTheWindowsThread) {
+    constexpr int count = 5000;
+    Json list = Json::array();
+    for (int i = 0; i < count; ++i)
+        list.push_back(Json{{"payment_id", count - i}, {"amount", i + 1}, {"payment_reference", "REF-" + std::to_string(i + 1)},
+                            {"status", "completed"}});
+    list.push_back(list[41]);
+    backend.reply("fees_getPaymentHistory", Json{{"success", true}, {"data", list}});
+    ParentPaymentDashboard *page = open();
+    ASSERT_TRUE(page);
+    const quint64 builtBefore = record_rules::builtOnThisThread();
+    await(page->fetchPaymentHistory());
+    EXPECT_EQ(record_rules::builtOnThisThread() - builtBefore, 0u) << "records were built on the window's thread";
+    ASSERT_EQ(page->history().size(), count);
+    EXPECT_EQ(page->history().at(0).paymentReference, "REF-1");
+    EXPECT_EQ(page->history().at(41).paymentReference, "REF-42");
+    EXPECT_EQ(page->history().at(count - 1).paymentReference, "REF-5000");
+
+    list[3210]["payment_reference"] = 12345;
+    backend.reply("fees_getPaymentHistory", Json{{"success", true}, {"data", list}});
+    await(page->fetchPaymentHistory());
+    ASSERT_TRUE(page->findChild<QLabel *>("historyErrorText"));
+    EXPECT_EQ(page->findChild<QLabel *>("historyErrorText")->text(),
+              "Failed to load payment history: the payments could not be read. Please try again.");
+    EXPECT_TRUE(consoleHas("payment_reference"));
+    EXPECT_EQ(page->history().size(), count);
 }
 
 // A load that was overtaken by a newer one (Refresh, Retry) changes nothing when it ends, also

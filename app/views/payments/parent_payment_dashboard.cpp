@@ -27,6 +27,7 @@
 #include "services/payments/payment_links.h"
 #include "services/payments/payment_service.h"
 #include "utils/money/money_format.h"
+#include "utils/off_thread_reader.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/type_util.h"
 #include "views/payments/invoice_email_dialog.h"
@@ -50,6 +51,27 @@
 #include "widgets/utils/layout_reset.h"
 
 namespace parent_payment_dashboard_detail {
+// The payments of a history list, or why one could not be read. A long history is read on the
+// worker (and freed there), not on the window's thread.
+struct HistoryRead {
+    QList<FeePayment> payments;
+    std::optional<QString> unreadable;
+};
+HistoryRead readHistory(const Json &list) {
+    HistoryRead out;
+    try {
+        if (list.is_array()) {
+            out.payments.reserve(qsizetype(list.size()));
+            for (const Json &item : list)
+                out.payments << FeePayment::fromJson(item);
+        }
+    } catch (const RecordError &e) {
+        out.payments.clear();
+        out.unreadable = QString::fromUtf8(e.what());
+    }
+    return out;
+}
+
 const PageRegistry::Add page(QStringLiteral("/ParentPaymentDashboard"), [](const RouteCtx &) { return new ParentPaymentDashboard(); });
 
 // The Ozow step of a payment opens its page and waits through the screen layer's dialog.
@@ -872,14 +894,16 @@ QCoro::Task<> ParentPaymentDashboard::fetchPaymentHistory() {
     QList<FeePayment> loaded;
     const SentFor sentFor = SentFor::now();
     try {
-        const Json list = co_await services::FeesService::instance().getPaymentHistory();
-        if (list.is_array())
-            for (const Json &item : list)
-                loaded << FeePayment::fromJson(item);
-    } catch (const RecordError &e) {
-        // Which payment's field did not read is for the console; the parent reads words.
-        Console::line(QStringLiteral("Payment history: ") + QString::fromUtf8(e.what()));
-        failure = QStringLiteral("the payments could not be read. Please try again.");
+        Json list = co_await services::FeesService::instance().getPaymentHistory();
+        parent_payment_dashboard_detail::HistoryRead read =
+            co_await OffThreadReader::read(std::move(list), &parent_payment_dashboard_detail::readHistory);
+        if (read.unreadable) {
+            // Which payment's field did not read is for the console; the parent reads words.
+            Console::line(QStringLiteral("Payment history: ") + *read.unreadable);
+            failure = QStringLiteral("the payments could not be read. Please try again.");
+        } else {
+            loaded = std::move(read.payments);
+        }
     } catch (const std::exception &e) {
         failure = FeesException::shownText(e); // the cause under the tab's lead, not "Exception: …"
     }
