@@ -19,6 +19,8 @@
 #include "views/fees/fee_transaction_list.h"
 #include "views/fees/fees_arrangement_plans.h"
 #include "views/fees/fees_dashboard.h"
+#include "utils/off_thread_reader.h"
+#include "views/fees/fee_transactions.h"
 #include "views/fees/fees_history.h"
 #include "views/fees/fees_statements.h"
 #include "widgets/buttons/k_button.h"
@@ -503,6 +505,27 @@ TEST_F(FeeHistoryTest, APaymentShownCompletedIsCountedWhateverTheCaseOfItsStatus
 
 // A refused read is a failed load, never "No payment history found"; a load overtaken by a newer
 // one changes neither the list nor the totals when it ends.
+// A long history was added up for its summary on the window's thread once it was read. It is
+// added up on the worker, the list handed back in the order sent, the one sent twice left out.
+TEST_F(FeeHistoryTest, ALongHistoryIsAddedUpOffTheWindowsThread) {
+    const int count = int(OffThreadReader::kLargeListItems) + 100;
+    Json list = Json::array();
+    for (int i = 0; i < count; ++i)
+        list.push_back(Json{{"payment_id", i + 1}, {"invoice_id", i + 1}, {"amount", 10}, {"payment_date", "2025-02-01"},
+                            {"status", "completed"}, {"invoice_balance", 1}});
+    list.push_back(list[41]);
+    backend.reply("fees_getPaymentHistory", Json{{"success", true}, {"data", list}});
+    const quint64 before = FeeTransactions::paymentsAddedUpOnThisThread();
+    auto *page = open<FeesHistory>("/fees_history");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->cardState() == "list"; }, 30000));
+    EXPECT_EQ(FeeTransactions::paymentsAddedUpOnThisThread() - before, 0u) << "the history was added up on the window's thread";
+    ASSERT_EQ(page->payments().size(), size_t(count));
+    EXPECT_EQ(page->payments().front()["payment_id"], 1);
+    EXPECT_EQ(page->payments().back()["payment_id"], count);
+    ASSERT_TRUE(page->totals().outstanding);
+    EXPECT_EQ(*page->totals().outstanding, Money::fromCents(100 * count));
+}
+
 TEST_F(FeeHistoryTest, ARefusedOrOvertakenLoadIsNoEmptyHistory) {
     {
         FeesHistory unread; // before its first read: loading, not "No payment history found"

@@ -324,12 +324,19 @@ FeePaymentTrend FeeTransactions::sixMonthPayments(const QList<FeeTransaction> &a
     return trend;
 }
 
+namespace fee_transactions_detail {
+thread_local quint64 t_paymentsAddedUp = 0;
+} // namespace fee_transactions_detail
+
+quint64 FeeTransactions::paymentsAddedUpOnThisThread() { return fee_transactions_detail::t_paymentsAddedUp; }
+
 FeeHistoryTotals FeeTransactions::historyTotals(const Json &payments, int year) {
     namespace R = FeeScreenReaders;
     namespace d = fee_transactions_detail;
     FeeHistoryTotals totals;
     if (!payments.is_array())
         return totals;
+    d::t_paymentsAddedUp += payments.size();
     // Each invoice's latest payment carries what is still owed on it.
     QHash<QString, std::pair<std::pair<qint64, qint64>, std::optional<Money>>> latest;
     int position = 0;

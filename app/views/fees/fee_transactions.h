@@ -98,4 +98,6 @@ FeePaymentTrend sixMonthPayments(const QList<FeeTransaction> &all, QDate today);
 // its badge reads it), and what is still owed, each invoice counted once with its latest
 // payment's "invoice_balance".
 FeeHistoryTotals historyTotals(const Json &payments, int year);
+// The payments historyTotals has added up on the calling thread (for tests: which thread does it).
+quint64 paymentsAddedUpOnThisThread();
 } // namespace FeeTransactions

@@ -13,6 +13,7 @@
 #include "services/fees/fees_service.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/money/money_format.h"
+#include "utils/off_thread_reader.h"
 #include "utils/type_util.h"
 #include "views/fees/fee_page.h"
 #include "views/fees/fee_retry_box.h"
@@ -36,6 +37,27 @@ const QColor kInk(0x21, 0x21, 0x21);
 // read at 4.5:1 on the cards and tiles (the light ones read at about 2.4:1).
 const QColor kGreenText(0x2E, 0x7D, 0x32);
 const QColor kAmberText(0x9A, 0x5B, 0x00);
+
+// A history and its summary, added up on the worker for a long one (the list moved there and
+// back, never copied).
+struct Read {
+    Json payments;
+    FeeHistoryTotals totals;
+};
+Read withTotals(Json &&payments, int year) {
+    Read read;
+    read.totals = FeeTransactions::historyTotals(payments, year);
+    read.payments = std::move(payments);
+    return read;
+}
+// Not a coroutine: its parameter would be copied.
+QCoro::Task<Read> readOffThread(Json payments, int year) {
+    if (!OffThreadReader::isLarge(payments))
+        return OffThreadReader::detail::ready(withTotals(std::move(payments), year));
+    QFuture<Read> reading =
+        QtConcurrent::run(OffThreadReader::pool(), [list = std::move(payments), year]() mutable { return withTotals(std::move(list), year); });
+    return OffThreadReader::detail::finish(std::move(reading));
+}
 
 QWidget *column(QVBoxLayout **layout) {
     auto *w = new QWidget;
@@ -159,12 +181,18 @@ QCoro::Task<> FeesHistory::loadPaymentHistory() {
                                                            QStringLiteral("Error loading payment history: "));
     if (!alive || asked != m_loads)
         co_return; // a newer load was started meanwhile: its reply decides
+    std::optional<fees_history_detail::Read> read;
+    if (reply && reply->is_array()) {
+        read = co_await fees_history_detail::readOffThread(std::move(*reply), Clock::now().date().year());
+        if (!alive || asked != m_loads)
+            co_return;
+    }
     // The payments of the school left (or of a session ended) are not listed as this school's.
     if (!askedFor.stillHere())
-        reply.reset();
-    if (reply && reply->is_array()) {
-        m_totals = FeeTransactions::historyTotals(*reply, Clock::now().date().year());
-        m_payments = std::move(*reply);
+        read.reset();
+    if (read) {
+        m_totals = read->totals;
+        m_payments = std::move(read->payments);
     } else {
         m_error = QStringLiteral("Could not load payment history. Please try again.");
     }
