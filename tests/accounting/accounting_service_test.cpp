@@ -7,6 +7,7 @@
 #include "sent_fields.h"
 #include "services/accounting/accounting_service.h"
 #include "utils/feature_flags.h"
+#include "utils/http_service.h"
 #include "utils/offline_write_queue.h"
 
 namespace accounting_service_test {
@@ -203,6 +204,45 @@ TEST_F(AccountingServiceTest, ReplyShapes) {
         EXPECT_EQ(outcomeOf(acc().getChartOfAccounts()), c.list);
         EXPECT_EQ(outcomeOf(acc().getGLTransactions(Json(), std::nullopt, 50, 0, std::nullopt)), c.gl);
         EXPECT_EQ(outcomeOf(acc().getBankAccounts()), c.bankAccounts);
+    }
+}
+
+// A long list (or map) read was copied whole out of its reply on the window's thread. Each shape
+// hands the reply's own value on: the result holds the very items the reply held.
+TEST_F(AccountingServiceTest, AReplysValueIsHandedOnNotCopied) {
+    namespace d = accounting_service_detail;
+    Json rows = Json::array();
+    for (int i = 0; i < 5000; ++i)
+        rows.push_back(Json{{"id", i + 1}, {"name", "Account " + std::to_string(i + 1)}});
+    struct Case {
+        const char *name;
+        d::Shape shape;
+        Json value;
+        std::function<const Json &(const Json &)> items; // where the list sits in the value or the result
+    };
+    const auto whole = [](const Json &v) -> const Json & { return v; };
+    const auto data = [](const Json &v) -> const Json & { return v["data"]; };
+    const auto transactions = [](const Json &v) -> const Json & { return v["transactions"]; };
+    const Case cases[] = {
+        {"list", d::Shape::List, rows, whole},
+        {"map", d::Shape::Map, Json{{"success", true}, {"data", rows}}, data},
+        {"transactions", d::Shape::Transactions, Json{{"transactions", rows}, {"total", 5000}}, transactions},
+        {"bank accounts in data", d::Shape::BankAccounts, Json{{"success", true}, {"data", rows}}, data},
+        {"bank accounts as a list", d::Shape::BankAccounts, rows, whole},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GatewayReply reply;
+        reply.kind = GatewayReply::Kind::Confirmed;
+        reply.value = c.value;
+        const Json *first = &c.items(reply.value).front();
+        const bool fromData = c.shape == d::Shape::BankAccounts && reply.value.is_object();
+        std::variant<Json, QString> result = d::outcome({"acc_test", "Failed", c.shape, nullptr}, reply);
+        ASSERT_TRUE(std::holds_alternative<Json>(result));
+        const Json &list = fromData ? std::get<Json>(result) : c.items(std::get<Json>(result));
+        ASSERT_EQ(list.size(), 5000u);
+        EXPECT_EQ(&list.front(), first) << "the reply's items were copied";
+        EXPECT_EQ(list.back()["name"], "Account 5000");
     }
 }
 

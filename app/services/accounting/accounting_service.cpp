@@ -9,22 +9,6 @@
 #include "utils/http_service.h"
 
 namespace accounting_service_detail {
-// What an operation makes of its reply.
-enum class Shape {
-    Map,          // the whole reply, which must be a map
-    List,         // the reply's "data" when it is a list, none without data; a refusal or other data raises
-    Transactions, // the whole reply map, else {"transactions": [], "total": 0}; a refusal raises
-    BankAccounts, // the reply's "data" list, a bare list reply, else an empty list; a refusal raises
-};
-
-struct Op {
-    const char *action;
-    const char *failure;  // the fixed message of a failed call
-    Shape shape;
-    const char *logName;  // the method named in the console line of a raised error; null: no line
-    bool longJob = false; // answered only when done, minutes later: the long reply limit
-};
-
 const QString &invalidFormat() {
     static const QString t = QStringLiteral("Invalid response format");
     return t;
@@ -37,15 +21,14 @@ Json emptyTransactions() {
     return out;
 }
 
-// The result for a reply, or the message of the error to raise.
-std::variant<Json, QString> outcome(const Op &op, const GatewayReply &reply) {
+std::variant<Json, QString> outcome(const Op &op, GatewayReply &reply) {
     using K = GatewayReply::Kind;
     const QString failure = QString::fromLatin1(op.failure);
     // A queued answer never stands for a backend reply (accounting writes are refused offline).
     if (reply.kind == K::Failed || reply.kind == K::Queued)
         return failure;
     const bool refused = reply.kind == K::Refused;
-    const Json &value = reply.value;
+    Json &value = reply.value;
     // A refused list is not the school's list: an empty stand-in would read as "no accounts",
     // "no entries" or "no lines".
     if (refused && (op.shape == Shape::List || op.shape == Shape::Transactions))
@@ -53,18 +36,18 @@ std::variant<Json, QString> outcome(const Op &op, const GatewayReply &reply) {
     switch (op.shape) {
     case Shape::Map:
         if (!refused && value.is_object())
-            return value;
+            return std::move(value);
         return invalidFormat();
     case Shape::List:
         if (value.is_array())
-            return value;
+            return std::move(value);
         // No data is none; data of another kind (a map, a text) is no word that there are none.
         if (value.is_null())
             return Json::array();
         return invalidFormat();
     case Shape::Transactions:
         if (value.is_object())
-            return value;
+            return std::move(value);
         return emptyTransactions();
     case Shape::BankAccounts: {
         // A refused list is not the school's list: an empty stand-in would read as "no accounts".
@@ -76,10 +59,10 @@ std::variant<Json, QString> outcome(const Op &op, const GatewayReply &reply) {
                 return Json::array();
             if (!it->is_array())
                 return invalidFormat();
-            return *it;
+            return std::move(*it);
         }
         if (value.is_array())
-            return value;
+            return std::move(value);
         return Json::array();
     }
     }
@@ -96,7 +79,7 @@ QCoro::Task<Json> run(Op op, Json params) {
     if (op.longJob)
         o.receiveTimeoutMs = HttpService::instance().options().longJobReceiveTimeoutMs;
     const QString action = QString::fromLatin1(op.action);
-    const GatewayReply reply = co_await HttpService::instance().send(std::move(params), action, o);
+    GatewayReply reply = co_await HttpService::instance().send(std::move(params), action, o);
     auto result = outcome(op, reply);
     if (auto *message = std::get_if<QString>(&result)) {
         const bool refused = reply.kind == GatewayReply::Kind::Refused;

@@ -6,7 +6,7 @@
 // (that text through TypeUtil::toInt, sent as an integer), read afresh at each call; then the
 // operation's own keys in order, optional ones left out when not given.
 //
-// Results: map operations give a copy of the whole reply and raise "Invalid response format"
+// Results: map operations give the whole reply and raise "Invalid response format"
 // when the reply is not a map (a refusal included); list operations give the reply's "data"
 // when it is a list, else an empty list (getBankAccounts raises on a refusal instead). A failed
 // call raises AccountingException with the operation's fixed message. getSetupStatus never
@@ -17,11 +17,14 @@
 // (utils/offline_write_queue), so a write that returns was taken by the backend.
 #include <QString>
 #include <optional>
+#include <variant>
 #include <qcoro/qcorotask.h>
 
 #include "core/json.h"
 #include "services/accounting/accounting_exception.h"
 #include "utils/money/money.h"
+
+struct GatewayReply;
 
 class AccountingService {
 public:
@@ -80,3 +83,25 @@ public:
 private:
     AccountingService() = default;
 };
+
+namespace accounting_service_detail {
+// What an operation makes of its reply.
+enum class Shape {
+    Map,          // the whole reply, which must be a map
+    List,         // the reply's "data" when it is a list, none without data; a refusal or other data raises
+    Transactions, // the whole reply map, else {"transactions": [], "total": 0}; a refusal raises
+    BankAccounts, // the reply's "data" list, a bare list reply, else an empty list; a refusal raises
+};
+
+struct Op {
+    const char *action;
+    const char *failure;  // the fixed message of a failed call
+    Shape shape;
+    const char *logName;  // the method named in the console line of a raised error; null: no line
+    bool longJob = false; // answered only when done, minutes later: the long reply limit
+};
+
+// The result for a reply, or the message of the error to raise. The result is the reply's value
+// (or its "data") moved out, never copied: a long list would be copied whole on the window's thread.
+std::variant<Json, QString> outcome(const Op &op, GatewayReply &reply);
+} // namespace accounting_service_detail
