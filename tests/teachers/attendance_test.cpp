@@ -355,8 +355,9 @@ TEST_F(AttendanceTest, InAWideWindowTheRecordsStandInACentredColumn) {
 }
 
 // A long history was built into records on the window's thread once the reply was read: 5,000 roll
-// calls held the window for as long as building them takes. They are built on the worker, in the
-// order sent; one that cannot be read still fails the load with its reason.
+// calls held the window for as long as building them takes, and a history sent as JSON text was
+// decoded there too. Both are done on the worker, in the order sent; one that cannot be read still
+// fails the load with its reason, and text cut short fails it as unreadable.
 TEST_F(AttendanceTest, ALongHistoryIsBuiltOffTheWindowsThread) {
     constexpr int count = 5000;
     Json records = Json::array();
@@ -364,22 +365,33 @@ TEST_F(AttendanceTest, ALongHistoryIsBuiltOffTheWindowsThread) {
         records.push_back(Json{{"Date", QDate(2024, 1, 1).addDays(i % 300).toString(Qt::ISODate).toStdString()}, {"Time", "08:00"},
                                {"Periode", "Periode " + std::to_string(i)}, {"SourceTable", i % 8 == 0 ? "activities" : "rollcall"},
                                {"Name", "Zoe"}, {"Surname", "Steyn"}});
-    backend.reply("getLearnerRollCall", Json{{"success", true}, {"data", records}});
-    const quint64 builtBefore = record_rules::builtOnThisThread();
-    const AttendanceService::Load load = await(AttendanceService::fetchLearnerAttendance(7001, "501"));
-    EXPECT_EQ(record_rules::builtOnThisThread() - builtBefore, 0u) << "roll calls were built on the window's thread";
-    ASSERT_TRUE(load.ok) << load.error.toStdString();
-    ASSERT_EQ(load.records.size(), count);
-    EXPECT_EQ(load.records.first().date, "2024-01-01");
-    EXPECT_EQ(load.records.at(301).date, "2024-01-02");
-    EXPECT_EQ(load.records.at(4321).period, "Periode 4321");
-    EXPECT_EQ(load.records.last().sourceTable, "rollcall");
-    EXPECT_EQ(load.records.last().LearnerName, "Zoe");
+    for (const bool asText : {false, true}) {
+        SCOPED_TRACE(asText ? "sent as text" : "sent as a list");
+        const auto sent = [asText](const Json &list) { return asText ? Json(dumpJsonText(list)) : list; };
+        Json rows = records;
+        backend.reply("getLearnerRollCall", Json{{"success", true}, {"data", sent(rows)}});
+        const quint64 builtBefore = record_rules::builtOnThisThread();
+        const AttendanceService::Load load = await(AttendanceService::fetchLearnerAttendance(7001, "501"));
+        EXPECT_EQ(record_rules::builtOnThisThread() - builtBefore, 0u) << "roll calls were built on the window's thread";
+        ASSERT_TRUE(load.ok) << load.error.toStdString();
+        ASSERT_EQ(load.records.size(), count);
+        EXPECT_EQ(load.records.first().date, "2024-01-01");
+        EXPECT_EQ(load.records.at(301).date, "2024-01-02");
+        EXPECT_EQ(load.records.at(4321).period, "Periode 4321");
+        EXPECT_EQ(load.records.last().sourceTable, "rollcall");
+        EXPECT_EQ(load.records.last().LearnerName, "Zoe");
 
-    records[4321]["Date"] = Json::array(); // a key that must be text holds a list
-    backend.reply("getLearnerRollCall", Json{{"success", true}, {"data", records}});
-    const AttendanceService::Load bad = await(AttendanceService::fetchLearnerAttendance(7001, "501"));
-    EXPECT_FALSE(bad.ok);
-    EXPECT_TRUE(bad.records.isEmpty());
-    EXPECT_EQ(bad.error, "Failed to load attendance data: 'Date' is not a text");
+        rows[4321]["Date"] = Json::array(); // a key that must be text holds a list
+        backend.reply("getLearnerRollCall", Json{{"success", true}, {"data", sent(rows)}});
+        const AttendanceService::Load bad = await(AttendanceService::fetchLearnerAttendance(7001, "501"));
+        EXPECT_FALSE(bad.ok);
+        EXPECT_TRUE(bad.records.isEmpty());
+        EXPECT_EQ(bad.error, "Failed to load attendance data: 'Date' is not a text");
+    }
+    const QString text = dumpJsonText(records);
+    backend.reply("getLearnerRollCall", Json{{"success", true}, {"data", text.left(text.size() - 3)}});
+    const AttendanceService::Load cut = await(AttendanceService::fetchLearnerAttendance(7001, "501"));
+    EXPECT_FALSE(cut.ok);
+    EXPECT_EQ(cut.error, "Failed to load attendance data: the records sent could not be read");
+    EXPECT_TRUE(consoleHas("Error parsing attendance response: the text is not JSON"));
 }

@@ -13,13 +13,26 @@ namespace attendance_service_detail {
 struct Read {
     QList<AttendanceRecord> records;
     std::optional<std::string> error;
+    bool notJson = false; // records sent as text that does not decode
 };
 Read readRecords(const Json &value) {
+    // Records sent as text that does not decode are records that could not be read, not none.
+    if (value.is_string() && !tryParseJson(value.get<QString>().toUtf8()))
+        return {{}, std::string("the records sent could not be read"), true};
     try {
         return {AttendanceHistory::read(value), std::nullopt};
     } catch (const std::exception &e) {
         return {{}, std::string(e.what())};
     }
+}
+// A history sent as text this long is decoded on the worker too, as a long list is read there.
+constexpr size_t kLongTextBytes = 32 * 1024;
+// Not a coroutine: the reply is moved to the worker, never copied here.
+QCoro::Task<Read> read(Json value) {
+    if (!value.is_string() || value.get_ref<const Json::string_t &>().size() < kLongTextBytes)
+        return OffThreadReader::read(std::move(value), &readRecords);
+    QFuture<Read> reading = QtConcurrent::run(OffThreadReader::pool(), [v = std::move(value)] { return readRecords(v); });
+    return OffThreadReader::detail::finish(std::move(reading));
 }
 } // namespace attendance_service_detail
 
@@ -42,13 +55,11 @@ QCoro::Task<AttendanceService::Load> AttendanceService::fetchLearnerAttendance(q
         if (r.valueMissing)
             throw std::runtime_error("the records sent could not be read");
         Console::line(QStringLiteral("📅 Attendance reply shape: ") + TypeUtil::typeName(r.value));
-        // Records sent as text that does not decode are records that could not be read, not none.
-        if (r.value.is_string() && !tryParseJson(r.value.get<QString>().toUtf8())) {
+        // A long history (as a list or as text) is built into records on the worker, not on the
+        // window's thread.
+        attendance_service_detail::Read read = co_await attendance_service_detail::read(std::move(r.value));
+        if (read.notJson)
             Console::line(QStringLiteral("Error parsing attendance response: the text is not JSON"));
-            throw std::runtime_error("the records sent could not be read");
-        }
-        // A long history is built into records on the worker, not on the window's thread.
-        attendance_service_detail::Read read = co_await OffThreadReader::read(std::move(r.value), &attendance_service_detail::readRecords);
         if (read.error)
             throw std::runtime_error(*read.error);
         load.records = std::move(read.records);
