@@ -24,6 +24,7 @@
 #include "test_util.h"
 #include "turn_watch.h"
 #include "widgets/safe_image.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/utils/image_utils.h"
 #include "widgets/utils/k_add_space.h"
 #include "widgets/utils/keyboard_keeper.h"
@@ -447,10 +448,14 @@ namespace utils2_widgets_test_detail {
 // A card of wrapped text: as tall as its width asks, and giving way to a few pixels less.
 class YieldingCard : public QFrame {
 public:
+    explicit YieldingCard(int height = 60) : m_height(height) {}
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int) const override { return 60; }
-    QSize sizeHint() const override { return {200, 60}; }
-    QSize minimumSizeHint() const override { return {200, 50}; }
+    int heightForWidth(int) const override { return m_height; }
+    QSize sizeHint() const override { return {200, m_height}; }
+    QSize minimumSizeHint() const override { return {200, m_height - 10}; }
+
+private:
+    int m_height;
 };
 } // namespace utils2_widgets_test_detail
 
@@ -489,6 +494,77 @@ TEST(Utils2BatchedCardsTest, ACardDeepInAListScrolledToStaysInSightAsTheListSett
     EXPECT_TRUE(place >= 0 && place < scroll->viewport()->height()) << "the card is " << place << " px from the view's top";
     testutil::drainEvents();
     EXPECT_EQ(card(row)->mapTo(scroll->viewport(), QPoint()).y(), place) << "the card moved as the list settled";
+}
+
+// Cards shown, reached or tabbed into grow the page: laid out into its old height, the cards gave a
+// few pixels until the scroll area took the new height from the event loop, and the card with the
+// keyboard, brought into sight at once, was not where its list put it. It stays where it was. The
+// cards of the batch built are twice as tall as those the holders were sized on.
+TEST(Utils2BatchedCardsTest, ACardShownReachedOrTabbedIntoStaysInSightAsTheListSettles) {
+    enum class Way { FirstBatch, Reach, TabIn };
+    const struct {
+        Way way;
+        int row; // the card that takes the keyboard
+        int tallFrom, tallTo; // the rows of the cards twice as tall
+    } cases[] = {
+        {Way::FirstBatch, 30, 0, 400},
+        {Way::Reach, 380, 40, 400},
+        {Way::TabIn, 40, 40, 80},
+    };
+    KitKeyboard::ensureInstalled(); // a card reached with Tab is brought into sight as it takes the keyboard
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.way));
+        QWidget window;
+        window.resize(800, 600);
+        auto *col = new QVBoxLayout(&window);
+        auto *before = new QPushButton(QStringLiteral("Before"));
+        col->addWidget(before);
+        auto *scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        auto *page = new QWidget;
+        auto *list = new QVBoxLayout(page);
+        scroll->setWidget(page);
+        col->addWidget(scroll);
+        BatchedCards cards(list);
+        const auto make = [&c](int row) {
+            auto *card = new utils2_widgets_test_detail::YieldingCard(row >= c.tallFrom && row < c.tallTo ? 120 : 60);
+            card->setObjectName(QStringLiteral("card%1").arg(row));
+            card->setFocusPolicy(Qt::StrongFocus);
+            return static_cast<QWidget *>(card);
+        };
+        const auto card = [&](int row) { return page->findChild<QWidget *>(QStringLiteral("card%1").arg(row)); };
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        if (c.way == Way::FirstBatch) {
+            cards.show(400, make, c.row + 1, c.row);
+            ASSERT_TRUE(card(c.row));
+            card(c.row)->setFocus(Qt::OtherFocusReason);
+            scroll->ensureWidgetVisible(card(c.row));
+        } else if (c.way == Way::Reach) {
+            cards.show(400, make);
+            testutil::drainEvents();
+            cards.reach(c.row + 1);
+            ASSERT_TRUE(card(c.row));
+            card(c.row)->setFocus(Qt::OtherFocusReason);
+            scroll->ensureWidgetVisible(card(c.row));
+        } else {
+            // The first batch and one far down built, the second batch waiting out of sight: Tab
+            // from the first batch's last card goes into its holder.
+            cards.show(400, make, 301, 0);
+            testutil::drainEvents();
+            ASSERT_TRUE(testutil::giveKeyboard(card(c.row - 1), Qt::OtherFocusReason));
+            ASSERT_FALSE(card(c.row)) << "the second batch waits";
+            QTest::keyClick(card(c.row - 1), Qt::Key_Tab);
+            ASSERT_TRUE(testutil::waitUntil([&] { return card(c.row) && card(c.row)->hasFocus(); }));
+        }
+        ASSERT_TRUE(card(c.row)->hasFocus());
+        const int place = card(c.row)->mapTo(scroll->viewport(), QPoint()).y();
+        EXPECT_TRUE(place >= 0 && place < scroll->viewport()->height()) << "the card is " << place << " px from the view's top";
+        testutil::drainEvents();
+        EXPECT_EQ(card(c.row)->mapTo(scroll->viewport(), QPoint()).y(), place) << "the card moved as the list settled";
+        EXPECT_EQ(card(c.row)->height(), c.row >= c.tallFrom && c.row < c.tallTo ? 120 : 60);
+    }
 }
 
 TEST(Utils2SpacingTest, BoxesOnTheEightPixelGrid) {

@@ -212,6 +212,7 @@ void BatchedCards::show(int count, std::function<QWidget *(int)> make, int atLea
     const int listed = std::min(count, std::max(m_batch, atLeast));
     if (listed <= m_batch || !scroll) {
         buildTo(listed);
+        settle(); // as below: a card given the keyboard and brought into sight at once is where it stays
         return;
     }
     // Every batch up to the one asked for is listed, as tall as it was; the ones needed now are
@@ -240,9 +241,16 @@ void BatchedCards::reach(int rows) {
     rows = std::min(rows, m_count);
     if (rows <= 0)
         return;
+    const int before = m_listed;
     if (rows > m_listed)
         listTo(rows, {});
-    build((rows - 1) / m_batch);
+    const int block = (rows - 1) / m_batch;
+    const bool waited = !m_slots.at(block).built;
+    build(block);
+    // The page takes its new height now, before the card is given the keyboard and brought into
+    // sight: laid out into the old one, every card gave a few pixels until the event loop came by.
+    if (m_listed > before || waited)
+        settle();
 }
 
 void BatchedCards::scrolled() {
