@@ -117,6 +117,40 @@ TEST(KitPrimitives, WrappedLabelsBreakAWordLongerThanTheirLine) {
     }
 }
 
+// A label not yet polished is measured in the font its style sheet gives it, for a width as for its
+// size hints: asked for its height at a width first, one of rich or unwrapped text answered in the
+// font from before the sheet (a line a few pixels short). Sheets on the label and on its page.
+TEST(KitPrimitives, AWrappedLabelNotYetPolishedIsMeasuredInItsStyledFont) {
+    const QString sheet = QStringLiteral("font-size: 16px; font-weight: 600;");
+    const struct {
+        bool wrap;
+        Qt::TextFormat format;
+        bool onPage;
+    } cases[] = {{true, Qt::PlainText, false}, {true, Qt::AutoText, false}, {false, Qt::PlainText, false},
+                 {true, Qt::AutoText, true}, {false, Qt::PlainText, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "wrap " << c.wrap << " format " << int(c.format) << " on page " << c.onPage);
+        QWidget page;
+        if (c.onPage)
+            page.setStyleSheet("QLabel { " + sheet + " }");
+        const auto make = [&] {
+            auto *l = new KLabel(QStringLiteral("Mokoena"));
+            l->setParent(&page);
+            l->setWordWrap(c.wrap);
+            l->setTextFormat(c.format);
+            if (!c.onPage)
+                l->setStyleSheet(sheet);
+            return l;
+        };
+        QLabel *fresh = make();
+        QLabel *polished = make();
+        polished->ensurePolished();
+        EXPECT_GT(polished->fontMetrics().height(), QFontMetrics(QApplication::font()).height()) << "the sheet's font is larger";
+        EXPECT_EQ(fresh->heightForWidth(300), polished->heightForWidth(300));
+        EXPECT_EQ(fresh->sizeHint(), polished->sizeHint());
+    }
+}
+
 // The text a tool tip shows: Qt reads one that looks like markup as rich text.
 QString shownToolTip(const QString &tip) {
     if (!Qt::mightBeRichText(tip))

@@ -66,6 +66,9 @@ QSize KWrapLabel::sizeHint() const {
 }
 
 int KWrapLabel::heightForWidth(int w) const {
+    // QLabel measures here with the font it has: unpolished, that was the one from before its style
+    // sheet (a line of 17 px for one of 22), while its size hints polish it first.
+    ensurePolished();
     if (!hasLongWord() || longestWord() <= w - sideRoom())
         return QLabel::heightForWidth(w);
     const QMargins m = contentsMargins();
