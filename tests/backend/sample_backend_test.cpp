@@ -9506,6 +9506,32 @@ TEST_F(SampleBackendTest, EveryLearnersAgeIsTheOneTheirBirthDateGives) {
     }
 }
 
+// An edit that changes a learner's birth date kept whatever age the form sent beside it, so the
+// record read as 12 with a birth date that makes the learner 9. On every run day and for birth dates
+// either side of the day's birthday, each edit leaves the age the birth date gives.
+TEST_F(SampleBackendTest, AnEditedLearnersAgeFollowsTheBirthDate) {
+    for (const QDate &day : kYearDays) {
+        startOn(day);
+        const QDate births[] = {day.addYears(-9), day.addYears(-9).addDays(1), day.addYears(-14).addDays(-1), QDate(day.year() - 11, 2, 28)};
+        for (const char *action : {"updateLearner", "updateLearnerFull_v2"}) {
+            for (const QDate &born : births) {
+                SCOPED_TRACE(day.toString(Qt::ISODate).toStdString() + " " + action + " born " + born.toString(Qt::ISODate).toStdString());
+                ASSERT_EQ(call({{"path", action}, {"SID", "501"}, {"ID", "5001"}, {"DOB", born.toString(Qt::ISODate)}, {"Ouderdom", "30"},
+                                principalSession})
+                              .body["success"],
+                          true);
+                const Json l = call({{"path", "getLearnerDetails"}, principalSession, {"SID", "501"}, {"LID", "5001"}}).body["data"];
+                const int age = day.year() - born.year() - (QDate(day.year(), born.month(), born.day()) > day ? 1 : 0);
+                EXPECT_EQ(l["DOB"], Json(born.toString(Qt::ISODate)));
+                EXPECT_EQ(l["Ouderdom"], Json(QString::number(age)));
+            }
+        }
+        // An age sent alone does not part the record from its birth date either.
+        call({{"path", "updateLearner"}, {"SID", "501"}, {"ID", "5001"}, {"Ouderdom", "30"}, principalSession});
+        EXPECT_NE(call({{"path", "getLearnerDetails"}, principalSession, {"SID", "501"}, {"LID", "5001"}}).body["data"]["Ouderdom"], "30");
+    }
+}
+
 // The school's records agree after an edit: a learner renamed (on Edit Learner or the full editor) is
 // listed under the new name, and a class renamed or deleted is so on the timetables too, not left
 // there under its old name or as a lesson of a class that is gone.

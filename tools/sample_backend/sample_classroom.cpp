@@ -67,6 +67,15 @@ int ageOn(QDate born, QDate day) {
     return day.month() < born.month() || (day.month() == born.month() && day.day() < born.day()) ? years - 1 : years;
 }
 
+// A stored learner's age is the one their birth date gives today, whatever age the form sent with
+// it; a learner without a readable birth date (or one not yet born) keeps the age given.
+void ageFromBirthDate(Json &learner) {
+    const QDate born = QDate::fromString(text(learner.value("DOB", Json(""))).left(10), Qt::ISODate);
+    const QDate today = SampleSupport::today();
+    if (born.isValid() && born <= today)
+        learner["Ouderdom"] = QString::number(ageOn(born, today));
+}
+
 Json page(const Json &list, int pageIndex, int pageSize) {
     Json out = Json::array();
     const int from = std::max(0, pageIndex) * std::max(1, pageSize);
@@ -1222,6 +1231,7 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
             if (r.hasField(k))
                 l[k.toStdString()] = r.field(k);
         l["ID"] = id;
+        ageFromBirthDate(l);
         l["FullName"] = field("Name") + QLatin1Char(' ') + field("Surname");
         // The other actions read these of every learner: a request without them stores them empty.
         for (const char *key : {"Name", "Surname", "Toelatingsnommer", "RegKlas"})
@@ -1254,6 +1264,8 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
         for (const QString &k : medical ? medicalKeys() : learnerKeys())
             if (r.hasField(k))
                 (*l)[k.toStdString()] = r.field(k);
+        if (!medical)
+            ageFromBirthDate(*l);
         // The lists show the full name: a renamed learner is listed under the new one.
         if (r.hasField(QStringLiteral("Name")) || r.hasField(QStringLiteral("Surname")))
             (*l)["FullName"] = text((*l)["Name"]) + QLatin1Char(' ') + text((*l)["Surname"]);
