@@ -7485,38 +7485,47 @@ TEST_F(SampleBackendTest, EveryTeachersMarksOverviewListsTheSubjectClassesOfThei
 }
 
 // The primary school's marks had no subject for 6A's Afrikaans lessons (nor 4A's and 5A's, nor any
-// class's isiZulu and Creative Arts), so the marks pages offered nothing to capture for them, and
-// its History and Geography lessons both stood for Social Sciences, one marks book under two
-// lessons. Every lesson of every teacher's week there is of a marks subject of its class, the
-// subject its lesson names, and each of a class's marks subjects is named by one lesson.
-TEST_F(SampleBackendTest, EveryPrimaryLessonIsOfAMarksSubjectOfItsClass) {
-    const auto admin = adminSessionAt("502");
-    std::map<QString, std::set<QString>> subjectsOf; // class -> the ids of its marks subjects
-    const auto marksSubjects = [&](const QString &klas) -> const std::set<QString> & {
-        if (!subjectsOf.count(klas))
-            for (const Json &s : call({{"path", "getSubjectsFromKlas"}, {"SID", "502"}, admin, {"KlasID", klas}}).body.value("data", Json::array()))
-                subjectsOf[klas].insert(QString::number(s["Subject_ID"].get<int>()));
-        return subjectsOf[klas];
-    };
-    std::map<QString, QString> lessonOf; // class and subject id -> the lesson naming it
-    int lessons = 0;
-    for (const QString &tid : kPrimaryTeachers) {
-        SCOPED_TRACE("teacher " + tid.toStdString());
-        const Json overview = call({{"path", "getClassMarksStatus"}, {"SID", "502"}, admin, {"TID", tid}, {"ExcludeRegKlas", "1"},
-                                    {"DataYear", "2027"}, {"Term", "Term1"}}).body["data"]["classes"];
-        for (const Json &k : overview) {
-            ++lessons;
-            const QString klas = k["klasId"].get<QString>(), subject = k["subjectIds"].get<QString>();
-            EXPECT_EQ(k["hasSubjectLinked"], true) << k.dump();
-            EXPECT_TRUE(marksSubjects(klas).count(subject)) << k.dump();
-            const QString lesson = k["className"].get<QString>();
-            const auto [it, fresh] = lessonOf.emplace(klas + "/" + subject, lesson);
-            EXPECT_TRUE(fresh || it->second == lesson) << it->second.toStdString() << " and " << lesson.toStdString() << " share one marks subject";
+// class's isiZulu and Creative Arts), and the high school's none for most lessons of its register
+// classes (History, Geography, isiZulu, Technology, ...), so the marks pages offered nothing to
+// capture for them; History and Geography lessons both stood for Social Sciences, one marks book
+// under two lessons. At both schools every lesson of every teacher's week is of a marks subject of
+// its class, the subject its lesson names, and each of a class's marks subjects is named by one
+// lesson.
+TEST_F(SampleBackendTest, EveryLessonIsOfAMarksSubjectOfItsClass) {
+    for (const auto &[sid, teachers, least] : {std::tuple{"501", kHighSchoolTeachers, 60}, std::tuple{"502", kPrimaryTeachers, 25}}) {
+        const auto admin = adminSessionAt(sid);
+        std::map<QString, std::map<QString, QString>> subjectsOf; // class -> its marks subjects' ids -> names
+        const auto marksSubjects = [&, sid = sid](const QString &klas) -> const std::map<QString, QString> & {
+            if (!subjectsOf.count(klas))
+                for (const Json &s : call({{"path", "getSubjectsFromKlas"}, {"SID", sid}, admin, {"KlasID", klas}}).body.value("data", Json::array()))
+                    subjectsOf[klas][QString::number(s["Subject_ID"].get<int>())] = s["Name"].get<QString>();
+            return subjectsOf[klas];
+        };
+        std::map<QString, QString> lessonOf; // class and subject id -> the lesson naming it
+        int lessons = 0;
+        for (const QString &tid : teachers) {
+            SCOPED_TRACE(std::string(sid) + " teacher " + tid.toStdString());
+            const Json overview = call({{"path", "getClassMarksStatus"}, {"SID", sid}, admin, {"TID", tid}, {"ExcludeRegKlas", "1"},
+                                        {"DataYear", "2027"}, {"Term", "Term1"}}).body["data"]["classes"];
+            for (const Json &k : overview) {
+                ++lessons;
+                const QString klas = k["klasId"].get<QString>(), subject = k["subjectIds"].get<QString>();
+                EXPECT_EQ(k["hasSubjectLinked"], true) << k.dump();
+                EXPECT_TRUE(marksSubjects(klas).count(subject)) << k.dump();
+                const QString lesson = k["className"].get<QString>();
+                const auto [it, fresh] = lessonOf.emplace(klas + "/" + subject, lesson);
+                EXPECT_TRUE(fresh || it->second == lesson) << it->second.toStdString() << " and " << lesson.toStdString() << " share one marks subject";
+                // A lesson named by its subject ("History 8A") is of the subject of that name.
+                const QString named = lesson.section(QLatin1Char(' '), 0, -2);
+                if (marksSubjects(klas).count(subject) && named != "Maths" && named != "Science") {
+                    EXPECT_TRUE(marksSubjects(klas).at(subject).startsWith(named)) << lesson.toStdString() << " is of " << marksSubjects(klas).at(subject).toStdString();
+                }
+            }
         }
+        EXPECT_GE(lessons, least) << sid;
     }
-    EXPECT_GE(lessons, 25);
     // 6A's Afrikaans is given by its class teacher, whose marks book it is.
-    const Json hers = call({{"path", "getClassMarksStatus"}, {"SID", "502"}, admin, {"TID", "3001"}, {"ExcludeRegKlas", "1"},
+    const Json hers = call({{"path", "getClassMarksStatus"}, {"SID", "502"}, primarySession, {"TID", "3001"}, {"ExcludeRegKlas", "1"},
                             {"DataYear", "2027"}, {"Term", "Term1"}}).body["data"]["classes"];
     bool afrikaans = false;
     for (const Json &k : hers)

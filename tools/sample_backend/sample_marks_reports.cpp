@@ -631,11 +631,11 @@ Json SampleMarksReports::marksClassesOf(const QString &sid, const Json &seeded) 
     QHash<QString, const Json *> classById;
     for (const Json &c : classes)
         classById.insert(text(c.value("ID", Json())), &c);
-    // The school's subject a lesson names by its first words ("Maths 4A": Mathematics), none
-    // when the school's marks have no such subject.
+    // The school's subject a lesson names by its first words ("Maths 4A": Mathematics, "History
+    // 8A": History), none when the school's marks have no such subject. Each school's lessons are
+    // named by its own subjects, so only the short names are read otherwise.
     const auto subjectNamed = [&](const QString &lesson) {
-        static const QHash<QString, QString> called = {{"Maths", "Mathematics"}, {"Science", "Natural Sciences"},
-                                                       {"History", "Social Sciences"}, {"Geography", "Social Sciences"}};
+        static const QHash<QString, QString> called = {{"Maths", "Mathematics"}, {"Science", "Natural Sciences"}};
         QString name = lesson.section(QLatin1Char(' '), 0, -2);
         name = called.value(name, name);
         for (const Json &subject : memberOf(*school, "subjects"))
