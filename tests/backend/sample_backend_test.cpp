@@ -1457,7 +1457,7 @@ TEST_F(SampleBackendTest, TheDashboardNamesLearnersAndTeachersAsTheClassListsDo)
     for (const char *action : {"getAcademicStats", "getAttendanceStats", "getTermCompletionStatus", "getStaffPerformance"})
         scan(call({{"path", action}, {"SID", "501"}, principalSession}).body["data"], action);
     EXPECT_GT(rows, 20);
-    EXPECT_GT(named, 8);
+    EXPECT_GT(named, 0); // Term Completion's teachers: those of the lessons with marks held, fewer early in the year
     const Json today = call({{"path", "getWhereaboutsStatus"}, {"SID", "501"}, principalSession}).body["data"]["learners"];
     ASSERT_FALSE(today.empty());
     for (const Json &l : today) {
@@ -7534,6 +7534,68 @@ TEST_F(SampleBackendTest, EveryLessonIsOfAMarksSubjectOfItsClass) {
             EXPECT_EQ(k["subjectNames"], Json::array({"Afrikaans First Additional Language"})) << k.dump();
         }
     EXPECT_TRUE(afrikaans) << hers.dump();
+}
+
+// Term Completion's teachers were the seed's (Mrs Mokoena's Mathematics at 88 %, Mr Botha's
+// "Afrikaans FAL", the same at both schools and in every term), whatever the timetable and the marks
+// held. At both schools each teacher's figures are those of the marks held for the lessons they
+// give: together every mark of the term, each subject one of their lessons, and a mark saved counts
+// for the teacher of that lesson.
+TEST_F(SampleBackendTest, TermCompletionsTeachersAreThoseOfTheLessonsTheMarksAreOf) {
+    startOn(kASchoolDay); // the first term ended, the second under way
+    for (const char *sid : {"501", "502"}) {
+        SCOPED_TRACE(sid);
+        const auto admin = adminSessionAt(sid);
+        std::map<QString, std::set<QString>> subjectsOf; // teacher's name -> the subjects of their lessons
+        const Json staff = call({{"path", "getTeachersChannel"}, admin, {"SID", sid}, {"loadAll", "1"}}).body["data"];
+        for (const Json &t : staff) {
+            const Json lessons = call({{"path", "getClassMarksStatus"}, {"SID", sid}, admin, {"TID", t["ID"].get<QString>()}, {"ExcludeRegKlas", "1"},
+                                       {"DataYear", "2027"}, {"Term", "Term1"}}).body["data"]["classes"];
+            for (const Json &k : lessons)
+                for (const Json &name : k["subjectNames"])
+                    subjectsOf[t["Title"].get<QString>() + " " + t["Surname"].get<QString>()].insert(name.get<QString>());
+        }
+        const auto terms = [&] { return call({{"path", "getTermCompletionStatus"}, {"SID", sid}, admin}).body["data"]["terms"]; };
+        const Json before = terms();
+        ASSERT_EQ(before.size(), 2u);
+        for (const Json &term : before) {
+            SCOPED_TRACE(term["term"].get<std::string>());
+            int entered = 0, expected = 0;
+            ASSERT_FALSE(term["teacher_breakdown"].empty());
+            for (const Json &t : term["teacher_breakdown"]) {
+                const QString name = t["teacher_name"].get<QString>();
+                ASSERT_TRUE(subjectsOf.count(name)) << t.dump();
+                EXPECT_EQ(t["subjects_taught"], t["subjects"].size());
+                for (const Json &subject : t["subjects"]) {
+                    EXPECT_TRUE(subjectsOf[name].count(subject["subject_name"].get<QString>())) << t.dump();
+                }
+                const int in = t["total_marks_entered"].get<int>(), of = t["total_marks_expected"].get<int>();
+                EXPECT_NEAR(t["overall_completion"].get<double>(), of ? in * 100.0 / of : 0.0, 0.05);
+                entered += in;
+                expected += of;
+            }
+            EXPECT_EQ(entered, term["completed_marks"].get<int>());
+            EXPECT_EQ(expected, term["total_possible_marks"].get<int>());
+        }
+        // A mark saved for a task of the first term still to be marked counts for its lesson's teacher.
+        const Json incomplete = before[0]["learners_with_incomplete"];
+        ASSERT_FALSE(incomplete.empty());
+        const QString lid = incomplete[0]["learner_id"].get<QString>();
+        const Json open = call({{"path", "getMissingAssignments"}, {"SID", sid}, admin, {"learner_id", lid}, {"term", "Term1"}}).body["data"]["missing_assignments"];
+        ASSERT_FALSE(open.empty());
+        Json marks;
+        marks["1"][dumpJson(open[0]["criterion_id"]).toStdString()][lid.toStdString()] = "20";
+        ASSERT_EQ(call({{"path", "addMarks"}, admin, {"SID", sid}, {"dataString", dumpJsonText(marks)}}).body["success"], true);
+        const Json after = terms();
+        int gained = 0;
+        for (const Json &t : after[0]["teacher_breakdown"])
+            for (const Json &was : before[0]["teacher_breakdown"])
+                if (was["teacher_name"] == t["teacher_name"]) {
+                    EXPECT_EQ(was["total_marks_expected"], t["total_marks_expected"]);
+                    gained += t["total_marks_entered"].get<int>() - was["total_marks_entered"].get<int>();
+                }
+        EXPECT_EQ(gained, 1);
+    }
 }
 
 // A teacher's day page numbers the lessons it lists, not the bells, so a free period between two of

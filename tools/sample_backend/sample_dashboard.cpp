@@ -1019,9 +1019,17 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
         };
         const Json done = shaped("completed"), almost = shaped("almost_complete"), under = shaped("in_progress");
         const Json held = m_heldMarks ? m_heldMarks(m_classList) : Json::array();
+        // The teacher of a register class's subject, and each learner's register class.
+        std::map<std::pair<std::string, int>, std::string> teacherOf;
+        for (const Json &row : m_lessonTeachers ? m_lessonTeachers() : Json::array())
+            teacherOf.emplace(std::pair(str(row, "register"), row.value("subject_id", 0)), str(row, "teacher_id"));
+        std::map<std::string, std::string> registerOf;
+        for (const Json &l : m_classList)
+            registerOf[str(l, "ID")] = str(l, "RegKlas");
         // Term `n`'s tasks of the school's learners and their marks; `status` empty for a term ended.
         const auto counted = [&](Json t, int n, const char *status) {
             std::map<std::string, std::pair<int, int>> subjectsOf; // learner -> subjects complete, with tasks to mark
+            std::map<std::string, std::map<std::string, std::pair<int, int>>> byTeacher; // teacher -> subject -> marked, set
             std::set<std::string> subjects;
             int set = 0, marked = 0;
             const bool notStarted = std::string(status) == "not_started";
@@ -1035,6 +1043,29 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
                 subjects.insert(str(row, "subject_name"));
                 auto &[complete, incomplete] = subjectsOf[str(row, "learner_id")];
                 ++(open > 0 ? incomplete : complete);
+                if (const auto it = teacherOf.find({registerOf[str(row, "learner_id")], row.value("subject_id", 0)}); it != teacherOf.end()) {
+                    auto &[teacherMarked, teacherSet] = byTeacher[it->second][str(row, "subject_name")];
+                    teacherMarked += tasks - open;
+                    teacherSet += tasks;
+                }
+            }
+            const auto percent = [](int part, int whole) { return whole > 0 ? std::round(part * 1000.0 / whole) / 10 : 0.0; };
+            Json teachers = Json::array();
+            for (const auto &[tid, bySubject] : byTeacher) {
+                Json rows = Json::array();
+                int entered = 0, expected = 0;
+                for (const auto &[subject, counts] : bySubject) {
+                    rows.push_back(Json{{"subject_name", subject}, {"completion_percentage", percent(counts.first, counts.second)}});
+                    entered += counts.first;
+                    expected += counts.second;
+                }
+                const QString name = m_teacherOf ? m_teacherOf(QString::fromStdString(tid)) : QString();
+                teachers.push_back(Json{{"teacher_name", name.isEmpty() ? QString::fromStdString(tid) : name},
+                                        {"subjects_taught", int(rows.size())},
+                                        {"total_marks_entered", entered},
+                                        {"total_marks_expected", expected},
+                                        {"overall_completion", percent(entered, expected)},
+                                        {"subjects", std::move(rows)}});
             }
             Json learners = Json::array();
             for (const Json &l : m_classList)
@@ -1049,6 +1080,7 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
             t["total_possible_marks"] = set;
             t["learners_with_incomplete_count"] = int(learners.size());
             t["learners_with_incomplete"] = std::move(learners);
+            t["teacher_breakdown"] = std::move(teachers);
             return t;
         };
         if (asked == QString::number(year + 1) && today < SampleSupport::termStart(year + 1, 1) && under.is_object()) {

@@ -54,6 +54,10 @@ public:
     // figures (its average, grades, bands, top ten, subjects, distribution and terms) are theirs.
     using HeldMarks = std::function<Json(const Json &learners)>;
     void useHeldMarks(const HeldMarks &held) { m_heldMarks = held; }
+    // Who teaches each subject of each register class (SampleMarksReports::lessonTeachers): Term
+    // Completion's teachers are those whose lessons the marks held are of.
+    using LessonTeachers = std::function<Json()>;
+    void useLessonTeachers(const LessonTeachers &teachers) { m_lessonTeachers = teachers; }
     // The user a session token is of (empty for none) and the roles users hold at each school:
     // the dashboard is read in a session, by the school's administrators.
     void useSessions(SampleSupport::SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
@@ -100,6 +104,7 @@ private:
     NewsOf m_newsOf;
     MarkOf m_markOf;
     HeldMarks m_heldMarks;
+    LessonTeachers m_lessonTeachers;
     SampleSupport::SessionUser m_userOfToken;
     SampleSupport::RoleHeld m_roleHeld;
     SchoolOf m_schoolOf;

@@ -713,6 +713,24 @@ Json SampleMarksReports::marksClassesOf(const QString &sid, const Json &seeded) 
     return out;
 }
 
+Json SampleMarksReports::lessonTeachers(const QString &sid) const {
+    using sample_marks_reports_detail::text;
+    Json out = Json::array();
+    if (!m_schoolRead)
+        return out;
+    const Json classes = m_schoolRead(QStringLiteral("getClasses"), {{QStringLiteral("SID"), sid}});
+    QHash<QString, QString> registerOf;
+    for (const Json &c : classes.is_array() ? classes : Json::array())
+        registerOf.insert(text(c.value("ID", Json())), text(c.value("Register", Json())).trimmed());
+    for (const Json &k : marksClassesOf(sid, Json::array())) {
+        const QString reg = registerOf.value(text(k.value("klasId", Json())));
+        const QString subject = text(k.value("subjectIds", Json()));
+        if (!reg.isEmpty() && !subject.isEmpty())
+            out.push_back(Json{{"register", reg}, {"subject_id", subject.toInt()}, {"teacher_id", text(k.value("teacherId", Json()))}});
+    }
+    return out;
+}
+
 // The report card of the learner asked for: a learner of their own in the seed; else, at the
 // primary school, its card for the learner of its class lists (their name and grade); else the
 // high-school learner every other id stands for.

@@ -68,6 +68,10 @@ public:
     // report card is read by the learner's family and the school's staff.
     using ReadRefusal = std::function<std::optional<QString>(const StandInRequest &r, const QString &sid, const QString &lid)>;
     void checkReads(ReadRefusal refusal) { m_readRefusal = std::move(refusal); }
+    // Who teaches each subject of each register class, as the school's timetable has it: one row
+    // per class subject ("register", "subject_id", "teacher_id"), a subject class's under its
+    // register class. Empty without the school's reads.
+    Json lessonTeachers(const QString &sid) const;
     // `origin` is the server's own address, for the generated documents' links.
     std::optional<StandInReply> answer(const StandInRequest &request, const QString &origin);
 

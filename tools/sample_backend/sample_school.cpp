@@ -266,6 +266,10 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
             const auto kept = marks.lock();
             return kept ? kept->heldMarks(sid, learners) : Json::array();
         });
+        dashboard->useLessonTeachers([reports = std::weak_ptr(m_marksReports), sid] {
+            const auto kept = reports.lock();
+            return kept ? kept->lessonTeachers(sid) : Json::array();
+        });
         dashboard->useMerits([classroom = m_classroom, sid](const QString &lid) {
             const Json merits =
                 classroom->schoolRead(QStringLiteral("getLearnerMerits"), {{QStringLiteral("SID"), sid}, {QStringLiteral("LID"), lid}})
