@@ -7670,6 +7670,59 @@ TEST_F(SampleBackendTest, APastYearsReportCardNamesThatYearsGrade) {
 // has none yet (the page says there is no data for it); the cards of the three years before, which
 // the year chooser offers, are whole, each term with marks and its symbol on the seven-point scale
 // (all but last year's were refused).
+// A primary learner's report card lists every marks subject of the learner's grade (the sample
+// children's own cards had four of eight: no Social Sciences, Afrikaans, isiZulu or Creative
+// Arts), each marked as the marks analytics marks the learner in that subject and term (a
+// learner of the school's shared card: in the subjects it left out); Grade 7 has no Afrikaans.
+TEST_F(SampleBackendTest, APrimaryReportCardListsEverySubjectOfTheGradeAsTheAnalyticsMarksIt) {
+    startOn(QDate(2027, 1, 4));
+    const std::set<int> intermediate{7, 12, 21, 22, 23, 24, 25, 26};
+    std::set<int> senior = intermediate;
+    senior.erase(22);
+    const Json classList = call({{"path", "getChannelLearners"}, primarySession, {"SID", "502"}}).body["data"];
+    QString seventh;
+    for (const Json &l : classList)
+        if (seventh.isEmpty() && l["Graad"].get<QString>() == "7")
+            seventh = l["ID"].get<QString>();
+    ASSERT_FALSE(seventh.isEmpty());
+    for (const auto &[lid, grade] : {std::pair{QStringLiteral("7003"), 4}, std::pair{QStringLiteral("7030"), 5}, std::pair{seventh, 7}}) {
+        SCOPED_TRACE(lid.toStdString());
+        const Json card = call({{"path", "reportCard_getMarksForLearner"}, {"SID", "502"}, primarySession, {"LID", lid}, {"Datayear", "2026"}}).body;
+        ASSERT_EQ(card.value("success", false), true) << card.dump().substr(0, 300);
+        const Json &learner = card["data"]["learner"];
+        EXPECT_EQ(learner["grade"], grade);
+        const QString name = learner["name"].get<QString>() + QLatin1Char(' ') + learner["surname"].get<QString>();
+        ASSERT_EQ(card["data"]["terms"].size(), 4u);
+        for (const Json &t : card["data"]["terms"]) {
+            const int term = t.value("term", 0);
+            SCOPED_TRACE("Term " + std::to_string(term));
+            std::set<int> ids;
+            for (const Json &subject : t["subjects"])
+                ids.insert(subject.value("subjectId", 0));
+            EXPECT_EQ(ids, grade == 7 ? senior : intermediate);
+            const Json overview = call({{"path", "getMarksOverview"}, {"SID", "502"}, primarySession, {"Grade", QString::number(grade)},
+                                        {"Term", QStringLiteral("Term%1").arg(term)}, {"DataYear", "2026"}, {"IncludeAnalytics", "1"}}).body["data"];
+            Json analysed;
+            for (const Json &l : overview["learners"])
+                if (l["name"].get<QString>() + QLatin1Char(' ') + l["surname"].get<QString>() == name)
+                    analysed = l["subjects"];
+            ASSERT_TRUE(analysed.is_object()) << name.toStdString() << " is not analysed";
+            for (const Json &subject : t["subjects"]) {
+                const int subjectId = subject.value("subjectId", 0);
+                if (lid == seventh && subjectId != 24 && subjectId != 26)
+                    continue;
+                const std::string id = std::to_string(subjectId);
+                SCOPED_TRACE(subject.value("subjectName", Json("")).dump());
+                ASSERT_TRUE(analysed.contains(id));
+                EXPECT_EQ(subject.value("hasMarks", false), analysed[id].value("hasMarks", false));
+                if (subject.value("hasMarks", false)) {
+                    EXPECT_NEAR(subject.value("weightedPercent", -1.0), analysed[id].value("weightedPercent", -2.0), 0.05);
+                }
+            }
+        }
+    }
+}
+
 TEST_F(SampleBackendTest, AReportCardHoldsTheTermsOfItsYearThatHaveEnded) {
     const struct {
         QDate day;

@@ -53,6 +53,14 @@ const char *symbolOf(double percent) {
     return symbols[std::clamp(int(percent) / 10, 0, 8)];
 }
 
+// The made-up mark of a learner's subject in a term ("Term1") of a grade ("4"), the same on
+// every page that shows it: whether the subject is marked once the term has begun, and its
+// percentage.
+std::pair<bool, double> madeUpMark(const QString &grade, const QString &term, const QString &fullName, const QString &subjectId) {
+    const uint h = seed(grade + term + fullName + subjectId);
+    return {h % 11 != 0, 28 + int(h % 680) / 10.0};
+}
+
 // A learner's card of `year` as it stands on `today`: the terms that have ended are released (the
 // seed's own, and after them terms made from its last released one), the others listed without
 // marks; a year none of whose terms has ended has no card yet.
@@ -548,12 +556,12 @@ StandInReply SampleMarksReports::analytics(const StandInRequest &r) {
         const Json ownSubjects = ownTerm.is_object() ? ownTerm.value("subjects", Json::array()) : Json::array();
         for (const Json &s : subjectList) {
             const QString id = text(s["SubjectId"]);
-            const uint h = seed(grade + term + full + id);
+            const auto [markedUp, madeUp] = madeUpMark(grade, term, full, id);
             // The marks the school's teachers saved in the run, once there are any for the subject.
             const std::optional<double> saved =
                 m_savedPercent && !learnerId.isEmpty() ? m_savedPercent(sid, learnerId, id.toInt(), g, term) : std::nullopt;
-            bool has = saved || (begun && h % 11 != 0);
-            double p = saved ? std::round(*saved * 10.0) / 10.0 : 28 + int(h % 680) / 10.0;
+            bool has = saved || (begun && markedUp);
+            double p = saved ? std::round(*saved * 10.0) / 10.0 : madeUp;
             for (const Json &c : ownSubjects)
                 if (!saved && text(c.value("subjectId", Json())) == id) {
                     has = c.value("hasMarks", false) && c.contains("weightedPercent");
@@ -767,6 +775,41 @@ void SampleMarksReports::withSavedMarks(Json &card, const QString &sid, const QS
     }
 }
 
+// A primary learner's released terms list every marks subject of the learner's grade: a subject
+// the seeded card leaves out (the languages and Creative Arts, or Social Sciences on a learner's
+// own card) has the mark the marks analytics gives the learner for it.
+void SampleMarksReports::withEverySubject(Json &card, const QString &sid) const {
+    using namespace sample_marks_reports_detail;
+    if (sid.trimmed() != text(primary().value("sid", Json())) || !card.contains("learner") || !card.contains("terms"))
+        return;
+    const Json &learner = card["learner"];
+    const int grade = text(learner.value("grade", Json())).toInt();
+    const QString full = text(learner.value("name", Json())) + QLatin1Char(' ') + text(learner.value("surname", Json()));
+    for (Json &term : card["terms"]) {
+        if (!term.value("released", false) || !term.contains("subjects") || !term["subjects"].is_array())
+            continue;
+        QSet<QString> listed;
+        for (const Json &s : term["subjects"])
+            listed.insert(text(s.value("subjectId", Json())));
+        for (const Json &s : memberOf(primary(), "subjects")) {
+            const QString id = text(s.value("SubjectId", Json()));
+            const Json grades = s.value("grades", Json::array());
+            if (listed.contains(id) || (!grades.empty() && std::find(grades.begin(), grades.end(), Json(grade)) == grades.end()))
+                continue;
+            const auto [has, p] = madeUpMark(QString::number(grade), QStringLiteral("Term") + text(term.value("term", Json())), full, id);
+            Json subject{{"subjectId", id.toInt()},
+                         {"subjectName", text(s.value("SubjectName", Json())) + QStringLiteral(" (Gr %1)").arg(grade)},
+                         {"hasMarks", has},
+                         {"criteria", Json::array()}};
+            if (has) {
+                subject["weightedPercent"] = p;
+                subject["symbol"] = symbolOf(p);
+            }
+            term["subjects"].push_back(std::move(subject));
+        }
+    }
+}
+
 Json SampleMarksReports::cardOf(const StandInRequest &r, int year) const {
     using sample_marks_reports_detail::text;
     const QString lid = r.field(QStringLiteral("LID"));
@@ -813,6 +856,9 @@ StandInReply SampleMarksReports::reportCard(const StandInRequest &r) {
     if (learnerCard.is_null())
         return StandInReply::json(refusedWithMessage(QStringLiteral("No report card for that year")));
     Json card = cardOfYear(learnerCard, year, SampleSupport::today());
+    withEverySubject(card, r.field(QStringLiteral("SID")));
+    if (card.contains("learner"))
+        withSavedMarks(card, r.field(QStringLiteral("SID")), r.field(QStringLiteral("LID")), text(card["learner"].value("grade", Json())).toInt());
     card["year"] = r.field(QStringLiteral("Datayear"));
     return StandInReply::json(ok(card));
 }

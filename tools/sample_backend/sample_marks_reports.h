@@ -87,6 +87,8 @@ private:
     Json cardOf(const StandInRequest &r, int year) const;
     // The card's subjects and tasks with the marks saved in the run for the learner in `grade`.
     void withSavedMarks(Json &card, const QString &sid, const QString &lid, int grade) const;
+    // A primary card's released terms with every marks subject of the learner's grade.
+    void withEverySubject(Json &card, const QString &sid) const;
     const Json &primary() const;
     // The seed block of a school's records: the primary school's, the high school's, or none.
     const Json *seedOf(const QString &sid) const;
