@@ -7719,6 +7719,16 @@ TEST_F(SampleBackendTest, APrimaryReportCardListsEverySubjectOfTheGradeAsTheAnal
                     EXPECT_NEAR(subject.value("weightedPercent", -1.0), analysed[id].value("weightedPercent", -2.0), 0.05);
                 }
             }
+            // The term's PDF prints the subjects the page shows.
+            const Json pdf = call({{"path", "reportCard_generateReportPDF"}, {"SID", "502"}, primarySession, {"LID", lid},
+                                   {"Term", QString::number(term)}, {"Datayear", "2026"}}).body;
+            ASSERT_EQ(pdf.value("success", false), true) << pdf.dump();
+            const auto [status, document] = fetch(QUrl(QString::fromStdString(pdf["data"]["url"].get<std::string>())));
+            EXPECT_EQ(status, 200);
+            for (const Json &subject : t["subjects"]) {
+                const QString printed = subject.value("subjectName", Json("")).get<QString>().section(QStringLiteral(" (Gr"), 0, 0);
+                EXPECT_TRUE(document.contains(printed.toUtf8())) << subject.dump() << " is not in the PDF";
+            }
         }
     }
 }

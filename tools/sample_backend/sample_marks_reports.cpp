@@ -810,6 +810,15 @@ void SampleMarksReports::withEverySubject(Json &card, const QString &sid) const 
     }
 }
 
+Json SampleMarksReports::termsOf(const Json &learnerCard, const StandInRequest &r, int year) const {
+    using sample_marks_reports_detail::text;
+    Json card = sample_marks_reports_detail::cardOfYear(learnerCard, year, SampleSupport::today());
+    withEverySubject(card, r.field(QStringLiteral("SID")));
+    if (card.contains("learner"))
+        withSavedMarks(card, r.field(QStringLiteral("SID")), r.field(QStringLiteral("LID")), text(card["learner"].value("grade", Json())).toInt());
+    return card;
+}
+
 Json SampleMarksReports::cardOf(const StandInRequest &r, int year) const {
     using sample_marks_reports_detail::text;
     const QString lid = r.field(QStringLiteral("LID"));
@@ -855,10 +864,7 @@ StandInReply SampleMarksReports::reportCard(const StandInRequest &r) {
     const Json learnerCard = year < SampleSupport::firstRecordedYear(SampleSupport::today()) ? Json() : cardOf(r, year);
     if (learnerCard.is_null())
         return StandInReply::json(refusedWithMessage(QStringLiteral("No report card for that year")));
-    Json card = cardOfYear(learnerCard, year, SampleSupport::today());
-    withEverySubject(card, r.field(QStringLiteral("SID")));
-    if (card.contains("learner"))
-        withSavedMarks(card, r.field(QStringLiteral("SID")), r.field(QStringLiteral("LID")), text(card["learner"].value("grade", Json())).toInt());
+    Json card = termsOf(learnerCard, r, year);
     card["year"] = r.field(QStringLiteral("Datayear"));
     return StandInReply::json(ok(card));
 }
@@ -871,7 +877,7 @@ StandInReply SampleMarksReports::generatePdf(const StandInRequest &r, const QStr
     const Json learnerCard = year < SampleSupport::firstRecordedYear(SampleSupport::today()) ? Json() : cardOf(r, year);
     if (!learnerCard.is_object())
         return StandInReply::json(refusedWithMessage(QStringLiteral("No report card for that year")));
-    const Json card = cardOfYear(learnerCard, year, SampleSupport::today());
+    const Json card = termsOf(learnerCard, r, year);
     for (const Json &t : card["terms"]) {
         if (t.value("term", 0) != term || !t.value("released", false))
             continue;

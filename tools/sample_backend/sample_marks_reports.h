@@ -87,6 +87,8 @@ private:
     Json cardOf(const StandInRequest &r, int year) const;
     // The card's subjects and tasks with the marks saved in the run for the learner in `grade`.
     void withSavedMarks(Json &card, const QString &sid, const QString &lid, int grade) const;
+    // The card's terms of `year` as they stand today, as the page reads them and the PDF prints them.
+    Json termsOf(const Json &learnerCard, const StandInRequest &r, int year) const;
     // A primary card's released terms with every marks subject of the learner's grade.
     void withEverySubject(Json &card, const QString &sid) const;
     const Json &primary() const;
