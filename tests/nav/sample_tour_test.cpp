@@ -32,7 +32,9 @@
 #include "page_tour.h"
 #include "services/assessments/assessment_service.h"
 #include "services/identity/user_service.h"
+#include "services/learners/class_service.h"
 #include "sample_backend_process.h"
+#include "widgets/cards/k_card_name.h"
 #include "widgets/kit_env.h"
 #include "widgets/settings/dark_mode.h"
 #include "views/channels/menu_drawer.h"
@@ -123,6 +125,7 @@ protected:
         // The school's menu, as entering the school loads it: a page the menu grants the role
         // (a coach's activity forms) opens for it.
         testutil::await(Di::find<ChannelController>().fetchMenu());
+        chooseLearner();
         chooseLanguage(qEnvironmentVariable("QUORVALE_SAMPLE_LANGUAGE"));
         if (qEnvironmentVariable("QUORVALE_SAMPLE_THEME") == QLatin1String("dark"))
             darken();
@@ -135,6 +138,17 @@ protected:
         KitEnv::setLanguageProvider({});
         QLocale::setDefault(QLocale(QLocale::English));
         PageTourTest::TearDown();
+    }
+    // The learner the staff's learner pages show, chosen as the learner management page chooses
+    // one before it opens them (its record with today's status): the learner information page opened
+    // with none would show a blank card, as no staff member ever sees it.
+    void chooseLearner() {
+        if (person.roleId != QLatin1String("1") && person.roleId != QLatin1String("2"))
+            return;
+        Json params{{"LID", routeValue(QStringLiteral("learnerId"))}};
+        const std::optional<QList<LearnersModal>> found = testutil::await(ClassService::fetchChildStatus(std::move(params)));
+        if (found && !found->isEmpty())
+            Di::find<ClassController>().selectedLearner.set(found->first());
     }
     // The language the user chose, applied as the program applies it.
     static void chooseLanguage(const QString &code) {
@@ -1251,6 +1265,26 @@ using namespace sample_tour_test;
 TEST_P(SampleTourTest, EveryPageFindsWhatItAsksForInTheSampleSchool) {
     ASSERT_TRUE(sample);
     findWhatEveryPageAsksFor();
+}
+
+// The learner information page shows the staff the learner chosen for it: its name and admission
+// number as the school holds them, not the card of no learner.
+TEST_P(SampleTourTest, TheLearnerInformationPageShowsTheLearnerChosen) {
+    ASSERT_TRUE(sample);
+    if (person.roleId != QLatin1String("1") && person.roleId != QLatin1String("2"))
+        GTEST_SKIP() << "the staff choose learners from their classes";
+    const LearnersModal chosen = Di::find<ClassController>().selectedLearner.get();
+    ASSERT_FALSE(chosen.fullName.isEmpty()) << "no learner " << routeValue(QStringLiteral("learnerId")).toStdString() << " chosen";
+    ASSERT_FALSE(chosen.toelatingsnommer.isEmpty());
+    Navigator &nav = Navigator::instance();
+    fireAndForget(nav.toNamed(QStringLiteral("/LearnerInfo"), RouteArgs(), false), "open");
+    ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentRoute() == QLatin1String("/LearnerInfo"); }));
+    const KCardName *card = nav.currentPage()->findChild<KCardName *>(QStringLiteral("learnerInfoCard"));
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->accessibleName(), chosen.fullName);
+    const QStringList shown = card->lineTexts();
+    EXPECT_TRUE(shown.contains(chosen.fullName)) << shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(shown.contains(chosen.toelatingsnommer)) << shown.join(QStringLiteral(" | ")).toStdString();
 }
 
 // The marking page the tours open finds its learner's script on its paper, for the school's staff
