@@ -3104,10 +3104,16 @@ TEST_F(SampleBackendTest, EachSchoolsDebtorsAreItsOwnLearners) {
 
 // The books' debtors are the fee office's open invoices: the debtors dashboard and the age
 // analysis owed R 61,850.50 at the high school from a list of their own while its fee pages and
-// their ageing said R 88,395 was outstanding. Each debtor is an invoice's learner and balance, in
-// the age column of how late it is, and a credit applied on the fee pages lowers the debtors too.
+// their ageing said R 88,395 was outstanding. Each debtor is a learner's account owing what its
+// open invoices do, each invoice's balance in the age column of how late it is, and a credit
+// applied on the fee pages lowers the debtors too.
 TEST_F(SampleBackendTest, TheBooksDebtorsAreTheFeeOfficesOpenInvoices) {
     const auto amount = [](const Json &v) { return Money::parse(v).value_or(Money()); };
+    using Learner = std::pair<std::string, std::string>; // name, id
+    const auto learnerOf = [](const Json &row) {
+        const Json id = row.value("learner_id", Json(""));
+        return Learner{row["learner_name"].get<std::string>(), id.is_string() ? id.get<std::string>() : id.dump()};
+    };
     for (const char *sid : {"501", "502"}) {
         SCOPED_TRACE(sid);
         const auto ask = [&](QList<QPair<QString, QString>> f) {
@@ -3116,20 +3122,21 @@ TEST_F(SampleBackendTest, TheBooksDebtorsAreTheFeeOfficesOpenInvoices) {
             return call(f).body["data"];
         };
         const auto owedByLearner = [&] {
-            std::multiset<std::pair<std::string, qint64>> out;
+            std::map<Learner, qint64> out;
             for (const Json &i : ask({{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}}))
                 if (amount(i["balance_due"]).cents() > 0)
-                    out.insert({i["learner_name"].get<std::string>(), amount(i["balance_due"]).cents()});
+                    out[learnerOf(i)] += amount(i["balance_due"]).cents();
             return out;
         };
         const auto debtors = [&] {
-            std::multiset<std::pair<std::string, qint64>> out;
+            std::map<Learner, qint64> out;
             const Json analysis = ask({{"path", "acc_getAgeAnalysis"}, {"as_at_date", "2025-01-01"}});
-            for (const Json &row : analysis["debtors"])
-                out.insert({row["learner_name"].get<std::string>(), amount(row["total_balance"]).cents()});
+            for (const Json &row : analysis["debtors"]) {
+                EXPECT_TRUE(out.emplace(learnerOf(row), amount(row["total_balance"]).cents()).second) << "listed twice: " << row.dump();
+            }
             return out;
         };
-        const auto total = [](const std::multiset<std::pair<std::string, qint64>> &rows) {
+        const auto total = [](const std::map<Learner, qint64> &rows) {
             qint64 cents = 0;
             for (const auto &r : rows)
                 cents += r.second;
@@ -3143,32 +3150,37 @@ TEST_F(SampleBackendTest, TheBooksDebtorsAreTheFeeOfficesOpenInvoices) {
         EXPECT_EQ(summary["total_debtors"], Json(qint64(owed.size())));
         EXPECT_EQ(amount(ask({{"path", "acc_getDashboardStats"}})["total_debtors"]), total(owed));
 
-        // Each invoice's balance in the column of its lateness, and the late ones listed as late
-        // as the fee pages say.
-        std::multiset<std::pair<std::string, int>> late, listed;
-        for (const Json &i : ask({{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}})) {
-            const int days = i["days_overdue"].get<int>();
-            if (days > 0)
-                late.insert({i["learner_name"].get<std::string>(), days});
-        }
-        const Json dashboard = ask({{"path", "acc_getDebtorsDashboard"}});
-        for (const Json &o : dashboard["overdue_invoices"])
-            listed.insert({o["learner_name"].get<std::string>(), o["days_overdue"].get<int>()});
-        EXPECT_EQ(listed, late);
+        // Each invoice's balance in the column of its lateness, and the late debtors listed as late
+        // as their oldest invoice, owing what is past due.
         const struct {
             const char *column;
             int from, to;
         } columns[] = {{"current_amount", -1000, 30}, {"days_30", 31, 60}, {"days_60", 61, 90}, {"days_90", 91, 120}, {"days_120_plus", 121, 100000}};
-        std::map<std::pair<std::string, qint64>, int> lateness; // (learner, balance) -> days late
-        for (const Json &i : ask({{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}}))
-            lateness[{i["learner_name"].get<std::string>(), amount(i["balance_due"]).cents()}] = i["days_overdue"].get<int>();
-        const Json analysis = ask({{"path", "acc_getAgeAnalysis"}, {"as_at_date", "2025-01-01"}});
-        for (const Json &row : analysis["debtors"]) {
-            const int days = lateness[{row["learner_name"].get<std::string>(), amount(row["total_balance"]).cents()}];
+        std::map<Learner, std::map<std::string, qint64>> byColumn;
+        std::map<Learner, std::pair<int, qint64>> late, listed; // learner -> oldest days late, cents past due
+        for (const Json &i : ask({{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}})) {
+            const int days = i["days_overdue"].get<int>();
             for (const auto &c : columns)
-                EXPECT_EQ(amount(row[c.column]), days >= c.from && days <= c.to ? amount(row["total_balance"]) : Money())
-                    << c.column << " " << row.dump();
+                if (days >= c.from && days <= c.to)
+                    byColumn[learnerOf(i)][c.column] += amount(i["balance_due"]).cents();
+            if (days > 0) {
+                auto &l = late[learnerOf(i)];
+                l = {std::max(l.first, days), l.second + amount(i["balance_due"]).cents()};
+            }
         }
+        const Json dashboard = ask({{"path", "acc_getDebtorsDashboard"}});
+        for (const Json &o : dashboard["overdue_invoices"]) {
+            const Learner who{o["learner_name"].get<std::string>(), ""};
+            // The list names a learner only: match it to the late learner of that name.
+            const auto it = std::find_if(late.begin(), late.end(), [&](const auto &l) { return l.first.first == who.first && !listed.count(l.first); });
+            ASSERT_NE(it, late.end()) << o.dump();
+            listed[it->first] = {o["days_overdue"].get<int>(), amount(o["balance_due"]).cents()};
+        }
+        EXPECT_EQ(listed, late);
+        const Json analysis = ask({{"path", "acc_getAgeAnalysis"}, {"as_at_date", "2025-01-01"}});
+        for (const Json &row : analysis["debtors"])
+            for (const auto &c : columns)
+                EXPECT_EQ(amount(row[c.column]).cents(), byColumn[learnerOf(row)][c.column]) << c.column << " " << row.dump();
 
         // A credit applied to an open invoice lowers what the books say is owed by as much.
         const Json credits = ask({{"path", "fees_getAccountCredits"}});
@@ -3180,6 +3192,64 @@ TEST_F(SampleBackendTest, TheBooksDebtorsAreTheFeeOfficesOpenInvoices) {
         ASSERT_EQ(amount(applied["applied"]), Money::fromCents(1000));
         EXPECT_EQ(amount(ask({{"path", "acc_getDebtorsDashboard"}})["summary"]["total_outstanding"]), total(owed) - Money::fromCents(1000));
         EXPECT_EQ(debtors(), owedByLearner());
+    }
+}
+
+// The age analysis had a row per open invoice (Zoe Steyn four times) and Debtors Management's
+// "Total Debtors" counted invoices. A row is a debtor, a learner's account: each learner once, its
+// columns adding up to its balance, the totals to the rows' sums (a grade or a minimum balance
+// filtering whole accounts), and the number of debtors that of the rows.
+TEST_F(SampleBackendTest, TheAgeAnalysisListsEachDebtorOnceAndItsTotalsAddUp) {
+    const auto cents = [](const Json &v) { return Money::parse(v).value_or(Money()).cents(); };
+    const char *const keys[] = {"current_amount", "days_30", "days_60", "days_90", "days_120_plus", "total_balance"};
+    for (const QDate today : {QDate(2027, 1, 3), kASchoolDay}) {
+        startOn(today);
+        for (const char *sid : {"501", "502"}) {
+            SCOPED_TRACE(today.toString(Qt::ISODate).toStdString() + " " + sid);
+            const auto ask = [&](QList<QPair<QString, QString>> f) {
+                f.prepend({"SID", sid});
+                f << adminSessionAt(sid);
+                return call(f).body["data"];
+            };
+            std::set<std::string> learners; // of the open invoices
+            int invoices = 0;
+            for (const Json &i : ask({{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}})) {
+                ++invoices;
+                learners.insert(dumpJson(i.value("learner_id", Json(""))).toStdString());
+            }
+            ASSERT_LT(learners.size(), size_t(invoices)) << "no learner owes on two invoices";
+            const Json whole = ask({{"path", "acc_getAgeAnalysis"}, {"as_at_date", today.toString(Qt::ISODate)}});
+            EXPECT_EQ(whole["debtors"].size(), learners.size());
+            EXPECT_EQ(ask({{"path", "acc_getDebtorsDashboard"}})["summary"]["total_debtors"], Json(qint64(whole["debtors"].size())));
+            const Json grade = whole["debtors"].empty() ? Json("") : whole["debtors"][0]["grade"];
+            const QString gradeText = QString::fromStdString(grade.is_string() ? grade.get<std::string>() : grade.dump());
+            const struct {
+                const char *name;
+                QList<QPair<QString, QString>> filters;
+            } cases[] = {{"all", {}}, {"one grade", {{"grade_filter", gradeText}}}, {"min balance", {{"min_balance", "3000"}}}};
+            for (const auto &c : cases) {
+                SCOPED_TRACE(c.name);
+                QList<QPair<QString, QString>> f{{"path", "acc_getAgeAnalysis"}, {"as_at_date", today.toString(Qt::ISODate)}};
+                f << c.filters;
+                const Json analysis = ask(f);
+                std::set<std::string> seen;
+                std::map<std::string, qint64> sums;
+                for (const Json &row : analysis["debtors"]) {
+                    EXPECT_TRUE(seen.insert(dumpJson(row["learner_id"]).toStdString()).second) << "listed twice: " << row.dump();
+                    EXPECT_FALSE(row.contains("overdue_balance")) << row.dump();
+                    qint64 columns = 0;
+                    for (const char *k : keys) {
+                        sums[k] += cents(row[k]);
+                        if (std::string_view(k) != "total_balance")
+                            columns += cents(row[k]);
+                    }
+                    EXPECT_EQ(columns, cents(row["total_balance"])) << row.dump();
+                }
+                for (const char *k : keys) {
+                    EXPECT_EQ(cents(analysis["totals"][k]), sums[k]) << k;
+                }
+            }
+        }
     }
 }
 
@@ -3270,7 +3340,10 @@ TEST_F(SampleBackendTest, TheFeeOfficeKeepsOneBookOfFamiliesAndTheirInvoices) {
             EXPECT_EQ(accounts, owed);
             const Json debtors = ask({{"path", "acc_getDebtorsDashboard"}})["summary"];
             EXPECT_EQ(cents(debtors["total_outstanding"]), accounts);
-            EXPECT_EQ(debtors["total_debtors"], Json(qint64(open.size())));
+            std::set<std::string> learners; // each learner's account one debtor
+            for (const Json &i : open)
+                learners.insert(dumpJson(i.value("learner_id", Json(""))).toStdString());
+            EXPECT_EQ(debtors["total_debtors"], Json(qint64(learners.size())));
             EXPECT_EQ(cents(ask({{"path", "acc_getAgeAnalysis"}, {"as_at_date", "2025-01-01"}})["totals"]["total_balance"]), accounts);
             EXPECT_EQ(cents(ask({{"path", "fees_getFeeDashboardStats"}})["total_outstanding"]), accounts);
             const Json statements = ask({{"path", "fees_getStatements"}});

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDir>
 #include <algorithm>
+#include <map>
 #include <string_view>
 #include <tuple>
 
@@ -154,36 +155,50 @@ bool SampleAccounting::load(const QString &fixturesDir, QString *error) {
 }
 
 namespace sample_accounting_detail {
-// The debtors' age analysis of open invoices: each invoice's balance in the column of how many
-// days it is overdue, as the columns are labelled and as the fee office ages the same invoices
-// (from the due date): "Current" up to 30 days, then 31-60, 61-90, 91-120 and over 120 days.
+// The debtors' age analysis of open invoices: one row per debtor (a learner's account), each of
+// its invoices' balance in the column of how many days that invoice is overdue, as the columns are
+// labelled and as the fee office ages the same invoices (from the due date): "Current" up to 30
+// days, then 31-60, 61-90, 91-120 and over 120 days. A row says how late its oldest invoice is and
+// keeps what is past due ("overdue_balance", for the dashboards; the age analysis leaves it out).
 Json debtorsOf(const Json &invoices) {
     Json rows = Json::array();
+    std::map<std::string, std::size_t> rowOf; // learner id (or name) -> its row
     for (const Json &i : invoices) {
         const Money balance = Money::read(i.value("balance_due", Json()));
-        const int overdue = i.value("days_overdue", 0);
+        const int overdue = std::max(0, i.value("days_overdue", 0));
         const char *const column = overdue <= 30    ? "current_amount"
                                    : overdue <= 60  ? "days_30"
                                    : overdue <= 90  ? "days_60"
                                    : overdue <= 120 ? "days_90"
                                                     : "days_120_plus";
-        QString grade = text(i.value("grade", Json()));
-        if (grade.startsWith(QLatin1String("Grade ")))
-            grade = grade.mid(6);
-        Json row{{"learner_id", i.value("learner_id", Json(""))}, {"learner_name", i.value("learner_name", Json(""))},
-                 {"grade", grade}, {"class_name", i.value("class_name", Json(""))}};
-        for (const char *k : {"current_amount", "days_30", "days_60", "days_90", "days_120_plus"})
-            row[k] = (k == std::string_view(column) ? balance : Money()).toJson();
-        row["total_balance"] = balance.toJson();
-        row["days_overdue"] = std::max(0, overdue);
-        rows.push_back(row);
+        const QString id = text(i.value("learner_id", Json("")));
+        const std::string key = (id.isEmpty() ? QStringLiteral("name:") + text(i.value("learner_name", Json(""))) : id).toStdString();
+        const auto at = rowOf.find(key);
+        if (at == rowOf.end()) {
+            QString grade = text(i.value("grade", Json()));
+            if (grade.startsWith(QLatin1String("Grade ")))
+                grade = grade.mid(6);
+            Json row{{"learner_id", i.value("learner_id", Json(""))}, {"learner_name", i.value("learner_name", Json(""))},
+                     {"grade", grade}, {"class_name", i.value("class_name", Json(""))}};
+            for (const char *k : {"current_amount", "days_30", "days_60", "days_90", "days_120_plus", "total_balance", "overdue_balance"})
+                row[k] = Money().toJson();
+            row["days_overdue"] = 0;
+            rowOf.emplace(key, rows.size());
+            rows.push_back(row);
+        }
+        Json &row = rows[rowOf[key]];
+        row[column] = (Money::read(row[column]) + balance).toJson();
+        row["total_balance"] = (Money::read(row["total_balance"]) + balance).toJson();
+        if (overdue > 0)
+            row["overdue_balance"] = (Money::read(row["overdue_balance"]) + balance).toJson();
+        row["days_overdue"] = std::max(row["days_overdue"].get<int>(), overdue);
     }
     // One list in one order, the register's and the family book's learners alike: by grade, then
-    // register class, then name (a learner's own invoices together, the oldest due first).
-    const auto key = [](const Json &row) {
-        return std::tuple(text(row["grade"]).toInt(), text(row["class_name"]), text(row["learner_name"]), -row["days_overdue"].get<int>());
+    // register class, then name.
+    const auto order = [](const Json &row) {
+        return std::tuple(text(row["grade"]).toInt(), text(row["class_name"]), text(row["learner_name"]), text(row["learner_id"]));
     };
-    std::stable_sort(rows.begin(), rows.end(), [&key](const Json &a, const Json &b) { return key(a) < key(b); });
+    std::stable_sort(rows.begin(), rows.end(), [&order](const Json &a, const Json &b) { return order(a) < order(b); });
     return rows;
 }
 } // namespace sample_accounting_detail
@@ -192,6 +207,8 @@ Json debtorsOf(const Json &invoices) {
 // invoice, what lies outside its "Current" column.
 Money SampleAccounting::overdueOf(const Json &row) {
     using sample_accounting_detail::money;
+    if (row.contains("overdue_balance"))
+        return money(row["overdue_balance"]);
     if (row.contains("days_overdue"))
         return row["days_overdue"].get<int>() > 0 ? money(row.value("total_balance", Json())) : Money();
     return money(row.value("total_balance", Json())) - money(row.value("current_amount", Json()));

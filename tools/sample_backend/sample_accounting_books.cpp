@@ -401,6 +401,7 @@ std::optional<StandInReply> SampleAccounting::replyBooks(const StandInRequest &r
             if (money(row["total_balance"]) < min)
                 continue;
             rows.push_back(row);
+            rows.back().erase("overdue_balance");
             for (const char *k : {"current_amount", "days_30", "days_60", "days_90", "days_120_plus", "total_balance"})
                 totals[k] += money(row[k]);
         }
