@@ -10762,8 +10762,8 @@ TEST_F(SampleBackendTest, ACollectionCaseIsForWhatItsInvoiceStillOwes) {
         const Json cases = staffCall({{"path", "fees_getCollectionCases"}, {"SID", sid}}).body["data"];
         ASSERT_GE(cases.size(), 5u);
         for (const Json &c : cases) {
-            if (c["status"] == "resolved")
-                continue; // below
+            if (c["status"] == "resolved" || c["stage"] == "written_off")
+                continue; // they owe nothing (the next test)
             const auto it = open.find(c.value("invoice_id", qint64(0)));
             ASSERT_NE(it, open.end()) << c.dump();
             EXPECT_EQ(c["invoice_number"], it->second["invoice_number"]);
@@ -10793,7 +10793,10 @@ TEST_F(SampleBackendTest, ACollectionCaseIsForWhatItsInvoiceStillOwes) {
 // R 7,616.50 (and counted in the total in collections), and case #711, a reminder sent, was on an
 // invoice not yet due. Every case's invoice was overdue when its first reminder went out; a
 // resolved case's family paid the invoice off, as the books show (the invoice paid, the payment in
-// the register), and the case owes nothing; the others owe what their invoices do.
+// the register), and the case owes nothing; the others owe what their invoices do. The closed,
+// written-off case #715 still counted its invoice's balance in "Total Outstanding in Collections"
+// (the sum of the cases' balances): its invoice was written off, so it owes nothing and the total
+// is what the cases still being collected owe.
 TEST_F(SampleBackendTest, ACollectionCasesFiguresFollowItsInvoiceAndStatus) {
     const auto amount = [](const Json &v) { return Money::parse(v).value_or(Money()); };
     const auto day = [](const Json &v) { return QDate::fromString(QString::fromStdString(v.get<std::string>()).left(10), Qt::ISODate); };
@@ -10814,12 +10817,22 @@ TEST_F(SampleBackendTest, ACollectionCasesFiguresFollowItsInvoiceAndStatus) {
                     paidOn[p.value("invoice_id", qint64(0))] = std::max(paidOn[p.value("invoice_id", qint64(0))], day(p["payment_date"]));
             const Json cases = ask({{"path", "fees_getCollectionCases"}});
             ASSERT_GE(cases.size(), 5u);
-            int resolved = 0;
+            int resolved = 0, writtenOff = 0;
+            Money inCollections, beingCollected;
             for (const Json &c : cases) {
                 SCOPED_TRACE(c.dump());
                 const qint64 invoice = c.value("invoice_id", qint64(0));
                 const Json activities = c.value("activities", Json::array());
                 const QDate reminded = activities.empty() ? QDate() : day(activities[0]["activity_date"]);
+                inCollections += amount(c.value("balance_due", Json()));
+                if (c["status"] == "open" || c["status"] == "in_progress")
+                    beingCollected += amount(c.value("balance_due", Json()));
+                if (c["stage"] == "written_off") {
+                    ++writtenOff;
+                    EXPECT_FALSE(open.count(invoice)) << "a written-off case's invoice still owes";
+                    EXPECT_TRUE(amount(c.value("balance_due", Json())).isZero());
+                    continue;
+                }
                 if (c["status"] == "resolved") {
                     ++resolved;
                     EXPECT_FALSE(open.count(invoice)) << "a resolved case's invoice still owes";
@@ -10840,6 +10853,9 @@ TEST_F(SampleBackendTest, ACollectionCasesFiguresFollowItsInvoiceAndStatus) {
                 EXPECT_EQ(amount(c.value("total_amount", Json())) - amount(c.value("amount_paid", Json())), amount(c.value("balance_due", Json())));
             }
             EXPECT_EQ(resolved, 1);
+            EXPECT_EQ(writtenOff, 1);
+            EXPECT_EQ(inCollections, beingCollected);
+            EXPECT_GT(beingCollected, Money());
         }
     }
 }

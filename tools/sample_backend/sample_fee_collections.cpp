@@ -357,8 +357,8 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
     // A case follows an invoice that was overdue when its first reminder went out: case c is of
     // the first family from family 3c on (every third family owes on an invoice) whose open
     // invoice fell due before that day, and no other case's. A resolved case's family has since
-    // paid that invoice off (so one with a payment plan on it is passed over): the books have the
-    // payment, and the case owes what its invoice does.
+    // paid that invoice off, and a written-off one's invoice was written off (so one with a payment
+    // plan on it is passed over): the books have the payment, and the case owes what its invoice does.
     QSet<int> taken;
     const auto onPlan = [&plans](qint64 invoiceId) {
         return std::any_of(plans.begin(), plans.end(), [invoiceId](const Json &p) { return p.value("invoice_id", qint64(0)) == invoiceId; });
@@ -367,12 +367,13 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
         const CaseSeed &s = seeds[c];
         const int caseId = firstCaseId + c;
         const bool resolved = s.status == std::string("resolved");
+        const bool writtenOff = s.stage == std::string("written_off");
         const QDate reminded = QDate::fromString(date(20 - c), Qt::ISODate);
         int family = -1;
         for (int f = 3 * c; f < families && family < 0; f += 3) {
             const Json *open = findById(invoices, "invoice_id", firstInvoiceId + f * 3);
             const QDate due = open ? QDate::fromString(SampleSupport::text((*open)["due_date"]), Qt::ISODate) : QDate();
-            if (!taken.contains(f) && due.isValid() && due < reminded && !(resolved && onPlan(firstInvoiceId + f * 3)))
+            if (!taken.contains(f) && due.isValid() && due < reminded && !((resolved || writtenOff) && onPlan(firstInvoiceId + f * 3)))
                 family = f;
         }
         if (family < 0)
@@ -410,6 +411,14 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
             activities.push_back(Json{{"activity_id", firstActivity + 2}, {"case_id", caseId}, {"activity_type", "payment"},
                                       {"description", QStringLiteral("Paid in full by EFT: R %1.%2").arg(owed.cents() / 100).arg(owed.cents() % 100, 2, 10, QLatin1Char('0'))},
                                       {"performed_by", "Finance Office"}, {"activity_date", paidOn + QStringLiteral(" 11:20:00")}});
+        }
+        if (writtenOff) {
+            // The office wrote the rest of the invoice off when it closed the case: nothing of it is
+            // owed or collected any more, so it leaves the open invoices and the total in collections.
+            (*invoice)["balance_due"] = 0.0;
+            (*invoice)["amount"] = 0.0;
+            (*invoice)["days_overdue"] = 0;
+            (*invoice)["status"] = "cancelled";
         }
         Json row{{"case_id", caseId},
                  {"invoice_id", invoiceId},
