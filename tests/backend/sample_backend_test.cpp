@@ -7052,7 +7052,9 @@ TEST_F(SampleBackendTest, WhatTheFeeOfficeBillsFallsDueOnAnOfficeDay) {
         startOn(today);
         for (const char *sid : {"501", "502"}) {
             SCOPED_TRACE(sid);
-            for (const Json &i : call({{"path", "fees_getInvoices"}, {"SID", sid}, familySessionAt(sid)}).body["data"]) {
+            const Json invoices = call({{"path", "fees_getInvoices"}, {"SID", sid}, familySessionAt(sid)}).body["data"];
+            ASSERT_FALSE(invoices.empty());
+            for (const Json &i : invoices) {
                 EXPECT_TRUE(officeOpenOn(dayOf(i["due_date"]))) << i["description"] << " due " << i["due_date"];
                 EXPECT_LE(dayOf(i["issue_date"]), dayOf(i["due_date"])) << i["description"];
             }
@@ -11415,7 +11417,9 @@ TEST_F(SampleBackendTest, PaymentCreditAndCaseIdsAreEachSchoolsOwn) {
     for (const qint64 id : family)
         EXPECT_FALSE(ids["payment"]["501"].contains(id)) << "family payment " << id;
     const Json officeHistory = staffCall({{"path", "fees_getPaymentHistory"}, {"SID", "502"}}).body["data"];
-    for (const Json &p : feeCall({{"path", "fees_getPaymentHistory"}, {"SID", "502"}}).body["data"]) {
+    const Json familyHistory = feeCall({{"path", "fees_getPaymentHistory"}, {"SID", "502"}}).body["data"];
+    ASSERT_FALSE(familyHistory.empty());
+    for (const Json &p : familyHistory) {
         const auto same = std::find_if(officeHistory.begin(), officeHistory.end(), [&p](const Json &o) { return o["payment_id"] == p["payment_id"]; });
         ASSERT_NE(same, officeHistory.end()) << p.dump();
         EXPECT_EQ((*same)["invoice_id"], p["invoice_id"]) << p.dump();
