@@ -51,18 +51,19 @@ protected:
             out << m.messageId;
         return out;
     }
-    // Moves the clock by one poll interval and lets the poll it started finish.
-    // One timer tick; `handled` tells when its poll's reply has been taken in (a loaded machine
-    // may take far longer than the usual few milliseconds).
+    // Moves the clock by one poll interval. With `handled`, waits until it holds (the tick's poll,
+    // or whatever was already out, has been taken in); without, the tick must start a poll, and
+    // its answer is waited for (a loaded machine may take far longer than the usual few ms).
     void tick(const std::function<bool()> &handled = {}) {
         const qsizetype before = backend.requests("chat_getMessages").size();
         Clock::advance(ChatController::kPollIntervalMs);
-        testutil::waitUntil([&] { return backend.requests("chat_getMessages").size() > before; }, 300);
-        QCoreApplication::processEvents();
-        if (handled)
+        if (handled) {
             testutil::waitUntil(handled, testutil::scaledWaitMs(5000));
-        else
-            EXPECT_TRUE(testutil::waitForAnswers());
+            return;
+        }
+        EXPECT_TRUE(testutil::waitUntil([&] { return backend.requests("chat_getMessages").size() > before; }))
+            << "the tick started no poll";
+        EXPECT_TRUE(testutil::waitForAnswers());
     }
     qsizetype polls() const {
         qsizetype n = 0;
