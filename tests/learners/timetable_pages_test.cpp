@@ -1764,26 +1764,30 @@ TEST_F(TimetablePagesTest, TheDaysOfferedAreTheSelectedSchoolsAfterASwitchASignO
     });
     backend.reply("getLearnersTimeTable", ok(Json::array()));
     auto school = [](const char *sid) { return ChannelsModel::fromJson(Json{{"ChannelID", sid}, {"roleId", "3"}}); };
-    auto daysOffered = [] {
+    // The days a new page offers: waits for `expected` to come, then (fewer than ten expected) gives
+    // a wrong count room to come.
+    auto daysOffered = [](qsizetype expected) {
         TimeTablePage page("5001");
         page.show();
-        testutil::waitUntil([&] { return page.dayButtons().size() == 10; }, 500);
+        testutil::waitUntil([&] { return page.dayButtons().size() == expected; });
+        if (expected < 10)
+            testutil::waitUntil([&] { return page.dayButtons().size() != expected; }, 500);
         return page.dayButtons().size();
     };
     auto heldDays = [this] { return veziziz->adminPanelSettings.get().timeTableDays.value_or(0); };
 
     channels.selectedChannel.set(school("601"));
     await(veziziz->fetchVezizizAdmin());
-    EXPECT_EQ(daysOffered(), 5);
+    EXPECT_EQ(daysOffered(5), 5);
     await(channels.addSelectedChannel(school("602")));
     ASSERT_TRUE(testutil::waitUntil([&] { return heldDays() == 10; }));
-    EXPECT_EQ(daysOffered(), 10);
+    EXPECT_EQ(daysOffered(10), 10);
 
     // Signed out, then signed in again during the run: no switch runs, the page loads them.
     users->clearLoginData();
     EXPECT_EQ(veziziz->adminPanelSettings.get(), ChannelSettingsModel{});
     users->isLoggedIn.set(true);
-    EXPECT_EQ(daysOffered(), 10);
+    EXPECT_EQ(daysOffered(10), 10);
 
     // 601's settings answered after the switch to 602 are not kept.
     channels.selectedChannel.set(school("601"));
