@@ -2700,7 +2700,7 @@ TEST_F(NotePagesTest, ClassNotesPersonalisedNoteSavedAfterCancelStillShows) {
         SCOPED_TRACE(c.name);
         toaster.shown.clear();
         const int loads = backend.count("getLearnerNotesV3");
-        backend.delay("updateLearnerNotesV3", 300);
+        backend.hold("updateLearnerNotesV3");
         page->findChild<QPushButton *>("addPersonalizedNote")->click();
         QWidget *dialog = overlay();
         ASSERT_TRUE(dialog);
@@ -2712,6 +2712,7 @@ TEST_F(NotePagesTest, ClassNotesPersonalisedNoteSavedAfterCancelStillShows) {
             testutil::drainEvents(); // the write still out
             EXPECT_FALSE(Navigator::instance().isOverlayOpen());
         }
+        backend.release("updateLearnerNotesV3");
         EXPECT_TRUE(toasted("Success: Personalized note added"));
         EXPECT_TRUE(testutil::waitUntil([this, loads] { return backend.count("getLearnerNotesV3") == loads + 1; }));
         settle();
@@ -2736,6 +2737,7 @@ TEST_F(NotePagesTest, AWaitEndingUnderADialogClosesNothingOfAnyoneElse) {
         const char *name;
         std::function<QWidget *()> start; // opens the entry, starts its wait and answers the entry
         std::function<bool()> ended;
+        const char *held = nullptr; // the request start() leaves out until the dialog is open
     } cases[] = {
         {"edit page saved",
          [&]() -> QWidget * {
@@ -2755,21 +2757,23 @@ TEST_F(NotePagesTest, AWaitEndingUnderADialogClosesNothingOfAnyoneElse) {
                  throw testutil::WaitFailed("no personalised note dialog opened");
              dialog->findChild<QLineEdit *>("personalNoteField")->setText("Well done");
              add = dialog->findChild<QPushButton *>("personalNoteAdd");
-             backend.delay("updateLearnerNotesV3", 300);
+             backend.hold("updateLearnerNotesV3");
              add->click();
              testutil::waitOrEnd([this] { return backend.count("updateLearnerNotesV3") == 1; }, "the note's save");
              return dialog;
          },
-         [&] { return add && add->isEnabled(); }},
+         [&] { return add && add->isEnabled(); },
+         "updateLearnerNotesV3"},
         {"PDF found nowhere",
          [&]() -> QWidget * {
-             backend.delay("/media/77/Notes/none.pdf", 300);
+             backend.hold("/media/77/Notes/none.pdf");
              fireAndForget(NoteCardParts::openFile(QStringLiteral("none.pdf")), "open PDF");
              testutil::waitOrEnd([] { return Navigator::instance().currentPage()->objectName() == "notePdfPage"; }, "the PDF page");
              viewer = Navigator::instance().currentPage()->findChild<FallbackPdfViewer *>();
              return Navigator::instance().currentPage();
          },
-         [&] { return viewer && viewer->state() == FallbackPdfViewer::State::NotFound; }},
+         [&] { return viewer && viewer->state() == FallbackPdfViewer::State::NotFound; },
+         "/media/77/Notes/none.pdf"},
     };
     const int base = Navigator::instance().depth();
     for (const auto &c : cases) {
@@ -2781,6 +2785,11 @@ TEST_F(NotePagesTest, AWaitEndingUnderADialogClosesNothingOfAnyoneElse) {
         const int depth = Navigator::instance().depth();
         auto *over = new QLabel(QStringLiteral("Opened over it"));
         fireAndForget(Navigator::instance().showDialog(over), "cover");
+        if (c.held) {
+            ASSERT_TRUE(testutil::waitUntil([over] { return Navigator::instance().topWidget() == over; }));
+            EXPECT_FALSE(c.ended()) << "ended before the dialog was over it";
+            backend.release(QString::fromLatin1(c.held));
+        }
         ASSERT_TRUE(testutil::waitUntil(c.ended, testutil::scaledWaitMs(8000)));
         settle();
         EXPECT_EQ(Navigator::instance().topWidget(), over);
