@@ -337,8 +337,11 @@ TEST_F(ChannelScreensTest, AfterLeavingTheFocusGoesToTheNextCard) {
         ASSERT_TRUE(ask);
         ask->findChild<KButton *>("unfollowConfirm")->handleTap();
         ASSERT_TRUE(testutil::waitUntil([&] { return p->cards().size() == cards - 1; }));
-        settle(50);
         // The window's focus: the window may not be the active one yet on a loaded machine.
+        testutil::waitUntil([&] {
+            QWidget *f = p->window()->focusWidget();
+            return f && f->accessibleName() == QStringLiteral("Unfollow ") + c.focused;
+        });
         QWidget *focused = p->window()->focusWidget();
         ASSERT_TRUE(focused);
         EXPECT_EQ(focused->accessibleName(), QStringLiteral("Unfollow ") + c.focused);
@@ -362,7 +365,10 @@ TEST_F(ChannelScreensTest, CancelAfterTheCardsWereRebuiltGivesTheFocusBackToTheC
     channels.userChannels.notify();
     ASSERT_TRUE(testutil::waitUntil([&] { return !p->cards().isEmpty() && p->cards()[1]->closeButton() != cross; }));
     ask->findChild<KButton *>("unfollowCancel")->handleTap();
-    settle(50);
+    testutil::waitUntil([&] {
+        QWidget *f = p->window()->focusWidget();
+        return f && f->accessibleName() == QStringLiteral("Unfollow School 502");
+    });
     QWidget *focused = p->window()->focusWidget();
     ASSERT_TRUE(focused);
     EXPECT_EQ(focused->accessibleName(), QStringLiteral("Unfollow School 502"));
@@ -402,8 +408,10 @@ TEST_F(ChannelScreensTest, ALeaveThatFailedOrGotNoReplySaysSoOnce) {
         ASSERT_TRUE(ask);
         ask->findChild<KButton *>("unfollowConfirm")->handleTap();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("unfollowChannel") == sent + 1; }));
-        EXPECT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); }));
-        settle(100);
+        EXPECT_TRUE(testutil::waitUntil([&] {
+            return toastTexts().size() >= c.toasts.size() && backend.count("getUserChannelV2") >= listed + c.listsRead;
+        }));
+        settle(100); // room for a second toast or list read that must not come
         EXPECT_EQ(toastTexts(), c.toasts);
         EXPECT_EQ(p->cards().size(), 2);
         EXPECT_EQ(backend.count("getUserChannelV2"), listed + c.listsRead);
@@ -688,7 +696,10 @@ TEST_F(ChannelScreensTest, AProfileCheckAnsweredForTheSchoolLeftOpensNoProfile) 
         ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/SwitchChannels"; }));
         g_duringCheck = c.during;
         EXPECT_EQ(testutil::await(channels.sendParentToProfileIfIncomplete()), c.opens);
-        settle(100);
+        if (c.opens)
+            testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/myProfile"; });
+        else
+            settle(100); // room for a profile page that must not open
         EXPECT_EQ(Navigator::instance().currentRoute() == "/myProfile", c.opens) << Navigator::instance().currentRoute().toStdString();
     }
     g_duringCheck = DuringCheck::Nothing;
