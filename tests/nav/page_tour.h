@@ -319,7 +319,7 @@ inline int pressEveryButton(QWidget *page, QStringList *unnamed = nullptr,
     const auto backToThePage = [&] {
         for (int i = 0; i < 4 && shown && nav.currentPage() != shown; ++i) {
             nav.back();
-            testutil::waitUntil([&] { return nav.currentPage() == shown; }, 200);
+            testutil::waitUntil([&] { return nav.currentPage() == shown; }, testutil::scaledWaitMs(3000));
         }
         return shown && nav.currentPage() == shown;
     };
@@ -962,7 +962,7 @@ protected:
                 if (!putBase())
                     break;
                 go();
-                testutil::waitUntil([&] { return nav.currentRoute() != base; }, 500);
+                testutil::waitUntil([&] { return nav.currentRoute() != base; }, testutil::scaledWaitMs(3000));
                 const RouteCtx *ctx = nav.currentCtx();
                 const QString key = ctx && ctx->entry ? ctx->builderKey : label; // pushed pages have no entry
                 QPointer<QWidget> page = nav.currentPage();

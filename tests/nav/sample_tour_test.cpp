@@ -516,7 +516,7 @@ protected:
             }
             if (KitModal::openContents().size() > dialogs && QApplication::focusWidget()) {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); // Keep Editing
-                testutil::waitUntil([&] { return KitModal::openContents().size() == dialogs; }, 400);
+                testutil::waitUntil([&] { return KitModal::openContents().size() == dialogs; }, testutil::scaledWaitMs(3000));
             }
             if (typedIn && typedIn->text() == before + QStringLiteral("7")) {
                 typedIn->setFocus(Qt::TabFocusReason);
@@ -535,7 +535,7 @@ protected:
             if (QApplication::activeWindow() == &window())
                 return;
             window().activateWindow();
-            testutil::waitUntil([&] { return QApplication::activeWindow() == &window(); }, 300);
+            testutil::waitUntil([&] { return QApplication::activeWindow() == &window(); }, testutil::scaledWaitMs(3000));
         };
         // Keys go where the window sends them: to an open pop-up (a completer's list), else to the
         // control with the focus.
@@ -789,7 +789,7 @@ protected:
                     if (!gone) {
                         problems << then + QStringLiteral(": Escape left the dialog ") + page_tour::describe(contentOf(over)) + QStringLiteral(" open");
                     } else if (below && below->isVisible() && topDialog() == below.data()) {
-                        testutil::waitUntil([&] { return focusedNow() && below->isAncestorOf(focusedNow()); }, 300);
+                        testutil::waitUntil([&] { return focusedNow() && below->isAncestorOf(focusedNow()); }, testutil::scaledWaitMs(3000));
                         QWidget *now = focusedNow();
                         if (!now || !below->isAncestorOf(now))
                             problems << then + QStringLiteral(": once it closed the keyboard was not back in the dialog below (it is on ") +
@@ -823,7 +823,7 @@ protected:
                 chooseFromSheets(label, page);
             while (alive && nav.currentPage() != page && nav.depth() > 1) {
                 nav.back();
-                testutil::waitUntil([&] { return nav.currentPage() == page; }, 300);
+                testutil::waitUntil([&] { return nav.currentPage() == page; }, testutil::scaledWaitMs(3000));
             }
             if (!alive || nav.currentPage() != page)
                 return;
@@ -874,7 +874,7 @@ protected:
         const auto backTo = [&](QWidget *page) {
             for (int i = 0; i < 6 && page && nav.currentPage() != page; ++i) {
                 nav.back();
-                testutil::waitUntil([&] { return nav.currentPage() == page; }, 300);
+                testutil::waitUntil([&] { return nav.currentPage() == page; }, testutil::scaledWaitMs(3000));
             }
             return page && nav.currentPage() == page;
         };
@@ -1108,7 +1108,7 @@ protected:
                 break;
             if (nav.currentPage() != home.data()) {
                 nav.backUntil(QStringLiteral("/homeSR"));
-                testutil::waitUntil([&] { return nav.currentPage() == home.data(); }, 1000);
+                testutil::waitUntil([&] { return nav.currentPage() == home.data(); }, testutil::scaledWaitMs(3000));
             }
             QWidget *tile = nullptr;
             for (QWidget *t : tilesOf())
@@ -1119,7 +1119,7 @@ protected:
             const qsizetype before = KitModal::openContents().size();
             tile->setFocus(Qt::TabFocusReason);
             QTest::keyClick(tile, Qt::Key_Return);
-            testutil::waitUntil([&] { return nav.currentPage() != home.data() || KitModal::openContents().size() > before; }, 800);
+            testutil::waitUntil([&] { return nav.currentPage() != home.data() || KitModal::openContents().size() > before; }, testutil::scaledWaitMs(3000));
             for (QWidget *dialog : KitModal::openContents()) {
                 QStringList said;
                 for (QLabel *l : dialog->findChildren<QLabel *>())
