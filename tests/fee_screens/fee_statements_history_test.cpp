@@ -26,6 +26,8 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_modal.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/card_blocks.h"
+#include "scroll_util.h"
 #include "turn_watch.h"
 
 namespace fee_statements_history_test {
@@ -589,6 +591,97 @@ TEST_F(FeeHistoryTest, TheKeyboardReachesEveryPaymentAndTheSummary) {
     EXPECT_EQ(reached[9], "Invoice #INV-9, R 250.00, Completed, 2025-03-01, eft");
     EXPECT_EQ(reached[10], "Total Paid This Year: R 2500.00");
     EXPECT_EQ(reached[11], "Outstanding Balance: R 400.00");
+}
+
+// A history of 5,000 payments was built a card each at once once it was read: the window's thread
+// worked seconds in one turn. A batch comes at once and the rest as the history is scrolled, in
+// the order sent, with the summary of the whole history beside them.
+TEST_F(FeeHistoryTest, ALongHistoryComesABatchAtATime) {
+    window.resize(800, 600);
+    constexpr int count = 5000;
+    Json list = Json::array();
+    for (int i = 0; i < count; ++i)
+        list.push_back(Json{{"payment_id", i + 1}, {"invoice_id", i + 1}, {"invoice_number", QString("INV-%1").arg(i + 1)}, {"amount", 10},
+                            {"payment_date", "2025-02-01"}, {"status", "completed"}, {"invoice_balance", 1}});
+    backend.reply("fees_getPaymentHistory", Json{{"success", true}, {"data", list}});
+    testutil::TurnWatch turn;
+    turn.start();
+    auto *page = open<FeesHistory>("/fees_history");
+    const auto cards = [&] { return page->findChildren<QWidget *>("historyPaymentCard"); };
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->cardState() == "list"; }, testutil::scaledWaitMs(30000)));
+    testutil::drainEvents();
+    turn.stop();
+    // The count tells it exactly; the bound (Debug, on a loaded machine) catches the whole history
+    // built at once.
+    EXPECT_EQ(cards().size(), BatchedCards::kBatch);
+    EXPECT_LT(turn.longestCpuMs(), testutil::stallBudgetMs(1500)) << "the window's thread worked " << turn.longestCpuMs() << " ms in one turn";
+    EXPECT_TRUE(page->summaryShown());
+    EXPECT_EQ(page->findChild<QLabel *>("historyPaidYear")->text(), "R 50000.00");
+    EXPECT_EQ(page->findChild<QLabel *>("historyOutstanding")->text(), "R 5000.00");
+    QScrollArea *scroll = testutil::scrollAreaOf(cards().value(0));
+    ASSERT_TRUE(scroll);
+    const int shown = 3 * BatchedCards::kBatch;
+    ASSERT_TRUE(testutil::scrollToEndUntil(scroll, [&] { return cards().size() >= shown; }));
+    QStringList expected;
+    for (int i = 0; i < int(cards().size()); ++i)
+        expected << QString("Invoice #INV-%1").arg(i + 1);
+    EXPECT_EQ(fsh::labelTexts(page, "historyHeadline"), expected);
+}
+
+// The cards of a history longer than a batch are reached from the keyboard as the shorter one's:
+// Tab goes through every payment in order (the page following) and on to the summary's figures,
+// the arrows scroll the page to the last payment; an entry that is no payment has no card.
+TEST_F(FeeHistoryTest, TabAndTheArrowsReachEveryPaymentOfALongHistory) {
+    constexpr int count = 2 * BatchedCards::kBatch + 20;
+    Json payments = Json::array();
+    for (int k = 0; k < count; ++k) {
+        payments.push_back(Json{{"payment_id", k + 1}, {"invoice_number", QString("INV-%1").arg(k + 1)}, {"amount", 250},
+                                {"payment_method", "eft"}, {"status", "completed"}, {"payment_date", "2025-03-01"}, {"invoice_balance", 0}});
+        if (k == BatchedCards::kBatch - 2)
+            payments.push_back("junk");
+    }
+    backend.reply("fees_getPaymentHistory", Json{{"success", true}, {"data", payments}});
+    window.resize(800, 600);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto *page = open<FeesHistory>("/fees_history");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->cardState() == "list"; }));
+    const auto cards = [&] { return page->findChildren<QWidget *>("historyPaymentCard"); };
+    auto *scroll = page->findChild<QScrollArea *>("appBarBody");
+    ASSERT_TRUE(scroll);
+    ASSERT_TRUE(testutil::waitUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
+    ASSERT_LT(cards().size(), count) << "the history is not built a batch at a time";
+    ASSERT_TRUE(testutil::giveKeyboard(page->findChild<KButton *>("historyRefresh")));
+    QStringList reached;
+    for (int k = 0; k < count + 2; ++k) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *f = QApplication::focusWidget();
+        ASSERT_TRUE(f && page->isAncestorOf(f)) << k;
+        const auto inSight = [&] {
+            const QPoint top = f->mapTo(scroll->viewport(), QPoint(0, 0));
+            return top.y() >= 0 && top.y() + f->height() <= scroll->viewport()->height();
+        };
+        EXPECT_TRUE(testutil::waitUntil(inSight)) << f->accessibleName().toStdString();
+        reached << f->accessibleName();
+    }
+    QStringList expected;
+    for (int k = 0; k < count; ++k)
+        expected << QString("Invoice #INV-%1, R 250.00, Completed, 2025-03-01, eft").arg(k + 1);
+    expected << QString("Total Paid This Year: R %1.00").arg(250 * count) << "Outstanding Balance: R 0.00";
+    EXPECT_EQ(reached, expected);
+
+    // Read again, the arrows on the first payment scroll the page down to the last one.
+    await(page->loadPaymentHistory());
+    ASSERT_LT(cards().size(), count);
+    ASSERT_TRUE(testutil::giveKeyboard(cards().value(0)));
+    ASSERT_TRUE(testutil::waitUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
+    scroll->verticalScrollBar()->setValue(0);
+    for (int k = 0; k < 2000 && scroll->verticalScrollBar()->value() < scroll->verticalScrollBar()->maximum(); ++k) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(cards().size(), count) << "scrolled to " << scroll->verticalScrollBar()->value() << " of " << scroll->verticalScrollBar()->maximum();
+    EXPECT_EQ(fsh::labelTexts(page, "historyHeadline").value(count - 1), QString("Invoice #INV-%1").arg(count));
 }
 
 // At 800x600 a payment's headline is cut only where its card ends, and whole in its tool tip once

@@ -25,7 +25,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/k_elided_label.h"
-#include "widgets/utils/layout_reset.h"
+#include "widgets/utils/card_blocks.h"
 #include "widgets/utils/relabel_on_language.h"
 
 namespace fees_history_detail {
@@ -86,6 +86,7 @@ FeesHistory::FeesHistory(QWidget *parent) : QWidget(parent) {
     cardColumn->addWidget(SettingsUi::label(QStringLiteral("Your Payment History"), 16, d::kInk, 700));
     QWidget *body = d::column(&m_cardBody);
     m_cardBody->setSpacing(8);
+    m_cards = new BatchedCards(m_cardBody);
     cardColumn->addWidget(body);
     col->addWidget(new KRoundedContainer(cardInner));
 
@@ -282,7 +283,7 @@ QWidget *FeesHistory::buildPaymentCard(const Json &payment) {
 
 void FeesHistory::refresh() {
     namespace d = fees_history_detail;
-    LayoutReset::clear(m_cardBody);
+    m_cards->clear(); // the old cards, or the spinner or message in their place
     if (m_loading) {
         m_cardState = QStringLiteral("loading");
         auto *spinner = new LoadingIndicator(28);
@@ -306,9 +307,13 @@ void FeesHistory::refresh() {
         m_cardBody->addWidget(box);
     } else {
         m_cardState = QStringLiteral("list");
-        for (const Json &p : m_payments)
-            if (p.is_object())
-                m_cardBody->addWidget(buildPaymentCard(p));
+        // A long history is built a batch at a time, the rest as it is scrolled or reached with
+        // Tab: a card each at once held the window for seconds with thousands of payments.
+        QList<int> rows;
+        for (size_t i = 0; i < m_payments.size(); ++i)
+            if (m_payments[i].is_object())
+                rows << int(i);
+        m_cards->show(int(rows.size()), [this, rows](int row) { return buildPaymentCard(m_payments.at(size_t(rows.at(row)))); });
     }
     m_summary->setVisible(!m_loading && !m_payments.empty());
     // A total that cannot be held shows a dash, and the tile says why to the pointer and the

@@ -9,6 +9,7 @@
 #include "core/json.h"
 #include "views/fees/fee_transactions.h"
 
+class BatchedCards;
 class QLabel;
 class QVBoxLayout;
 
@@ -43,6 +44,7 @@ private:
     FeeHistoryTotals m_totals;
     QString m_cardState;
     QVBoxLayout *m_cardBody = nullptr;
+    BatchedCards *m_cards = nullptr; // the payments' cards in m_cardBody
     QWidget *m_summary = nullptr;
     QLabel *m_paidYear = nullptr;
     QLabel *m_outstanding = nullptr;
