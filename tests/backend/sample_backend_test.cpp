@@ -10618,6 +10618,47 @@ TEST_F(SampleBackendTest, ThePaymentsPageAndTheStatementListTheSameInvoices) {
     }
 }
 
+// The parent's Payments page kept its own due dates and standings beside the family's fee book:
+// a bus invoice issued in November read due after the year-end break, and the late payment
+// penalty OVERDUE while the book had it due weeks ahead. On each run day, every invoice of the
+// page (but a cancelled one) is due when the book has it due, PAID when the book has nothing left
+// on it, and else OVERDUE exactly when that due day has passed.
+TEST_F(SampleBackendTest, ThePaymentsPageDatesAndStandsEachInvoiceAsTheFeeBookDoes) {
+    for (const QDate today : kCheckedDays) {
+        SCOPED_TRACE(today.toString(Qt::ISODate).toStdString());
+        startOn(today);
+        const QString parent = sessionOf("1003");
+        std::map<std::string, Json> book; // number -> invoice
+        for (const Json &i : Json(call({{"path", "fees_getInvoices"}, {"SID", "502"}, {"token", parent}}).body["data"]))
+            book[i["invoice_number"].get<std::string>()] = i;
+        const Json page = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1003"}, {"token", parent}, {"page", "1"},
+                                {"limit", "50"}, {"school_id", "502"}, {"SID", "502"}}).body["data"]["invoices"];
+        ASSERT_GE(page.size(), 20u);
+        int owing = 0;
+        for (const Json &i : page) {
+            const std::string number = i["invoice_number"].get<std::string>();
+            if (i["status"] == "CANCELLED")
+                continue;
+            const auto it = book.find(number);
+            ASSERT_NE(it, book.end()) << i.dump();
+            const Json &b = it->second;
+            EXPECT_EQ(i["due_date"], b["due_date"]) << number;
+            const QDate due = QDate::fromString(i["due_date"].get<QString>(), Qt::ISODate);
+            ASSERT_TRUE(due.isValid()) << number;
+            EXPECT_GE(due, QDate::fromString(i["issue_date"].get<QString>(), Qt::ISODate)) << number;
+            const bool settled = Money::read(b["balance_due"]) <= Money();
+            owing += settled ? 0 : 1;
+            const char *standing = settled ? "PAID" : due < today ? "OVERDUE" : "PENDING";
+            EXPECT_EQ(i["status"], standing) << number << " due " << i["due_date"] << ", the book's " << b["status"];
+            // A bill issued before the year-end break is not due weeks after it.
+            if (i["issue_date"].get<std::string>() < QStringLiteral("%1-12-01").arg(due.year() - 1).toStdString()) {
+                EXPECT_NE(due.month(), 1) << number << " issued " << i["issue_date"];
+            }
+        }
+        EXPECT_GT(owing, 0);
+    }
+}
+
 // An invoice paid online on the parent's Payments page was marked paid on the page alone: the
 // family's statement and its Fees page still had it owing. Once the gateway confirms it (however
 // often its status is checked after), the family's book has it paid by one payment of what it owed.

@@ -176,6 +176,12 @@ void SampleInvoicePayments::numberIn(const Json &book) {
             for (const char *key : {"issue_date", "due_date", "created_at"})
                 if (same->contains(key))
                     inv[key] = key == std::string_view("created_at") ? (*same)[key] : Json(text(*same, key).left(10));
+            // Its standing is the book's: paid once nothing remains, overdue only once its (the
+            // book's) due day has passed with a balance left.
+            if (text(inv, "status") != QLatin1String("CANCELLED")) {
+                const bool settled = amount(*same, "balance_due") <= Money() || text(*same, "status") == QLatin1String("paid");
+                inv["status"] = settled ? "PAID" : dueOf(*same) < SampleSupport::today() ? "OVERDUE" : "PENDING";
+            }
         } else {
             unmatched.append(&inv);
         }
@@ -185,8 +191,11 @@ void SampleInvoicePayments::numberIn(const Json &book) {
     for (Json *inv : unmatched) {
         (*inv)["invoice_number"] = SampleSupport::invoiceNumber(prefix, ++last).toStdString();
         // Nothing falls due while the office is closed: a due day it is closed on moves on to the
-        // next office day (one owing is overdue only after that).
-        const QDate due = SampleSupport::schoolDayFrom(dueOf(*inv));
+        // next office day (one owing is overdue only after that), but a bill issued before a break
+        // (more than a week closed) is due on the break's eve, not weeks after.
+        const QDate seeded = dueOf(*inv), after = SampleSupport::schoolDayFrom(seeded), before = SampleSupport::schoolDaysBefore(seeded, 0);
+        const bool beforeABreak = before.daysTo(after) > 7 && before > QDate::fromString(text(*inv, "issue_date").left(10), Qt::ISODate);
+        const QDate due = beforeABreak ? before : after;
         (*inv)["due_date"] = due.toString(Qt::ISODate).toStdString();
         if (text(*inv, "status") == QLatin1String("OVERDUE") || text(*inv, "status") == QLatin1String("PENDING"))
             (*inv)["status"] = due < SampleSupport::today() ? "OVERDUE" : "PENDING";
