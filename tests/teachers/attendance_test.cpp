@@ -158,7 +158,7 @@ TEST_F(AttendanceTest, ServiceAndPageStates) {
 
 // A record's day is the school's: a time the backend gives in UTC late in the evening is the next
 // day at UTC+2, in its card and its month; a plain date and a time without a zone stay as written.
-// The console names each record by its source and day, never why the learner was away.
+// The console counts the records by their source, never saying why the learner was away.
 TEST_F(AttendanceTest, RecordTimesFallOnTheSchoolsDay) {
     const testutil::LocalZone zone("Africa/Johannesburg");
     const struct {
@@ -191,7 +191,7 @@ TEST_F(AttendanceTest, RecordTimesFallOnTheSchoolsDay) {
     }
     // February first (newest month), each month's records in the order received.
     EXPECT_EQ(cards, QStringList({"01/02/2027", "01/02/2027", "31/01/2027", "31/01/2027", "31/01/2027", "31/01/2027"}));
-    EXPECT_TRUE(consoleHas("   activities 2027-01-31T22:30:00Z"));
+    EXPECT_TRUE(consoleHas("📅 Attendance records: 6 (activities 6)"));
     for (const QString &line : capture->lines())
         for (const char *detail : {"Hospital", "Broken arm"})
             EXPECT_FALSE(line.contains(QLatin1String(detail))) << line.toStdString();
@@ -394,4 +394,42 @@ TEST_F(AttendanceTest, ALongHistoryIsBuiltOffTheWindowsThread) {
     EXPECT_FALSE(cut.ok);
     EXPECT_EQ(cut.error, "Failed to load attendance data: the records sent could not be read");
     EXPECT_TRUE(consoleHas("Error parsing attendance response: the text is not JSON"));
+}
+
+// A long history wrote a console line per record once read, 5,000 lines in one turn of the
+// window's thread. One line says how many records came from each source; no line names the
+// learner or a day of theirs, and a history from many sources still makes one short line.
+TEST_F(AttendanceTest, ALongHistoryIsCountedInOneConsoleLine) {
+    constexpr int count = 5000;
+    const auto history = [](int sources) {
+        Json records = Json::array();
+        for (int i = 0; i < count; ++i)
+            records.push_back(Json{{"Date", QDate(2024, 1, 1).addDays(i % 300).toString(Qt::ISODate).toStdString()},
+                                   {"SourceTable", sources == 2 ? (i % 8 == 0 ? "activities" : "rollcall") : "source" + std::to_string(i % sources)},
+                                   {"Name", "Zoe"}, {"Surname", "Steyn"}});
+        return records;
+    };
+    const struct {
+        int sources;
+        const char *line;
+    } cases[] = {
+        {2, "📅 Attendance records: 5000 (activities 625, rollcall 4375)"},
+        {count, "📅 Attendance records: 5000 (source0 1, source1 1, source2 1, source3 1, others 4996)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sources);
+        backend.reply("getLearnerRollCall", Json{{"success", true}, {"data", history(c.sources)}});
+        capture->clear();
+        const AttendanceService::Load load = await(AttendanceService::fetchLearnerAttendance(7001, "501"));
+        ASSERT_TRUE(load.ok) << load.error.toStdString();
+        ASSERT_EQ(load.records.size(), count);
+        // The load's few lines (the request, the reply's shape, the count), not one per record.
+        EXPECT_LT(capture->lines().size(), 20);
+        EXPECT_EQ(capture->lines().count(QString::fromUtf8(c.line)), 1);
+        QStringList personal;
+        for (const QString &line : capture->lines())
+            if (line.contains(QLatin1String("Zoe")) || line.contains(QLatin1String("Steyn")) || line.contains(QLatin1String("2024-")))
+                personal << line;
+        EXPECT_TRUE(personal.isEmpty()) << personal.size() << " lines, the first: " << personal.value(0).toStdString();
+    }
 }

@@ -1,5 +1,7 @@
 #include "attendance_service.h"
 
+#include <QStringList>
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/console.h"
@@ -34,6 +36,31 @@ QCoro::Task<Read> read(Json value) {
     QFuture<Read> reading = QtConcurrent::run(OffThreadReader::pool(), [v = std::move(value)] { return readRecords(v); });
     return OffThreadReader::detail::finish(std::move(reading));
 }
+
+// "1000 (rollcall 875, activities 125)": the count, then each source's in the order first met.
+// Past a few sources the rest are counted together, so a reply naming a new source in every
+// record makes neither a long line nor a long search.
+constexpr qsizetype kSourcesNamed = 4;
+QString bySource(const QList<AttendanceRecord> &records) {
+    QList<QPair<QString, int>> sources;
+    int others = 0;
+    for (const AttendanceRecord &a : records) {
+        auto it = std::find_if(sources.begin(), sources.end(), [&a](const auto &s) { return s.first == a.sourceTable; });
+        if (it != sources.end())
+            ++it->second;
+        else if (sources.size() < kSourcesNamed)
+            sources.append({a.sourceTable, 1});
+        else
+            ++others;
+    }
+    QStringList parts;
+    for (const auto &[source, count] : std::as_const(sources))
+        parts << (source.isEmpty() ? QStringLiteral("no source") : source) + QLatin1Char(' ') + QString::number(count);
+    if (others > 0)
+        parts << QStringLiteral("others ") + QString::number(others);
+    const QString total = QString::number(records.size());
+    return parts.isEmpty() ? total : total + QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
 } // namespace attendance_service_detail
 
 // "getLearnerRollCall"
@@ -64,11 +91,10 @@ QCoro::Task<AttendanceService::Load> AttendanceService::fetchLearnerAttendance(q
             throw std::runtime_error(*read.error);
         load.records = std::move(read.records);
         load.ok = true;
-        Console::line(QStringLiteral("📅 Attendance records: ") + QString::number(load.records.size()));
-        // Where each record comes from and its day; whether the learner was there, and why not,
-        // stays out of the console.
-        for (const AttendanceRecord &a : std::as_const(load.records))
-            Console::line(QStringLiteral("   ") + a.sourceTable + QStringLiteral(" ") + a.date);
+        // One line for the whole history, with how many records each source gave: a line per
+        // record held the window's thread for thousands of lines. Whether the learner was there,
+        // and why not, stays out of the console.
+        Console::line(QStringLiteral("📅 Attendance records: ") + attendance_service_detail::bySource(load.records));
     } catch (const std::exception &e) {
         load.ok = false;
         load.records.clear();
