@@ -4,10 +4,10 @@
 
 bool OffThreadReader::isLarge(const Json &value) {
     if (value.is_array())
-        return value.size() >= kLargeListItems;
+        return isLargeList(value.size());
     if (value.is_object()) {
         const auto it = value.find("data");
-        return it != value.end() && it->is_array() && it->size() >= kLargeListItems;
+        return it != value.end() && it->is_array() && isLargeList(it->size());
     }
     return false;
 }

@@ -7,12 +7,15 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
+#include <type_traits>
 
 #include "core/json.h"
 
 namespace OffThreadReader {
-// Lists from this many items on (at the top or under "data") are read on a worker.
+// Lists from this many items on are read on a worker: the one rule for every reader, whether the
+// list is the value, lies under its "data" (isLarge) or elsewhere (the read taking a count).
 constexpr size_t kLargeListItems = 500;
+constexpr bool isLargeList(size_t items) { return items >= kLargeListItems; }
 bool isLarge(const Json &value);
 
 // The one worker that parses large replies, reads them into records and frees them. On one
@@ -50,6 +53,17 @@ QCoro::Task<R> read(Json value, R (*reader)(Json &&)) {
     if (!isLarge(value))
         return detail::ready(reader(std::move(value)));
     QFuture<R> reading = QtConcurrent::run(pool(), [v = std::move(value), reader]() mutable { return reader(std::move(v)); });
+    return detail::finish(std::move(reading));
+}
+
+// The same for a value whose list lies elsewhere (under another key, or read apart from it by the
+// gateway): `items` is that list's length. The reader may be any function of the value.
+template <class V, class F>
+auto read(V value, size_t items, F reader) -> QCoro::Task<std::decay_t<std::invoke_result_t<const F &, const V &>>> {
+    using R = std::decay_t<std::invoke_result_t<const F &, const V &>>;
+    if (!isLargeList(items))
+        return detail::ready<R>(reader(value));
+    QFuture<R> reading = QtConcurrent::run(pool(), [v = std::move(value), reader = std::move(reader)] { return reader(v); });
     return detail::finish(std::move(reading));
 }
 } // namespace OffThreadReader

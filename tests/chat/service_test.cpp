@@ -169,6 +169,37 @@ TEST_F(ChatServiceTest, ALongHistoryIsBuiltOffTheWindowsThread) {
     EXPECT_FALSE(await(ChatService::getMessages(12, 1001)).has_value());
 }
 
+// The gateway keeps the messages apart from the reply's map only when the map names them once: a
+// reply naming them twice (its last list counts) kept its 5,000 messages in the map, and those
+// were built on the window's thread. They are built on the worker as the ones read apart, in the
+// order sent, the repeated one dropped; one that cannot be read still fails the history.
+TEST_F(ChatServiceTest, ALongHistoryLeftInTheReplysMapIsBuiltOffTheWindowsThreadToo) {
+    constexpr int count = 5000;
+    Json messages = Json::array();
+    for (int i = 0; i < count; ++i)
+        messages.push_back(Json{{"message_id", i + 1}, {"sender_id", i % 2 ? 1001 : 88}, {"message_text", "Message " + std::to_string(i + 1)},
+                                {"moderation_status", "approved"}, {"created_at", "2026-03-01 11:59:00"}});
+    messages.push_back(messages[0]);
+    const auto namedTwice = [](const Json &list) {
+        return QByteArray(R"({"success":true,"messages":[],"messages":)") + dumpJson(list) + QByteArray("}");
+    };
+    backend.replyRaw("chat_getMessages", 200, namedTwice(messages));
+    const quint64 builtBefore = record_rules::builtOnThisThread();
+    const auto read = await(ChatService::getMessages(12, 1001));
+    EXPECT_EQ(record_rules::builtOnThisThread() - builtBefore, 0u) << "messages were built on the window's thread";
+    ASSERT_TRUE(read.has_value());
+    ASSERT_EQ(read->size(), count);
+    EXPECT_EQ(read->first().messageId, 1);
+    EXPECT_EQ(read->at(41).messageText, "Message 42");
+    EXPECT_EQ(read->last().messageId, count);
+    EXPECT_TRUE(read->at(1).isMine);
+
+    messages[3210] = "not a message";
+    backend.replyRaw("chat_getMessages", 200, namedTwice(messages));
+    EXPECT_FALSE(await(ChatService::getMessages(12, 1001)).has_value());
+    EXPECT_TRUE(consoleHas("❌ getMessages: "));
+}
+
 TEST_F(ChatServiceTest, RefusedWritesAreFailures) {
     ChatSendRequest q;
     q.roomId = 12;

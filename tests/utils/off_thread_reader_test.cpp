@@ -55,3 +55,31 @@ TEST(OffThreadReaderTest, TheResultIsTakenFromTheWorkerNotCopied) {
     }
     EXPECT_ANY_THROW(testutil::await(OffThreadReader::read(listOf(5000), &refuse)));
 }
+
+// A list under another key of a value, or kept apart from it, was judged by hand by each service.
+// The read taking the list's length judges it as the one rule does: from the threshold on, on the
+// worker, the value moved there and the result taken back; below it in place. The reader may
+// carry what it needs, and what it throws reaches the caller.
+TEST(OffThreadReaderTest, AListsLengthDecidesWhereItsValueIsRead) {
+    using namespace off_thread_reader_test;
+    const size_t large = OffThreadReader::kLargeListItems;
+    for (const size_t items : {size_t(0), large - 1, large, size_t(5000)}) {
+        SCOPED_TRACE(items);
+        Json value{{"success", true}, {"messages", listOf(int(items))}};
+        const int before = Counted::copies;
+        const std::string key = "messages";
+        const Counted read = testutil::await(OffThreadReader::read(std::move(value), items, [key](const Json &v) {
+            Json copy = v[key];
+            return keep(std::move(copy));
+        }));
+        EXPECT_EQ(Counted::copies - before, 0) << "the result was copied on the window's thread";
+        EXPECT_EQ(read.onWorker, items >= large);
+        EXPECT_EQ(read.onWorker, OffThreadReader::isLarge(listOf(int(items))));
+        ASSERT_EQ(read.list.size(), items);
+        if (items > 0) {
+            EXPECT_EQ(read.list.back()["id"], int(items) - 1);
+        }
+    }
+    EXPECT_ANY_THROW(testutil::await(OffThreadReader::read(listOf(5000), 5000, &refuse)));
+    EXPECT_ANY_THROW(testutil::await(OffThreadReader::read(listOf(3), 3, &refuse)));
+}

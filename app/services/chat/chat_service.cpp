@@ -134,13 +134,13 @@ QCoro::Task<std::optional<QList<ChatMessageModel>>> ChatService::getMessages(int
             ServiceHelpers::dropRepeated(*messages, [](const ChatMessageModel &m) { return m.messageId; });
         return messages;
     };
-    if (!r.list || r.list->size() < OffThreadReader::kLargeListItems)
-        co_return readMessages(r);
     // A long history is built into records on the worker, the repeated messages dropped there too
-    // (the items read apart are shared, the reply moved, neither copied).
-    QFuture<std::optional<QList<ChatMessageModel>>> reading =
-        QtConcurrent::run(OffThreadReader::pool(), [reply = std::move(r), readMessages] { return readMessages(reply); });
-    co_return co_await reading;
+    // (the items read apart are shared, the reply moved, neither copied). Its length is the list's
+    // wherever it came: read apart, or left in the reply's map when the gateway could not keep it
+    // apart (the key sent twice, a body only the slower parser reads).
+    const Json &inReply = TypeUtil::field(r.value, "messages");
+    const size_t items = r.list ? r.list->size() : inReply.is_array() ? inReply.size() : 0;
+    co_return co_await OffThreadReader::read(std::move(r), items, readMessages);
 }
 
 QCoro::Task<std::optional<Json>> ChatService::sendMessage(ChatSendRequest q) {

@@ -79,10 +79,8 @@ InvoicesRead readInvoicePage(const Json &data) {
 // coroutine itself: the reply is moved to the worker, never copied here.
 QCoro::Task<InvoicesRead> readInvoices(Json data) {
     const Json &list = data.is_object() ? TypeUtil::field(data, "invoices") : data;
-    if (!list.is_array() || list.size() < OffThreadReader::kLargeListItems)
-        return OffThreadReader::detail::ready(readInvoicePage(data));
-    QFuture<InvoicesRead> reading = QtConcurrent::run(OffThreadReader::pool(), [v = std::move(data)] { return readInvoicePage(v); });
-    return OffThreadReader::detail::finish(std::move(reading));
+    const size_t items = list.is_array() ? list.size() : 0;
+    return OffThreadReader::read(std::move(data), items, &readInvoicePage);
 }
 } // namespace payment_service_detail
 
