@@ -19,6 +19,7 @@
 #include "views/fees/fee_transaction_list.h"
 #include "views/fees/fees_arrangement_plans.h"
 #include "views/fees/fees_dashboard.h"
+#include "utils/network/off_thread_release.h"
 #include "utils/off_thread_reader.h"
 #include "views/fees/fee_transactions.h"
 #include "views/fees/fees_history.h"
@@ -526,6 +527,42 @@ TEST_F(FeeHistoryTest, ALongHistoryIsAddedUpOffTheWindowsThread) {
     EXPECT_EQ(page->payments().back()["payment_id"], count);
     ASSERT_TRUE(page->totals().outstanding);
     EXPECT_EQ(*page->totals().outstanding, Money::fromCents(100 * count));
+}
+
+// A long history read again freed the one it replaced on the window's thread, thousands of
+// payments in one turn. The one replaced goes to the worker to be freed; a short one is freed in
+// place. The new history is shown and added up as before.
+TEST_F(FeeHistoryTest, AReplacedLongHistoryIsFreedOffTheWindowsThread) {
+    const auto history = [](int count, int amount) {
+        Json list = Json::array();
+        for (int i = 0; i < count; ++i)
+            list.push_back(Json{{"payment_id", i + 1}, {"amount", amount}, {"payment_date", "2025-02-01"}, {"status", "completed"}});
+        return Json{{"success", true}, {"data", list}};
+    };
+    backend.reply("fees_getPaymentHistory", history(5000, 10));
+    auto *page = open<FeesHistory>("/fees_history");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->cardState() == "list"; }, testutil::scaledWaitMs(30000)));
+    ASSERT_EQ(page->payments().size(), 5000u);
+    const struct {
+        int count, amount;
+        quint64 handedOver; // the history it replaces handed to the worker
+        const char *paid;
+    } reloads[] = {
+        {5000, 20, 1, "R 100000.00"},
+        {3, 30, 1, "R 90.00"},
+        {4, 40, 0, "R 160.00"},
+    };
+    for (const auto &r : reloads) {
+        SCOPED_TRACE(r.count);
+        backend.reply("fees_getPaymentHistory", history(r.count, r.amount));
+        const quint64 before = OffThreadRelease::handedOver();
+        await(page->loadPaymentHistory());
+        EXPECT_EQ(OffThreadRelease::handedOver() - before, r.handedOver);
+        ASSERT_EQ(page->cardState(), "list");
+        ASSERT_EQ(page->payments().size(), size_t(r.count));
+        EXPECT_EQ(page->payments().back()["amount"], r.amount);
+        EXPECT_EQ(page->findChild<QLabel *>("historyPaidYear")->text(), r.paid);
+    }
 }
 
 TEST_F(FeeHistoryTest, ARefusedOrOvertakenLoadIsNoEmptyHistory) {

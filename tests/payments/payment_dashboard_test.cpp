@@ -26,6 +26,7 @@
 #include "services/payments/payment_service.h"
 #include "stores/kv_store.h"
 #include "ui/navigator.h"
+#include "utils/network/off_thread_release.h"
 #include "views/payments/invoice_email_dialog.h"
 #include "views/payments/parent_payment_dashboard.h"
 #include "views/payments/payment_confirmation_dialog.h"
@@ -980,6 +981,43 @@ TEST_F(PaymentDashboardTest, ALongPaymentHistoryIsBuiltOffTheWindowsThread) {
               "Failed to load payment history: the payments could not be read. Please try again.");
     EXPECT_TRUE(consoleHas("payment_reference"));
     EXPECT_EQ(page->history().size(), count);
+}
+
+// A long history read again freed the one it replaced on the window's thread, thousands of
+// payments in one turn. The one replaced goes to the worker to be freed; a short one is freed in
+// place. The new history is shown as before.
+TEST_F(PaymentDashboardTest, AReplacedLongHistoryIsFreedOffTheWindowsThread) {
+    const auto history = [](int count, const std::string &ref) {
+        Json list = Json::array();
+        for (int i = 0; i < count; ++i)
+            list.push_back(Json{{"payment_id", i + 1}, {"amount", 10}, {"payment_reference", ref + std::to_string(i + 1)}, {"status", "completed"}});
+        return Json{{"success", true}, {"data", list}};
+    };
+    backend.reply("fees_getPaymentHistory", history(5000, "A-"));
+    ParentPaymentDashboard *page = open();
+    ASSERT_TRUE(page);
+    page->tabs()->setIndex(1);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->history().size() == 5000 && page->findChild<QLabel *>("historyCount"); },
+                                    testutil::scaledWaitMs(30000)));
+    const struct {
+        int count;
+        const char *ref;
+        quint64 handedOver; // the history it replaces handed to the worker
+    } reloads[] = {
+        {5000, "B-", 1},
+        {3, "C-", 1},
+        {4, "D-", 0},
+    };
+    for (const auto &r : reloads) {
+        SCOPED_TRACE(r.ref);
+        backend.reply("fees_getPaymentHistory", history(r.count, r.ref));
+        const quint64 before = OffThreadRelease::handedOver();
+        await(page->fetchPaymentHistory());
+        EXPECT_EQ(OffThreadRelease::handedOver() - before, r.handedOver);
+        ASSERT_EQ(page->history().size(), r.count);
+        EXPECT_EQ(page->history().last().paymentReference, QString::fromStdString(r.ref + std::to_string(r.count)));
+        EXPECT_EQ(page->findChild<QLabel *>("historyCount")->text(), QString::number(r.count) + " Payments");
+    }
 }
 
 // A load that was overtaken by a newer one (Refresh, Retry) changes nothing when it ends, also

@@ -11,8 +11,15 @@ namespace OffThreadRelease {
 // Buffers of this size or more are worth the hand-over.
 constexpr qsizetype kFrom = 1024 * 1024;
 
+// Values handed over so far, by every thread (tests tell by it that a value went to be freed).
+quint64 handedOver();
+namespace detail {
+void countHandedOver();
+}
+
 template <class T>
 void release(T value) {
+    detail::countHandedOver();
     // Freed inside the task, wherever the task itself is deleted afterwards.
     static_cast<void>(QtConcurrent::run(OffThreadReader::pool(), [held = std::move(value)]() mutable { T gone = std::move(held); }));
 }

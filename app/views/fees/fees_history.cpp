@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "core/async.h"
 #include "core/clock.h"
@@ -13,6 +14,7 @@
 #include "services/fees/fees_service.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/money/money_format.h"
+#include "utils/network/off_thread_release.h"
 #include "utils/off_thread_reader.h"
 #include "utils/type_util.h"
 #include "views/fees/fee_page.h"
@@ -193,7 +195,11 @@ QCoro::Task<> FeesHistory::loadPaymentHistory() {
         read.reset();
     if (read) {
         m_totals = read->totals;
-        m_payments = std::move(read->payments);
+        // A long history replaced is freed on the worker: thousands of payments' maps freed here
+        // took milliseconds of the window's turn that shows the new ones.
+        Json replaced = std::exchange(m_payments, std::move(read->payments));
+        if (OffThreadReader::isLarge(replaced))
+            OffThreadRelease::release(std::move(replaced));
     } else {
         m_error = QStringLiteral("Could not load payment history. Please try again.");
     }

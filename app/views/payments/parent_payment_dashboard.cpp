@@ -27,6 +27,7 @@
 #include "services/payments/payment_links.h"
 #include "services/payments/payment_service.h"
 #include "utils/money/money_format.h"
+#include "utils/network/off_thread_release.h"
 #include "utils/off_thread_reader.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/type_util.h"
@@ -912,16 +913,25 @@ QCoro::Task<> ParentPaymentDashboard::fetchPaymentHistory() {
     if (!sentFor.unchanged()) {
         // Signed out, another user signed in or another school chosen meanwhile: the last user's
         // payments are not shown to the next, nor under another school. They are read again for now.
-        m_history.clear();
+        releaseHistory({});
         fireAndForget(fetchPaymentHistory(), QStringLiteral("payment history"));
         co_return;
     }
     if (failure.isNull())
-        m_history = loaded;
+        releaseHistory(std::move(loaded));
     else
         m_historyError = QStringLiteral("Failed to load payment history: ") + failure;
     m_historyLoading = false;
     renderHistory();
+}
+
+void ParentPaymentDashboard::releaseHistory(QList<FeePayment> next) {
+    // A long history replaced is freed on the worker, as a reply's value is, when nothing else
+    // still holds it (its cards let it go when the history was asked for again): thousands of
+    // payments' texts are otherwise freed in the window's turn that shows the new ones.
+    QList<FeePayment> replaced = std::exchange(m_history, std::move(next));
+    if (OffThreadReader::isLargeList(size_t(replaced.size())) && replaced.isDetached())
+        OffThreadRelease::release(std::move(replaced));
 }
 
 void ParentPaymentDashboard::renderHistory() {

@@ -87,6 +87,7 @@ private:
     void keyboardBackTo(const QString &name, const QString &invoiceNumber);
     void renderSummary();
     void renderHistory();
+    void releaseHistory(QList<FeePayment> next); // the history read in place of the one held
     void renderDates();
     // The page's own texts in the language in force; filters, pages and the scroll position stay.
     void retranslate();
