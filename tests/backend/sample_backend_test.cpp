@@ -3411,6 +3411,16 @@ TEST_F(SampleBackendTest, TheFeeOfficeUsesTheFamilysCreditsAndPaymentsInItsBook)
     const Json reversed = ask({{"path", "fees_reversePayment"}, {"payment_id", "202"}, {"reason", "Card charged back"}});
     ASSERT_EQ(reversed["success"], true) << reversed.dump();
     EXPECT_EQ(owed(), std::tuple(own + 140000, account + 140000, debtors + 140000));
+    // Its 5% discount is no payment: the tour has paid what the credit paid on it (the discount
+    // read as R 225 paid, and the tour as part paid with nothing on it).
+    int tours = 0;
+    for (const Json &i : Json(call({{"path", "fees_getInvoices"}, {"SID", "502"}, familySessionAt("502")}).body["data"]))
+        if (i["invoice_id"] == 102) {
+            ++tours;
+            EXPECT_EQ(cents(i["amount_paid"]), 10000);
+            EXPECT_EQ(cents(i["amount_paid"]) + cents(i["balance_due"]), cents(i["net_amount"]));
+        }
+    EXPECT_EQ(tours, 1);
     EXPECT_EQ(ask({{"path", "fees_reversePayment"}, {"payment_id", "202"}, {"reason", "Again"}})["success"], false);
 }
 

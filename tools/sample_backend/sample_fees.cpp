@@ -371,11 +371,12 @@ std::optional<Json> SampleFees::officeWrite(const StandInRequest &r) {
         (*p)["status"] = "reversed";
         (*p)["reversal_reason"] = r.field("reason");
         (*p)["reversed_at"] = SampleSupport::today().toString(Qt::ISODate);
-        // Its invoice owes the amount again, never more than it was billed.
+        // Its invoice owes the amount again, never more than it was billed (its total less any
+        // discount: taken from the total, a discounted invoice read as part paid with nothing paid).
         const Money amount = amountOf(*p, "amount");
         Money newBalance = amount;
         if (Json *invoice = findById(d["invoices"], "invoice_id", text(p->value("invoice_id", Json())))) {
-            const Money total = amountOf(*invoice, "total_amount");
+            const Money total = amountOf(*invoice, invoice->contains("net_amount") ? "net_amount" : "total_amount");
             const Money balance = std::min(total, amountOf(*invoice, "balance_due") + amount);
             const Money paid = total - balance;
             (*invoice)["balance_due"] = balance.toJson();
