@@ -10727,6 +10727,125 @@ TEST_F(SampleBackendTest, AnInvoicePaidOnThePaymentsPageIsPaidInTheFamilysBook) 
     EXPECT_EQ(statementInvoiced - statementPaid, stillToPay);
 }
 
+// The parent's Payments page worked out its invoices' standing once, when the sample backend
+// started: a payment made on the Fees page (or Pay School Fees) showed there only after a restart.
+// Each write the app (or the office) sends on the family's book shows on the page's next read:
+// a part payment as what is left to pay, a settled invoice PAID at what it was billed, a reversal
+// as owing again; the page's status filter lists it by that standing.
+TEST_F(SampleBackendTest, APaymentOnTheFeesPageShowsOnThePaymentsPageAtOnce) {
+    const QString parent = sessionOf("1003");
+    const QPair<QString, QString> office{"token", sessionOf("1204")};
+    std::map<int, QString> numberOf; // the book's invoice id -> its number
+    for (const Json &i : Json(call({{"path", "fees_getInvoices"}, {"SID", "502"}, {"token", parent}}).body["data"]))
+        numberOf[i["invoice_id"].get<int>()] = i["invoice_number"].get<QString>();
+    const auto listed = [&](const QString &number, const QString &status) {
+        const Json page = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1003"}, {"token", parent}, {"page", "1"}, {"limit", "50"},
+                                {"school_id", "502"}, {"SID", "502"}, {"status", status}}).body["data"]["invoices"];
+        for (const Json &i : page)
+            if (i["invoice_number"].get<QString>() == number)
+                return i;
+        return Json();
+    };
+    const auto payOnline = [&](int invoice, const char *amount) {
+        const Json started = call({{"path", "fees_processNetcashPayment"}, {"SID", "502"}, {"invoice_id", QString::number(invoice)}, {"amount", amount},
+                                   {"parent_id", "1003"}, {"notes", "School fee payment"}, {"token", parent}}).body;
+        const QUrl page(started["data"]["payment_url"].get<QString>());
+        ASSERT_TRUE(page.isValid()) << started.dump();
+        ASSERT_EQ(fetch(page).first, 200);
+    };
+    const auto payAtTheOffice = [&](int invoice, const char *amount) {
+        const Json order = call({{"path", "payments_initiatePayment"}, {"SID", "502"}, {"UID", "1003"}, {"purchase_type", "school_fees"},
+                                 {"total_amount", amount}, {"invoice_id", QString::number(invoice)}, {"payment_method", "manual"}, {"token", parent}}).body;
+        const QString number = order["data"]["invoice_number"].get<QString>();
+        ASSERT_EQ(call({{"path", "payments_confirmManualPayment"}, {"SID", "502"}, office, {"invoice_id", number.mid(4)}}).body["data"]["success"], true)
+            << order.dump();
+    };
+    const auto reverse = [&](const char *payment) {
+        ASSERT_EQ(call({{"path", "fees_reversePayment"}, {"SID", "502"}, office, {"payment_id", payment}, {"reason", "Card charged back"}}).body["success"],
+                  true);
+    };
+    struct Step {
+        const char *what;
+        int invoice; // of the book
+        std::function<void()> write;
+        const char *status, *amount, *notes;
+    };
+    const Step steps[] = {
+        {"R 500 of the camp paid online", 103, [&] { payOnline(103, "500.00"); }, "PENDING", "350.00", "Grade 4 camp (balance)"},
+        {"the camp's rest paid at the office", 103, [&] { payAtTheOffice(103, "350.00"); }, "PAID", "850.00", "Grade 4 camp"},
+        {"the tour's deposit reversed", 102, [&] { reverse("202"); }, "PENDING", "4275.00", "Grade 5 school tour"},
+        {"R 2,500 of the tour paid online", 102, [&] { payOnline(102, "2500.00"); }, "PENDING", "1775.00", "Grade 5 school tour (balance)"},
+        {"the tour's rest paid online", 102, [&] { payOnline(102, "1775.00"); }, "PAID", "4275.00", "Grade 5 school tour"},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        const QString number = numberOf[s.invoice];
+        ASSERT_FALSE(number.isEmpty());
+        s.write();
+        const Json shown = listed(number, QString());
+        ASSERT_TRUE(shown.is_object()) << number.toStdString();
+        EXPECT_EQ(shown["status"], s.status);
+        EXPECT_EQ(shown["total_amount"], s.amount);
+        EXPECT_EQ(shown["notes"], s.notes);
+        for (const char *filter : {"PENDING", "PAID"}) {
+            EXPECT_EQ(listed(number, QString::fromLatin1(filter)).is_object(), std::string_view(filter) == s.status) << filter;
+        }
+    }
+}
+
+// The Payments page's Total Paid (the paid invoices' amounts) and the Fees page's ring (the share
+// of all billed that the payments paid) are read from one book: an invoice paid in part and then
+// settled on the Payments page read PAID at its last balance, so Total Paid fell short of what the
+// family paid on its settled invoices by the part paid before. Over the whole list Total Due is
+// what the statement still owes and Total Paid what its payments paid on the invoices settled.
+TEST_F(SampleBackendTest, ThePaymentsPagesTotalsAgreeWithTheStatementsPaidShare) {
+    const QString parent = sessionOf("1003");
+    const auto page = [&] {
+        return call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1003"}, {"token", parent}, {"page", "1"}, {"limit", "50"},
+                     {"school_id", "502"}, {"SID", "502"}}).body["data"]["invoices"];
+    };
+    const auto expectTheSameBook = [&](const char *when) {
+        SCOPED_TRACE(when);
+        Money invoiced, paid, paidOnOpen;
+        for (const Json &s : Json(call({{"path", "fees_getStatements"}, {"SID", "502"}, {"token", parent}}).body["data"])) {
+            for (const Json &i : s["invoices"]) {
+                invoiced += Money::read(i["net_amount"]);
+                if (Money::read(i["balance_due"]) > Money())
+                    paidOnOpen += Money::read(i["amount_paid"]);
+            }
+            for (const Json &p : s["payments"])
+                if (p["status"] != "pending") {
+                    paid += Money::read(p["amount"]);
+                }
+        }
+        Money totalDue, totalPaid;
+        for (const Json &i : page()) {
+            const Money amount = *Money::parseText(i["total_amount"].get<QString>());
+            if (i["status"] == "PAID")
+                totalPaid += amount;
+            else if (i["status"] == "PENDING" || i["status"] == "OVERDUE")
+                totalDue += amount;
+        }
+        EXPECT_GT(totalPaid, Money());
+        EXPECT_EQ(totalDue.cents(), (invoiced - paid).cents());
+        EXPECT_EQ(totalPaid.cents(), (paid - paidOnOpen).cents());
+    };
+    expectTheSameBook("before a payment");
+    // The tour's balance paid on the Payments page, with the gateway confirming it.
+    Json tour;
+    for (const Json &i : page())
+        if (i["notes"] == "Grade 5 school tour (balance)")
+            tour = i;
+    ASSERT_TRUE(tour.is_object());
+    const Json started = call({{"path", "services/payments/processPayment.php"}, {"SID", "502"}, {"invoice_id", QString::number(tour["invoice_id"].get<int>())},
+                               {"amount", tour["total_amount"].get<QString>()}, {"payment_method", "netcash"}, {"token", parent}}).body;
+    ASSERT_EQ(fetch(QUrl(started["data"]["payment_url"].get<QString>())).first, 200) << started.dump();
+    QUrl status(origin + "/api_web/services/payments/checkInvoiceStatus.php");
+    status.setQuery(QStringLiteral("invoice_number=%1&token=%2").arg(tour["invoice_number"].get<QString>(), parent));
+    ASSERT_EQ(tryParseJson(fetch(status).second).value_or(Json())["data"]["status"], "paid");
+    expectTheSameBook("after the tour's balance was paid");
+}
+
 // The fee office takes more at the counter than a family book's invoice owes: the invoice takes
 // what it owed and the payment is recorded as that much (it was recorded in full while the
 // invoice dropped by what it owed, so the statement's balance fell below what the invoices owe).

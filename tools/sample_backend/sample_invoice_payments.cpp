@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <algorithm>
 
 #include "sample_support.h"
@@ -24,6 +25,11 @@ QString text(const Json &j, const char *key) {
     if (v.is_number_integer())
         return QString::number(v.get<qint64>());
     return QString();
+}
+// An amount as these invoices carry it: "2450.00".
+QString plain(Money m) {
+    const qint64 c = m.cents();
+    return QStringLiteral("%1%2.%3").arg(c < 0 ? "-" : "").arg(qAbs(c) / 100).arg(qAbs(c) % 100, 2, 10, QLatin1Char('0'));
 }
 // Whether a pay-at-office payment is the school's: each is its own school's only.
 bool atSchool(const Json &payment, const StandInRequest &request) {
@@ -176,12 +182,6 @@ void SampleInvoicePayments::numberIn(const Json &book) {
             for (const char *key : {"issue_date", "due_date", "created_at"})
                 if (same->contains(key))
                     inv[key] = key == std::string_view("created_at") ? (*same)[key] : Json(text(*same, key).left(10));
-            // Its standing is the book's: paid once nothing remains, overdue only once its (the
-            // book's) due day has passed with a balance left.
-            if (text(inv, "status") != QLatin1String("CANCELLED")) {
-                const bool settled = amount(*same, "balance_due") <= Money() || text(*same, "status") == QLatin1String("paid");
-                inv["status"] = settled ? "PAID" : dueOf(*same) < SampleSupport::today() ? "OVERDUE" : "PENDING";
-            }
         } else {
             unmatched.append(&inv);
         }
@@ -250,13 +250,46 @@ bool SampleInvoicePayments::namesInvoice(const QString &reference) const {
     return false;
 }
 
+Json SampleInvoicePayments::asItStands() const {
+    using namespace sample_invoice_payments_detail;
+    const Json book = m_bookOf ? m_bookOf() : Json();
+    QHash<QString, Json> inBook; // by invoice number
+    if (book.is_object())
+        for (const Json &b : book.value("invoices", Json::array()))
+            inBook.insert(text(b, "invoice_number"), b);
+    Json out = m_invoices;
+    const QString today = SampleSupport::today().toString(Qt::ISODate);
+    for (Json &inv : out) {
+        const auto b = inBook.constFind(text(inv, "invoice_number"));
+        if (b == inBook.cend() || text(inv, "status") == QLatin1String("CANCELLED"))
+            continue;
+        const Money balance = SampleSupport::amountOf(*b, "balance_due");
+        const Money paid = SampleSupport::amountOf(*b, "amount_paid");
+        const bool settled = balance <= Money() || text(*b, "status") == QLatin1String("paid");
+        const Money billed = b->contains("net_amount") ? SampleSupport::amountOf(*b, "net_amount") : SampleSupport::amountOf(*b, "total_amount");
+        inv["status"] = settled ? "PAID" : text(inv, "due_date") < today ? "OVERDUE" : "PENDING";
+        // Pay Now pays the amount shown: an open invoice shows what is left to pay on it.
+        inv["total_amount"] = plain(settled ? billed : balance);
+        QString notes = text(inv, "notes");
+        static const QRegularExpression partPaid(QStringLiteral(" \\(balance\\)$"));
+        notes.remove(partPaid);
+        if (!settled && paid > Money())
+            notes += QStringLiteral(" (balance)");
+        inv["notes"] = notes;
+    }
+    return out;
+}
+
 void SampleInvoicePayments::markPaid(const QString &invoiceNumber) {
     using namespace sample_invoice_payments_detail;
-    for (Json &inv : m_invoices)
+    for (const Json &inv : asItStands())
         if (text(inv, "invoice_number") == invoiceNumber && text(inv, "status") != QLatin1String("PAID") &&
             text(inv, "status") != QLatin1String("CANCELLED")) {
-            inv["status"] = "PAID";
-            // Copied before the call: the book told may read the dashboard again.
+            for (Json &own : m_invoices)
+                if (text(own, "invoice_number") == invoiceNumber)
+                    own["status"] = "PAID";
+            // Copied before the call: the book told may read the dashboard again. What it owed is
+            // what the page showed to pay.
             const InvoicePaid told = m_invoicePaid;
             if (told)
                 told(invoiceNumber, text(inv, "total_amount"));
@@ -274,7 +307,7 @@ std::optional<StandInReply> SampleInvoicePayments::answer(const StandInRequest &
         // Every signed-in user of the sample school is the parent of these invoices.
         const qint64 user = request.field(QStringLiteral("user_id")).toLongLong();
         const qint64 school = request.field(QStringLiteral("school_id")).toLongLong();
-        for (const Json &inv : m_invoices) {
+        for (const Json &inv : asItStands()) {
             const QString due = text(inv, "due_date");
             if (!status.isEmpty() && text(inv, "status") != status)
                 continue;

@@ -2,7 +2,9 @@
 // The sample parent's invoices for the payment dashboard and the school's pay-at-office payments,
 // kept in memory for a run. Invoices are dated around the day the sample backend starts, so their
 // ageing reads as real; a paid status check marks the invoice paid, and a confirmation marks the
-// pay-at-office payment paid (and tells the school's fee book of school fees paid so).
+// pay-at-office payment paid (and tells the school's fee book of school fees paid so). An invoice
+// the family's fee book holds stands and owes as the book has it at each read, so a payment made
+// on the Fees page (or reversed by the office) shows here at once.
 #include <QHash>
 #include <QString>
 #include <functional>
@@ -23,6 +25,10 @@ public:
     // same word) takes the book's number, the others numbers after the book's last, all in the
     // book's form (its prefix and four digits). Before this they are numbered "INV-" and their id.
     void numberIn(const Json &book);
+    // The family's invoice book as it stands (SampleFees::invoiceBook): each invoice here under a
+    // number of the book is read from it (see asItStands).
+    using BookOf = std::function<Json()>;
+    void readBook(BookOf book) { m_bookOf = std::move(book); }
     // The paid invoices numberIn found no invoice of the book for (numbered after the book's
     // last): the book takes them (SampleFeeHistory::addSettled), so its statements show them.
     Json paidOutsideBook() const { return m_paidOutsideBook; }
@@ -47,10 +53,15 @@ public:
     void onFeesConfirmed(FeesConfirmed told) { m_feesConfirmed = std::move(told); }
 
 private:
+    // The invoices as the parent reads them now: one of the book's (by number, a cancelled one
+    // aside) is PAID once nothing remains on it, at the amount it was billed; else OVERDUE after its
+    // due day or PENDING, at what it still owes, with "(balance)" in its notes once part is paid.
+    Json asItStands() const;
     Json m_invoices = Json::array();
     Json m_manual = Json::array();
     Json m_paidOutsideBook = Json::array();
     QHash<QString, QString> m_feeInvoiceOf; // a recorded order's id: the fee invoice it pays
     FeesConfirmed m_feesConfirmed;
     InvoicePaid m_invoicePaid;
+    BookOf m_bookOf;
 };

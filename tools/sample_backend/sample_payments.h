@@ -56,6 +56,9 @@ public:
     // The parent's payment dashboard's invoices numbered in the family's invoice book (see
     // SampleInvoicePayments::numberIn).
     void numberInvoicesIn(const Json &book) { m_invoicePayments.numberIn(book); }
+    // The family's invoice book as it stands, read at each read of the dashboard's invoices
+    // (SampleInvoicePayments::readBook).
+    void readFamilyBook(SampleInvoicePayments::BookOf book) { m_invoicePayments.readBook(std::move(book)); }
     // The paid invoices of the payment dashboard that book lacked (SampleInvoicePayments::paidOutsideBook).
     Json paidOutsideBook() const { return m_invoicePayments.paidOutsideBook(); }
     // Told the reference of each payment whose page is opened (the gateway's confirmation), so a

@@ -542,6 +542,12 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     // The parent's payment dashboard lists the invoices of the sample parent's family, which are
     // those of the primary school's book.
     m_payments->numberInvoicesIn(m_fees->invoiceBook(QStringLiteral("502")));
+    // Each read of them stands as that book does then: a payment made on the Fees page, or one the
+    // office reverses, shows on the dashboard at once.
+    m_payments->readFamilyBook([fees = std::weak_ptr(m_fees)] {
+        const auto kept = fees.lock();
+        return kept ? kept->invoiceBook(QStringLiteral("502")) : Json();
+    });
     // Read there by the family's parents only: those whose children its book bills.
     m_payments->useFamily([this](const QString &uid, const QString &sid) {
         if (sid != QLatin1String("502") || !m_identity || !m_fees)
