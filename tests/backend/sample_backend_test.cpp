@@ -2944,8 +2944,8 @@ TEST_F(SampleBackendTest, AGradesMarksAnalyticsAreOfItsOwnLearners) {
 
 // Marks saved on the capture page are the marks analytics' and the report card's figures for that
 // subject: a Grade 6 learner's Mathematics stayed the made-up percentage whatever the teacher saved. Mental maths
-// (out of 20, weighting 20) and the fractions investigation (out of 40, weighting 30): 20/20 and
-// 20/40 weigh to 70 %.
+// (out of 20, weighting 20), the fractions investigation (out of 40, weighting 30) and the term
+// test (out of 60, weighting 50): 20/20, 20/40 and 42/60 weigh to 70 %.
 TEST_F(SampleBackendTest, SavedMarksAreTheAnalyticsAndReportCardFiguresOfTheirSubject) {
     const Json classList = call({{"path", "getChannelLearners"}, primarySession, {"SID", "502"}}).body["data"];
     QString lid, name;
@@ -2965,7 +2965,7 @@ TEST_F(SampleBackendTest, SavedMarksAreTheAnalyticsAndReportCardFiguresOfTheirSu
     };
     const Json before = mathsOf();
     ASSERT_TRUE(before.is_object());
-    const Json marks{{"Term1", {{"301", {{lid.toStdString(), "20"}}}, {"302", {{lid.toStdString(), "20"}}}}}};
+    const Json marks{{"Term1", {{"301", {{lid.toStdString(), "20"}}}, {"302", {{lid.toStdString(), "20"}}}, {"303", {{lid.toStdString(), "42"}}}}}};
     ASSERT_EQ(call({{"path", "addMarks"}, primarySession, {"SID", "502"}, {"dataString", dumpJsonText(marks)}, {"TeacherId", "3002"}}).body["success"],
               true);
     const Json after = mathsOf();
@@ -2995,11 +2995,11 @@ TEST_F(SampleBackendTest, SavedMarksAreTheAnalyticsAndReportCardFiguresOfTheirSu
     EXPECT_EQ(tasks["Mental maths"]["mark"], 20.0);
     EXPECT_EQ(tasks["Mental maths"]["percent"], 100.0);
     EXPECT_EQ(tasks["Fractions investigation"]["percent"], 50.0);
-    // An absent mark counts for nothing: the other task alone decides.
+    // An absent mark counts for nothing: the other tasks alone decide (100 % and 70 % weighed 20 to 50).
     const Json absent{{"Term1", {{"302", {{lid.toStdString(), "A"}}}}}};
     ASSERT_EQ(call({{"path", "addMarks"}, primarySession, {"SID", "502"}, {"dataString", dumpJsonText(absent)}, {"TeacherId", "3002"}}).body["success"],
               true);
-    EXPECT_EQ(mathsOf()["weightedPercent"], 100.0);
+    EXPECT_EQ(mathsOf()["weightedPercent"], 78.6);
 }
 
 // So does a bank line ("Salaries - January" was paid in December).
@@ -7794,8 +7794,6 @@ TEST_F(SampleBackendTest, APrimaryReportCardListsEverySubjectOfTheGradeAsTheAnal
             ASSERT_TRUE(analysed.is_object()) << name.toStdString() << " is not analysed";
             for (const Json &subject : t["subjects"]) {
                 const int subjectId = subject.value("subjectId", 0);
-                if (lid == seventh && subjectId != 24 && subjectId != 26)
-                    continue;
                 const std::string id = std::to_string(subjectId);
                 SCOPED_TRACE(subject.value("subjectName", Json("")).dump());
                 ASSERT_TRUE(analysed.contains(id));
@@ -7816,6 +7814,215 @@ TEST_F(SampleBackendTest, APrimaryReportCardListsEverySubjectOfTheGradeAsTheAnal
             }
         }
     }
+}
+
+// The marks of a school year as its marks pages hold them: per learner, subject and term ("Term1")
+// the tasks' marks out of their scores weighted by their weightings, and per term the marks
+// possible and those in; the learners are those then in each grade (a grade lower each year back).
+struct HeldOnPages {
+    std::map<std::tuple<QString, int, QString>, std::pair<double, double>> weighed; // learner, subject, term -> sum, weights
+    std::map<std::tuple<QString, int, QString>, std::map<std::string, double>> tasks; // ... -> task -> mark
+    std::map<int, std::pair<int, int>> byTerm;                                        // term -> possible, in
+    std::set<int> ids;                                                                // the tasks' ids
+    std::map<QString, int> gradeOf;                                                   // learner -> grade then
+    std::optional<double> percent(const QString &lid, int subject, int term) const {
+        const auto it = weighed.find({lid, subject, QStringLiteral("Term%1").arg(term)});
+        if (it == weighed.end() || it->second.second <= 0)
+            return std::nullopt;
+        return std::round(it->second.first / it->second.second * 10.0) / 10.0;
+    }
+};
+
+// A year gone by read the school year's marks: 2025 on the marks pages gave 2026's tasks and
+// marks, its Term Completion had no term and its academic figures were the seed's. A year gone by
+// has the tasks of the year under way under ids of its own, with marks of its own for the learners
+// then in each grade (a grade lower each year back, none before the school's first grade); its Term Completion
+// counts them term by term, its analytics and report cards read them, and the school year's stay.
+TEST_F(SampleBackendTest, APastYearsMarksAreItsOwnOnEveryPage) {
+    startOn(kCheckedDays[0]); // 3 January 2027: the school year 2026 has had its four terms
+    QFile f(QStringLiteral(QUORVALE_FIXTURES_DIR "/sample_school/marks/marks.json"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const Json criteria = tryParseJson(f.readAll()).value_or(Json()).value("criteria", Json::array());
+    for (const QString &sid : {QStringLiteral("501"), QStringLiteral("502")}) {
+        const Json school = call({{"path", "getChannelLearners"}, adminSessionAt(sid), {"SID", sid}}).body["data"];
+        std::map<int, HeldOnPages> ofYear;
+        for (const int year : {2026, 2025, 2024}) {
+            SCOPED_TRACE(sid.toStdString() + " in " + std::to_string(year));
+            HeldOnPages &held = ofYear[year];
+            // A learner below the school's lowest grade of now was at another school then.
+            int lowest = 1 << 30;
+            for (const Json &l : school)
+                lowest = std::min(lowest, l.value("Graad", QString()).toInt());
+            std::map<int, QStringList> ofGrade;
+            for (const Json &l : school)
+                if (const int grade = l.value("Graad", QString()).toInt() - (2026 - year); grade >= std::max(1, lowest)) {
+                    ofGrade[grade] << l.value("ID", QString());
+                    held.gradeOf[l.value("ID", QString())] = grade;
+                }
+            std::set<std::tuple<int, int, QString>> asked; // grade, subject, term
+            for (const Json &c : criteria) {
+                const int grade = c.value("Grade", 0), subject = c.value("SubjectId", 0);
+                const QString term = QString::fromStdString(c.value("Term", std::string()));
+                if (!ofGrade.count(grade) || !asked.insert({grade, subject, term}).second)
+                    continue;
+                const Json tasks = call({{"path", "getSubjectCriteriaV2"}, adminSessionAt(sid), {"SID", sid}, {"Grade", QString::number(grade)},
+                                         {"SubjectID", QString::number(subject)}, {"Term", term}, {"DataYear", QString::number(year)}})
+                                       .body["data"];
+                ASSERT_FALSE(tasks.empty()) << grade << " " << subject << " " << term.toStdString();
+                std::set<int> seen;
+                for (const Json &t : tasks) {
+                    const int id = t.value("CriterionId", 0);
+                    if (!seen.insert(id).second)
+                        continue; // a task's sub-task rows
+                    held.ids.insert(id);
+                    const double score = t.value("CriterionScore", 0.0), weighting = t.value("Weighting", 0.0);
+                    const Json marks = call({{"path", "getMarks"}, adminSessionAt(sid), {"SID", sid}, {"criteriaID", QString::number(id)},
+                                             {"LIDs", ofGrade[grade].join(QLatin1Char(','))}})
+                                           .body["data"];
+                    const int n = term.mid(4).toInt();
+                    held.byTerm[n].first += int(ofGrade[grade].size());
+                    held.byTerm[n].second += int(marks.size());
+                    for (const Json &m : marks) {
+                        EXPECT_EQ(m.value("Datayear", QString()), QString::number(year));
+                        // A mark key is 880000 + the learner's ID for the sample's learners.
+                        const QString lid = QString::number(m.value("LearnerId", QString()).toInt() - 880000);
+                        const double mark = m.value("Mark", QString()).toDouble();
+                        auto &[sum, weights] = held.weighed[{lid, subject, term}];
+                        sum += (weighting > 0 ? weighting : 1) * std::min(mark, score) / score * 100;
+                        weights += weighting > 0 ? weighting : 1;
+                        held.tasks[{lid, subject, term}][t.value("Description", std::string())] = mark;
+                    }
+                }
+            }
+            // Term Completion of the year counts those tasks and marks, term by term.
+            const Json completion =
+                call({{"path", "getTermCompletionStatus"}, adminSessionAt(sid), {"SID", sid}, {"year", QString::number(year)}}).body["data"];
+            ASSERT_EQ(completion.value("terms", Json::array()).size(), 4u) << completion.dump().substr(0, 300);
+            for (const Json &t : completion["terms"]) {
+                const int n = t.value("term", QString()).remove(QStringLiteral("Term")).trimmed().toInt();
+                EXPECT_EQ(t.value("total_possible_marks", -1), held.byTerm[n].first) << n;
+                EXPECT_EQ(t.value("completed_marks", -1), held.byTerm[n].second) << n;
+            }
+            // The academic figures have marks once the marks pages hold one.
+            const Json academic = call({{"path", "getAcademicStats"}, adminSessionAt(sid), {"SID", sid}, {"year", QString::number(year)}}).body["data"];
+            int in = 0;
+            for (const auto &[n, counts] : held.byTerm)
+                in += counts.second;
+            EXPECT_EQ(academic.value("average_mark", 0.0) > 0, in > 0) << academic.value("average_mark", 0.0);
+            EXPECT_EQ(academic.value("marks_by_term", Json::array()).size(), in > 0 ? 4u : 0u);
+        }
+        // Each year's tasks are its own, and so are their marks.
+        for (const int year : {2025, 2024}) {
+            for (const int id : ofYear[year].ids) {
+                EXPECT_FALSE(ofYear[2026].ids.count(id)) << year << " " << id;
+            }
+        }
+        // A learner's mark of a past year in the analytics and on the report card is the one its
+        // tasks have on the marks pages (the primary school's Grade 6 of 2025 is its Grade 7 now).
+        const int year = 2025;
+        const HeldOnPages &held = ofYear[year];
+        int compared = 0;
+        for (const auto &[key, weighed] : held.weighed) {
+            const auto &[lid, subject, term] = key;
+            const int n = term.mid(4).toInt();
+            if (n != 1 && n != 4)
+                continue;
+            SCOPED_TRACE(sid.toStdString() + " learner " + lid.toStdString() + " subject " + std::to_string(subject) + " " + term.toStdString());
+            const double percent = *held.percent(lid, subject, n);
+            const Json card = call({{"path", "reportCard_getMarksForLearner"}, {"SID", sid}, adminSessionAt(sid), {"LID", lid},
+                                    {"Datayear", QString::number(year)}}).body["data"];
+            EXPECT_EQ(card["learner"]["grade"], held.gradeOf.at(lid));
+            Json shown;
+            for (const Json &t : card["terms"])
+                for (const Json &s : t.value("term", 0) == n ? t["subjects"] : Json::array())
+                    if (s.value("subjectId", 0) == subject)
+                        shown = s;
+            ASSERT_TRUE(shown.is_object()) << card.dump().substr(0, 300);
+            EXPECT_EQ(shown.value("hasMarks", false), true);
+            EXPECT_NEAR(shown.value("weightedPercent", -1.0), percent, 0.051);
+            std::map<std::string, double> onCard;
+            for (const Json &task : shown["criteria"])
+                onCard[task.value("description", std::string())] = task.value("mark", -1.0);
+            EXPECT_EQ(onCard, held.tasks.at(key));
+            if (++compared % 5 != 1)
+                continue; // the analytics of a few
+            const Json overview = call({{"path", "getMarksOverview"}, {"SID", sid}, adminSessionAt(sid), {"Grade", QString::number(held.gradeOf.at(lid))},
+                                        {"Term", term}, {"DataYear", QString::number(year)}, {"IncludeAnalytics", "1"}}).body["data"];
+            const QString name = card["learner"]["name"].get<QString>() + QLatin1Char(' ') + card["learner"]["surname"].get<QString>();
+            Json analysed;
+            for (const Json &l : overview["learners"])
+                if (l["name"].get<QString>() + QLatin1Char(' ') + l["surname"].get<QString>() == name)
+                    analysed = l["subjects"].value(std::to_string(subject), Json());
+            ASSERT_TRUE(analysed.is_object()) << name.toStdString();
+            EXPECT_NEAR(analysed.value("weightedPercent", -1.0), percent, 0.051);
+        }
+        EXPECT_GT(compared, 0);
+    }
+}
+
+// The primary school's shared report card had seeded subjects while the analytics made up their
+// own marks (a Grade 7 learner's Life Skills of Term 4 read 86 on the card and 58.5 in the
+// analytics), and Zoe's own card left her Life Skills of Term 1 not yet marked, an ended term whose
+// classmates had marks. A card's subject with tasks set up has the marks its tasks have on the
+// marks pages, each task with its mark; one without is marked as the analytics mark it, and once
+// its term has ended every learner has that mark.
+TEST_F(SampleBackendTest, APrimaryReportCardHasTheMarksOfTheMarksPages) {
+    startOn(QDate(2027, 1, 4));
+    const Json school = call({{"path", "getChannelLearners"}, primarySession, {"SID", "502"}}).body["data"];
+    std::map<int, QStringList> ofGrade;
+    for (const Json &l : school)
+        ofGrade[l.value("Graad", QString()).toInt()] << l.value("ID", QString());
+    ASSERT_TRUE(ofGrade[4].contains(QStringLiteral("7003")));
+    // The marks pages' tasks of Maths in Grade 6 and Life Skills in Grade 7, by term.
+    std::map<std::tuple<QString, int, int>, std::pair<double, double>> weighed; // learner, subject, term -> sum, weights
+    std::set<std::pair<int, int>> withTasks;                                  // subject, term
+    for (const auto &[grade, subject] : {std::pair{6, 7}, std::pair{7, 12}})
+        for (int term = 1; term <= 4; ++term) {
+            const Json tasks = call({{"path", "getSubjectCriteriaV2"}, primarySession, {"SID", "502"}, {"Grade", QString::number(grade)},
+                                     {"SubjectID", QString::number(subject)}, {"Term", QStringLiteral("Term%1").arg(term)}, {"DataYear", "2026"}})
+                                   .body["data"];
+            if (!tasks.empty())
+                withTasks.insert({subject, term});
+            for (const Json &t : tasks) {
+                const double score = t.value("CriterionScore", 0.0), weighting = t.value("Weighting", 0.0);
+                const Json marks = call({{"path", "getMarks"}, primarySession, {"SID", "502"}, {"criteriaID", QString::number(t.value("CriterionId", 0))},
+                                         {"LIDs", ofGrade[grade].join(QLatin1Char(','))}})
+                                       .body["data"];
+                for (const Json &m : marks) {
+                    auto &[sum, weights] = weighed[{QString::number(m.value("LearnerId", QString()).toInt() - 880000), subject, term}];
+                    sum += weighting * std::min(m.value("Mark", QString()).toDouble(), score) / score * 100;
+                    weights += weighting;
+                }
+            }
+        }
+    ASSERT_EQ(withTasks.size(), 8u);
+    int compared = 0;
+    for (const auto &[grade, lids] : ofGrade)
+        for (const QString &lid : lids) {
+            const Json card = call({{"path", "reportCard_getMarksForLearner"}, {"SID", "502"}, primarySession, {"LID", lid}, {"Datayear", "2026"}}).body["data"];
+            ASSERT_EQ(card.value("terms", Json::array()).size(), 4u) << lid.toStdString();
+            for (const Json &t : card["terms"]) {
+                const int term = t.value("term", 0);
+                ASSERT_TRUE(t.value("released", false));
+                for (const Json &s : t["subjects"]) {
+                    const int subject = s.value("subjectId", 0);
+                    SCOPED_TRACE(lid.toStdString() + " term " + std::to_string(term) + " " + s.value("subjectName", std::string()));
+                    const bool tasked = (grade == 6 && subject == 7) || (grade == 7 && subject == 12);
+                    if (!tasked) {
+                        EXPECT_EQ(s.value("hasMarks", false), true); // the term has ended
+                        EXPECT_TRUE(s.value("criteria", Json::array()).empty());
+                        continue;
+                    }
+                    const auto it = weighed.find({lid, subject, term});
+                    EXPECT_EQ(s.value("hasMarks", false), it != weighed.end());
+                    if (it != weighed.end()) {
+                        EXPECT_NEAR(s.value("weightedPercent", -1.0), std::round(it->second.first / it->second.second * 10) / 10, 0.051);
+                        ++compared;
+                    }
+                }
+            }
+        }
+    EXPECT_GT(compared, 20);
 }
 
 TEST_F(SampleBackendTest, AReportCardHoldsTheTermsOfItsYearThatHaveEnded) {
@@ -8001,7 +8208,7 @@ TEST_F(SampleBackendTest, TermCompletionFollowsTheSchoolYear) {
         {kCheckedDays[0], "2026", wholeYear, 4},
         {kCheckedDays[0], "", wholeYear, 4},
         {kCheckedDays[1], "2027", {"ended", "in_progress"}, 2},
-        {kCheckedDays[1], "2026", {}, 4},
+        {kCheckedDays[1], "2026", wholeYear, 4},
         {kCheckedDays[2], "2027", {"ended", "ended", "in_progress"}, 3},
         {kCheckedDays[3], "2026", wholeYear, 4},
         {kCheckedDays[3], "2027", {"not_started"}, 0},
@@ -8137,8 +8344,9 @@ TEST_F(SampleBackendTest, TheDashboardHasNoMarksFiguresForATermNotBegun) {
         {kCheckedDays[0], "2027", "", false},      {kCheckedDays[0], "2027", "Term 1", false}, {kCheckedDays[0], "2026", "", true},
         {kCheckedDays[0], "2026", "Term 4", true}, {kCheckedDays[1], "2027", "", true},        {kCheckedDays[1], "2027", "Term 2", true},
         {kCheckedDays[1], "2027", "Term 3", false}, {kCheckedDays[1], "2028", "", false},
-        // A year gone by has its figures; one before the school's records (gave the seed's) has none.
-        {kCheckedDays[0], "2024", "", true},       {kCheckedDays[0], "2023", "", false},       {kCheckedDays[1], "2019", "Term 2", false},
+        // A year gone by has its figures (the primary school's tasks are of Grades 6 and 7, whose
+        // learners of 2024 have left it); one before the school's records (gave the seed's) has none.
+        {kCheckedDays[0], "2025", "", true},       {kCheckedDays[0], "2023", "", false},       {kCheckedDays[1], "2019", "Term 2", false},
     };
     QDate started;
     for (const auto &c : cases) {
@@ -8478,15 +8686,28 @@ TEST_F(SampleBackendTest, ATermNotBegunHasNoMarksYet) {
                     grades << k["grade"].get<QString>();
             }
             EXPECT_EQ(entered > 0, c.marked) << sid.toStdString() << " " << classes.dump().substr(0, 300);
+            // A year gone by is of the learners then in each grade (a grade lower each year back):
+            // a grade whose learners of then have all left the school has nobody to analyse.
+            const int schoolYear = c.day.month() == 1 && c.day.day() <= 14 ? c.day.year() - 1 : c.day.year();
+            const int back = std::max(0, schoolYear - QString::fromLatin1(c.year).toInt());
+            int lowest = 1 << 30;
+            std::set<int> then;
+            const Json school = call({{"path", "getChannelLearners"}, adminSessionAt(sid), {"SID", sid}}).body["data"];
+            for (const Json &l : school)
+                lowest = std::min(lowest, l.value("Graad", QString()).toInt());
+            for (const Json &l : school)
+                if (l.value("Graad", QString()).toInt() - back >= lowest)
+                    then.insert(l.value("Graad", QString()).toInt() - back);
             for (const QString &grade : grades) {
+                const bool marked = c.marked && then.count(grade.toInt());
                 const Json data = call({{"path", "getMarksOverview"}, {"SID", sid}, adminSessionAt(sid), {"Grade", grade}, {"Term", c.term},
                                         {"DataYear", c.year}, {"IncludeAnalytics", "1"}}).body["data"];
-                EXPECT_EQ(data["learners"].empty(), !c.marked) << sid.toStdString() << " grade " << grade.toStdString();
+                EXPECT_EQ(data["learners"].empty(), !marked) << sid.toStdString() << " grade " << grade.toStdString();
                 int marks = 0;
                 for (const Json &l : data["learners"])
                     for (const auto &[id, subject] : l["subjects"].items())
                         marks += subject.value("hasMarks", false) ? 1 : 0;
-                EXPECT_EQ(marks > 0, c.marked) << sid.toStdString() << " grade " << grade.toStdString();
+                EXPECT_EQ(marks > 0, marked) << sid.toStdString() << " grade " << grade.toStdString();
             }
         }
     }

@@ -13,6 +13,7 @@
 #include <set>
 #include <tuple>
 
+#include "sample_marks.h"
 #include "sample_support.h"
 #include "stand_in_backend.h"
 
@@ -308,7 +309,17 @@ void SampleDashboard::settleMarks() {
     }
 }
 
-Json SampleDashboard::learnerDetails(const QString &lid) const {
+Json SampleDashboard::learnersOf(int year) const {
+    return SampleMarks::learnersYearsBack(m_classList, SampleMarks::yearsBack(year));
+}
+
+int SampleDashboard::termsBegun(int year) {
+    const QDate today = SampleSupport::today();
+    const int now = SampleSupport::schoolYear(today);
+    return year <= 0 || year == now ? sample_dashboard_detail::termsHad(today) : year < now ? 4 : 0;
+}
+
+Json SampleDashboard::learnerDetails(const QString &lid, int year) const {
     using namespace sample_dashboard_detail;
     const std::string id = lid.toStdString();
     Json learner;
@@ -336,18 +347,19 @@ Json SampleDashboard::learnerDetails(const QString &lid) const {
     Json details = m_learnerDetails;
     details["basic_info"] = Json{{"full_name", fullName(learner)}, {"grade", str(learner, "grade")}, {"learner_id", id}};
 
-    // Marks: the learner's average and assessments of the marks the school holds for the school
-    // year, as the dashboard's lists give them (the school's average for a learner without a mark
-    // held); each mark moved by the same amount.
+    // Marks: the learner's average and assessments of the marks the school holds for the year, as
+    // the dashboard's lists give them (the school's average for a learner without a mark held);
+    // each mark moved by the same amount.
     Json &academic = details["academic_performance"];
     const double seeded = academic.value("average_mark", 0.0);
-    const int terms = termsHad(SampleSupport::today());
-    double average = heldAverage(terms);
+    const int terms = termsBegun(year);
+    const Json ofYear = learnersOf(year);
+    double average = heldFigures(Json{{"average_mark", 0.0}}, ofYear, 0, terms, year).value("average_mark", 0.0);
     int outstanding = 0; // the learner's tasks without a mark, as the dashboard's incomplete list counts them
-    for (const Json &l : m_classList)
+    for (const Json &l : ofYear)
         if (str(l, "ID") == id) {
             Json own{{"average_mark", 0.0}, {"incomplete_assessments", Json::array()}, {"top_performing_learners", Json::array()}};
-            const Json figures = heldFigures(std::move(own), Json::array({l}), 0, terms);
+            const Json figures = heldFigures(std::move(own), Json::array({l}), 0, terms, year);
             if (!figures["top_performing_learners"].empty()) {
                 average = figures["top_performing_learners"][0].value("average_mark", average);
                 academic["total_assessments"] = figures["top_performing_learners"][0].value("total_assessments", 0);
@@ -554,11 +566,11 @@ double SampleDashboard::heldAverage(int terms) const {
     return heldFigures(Json{{"average_mark", 0.0}}, m_classList, 0, terms).value("average_mark", 0.0);
 }
 
-Json SampleDashboard::heldFigures(Json stats, const Json &of, int term, int terms) const {
+Json SampleDashboard::heldFigures(Json stats, const Json &of, int term, int terms, int year) const {
     using namespace sample_dashboard_detail;
     const auto round1 = [](double v) { return std::round(v * 10) / 10; };
     const auto termOf = [](const Json &row) { return QString::fromStdString(str(row, "term")).remove(QStringLiteral("Term")).toInt(); };
-    const Json held = m_heldMarks ? m_heldMarks(of) : Json::array();
+    const Json held = m_heldMarks ? m_heldMarks(of, year) : Json::array();
     // Each learner's average: the mean of their subjects' marks in the term (in each term of the
     // year), each learner counted once in every figure made of them.
     struct Averaged {
@@ -1002,12 +1014,15 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
     if (a == QLatin1String("getTermCompletionStatus")) {
         // The terms of the school year the schools are in, as far as it has come: the terms that
         // have ended (complete when every task has its mark, else almost), the term under way in
-        // progress, none yet of those to come. Another year asked has none. Their counts are of the
-        // tasks set up and the marks held, as the marks pages show them.
+        // progress, none yet of those to come; a year gone by has had all four. A year before the
+        // school's records has none. Their counts are of the tasks set up and the marks held in the
+        // year, as the marks pages show them.
         Json stats = m_stats[a.toStdString()];
         const QDate today = SampleSupport::today();
         const int year = SampleSupport::schoolYear(today);
         const QString asked = request.field(QStringLiteral("year")).trimmed();
+        const bool gone = !asked.isEmpty() && asked.toInt() < year && !beforeRecords(request);
+        const Json classList = gone ? learnersOf(asked.toInt()) : m_classList;
         stats["year"] = (asked.isEmpty() ? QString::number(year) : asked).toStdString();
         const Json seeded = stats.value("terms", Json::array());
         Json terms = Json::array();
@@ -1018,13 +1033,13 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
             return Json();
         };
         const Json done = shaped("completed"), almost = shaped("almost_complete"), under = shaped("in_progress");
-        const Json held = m_heldMarks ? m_heldMarks(m_classList) : Json::array();
+        const Json held = m_heldMarks ? m_heldMarks(classList, gone ? asked.toInt() : 0) : Json::array();
         // The teacher of a register class's subject, and each learner's register class.
         std::map<std::pair<std::string, int>, std::string> teacherOf;
         for (const Json &row : m_lessonTeachers ? m_lessonTeachers() : Json::array())
             teacherOf.emplace(std::pair(str(row, "register"), row.value("subject_id", 0)), str(row, "teacher_id"));
         std::map<std::string, std::string> registerOf;
-        for (const Json &l : m_classList)
+        for (const Json &l : classList)
             registerOf[str(l, "ID")] = str(l, "RegKlas");
         // Term `n`'s tasks of the school's learners and their marks; `status` empty for a term ended.
         const auto counted = [&](Json t, int n, const char *status) {
@@ -1068,7 +1083,7 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
                                         {"subjects", std::move(rows)}});
             }
             Json learners = Json::array();
-            for (const Json &l : m_classList)
+            for (const Json &l : classList)
                 if (const auto it = subjectsOf.find(str(l, "ID")); it != subjectsOf.end() && it->second.second > 0)
                     learners.push_back(Json{{"learner_id", it->first}, {"full_name", str(l, "FullName")}, {"grade", str(l, "Graad")},
                                             {"subjects_completed", it->second.first}, {"subjects_missing", it->second.second}});
@@ -1099,6 +1114,9 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
                     break;
                 terms.push_back(counted(t, n, underWay ? "in_progress" : ""));
             }
+        } else if (gone) {
+            for (int n = 1; n <= 4; ++n)
+                terms.push_back(counted(done.is_object() ? done : almost, n, ""));
         }
         stats["terms"] = std::move(terms);
         return StandInReply::json(ok(stats));
@@ -1131,10 +1149,9 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
         // A year before the school's records has none either (it read as the seed's last year).
         if (askedYear > year || askedYear < SampleSupport::firstRecordedYear(today) || (askedYear == year && termAsked > had))
             return StandInReply::json(ok(withoutMarks(std::move(stats))));
-        // The school year's figures, of the year or of the term asked, are those of the marks the
-        // school holds (its marks pages'); a year gone by keeps its own.
-        if (askedYear == year)
-            stats = heldFigures(std::move(stats), m_classList, termAsked, had);
+        // The figures, of the year or of the term asked, are those of the marks the school holds
+        // for the year (its marks pages'), of its learners as they were then.
+        stats = heldFigures(std::move(stats), learnersOf(askedYear), termAsked, askedYear == year ? had : 4, askedYear);
         return StandInReply::json(ok(stats));
     }
     const QDate today = SampleSupport::today();
@@ -1208,38 +1225,26 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
         for (const Json &l : m_classList)
             if (str(l, "ID") == id)
                 classRow = l;
-        if (askedYear == year) {
-            // The school year's: the learner's tasks of the terms it has had (of the term asked)
-            // without a mark yet, as the marks pages hold them; a mark saved takes its task off.
-            const int had = termsHad(today);
-            const Json held = m_heldMarks && classRow.is_object() ? m_heldMarks(Json::array({classRow})) : Json::array();
-            for (const Json &row : held) {
-                const int n = QString::fromStdString(str(row, "term")).remove(QStringLiteral("Term")).toInt();
-                if (n < 1 || n > had || (termAsked > 0 && n != termAsked))
-                    continue;
-                for (const Json &task : row.value("missing", Json::array()))
-                    tasks.push_back(Json{{"criterion_id", task.value("criterion_id", Json())},
-                                         {"subject_name", row.value("subject_name", Json(""))},
-                                         {"description", task.value("description", Json(""))},
-                                         {"term", n},
-                                         {"criterion_score", task.value("criterion_score", Json())}});
-            }
-        } else if (askedYear < year && !beforeRecords(request)) {
-            // A year gone by: as many of the seed's tasks as its lists say the learner had outstanding.
-            size_t outstanding = 0;
-            for (const Json &row : m_stats.value("getAcademicStats", Json::object()).value("incomplete_assessments", Json::array()))
-                if (str(row, "learner_id") == id)
-                    outstanding = size_t(std::max(0, row.value("missing_assessments", 0)));
-            for (Json task : reply.value("missing_assignments", Json::array())) {
-                if (tasks.size() >= outstanding)
-                    break;
-                // A mark saved for the task since comes back with it, as the dialog shows it again.
-                const Json &criterion = task.value("criterion_id", Json());
-                const int cid = criterion.is_number_integer() ? criterion.get<int>() : QString::fromStdString(str(task, "criterion_id")).toInt();
-                if (const QString mark = m_markOf && cid ? m_markOf(cid, QString::fromStdString(id)) : QString(); !mark.isEmpty())
-                    task["current_mark"] = mark.toStdString();
-                tasks.push_back(task);
-            }
+        // The learner's tasks of the terms the year asked has had (of the term asked) without a
+        // mark yet, as the marks pages hold them for that year; a mark saved takes its task off.
+        // A year before the school's records, or before the learner was at school, has none.
+        Json ofYear = Json::array();
+        if (askedYear <= year && !beforeRecords(request))
+            for (const Json &l : learnersOf(askedYear))
+                if (str(l, "ID") == id)
+                    ofYear.push_back(l);
+        const int had = termsBegun(askedYear);
+        const Json held = m_heldMarks && !ofYear.empty() ? m_heldMarks(ofYear, askedYear) : Json::array();
+        for (const Json &row : held) {
+            const int n = QString::fromStdString(str(row, "term")).remove(QStringLiteral("Term")).toInt();
+            if (n < 1 || n > had || (termAsked > 0 && n != termAsked))
+                continue;
+            for (const Json &task : row.value("missing", Json::array()))
+                tasks.push_back(Json{{"criterion_id", task.value("criterion_id", Json())},
+                                     {"subject_name", row.value("subject_name", Json(""))},
+                                     {"description", task.value("description", Json(""))},
+                                     {"term", n},
+                                     {"criterion_score", task.value("criterion_score", Json())}});
         }
         reply["missing_assignments"] = tasks;
         for (const Json &l : m_learners)
@@ -1252,11 +1257,16 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
         return StandInReply::json(ok(reply));
     }
     if (a == QLatin1String("getDashboardLearnerDetails")) {
-        Json details = learnerDetails(request.field(QStringLiteral("learner_id")));
+        const QString lid = request.field(QStringLiteral("learner_id"));
+        const int askedYear = request.field(QStringLiteral("year")).trimmed().toInt();
+        Json details = learnerDetails(lid, askedYear);
         if (details.is_null())
             return StandInReply::json(Json{{"success", false}, {"desc", "Learner not found"}, {"data", Json::array()}});
-        // A year before the school's records holds no marks of the learner.
-        if (beforeRecords(request) && details.contains("academic_performance"))
+        // A year before the school's records or before the learner was at school, and a year to
+        // come, hold no marks of the learner.
+        const Json ofYear = learnersOf(askedYear);
+        const bool atSchool = std::any_of(ofYear.begin(), ofYear.end(), [&lid](const Json &l) { return str(l, "ID") == lid.toStdString(); });
+        if ((beforeRecords(request) || (!atSchool && SampleMarks::yearsBack(askedYear) > 0) || termsBegun(askedYear) == 0) && details.contains("academic_performance"))
             details["academic_performance"] = withoutMarks(details["academic_performance"]);
         return StandInReply::json(ok(details));
     }

@@ -46,13 +46,11 @@ public:
     // The school's news book ({"articles", "categories"}): the communication figures are its own.
     using NewsOf = std::function<Json()>;
     void useNews(const NewsOf &newsOf) { m_newsOf = newsOf; }
-    // The school's mark of a task for a learner (by ID); empty when none is held.
-    using MarkOf = std::function<QString(int criterionId, const QString &lid)>;
-    void useMarks(const MarkOf &markOf) { m_markOf = markOf; }
-    // The marks the school holds for these learners (class list rows), as SampleMarks::heldMarks
-    // gives them: one row per learner, subject and term with a mark. The school year's marks
-    // figures (its average, grades, bands, top ten, subjects, distribution and terms) are theirs.
-    using HeldMarks = std::function<Json(const Json &learners)>;
+    // The marks the school holds for these learners (class list rows as of the year) in a school
+    // year (0: the one under way), as SampleMarks::heldMarks gives them: one row per learner,
+    // subject and term with a task. A year's marks figures (its average, grades, bands, top ten,
+    // subjects, distribution and terms), Term Completion and the tasks still to mark are theirs.
+    using HeldMarks = std::function<Json(const Json &learners, int year)>;
     void useHeldMarks(const HeldMarks &held) { m_heldMarks = held; }
     // Who teaches each subject of each register class (SampleMarksReports::lessonTeachers): Term
     // Completion's teachers are those whose lessons the marks held are of.
@@ -70,9 +68,14 @@ private:
     // year's first `terms` terms, 0 for none.
     double heldAverage(int terms) const;
     // `stats` (the academic figures) with the marks figures of the marks the school holds for
-    // `learners` (class list rows): of term `term` (1 to 4) or, for 0, of the school year's first
-    // `terms` terms. Without a mark held there every count and average is 0 and every list empty.
-    Json heldFigures(Json stats, const Json &learners, int term, int terms) const;
+    // `learners` (class list rows as of `year`) in school year `year` (0: the one under way): of
+    // term `term` (1 to 4) or, for 0, of the year's first `terms` terms. Without a mark held
+    // there every count and average is 0 and every list empty.
+    Json heldFigures(Json stats, const Json &learners, int term, int terms, int year = 0) const;
+    // The school's learners as they were in school year `year` (SampleMarks::learnersYearsBack),
+    // and the terms of it that have begun.
+    Json learnersOf(int year) const;
+    static int termsBegun(int year);
     // The whereabouts of `day`: on a day the schools are closed no register is taken, so no
     // learner is present, absent, late or waiting to be marked.
     Json whereabouts(QDate day) const;
@@ -81,8 +84,9 @@ private:
     Json attendanceRows(const std::string &category, QDate from, QDate to) const;
     Json disciplineRows(const std::string &category) const;
     int disciplineCount(const std::string &category) const;
-    // One learner's combined record, made of the learner's own figures; null for no learner of the school.
-    Json learnerDetails(const QString &lid) const;
+    // One learner's combined record of school year `year` (0: the one under way), made of the
+    // learner's own figures; null for no learner of the school.
+    Json learnerDetails(const QString &lid, int year = 0) const;
     // The posts the school published from `from` to `to` (days), by category, and the period before.
     Json communication(const QString &from, const QString &to) const;
     // The dashboard's learners and the rows of `stats` naming one, as the class lists have them
@@ -102,7 +106,6 @@ private:
     LearnerOf m_learnerOf;
     MeritsOf m_meritsOf;
     NewsOf m_newsOf;
-    MarkOf m_markOf;
     HeldMarks m_heldMarks;
     LessonTeachers m_lessonTeachers;
     SampleSupport::SessionUser m_userOfToken;

@@ -182,11 +182,19 @@ StandInReply SampleMarks::reply(const StandInRequest &r) {
         return json(done(QStringLiteral("Subjects linked")));
     }
     if (a == "getSubjectCriteriaV2") {
+        // A year gone by has the tasks of the year under way under its own ids; a year before the
+        // school's records has none.
+        const int asked = field("DataYear").trimmed().toInt();
+        const int back = yearsBack(asked);
         Json out = Json::array();
         for (const Json &c : m_criteria)
             if (text(c.value("SubjectId", Json())) == field("SubjectID") && text(c.value("Grade", Json())) == field("Grade") &&
-                c.value("Term", Json("")) == field("Term").toStdString()) {
+                c.value("Term", Json("")) == field("Term").toStdString() &&
+                !(asked > 0 && asked < SampleSupport::firstRecordedYear(SampleSupport::today()))) {
                 Json row = c;
+                for (const char *key : {"id", "CriterionId", "ActivityID"})
+                    if (back > 0 && row.contains(key))
+                        row[key] = idInYear(text(row[key]).toInt(), back);
                 row["DataYear"] = field("DataYear");
                 out.push_back(row);
             }
@@ -281,12 +289,13 @@ StandInReply SampleMarks::reply(const StandInRequest &r) {
     }
     if (a == "getMarks") {
         const int criterion = field("criteriaID").toInt();
+        const QString ofYear = QString::number(year.toInt() - criterion / kYearIds);
         Json out = Json::array();
         for (const QString &lid : field("LIDs").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             const QString key = markKey(field("SID"), lid);
             const QString mark = markNow(false, criterion, key);
             if (!mark.isEmpty())
-                out.push_back(Json{{"LearnerId", key}, {"CriterionId", QString::number(criterion)}, {"Mark", mark}, {"Datayear", year}});
+                out.push_back(Json{{"LearnerId", key}, {"CriterionId", QString::number(criterion)}, {"Mark", mark}, {"Datayear", ofYear}});
         }
         return json(ok(out));
     }
@@ -294,15 +303,16 @@ StandInReply SampleMarks::reply(const StandInRequest &r) {
         const int activity = field("activityID").toInt();
         int criterion = 0;
         for (const Json &c : m_criteria)
-            if (c.value("ActivityID", 0) == activity)
-                criterion = c.value("CriterionId", 0);
+            if (c.value("ActivityID", 0) == activity % kYearIds)
+                criterion = idInYear(c.value("CriterionId", 0), activity / kYearIds);
+        const QString ofYear = QString::number(year.toInt() - activity / kYearIds);
         Json out = Json::array();
         int n = 1;
         for (const QString &key : field("samsNrs").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             const QString mark = markNow(true, activity, key);
             if (!mark.isEmpty())
                 out.push_back(Json{{"id", QString::number(n++)}, {"ActivityID", QString::number(activity)}, {"LearnerID", key},
-                                   {"CriterionID", QString::number(criterion)}, {"RawMark", mark}, {"Datayear", year},
+                                   {"CriterionID", QString::number(criterion)}, {"RawMark", mark}, {"Datayear", ofYear},
                                    {"Status", "1"}, {"RecID", ""}, {"SID", field("SID")}});
         }
         return json(ok(out));
@@ -356,43 +366,41 @@ QString SampleMarks::markKey(const QString &sid, const QString &lid) const {
     return admission.isEmpty() ? lid : admission;
 }
 
-// The mark a learner has now for a task (or a sub-task): saved in the run, else made up.
-QString SampleMarks::taskMark(const QString &sid, int criterionId, const QString &lid) const {
-    const bool known = m_records && m_records(sid, lid).is_object();
-    return markNow(false, criterionId, known ? markKey(sid, lid) : lid);
+int SampleMarks::yearsBack(int year) {
+    return year > 0 ? std::max(0, SampleSupport::schoolYear(SampleSupport::today()) - year) : 0;
 }
 
-std::optional<double> SampleMarks::savedPercent(const QString &sid, const QString &lid, int subjectId, int grade,
-                                                const QString &term) const {
+Json SampleMarks::learnersYearsBack(const Json &learners, int back) {
     using sample_marks_detail::text;
-    if (lid.trimmed().isEmpty())
-        return std::nullopt;
-    const QString key = markKey(sid, lid);
-    double weighted = 0, weights = 0;
-    for (const Json &c : m_criteria) {
-        if (text(c.value("SubjectId", Json())).toInt() != subjectId || text(c.value("Grade", Json())).toInt() != grade ||
-            text(c.value("Term", Json())) != term)
+    if (back <= 0 || !learners.is_array())
+        return learners;
+    // The school's first grade is the lowest its learners are in now: a learner below it then was
+    // at another school (a high school's Grade 8 learner was at a primary school the year before).
+    int first = 1 << 30;
+    for (const Json &l : learners)
+        first = std::min(first, text(l.value("Graad", Json())).toInt());
+    Json out = Json::array();
+    for (const Json &l : learners) {
+        const int grade = text(l.value("Graad", Json())).toInt() - back;
+        if (grade < std::max(1, first))
             continue;
-        const auto saved = m_marks.constFind(text(c.value("CriterionId", Json())) + QLatin1Char('_') + key);
-        if (saved == m_marks.cend())
-            continue;
-        bool number = false;
-        const double mark = saved->toDouble(&number);
-        const double score = text(c.value("CriterionScore", Json())).toDouble();
-        if (!number || mark < 0 || score <= 0) // absent or blank: no mark to count
-            continue;
-        const double weight = std::max(0.0, text(c.value("Weighting", Json())).toDouble());
-        weighted += (weight > 0 ? weight : 1.0) * std::min(mark, score) / score * 100.0;
-        weights += weight > 0 ? weight : 1.0;
+        Json then = l;
+        then["Graad"] = QString::number(grade).toStdString();
+        const QString reg = text(l.value("RegKlas", Json()));
+        qsizetype digits = 0;
+        while (digits < reg.size() && reg[digits].isDigit())
+            ++digits;
+        if (digits > 0)
+            then["RegKlas"] = (QString::number(reg.left(digits).toInt() - back) + reg.mid(digits)).toStdString();
+        out.push_back(std::move(then));
     }
-    if (weights <= 0)
-        return std::nullopt;
-    return weighted / weights;
+    return out;
 }
 
-Json SampleMarks::heldMarks(const QString &sid, const Json &learners) const {
+Json SampleMarks::heldMarks(const QString &sid, const Json &learners, int year) const {
     using sample_marks_detail::ownedBy;
     using sample_marks_detail::text;
+    const int back = yearsBack(year);
     Json rows = Json::array();
     for (const Json &l : learners.is_array() ? learners : Json::array()) {
         const QString lid = text(l.value("ID", Json()));
@@ -403,7 +411,7 @@ Json SampleMarks::heldMarks(const QString &sid, const Json &learners) const {
         struct Held {
             double weighted = 0, weights = 0;
             int tasks = 0, set = 0;
-            Json missing = Json::array();
+            Json missing = Json::array(), marked = Json::array();
         };
         QMap<std::pair<int, QString>, Held> heldOf; // subject and term -> its weighted marks
         QSet<int> counted; // a task with sub-tasks has a row for each: its mark counts once
@@ -411,19 +419,24 @@ Json SampleMarks::heldMarks(const QString &sid, const Json &learners) const {
             if (text(c.value("Grade", Json())).toInt() != grade || counted.contains(c.value("CriterionId", 0)))
                 continue;
             counted.insert(c.value("CriterionId", 0));
+            const int id = idInYear(c.value("CriterionId", 0), back);
             bool number = false;
-            const QString given = markNow(false, c.value("CriterionId", 0), key);
+            const QString given = markNow(false, id, key);
             const double mark = given.toDouble(&number);
             const double score = text(c.value("CriterionScore", Json())).toDouble();
             Held &held = heldOf[{text(c.value("SubjectId", Json())).toInt(), text(c.value("Term", Json()))}];
             ++held.set;
+            Json task{{"criterion_id", id},
+                      {"description", text(c.value("Description", Json())).toStdString()},
+                      {"criterion_score", c.value("CriterionScore", Json(0))}};
             if (given.trimmed().isEmpty()) // still to be marked; an absent learner's task is done
-                held.missing.push_back(Json{{"criterion_id", c.value("CriterionId", 0)},
-                                            {"description", text(c.value("Description", Json())).toStdString()},
-                                            {"criterion_score", c.value("CriterionScore", Json(0))}});
+                held.missing.push_back(task);
             if (!number || mark < 0 || score <= 0) // no mark, absent or blank
                 continue;
             const double weight = std::max(0.0, text(c.value("Weighting", Json())).toDouble());
+            task["mark"] = mark;
+            task["weighting"] = c.value("Weighting", Json(0));
+            held.marked.push_back(std::move(task));
             held.weighted += (weight > 0 ? weight : 1.0) * std::min(mark, score) / score * 100.0;
             held.weights += weight > 0 ? weight : 1.0;
             ++held.tasks;
@@ -443,28 +456,11 @@ Json SampleMarks::heldMarks(const QString &sid, const Json &learners) const {
                                 {"percent", it->weights > 0 ? it->weighted / it->weights : 0.0},
                                 {"tasks", it->tasks},
                                 {"set", it->set},
-                                {"missing", it->missing}});
+                                {"missing", it->missing},
+                                {"marked", it->marked}});
         }
     }
     return rows;
-}
-
-std::optional<double> SampleMarks::savedTaskMark(const QString &sid, const QString &lid, int subjectId, int grade,
-                                                 const QString &term, const QString &description) const {
-    using sample_marks_detail::text;
-    if (lid.trimmed().isEmpty())
-        return std::nullopt;
-    for (const Json &c : m_criteria) {
-        if (text(c.value("SubjectId", Json())).toInt() != subjectId || text(c.value("Grade", Json())).toInt() != grade ||
-            text(c.value("Term", Json())) != term || text(c.value("Description", Json())).trimmed() != description.trimmed())
-            continue;
-        const auto saved = m_marks.constFind(text(c.value("CriterionId", Json())) + QLatin1Char('_') + markKey(sid, lid));
-        bool number = false;
-        const double mark = saved == m_marks.cend() ? -1 : saved->toDouble(&number);
-        if (number && mark >= 0)
-            return mark;
-    }
-    return std::nullopt;
 }
 
 QString SampleMarks::markNow(bool activity, int id, const QString &key) const {
@@ -473,32 +469,33 @@ QString SampleMarks::markNow(bool activity, int id, const QString &key) const {
     const auto &store = activity ? m_subMarks : m_marks;
     if (store.contains(k))
         return store.value(k);
-    // A made-up mark is of a term of the school year that has begun: a term still to come has
-    // only the marks saved for it in the run.
+    // A made-up mark is of a term that has begun: a term still to come has only the marks saved
+    // for it in the run. A task of a year gone by (by its id of that year) has a mark of its own.
     const QDate today = SampleSupport::today();
-    const auto begun = [&today](const Json &c) {
+    const int year = SampleSupport::schoolYear(today) - id / kYearIds, own = id % kYearIds;
+    const auto begun = [&today, year](const Json &c) {
         const int term = text(c.value("Term", Json())).remove(QStringLiteral("Term")).toInt();
-        const QDate start = SampleSupport::termStart(SampleSupport::schoolYear(today), term);
+        const QDate start = SampleSupport::termStart(year, term);
         return !start.isValid() || start <= today;
     };
     if (activity) {
         int raw = 100;
         bool due = true;
         for (const Json &c : m_criteria)
-            if (c.value("ActivityID", 0) == id) {
+            if (c.value("ActivityID", 0) == own) {
                 raw = text(c.value("RawMark", Json("100"))).toInt();
                 due = begun(c);
             }
-        return due && m_markedActivities.contains(id) ? seeded(id, key, raw, true) : QString();
+        return due && m_markedActivities.contains(own) ? seeded(id, key, raw, true) : QString();
     }
     int score = 100;
     bool due = true;
     for (const Json &c : m_criteria)
-        if (c.value("CriterionId", 0) == id) {
+        if (c.value("CriterionId", 0) == own) {
             score = c.value("CriterionScore", 100);
             due = begun(c);
         }
-    return due && m_markedCriteria.contains(id) ? seeded(id, key, score, false) : QString();
+    return due && m_markedCriteria.contains(own) ? seeded(id, key, score, false) : QString();
 }
 
 // One changed mark, with its task and subject as the audit log lists them.
@@ -507,7 +504,7 @@ Json SampleMarks::changeOf(bool activity, int id, const QString &key, const QStr
     const QString old = markNow(activity, id, key);
     Json task = Json::object();
     for (const Json &c : m_criteria)
-        if (c.value(activity ? "ActivityID" : "CriterionId", 0) == id) {
+        if (c.value(activity ? "ActivityID" : "CriterionId", 0) == id % kYearIds) {
             task = c;
             break;
         }

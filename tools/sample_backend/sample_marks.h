@@ -3,7 +3,8 @@
 // subjects linked to each class, criteria and sub-tasks per subject, grade and term, and marks,
 // kept in memory for a run and seeded from "marks/marks.json". Marks not yet written during the
 // run are made up the same way every run for the criteria and sub-tasks the seed lists as
-// marked, once their term of the school year has begun. A learner's mark key is the one the pages send: the SA-SAMS number (880000 + ID for
+// marked, once their term has begun; each school year gone by has marks of its own, filed under its
+// tasks' ids of that year. A learner's mark key is the one the pages send: the SA-SAMS number (880000 + ID for
 // the sample classroom's learners), else the admission number, else the ID.
 #include <QHash>
 #include <QString>
@@ -37,24 +38,27 @@ public:
     void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
     // Puts back the mark an entry of MarksChanged replaced; false for an entry of no save.
     bool restore(const Json &change);
-    // The mark of a task held for a learner (by ID) at a school, as a save files it; empty when none.
-    QString taskMark(const QString &sid, int criterionId, const QString &lid) const;
-    // A learner's (by ID) percentage in a subject for a grade's term ("Term1") from the marks saved
-    // in the run: each task's mark out of its score, weighted by the task's weighting. Nothing when
-    // none of that subject's tasks has a mark saved for the learner.
-    std::optional<double> savedPercent(const QString &sid, const QString &lid, int subjectId, int grade, const QString &term) const;
-    // The marks the school holds now (saved in the run, else made up, as its marks pages read
-    // them) of `learners` (class list rows: "ID", "Graad"), one row for each learner, subject and
-    // term of the learner's grade with a task set up: "learner_id", "subject_id", "subject_name",
-    // "term" ("Term1"), "percent" (its tasks' marks out of their scores weighted by their
-    // weightings; 0 without a mark), "tasks" (how many of its tasks have a mark), "set" (how many
-    // tasks it has) and "missing" (those without a mark: "criterion_id", "description",
-    // "criterion_score").
-    Json heldMarks(const QString &sid, const Json &learners) const;
-    // The mark saved in the run for the learner on the subject's task with that description in a
-    // grade's term; nothing when none is saved (or it is absent or blank).
-    std::optional<double> savedTaskMark(const QString &sid, const QString &lid, int subjectId, int grade, const QString &term,
-                                        const QString &description) const;
+    // The marks the school holds (saved in the run, else made up, as its marks pages read them)
+    // of `learners` (class list rows: "ID", "Graad" as of the year asked) in school year `year`
+    // (0: the one under way), one row for each learner, subject and term of the learner's grade
+    // with a task set up: "learner_id", "subject_id", "subject_name", "term" ("Term1"), "percent"
+    // (its tasks' marks out of their scores weighted by their weightings; 0 without a mark),
+    // "tasks" (how many of its tasks have a mark), "set" (how many tasks it has), "missing" (those
+    // without a mark: "criterion_id", "description", "criterion_score") and "marked" (those with
+    // one: the same and "mark", "weighting"). A year gone by has the same tasks set up as the year
+    // under way, each under an id of that year's (see yearsBack), and its own marks.
+    Json heldMarks(const QString &sid, const Json &learners, int year = 0) const;
+    // The school years from `year` back to the one under way (0 for it, for a year to come and for
+    // no year), and a task's or sub-task's id in the year that many years back: the marks pages
+    // read and save a year's marks by its tasks' ids.
+    static int yearsBack(int year);
+    static int idInYear(int id, int back) { return id + back * kYearIds; }
+    // The school's learners (class list rows) as they were `back` school years ago: each in the
+    // grade one lower for each year back ("Graad") and the register class of that grade ("6A" a
+    // year back is "5A"); a learner not at the school then (below its lowest grade of now, or
+    // below Grade 1) is left out.
+    static Json learnersYearsBack(const Json &learners, int back);
+    static constexpr int kYearIds = 1000000;
 
 private:
     StandInReply reply(const StandInRequest &r);

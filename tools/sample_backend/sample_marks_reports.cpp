@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include "sample_marks.h"
 #include "sample_support.h"
 #include "stand_in_backend.h"
 
@@ -59,6 +60,34 @@ const char *symbolOf(double percent) {
 std::pair<bool, double> madeUpMark(const QString &grade, const QString &term, const QString &fullName, const QString &subjectId) {
     const uint h = seed(grade + term + fullName + subjectId);
     return {h % 11 != 0, 28 + int(h % 680) / 10.0};
+}
+
+// A learner's mark in a subject and term ("Term1") of a grade, the same in the analytics and on
+// the report card: that of the marks held for the subject's tasks when the grade has tasks set up
+// for it in the term (`held`, a SampleMarks::heldMarks row), else the made-up one, which is there
+// once the term has ended (while it is under way, now and then not yet).
+std::pair<bool, double> markOf(const Json *held, const QString &grade, const QString &term, const QString &fullName,
+                               const QString &subjectId, bool begun, bool ended) {
+    if (held)
+        return {held->value("tasks", 0) > 0, std::round(held->value("percent", 0.0) * 10.0) / 10.0};
+    const auto [markedUp, madeUp] = madeUpMark(grade, term, fullName, subjectId);
+    return {begun && (ended || markedUp), madeUp};
+}
+
+// Whether term `term` (1 to 4) of school year `year` has ended by today; no year is the one under way.
+bool termEnded(int year, int term) {
+    const QDate today = SampleSupport::today();
+    return SampleSupport::termsEnded(year > 0 ? year : SampleSupport::schoolYear(today), today) >= term;
+}
+
+// The held marks' rows (SampleMarks::heldMarks) by learner, subject and term.
+QHash<QString, Json> heldByKey(const Json &rows) {
+    QHash<QString, Json> out;
+    for (const Json &row : rows.is_array() ? rows : Json::array())
+        out.insert(text(row.value("learner_id", Json())) + QLatin1Char('/') + text(row.value("subject_id", Json())) + QLatin1Char('/') +
+                       text(row.value("term", Json())),
+                   row);
+    return out;
 }
 
 // A learner's card of `year` as it stands on `today`: the terms that have ended are released (the
@@ -511,11 +540,16 @@ StandInReply SampleMarksReports::analytics(const StandInRequest &r) {
     };
     QList<Named> names;
     const QString sid = r.field(QStringLiteral("SID")).trimmed();
-    const Json schoolLearners = m_schoolLearners ? m_schoolLearners(sid) : Json();
+    // A year gone by is of the learners then in the grade (each a grade lower a year back).
+    const int year = r.field(QStringLiteral("DataYear")).trimmed().toInt();
+    const Json schoolLearners = m_schoolLearners ? SampleMarks::learnersYearsBack(m_schoolLearners(sid), SampleMarks::yearsBack(year)) : Json();
+    Json ofGrade = Json::array();
     if (schoolLearners.is_array()) {
         for (const Json &l : schoolLearners)
-            if (text(l.value("Graad", Json())).toInt() == g)
+            if (text(l.value("Graad", Json())).toInt() == g) {
                 names.append({text(l.value("Name", Json())), text(l.value("Surname", Json())), text(l.value("ID", Json()))});
+                ofGrade.push_back(l);
+            }
     } else {
         for (const Json &n : memberOf(*school, "learners")) {
             const QString full = text(n);
@@ -527,23 +561,11 @@ StandInReply SampleMarksReports::analytics(const StandInRequest &r) {
         return StandInReply::json(ok(Json{{"subjects", Json::array()}, {"learners", Json::array()}, {"analytics", Json::object()}}));
     const Json &subjectList = memberOf(*school, "subjects");
     const bool begun = termHasBegun(r);
-    // A learner with a report card of their own has that card's figures for the term asked, so
-    // the analytics and the card agree.
-    const int year = r.field(QStringLiteral("DataYear")).trimmed().toInt();
-    static const QRegularExpression termDigits(QStringLiteral("(\\d+)"));
-    const QRegularExpressionMatch termNumber = termDigits.match(term);
-    const auto own = m_seed.find("reportCardsByLearner");
-    const auto cardTerm = [&](const QString &lid) -> Json {
-        if (lid.isEmpty() || year <= 0 || !termNumber.hasMatch() || own == m_seed.end() || !own->is_object())
-            return Json();
-        const auto card = own->find(lid.toStdString());
-        if (card == own->end())
-            return Json();
-        for (const Json &t : cardOfYear(*card, year, SampleSupport::today()).value("terms", Json::array()))
-            if (t.value("term", 0) == termNumber.captured(1).toInt() && t.value("released", false))
-                return t;
-        return Json();
-    };
+    const bool ended = termEnded(year, QString(term).remove(QStringLiteral("Term")).toInt());
+    // The marks the school holds for the grade's learners in the year, as the report card reads
+    // them; a year to come has none yet.
+    const bool toCome = year > SampleSupport::schoolYear(SampleSupport::today());
+    const QHash<QString, Json> held = heldByKey(m_heldMarks && !toCome ? m_heldMarks(sid, ofGrade, year) : Json::array());
     Json learners = Json::array();
     int atRisk = 0, missing = 0, marked = 0;
     double total = 0;
@@ -552,21 +574,10 @@ StandInReply SampleMarksReports::analytics(const StandInRequest &r) {
         Json subjects = Json::object();
         double sum = 0;
         int n = 0;
-        const Json ownTerm = cardTerm(learnerId);
-        const Json ownSubjects = ownTerm.is_object() ? ownTerm.value("subjects", Json::array()) : Json::array();
         for (const Json &s : subjectList) {
             const QString id = text(s["SubjectId"]);
-            const auto [markedUp, madeUp] = madeUpMark(grade, term, full, id);
-            // The marks the school's teachers saved in the run, once there are any for the subject.
-            const std::optional<double> saved =
-                m_savedPercent && !learnerId.isEmpty() ? m_savedPercent(sid, learnerId, id.toInt(), g, term) : std::nullopt;
-            bool has = saved || (begun && markedUp);
-            double p = saved ? std::round(*saved * 10.0) / 10.0 : madeUp;
-            for (const Json &c : ownSubjects)
-                if (!saved && text(c.value("subjectId", Json())) == id) {
-                    has = c.value("hasMarks", false) && c.contains("weightedPercent");
-                    p = has ? c.value("weightedPercent", 0.0) : 0.0;
-                }
+            const auto row = learnerId.isEmpty() ? held.cend() : held.constFind(learnerId + QLatin1Char('/') + id + QLatin1Char('/') + term);
+            const auto [has, p] = markOf(row == held.cend() ? nullptr : &*row, grade, term, full, id, begun, ended);
             subjects[id.toStdString()] = Json{{"hasMarks", has}, {"weightedPercent", has ? p : 0}};
             if (has) {
                 sum += p;
@@ -739,83 +750,81 @@ Json SampleMarksReports::lessonTeachers(const QString &sid) const {
     return out;
 }
 
-// The report card of the learner asked for: a learner of their own in the seed; else, at the
-// primary school, its card for the learner of its class lists (their name and grade); else the
-// high-school learner every other id stands for.
-void SampleMarksReports::withSavedMarks(Json &card, const QString &sid, const QString &lid, int grade) const {
-    using sample_marks_reports_detail::text;
-    if (!m_savedPercent || !card.contains("terms") || !card["terms"].is_array())
-        return;
-    const auto round1 = [](double v) { return std::round(v * 10.0) / 10.0; };
-    // The school's seven achievement levels, as the card's symbols are.
-    const auto symbolOf = [](double p) { return QString::number(p >= 80 ? 7 : p >= 70 ? 6 : p >= 60 ? 5 : p >= 50 ? 4 : p >= 40 ? 3 : p >= 30 ? 2 : 1); };
-    for (Json &term : card["terms"]) {
-        const QString termName = QStringLiteral("Term") + text(term.value("term", Json()));
-        if (!term.contains("subjects") || !term["subjects"].is_array())
-            continue;
-        for (Json &subject : term["subjects"]) {
-            const int subjectId = text(subject.value("subjectId", Json())).toInt();
-            const std::optional<double> percent = m_savedPercent(sid, lid, subjectId, grade, termName);
-            if (!percent)
-                continue;
-            subject["weightedPercent"] = round1(*percent);
-            subject["symbol"] = symbolOf(*percent);
-            subject["hasMarks"] = true;
-            if (!m_savedTaskMark || !subject.contains("criteria") || !subject["criteria"].is_array())
-                continue;
-            for (Json &task : subject["criteria"]) {
-                const std::optional<double> mark = m_savedTaskMark(sid, lid, subjectId, grade, termName, text(task.value("description", Json())));
-                const double score = text(task.value("maxScore", Json())).toDouble();
-                if (!mark || score <= 0)
-                    continue;
-                task["mark"] = *mark;
-                task["percent"] = round1(std::min(*mark, score) / score * 100.0);
-            }
-        }
-    }
-}
-
-// A primary learner's released terms list every marks subject of the learner's grade: a subject
-// the seeded card leaves out (the languages and Creative Arts, or Social Sciences on a learner's
-// own card) has the mark the marks analytics gives the learner for it.
-void SampleMarksReports::withEverySubject(Json &card, const QString &sid) const {
+void SampleMarksReports::withHeldMarks(Json &card, const QString &sid, const QString &lid, int year) const {
     using namespace sample_marks_reports_detail;
-    if (sid.trimmed() != text(primary().value("sid", Json())) || !card.contains("learner") || !card.contains("terms"))
+    if (!card.contains("learner") || !card.contains("terms") || !card["terms"].is_array())
         return;
     const Json &learner = card["learner"];
     const int grade = text(learner.value("grade", Json())).toInt();
     const QString full = text(learner.value("name", Json())) + QLatin1Char(' ') + text(learner.value("surname", Json()));
+    const bool atPrimary = sid.trimmed() == text(primary().value("sid", Json()));
+    // The learner as the school's learners were in the year: none when not at the school then.
+    Json ofYear = Json::array({Json{{"ID", lid.toStdString()}, {"Graad", QString::number(grade).toStdString()}}});
+    if (m_schoolLearners && SampleMarks::yearsBack(year) > 0) {
+        const Json then = SampleMarks::learnersYearsBack(m_schoolLearners(sid), SampleMarks::yearsBack(year));
+        ofYear = Json::array();
+        for (const Json &l : then.is_array() ? then : Json::array())
+            if (text(l.value("ID", Json())) == lid)
+                ofYear.push_back(l);
+    }
+    const QHash<QString, Json> held = heldByKey(m_heldMarks && !lid.trimmed().isEmpty() ? m_heldMarks(sid, ofYear, year) : Json::array());
     for (Json &term : card["terms"]) {
         if (!term.value("released", false) || !term.contains("subjects") || !term["subjects"].is_array())
             continue;
-        QSet<QString> listed;
-        for (const Json &s : term["subjects"])
-            listed.insert(text(s.value("subjectId", Json())));
-        for (const Json &s : memberOf(primary(), "subjects")) {
-            const QString id = text(s.value("SubjectId", Json()));
-            const Json grades = s.value("grades", Json::array());
-            if (listed.contains(id) || (!grades.empty() && std::find(grades.begin(), grades.end(), Json(grade)) == grades.end()))
+        const int n = term.value("term", 0);
+        const QString termName = QStringLiteral("Term%1").arg(n);
+        if (atPrimary) {
+            // Every marks subject of the grade (a seeded card leaves out the languages, Creative
+            // Arts or Social Sciences).
+            QSet<QString> listed;
+            for (const Json &s : term["subjects"])
+                listed.insert(text(s.value("subjectId", Json())));
+            for (const Json &s : memberOf(primary(), "subjects")) {
+                const QString id = text(s.value("SubjectId", Json()));
+                const Json grades = s.value("grades", Json::array());
+                if (listed.contains(id) || (!grades.empty() && std::find(grades.begin(), grades.end(), Json(grade)) == grades.end()))
+                    continue;
+                term["subjects"].push_back(Json{{"subjectId", id.toInt()},
+                                                {"subjectName", text(s.value("SubjectName", Json())) + QStringLiteral(" (Gr %1)").arg(grade)},
+                                                {"hasMarks", false},
+                                                {"criteria", Json::array()}});
+            }
+        }
+        for (Json &subject : term["subjects"]) {
+            const QString id = text(subject.value("subjectId", Json()));
+            const auto row = held.constFind(lid + QLatin1Char('/') + id + QLatin1Char('/') + termName);
+            // A high-school subject without tasks set up keeps the card's own figures.
+            if (row == held.cend() && !atPrimary)
                 continue;
-            const auto [has, p] = madeUpMark(QString::number(grade), QStringLiteral("Term") + text(term.value("term", Json())), full, id);
-            Json subject{{"subjectId", id.toInt()},
-                         {"subjectName", text(s.value("SubjectName", Json())) + QStringLiteral(" (Gr %1)").arg(grade)},
-                         {"hasMarks", has},
-                         {"criteria", Json::array()}};
+            const auto [has, p] = markOf(row == held.cend() ? nullptr : &*row, QString::number(grade), termName, full, id, true, true);
+            subject["hasMarks"] = has;
+            subject.erase("weightedPercent");
+            subject.erase("symbol");
             if (has) {
                 subject["weightedPercent"] = p;
                 subject["symbol"] = symbolOf(p);
             }
-            term["subjects"].push_back(std::move(subject));
+            // The tasks are those the marks pages hold a mark of.
+            Json tasks = Json::array();
+            for (const Json &t : row == held.cend() ? Json::array() : row->value("marked", Json::array())) {
+                const double mark = t.value("mark", 0.0), score = t.value("criterion_score", Json(0)).is_number()
+                                                                      ? t["criterion_score"].get<double>()
+                                                                      : text(t.value("criterion_score", Json())).toDouble();
+                tasks.push_back(Json{{"description", t.value("description", Json(""))},
+                                     {"mark", mark},
+                                     {"maxScore", score},
+                                     {"percent", score > 0 ? std::round(std::min(mark, score) / score * 1000.0) / 10.0 : 0.0},
+                                     {"weighting", t.value("weighting", Json(0))},
+                                     {"activities", Json::array()}});
+            }
+            subject["criteria"] = std::move(tasks);
         }
     }
 }
 
 Json SampleMarksReports::termsOf(const Json &learnerCard, const StandInRequest &r, int year) const {
-    using sample_marks_reports_detail::text;
     Json card = sample_marks_reports_detail::cardOfYear(learnerCard, year, SampleSupport::today());
-    withEverySubject(card, r.field(QStringLiteral("SID")));
-    if (card.contains("learner"))
-        withSavedMarks(card, r.field(QStringLiteral("SID")), r.field(QStringLiteral("LID")), text(card["learner"].value("grade", Json())).toInt());
+    withHeldMarks(card, r.field(QStringLiteral("SID")), r.field(QStringLiteral("LID")), year);
     return card;
 }
 
@@ -852,7 +861,6 @@ Json SampleMarksReports::cardOf(const StandInRequest &r, int year) const {
     for (Json &term : card["terms"])
         for (Json &subject : term["subjects"])
             subject["subjectName"] = text(subject["subjectName"]).remove(gradeMark) + QStringLiteral(" (Gr %1)").arg(grade);
-    withSavedMarks(card, sid, lid, grade);
     return card;
 }
 

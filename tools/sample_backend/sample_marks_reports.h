@@ -34,18 +34,11 @@ public:
     // marks analytics are of that grade's learners. Without it every grade has the seed's names.
     using SchoolLearners = std::function<Json(const QString &sid)>;
     void useSchoolLearners(SchoolLearners learners) { m_schoolLearners = std::move(learners); }
-    // A learner's subject percentage from the marks saved in the run (SampleMarks::savedPercent):
-    // the analytics show it in place of the made-up figure once a mark is saved.
-    using SavedPercent = std::function<std::optional<double>(const QString &sid, const QString &lid, int subjectId, int grade,
-                                                             const QString &term)>;
-    // A task's mark saved in the run (SampleMarks::savedTaskMark, by the task's description): the
-    // report card shows it, and the subject's percentage from SavedPercent, in place of its own.
-    using SavedTaskMark = std::function<std::optional<double>(const QString &sid, const QString &lid, int subjectId, int grade,
-                                                              const QString &term, const QString &description)>;
-    void useSavedMarks(SavedPercent percent, SavedTaskMark task = {}) {
-        m_savedPercent = std::move(percent);
-        m_savedTaskMark = std::move(task);
-    }
+    // The marks the school holds for learners (class list rows as of the year) in a school year
+    // (SampleMarks::heldMarks): a subject with tasks set up for the learner's grade and term has
+    // their figures in the analytics and on the report card alike, its tasks on the card too.
+    using HeldMarks = std::function<Json(const QString &sid, const Json &learners, int year)>;
+    void useHeldMarks(HeldMarks held) { m_heldMarks = std::move(held); }
     // Puts back the mark an entry of the run replaced; false when the entry is of no save.
     void setMarkRestorer(std::function<bool(const Json &entry)> restore) { m_restore = std::move(restore); }
     // Enters the marks a save changed (see SampleMarks::MarksChanged) at the head of the log.
@@ -85,12 +78,12 @@ private:
     // The learner's report card of `year`, naming the grade the learner was in that year (one
     // lower for each school year back); none when the learner was not yet at school then.
     Json cardOf(const StandInRequest &r, int year) const;
-    // The card's subjects and tasks with the marks saved in the run for the learner in `grade`.
-    void withSavedMarks(Json &card, const QString &sid, const QString &lid, int grade) const;
+    // The card's released terms with the marks of `year` the school holds for the learner: a
+    // primary card lists every marks subject of the learner's grade, each marked as the analytics
+    // mark it; a high-school card's subjects with tasks set up have the tasks' marks.
+    void withHeldMarks(Json &card, const QString &sid, const QString &lid, int year) const;
     // The card's terms of `year` as they stand today, as the page reads them and the PDF prints them.
     Json termsOf(const Json &learnerCard, const StandInRequest &r, int year) const;
-    // A primary card's released terms with every marks subject of the learner's grade.
-    void withEverySubject(Json &card, const QString &sid) const;
     const Json &primary() const;
     // The seed block of a school's records: the primary school's, the high school's, or none.
     const Json *seedOf(const QString &sid) const;
@@ -109,8 +102,7 @@ private:
     LearnerName m_names;
     LearnerRecord m_records;
     SchoolLearners m_schoolLearners;
-    SavedPercent m_savedPercent;
-    SavedTaskMark m_savedTaskMark;
+    HeldMarks m_heldMarks;
     std::function<bool(const Json &entry)> m_restore;
     SampleSupport::SessionUser m_userOfToken;
     SampleSupport::RoleHeld m_roleHeld;

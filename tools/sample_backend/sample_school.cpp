@@ -171,13 +171,9 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_marksReports->nameSeededLearners(m_classroom->learners(QStringLiteral("501")), m_classroom->classes(QStringLiteral("501")),
                                        m_classroom->learners(QStringLiteral("502")), m_classroom->classes(QStringLiteral("502")));
     m_marksReports->useSchoolLearners([classroom = m_classroom](const QString &sid) { return classroom->learners(sid); });
-    m_marksReports->useSavedMarks(
-        [this](const QString &sid, const QString &lid, int subjectId, int grade, const QString &term) {
-            return m_marks ? m_marks->savedPercent(sid, lid, subjectId, grade, term) : std::nullopt;
-        },
-        [this](const QString &sid, const QString &lid, int subjectId, int grade, const QString &term, const QString &description) {
-            return m_marks ? m_marks->savedTaskMark(sid, lid, subjectId, grade, term, description) : std::nullopt;
-        });
+    m_marksReports->useHeldMarks([this](const QString &sid, const Json &learners, int year) {
+        return m_marks ? m_marks->heldMarks(sid, learners, year) : Json::array();
+    });
     m_marksReports->useSessions([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); });
     m_marksReports->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
         return channels->holdsRole(uid, sid, roleId);
@@ -258,13 +254,9 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         dashboard->countSchool(m_classroom->learners(sid), int(m_classroom->teachers(sid).size()));
         dashboard->useSchool([classroom = m_classroom, sid] { return std::pair(classroom->learners(sid), int(classroom->teachers(sid).size())); });
         dashboard->useNews([this, sid] { return m_news ? m_news->newsBook(sid) : Json::object(); });
-        dashboard->useMarks([marks = std::weak_ptr(m_marks), sid](int criterionId, const QString &lid) {
+        dashboard->useHeldMarks([marks = std::weak_ptr(m_marks), sid](const Json &learners, int year) {
             const auto kept = marks.lock();
-            return kept ? kept->taskMark(sid, criterionId, lid) : QString();
-        });
-        dashboard->useHeldMarks([marks = std::weak_ptr(m_marks), sid](const Json &learners) {
-            const auto kept = marks.lock();
-            return kept ? kept->heldMarks(sid, learners) : Json::array();
+            return kept ? kept->heldMarks(sid, learners, year) : Json::array();
         });
         dashboard->useLessonTeachers([reports = std::weak_ptr(m_marksReports), sid] {
             const auto kept = reports.lock();
