@@ -396,7 +396,7 @@ inline int pressEveryButton(QWidget *page, QStringList *unnamed = nullptr,
         const bool gone = testutil::waitUntil([&] {
             dropDeleted();
             return !top || !top->isVisible();
-        }, 400);
+        }, testutil::scaledWaitMs(3000));
         if (!gone) {
             const QList<QWidget *> inner = top->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
             *escapeKept << opener + QStringLiteral(": Escape left the dialog ") +

@@ -336,7 +336,7 @@ protected:
             if (!testutil::waitUntil([&] {
                     page_tour::dropDeleted();
                     return !top || !top->isVisible();
-                }, 400))
+                }, testutil::scaledWaitMs(3000)))
                 problems << label + QStringLiteral(": Escape left the dialog ") + page_tour::describe(top) + QStringLiteral(" open");
             for (int i = 0; i < 4 && !KitModal::openContents().isEmpty(); ++i)
                 KitModal::close(KitModal::openContents().last());
@@ -431,9 +431,18 @@ protected:
                 if (shown && !editors.isEmpty() && editors.last() == field.data())
                     for (QAbstractButton *b : root->findChildren<QAbstractButton *>())
                         mainOff = mainOff || (KitKeyboard::isMainButton(b) && b->isVisible() && !b->isEnabled());
-                const bool acted = mainOff || clicked > 0 || QApplication::focusWidget() != field.data() || toaster.shown.size() != toasts ||
-                                   KitModal::openContents().size() != dialogs || nav.currentPage() != page ||
-                                   !sample->takeLog().isEmpty() || (field && field->text() != text) || !shown || !shown->isVisible();
+                bool sent = false; // a request went out: the sample school logged it
+                const auto actedNow = [&] {
+                    sent = sent || !sample->takeLog().isEmpty();
+                    return mainOff || clicked > 0 || QApplication::focusWidget() != field.data() || toaster.shown.size() != toasts ||
+                           KitModal::openContents().size() != dialogs || nav.currentPage() != page || sent ||
+                           (field && field->text() != text) || !shown || !shown->isVisible();
+                };
+                // What Enter does may come later on a loaded machine (a request reaching the sample
+                // school, a toast after its answer): it is waited for, and in a form's last field the
+                // press of the form's main button too.
+                testutil::waitUntil([&] { return actedNow() && (!form.last || !mainOn || mainClicked > 0); }, testutil::scaledWaitMs(3000));
+                const bool acted = actedNow();
                 for (const QMetaObject::Connection &c : std::as_const(taps))
                     QObject::disconnect(c);
                 if (!form.rivals.isEmpty())
@@ -675,7 +684,7 @@ protected:
                 const QPointer<QWidget> under = topDialog();
                 activate();
                 pressEnter(box);
-                if (!testutil::waitUntil([&] { return topDialog() && topDialog() != under.data(); }, 500)) {
+                if (!testutil::waitUntil([&] { return topDialog() && topDialog() != under.data(); }, testutil::scaledWaitMs(3000))) {
                     problems << label + QStringLiteral(": Enter on ") + what + QStringLiteral(" opened no search");
                     continue;
                 }
@@ -701,7 +710,7 @@ protected:
                 testutil::waitUntil([&] {
                     page_tour::dropDeleted();
                     return !sheet || !sheet->isVisible();
-                }, 500);
+                }, testutil::scaledWaitMs(3000));
                 if (sheet && sheet->isVisible()) {
                     problems << at + QStringLiteral(": Down and Enter in its search box chose no one");
                     escapeCloses(at);
@@ -785,7 +794,7 @@ protected:
                     const bool gone = testutil::waitUntil([&] {
                         page_tour::dropDeleted();
                         return !over || !over->isVisible();
-                    }, 400);
+                    }, testutil::scaledWaitMs(3000));
                     if (!gone) {
                         problems << then + QStringLiteral(": Escape left the dialog ") + page_tour::describe(contentOf(over)) + QStringLiteral(" open");
                     } else if (below && below->isVisible() && topDialog() == below.data()) {
@@ -912,7 +921,11 @@ protected:
                             face = w;
                     face->setFocus(Qt::TabFocusReason);
                     QTest::keyClick(face, Qt::Key_Return, Qt::ShiftModifier);
-                    testutil::waitUntil([&] { return topDialog() != nullptr || nav.currentPage() != home.data(); }, 400);
+                    // A card may open nothing when held, and what it opens may come after a reply or
+                    // a queued call: the program settles before the tour looks, else a sheet opening
+                    // late would be taken for what the next card opened.
+                    if (!testutil::waitUntil([&] { return topDialog() != nullptr || nav.currentPage() != home.data(); }, 400))
+                        settle(nullptr);
                     return topDialog();
                 };
                 for (const QString &said : std::as_const(cards)) {
@@ -984,7 +997,7 @@ protected:
         // The drawer, opened from the keyboard with the menu button.
         const auto openDrawer = [&] {
             pressEnter(frame->leftButton());
-            return testutil::waitUntil([&] { return frame->isDrawerOpen(); }, 500);
+            return testutil::waitUntil([&] { return frame->isDrawerOpen(); }, testutil::scaledWaitMs(3000));
         };
         ASSERT_TRUE(openDrawer());
         settle(frame->drawer());
@@ -1010,8 +1023,12 @@ protected:
             if (!row)
                 continue;
             const QString label = QStringLiteral("drawer > ") + menu;
+            const QPointer<QWidget> under = topDialog();
             pressEnter(row);
-            if (!testutil::waitUntil([&] { return nav.currentPage() != home.data(); }, 500)) {
+            // An entry opens its page, or a notice over the drawer (the role's record missing).
+            testutil::waitUntil([&] { return nav.currentPage() != home.data() || topDialog() != under.data(); },
+                                testutil::scaledWaitMs(3000));
+            if (nav.currentPage() == home.data()) {
                 escapeCloses(label);
                 continue;
             }
@@ -1042,9 +1059,14 @@ protected:
                 if (!t)
                     continue;
                 const QString at = label + QStringLiteral(" > ") + tile;
+                const QPointer<QWidget> under = topDialog();
                 pressEnter(t);
-                if (!testutil::waitUntil([&] { return nav.currentPage() != group.data(); }, 500)) {
-                    escapeCloses(at); // "Permission needed", or a page this version lacks
+                // A tile opens its page, the page saying this version lacks it, or the notice
+                // "Permission needed" over the menu.
+                testutil::waitUntil([&] { return nav.currentPage() != group.data() || topDialog() != under.data(); },
+                                    testutil::scaledWaitMs(3000));
+                if (nav.currentPage() == group.data()) {
+                    escapeCloses(at);
                     continue;
                 }
                 const QString route = nav.currentRoute();
@@ -1183,7 +1205,7 @@ protected:
                 testutil::waitUntil([&] {
                     page_tour::dropDeleted();
                     return gone() || !page->findChild<QLabel *>(QStringLiteral("reportCardNoData"));
-                }, 5000);
+                }, testutil::scaledWaitMs(5000));
                 gather();
                 if (gone())
                     return;
