@@ -668,7 +668,7 @@ TEST_F(ChannelScreensTest, OnlyAJoinThatEnteredTheSchoolAsAParentOpensTheProfile
         join->cards().first()->actionButton()->handleTap();
         ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); }, testutil::scaledWaitMs(8000))); // the join's outcome
         if (QLatin1String(c.route) == QLatin1String("/myProfile")) // after the join's last wait and the profile check
-            testutil::waitUntil([&] { return Navigator::instance().currentRoute() == QLatin1String(c.route); }, 8000);
+            testutil::waitUntil([&] { return Navigator::instance().currentRoute() == QLatin1String(c.route); }, testutil::scaledWaitMs(8000));
         else
             settle(1000); // its last wait, then room for a profile page that must not open
         EXPECT_EQ(Navigator::instance().currentRoute(), c.route) << routes.join(", ").toStdString();
