@@ -26,6 +26,7 @@
 #include "answers_util.h"
 #include "../../tools/sample_backend/sample_school.h"
 #include "accessibility_audit.h"
+#include "controllers/learners/learner_controller.h"
 #include "controllers/settings/localization_controller.h"
 #include "controllers/settings/theme_controller.h"
 #include "core/settings.h"
@@ -141,14 +142,18 @@ protected:
     }
     // The learner the staff's learner pages show, chosen as the learner management page chooses
     // one before it opens them (its record with today's status): the learner information page opened
-    // with none would show a blank card, as no staff member ever sees it.
+    // with none would show a blank card, as no staff member ever sees it. The learner dialog's
+    // "Replace Photo" makes the same learner the editor's before it opens the learner editor,
+    // which otherwise showed empty name fields and no photo.
     void chooseLearner() {
         if (person.roleId != QLatin1String("1") && person.roleId != QLatin1String("2"))
             return;
         Json params{{"LID", routeValue(QStringLiteral("learnerId"))}};
         const std::optional<QList<LearnersModal>> found = testutil::await(ClassService::fetchChildStatus(std::move(params)));
-        if (found && !found->isEmpty())
-            Di::find<ClassController>().selectedLearner.set(found->first());
+        if (!found || found->isEmpty())
+            return;
+        Di::find<ClassController>().selectedLearner.set(found->first());
+        Di::put<LearnerController>().selectedLearner.set(found->first());
     }
     // The language the user chose, applied as the program applies it.
     static void chooseLanguage(const QString &code) {
@@ -1307,6 +1312,24 @@ TEST_P(SampleTourTest, TheLearnerInformationPageShowsTheLearnerChosen) {
     const QStringList shown = card->lineTexts();
     EXPECT_TRUE(shown.contains(chosen.fullName)) << shown.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(shown.contains(chosen.toelatingsnommer)) << shown.join(QStringLiteral(" | ")).toStdString();
+}
+
+// The learner editor the tours open is the chosen learner's, as the learner dialog's "Replace
+// Photo" opens it: not empty name fields, as no staff member ever sees it.
+TEST_P(SampleTourTest, TheLearnerEditorShowsTheLearnerChosen) {
+    ASSERT_TRUE(sample);
+    if (person.roleId != QLatin1String("1") && person.roleId != QLatin1String("2"))
+        GTEST_SKIP() << "the staff edit learners from their classes";
+    const LearnersModal chosen = Di::find<ClassController>().selectedLearner.get();
+    ASSERT_FALSE(chosen.name.isEmpty()) << "no learner " << routeValue(QStringLiteral("learnerId")).toStdString() << " chosen";
+    Navigator &nav = Navigator::instance();
+    fireAndForget(nav.toNamed(QStringLiteral("/EditLearner"), RouteArgs(), false), "open");
+    ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentRoute() == QLatin1String("/EditLearner"); }));
+    const KTextField *name = nav.currentPage()->findChild<KTextField *>(QStringLiteral("editLearnerName"));
+    const KTextField *surname = nav.currentPage()->findChild<KTextField *>(QStringLiteral("editLearnerSurname"));
+    ASSERT_TRUE(name && surname);
+    EXPECT_EQ(name->text(), chosen.name);
+    EXPECT_EQ(surname->text(), chosen.surname);
 }
 
 // The marking page the tours open finds its learner's script on its paper, for the school's staff
