@@ -471,6 +471,32 @@ TEST_F(SampleBackendTest, TheLearnerAccountIsItsSchoolsLearner) {
         EXPECT_EQ(call({{"path", "getLearnerByUserId"}, {"UID", uid}, {"SID", "502"}, parentSession}).body["success"], false) << uid;
 }
 
+// A learner's classes name the chat each class has among the school's chats: U10 Soccer, which has
+// none, read "Class chat active" with a room no chat list held, until its coach opens it.
+TEST_F(SampleBackendTest, ALearnersClassesNameTheClassChatsTheSchoolHas) {
+    const QPair<QString, QString> parentSession{"token", sessionOf("1003")};
+    const auto chatOf = [&](const char *classId) {
+        const Json classes = call({{"path", "getLearnerClasses"}, {"SID", "502"}, {"lid", "7003"}, {"sid", "502"}, parentSession}).body["classes"];
+        for (const Json &c : classes)
+            if (c.value("class_id", Json()) == classId)
+                return c;
+        return Json();
+    };
+    const Json register4A = chatOf("601");
+    ASSERT_FALSE(register4A.is_null());
+    EXPECT_EQ(register4A.value("chat_room_id", Json()), "9601") << register4A.dump();
+    EXPECT_EQ(register4A.value("chat_room_name", Json()), "Grade 4A Class Chat");
+    EXPECT_EQ(register4A.value("chat_is_active", Json()), "1");
+    const Json soccer = chatOf("613");
+    ASSERT_FALSE(soccer.is_null());
+    EXPECT_FALSE(soccer.contains("chat_room_id")) << soccer.dump();
+    EXPECT_FALSE(soccer.contains("chat_is_active"));
+    const Json made = call({{"path", "chat_getOrCreateClassRoom"}, {"school_id", "502"}, {"class_id", "613"}, {"auto_add_members", "1"},
+                            {"token", sessionOf("1203")}}).body;
+    ASSERT_EQ(made.value("success", Json()), true) << made.dump();
+    EXPECT_EQ(chatOf("613").value("chat_room_id", Json()), std::to_string(made.value("room_id", 0)));
+}
+
 // A learner just added, in no register class yet, has no lessons on any day (the First Rugby XV's
 // practices, of a class in no register, were theirs).
 TEST_F(SampleBackendTest, ALearnerInNoRegisterClassHasNoLessons) {

@@ -393,6 +393,15 @@ StandInReply SampleChat::upload(const StandInRequest &r) {
     return StandInReply::json(ok(Json{{"data", {{"success", true}, {"file_url", path}}}}));
 }
 
+std::optional<Json> SampleChat::classRoom(const QString &sid, const QString &classId) const {
+    using SampleSupport::text;
+    for (const Json &room : m_rooms)
+        if (text(room.value("room_type", Json())) == QLatin1String("class") && text(room.value("class_id", Json())) == classId.trimmed() &&
+            text(room.value("school_id", Json())) == sid)
+            return Json{{"room_id", room["room_id"]}, {"room_name", room.value("room_name", Json())}};
+    return std::nullopt;
+}
+
 std::optional<StandInReply> SampleChat::answer(const StandInRequest &r) {
     using namespace sample_chat_detail;
     const QString a = r.action;

@@ -35,6 +35,9 @@ public:
     // chats with their children's class teachers only.
     using FamilyTeacher = std::function<std::optional<QString>(const QString &uid, const QString &sid, const QString &tid)>;
     void useFamilyTeachers(FamilyTeacher teacherOf) { m_familyTeacher = std::move(teacherOf); }
+    // The chat of a class at a school as it stands now ({"room_id", "room_name"}); none while the
+    // class has none (its teacher opens it).
+    std::optional<Json> classRoom(const QString &sid, const QString &classId) const;
 
 private:
     struct File {

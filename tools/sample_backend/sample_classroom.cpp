@@ -865,10 +865,16 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
             if (!s.members.value(text(c["ID"])).contains(field("lid")))
                 continue;
             const Json *t = findById(s.teachers, text(c["TID"]));
-            classes.push_back(Json{{"class_id", c["ID"]}, {"class_name", c["VakPrefix"]}, {"grade", c["Grade"]},
-                                   {"teacher_id", c["TID"]}, {"teacher_name", t ? fullName(*t) : QString()},
-                                   {"chat_room_id", QStringLiteral("9") + text(c["ID"])},
-                                   {"chat_room_name", text(c["VakPrefix"]) + QStringLiteral(" chat")}, {"chat_is_active", "1"}});
+            Json one{{"class_id", c["ID"]}, {"class_name", c["VakPrefix"]}, {"grade", c["Grade"]},
+                     {"teacher_id", c["TID"]}, {"teacher_name", t ? fullName(*t) : QString()}};
+            // The class's chat as the school's chats hold it: a made-up room id for every class
+            // read "Class chat active" for a class with no chat (U10 Soccer), and joining it failed.
+            if (const std::optional<Json> room = m_classChat ? m_classChat(s.sid, text(c["ID"])) : std::nullopt) {
+                one["chat_room_id"] = text((*room)["room_id"]);
+                one["chat_room_name"] = (*room)["room_name"];
+                one["chat_is_active"] = "1";
+            }
+            classes.push_back(std::move(one));
         }
         return json(Json{{"success", true}, {"classes", classes}});
     }

@@ -48,6 +48,10 @@ public:
     // is changed by the school's staff (its medical aid by the learner's parents too).
     using RoleHeld = SampleSupport::RoleHeld;
     void useRoles(RoleHeld held) { m_roleHeld = std::move(held); }
+    // The chat of a class at a school ({"room_id", "room_name"}; none while it has none), set by
+    // the sample school from its chats: a learner's classes name the chat their parents can join.
+    using ClassChat = std::function<std::optional<Json>(const QString &sid, const QString &classId)>;
+    void useClassChats(ClassChat chatOf) { m_classChat = std::move(chatOf); }
 
     struct School {
         QString sid;
@@ -120,4 +124,5 @@ private:
     UserOfToken m_userOfToken;
     ChildrenOf m_childrenOf;
     RoleHeld m_roleHeld;
+    ClassChat m_classChat;
 };

@@ -161,6 +161,7 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         return classroom->familyClassTeacherAccount(uid, sid, tid);
     });
     m_chat->useClassNames([classroom = m_classroom](const QString &sid, const QString &classId) { return classroom->className(sid, classId); });
+    m_classroom->useClassChats([chat = m_chat](const QString &sid, const QString &classId) { return chat->classRoom(sid, classId); });
     m_marksReports = std::make_shared<SampleMarksReports>();
     if (!m_marksReports->load(fixturesDir, error))
         return false;
