@@ -235,6 +235,29 @@ TEST(Utils2LayoutResetTest, EmptyingALongListLeavesThePageInTimeLinearInTheRows)
     EXPECT_LT(many, 10 * few) << "1,000 rows " << few / 1000 << " us, 4,000 rows " << many / 1000 << " us";
 }
 
+namespace utils2_widgets_test_detail {
+// A window of 800 by 600 whose scroll area holds the page of a list of cards, below a button when
+// asked for (first in the Tab chain, as made first).
+struct ScrolledList {
+    explicit ScrolledList(bool buttonBefore = false) {
+        window.resize(800, 600);
+        auto *col = new QVBoxLayout(&window);
+        if (buttonBefore)
+            col->addWidget(new QPushButton(QStringLiteral("Before")));
+        scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        page = new QWidget;
+        list = new QVBoxLayout(page);
+        scroll->setWidget(page);
+        col->addWidget(scroll);
+    }
+    QWidget window;
+    QScrollArea *scroll = nullptr;
+    QWidget *page = nullptr;
+    QVBoxLayout *list = nullptr;
+};
+} // namespace utils2_widgets_test_detail
+
 // Emptying a list of 2,000 cards, all built (scrolled to its end), in a window of 800 by 600: the
 // old cards leave the page as the call returns, and the window's thread never stands still for
 // long meanwhile or while they are deleted: all of them were deleted in one turn of the event
@@ -248,16 +271,8 @@ TEST(Utils2LayoutResetTest, EmptyingTwoThousandBuiltCardsKeepsTheWindowTurning) 
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
         return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
     };
-    QWidget window;
-    window.resize(800, 600);
-    auto *col = new QVBoxLayout(&window);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    auto *page = new QWidget;
-    auto *list = new QVBoxLayout(page);
-    scroll->setWidget(page);
-    col->addWidget(scroll);
-    BatchedCards cards(list);
+    utils2_widgets_test_detail::ScrolledList ui;
+    BatchedCards cards(ui.list);
     const int count = 2000;
     const auto make = [](int row) {
         auto *card = new QFrame;
@@ -286,14 +301,14 @@ TEST(Utils2LayoutResetTest, EmptyingTwoThousandBuiltCardsKeepsTheWindowTurning) 
         lines->addWidget(open);
         return static_cast<QWidget *>(card);
     };
-    window.show();
+    ui.window.show();
     cards.show(count, make);
     for (int rows = BatchedCards::kBatch; rows <= count; rows += BatchedCards::kBatch)
         cards.reach(rows); // every batch built, as after a scroll to the end
     QCoreApplication::processEvents();
-    ASSERT_EQ(page->findChildren<QPushButton *>(QStringLiteral("cardDetails")).size(), count);
+    ASSERT_EQ(ui.page->findChildren<QPushButton *>(QStringLiteral("cardDetails")).size(), count);
     QList<QPointer<QWidget>> old;
-    for (QFrame *card : page->findChildren<QFrame *>(QRegularExpression(QStringLiteral("^card\\d+$"))))
+    for (QFrame *card : ui.page->findChildren<QFrame *>(QRegularExpression(QStringLiteral("^card\\d+$"))))
         old << card;
     ASSERT_EQ(old.size(), count);
 
@@ -318,11 +333,11 @@ TEST(Utils2LayoutResetTest, EmptyingTwoThousandBuiltCardsKeepsTheWindowTurning) 
     });
     turn.start();
     bool goneAtOnce = false;
-    QTimer::singleShot(10, &window, [&] {
+    QTimer::singleShot(10, &ui.window, [&] {
         emptyingStart = threadNs();
         cards.clear();
-        goneAtOnce = page->findChildren<QPushButton *>(QStringLiteral("cardDetails")).isEmpty() &&
-                     window.findChildren<QFrame *>(QRegularExpression(QStringLiteral("^card\\d+$"))).isEmpty();
+        goneAtOnce = ui.page->findChildren<QPushButton *>(QStringLiteral("cardDetails")).isEmpty() &&
+                     ui.window.findChildren<QFrame *>(QRegularExpression(QStringLiteral("^card\\d+$"))).isEmpty();
         emptyingEnd = threadNs();
     });
     EXPECT_TRUE(testutil::waitUntil([&] { return std::none_of(old.cbegin(), old.cend(), [](const QPointer<QWidget> &w) { return bool(w); }); }, testutil::scaledWaitMs(30000)));
@@ -337,10 +352,6 @@ TEST(Utils2LayoutResetTest, EmptyingTwoThousandBuiltCardsKeepsTheWindowTurning) 
     EXPECT_LT(3 * mostInATurn, 2 * deleting) << "one turn did " << mostInATurn / 1000000 << " ms of the deletions' " << deleting / 1000000 << " ms";
 }
 
-// Cards far down listed first (a batch built out of order, the batches above waiting): Shift+Tab
-// from its first card builds the batch above and lands on its last card, also when that batch is
-// built as it scrolls into sight before its holder hands the keyboard on; Tab goes back down card
-// by card in the list's order.
 // Each show() replaces what the frame showed, the status part and the cards alike: a status put in
 // the list's place takes the cards away (out of the page at once), a list shown under a status is
 // the new one only, and the status stands above the cards.
@@ -401,17 +412,13 @@ TEST(Utils2CardListFrameTest, EachShowReplacesTheStatusAndTheCards) {
     delete inPage->body(); // the frame with it
 }
 
+// Cards far down listed first (a batch built out of order, the batches above waiting): Shift+Tab
+// from its first card builds the batch above and lands on its last card, also when that batch is
+// built as it scrolls into sight before its holder hands the keyboard on; Tab goes back down card
+// by card in the list's order.
 TEST(Utils2BatchedCardsTest, TabAndShiftTabCrossIntoBatchesBuiltOutOfOrder) {
-    QWidget window;
-    window.resize(800, 600);
-    auto *col = new QVBoxLayout(&window);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    auto *page = new QWidget;
-    auto *list = new QVBoxLayout(page);
-    scroll->setWidget(page);
-    col->addWidget(scroll);
-    BatchedCards cards(list);
+    utils2_widgets_test_detail::ScrolledList ui;
+    BatchedCards cards(ui.list);
     const int count = 400;
     const auto make = [](int row) {
         auto *card = new QPushButton(QStringLiteral("Card %1").arg(row));
@@ -419,27 +426,27 @@ TEST(Utils2BatchedCardsTest, TabAndShiftTabCrossIntoBatchesBuiltOutOfOrder) {
         card->setFixedHeight(60);
         return static_cast<QWidget *>(card);
     };
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ui.window.show();
+    ui.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ui.window));
     const int far = 300, top = far / BatchedCards::kBatch * BatchedCards::kBatch;
     cards.show(count, make, far + 1);
-    const auto card = [&](int row) { return page->findChild<QWidget *>(QStringLiteral("card%1").arg(row)); };
-    const auto focused = [&] { return window.focusWidget() ? window.focusWidget()->objectName() : QString(); };
+    const auto card = [&](int row) { return ui.page->findChild<QWidget *>(QStringLiteral("card%1").arg(row)); };
+    const auto focused = [&] { return ui.window.focusWidget() ? ui.window.focusWidget()->objectName() : QString(); };
     ASSERT_TRUE(card(far));
     ASSERT_FALSE(card(top - 1)) << "the batch above waits";
     ASSERT_TRUE(testutil::giveKeyboard(card(top)));
     QTest::keyClick(card(top), Qt::Key_Backtab);
     ASSERT_TRUE(testutil::waitUntil([&] { return focused() == QStringLiteral("card%1").arg(top - 1); })) << focused().toStdString();
-    QTest::keyClick(window.focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(ui.window.focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(focused(), QStringLiteral("card%1").arg(top));
     // And on up from the batch just built into the one above it, which waited too.
     ASSERT_TRUE(testutil::giveKeyboard(card(top - BatchedCards::kBatch)));
-    QTest::keyClick(window.focusWidget(), Qt::Key_Backtab);
+    QTest::keyClick(ui.window.focusWidget(), Qt::Key_Backtab);
     ASSERT_TRUE(testutil::waitUntil([&] { return focused() == QStringLiteral("card%1").arg(top - BatchedCards::kBatch - 1); }))
         << focused().toStdString();
     for (int row = top - BatchedCards::kBatch; row <= top; ++row) {
-        QTest::keyClick(window.focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(ui.window.focusWidget(), Qt::Key_Tab);
         ASSERT_EQ(focused(), QStringLiteral("card%1").arg(row));
     }
 }
@@ -464,36 +471,28 @@ private:
 // height from the event loop, and then grew back, moving the card with the keyboard a batch's
 // height below the view while the scroll position stayed. The card stays where it was.
 TEST(Utils2BatchedCardsTest, ACardDeepInAListScrolledToStaysInSightAsTheListSettles) {
-    QWidget window;
-    window.resize(800, 600);
-    auto *col = new QVBoxLayout(&window);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    auto *page = new QWidget;
-    auto *list = new QVBoxLayout(page);
-    scroll->setWidget(page);
-    col->addWidget(scroll);
-    BatchedCards cards(list);
+    utils2_widgets_test_detail::ScrolledList ui;
+    BatchedCards cards(ui.list);
     const auto make = [](int row) {
         auto *card = new utils2_widgets_test_detail::YieldingCard;
         card->setObjectName(QStringLiteral("card%1").arg(row));
         card->setFocusPolicy(Qt::StrongFocus);
         return static_cast<QWidget *>(card);
     };
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ui.window.show();
+    ui.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ui.window));
     cards.show(400, make);
-    const auto card = [&](int row) { return page->findChild<QWidget *>(QStringLiteral("card%1").arg(row)); };
+    const auto card = [&](int row) { return ui.page->findChild<QWidget *>(QStringLiteral("card%1").arg(row)); };
     const int row = 300;
-    ASSERT_TRUE(testutil::scrollToEndUntil(scroll, [&] { return card(row + 1) != nullptr; }));
+    ASSERT_TRUE(testutil::scrollToEndUntil(ui.scroll, [&] { return card(row + 1) != nullptr; }));
     ASSERT_TRUE(testutil::giveKeyboard(card(row)));
     EXPECT_EQ(card(row)->height(), 60) << "the cards have the height they ask for";
-    scroll->ensureWidgetVisible(card(row));
-    const int place = card(row)->mapTo(scroll->viewport(), QPoint()).y();
-    EXPECT_TRUE(place >= 0 && place < scroll->viewport()->height()) << "the card is " << place << " px from the view's top";
+    ui.scroll->ensureWidgetVisible(card(row));
+    const int place = card(row)->mapTo(ui.scroll->viewport(), QPoint()).y();
+    EXPECT_TRUE(place >= 0 && place < ui.scroll->viewport()->height()) << "the card is " << place << " px from the view's top";
     testutil::drainEvents();
-    EXPECT_EQ(card(row)->mapTo(scroll->viewport(), QPoint()).y(), place) << "the card moved as the list settled";
+    EXPECT_EQ(card(row)->mapTo(ui.scroll->viewport(), QPoint()).y(), place) << "the card moved as the list settled";
 }
 
 // Cards shown, reached or tabbed into grow the page: laid out into its old height, the cards gave a
@@ -514,40 +513,30 @@ TEST(Utils2BatchedCardsTest, ACardShownReachedOrTabbedIntoStaysInSightAsTheListS
     KitKeyboard::ensureInstalled(); // a card reached with Tab is brought into sight as it takes the keyboard
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.way));
-        QWidget window;
-        window.resize(800, 600);
-        auto *col = new QVBoxLayout(&window);
-        auto *before = new QPushButton(QStringLiteral("Before"));
-        col->addWidget(before);
-        auto *scroll = new QScrollArea;
-        scroll->setWidgetResizable(true);
-        auto *page = new QWidget;
-        auto *list = new QVBoxLayout(page);
-        scroll->setWidget(page);
-        col->addWidget(scroll);
-        BatchedCards cards(list);
+        utils2_widgets_test_detail::ScrolledList ui(true);
+        BatchedCards cards(ui.list);
         const auto make = [&c](int row) {
             auto *card = new utils2_widgets_test_detail::YieldingCard(row >= c.tallFrom && row < c.tallTo ? 120 : 60);
             card->setObjectName(QStringLiteral("card%1").arg(row));
             card->setFocusPolicy(Qt::StrongFocus);
             return static_cast<QWidget *>(card);
         };
-        const auto card = [&](int row) { return page->findChild<QWidget *>(QStringLiteral("card%1").arg(row)); };
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        const auto card = [&](int row) { return ui.page->findChild<QWidget *>(QStringLiteral("card%1").arg(row)); };
+        ui.window.show();
+        ui.window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&ui.window));
         if (c.way == Way::FirstBatch) {
             cards.show(400, make, c.row + 1, c.row);
             ASSERT_TRUE(card(c.row));
             card(c.row)->setFocus(Qt::OtherFocusReason);
-            scroll->ensureWidgetVisible(card(c.row));
+            ui.scroll->ensureWidgetVisible(card(c.row));
         } else if (c.way == Way::Reach) {
             cards.show(400, make);
             testutil::drainEvents();
             cards.reach(c.row + 1);
             ASSERT_TRUE(card(c.row));
             card(c.row)->setFocus(Qt::OtherFocusReason);
-            scroll->ensureWidgetVisible(card(c.row));
+            ui.scroll->ensureWidgetVisible(card(c.row));
         } else {
             // The first batch and one far down built, the second batch waiting out of sight: Tab
             // from the first batch's last card goes into its holder.
@@ -559,10 +548,10 @@ TEST(Utils2BatchedCardsTest, ACardShownReachedOrTabbedIntoStaysInSightAsTheListS
             ASSERT_TRUE(testutil::waitUntil([&] { return card(c.row) && card(c.row)->hasFocus(); }));
         }
         ASSERT_TRUE(card(c.row)->hasFocus());
-        const int place = card(c.row)->mapTo(scroll->viewport(), QPoint()).y();
-        EXPECT_TRUE(place >= 0 && place < scroll->viewport()->height()) << "the card is " << place << " px from the view's top";
+        const int place = card(c.row)->mapTo(ui.scroll->viewport(), QPoint()).y();
+        EXPECT_TRUE(place >= 0 && place < ui.scroll->viewport()->height()) << "the card is " << place << " px from the view's top";
         testutil::drainEvents();
-        EXPECT_EQ(card(c.row)->mapTo(scroll->viewport(), QPoint()).y(), place) << "the card moved as the list settled";
+        EXPECT_EQ(card(c.row)->mapTo(ui.scroll->viewport(), QPoint()).y(), place) << "the card moved as the list settled";
         EXPECT_EQ(card(c.row)->height(), c.row >= c.tallFrom && c.row < c.tallTo ? 120 : 60);
     }
 }
