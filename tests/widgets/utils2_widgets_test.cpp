@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -553,6 +554,71 @@ TEST(Utils2BatchedCardsTest, ACardShownReachedOrTabbedIntoStaysInSightAsTheListS
         testutil::drainEvents();
         EXPECT_EQ(card(c.row)->mapTo(ui.scroll->viewport(), QPoint()).y(), place) << "the card moved as the list settled";
         EXPECT_EQ(card(c.row)->height(), c.row >= c.tallFrom && c.row < c.tallTo ? 120 : 60);
+    }
+}
+
+// A list whose first batch does not fill the view (a tall window, or one made tall after the list
+// was shown) had no scroll bar, so no scroll ever asked for more and the rest could not be reached
+// with the mouse. Batches come, one a turn of the event loop, until the cards fill the view and a
+// scroll bar shows, and no more; they stand in the list's order and Tab goes on from one batch to
+// the next.
+TEST(Utils2BatchedCardsTest, ATallViewFillsWithBatchesOneATurn) {
+    const struct {
+        const char *what;
+        bool tallAtFirst;
+    } cases[] = {{"shown in a tall window", true}, {"the window made tall after", false}};
+    const QSize tall(1920, 2400);
+    const int count = 2000;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        utils2_widgets_test_detail::ScrolledList ui;
+        BatchedCards cards(ui.list);
+        int made = 0;
+        const auto make = [&made](int row) {
+            ++made;
+            auto *card = new QPushButton(QStringLiteral("Card %1").arg(row));
+            card->setObjectName(QStringLiteral("card%1").arg(row));
+            card->setFixedHeight(20);
+            return static_cast<QWidget *>(card);
+        };
+        const auto card = [&](int row) { return ui.page->findChild<QWidget *>(QStringLiteral("card%1").arg(row)); };
+        QScrollArea *scroll = ui.scroll;
+        // Whether card `row` ends below the view.
+        const auto below = [&](int row) {
+            QWidget *w = card(row);
+            return w && w->mapTo(scroll->viewport(), QPoint(0, w->height())).y() > scroll->viewport()->height();
+        };
+        if (c.tallAtFirst)
+            ui.window.resize(tall);
+        ui.window.show();
+        ui.window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&ui.window));
+        cards.show(count, make);
+        EXPECT_EQ(made, BatchedCards::kBatch) << "one batch at once";
+        if (!c.tallAtFirst) {
+            testutil::drainEvents();
+            ASSERT_EQ(made, BatchedCards::kBatch) << "the first batch fills 800 by 600";
+            ASSERT_TRUE(below(made - 1));
+            ui.window.resize(tall);
+        }
+        ASSERT_EQ(ui.window.size(), tall);
+        for (int turn = 0; turn < 100 && !below(made - 1); ++turn) {
+            const int before = made;
+            QCoreApplication::processEvents(); // one turn
+            ASSERT_LE(made - before, BatchedCards::kBatch) << "turn " << turn << " built more than a batch";
+        }
+        testutil::drainEvents();
+        ASSERT_TRUE(below(made - 1)) << made << " cards do not fill the view";
+        EXPECT_FALSE(below(made - 1 - BatchedCards::kBatch)) << made << " cards, a batch more than fills the view";
+        EXPECT_GT(made, 2 * BatchedCards::kBatch) << "the view takes more than two batches";
+        EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+        EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+        for (int row = 1; row < made; ++row) {
+            ASSERT_LT(card(row - 1)->mapTo(ui.page, QPoint()).y(), card(row)->mapTo(ui.page, QPoint()).y()) << "card " << row;
+        }
+        ASSERT_TRUE(testutil::giveKeyboard(card(BatchedCards::kBatch - 1)));
+        QTest::keyClick(card(BatchedCards::kBatch - 1), Qt::Key_Tab);
+        EXPECT_TRUE(card(BatchedCards::kBatch)->hasFocus());
     }
 }
 

@@ -115,9 +115,12 @@ BatchedCards::BatchedCards(QVBoxLayout *list, int batch) : QObject(list->parentW
 }
 
 bool BatchedCards::eventFilter(QObject *watched, QEvent *event) {
-    // A list filled while it was hidden (its page covered) has the batches in sight built once shown.
-    if (event->type() == QEvent::Show && watched == m_list->parentWidget())
+    // A list filled while it was hidden (its page covered) has the batches in sight built once shown,
+    // and more while its end is in sight.
+    if (event->type() == QEvent::Show && watched == m_list->parentWidget()) {
         QMetaObject::invokeMethod(this, &BatchedCards::buildInSight, Qt::QueuedConnection);
+        queueFill();
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -138,8 +141,11 @@ QScrollArea *BatchedCards::scrollArea() {
     if (!m_scroll) {
         for (QWidget *w = m_list->parentWidget(); w && !m_scroll; w = w->parentWidget())
             m_scroll = qobject_cast<QScrollArea *>(w);
-        if (m_scroll)
+        if (m_scroll) {
             connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &BatchedCards::scrolled);
+            // The view made taller (the window enlarged) may bring the list's end into sight.
+            connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &BatchedCards::queueFill);
+        }
     }
     return m_scroll;
 }
@@ -213,6 +219,7 @@ void BatchedCards::show(int count, std::function<QWidget *(int)> make, int atLea
     if (listed <= m_batch || !scroll) {
         buildTo(listed);
         settle(); // as below: a card given the keyboard and brought into sight at once is where it stays
+        queueFill();
         return;
     }
     // Every batch up to the one asked for is listed, as tall as it was; the ones needed now are
@@ -235,6 +242,7 @@ void BatchedCards::show(int count, std::function<QWidget *(int)> make, int atLea
         scroll->ensureWidgetVisible(card);
     }
     buildInSight();
+    queueFill();
 }
 
 void BatchedCards::reach(int rows) {
@@ -263,6 +271,36 @@ void BatchedCards::scrolled() {
     // back the cards in sight (the one with the keyboard) went a batch's height below the view. The
     // page takes its height now.
     settle();
+}
+
+void BatchedCards::queueFill() {
+    if (m_fillQueued || m_listed >= m_count)
+        return;
+    m_fillQueued = true;
+    QMetaObject::invokeMethod(this, &BatchedCards::fill, Qt::QueuedConnection);
+}
+
+void BatchedCards::fill() {
+    m_fillQueued = false;
+    QScrollArea *scroll = scrollArea();
+    if (m_listed >= m_count || !m_make || !m_sheet || !scroll || !scroll->widget() || !m_list->parentWidget()->isVisible())
+        return;
+    settle();
+    // Where the cards end in the view, as tall as they ask to be: the sheet itself may be stretched
+    // to the page's height.
+    const auto end = [&] {
+        const QLayout *l = m_sheet->layout();
+        const int h = l->hasHeightForWidth() ? l->heightForWidth(m_sheet->width()) : l->sizeHint().height();
+        return m_sheet->mapTo(scroll->viewport(), QPoint()).y() + h;
+    };
+    const int before = end();
+    if (before > scroll->viewport()->height())
+        return;
+    // One batch a turn, so the window keeps answering while a tall view fills.
+    buildTo(m_listed + m_batch);
+    settle();
+    if (end() > before) // cards that take no room (hidden) never fill it
+        queueFill();
 }
 
 void BatchedCards::buildTo(int end) {

@@ -20,7 +20,9 @@ QWidget *newBlock(int spacing);
 } // namespace CardBlocks
 
 // The cards of one list, built a batch at a time: the first batch at once, the next when the list
-// is scrolled near its end (BatchScroll). `list` holds nothing else while cards are shown.
+// is scrolled near its end (BatchScroll), or in the next turn while the list's end is in sight (a
+// tall window: with nothing to scroll, nothing more came). `list` holds nothing else while cards
+// are shown.
 // A list asked to list cards far down (a refresh with the keyboard on card 1,900) built every card
 // above them at once, holding the window for seconds. The batches of the cards asked for and of
 // those in sight are built; the others wait in holders as tall as they were, and are built when
@@ -68,6 +70,10 @@ private:
     // list lets the sheet go with every card on it.
     QVBoxLayout *column();
     void scrolled();
+    // A batch more in the next turn of the event loop, while the list's end is in sight and cards
+    // remain, one a turn until the list fills the view.
+    void queueFill();
+    void fill();
     void buildTo(int end);
     void listTo(int end, const QList<int> &heights);
     void sizeHolders();
@@ -88,4 +94,5 @@ private:
     QList<Slot> m_slots;
     Kept m_kept;
     bool m_buildingInSight = false;
+    bool m_fillQueued = false;
 };
