@@ -47,12 +47,15 @@ QCoro::Task<R> read(Json value, R (*reader)(const Json &)) {
     return detail::finish(std::move(reading));
 }
 
-// The same for a reader that keeps the value it was given (moved to it, never copied).
-template <class R>
-QCoro::Task<R> read(Json value, R (*reader)(Json &&)) {
+// The same for a reader that keeps the value it was given (moved to it, never copied); the reader
+// may carry what it needs besides (a lambda's captures).
+template <class F>
+auto read(Json value, F reader) -> QCoro::Task<std::decay_t<std::invoke_result_t<F &, Json &&>>> {
+    using R = std::decay_t<std::invoke_result_t<F &, Json &&>>;
     if (!isLarge(value))
-        return detail::ready(reader(std::move(value)));
-    QFuture<R> reading = QtConcurrent::run(pool(), [v = std::move(value), reader]() mutable { return reader(std::move(v)); });
+        return detail::ready<R>(reader(std::move(value)));
+    QFuture<R> reading =
+        QtConcurrent::run(pool(), [v = std::move(value), reader = std::move(reader)]() mutable { return reader(std::move(v)); });
     return detail::finish(std::move(reading));
 }
 

@@ -68,11 +68,12 @@ bool chanStoredListIsFor(const QString &ownerKey, const QString &uid) {
 
 // Stores a list as JSON text with its owner. A long list (thousands of schools) is printed on a
 // worker thread and stored when done, so the window's thread only hands the text to the store.
+// Not awaited, so not the large-reply reader: a later list stored under the same key overtakes it.
 template <class T>
 void chanStoreListText(const QString &key, const QList<T> &list, Json (*toJson)(const QList<T> &), const QString &ownerKey,
                        const QString &owner) {
     const quint64 generation = ++chanListGenerations()[key];
-    if (list.size() < qsizetype(OffThreadReader::kLargeListItems)) {
+    if (!OffThreadReader::isLargeList(size_t(list.size()))) {
         chanStoreOwnedText(key, dumpJsonText(toJson(list)), ownerKey, owner);
         return;
     }

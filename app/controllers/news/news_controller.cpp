@@ -296,7 +296,7 @@ std::optional<NewsCategory> NewsController::defaultCategoryOf(const QList<NewsCa
 }
 
 void NewsController::writeCache(const QList<NewsModel> &articles, const QString &key, const QString &schoolId) {
-    if (articles.size() < qsizetype(OffThreadReader::kLargeListItems)) {
+    if (!OffThreadReader::isLargeList(size_t(articles.size()))) {
         fireAndForget(DataCacheManager::cacheData(writeList(articles), key, schoolId, kCacheMinutes), QStringLiteral("News cache"));
         return;
     }

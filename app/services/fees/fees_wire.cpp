@@ -46,11 +46,7 @@ std::shared_ptr<Kept> keepFirst(Json list, const char *idKey) {
 // A long list is moved to the worker and looked over there, and handed back shared, so that the
 // window's thread neither copies nor walks it. Not a coroutine: its parameter would be copied.
 QCoro::Task<std::shared_ptr<Kept>> keptOnce(Json list, const char *idKey) {
-    if (!OffThreadReader::isLarge(list))
-        return OffThreadReader::detail::ready(keepFirst(std::move(list), idKey));
-    QFuture<std::shared_ptr<Kept>> keeping =
-        QtConcurrent::run(OffThreadReader::pool(), [l = std::move(list), idKey]() mutable { return keepFirst(std::move(l), idKey); });
-    return OffThreadReader::detail::finish(std::move(keeping));
+    return OffThreadReader::read(std::move(list), [idKey](Json &&l) { return keepFirst(std::move(l), idKey); });
 }
 } // namespace fees_wire_detail
 

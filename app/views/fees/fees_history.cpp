@@ -54,11 +54,7 @@ Read withTotals(Json &&payments, int year) {
 }
 // Not a coroutine: its parameter would be copied.
 QCoro::Task<Read> readOffThread(Json payments, int year) {
-    if (!OffThreadReader::isLarge(payments))
-        return OffThreadReader::detail::ready(withTotals(std::move(payments), year));
-    QFuture<Read> reading =
-        QtConcurrent::run(OffThreadReader::pool(), [list = std::move(payments), year]() mutable { return withTotals(std::move(list), year); });
-    return OffThreadReader::detail::finish(std::move(reading));
+    return OffThreadReader::read(std::move(payments), [year](Json &&list) { return withTotals(std::move(list), year); });
 }
 
 QWidget *column(QVBoxLayout **layout) {
