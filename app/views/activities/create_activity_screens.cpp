@@ -51,6 +51,17 @@ void page(QWidget *owner, const QString &title, QWidget *body) {
 
 QLineEdit *lineOf(KTextField *f) { return f ? qobject_cast<QLineEdit *>(f->editor()) : nullptr; }
 
+// A create's write answered: the form is free again, and the page closes once the write is taken
+// or may have been (one without a reply may be stored already: no kept form to add it a second
+// time). Only this page closes, never what was opened over it meanwhile. Says whether it was taken.
+bool afterCreate(QWidget *page, bool &saving, KButton *create, const ActivitiesService::EventWrite &w) {
+    saving = false;
+    create->setBusy(false);
+    if (w.taken || w.outcomeUnknown)
+        Navigator::instance().backFrom(page);
+    return w.taken;
+}
+
 } // namespace create_activity_screens_detail
 
 CreateActivityType::CreateActivityType(QWidget *parent) : QWidget(parent) {
@@ -95,15 +106,9 @@ QCoro::Task<bool> CreateActivityType::create() {
     const QString colour = colourText();
     const QString name = m_name->text();
     const ActivitiesService::EventWrite w = co_await create_activity_screens_detail::ctrl()->storeActivityTypeWrite(colour, name);
-    const bool ok = w.taken;
     if (!alive)
-        co_return ok;
-    m_saving = false;
-    m_create->setBusy(false);
-    // One without a reply may be stored already: no kept form to add it a second time.
-    if (ok || w.outcomeUnknown)
-        Navigator::instance().backFrom(this); // only this page, never what was opened over it meanwhile
-    co_return ok;
+        co_return w.taken;
+    co_return create_activity_screens_detail::afterCreate(this, m_saving, m_create, w);
 }
 
 CreateActivity::CreateActivity(QWidget *parent) : QWidget(parent) {
@@ -174,13 +179,7 @@ QCoro::Task<bool> CreateActivity::create() {
     const QString name = m_name->text();
     const QString typeName = m_type.actTypeName;
     const ActivitiesService::EventWrite w = co_await create_activity_screens_detail::ctrl()->storeActivityWrite(name, typeId, typeName);
-    const bool ok = w.taken;
     if (!alive)
-        co_return ok;
-    m_saving = false;
-    m_create->setBusy(false);
-    // One without a reply may be stored already: no kept form to add it a second time.
-    if (ok || w.outcomeUnknown)
-        Navigator::instance().backFrom(this); // only this page, never what was opened over it meanwhile
-    co_return ok;
+        co_return w.taken;
+    co_return create_activity_screens_detail::afterCreate(this, m_saving, m_create, w);
 }
