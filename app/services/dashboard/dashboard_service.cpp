@@ -144,6 +144,11 @@ QCoro::Task<Json> fetch(QString operation, QString action, Json params, Shape sh
     }
 }
 
+// The same for a read reported under its action's own name.
+QCoro::Task<Json> fetch(QString action, Json params, Shape shape, bool announce) {
+    return fetch(action, action, std::move(params), shape, announce);
+}
+
 Json range(const DashboardService::Text &from, const DashboardService::Text &to, bool yearDefaults) {
     Json p = Json::object();
     p["date_from"] = from ? *from : (yearDefaults ? yearStart() : day(30));
@@ -158,25 +163,22 @@ void DashboardService::logServiceError(const QString &operation, const QString &
 
 QCoro::Task<Json> DashboardService::getStudentStats() {
     using namespace dashboard_service_detail;
-    return fetch(QStringLiteral("getStudentStats"), QStringLiteral("getStudentStats"), Json::object(), Shape::Stats, true);
+    return fetch(QStringLiteral("getStudentStats"), Json::object(), Shape::Stats, true);
 }
 
 QCoro::Task<Json> DashboardService::getAttendanceStats(Text dateFrom, Text dateTo) {
     using namespace dashboard_service_detail;
-    return fetch(QStringLiteral("getAttendanceStats"), QStringLiteral("getAttendanceStats"), range(dateFrom, dateTo, true),
-                 Shape::Stats, true);
+    return fetch(QStringLiteral("getAttendanceStats"), range(dateFrom, dateTo, true), Shape::Stats, true);
 }
 
 QCoro::Task<Json> DashboardService::getTeacherStats(Text dateFrom, Text dateTo) {
     using namespace dashboard_service_detail;
-    return fetch(QStringLiteral("getTeacherStats"), QStringLiteral("getTeacherStats"), range(dateFrom, dateTo, true),
-                 Shape::Stats, true);
+    return fetch(QStringLiteral("getTeacherStats"), range(dateFrom, dateTo, true), Shape::Stats, true);
 }
 
 QCoro::Task<Json> DashboardService::getAppEngagementStats(Text dateFrom, Text dateTo) {
     using namespace dashboard_service_detail;
-    return fetch(QStringLiteral("getAppEngagementStats"), QStringLiteral("getAppEngagementStats"),
-                 range(dateFrom, dateTo, true), Shape::Stats, true);
+    return fetch(QStringLiteral("getAppEngagementStats"), range(dateFrom, dateTo, true), Shape::Stats, true);
 }
 
 QCoro::Task<Json> DashboardService::getAcademicStats(Text term, QString year) {
@@ -185,25 +187,22 @@ QCoro::Task<Json> DashboardService::getAcademicStats(Text term, QString year) {
     p["year"] = year;
     if (given(term))
         p["term"] = *term;
-    return fetch(QStringLiteral("getAcademicStats"), QStringLiteral("getAcademicStats"), std::move(p), Shape::Stats, true);
+    return fetch(QStringLiteral("getAcademicStats"), std::move(p), Shape::Stats, true);
 }
 
 QCoro::Task<Json> DashboardService::getDisciplineStats(Text dateFrom, Text dateTo) {
     using namespace dashboard_service_detail;
-    return fetch(QStringLiteral("getDisciplineStats"), QStringLiteral("getDisciplineStats"), range(dateFrom, dateTo, false),
-                 Shape::Stats, false);
+    return fetch(QStringLiteral("getDisciplineStats"), range(dateFrom, dateTo, false), Shape::Stats, false);
 }
 
 QCoro::Task<Json> DashboardService::getCommunicationStats(Text dateFrom, Text dateTo) {
     using namespace dashboard_service_detail;
-    return fetch(QStringLiteral("getCommunicationStats"), QStringLiteral("getCommunicationStats"),
-                 range(dateFrom, dateTo, false), Shape::Stats, false);
+    return fetch(QStringLiteral("getCommunicationStats"), range(dateFrom, dateTo, false), Shape::Stats, false);
 }
 
 QCoro::Task<Json> DashboardService::getStaffPerformance(Text dateFrom, Text dateTo) {
     using namespace dashboard_service_detail;
-    return fetch(QStringLiteral("getStaffPerformance"), QStringLiteral("getStaffPerformance"),
-                 range(dateFrom, dateTo, false), Shape::Stats, false);
+    return fetch(QStringLiteral("getStaffPerformance"), range(dateFrom, dateTo, false), Shape::Stats, false);
 }
 
 QCoro::Task<Json> DashboardService::getWhereaboutsStatus(Text grade, Text status) {
@@ -214,16 +213,14 @@ QCoro::Task<Json> DashboardService::getWhereaboutsStatus(Text grade, Text status
         p["grade"] = *grade;
     if (filtered(status))
         p["status"] = *status;
-    return fetch(QStringLiteral("getWhereaboutsStatus"), QStringLiteral("getWhereaboutsStatus"), std::move(p),
-                 Shape::Whereabouts, true);
+    return fetch(QStringLiteral("getWhereaboutsStatus"), std::move(p), Shape::Whereabouts, true);
 }
 
 QCoro::Task<Json> DashboardService::getTermCompletionStatus(QString year) {
     using namespace dashboard_service_detail;
     Json p = Json::object();
     p["year"] = year;
-    return fetch(QStringLiteral("getTermCompletionStatus"), QStringLiteral("getTermCompletionStatus"), std::move(p),
-                 Shape::Stats, true);
+    return fetch(QStringLiteral("getTermCompletionStatus"), std::move(p), Shape::Stats, true);
 }
 
 QCoro::Task<Json> DashboardService::getMissingAssignments(QString learnerId, Text term, QString year) {
@@ -233,8 +230,7 @@ QCoro::Task<Json> DashboardService::getMissingAssignments(QString learnerId, Tex
     p["year"] = year;
     if (given(term))
         p["term"] = *term;
-    return fetch(QStringLiteral("getMissingAssignments"), QStringLiteral("getMissingAssignments"), std::move(p),
-                 Shape::MissingAssignments, false);
+    return fetch(QStringLiteral("getMissingAssignments"), std::move(p), Shape::MissingAssignments, false);
 }
 
 QCoro::Task<Json> DashboardService::getLearnerDetails(QString learnerId, Text term, QString year) {
