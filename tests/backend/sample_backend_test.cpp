@@ -815,6 +815,32 @@ TEST_F(SampleBackendTest, TimetablesReadAsASchoolWeek) {
     }
 }
 
+// The lessons carried the calendar year, so in early January, before the schools open, the
+// timetable was of a year whose marks and fees had not begun. Every lesson of a learner's and a
+// teacher's week is of the school year the schools are in: the one just ended until the first
+// term starts on 15 January.
+TEST_F(SampleBackendTest, TheTimetablesLessonsAreOfTheSchoolYearUnderWay) {
+    const struct {
+        QDate day;
+        const char *year;
+    } cases[] = {{QDate(2026, 12, 20), "2026"}, {QDate(2027, 1, 4), "2026"}, {QDate(2027, 1, 14), "2026"},
+                 {QDate(2027, 1, 15), "2027"}, {kASchoolDay, "2027"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.day.toString(Qt::ISODate).toStdString());
+        startOn(c.day);
+        int lessons = 0;
+        for (const auto &[sid, lid, kind] : {std::tuple{"502", "7003", "learners"}, std::tuple{"502", "3001", "teachers"},
+                                             std::tuple{"501", "2002", "teachers"}})
+            for (const Json &e : call({{"path", "getLearnersTimeTable"}, adminSessionAt(sid), {"SID", sid}, {"LID", lid}, {"case", kind},
+                                       {"selectedDay", ""}}).body.value("data", Json::array()))
+                if (e["breakTime"] != 1) {
+                    ++lessons;
+                    EXPECT_EQ(e["Year"].get<std::string>(), c.year) << sid << " " << e.dump();
+                }
+        EXPECT_GE(lessons, 30);
+    }
+}
+
 // A teacher's overview (My Classes) lists every class the teacher gives lessons to: the register
 // classes whose Afrikaans or Creative Arts lessons a subject teacher gives among them.
 TEST_F(SampleBackendTest, ATeachersClassesAreThoseOfTheirLessons) {

@@ -504,7 +504,9 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
             const int period = row[1].get<int>();
             s.timetable.push_back(Json{{"ID", QString::number(entryId++)},
                                        {"SID", s.sid},
-                                       {"Year", QString::number(SampleSupport::today().year())},
+                                       // The school year the lessons are of: the year just ended until the
+                                       // schools open in mid-January, as the marks and fees have it.
+                                       {"Year", QString::number(SampleSupport::schoolYear(SampleSupport::today()))},
                                        {"Dae", QString::number(row[0].get<int>())},
                                        {"Periode", QString::number(period)},
                                        {"KlasID", classId},
