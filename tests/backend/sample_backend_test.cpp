@@ -976,6 +976,49 @@ TEST_F(SampleBackendTest, NobodyGivesAClassMoreThanADoublePeriodOfASubjectADay) 
     }
 }
 
+// Mrs Mokoena, who runs the high school, also gave 30 of the primary school's 36 lessons a week
+// (6A's Social Sciences, Afrikaans and Life Skills besides her Maths 6A and Life Skills 7A). At
+// both schools nobody gives more than five of every six teaching periods of the week, and the
+// principal gives fewer lessons than any colleague who teaches; at the primary school, where she
+// teaches besides her own school's office, a quarter of its week at most.
+TEST_F(SampleBackendTest, NoTeacherIsOverAFullWeekAndThePrincipalTeachesLittle) {
+    for (const QString &sid : {QStringLiteral("501"), QStringLiteral("502")}) {
+        SCOPED_TRACE(sid.toStdString());
+        const auto admin = adminSessionAt(sid);
+        QString principal; // her staff record at the school
+        std::map<QString, int> weekOf; // teacher -> lessons in the week (those who give any)
+        int teachingPeriods = 0;
+        for (const Json &t : call({{"path", "getTeachersChannel"}, {"SID", sid}, admin, {"loadAll", "1"}}).body.value("data", Json::array())) {
+            const QString tid = t["ID"].get<QString>();
+            if (t.value("UID", Json("")) == "1001")
+                principal = tid;
+            const Json week = call({{"path", "getLearnersTimeTable"}, {"SID", sid}, admin, {"LID", tid}, {"case", "teachers"}, {"selectedDay", ""}}).body;
+            std::set<QString> breaks;
+            for (const Json &e : week.value("data", Json::array())) {
+                if (e["breakTime"] == 1)
+                    breaks.insert(e["Periode"].get<QString>());
+                else
+                    ++weekOf[tid];
+            }
+            teachingPeriods = week["timeTableDays"].get<QString>().toInt() * (week["timeTablePeriods"].get<QString>().toInt() - int(breaks.size()));
+        }
+        ASSERT_FALSE(principal.isEmpty());
+        ASSERT_GE(teachingPeriods, 30);
+        ASSERT_GE(weekOf.size(), 5u);
+        const int hers = weekOf.count(principal) ? weekOf.at(principal) : 0;
+        EXPECT_GE(hers, 2);
+        for (const auto &[tid, lessons] : weekOf) {
+            EXPECT_LE(lessons * 6, teachingPeriods * 5) << tid.toStdString() << " gives " << lessons << " of " << teachingPeriods;
+            if (tid != principal) {
+                EXPECT_GT(lessons, hers) << tid.toStdString();
+            }
+        }
+        if (sid == "502") {
+            EXPECT_LE(hers * 4, teachingPeriods) << "the principal gives " << hers << " of " << teachingPeriods;
+        }
+    }
+}
+
 // Sport is after school (the sport schedules hold the teams' practices, from 14:30), yet the First
 // Rugby XV's practices stood on the timetable in Tuesday's and Thursday's fifth period, when each of
 // its players had a lesson with his class. No team or hostel meets at a time of its members'
@@ -7559,7 +7602,7 @@ TEST_F(SampleBackendTest, ThePrimaryTeachersTimetableNamesTheClassesOfHerMarksOv
         EXPECT_TRUE(listed.count(named)) << e.dump();
         taught.insert(named);
     }
-    EXPECT_GE(lessons, 20);
+    EXPECT_GE(lessons, 6);
     EXPECT_EQ(taught, listed);
 }
 
@@ -7661,8 +7704,8 @@ TEST_F(SampleBackendTest, EveryLessonIsOfAMarksSubjectOfItsClass) {
         }
         EXPECT_GE(lessons, least) << sid;
     }
-    // 6A's Afrikaans is given by its class teacher, whose marks book it is.
-    const Json hers = call({{"path", "getClassMarksStatus"}, {"SID", "502"}, primarySession, {"TID", "3001"}, {"ExcludeRegKlas", "1"},
+    // 6A's Afrikaans is given by Mr Ndlovu, whose marks book it is.
+    const Json hers = call({{"path", "getClassMarksStatus"}, {"SID", "502"}, primarySession, {"TID", "3003"}, {"ExcludeRegKlas", "1"},
                             {"DataYear", "2027"}, {"Term", "Term1"}}).body["data"]["classes"];
     bool afrikaans = false;
     for (const Json &k : hers)
