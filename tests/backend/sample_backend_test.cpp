@@ -4218,6 +4218,79 @@ TEST_F(SampleBackendTest, SchoolFeesPaidAtTheOfficeReachTheFeeBookOnceConfirmed)
     EXPECT_EQ(paymentsOfTheCamp(), paidBefore + 1);
 }
 
+// The stored pay-at-office orders of school fees were tied to no fee invoice, so the office's
+// confirmation reached no book: the office saw them paid while the family still owed the money.
+// Confirmed as the office's page confirms them, each pays its payer's open invoice in the office's
+// book (the rest, if any, the family's account credit), and a family with a fee book of its own
+// sees the payment in its history, its statement and on its Payments page.
+TEST_F(SampleBackendTest, StoredSchoolFeesOrdersReachThePayersBookOnceConfirmed) {
+    struct Order {
+        const char *id, *sid, *payer;
+        QString familySession; // empty: a family of the office's register, with no fee book of its own
+    };
+    const Order orders[] = {{"8101", "502", "Lerato Steyn", sessionOf("1003")},
+                            {"8104", "502", "Pieter Botha", QString()},
+                            {"8106", "501", "Thabo Molefe", sessionOf("1306")}};
+    for (const Order &o : orders) {
+        SCOPED_TRACE(o.id);
+        const auto office = [&](QList<QPair<QString, QString>> fields) {
+            fields << adminSessionAt(o.sid) << qMakePair(QStringLiteral("SID"), QString::fromLatin1(o.sid));
+            return call(fields).body["data"];
+        };
+        const auto family = [&](QList<QPair<QString, QString>> fields) {
+            fields << qMakePair(QStringLiteral("token"), o.familySession) << qMakePair(QStringLiteral("SID"), QString::fromLatin1(o.sid));
+            return call(fields).body["data"];
+        };
+        // What the payer owes at the office and holds as account credit there.
+        const auto owedAtTheOffice = [&] {
+            Money owed;
+            for (const Json &i : office({{"path", "fees_getInvoices"}, {"status", "pending,partially_paid,overdue"}}))
+                if (i.value("parent_name", Json()) == o.payer)
+                    owed += Money::read(i["balance_due"]);
+            return owed;
+        };
+        const auto credit = [&] {
+            Money held;
+            for (const Json &c : office({{"path", "fees_getAccountCredits"}}))
+                if (c.value("parent_name", Json()) == o.payer)
+                    held += Money::read(c["balance"]);
+            return held;
+        };
+        Money amount;
+        const Json awaiting = office({{"path", "payments_getPendingManualPayments"}, {"status", "awaiting_payment"}})["data"]["payments"];
+        for (const Json &p : awaiting)
+            if (p["invoice_id"] == Json(QString::fromLatin1(o.id).toLongLong()))
+                amount = *Money::parseText(p["total_amount"].get<QString>());
+        ASSERT_GT(amount, Money());
+        const Money owedBefore = owedAtTheOffice(), creditBefore = credit();
+        const size_t paymentsBefore = o.familySession.isEmpty() ? 0 : family({{"path", "fees_getPaymentHistory"}}).size();
+        const Money closingBefore =
+            o.familySession.isEmpty() ? Money() : Money::read(family({{"path", "fees_getStatements"}}).back()["closing_balance"]);
+
+        ASSERT_EQ(office({{"path", "payments_confirmManualPayment"}, {"invoice_id", o.id}})["success"], true);
+        const Money paidOnInvoices = owedBefore - owedAtTheOffice();
+        EXPECT_GT(paidOnInvoices, Money());
+        EXPECT_EQ(paidOnInvoices + (credit() - creditBefore), amount);
+        if (o.familySession.isEmpty())
+            continue;
+        EXPECT_EQ(family({{"path", "fees_getPaymentHistory"}}).size(), paymentsBefore + 1);
+        EXPECT_EQ(Money::read(family({{"path", "fees_getStatements"}}).back()["closing_balance"]), closingBefore - paidOnInvoices);
+        Money open;
+        for (const Json &i : family({{"path", "fees_getInvoices"}, {"status", "pending,partially_paid,overdue"}}))
+            open += Money::read(i["balance_due"]);
+        EXPECT_EQ(open, owedAtTheOffice());
+        if (QLatin1String(o.sid) == QLatin1String("502")) { // the sample parent's Payments page
+            Money toPay;
+            const Json page = family({{"path", "services/payments/getInvoices.php"}, {"user_id", "1003"}, {"school_id", "502"},
+                                       {"page", "1"}, {"limit", "50"}})["invoices"];
+            for (const Json &i : page)
+                if (i["status"] != "PAID" && i["status"] != "CANCELLED")
+                    toPay += *Money::parseText(i["total_amount"].get<QString>());
+            EXPECT_EQ(toPay, open);
+        }
+    }
+}
+
 TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
     // The family's parent (the invoices are the Steyn family's).
     const QPair<QString, QString> parentSession{"token", sessionOf("1003")};

@@ -231,6 +231,19 @@ QString SampleInvoicePayments::recordManual(const StandInRequest &request, const
     return number;
 }
 
+void SampleInvoicePayments::tieStoredOrders(const InvoiceFor &invoiceFor) {
+    using sample_invoice_payments_detail::text;
+    if (!invoiceFor)
+        return;
+    for (const Json &p : m_manual) {
+        const QString id = text(p, "invoice_id");
+        if (text(p, "purchase_type") != QLatin1String("school_fees") || text(p, "status") == QLatin1String("PAID") || m_feeInvoiceOf.contains(id))
+            continue;
+        if (const QString invoice = invoiceFor(text(p, "school_id"), text(p, "user_name"), text(p, "total_amount")); !invoice.isEmpty())
+            m_feeInvoiceOf.insert(id, invoice);
+    }
+}
+
 QString SampleInvoicePayments::invoiceNumber(const QString &invoiceId) const {
     for (const Json &inv : m_invoices)
         if (sample_invoice_payments_detail::text(inv, "invoice_id") == invoiceId)

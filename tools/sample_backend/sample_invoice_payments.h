@@ -51,6 +51,10 @@ public:
     // was made for (empty when none) and its amount.
     using FeesConfirmed = std::function<void(const QString &sid, const QString &invoiceId, const QString &amount)>;
     void onFeesConfirmed(FeesConfirmed told) { m_feesConfirmed = std::move(told); }
+    // Ties each stored school-fees order still waiting to the fee invoice it pays: the one
+    // `invoiceFor` names for its school, payer and amount (none when it names none).
+    using InvoiceFor = std::function<QString(const QString &sid, const QString &payer, const QString &amount)>;
+    void tieStoredOrders(const InvoiceFor &invoiceFor);
 
 private:
     // The invoices as the parent reads them now: one of the book's (by number, a cancelled one

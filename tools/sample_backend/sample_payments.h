@@ -53,6 +53,8 @@ public:
     void useLinks(std::shared_ptr<SamplePaymentLinks> links) { m_links = std::move(links); }
     // Told of each school-fees order paid at the office once its school confirms it.
     void onFeesConfirmed(SampleInvoicePayments::FeesConfirmed told) { m_invoicePayments.onFeesConfirmed(std::move(told)); }
+    // The fee invoices the stored school-fees orders pay (SampleInvoicePayments::tieStoredOrders).
+    void tieStoredOrders(const SampleInvoicePayments::InvoiceFor &invoiceFor) { m_invoicePayments.tieStoredOrders(invoiceFor); }
     // The parent's payment dashboard's invoices numbered in the family's invoice book (see
     // SampleInvoicePayments::numberIn).
     void numberInvoicesIn(const Json &book) { m_invoicePayments.numberIn(book); }

@@ -569,6 +569,25 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     for (const char *sid : {"501", "502"})
         if (const Json book = m_fees->invoiceBook(QString::fromLatin1(sid)); book.is_object())
             m_feeCollections->useInvoicePrefix(QString::fromLatin1(sid), SampleSupport::text(book.value("prefix", Json())));
+    // The stored school-fees orders waiting at the office pay their payer's open invoice of the
+    // office's book (the family fee book's or the register's): the one owing just that much, else
+    // the longest due, so confirming one pays it there and any more is the family's credit.
+    m_payments->tieStoredOrders([collections = std::weak_ptr(m_feeCollections)](const QString &sid, const QString &payer, const QString &amount) {
+        const auto kept = collections.lock();
+        const Json open = kept ? kept->officeOpenInvoices(sid) : Json::array();
+        const std::optional<Money> paid = Money::parseText(amount);
+        const Json *chosen = nullptr;
+        for (const Json &i : open) {
+            if (SampleSupport::text(i.value("parent_name", Json())) != payer)
+                continue;
+            const bool exact = paid && Money::read(i.value("balance_due", Json())) == *paid;
+            const bool chosenExact = chosen && paid && Money::read(chosen->value("balance_due", Json())) == *paid;
+            const bool longerDue = chosen && SampleSupport::text(i.value("due_date", Json())) < SampleSupport::text(chosen->value("due_date", Json()));
+            if (!chosen || (exact && !chosenExact) || (exact == chosenExact && longerDue))
+                chosen = &i;
+        }
+        return chosen ? SampleSupport::text(chosen->value("invoice_id", Json())) : QString();
+    });
     return true;
 }
 
