@@ -4291,6 +4291,29 @@ TEST_F(SampleBackendTest, StoredSchoolFeesOrdersReachThePayersBookOnceConfirmed)
     }
 }
 
+// The Payments page's invoices named a learner (9001) and a user (31) the sample school has not:
+// each is the sample parent's at the primary school and bills the learner its fee book bills.
+TEST_F(SampleBackendTest, ThePaymentsPageNamesTheFamilysLearnersAndParent) {
+    const QString parent = sessionOf("1003");
+    std::map<std::string, Json> book; // number -> learner
+    for (const Json &i : Json(call({{"path", "fees_getInvoices"}, {"SID", "502"}, {"token", parent}}).body["data"]))
+        book[i["invoice_number"].get<std::string>()] = i["learner_id"];
+    const Json page = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1003"}, {"token", parent}, {"page", "1"},
+                            {"limit", "50"}, {"school_id", "502"}, {"SID", "502"}}).body["data"]["invoices"];
+    ASSERT_GE(page.size(), 20u);
+    std::set<qint64> learners;
+    for (const Json &i : page) {
+        const std::string number = i["invoice_number"].get<std::string>();
+        EXPECT_EQ(i["user_id"], 1003) << number;
+        EXPECT_EQ(i["school_id"], 502) << number;
+        learners.insert(i["learner_id"].get<qint64>());
+        if (book.contains(number)) {
+            EXPECT_EQ(i["learner_id"], book[number]) << number;
+        }
+    }
+    EXPECT_EQ(learners, (std::set<qint64>{7003, 7030}));
+}
+
 TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
     // The family's parent (the invoices are the Steyn family's).
     const QPair<QString, QString> parentSession{"token", sessionOf("1003")};

@@ -90,9 +90,11 @@ SampleInvoicePayments::SampleInvoicePayments() {
             issued = SampleSupport::schoolDaysBefore(issued, 0);
         Json inv = Json::object();
         inv["invoice_id"] = 0; // numbered below, in the order listed
-        inv["school_id"] = 77;
-        inv["user_id"] = 31;
-        inv["learner_id"] = 9001;
+        // The sample parent's, at the primary school; the learner is the one the family's book
+        // bills (the Grade 4 child until the book says another, see asItStands).
+        inv["school_id"] = 502;
+        inv["user_id"] = 1003;
+        inv["learner_id"] = 7003;
         inv["invoice_number"] = "";
         inv["total_amount"] = s.amount;
         inv["status"] = status;
@@ -274,7 +276,11 @@ Json SampleInvoicePayments::asItStands() const {
     const QString today = SampleSupport::today().toString(Qt::ISODate);
     for (Json &inv : out) {
         const auto b = inBook.constFind(text(inv, "invoice_number"));
-        if (b == inBook.cend() || text(inv, "status") == QLatin1String("CANCELLED"))
+        if (b == inBook.cend())
+            continue;
+        if (const qint64 learner = text(*b, "learner_id").toLongLong(); learner > 0)
+            inv["learner_id"] = learner;
+        if (text(inv, "status") == QLatin1String("CANCELLED"))
             continue;
         const Money balance = SampleSupport::amountOf(*b, "balance_due");
         const Money paid = SampleSupport::amountOf(*b, "amount_paid");
