@@ -2220,6 +2220,46 @@ TEST_F(TimetablePagesTest, TheTeacherRecordAnsweredAfterASwitchReadsNoDay) {
     backend.delay("getTeacherDetails", 0);
 }
 
+// A teacher whose role at the school has no staff record linked yet (a new teacher) is not told
+// that a read failed with a Retry that can only give the same nothing: the page says no record is
+// linked, offers no Retry, and reads no day.
+TEST_F(TimetablePagesTest, ATeacherWithNoLinkedRecordIsToldSoWithoutRetry) {
+    auto &channels = Di::putPermanent<ChannelController>();
+    for (const char *link : {"0", ""}) {
+        SCOPED_TRACE(link);
+        channels.selectedChannel.set(ChannelsModel::fromJson(Json{{"ChannelID", "501"}, {"roleId", "3"}, {"linkToUser", link}}));
+        users->teacherRecord.set(TeachersModel{});
+        QCoreApplication::processEvents();
+        backend.clearRequests();
+        RouteCtx ctx;
+        ctx.builderKey = QStringLiteral("/teacherTimeTablePage");
+        std::unique_ptr<QWidget> built(PageRegistry::build(ctx));
+        auto *page = qobject_cast<TeacherTimeTablePage *>(built.get());
+        ASSERT_TRUE(page);
+        page->show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->failureText().isEmpty(); }));
+        EXPECT_EQ(page->failureText(), "No teacher record is linked to your role at this school yet.");
+        EXPECT_FALSE(page->retryButton()->isVisibleTo(page));
+        ASSERT_TRUE(testutil::settle());
+        EXPECT_EQ(backend.count("getTeacherDetails"), 0);
+        EXPECT_EQ(backend.count("getLearnersTimeTable"), 0);
+    }
+    // A record that could not be read keeps its Retry on the same page kind.
+    channels.selectedChannel.set(ChannelsModel::fromJson(Json{{"ChannelID", "501"}, {"roleId", "3"}, {"linkToUser", "2001"}}));
+    users->teacherRecord.set(TeachersModel{});
+    backend.reply("getTeacherDetails", Json::object(), 500);
+    QCoreApplication::processEvents();
+    RouteCtx ctx;
+    ctx.builderKey = QStringLiteral("/teacherTimeTablePage");
+    std::unique_ptr<QWidget> built(PageRegistry::build(ctx));
+    auto *page = qobject_cast<TeacherTimeTablePage *>(built.get());
+    ASSERT_TRUE(page);
+    page->show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->failureText().isEmpty(); }));
+    EXPECT_EQ(page->failureText(), "Your teacher record could not be loaded.");
+    EXPECT_TRUE(page->retryButton()->isVisibleTo(page));
+}
+
 // The teacher panel's Timetable tile before the teacher record is loaded (or when it could not
 // be): the page asks for the record and reads the teacher's day, never teacher 0's as a free day.
 TEST_F(TimetablePagesTest, TheTeacherPanelsTimetableWaitsForTheTeacherRecord) {

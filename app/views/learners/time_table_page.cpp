@@ -284,7 +284,13 @@ void TimeTablePage::showFailure(const QString &message, std::function<void()> re
     ++m_generation; // a read still out shows nothing
     m_retry = std::move(retry);
     m_failed->setMessage(message);
+    m_failed->retryButton()->setVisible(true);
     m_stack->setCurrentWidget(m_failed);
+}
+
+void TimeTablePage::showNotice(const QString &message) {
+    showFailure(message, nullptr);
+    m_failed->retryButton()->setVisible(false);
 }
 
 QList<QString> TimeTablePage::displayNumbers(const QList<TimeTableModel> &entries) {
@@ -447,6 +453,13 @@ QCoro::Task<> TeacherTimeTablePage::loadTeacher() {
         co_return;
     // Answered once another school was chosen or someone else signed in, the record is the last
     // school's teacher's: Retry asks for the one of the school chosen now.
+    // No teacher record is linked to the role at this school: asking again gives none either.
+    auto *channels = Di::tryFind<ChannelController>();
+    const QString link = channels ? channels->selectedChannel.get().linkToUser : QString();
+    if (teacher.id.isEmpty() && askedFor.stillHere() && (link.isEmpty() || link == QLatin1String("0"))) {
+        showNotice(QStringLiteral("No teacher record is linked to your role at this school yet."));
+        co_return;
+    }
     if (teacher.id.isEmpty() || !askedFor.stillHere()) {
         QPointer<TeacherTimeTablePage> self(this);
         showFailure(QStringLiteral("Your teacher record could not be loaded."), [self] {

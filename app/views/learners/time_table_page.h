@@ -38,7 +38,7 @@ public:
     bool showsEmpty() const;
     QString emptyText() const;
     // The day could not be read (no reply, an error status, a reply it cannot read): its message,
-    // with Retry; empty while the page shows anything else.
+    // with Retry (or a notice without it); empty while the page shows anything else.
     QString failureText() const;
     QAbstractButton *retryButton() const;
     // Per row: "BREAK TIME" rows as "start|BREAK TIME|end", cards as "number|start|end|VakPrefix|teacher".
@@ -55,6 +55,8 @@ protected:
     void setLid(const QString &lid);
     // Shows the failure block with `message`; its Retry runs `retry` (else reads the day again).
     void showFailure(const QString &message, std::function<void()> retry);
+    // The failure block's place with `message` and no Retry: nothing could be read by asking again.
+    void showNotice(const QString &message);
     void showWaiting();
 
 private:
