@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -4335,6 +4336,72 @@ TEST_F(ActivityPages, ActivityTypesAndActivitiesWithoutAReplyAreNotAddedAgain) {
         const QString shown = toastTexts().join('|');
         EXPECT_TRUE(shown.contains(c.said)) << shown.toStdString();
         EXPECT_FALSE(shown.contains(c.refusedText)) << shown.toStdString();
+    }
+    nav.resetForTests();
+}
+
+// A coach's Create Activity Type and Create Activity against a slow backend that then refuses: while
+// the write is out the window goes on handling events, the button shows it waits and a second press
+// sends nothing more; the refusal says so, the page stays with the name as typed, and Create tried
+// again sends it once more and closes the page when taken.
+TEST_F(ActivityPages, ACreateRefusedSlowlyKeepsTheNameTypedForAnotherTry) {
+    QWidget host;
+    showWithNavigator(host);
+    Navigator &nav = Navigator::instance();
+    fireAndForget(nav.push([] { return new QWidget; }), "home");
+    ASSERT_TRUE(testutil::waitUntil([&] { return nav.depth() >= 1; }));
+    ActivityType rugby;
+    rugby.actTypeId = 1;
+    rugby.actTypeName = "Rugby";
+    struct Case {
+        const char *name;
+        QString path;
+        std::function<QWidget *()> make;
+        const char *field;
+        const char *button;
+        const char *refusedText;
+    } cases[] = {
+        {"activity type", rest("/activity-types"), [] { return new CreateActivityType(); }, "activityTypeName",
+         "createActivityTypeButton", "Unable to add activity type: The name is taken"},
+        {"activity", rest("/activities"),
+         [] {
+             auto *page = new CreateActivity();
+             page->chooseType("Rugby");
+             return page;
+         },
+         "activityName", "createActivityButton", "Unable to add activity: The name is taken"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        toaster.shown.clear();
+        scheduling->foundActivityTypes.set({rugby});
+        StandInReply no = StandInReply::json(Json{{"success", false}, {"message", "The name is taken"}});
+        no.delayMs = 600;
+        backend.replySequence(c.path, {no, StandInReply::json(ok(Json::object()))});
+        const int depth = nav.depth();
+        QWidget *page = c.make();
+        fireAndForget(nav.push([page] { return page; }), "form");
+        ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentPage() == page; }));
+        QLineEdit *line = page->findChild<KTextField *>(c.field)->findChild<QLineEdit *>();
+        QTest::keyClicks(line, "U16 A");
+        auto *create = page->findChild<KButton *>(c.button);
+        create->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.path) == 1; }));
+        // The window answers while the reply is out.
+        bool ticked = false;
+        QTimer::singleShot(50, &host, [&] { ticked = true; });
+        EXPECT_TRUE(testutil::waitUntil([&] { return ticked; }, 300));
+        EXPECT_TRUE(create->isBusy());
+        create->click();
+        EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(c.refusedText); }))
+            << toastTexts().join('|').toStdString();
+        EXPECT_EQ(backend.count(c.path), 1);
+        EXPECT_EQ(nav.currentPage(), page);
+        EXPECT_FALSE(create->isBusy());
+        EXPECT_EQ(line->text(), QStringLiteral("U16 A"));
+        create->click();
+        EXPECT_TRUE(testutil::waitUntil([&] { return nav.depth() == depth; }));
+        EXPECT_EQ(backend.count(c.path), 2);
     }
     nav.resetForTests();
 }
