@@ -112,6 +112,70 @@ TEST_F(ExemptionsPageTest, ALongListComesABatchAtATimeAsItIsScrolled) {
     EXPECT_EQ(page->cards().size(), count);
 }
 
+// The next batch came only on a scroll near the list's end: where the first batch did not fill
+// the view (a tall window, or one made tall after the list was shown) there was no scroll bar and
+// the rest of the list could never be reached with the mouse. Batches come, one a turn of the
+// event loop, until the cards fill the view and a scroll bar shows; they stand in the list's order
+// and Tab goes on from one batch into the next.
+TEST_F(ExemptionsPageTest, ATallViewFillsWithBatchesOneATurn) {
+    const int count = 400;
+    Json list = Json::array();
+    for (int i = 1; i <= count; ++i)
+        list.push_back(exemptions_page_test_detail::exemption(i, i % 3 ? "approved" : "pending", "quintile", "Lerato", "2027-12-31"));
+    const struct {
+        const char *what;
+        bool tallAtFirst;
+    } cases[] = {{"read into a tall window", true}, {"the window made tall after", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        backend.reply("fees_getFeeExemptions", ok(c.tallAtFirst ? Json::array() : list));
+        auto page = open<FeesAdminExemptions>();
+        QScrollArea *scroll = nullptr; // the list's, once it has cards
+        const auto below = [&](QWidget *card) {
+            return card->mapTo(scroll->viewport(), QPoint(0, card->height())).y() > scroll->viewport()->height();
+        };
+        const QSize tall(1000, 16000);
+        if (c.tallAtFirst) {
+            page->resize(tall);
+            testutil::drainEvents();
+            backend.reply("fees_getFeeExemptions", ok(list));
+            page->findChild<QPushButton *>("exemptionsRefresh")->click();
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeExemptions") == 2 && !page->isLoading(); }));
+        }
+        scroll = testutil::scrollAreaOf(page->cards().value(0));
+        ASSERT_TRUE(scroll);
+        if (!c.tallAtFirst) {
+            testutil::drainEvents();
+            ASSERT_EQ(page->cards().size(), 40) << "the first batch fills 1000 by 800";
+            ASSERT_TRUE(below(page->cards().last()));
+            page->resize(tall);
+        }
+        ASSERT_LT(2 * 40 * page->cards().value(0)->height(), tall.height()) << "a batch fills less than half the view";
+        for (int turn = 0; turn < 100 && !below(page->cards().last()); ++turn) {
+            const auto before = page->cards().size();
+            QCoreApplication::processEvents(); // one turn
+            ASSERT_LE(page->cards().size() - before, 40) << "turn " << turn << " built more than a batch";
+        }
+        testutil::drainEvents();
+        const QList<QWidget *> cards = page->cards();
+        ASSERT_TRUE(below(cards.last())) << cards.size() << " cards do not fill the view";
+        EXPECT_FALSE(below(cards[cards.size() - 41])) << cards.size() << " cards, a batch more than fills the view";
+        EXPECT_GE(cards.size(), 80);
+        EXPECT_LT(cards.size(), count);
+        EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+        for (int row = 0; row < cards.size(); ++row) {
+            ASSERT_EQ(cards[row]->property("exemptionId").toLongLong(), row + 1);
+        }
+        // Tab goes through a card's own buttons, then on to the next card.
+        for (int row : {39, 79}) {
+            ASSERT_TRUE(testutil::giveKeyboard(cards[row]));
+            for (int i = 0; i < 5 && (cards[row]->hasFocus() || cards[row]->isAncestorOf(QApplication::focusWidget())); ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_TRUE(cards[row + 1]->hasFocus()) << "Tab from card " << row;
+        }
+    }
+}
+
 // Cards built while the list is scrolled took longer with every batch (each new card laid out
 // every card built before it): a batch near the end of a long list is not much slower than the first.
 TEST_F(ExemptionsPageTest, ABatchBuiltFarDownALongListTakesAboutAsLongAsTheFirst) {

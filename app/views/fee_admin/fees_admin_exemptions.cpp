@@ -1,6 +1,7 @@
 #include "views/fee_admin/fees_admin_exemptions.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QSpacerItem>
@@ -230,6 +231,8 @@ FeesAdminExemptions::FeesAdminExemptions(QWidget *parent) : QWidget(parent) {
     listScroll->setFrameShape(QFrame::NoFrame);
     listScroll->setWidget(list);
     connect(listScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &FeesAdminExemptions::buildMoreCards);
+    // A view made taller (the window enlarged, the tab shown again) may bring the list's end into sight.
+    listScroll->viewport()->installEventFilter(this);
 
     auto holder = [](QVBoxLayout *&layout) {
         auto *scroll = new QScrollArea();
@@ -491,6 +494,7 @@ void FeesAdminExemptions::showList() {
     }
     placeCards();
     m_listStack->setCurrentIndex(m_list.isEmpty() ? 1 : 2);
+    queueFill();
     returnCardFocus();
 }
 
@@ -634,6 +638,49 @@ void FeesAdminExemptions::buildMoreCards() {
     buildCards(m_cardsBuilt + kCardBatch);
 }
 
+bool FeesAdminExemptions::eventFilter(QObject *watched, QEvent *event) {
+    if (m_listScroll && watched == m_listScroll->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        queueFill();
+    return QWidget::eventFilter(watched, event);
+}
+
+void FeesAdminExemptions::queueFill() {
+    if (m_fillQueued || m_cardsBuilt >= m_list.size())
+        return;
+    m_fillQueued = true;
+    QMetaObject::invokeMethod(this, &FeesAdminExemptions::fill, Qt::QueuedConnection);
+}
+
+void FeesAdminExemptions::fill() {
+    m_fillQueued = false;
+    if (m_cardsBuilt >= m_list.size() || m_listStack->currentIndex() != 2 || !m_rows->isVisible())
+        return;
+    // The layouts up to the scrolled page brought up to date, so the rows are measured where they are.
+    const auto settle = [this] {
+        for (QWidget *w = m_rows; w; w = w->parentWidget()) {
+            if (QLayout *l = w->layout())
+                l->activate();
+            if (w == m_listScroll->widget())
+                break;
+        }
+    };
+    // Where the rows end in the view, as tall as they ask to be: the stack holding them may be
+    // stretched to the page.
+    const auto end = [this] {
+        const int h = m_rowsLayout->hasHeightForWidth() ? m_rowsLayout->heightForWidth(m_rows->width()) : m_rowsLayout->sizeHint().height();
+        return m_rows->mapTo(m_listScroll->viewport(), QPoint()).y() + h;
+    };
+    settle();
+    const int before = end();
+    if (before > m_listScroll->viewport()->height())
+        return;
+    // One batch a turn, so the window keeps answering while a tall view fills.
+    buildCards(m_cardsBuilt + kCardBatch);
+    settle();
+    if (end() > before) // cards that take no room never fill it
+        queueFill();
+}
+
 void FeesAdminExemptions::buildCards(int end) {
     using namespace fees_admin_exemptions_detail;
     end = std::min<int>(int(m_list.size()), end);
@@ -650,6 +697,7 @@ void FeesAdminExemptions::buildCards(int end) {
         for (; m_cardsBuilt < blockEnd; ++m_cardsBuilt)
             fresh->layout()->addWidget(buildExemptionCard(m_list[m_cardsBuilt]));
         m_rowsLayout->addWidget(fresh);
+        fresh->show(); // now, not in the next turn: the list's layout counts only what is shown
     }
 }
 
