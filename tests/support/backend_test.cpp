@@ -24,6 +24,7 @@
 #include "ui/navigator.h"
 #include "utils/constants.h"
 #include "utils/feature_flags.h"
+#include "image_cache_root.h"
 #include "utils/image_cache/disk_image_cache.h"
 #include "utils/offline_write_queue.h"
 #include "utils/urls.h"
@@ -82,6 +83,7 @@ struct BackendTest::Saved {
     HttpOptions options;
     AppNavigation::Backend navigation;
     PageRegistry::Builders pages;
+    std::optional<testutil::ImageCacheRoot> images;
 };
 
 void BackendTest::SetUp() {
@@ -107,7 +109,7 @@ void BackendTest::SetUp() {
     Settings::setOverride(QStringLiteral("secret_backend"), QStringLiteral("file"));
     SecretStore::setFallbackFolder(folder("secrets"));
     SecretStore::resetForTests();
-    DiskImageCache::setRootFolder(folder("images"));
+    m_saved->images.emplace(folder("images"));
 
     ASSERT_TRUE(backend.start());
     for (const char *k : {"primary_host", "fallback_host", "laravel_host", "sports_host", "update_feed_host", "address_search_host"})
@@ -174,6 +176,8 @@ void BackendTest::TearDown() {
         }
     }
     Settings::reload();
+    if (m_saved)
+        m_saved->images.reset();
 }
 
 GatewayReply BackendTest::send(Json params, QString action, CallOptions options) {

@@ -23,6 +23,7 @@
 #include "utils/network/exit_safe_client.h"
 #include "utils/network/reply_finished.h"
 #include "utils/off_thread_reader.h"
+#include "image_cache_root.h"
 
 namespace reply_finished_test {
 QCoro::Task<> waitFor(QNetworkReply *reply, std::optional<bool> *answer) { *answer = co_await replyFinished(reply); }
@@ -77,7 +78,7 @@ TEST(ReplyFinished, EndsWhenTheReplyFinishesAndWhenItGoesWithItsClient) {
 // application) ends with an error instead of waiting for good.
 TEST(ReplyFinished, ACacheDownloadEndsWhenTheCacheGoes) {
     QTemporaryDir root;
-    DiskImageCache::setRootFolder(root.path());
+    const testutil::ImageCacheRoot images(root.path());
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
     auto *cache = new DiskImageCache({QStringLiteral("goneCache"), 60, 10, {}});
@@ -96,7 +97,6 @@ TEST(ReplyFinished, ACacheDownloadEndsWhenTheCacheGoes) {
     delete cache;
     ASSERT_TRUE(testutil::waitUntil([&] { return outcome.has_value(); }));
     EXPECT_TRUE(outcome->contains("stopped")) << outcome->toStdString();
-    DiskImageCache::setRootFolder(QString());
 }
 
 // A shared client is made once per slot and made again when it was deleted.

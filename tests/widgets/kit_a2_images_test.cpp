@@ -30,6 +30,7 @@
 #include <memory>
 
 #include "stand_in_backend.h"
+#include "image_cache_root.h"
 #include "test_util.h"
 
 namespace kit_a2_images_test {
@@ -82,9 +83,9 @@ struct ReaderLimit {
 
 struct ImagesTest : ::testing::Test {
     QTemporaryDir dir;
+    testutil::ImageCacheRoot images{dir.path()};
     StandInBackend backend;
     void SetUp() override {
-        DiskImageCache::setRootFolder(dir.path());
         ASSERT_TRUE(backend.start());
         backend.setFallback([](const StandInRequest &r) {
             StandInReply reply;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "stand_in_backend.h"
+#include "image_cache_root.h"
 #include "test_util.h"
 
 namespace kit_a_image_cache_test {
@@ -32,9 +33,9 @@ QByteArray largeJpeg() { return testutil::pictureBytes(Qt::darkGreen); }
 
 struct ImageCacheTest : ::testing::Test {
     QTemporaryDir dir;
+    testutil::ImageCacheRoot images{dir.path()};
     StandInBackend backend;
     void SetUp() override {
-        DiskImageCache::setRootFolder(dir.path());
         Clock::setManual(QDateTime(QDate(2025, 5, 1), QTime(10, 0)));
         ASSERT_TRUE(backend.start());
         backend.setFallback([](const StandInRequest &) {

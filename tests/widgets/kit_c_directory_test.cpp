@@ -8,6 +8,7 @@
 #include "utils/image_cache/default_cache_manager.h"
 #include "utils/image_cache/disk_image_cache.h"
 #include "widgets/input/person_list_view.h"
+#include "image_cache_root.h"
 
 #include <QBuffer>
 #include <QUrl>
@@ -96,7 +97,7 @@ TEST_F(KitCDirectory, TeacherPageAndFailure) {
 
 TEST_F(KitCDirectory, LearnerPhotoComesThroughTheDiskCacheOnce) {
     QTemporaryDir cacheDir;
-    DiskImageCache::setRootFolder(cacheDir.path());
+    const testutil::ImageCacheRoot images(cacheDir.path());
     QImage img(8, 8, QImage::Format_ARGB32);
     img.fill(Qt::red);
     QByteArray png;
@@ -129,7 +130,7 @@ TEST_F(KitCDirectory, LearnerPhotoComesThroughTheDiskCacheOnce) {
 
 TEST_F(KitCDirectory, MissingLearnerPhotoIsNotAskedForAtEveryPaint) {
     QTemporaryDir cacheDir;
-    DiskImageCache::setRootFolder(cacheDir.path());
+    const testutil::ImageCacheRoot images(cacheDir.path());
     Clock::setManual(QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
     backend.replyRaw("/media/77/Learners/gone.png", 404, "no photo", "text/plain");
     const QString url = SchoolDirectory::learnerImageUrl(LearnersModal::fromJson(Json{{"Foto", "gone.png"}}));
@@ -181,7 +182,7 @@ TEST_F(KitCDirectory, SignOutEmptiesTheDecodedPhotos) {
 
 TEST_F(KitCDirectory, LargeLearnerPhotoIsDecodedAfterThePaintAtAboutItsShownSize) {
     QTemporaryDir cacheDir;
-    DiskImageCache::setRootFolder(cacheDir.path());
+    const testutil::ImageCacheRoot images(cacheDir.path());
     const QByteArray jpeg = testutil::pictureBytes(Qt::darkCyan);
     backend.replyRaw("/media/77/Learners/big.jpg", 200, jpeg, "image/jpeg");
     const QString url = SchoolDirectory::learnerImageUrl(LearnersModal::fromJson(Json{{"Foto", "big.jpg"}}));
