@@ -8384,7 +8384,8 @@ TEST_F(SampleBackendTest, IncompleteAssessmentsAndTermCompletionAreOfTheMarksHel
 // progress and none is listed before it starts; another year has none, and the year asked is the
 // one answered. In the break before the coming year (the dashboard's year from 1 January, whose
 // Term Completion was empty) its Term 1 is about to begin, not started, every learner's marks still
-// to come. The academic figures' marks by term are of the same terms.
+// to come, each expected by the teacher of its lesson (its teachers' breakdown was empty). The
+// academic figures' marks by term are of the same terms.
 TEST_F(SampleBackendTest, TermCompletionFollowsTheSchoolYear) {
     using Statuses = std::vector<std::string>;
     // A term ended is "completed" when every task has its mark, else "almost_complete".
@@ -8441,6 +8442,18 @@ TEST_F(SampleBackendTest, TermCompletionFollowsTheSchoolYear) {
                     EXPECT_EQ(l.value("subjects_completed", -1), 0) << l.dump();
                     EXPECT_GT(l.value("subjects_missing", 0), 0) << l.dump();
                 }
+                // Its teachers are those of the lessons its tasks are of, none with a mark entered,
+                // together expecting every mark of the term.
+                const Json teachers = t.value("teacher_breakdown", Json::array());
+                EXPECT_FALSE(teachers.empty()) << sid.toStdString();
+                int expected = 0;
+                for (const Json &teacher : teachers) {
+                    EXPECT_EQ(teacher.value("total_marks_entered", -1), 0) << teacher.dump();
+                    EXPECT_GT(teacher.value("total_marks_expected", 0), 0) << teacher.dump();
+                    EXPECT_FALSE(teacher.value("subjects", Json::array()).empty()) << teacher.dump();
+                    expected += teacher.value("total_marks_expected", 0);
+                }
+                EXPECT_EQ(expected, t.value("total_possible_marks", -1)) << sid.toStdString();
             }
             // The marks by term are of the same terms in the school year, of all four in a year gone by.
             fields[0].second = QStringLiteral("getAcademicStats");

@@ -1101,10 +1101,8 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
         if (asked == QString::number(year + 1) && today < SampleSupport::termStart(year + 1, 1) && under.is_object()) {
             // In the break before the coming year (the year the dashboard shows from 1 January):
             // its first term, about to begin, with no marks captured yet, so every task set up for
-            // it is still to be marked.
-            Json t = counted(under, 1, "not_started");
-            t["teacher_breakdown"] = Json::array();
-            terms.push_back(std::move(t));
+            // it is still to be marked, each by the teacher of its lessons.
+            terms.push_back(counted(under, 1, "not_started"));
         } else if (asked.isEmpty() || asked == QString::number(year)) {
             const int ended = SampleSupport::termsEnded(year, today);
             for (int n = 1; n <= 4; ++n) {
