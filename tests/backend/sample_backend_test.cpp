@@ -285,6 +285,50 @@ protected:
     static QPair<QString, QString> familySessionAt(const QString &sid) {
         return qMakePair(QStringLiteral("token"), sessionOf(sid == "502" ? QStringLiteral("1003") : QStringLiteral("1306")));
     }
+    // The tasks a school's marks pages set up (a task with sub-tasks once), each with its subject's
+    // name and the learners it counts for: those of the classes its subject is linked to.
+    struct SetTask {
+        Json task;
+        std::string subject;
+        QStringList learners;
+    };
+    std::vector<SetTask> tasksSetAt(const QString &sid) {
+        const auto admin = adminSessionAt(sid);
+        std::map<int, SetTask> byId;
+        std::map<int, std::set<QString>> learnersOf;
+        std::map<QString, Json> tasksOf; // grade, subject and term -> its tasks
+        for (const Json &c : call({{"path", "getClasses"}, {"SID", sid}, admin}).body.value("data", Json::array())) {
+            const QString klas = c.value("ID", QString());
+            const Json subjects = call({{"path", "getSubjectsFromKlas"}, {"SID", sid}, admin, {"KlasID", klas}}).body.value("data", Json::array());
+            if (subjects.empty())
+                continue;
+            QStringList lids;
+            for (const Json &l : call({{"path", "getChildrenDetails"}, {"SID", sid}, admin, {"KlasID", klas}, {"pageIndex", "0"}, {"pageSize", "1000"}})
+                                     .body.value("data", Json::array()))
+                lids << l.value("ID", QString());
+            for (const Json &s : subjects)
+                for (int term = 1; term <= 4; ++term) {
+                    const QString grade = QString::number(s.value("SubjectGrade", 0)), subject = QString::number(s.value("Subject_ID", 0));
+                    auto [read, fresh] = tasksOf.try_emplace(grade + "/" + subject + "/" + QString::number(term));
+                    if (fresh)
+                        read->second = call({{"path", "getSubjectCriteriaV2"}, {"SID", sid}, admin, {"Grade", grade}, {"SubjectID", subject},
+                                             {"Term", "Term" + QString::number(term)}})
+                                           .body.value("data", Json::array());
+                    for (const Json &t : read->second) {
+                        const int id = t.value("CriterionId", 0);
+                        byId[id].task = t;
+                        byId[id].subject = s.value("Name", std::string());
+                        learnersOf[id].insert(lids.cbegin(), lids.cend());
+                    }
+                }
+        }
+        std::vector<SetTask> out;
+        for (auto &[id, set] : byId) {
+            set.learners = QStringList(learnersOf[id].cbegin(), learnersOf[id].cend());
+            out.push_back(std::move(set));
+        }
+        return out;
+    }
     // A fee call in the session of the account it stands for, unless it names its own: the fee
     // administration's lists in the school's administrator's, the family's records in the family's.
     Answer feeCall(QList<QPair<QString, QString>> fields) {
@@ -2163,7 +2207,8 @@ TEST_F(SampleBackendTest, EachSchoolsCommunicationFiguresAreItsNews) {
 }
 
 // A learner's missing tasks are as many as the dashboard counts for them (every learner had the
-// same three, whether the dashboard said they owed two, five or none).
+// same three, whether the dashboard said they owed two, five or none), and one the dashboard does
+// not list owes none.
 TEST_F(SampleBackendTest, EachLearnersMissingTasksAreAsManyAsTheDashboardCounts) {
     startOn(QDate(2027, 1, 3)); // 3 January: the school year 2026 has had all its terms
     const Json academic = call({{"path", "getAcademicStats"}, {"SID", "501"}, principalSession, {"year", "2026"}}).body["data"];
@@ -2183,7 +2228,23 @@ TEST_F(SampleBackendTest, EachLearnersMissingTasksAreAsManyAsTheDashboardCounts)
         for (const Json &task : reply["missing_assignments"])
             EXPECT_TRUE(listed.insert(dumpJson(task["criterion_id"]).toStdString() + " " + dumpJson(task["term"]).toStdString()).second) << task.dump();
     }
-    EXPECT_TRUE(tasks(QStringLiteral("5001"))["missing_assignments"].empty()); // owes nothing by the dashboard's lists
+    // A learner the lists leave out owes nothing, as one does once every task they owed has a mark.
+    std::set<std::string> owing;
+    for (const Json &row : academic["incomplete_assessments"])
+        owing.insert(row["learner_id"].get<std::string>());
+    const Json school = call({{"path", "getChannelLearners"}, {"SID", "501"}, principalSession}).body["data"];
+    for (const Json &l : school)
+        if (!owing.count(l["ID"].get<std::string>())) {
+            EXPECT_TRUE(tasks(l["ID"].get<QString>())["missing_assignments"].empty()) << l["ID"];
+        }
+    const QString first = academic["incomplete_assessments"][0]["learner_id"].get<QString>();
+    Json marks;
+    const Json owed = tasks(first)["missing_assignments"];
+    ASSERT_FALSE(owed.empty());
+    for (const Json &task : owed)
+        marks["Term" + dumpJson(task["term"]).toStdString()][dumpJson(task["criterion_id"]).toStdString()][first.toStdString()] = "1";
+    ASSERT_EQ(call({{"path", "addMarks"}, principalSession, {"SID", "501"}, {"dataString", dumpJsonText(marks)}}).body["success"], true);
+    EXPECT_TRUE(tasks(first)["missing_assignments"].empty());
 }
 
 // Marks typed in Input Missing Marks and saved came back empty when the dialog was opened again
@@ -7812,6 +7873,72 @@ TEST_F(SampleBackendTest, EveryLessonIsOfAMarksSubjectOfItsClass) {
     EXPECT_TRUE(afrikaans) << hers.dump();
 }
 
+// The high school's lessons of History, Geography, isiZulu, Technology and most other subjects had a
+// marks subject but no task, so the marks pages said "No Setup" for them, and a lesson the seed
+// listed kept its made-up figures (Science 9A's three tasks and 40 marks, of a grade with no task).
+// Each lesson's set-up and figures are those of the tasks its marks subject has in the term and
+// the marks its class's learners hold for them; at the high school every lesson has tasks and marks
+// held in the terms of the year just ended.
+TEST_F(SampleBackendTest, EachLessonsMarksSetUpIsThatOfItsTasksAndMarks) {
+    startOn(kCheckedDays[0]); // 3 January: the school year 2026 has had all four terms
+    for (const char *sid : {"501", "502"}) {
+        const auto admin = adminSessionAt(sid);
+        const bool highSchool = std::string(sid) == "501";
+        int lessons = 0;
+        std::map<std::string, std::pair<bool, int>> yearOf; // lesson -> set up in a term, marks held in them
+        std::map<QString, QStringList> learnersOf; // class -> its learners
+        std::map<QString, Json> marksOf;           // class and task -> the marks its learners hold
+        for (int n : {1, 4}) { // the first term and the last
+            const QString term = "Term" + QString::number(n);
+            SCOPED_TRACE(std::string(sid) + " " + term.toStdString());
+            // Every teacher's lessons, as the administrators read them.
+            const Json overview = call({{"path", "getClassMarksStatus"}, {"SID", sid}, admin, {"ExcludeRegKlas", "1"},
+                                        {"DataYear", "2026"}, {"Term", term}}).body["data"]["classes"];
+            for (const Json &k : overview) {
+                ++lessons;
+                const Json tasks = call({{"path", "getSubjectCriteriaV2"}, {"SID", sid}, admin, {"Grade", k["grade"].get<QString>()},
+                                         {"SubjectID", k["subjectIds"].get<QString>()}, {"Term", term}, {"DataYear", "2026"}}).body["data"];
+                const QString klas = k["klasId"].get<QString>();
+                if (!learnersOf.count(klas))
+                    for (const Json &l : call({{"path", "getChildrenDetails"}, {"SID", sid}, admin, {"KlasID", klas}, {"pageIndex", "0"}, {"pageSize", "1000"}})
+                                             .body.value("data", Json::array()))
+                        learnersOf[klas] << l["ID"].get<QString>();
+                const QStringList &lids = learnersOf[klas];
+                std::set<int> ids;
+                int entered = 0;
+                std::set<std::string> marked;
+                for (const Json &t : tasks) {
+                    const int id = t["CriterionId"].get<int>();
+                    if (!ids.insert(id).second)
+                        continue;
+                    auto [held, fresh] = marksOf.try_emplace(klas + "/" + QString::number(id));
+                    if (fresh)
+                        held->second = call({{"path", "getMarks"}, {"SID", sid}, admin, {"criteriaID", QString::number(id)}, {"LIDs", lids.join(QLatin1Char(','))}})
+                                           .body.value("data", Json::array());
+                    for (const Json &m : held->second) {
+                        ++entered;
+                        marked.insert(m["LearnerId"].get<std::string>());
+                    }
+                }
+                EXPECT_EQ(k["hasMarksSetup"], !ids.empty()) << k.dump();
+                EXPECT_EQ(k["criteriaCount"], ids.size()) << k.dump();
+                EXPECT_EQ(k["learnerCount"], lids.size()) << k.dump();
+                EXPECT_EQ(k["totalMarksEntered"], entered) << k.dump();
+                EXPECT_EQ(k["learnersWithMarks"], marked.size()) << k.dump();
+                auto &[setUp, marks] = yearOf[k["klasId"].get<std::string>() + " " + k["className"].get<std::string>()];
+                setUp = setUp || !ids.empty();
+                marks += entered;
+            }
+        }
+        EXPECT_GT(lessons, highSchool ? 100 : 40) << sid;
+        for (const auto &[lesson, year] : yearOf)
+            if (highSchool) {
+                EXPECT_TRUE(year.first) << lesson;
+                EXPECT_GT(year.second, 0) << lesson;
+            }
+    }
+}
+
 // Term Completion's teachers were the seed's (Mrs Mokoena's Mathematics at 88 %, Mr Botha's
 // "Afrikaans FAL", the same at both schools and in every term), whatever the timetable and the marks
 // held. At both schools each teacher's figures are those of the marks held for the lessons they
@@ -8031,11 +8158,22 @@ struct HeldOnPages {
 // counts them term by term, its analytics and report cards read them, and the school year's stay.
 TEST_F(SampleBackendTest, APastYearsMarksAreItsOwnOnEveryPage) {
     startOn(kCheckedDays[0]); // 3 January 2027: the school year 2026 has had its four terms
-    QFile f(QStringLiteral(QUORVALE_FIXTURES_DIR "/sample_school/marks/marks.json"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const Json criteria = tryParseJson(f.readAll()).value_or(Json()).value("criteria", Json::array());
     for (const QString &sid : {QStringLiteral("501"), QStringLiteral("502")}) {
         const Json school = call({{"path", "getChannelLearners"}, adminSessionAt(sid), {"SID", sid}}).body["data"];
+        // Each class's subjects (grade and Subject_ID) and the register classes of its learners: a
+        // task counts for the learners then in those register classes.
+        std::vector<std::pair<std::set<std::pair<int, int>>, std::set<QString>>> linked;
+        for (const Json &c : call({{"path", "getClasses"}, {"SID", sid}, adminSessionAt(sid)}).body.value("data", Json::array())) {
+            const QString klas = c.value("ID", QString());
+            auto &[subjects, registers] = linked.emplace_back();
+            for (const Json &sub : call({{"path", "getSubjectsFromKlas"}, {"SID", sid}, adminSessionAt(sid), {"KlasID", klas}}).body.value("data", Json::array()))
+                subjects.insert({sub.value("SubjectGrade", 0), sub.value("Subject_ID", 0)});
+            for (const Json &l : call({{"path", "getChildrenDetails"}, {"SID", sid}, adminSessionAt(sid), {"KlasID", klas}, {"pageIndex", "0"}, {"pageSize", "1000"}})
+                                     .body.value("data", Json::array()))
+                for (const Json &row : school)
+                    if (row.value("ID", QString()) == l.value("ID", QString()))
+                        registers.insert(row.value("RegKlas", QString()).trimmed());
+        }
         std::map<int, HeldOnPages> ofYear;
         for (const int year : {2026, 2025, 2024}) {
             SCOPED_TRACE(sid.toStdString() + " in " + std::to_string(year));
@@ -8044,22 +8182,32 @@ TEST_F(SampleBackendTest, APastYearsMarksAreItsOwnOnEveryPage) {
             int lowest = 1 << 30;
             for (const Json &l : school)
                 lowest = std::min(lowest, l.value("Graad", QString()).toInt());
-            std::map<int, QStringList> ofGrade;
+            std::map<std::pair<int, int>, QStringList> ofSubject; // grade and subject -> its learners then
             for (const Json &l : school)
                 if (const int grade = l.value("Graad", QString()).toInt() - (2026 - year); grade >= std::max(1, lowest)) {
-                    ofGrade[grade] << l.value("ID", QString());
                     held.gradeOf[l.value("ID", QString())] = grade;
+                    // The register class then: "9A" a year back is "8A".
+                    const QString reg = l.value("RegKlas", QString()).trimmed();
+                    qsizetype digits = 0;
+                    while (digits < reg.size() && reg[digits].isDigit())
+                        ++digits;
+                    const QString then = digits > 0 ? QString::number(reg.left(digits).toInt() - (2026 - year)) + reg.mid(digits) : reg;
+                    std::set<int> taken;
+                    for (const auto &[subjects, registers] : linked)
+                        if (registers.count(then))
+                            for (const auto &[g, subject] : subjects)
+                                if (g == grade && taken.insert(subject).second)
+                                    ofSubject[{grade, subject}] << l.value("ID", QString());
                 }
-            std::set<std::tuple<int, int, QString>> asked; // grade, subject, term
-            for (const Json &c : criteria) {
-                const int grade = c.value("Grade", 0), subject = c.value("SubjectId", 0);
-                const QString term = QString::fromStdString(c.value("Term", std::string()));
-                if (!ofGrade.count(grade) || !asked.insert({grade, subject, term}).second)
-                    continue;
+            std::map<int, QStringList> ofGrade; // the learners asked for each task's marks
+            for (const auto &[key, lids] : ofSubject)
+                for (int termNo = 1; termNo <= 4; ++termNo) {
+                const auto [grade, subject] = key;
+                const QString term = "Term" + QString::number(termNo);
+                ofGrade[grade] = lids;
                 const Json tasks = call({{"path", "getSubjectCriteriaV2"}, adminSessionAt(sid), {"SID", sid}, {"Grade", QString::number(grade)},
                                          {"SubjectID", QString::number(subject)}, {"Term", term}, {"DataYear", QString::number(year)}})
-                                       .body["data"];
-                ASSERT_FALSE(tasks.empty()) << grade << " " << subject << " " << term.toStdString();
+                                       .body.value("data", Json::array());
                 std::set<int> seen;
                 for (const Json &t : tasks) {
                     const int id = t.value("CriterionId", 0);
@@ -8113,6 +8261,8 @@ TEST_F(SampleBackendTest, APastYearsMarksAreItsOwnOnEveryPage) {
         const int year = 2025;
         const HeldOnPages &held = ofYear[year];
         int compared = 0;
+        std::map<QString, Json> cards;     // learner -> the report card of the year
+        std::map<QString, Json> overviews; // grade and term -> the marks analytics of the year
         for (const auto &[key, weighed] : held.weighed) {
             const auto &[lid, subject, term] = key;
             const int n = term.mid(4).toInt();
@@ -8120,14 +8270,20 @@ TEST_F(SampleBackendTest, APastYearsMarksAreItsOwnOnEveryPage) {
                 continue;
             SCOPED_TRACE(sid.toStdString() + " learner " + lid.toStdString() + " subject " + std::to_string(subject) + " " + term.toStdString());
             const double percent = *held.percent(lid, subject, n);
-            const Json card = call({{"path", "reportCard_getMarksForLearner"}, {"SID", sid}, adminSessionAt(sid), {"LID", lid},
-                                    {"Datayear", QString::number(year)}}).body["data"];
+            auto [read, fresh] = cards.try_emplace(lid);
+            if (fresh)
+                read->second = call({{"path", "reportCard_getMarksForLearner"}, {"SID", sid}, adminSessionAt(sid), {"LID", lid},
+                                     {"Datayear", QString::number(year)}}).body["data"];
+            const Json &card = read->second;
             EXPECT_EQ(card["learner"]["grade"], held.gradeOf.at(lid));
             Json shown;
             for (const Json &t : card["terms"])
                 for (const Json &s : t.value("term", 0) == n ? t["subjects"] : Json::array())
                     if (s.value("subjectId", 0) == subject)
                         shown = s;
+            // A primary card lists every subject of the grade; a high-school card its own subjects.
+            if (!shown.is_object() && sid == QLatin1String("501"))
+                continue;
             ASSERT_TRUE(shown.is_object()) << card.dump().substr(0, 300);
             EXPECT_EQ(shown.value("hasMarks", false), true);
             EXPECT_NEAR(shown.value("weightedPercent", -1.0), percent, 0.051);
@@ -8137,8 +8293,11 @@ TEST_F(SampleBackendTest, APastYearsMarksAreItsOwnOnEveryPage) {
             EXPECT_EQ(onCard, held.tasks.at(key));
             if (++compared % 5 != 1)
                 continue; // the analytics of a few
-            const Json overview = call({{"path", "getMarksOverview"}, {"SID", sid}, adminSessionAt(sid), {"Grade", QString::number(held.gradeOf.at(lid))},
-                                        {"Term", term}, {"DataYear", QString::number(year)}, {"IncludeAnalytics", "1"}}).body["data"];
+            auto [analytics, unread] = overviews.try_emplace(QString::number(held.gradeOf.at(lid)) + "/" + term);
+            if (unread)
+                analytics->second = call({{"path", "getMarksOverview"}, {"SID", sid}, adminSessionAt(sid), {"Grade", QString::number(held.gradeOf.at(lid))},
+                                          {"Term", term}, {"DataYear", QString::number(year)}, {"IncludeAnalytics", "1"}}).body["data"];
+            const Json &overview = analytics->second;
             const QString name = card["learner"]["name"].get<QString>() + QLatin1Char(' ') + card["learner"]["surname"].get<QString>();
             Json analysed;
             for (const Json &l : overview["learners"])
@@ -8316,29 +8475,22 @@ TEST_F(SampleBackendTest, ALearnersDashboardRecordHasNoMarksBeforeTheSchoolsReco
 // learners with a task still to mark; over the year each learner's tasks done and to do.
 TEST_F(SampleBackendTest, IncompleteAssessmentsAndTermCompletionAreOfTheMarksHeld) {
     startOn(kCheckedDays[0]); // 3 January: the school year 2026 has had all four terms
-    QFile f(QStringLiteral(QUORVALE_FIXTURES_DIR "/sample_school/marks/marks.json"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const Json criteria = tryParseJson(f.readAll()).value_or(Json()).value("criteria", Json::array());
     for (const QString &sid : {QStringLiteral("501"), QStringLiteral("502")}) {
         SCOPED_TRACE(sid.toStdString());
-        const Json school = call({{"path", "getChannelLearners"}, adminSessionAt(sid), {"SID", sid}}).body["data"];
-        std::map<int, QStringList> ofGrade; // grade -> learners' ids
-        for (const Json &l : school)
-            ofGrade[l.value("Graad", QString()).toInt()] << l.value("ID", QString());
-        // Per term the marks possible and those in; per grade its tasks (a task with sub-tasks once).
+        // Per term the marks possible and those in; per learner the tasks set for them (a task
+        // counts for the learners of the classes its subject is linked to, not its whole grade).
         std::map<int, std::pair<int, int>> possible;
-        std::map<int, std::set<int>> tasksOf;
-        for (const auto &[grade, lids] : ofGrade)
-            for (const Json &c : criteria) {
-                const int term = QString::fromStdString(c.value("Term", std::string())).remove(QStringLiteral("Term")).toInt();
-                if (c.value("Grade", 0) != grade || !tasksOf[grade].insert(c.value("CriterionId", 0)).second)
-                    continue;
-                const Json marks = call({{"path", "getMarks"}, adminSessionAt(sid), {"SID", sid},
-                                         {"criteriaID", QString::number(c.value("CriterionId", 0))}, {"LIDs", lids.join(QLatin1Char(','))}})
-                                       .body["data"];
-                possible[term].first += int(lids.size());
-                possible[term].second += int(marks.size());
-            }
+        std::map<std::string, int> tasksOf;
+        for (const SetTask &t : tasksSetAt(sid)) {
+            const int term = QString::fromStdString(t.task.value("Term", std::string())).remove(QStringLiteral("Term")).toInt();
+            const Json marks = call({{"path", "getMarks"}, adminSessionAt(sid), {"SID", sid}, {"criteriaID", QString::number(t.task.value("CriterionId", 0))},
+                                     {"LIDs", t.learners.join(QLatin1Char(','))}})
+                                   .body["data"];
+            possible[term].first += int(t.learners.size());
+            possible[term].second += int(marks.size());
+            for (const QString &lid : t.learners)
+                ++tasksOf[lid.toStdString()];
+        }
         ASSERT_FALSE(possible.empty());
         // The term completion of the school year's four terms.
         const Json completion = call({{"path", "getTermCompletionStatus"}, adminSessionAt(sid), {"SID", sid}, {"year", "2026"}}).body["data"];
@@ -8371,8 +8523,8 @@ TEST_F(SampleBackendTest, IncompleteAssessmentsAndTermCompletionAreOfTheMarksHel
             previous = missing;
             listed += missing;
             EXPECT_TRUE(ids.insert(row.value("learner_id", std::string())).second) << row.dump();
-            // A learner's tasks done and to do are all the tasks set for their grade.
-            EXPECT_EQ(row.value("completed_assessments", 0) + missing, int(tasksOf[row.value("grade", QString()).toInt()].size())) << row.dump();
+            // A learner's tasks done and to do are all the tasks set for them.
+            EXPECT_EQ(row.value("completed_assessments", 0) + missing, tasksOf[row.value("learner_id", std::string())]) << row.dump();
         }
         EXPECT_EQ(listed, missingOverYear);
     }
@@ -8467,13 +8619,11 @@ TEST_F(SampleBackendTest, TermCompletionFollowsTheSchoolYear) {
 
 // The dashboard's Average Mark was the seed's 64.8 % whatever marks the school held: it is the
 // average of the marks the marks pages hold (each learner's subject and term, its tasks weighted)
-// for the school year, and it follows a mark saved. The high school's marked tasks are all of
-// Grade 10, its one class 10A. (A year none of whose terms has begun has none.)
+// for the school year, and it follows a mark saved. (A year none of whose terms has begun has none.)
 TEST_F(SampleBackendTest, TheDashboardsAverageMarkIsThatOfTheSchoolsMarks) {
     startOn(kCheckedDays[0]); // 3 January: the dashboard's year is the coming one
-    QFile f(QStringLiteral(QUORVALE_FIXTURES_DIR "/sample_school/marks/marks.json"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const Json criteria = tryParseJson(f.readAll()).value_or(Json()).value("criteria", Json::array());
+    const std::vector<SetTask> tasks = tasksSetAt(QStringLiteral("501"));
+    ASSERT_FALSE(tasks.empty());
     const Json learners = call({{"path", "getChildrenDetails"}, principalSession, {"SID", "501"}, {"KlasID", "404"}, {"pageSize", "1000"},
                                 {"pageIndex", "0"}}).body["data"];
     QStringList lids;
@@ -8483,11 +8633,10 @@ TEST_F(SampleBackendTest, TheDashboardsAverageMarkIsThatOfTheSchoolsMarks) {
     // The average of the marks the marks pages read, each learner counted once, to one decimal.
     const auto fromMarksPages = [&] {
         std::map<std::string, std::pair<double, double>> of; // learner, subject and term -> weighted marks, weights
-        for (const Json &c : criteria) {
-            if (c.value("Grade", 0) != 10)
-                continue;
+        for (const SetTask &t : tasks) {
+            const Json &c = t.task;
             const Json marks = call({{"path", "getMarks"}, principalSession, {"SID", "501"}, {"criteriaID", QString::number(c.value("CriterionId", 0))},
-                                     {"LIDs", lids.join(QLatin1Char(','))}}).body["data"];
+                                     {"LIDs", t.learners.join(QLatin1Char(','))}}).body["data"];
             for (const Json &m : marks) {
                 bool number = false;
                 const double mark = m.value("Mark", QString()).toDouble(&number);
@@ -8524,10 +8673,12 @@ TEST_F(SampleBackendTest, TheDashboardsAverageMarkIsThatOfTheSchoolsMarks) {
         SCOPED_TRACE(std::string(action) + " " + year);
         EXPECT_NEAR(shown(action, year), before, 0.051);
     }
-    // Full marks saved on the Grade 10 exam for every learner of 10A raise it as the marks pages read it.
+    // Full marks saved on every task of every learner of 10A raise it as the marks pages read it.
     Json full;
-    for (const QString &lid : lids)
-        full["Term1"]["104"][lid.toStdString()] = "100";
+    for (const SetTask &t : tasks)
+        for (const QString &lid : lids)
+            if (t.learners.contains(lid))
+                full["Term1"][std::to_string(t.task.value("CriterionId", 0))][lid.toStdString()] = std::to_string(t.task.value("CriterionScore", 100));
     ASSERT_EQ(call({{"path", "addMarks"}, principalSession, {"SID", "501"}, {"dataString", dumpJsonText(full)}, {"TeacherId", "2004"}}).body["success"],
               true);
     const double after = fromMarksPages();
@@ -8611,7 +8762,7 @@ TEST_F(SampleBackendTest, TheAverageMarkIsTheLearnerWeightedMeanOfTheGradeRows) 
         agree("501");
         agree("502");
     }
-    // Full marks saved on the Grade 10 exam for every learner of 10A.
+    // Full marks saved on every Term 1 task of every learner of 10A.
     const auto gradeTen = [](const Json &academic) {
         for (const Json &row : academic.value("marks_by_grade", Json::array()))
             if (row.value("grade", std::string()) == "10")
@@ -8621,9 +8772,14 @@ TEST_F(SampleBackendTest, TheAverageMarkIsTheLearnerWeightedMeanOfTheGradeRows) 
     const Json before = agree("501");
     const Json learners = call({{"path", "getChildrenDetails"}, principalSession, {"SID", "501"}, {"KlasID", "404"}, {"pageSize", "1000"},
                                 {"pageIndex", "0"}}).body["data"];
-    Json full;
+    QStringList tenA;
     for (const Json &l : learners)
-        full["Term1"]["104"][l.value("ID", std::string())] = "100";
+        tenA << l.value("ID", QString());
+    Json full;
+    for (const SetTask &t : tasksSetAt(QStringLiteral("501")))
+        for (const QString &lid : tenA)
+            if (t.task.value("Term", std::string()) == "Term1" && t.learners.contains(lid))
+                full["Term1"][std::to_string(t.task.value("CriterionId", 0))][lid.toStdString()] = std::to_string(t.task.value("CriterionScore", 100));
     ASSERT_FALSE(full.is_null());
     ASSERT_EQ(call({{"path", "addMarks"}, principalSession, {"SID", "501"}, {"dataString", dumpJsonText(full)}, {"TeacherId", "2004"}}).body["success"],
               true);
@@ -8640,38 +8796,48 @@ TEST_F(SampleBackendTest, TheAverageMarkIsTheLearnerWeightedMeanOfTheGradeRows) 
 // year), each learner counted once. A mark saved moves its term and the year, not another term.
 TEST_F(SampleBackendTest, TheDashboardsMarksFiguresAreThoseOfTheMarksPages) {
     startOn(kCheckedDays[0]); // 3 January: the school year 2026 has had its four terms
-    QFile f(QStringLiteral(QUORVALE_FIXTURES_DIR "/sample_school/marks/marks.json"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const Json seed = tryParseJson(f.readAll()).value_or(Json());
     const auto round1 = [](double v) { return std::round(v * 10) / 10; };
     struct Marks {
         std::map<std::string, std::pair<double, double>> of; // subject name and term -> weighted marks, weights
         int tasks = 0;
     };
+    std::map<QString, std::vector<SetTask>> setAt; // school -> its tasks (the test changes only marks)
+    const auto tasksOf = [&](const QString &sid) -> const std::vector<SetTask> & {
+        if (!setAt.count(sid))
+            setAt[sid] = tasksSetAt(sid);
+        return setAt[sid];
+    };
     // Each learner's marks as the marks pages read them, task by task.
     const auto marksOf = [&](const QString &sid) {
         std::map<std::string, Marks> learners;
+        // The key the marks pages file a learner's marks under: the SA-SAMS number, else the
+        // admission number, else the ID.
+        std::map<std::string, std::string> idOf;
         const Json school = call({{"path", "getChannelLearners"}, {"SID", sid}, principalSession}).body["data"];
-        std::set<int> read;
-        for (const Json &c : seed["criteria"]) {
-            if (!read.insert(c["CriterionId"].get<int>()).second)
-                continue;
-            std::string subject;
-            for (const Json &s : seed["subjects"])
-                if (s["Subject_ID"] == c["SubjectId"] && s["SubjectGrade"] == c["Grade"])
-                    subject = s["Name"].get<std::string>();
-            for (const Json &l : school) {
-                if (l["Graad"].get<std::string>() != std::to_string(c["Grade"].get<int>()))
-                    continue;
-                const Json marks = call({{"path", "getMarks"}, principalSession, {"SID", sid}, {"criteriaID", QString::number(c["CriterionId"].get<int>())},
-                                         {"LIDs", l["ID"].get<QString>()}}).body["data"];
+        for (const Json &l : school) {
+            const std::string id = l.value("ID", std::string());
+            std::string key = l.value("SamsNr", std::string());
+            if (key.empty() || key == "0")
+                key = l.value("Toelatingsnommer", std::string());
+            idOf[key.empty() ? id : key] = id;
+        }
+        for (const SetTask &t : tasksOf(sid)) {
+            const Json &c = t.task;
+            const Json marks = call({{"path", "getMarks"}, principalSession, {"SID", sid}, {"criteriaID", QString::number(c.value("CriterionId", 0))},
+                                     {"LIDs", t.learners.join(QLatin1Char(','))}}).body["data"];
+            for (const Json &given : marks) {
                 bool number = false;
-                const double mark = marks.empty() ? -1 : marks[0].value("Mark", QString()).toDouble(&number);
+                const double mark = given.value("Mark", QString()).toDouble(&number);
                 if (!number || mark < 0)
                     continue;
-                const double score = c["CriterionScore"].get<double>(), weight = std::max(1.0, c["Weighting"].get<double>());
-                Marks &m = learners[l["ID"].get<std::string>()];
-                auto &[weighted, weights] = m.of[subject + "|" + c["Term"].get<std::string>()];
+                const double score = c.value("CriterionScore", 100.0), weight = std::max(1.0, c.value("Weighting", 1.0));
+                const auto learner = idOf.find(given.value("LearnerId", std::string()));
+                if (learner == idOf.end()) {
+                    ADD_FAILURE() << "no learner's key: " << given.dump();
+                    continue;
+                }
+                Marks &m = learners[learner->second];
+                auto &[weighted, weights] = m.of[t.subject + "|" + c.value("Term", std::string())];
                 weighted += weight * std::min(mark, score) / score * 100;
                 weights += weight;
                 ++m.tasks;
@@ -8793,8 +8959,8 @@ TEST_F(SampleBackendTest, TheDashboardsMarksFiguresAreThoseOfTheMarksPages) {
             EXPECT_NE(term, year);
         }
     }
-    // Full marks saved on the Grade 10 Term 1 tasks for the learner lowest in Term 1 put them at
-    // the head of Term 1's top ten and raise the year, and leave Term 2 as it was.
+    // Full marks saved on every Term 1 task of the learner lowest in Term 1 put them at the head of
+    // Term 1's top ten and raise the year's Term 1, and leave Term 2 as it was.
     const Json term1 = figures("501", "Term 1"), year = figures("501", "");
     Json term2 = figures("501", "Term 2");
     std::string lowest;
@@ -8805,9 +8971,9 @@ TEST_F(SampleBackendTest, TheDashboardsMarksFiguresAreThoseOfTheMarksPages) {
             lowest = id;
         }
     Json full;
-    for (const Json &c : seed["criteria"])
-        if (c["Grade"] == 10 && c["Term"] == "Term1")
-            full["Term1"][std::to_string(c["CriterionId"].get<int>())][lowest] = std::to_string(c["CriterionScore"].get<int>());
+    for (const SetTask &t : tasksOf(QStringLiteral("501")))
+        if (t.task.value("Term", std::string()) == "Term1" && t.learners.contains(QString::fromStdString(lowest)))
+            full["Term1"][std::to_string(t.task.value("CriterionId", 0))][lowest] = std::to_string(t.task.value("CriterionScore", 100));
     ASSERT_EQ(call({{"path", "addMarks"}, principalSession, {"SID", "501"}, {"dataString", dumpJsonText(full)}, {"TeacherId", "2004"}}).body["success"],
               true);
     const Json after = figures("501", "Term 1");
@@ -8815,7 +8981,10 @@ TEST_F(SampleBackendTest, TheDashboardsMarksFiguresAreThoseOfTheMarksPages) {
     EXPECT_EQ(after["top_performing_learners"][0]["learner_id"], lowest);
     EXPECT_EQ(after["top_performing_learners"][0]["average_mark"], 100.0);
     EXPECT_GT(after["average_mark"].get<double>(), term1["average_mark"].get<double>());
-    EXPECT_GT(figures("501", "")["average_mark"].get<double>(), year["average_mark"].get<double>());
+    // The year's Term 1 rises with it (its average, of every learner's terms, by less than shows).
+    const Json yearAfter = figures("501", "");
+    EXPECT_GT(yearAfter["marks_by_term"][0]["average_mark"].get<double>(), year["marks_by_term"][0]["average_mark"].get<double>());
+    EXPECT_GE(yearAfter["average_mark"].get<double>(), year["average_mark"].get<double>());
     // Term 2's own figures stay; the terms compared show Term 1's new average.
     Json term2After = figures("501", "Term 2");
     EXPECT_GT(term2After["marks_by_term"][0]["average_mark"].get<double>(), term2["marks_by_term"][0]["average_mark"].get<double>());

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -354,22 +355,24 @@ Json SampleDashboard::learnerDetails(const QString &lid, int year) const {
     const double seeded = academic.value("average_mark", 0.0);
     const int terms = termsBegun(year);
     const Json ofYear = learnersOf(year);
-    double average = heldFigures(Json{{"average_mark", 0.0}}, ofYear, 0, terms, year).value("average_mark", 0.0);
+    std::optional<double> average; // the school's, worked out only for a learner without a mark
     int outstanding = 0; // the learner's tasks without a mark, as the dashboard's incomplete list counts them
     for (const Json &l : ofYear)
         if (str(l, "ID") == id) {
             Json own{{"average_mark", 0.0}, {"incomplete_assessments", Json::array()}, {"top_performing_learners", Json::array()}};
             const Json figures = heldFigures(std::move(own), Json::array({l}), 0, terms, year);
-            if (!figures["top_performing_learners"].empty()) {
-                average = figures["top_performing_learners"][0].value("average_mark", average);
+            if (!figures["top_performing_learners"].empty() && figures["top_performing_learners"][0].contains("average_mark")) {
+                average = figures["top_performing_learners"][0]["average_mark"].get<double>();
                 academic["total_assessments"] = figures["top_performing_learners"][0].value("total_assessments", 0);
             }
             if (!figures["incomplete_assessments"].empty())
                 outstanding = figures["incomplete_assessments"][0].value("missing_assessments", 0);
         }
+    if (!average)
+        average = heldFigures(Json{{"average_mark", 0.0}}, ofYear, 0, terms, year).value("average_mark", 0.0);
     academic["outstanding_assessments"] = outstanding;
-    academic["average_mark"] = average;
-    const double shift = average - seeded;
+    academic["average_mark"] = *average;
+    const double shift = *average - seeded;
     const auto moved = [&](Json &a, const char *percentKey) {
         const QStringList parts = QString::fromStdString(str(a, "mark_display")).split(QLatin1Char('/'));
         const double outOf = parts.size() == 2 ? parts[1].toDouble() : 0;

@@ -15,14 +15,17 @@ using SampleSupport::ok;
 using SampleSupport::refused;
 using SampleSupport::text;
 Json done(const QString &desc) { return Json{{"success", true}, {"code", 200}, {"desc", desc}, {"data", Json::array()}}; }
-// A made-up mark the same every run: mostly 45 % to 95 % of the maximum, now and then absent or blank.
+// A made-up mark the same every run: mostly 45 % to 95 % of the maximum, moved by up to 20 points
+// by the learner's own level (over many subjects a learner's marks would otherwise all average
+// about 70 %, and no learner would be at risk or failing), now and then absent or blank.
 QString seeded(int id, const QString &key, int maximum, bool absentAllowed) {
     const uint h = qHash(key) ^ uint(id * 2654435761u);
     if (h % 17 == 0)
         return {};
     if (absentAllowed && h % 23 == 0)
         return QStringLiteral("-1");
-    return QString::number(maximum * (45 + int(h % 51)) / 100);
+    const int level = int(qHash(QStringLiteral("level ") + key) % 41) - 20;
+    return QString::number(maximum * std::clamp(45 + int(h % 51) + level, 20, 100) / 100);
 }
 // The school a custom subject was added at (never sent): it is that school's alone.
 constexpr const char *kCustomSchool = "_school";
@@ -67,7 +70,66 @@ bool SampleMarks::load(const QString &fixturesDir, QString *error) {
         m_markedCriteria << id.get<int>();
     for (const Json &id : seed->value("markedActivities", Json::array()))
         m_markedActivities << id.get<int>();
+    // A subject of the grades given that is linked to a class but has no task of its own gets the
+    // standard tasks in each term, marked as the seed's marked tasks are.
+    const Json standard = seed->value("standardTasks", Json::object());
+    QSet<int> grades;
+    for (const Json &g : standard.value("grades", Json::array()))
+        grades.insert(g.get<int>());
+    QSet<int> linked;
+    for (const QList<int> &ids : std::as_const(m_classSubjects))
+        for (int id : ids)
+            linked.insert(id);
+    for (const Json &subject : m_subjects) {
+        const int grade = subject.value("SubjectGrade", -1), subjectId = subject.value("Subject_ID", -1);
+        if (!linked.contains(subject.value("Id", 0)) || !grades.contains(grade))
+            continue;
+        const bool own = std::any_of(m_criteria.begin(), m_criteria.end(), [&](const Json &c) {
+            return c.value("SubjectId", 0) == subjectId && c.value("Grade", 0) == grade;
+        });
+        for (int term = 1; !own && term <= 4; ++term)
+            for (const Json &task : standard.value("tasks", Json::array())) {
+                const int id = m_nextId++;
+                m_criteria.push_back(Json{{"id", id}, {"CriterionId", id}, {"SubjectId", subjectId}, {"Grade", grade},
+                                          {"Term", "Term" + std::to_string(term)}, {"Description", task.value("Description", Json(""))},
+                                          {"Weighting", task.value("Weighting", Json(100))},
+                                          {"CriterionScore", task.value("CriterionScore", Json(100))}});
+                m_markedCriteria << id;
+            }
+    }
     return true;
+}
+
+const SampleMarks::Held &SampleMarks::held() const {
+    using sample_marks_detail::text;
+    const QDate today = SampleSupport::today();
+    if (m_held.version == m_version && m_held.day == today)
+        return m_held;
+    m_held = Held();
+    m_held.version = m_version;
+    m_held.day = today;
+    // A made-up mark is of a term of the school year that has begun: a term still to come has
+    // only the marks saved for it in the run.
+    const auto begun = [&today](const Json &c) {
+        const int term = text(c.value("Term", Json())).remove(QStringLiteral("Term")).toInt();
+        const QDate start = SampleSupport::termStart(SampleSupport::schoolYear(today), term);
+        return !start.isValid() || start <= today;
+    };
+    const QSet<int> marked(m_markedCriteria.cbegin(), m_markedCriteria.cend());
+    const QSet<int> markedActivities(m_markedActivities.cbegin(), m_markedActivities.cend());
+    for (int i = 0; i < int(m_criteria.size()); ++i) {
+        const Json &c = m_criteria[size_t(i)];
+        const int id = c.value("CriterionId", 0);
+        // The last row of a task (or sub-task) tells, as its marks page lists them.
+        m_held.tasks[id] = TaskFacts{c.value("CriterionScore", 100), begun(c), marked.contains(id)};
+        if (c.contains("ActivityID")) {
+            const int activity = c.value("ActivityID", 0);
+            m_held.activities[activity] =
+                TaskFacts{text(c.value("RawMark", Json("100"))).toInt(), begun(c), markedActivities.contains(activity)};
+        }
+        m_held.ofGrade[text(c.value("Grade", Json())).toInt()] << i;
+    }
+    return m_held;
 }
 
 std::optional<StandInReply> SampleMarks::answer(const StandInRequest &r) {
@@ -102,6 +164,8 @@ std::optional<Json> SampleMarks::schoolRead(const QString &action, const QList<Q
 StandInReply SampleMarks::reply(const StandInRequest &r) {
     using namespace sample_marks_detail;
     const QString a = r.action;
+    if (!a.startsWith(QLatin1String("get")))
+        ++m_version; // a write may change the set-up or the marks the held marks are made of
     auto field = [&r](const char *name) { return r.field(QString::fromLatin1(name)); };
     auto json = [](const Json &body) { return StandInReply::json(body); };
     // The marks are of the school year under way (in January before the schools open, the one just
@@ -401,101 +465,168 @@ Json SampleMarks::heldMarks(const QString &sid, const Json &learners, int year) 
     using sample_marks_detail::ownedBy;
     using sample_marks_detail::text;
     const int back = yearsBack(year);
+    // The rows of a list asked before (the dashboard asks for the whole school's often) are kept
+    // as they were made, for the same year, learners, mark keys, grades and register classes.
+    const Held &h = held();
+    QString asked = sid + QLatin1Char('@') + QString::number(back);
+    for (const Json &l : learners.is_array() ? learners : Json::array()) {
+        const QString lid = text(l.value("ID", Json()));
+        asked += QLatin1Char('|') + lid + QLatin1Char(',') + markKey(sid, lid) + QLatin1Char(',') + text(l.value("Graad", Json())) +
+                 QLatin1Char(',') + text(l.value("RegKlas", Json())).trimmed();
+    }
+    if (const auto it = h.listOf.constFind(asked); it != h.listOf.cend())
+        return *it;
+    // The subjects (Subject_ID) of a grade linked to a register class or to a subject class of it;
+    // without the school's classes, nothing: every subject of the grade counts.
+    const Json classes = m_classes ? m_classes(sid) : Json();
+    QHash<QString, std::optional<QSet<int>>> subjectsOf; // register class and grade -> its subjects
+    const auto subjects = [&](const QString &reg, int grade) -> const std::optional<QSet<int>> & {
+        const QString key = reg + QLatin1Char('|') + QString::number(grade);
+        if (const auto it = subjectsOf.constFind(key); it != subjectsOf.cend())
+            return *it;
+        std::optional<QSet<int>> of;
+        if (m_classes) {
+            of.emplace();
+            for (const Json &c : classes.is_array() ? classes : Json::array()) {
+                const bool isRegister = text(c.value("RegKlas", Json())) == QLatin1String("1");
+                if (reg.isEmpty() || text(c.value(isRegister ? "VakPrefix" : "Register", Json())).trimmed() != reg)
+                    continue;
+                for (int id : m_classSubjects.value(text(c.value("ID", Json()))))
+                    for (const Json &s : m_subjects)
+                        if (s.value("Id", 0) == id && s.value("SubjectGrade", -1) == grade && ownedBy(s, sid))
+                            of->insert(s.value("Subject_ID", -1));
+            }
+        }
+        return *subjectsOf.insert(key, of);
+    };
     Json rows = Json::array();
     for (const Json &l : learners.is_array() ? learners : Json::array()) {
         const QString lid = text(l.value("ID", Json()));
-        const int grade = text(l.value("Graad", Json())).toInt();
         if (lid.trimmed().isEmpty())
             continue;
-        const QString key = markKey(sid, lid);
-        struct Held {
-            double weighted = 0, weights = 0;
-            int tasks = 0, set = 0;
-            Json missing = Json::array(), marked = Json::array();
-        };
-        QMap<std::pair<int, QString>, Held> heldOf; // subject and term -> its weighted marks
-        QSet<int> counted; // a task with sub-tasks has a row for each: its mark counts once
-        for (const Json &c : m_criteria) {
-            if (text(c.value("Grade", Json())).toInt() != grade || counted.contains(c.value("CriterionId", 0)))
-                continue;
-            counted.insert(c.value("CriterionId", 0));
-            const int id = idInYear(c.value("CriterionId", 0), back);
-            bool number = false;
-            const QString given = markNow(false, id, key);
-            const double mark = given.toDouble(&number);
-            const double score = text(c.value("CriterionScore", Json())).toDouble();
-            Held &held = heldOf[{text(c.value("SubjectId", Json())).toInt(), text(c.value("Term", Json()))}];
-            ++held.set;
-            Json task{{"criterion_id", id},
-                      {"description", text(c.value("Description", Json())).toStdString()},
-                      {"criterion_score", c.value("CriterionScore", Json(0))}};
-            if (given.trimmed().isEmpty()) // still to be marked; an absent learner's task is done
-                held.missing.push_back(task);
-            if (!number || mark < 0 || score <= 0) // no mark, absent or blank
-                continue;
-            const double weight = std::max(0.0, text(c.value("Weighting", Json())).toDouble());
-            task["mark"] = mark;
-            task["weighting"] = c.value("Weighting", Json(0));
-            held.marked.push_back(std::move(task));
-            held.weighted += (weight > 0 ? weight : 1.0) * std::min(mark, score) / score * 100.0;
-            held.weights += weight > 0 ? weight : 1.0;
-            ++held.tasks;
-        }
-        for (auto it = heldOf.cbegin(); it != heldOf.cend(); ++it) {
-            // The subject's name in the learner's grade (a subject may be named otherwise in another).
-            QString name, otherwise;
-            for (const Json &s : m_subjects)
-                if (s.value("Subject_ID", -1) == it.key().first && ownedBy(s, sid))
-                    (s.value("SubjectGrade", -1) == grade ? name : otherwise) = text(s.value("Name", Json()));
-            if (name.isEmpty())
-                name = otherwise;
-            rows.push_back(Json{{"learner_id", lid.toStdString()},
-                                {"subject_id", it.key().first},
-                                {"subject_name", name.toStdString()},
-                                {"term", it.key().second.toStdString()},
-                                {"percent", it->weights > 0 ? it->weighted / it->weights : 0.0},
-                                {"tasks", it->tasks},
-                                {"set", it->set},
-                                {"missing", it->missing},
-                                {"marked", it->marked}});
-        }
+        const int grade = text(l.value("Graad", Json())).toInt();
+        for (const Json &row : heldRowsOf(sid, lid, grade, subjects(text(l.value("RegKlas", Json())).trimmed(), grade), back))
+            rows.push_back(row);
     }
+    m_held.listOf.insert(asked, rows);
     return rows;
+}
+
+// One learner's rows of heldMarks, made once for what they depend on: the year, the learner's mark
+// key, grade and subjects, the set-up, the marks and the day.
+Json SampleMarks::heldRowsOf(const QString &sid, const QString &lid, int grade, const std::optional<QSet<int>> &subjectsOf, int back) const {
+    using sample_marks_detail::ownedBy;
+    using sample_marks_detail::text;
+    const Held &h = held();
+    const bool byClass = subjectsOf.has_value();
+    const QString key = markKey(sid, lid);
+    QList<int> subjects = byClass ? QList<int>(subjectsOf->cbegin(), subjectsOf->cend()) : QList<int>();
+    std::sort(subjects.begin(), subjects.end());
+    QString cacheKey = sid + QLatin1Char('@') + QString::number(back) + QLatin1Char('|') + lid + QLatin1Char('|') + key +
+                       QLatin1Char('|') + QString::number(grade) + (byClass ? QStringLiteral("|c") : QStringLiteral("|g"));
+    for (int id : subjects)
+        cacheKey += QLatin1Char(',') + QString::number(id);
+    if (const auto it = h.rowsOf.constFind(cacheKey); it != h.rowsOf.cend())
+        return *it;
+    struct Sum {
+        double weighted = 0, weights = 0;
+        int tasks = 0, set = 0;
+        Json missing = Json::array(), marked = Json::array();
+    };
+    QMap<std::pair<int, QString>, Sum> sumOf; // subject and term -> its weighted marks
+    QSet<int> counted; // a task with sub-tasks has a row for each: its mark counts once
+    for (int i : h.ofGrade.value(grade)) {
+        const Json &c = m_criteria[size_t(i)];
+        const int subject = text(c.value("SubjectId", Json())).toInt();
+        if ((byClass && !subjectsOf->contains(subject)) || counted.contains(c.value("CriterionId", 0)))
+            continue;
+        counted.insert(c.value("CriterionId", 0));
+        const int id = idInYear(c.value("CriterionId", 0), back);
+        bool number = false;
+        const QString given = markNow(false, id, key);
+        const double mark = given.toDouble(&number);
+        const double score = text(c.value("CriterionScore", Json())).toDouble();
+        Sum &sum = sumOf[{subject, text(c.value("Term", Json()))}];
+        ++sum.set;
+        Json task{{"criterion_id", id},
+                  {"description", text(c.value("Description", Json())).toStdString()},
+                  {"criterion_score", c.value("CriterionScore", Json(0))}};
+        if (given.trimmed().isEmpty()) // still to be marked; an absent learner's task is done
+            sum.missing.push_back(task);
+        if (!number || mark < 0 || score <= 0) // no mark, absent or blank
+            continue;
+        const double weight = std::max(0.0, text(c.value("Weighting", Json())).toDouble());
+        task["mark"] = mark;
+        task["weighting"] = c.value("Weighting", Json(0));
+        sum.marked.push_back(std::move(task));
+        sum.weighted += (weight > 0 ? weight : 1.0) * std::min(mark, score) / score * 100.0;
+        sum.weights += weight > 0 ? weight : 1.0;
+        ++sum.tasks;
+    }
+    Json rows = Json::array();
+    for (auto it = sumOf.cbegin(); it != sumOf.cend(); ++it) {
+        // The subject's name in the learner's grade (a subject may be named otherwise in another).
+        QString name, otherwise;
+        for (const Json &s : m_subjects)
+            if (s.value("Subject_ID", -1) == it.key().first && ownedBy(s, sid))
+                (s.value("SubjectGrade", -1) == grade ? name : otherwise) = text(s.value("Name", Json()));
+        if (name.isEmpty())
+            name = otherwise;
+        rows.push_back(Json{{"learner_id", lid.toStdString()},
+                            {"subject_id", it.key().first},
+                            {"subject_name", name.toStdString()},
+                            {"term", it.key().second.toStdString()},
+                            {"percent", it->weights > 0 ? it->weighted / it->weights : 0.0},
+                            {"tasks", it->tasks},
+                            {"set", it->set},
+                            {"missing", it->missing},
+                            {"marked", it->marked}});
+    }
+    m_held.rowsOf.insert(cacheKey, rows);
+    return rows;
+}
+
+Json SampleMarks::taskFigures(const QString &sid, int subjectId, int grade, const QString &term, const QStringList &learners, int year) const {
+    using sample_marks_detail::text;
+    const int back = yearsBack(year);
+    QSet<int> tasks;
+    int activities = 0;
+    for (int i : held().ofGrade.value(grade)) {
+        const Json &c = m_criteria[size_t(i)];
+        if (text(c.value("SubjectId", Json())).toInt() != subjectId || text(c.value("Term", Json())) != term)
+            continue;
+        tasks.insert(idInYear(c.value("CriterionId", 0), back));
+        activities += c.contains("ActivityID") ? 1 : 0;
+    }
+    int withMarks = 0, entered = 0;
+    for (const QString &lid : learners) {
+        const QString key = markKey(sid, lid);
+        int own = 0;
+        for (int id : tasks)
+            own += markNow(false, id, key).isEmpty() ? 0 : 1;
+        entered += own;
+        withMarks += own > 0 ? 1 : 0;
+    }
+    return Json{{"criteriaCount", int(tasks.size())}, {"activityCount", activities}, {"learnersWithMarks", withMarks}, {"totalMarksEntered", entered}};
 }
 
 QString SampleMarks::markNow(bool activity, int id, const QString &key) const {
     using namespace sample_marks_detail;
     const QString k = QString::number(id) + QLatin1Char('_') + key;
     const auto &store = activity ? m_subMarks : m_marks;
-    if (store.contains(k))
-        return store.value(k);
-    // A made-up mark is of a term that has begun: a term still to come has only the marks saved
-    // for it in the run. A task of a year gone by (by its id of that year) has a mark of its own.
-    const QDate today = SampleSupport::today();
-    const int year = SampleSupport::schoolYear(today) - id / kYearIds, own = id % kYearIds;
-    const auto begun = [&today, year](const Json &c) {
-        const int term = text(c.value("Term", Json())).remove(QStringLiteral("Term")).toInt();
-        const QDate start = SampleSupport::termStart(year, term);
-        return !start.isValid() || start <= today;
-    };
-    if (activity) {
-        int raw = 100;
-        bool due = true;
-        for (const Json &c : m_criteria)
-            if (c.value("ActivityID", 0) == own) {
-                raw = text(c.value("RawMark", Json("100"))).toInt();
-                due = begun(c);
-            }
-        return due && m_markedActivities.contains(own) ? seeded(id, key, raw, true) : QString();
-    }
-    int score = 100;
-    bool due = true;
-    for (const Json &c : m_criteria)
-        if (c.value("CriterionId", 0) == own) {
-            score = c.value("CriterionScore", 100);
-            due = begun(c);
-        }
-    return due && m_markedCriteria.contains(own) ? seeded(id, key, score, false) : QString();
+    if (const auto saved = store.constFind(k); saved != store.cend())
+        return *saved;
+    // Else made up, for a task the seed has marked whose term has begun: a term still to come has
+    // only the marks saved for it in the run. A task of a year gone by (by its id of that year) has
+    // a mark of its own, every term of that year begun.
+    const int back = id / kYearIds, own = id % kYearIds;
+    const Held &h = held();
+    const auto &known = activity ? h.activities : h.tasks;
+    const auto found = known.constFind(own);
+    const TaskFacts facts = found != known.cend() ? *found : TaskFacts{100, true, (activity ? m_markedActivities : m_markedCriteria).contains(own)};
+    if ((back <= 0 && !facts.begun) || !facts.marked)
+        return {};
+    return seeded(id, key, facts.score, activity);
 }
 
 // One changed mark, with its task and subject as the audit log lists them.
@@ -535,6 +666,7 @@ bool SampleMarks::restore(const Json &change) {
     using namespace sample_marks_detail;
     if (!change.contains("_item"))
         return false;
+    ++m_version;
     auto &store = change.value("_activity", false) ? m_subMarks : m_marks;
     // An empty mark is kept as such, so a made-up one does not come back in its place.
     store.insert(text(change["_item"]) + QLatin1Char('_') + text(change.value("_key", Json())), text(change.value("oldMark", Json(""))));

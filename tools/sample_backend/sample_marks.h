@@ -6,7 +6,9 @@
 // marked, once their term has begun; each school year gone by has marks of its own, filed under its
 // tasks' ids of that year. A learner's mark key is the one the pages send: the SA-SAMS number (880000 + ID for
 // the sample classroom's learners), else the admission number, else the ID.
+#include <QDate>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -27,6 +29,11 @@ public:
     using LearnerRecord = std::function<Json(const QString &sid, const QString &lid)>;
     bool load(const QString &fixturesDir, QString *error);
     void setLearnerRecords(LearnerRecord records) { m_records = std::move(records); }
+    // A school's classes (class records: "ID", "VakPrefix", "RegKlas", "Register"): a task of a
+    // subject counts for the learners of the classes the subject is linked to. Without it, for
+    // every learner of the task's grade.
+    using SchoolClasses = std::function<Json(const QString &sid)>;
+    void useClasses(SchoolClasses classes) { m_classes = std::move(classes); }
     std::optional<StandInReply> answer(const StandInRequest &request);
     // The data of one of the school's own marks lists ("getSubjectsFromKlas", ...) read for another
     // part of the sample school, unchecked; nothing for any other action.
@@ -39,15 +46,23 @@ public:
     // Puts back the mark an entry of MarksChanged replaced; false for an entry of no save.
     bool restore(const Json &change);
     // The marks the school holds (saved in the run, else made up, as its marks pages read them)
-    // of `learners` (class list rows: "ID", "Graad" as of the year asked) in school year `year`
-    // (0: the one under way), one row for each learner, subject and term of the learner's grade
-    // with a task set up: "learner_id", "subject_id", "subject_name", "term" ("Term1"), "percent"
-    // (its tasks' marks out of their scores weighted by their weightings; 0 without a mark),
-    // "tasks" (how many of its tasks have a mark), "set" (how many tasks it has), "missing" (those
-    // without a mark: "criterion_id", "description", "criterion_score") and "marked" (those with
-    // one: the same and "mark", "weighting"). A year gone by has the same tasks set up as the year
-    // under way, each under an id of that year's (see yearsBack), and its own marks.
+    // of `learners` (class list rows: "ID", "Graad", "RegKlas" as of the year asked) in school
+    // year `year` (0: the one under way), one row for each learner, subject and term with a task
+    // set up for the learner (of a subject of the learner's register class or of a subject class
+    // of it, in the learner's grade): "learner_id", "subject_id", "subject_name", "term"
+    // ("Term1"), "percent" (its tasks' marks out of their scores weighted by their weightings; 0
+    // without a mark), "tasks" (how many of its tasks have a mark), "set" (how many tasks it has),
+    // "missing" (those without a mark: "criterion_id", "description", "criterion_score") and
+    // "marked" (those with one: the same and "mark", "weighting"). A year gone by has the same
+    // tasks set up as the year under way, each under an id of that year's (see yearsBack), and
+    // its own marks.
     Json heldMarks(const QString &sid, const Json &learners, int year = 0) const;
+    // The tasks of a subject (Subject_ID) in a grade's term ("Term1") of school year `year` (0: the
+    // one under way) and the marks held for them of `learners` (by ID): "criteriaCount" (a task
+    // with sub-tasks once), "activityCount" (its sub-tasks), "learnersWithMarks" (with a mark for
+    // at least one) and "totalMarksEntered".
+    Json taskFigures(const QString &sid, int subjectId, int grade, const QString &term, const QStringList &learners,
+                     int year = 0) const;
     // The school years from `year` back to the one under way (0 for it, for a year to come and for
     // no year), and a task's or sub-task's id in the year that many years back: the marks pages
     // read and save a year's marks by its tasks' ids.
@@ -61,6 +76,23 @@ public:
     static constexpr int kYearIds = 1000000;
 
 private:
+    // A task or sub-task as the marks made up for it read it.
+    struct TaskFacts {
+        int score = 100;
+        bool begun = true, marked = false;
+    };
+    // What the marks held are made of, built again after any change to the set-up or the marks
+    // and on another day: the tasks and sub-tasks by id and each learner's rows of heldMarks.
+    struct Held {
+        quint64 version = ~quint64(0);
+        QDate day;
+        QHash<int, TaskFacts> tasks, activities;
+        QHash<int, QList<int>> ofGrade; // grade -> its tasks' rows in m_criteria
+        QHash<QString, Json> rowsOf; // school, learner, mark key, grade and subjects -> rows
+        QHash<QString, Json> listOf; // school and its learners (ID, mark key, grade, register class) -> rows
+    };
+    const Held &held() const;
+    Json heldRowsOf(const QString &sid, const QString &lid, int grade, const std::optional<QSet<int>> &subjects, int back) const;
     StandInReply reply(const StandInRequest &r);
     QString markNow(bool activity, int id, const QString &key) const;
     QString markKey(const QString &sid, const QString &lid) const;
@@ -74,6 +106,9 @@ private:
     QHash<QString, QString> m_marks;    // criterion id "_" mark key -> mark
     QHash<QString, QString> m_subMarks; // activity id "_" mark key -> raw mark
     int m_nextId = 5000;
+    quint64 m_version = 0; // counts the changes to the set-up and the marks
+    mutable Held m_held;
+    SchoolClasses m_classes;
     MarksChanged m_changed;
     LearnerRecord m_records;
     SampleSupport::SessionUser m_userOfToken;

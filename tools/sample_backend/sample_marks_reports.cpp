@@ -616,11 +616,36 @@ StandInReply SampleMarksReports::classStatus(const StandInRequest &r) {
     Json classes = Json::array();
     static const Json noSchool = Json::object();
     const Json *school = seedOf(sid);
+    QHash<QString, QStringList> learnersOf; // class -> its learners, read once
     for (const Json &c : marksClassesOf(sid, memberOf(school ? *school : noSchool, "classStatus"))) {
         const QString classTeacher = text(c["teacherId"]);
         if ((!teacher.isEmpty() && classTeacher != teacher) || (!admin && !own.contains(classTeacher)) || (noRegister && text(c["regKlas"]) == "1"))
             continue;
         Json k = c;
+        // A class's subject is set up when its grade has tasks of it in the term asked; its figures
+        // are of those tasks and the marks its learners hold for them.
+        const QString subject = text(k.value("subjectIds", Json())), term = r.field(QStringLiteral("Term")).trimmed();
+        if (m_taskFigures && m_schoolRead && !subject.isEmpty() && !subject.contains(QLatin1Char(',')) && !term.isEmpty()) {
+            const QString klas = text(k["klasId"]);
+            if (!learnersOf.contains(klas)) {
+                const Json learners = m_schoolRead(QStringLiteral("getChildrenDetails"), {{QStringLiteral("SID"), sid}, {QStringLiteral("KlasID"), klas},
+                                                                                        {QStringLiteral("pageIndex"), "0"}, {QStringLiteral("pageSize"), "10000"}});
+                QStringList &ids = learnersOf[klas];
+                for (const Json &l : learners.is_array() ? learners : Json::array())
+                    ids << text(l.value("ID", Json()));
+            }
+            const QStringList lids = learnersOf.value(klas);
+            const Json figures = m_taskFigures(sid, subject.toInt(), text(k["grade"]).toInt(), term, lids,
+                                               r.field(QStringLiteral("DataYear")).trimmed().toInt());
+            const int tasks = figures.value("criteriaCount", 0), entered = figures.value("totalMarksEntered", 0);
+            k["learnerCount"] = int(lids.size());
+            k["hasMarksSetup"] = tasks > 0;
+            k["criteriaCount"] = tasks;
+            k["activityCount"] = figures.value("activityCount", 0);
+            k["learnersWithMarks"] = figures.value("learnersWithMarks", 0);
+            k["totalMarksEntered"] = entered;
+            k["marksCompletion"] = tasks > 0 && !lids.isEmpty() ? int(std::lround(entered * 100.0 / (tasks * double(lids.size())))) : 0;
+        }
         if (!begun) { // its tasks may be set up, but no marks are in yet
             k["learnersWithMarks"] = 0;
             k["totalMarksEntered"] = 0;
@@ -633,8 +658,9 @@ StandInReply SampleMarksReports::classStatus(const StandInRequest &r) {
 
 // The school's marks classes as its timetable has them: each teacher's register class, and each
 // class and subject the teacher gives lessons in (a subject class, or a register class's lessons
-// named by their subject, "Maths 4A"). A class the seed has keeps its marks figures; the others
-// have no tasks set up yet. Without the school's reads, the seed's list as it stands.
+// named by their subject, "Maths 4A"). A class the seed has keeps its entry; the others have none
+// of its figures (classStatus gives each its set-up from the tasks and marks held). Without the
+// school's reads, the seed's list as it stands.
 Json SampleMarksReports::marksClassesOf(const QString &sid, const Json &seeded) const {
     using namespace sample_marks_reports_detail;
     const Json *school = seedOf(sid);
@@ -758,14 +784,18 @@ void SampleMarksReports::withHeldMarks(Json &card, const QString &sid, const QSt
     const int grade = text(learner.value("grade", Json())).toInt();
     const QString full = text(learner.value("name", Json())) + QLatin1Char(' ') + text(learner.value("surname", Json()));
     const bool atPrimary = sid.trimmed() == text(primary().value("sid", Json()));
-    // The learner as the school's learners were in the year: none when not at the school then.
+    // The learner as the school's learners were in the year (with the register class, whose
+    // subjects the learner's tasks are of): none when not at the school then.
     Json ofYear = Json::array({Json{{"ID", lid.toStdString()}, {"Graad", QString::number(grade).toStdString()}}});
-    if (m_schoolLearners && SampleMarks::yearsBack(year) > 0) {
-        const Json then = SampleMarks::learnersYearsBack(m_schoolLearners(sid), SampleMarks::yearsBack(year));
-        ofYear = Json::array();
+    if (m_schoolLearners) {
+        const int back = SampleMarks::yearsBack(year);
+        const Json then = SampleMarks::learnersYearsBack(m_schoolLearners(sid), back);
+        Json found = Json::array();
         for (const Json &l : then.is_array() ? then : Json::array())
             if (text(l.value("ID", Json())) == lid)
-                ofYear.push_back(l);
+                found.push_back(l);
+        if (back > 0 || !found.empty())
+            ofYear = std::move(found);
     }
     const QHash<QString, Json> held = heldByKey(m_heldMarks && !lid.trimmed().isEmpty() ? m_heldMarks(sid, ofYear, year) : Json::array());
     for (Json &term : card["terms"]) {

@@ -39,6 +39,12 @@ public:
     // their figures in the analytics and on the report card alike, its tasks on the card too.
     using HeldMarks = std::function<Json(const QString &sid, const Json &learners, int year)>;
     void useHeldMarks(HeldMarks held) { m_heldMarks = std::move(held); }
+    // The tasks set up for a subject in a grade's term ("Term1") and the marks held for them of
+    // these learners (by ID) in a school year (0: the one under way), as SampleMarks::taskFigures
+    // counts them: a marks class's set-up and its figures are those. Without it, the seed's figures.
+    using TaskFigures =
+        std::function<Json(const QString &sid, int subjectId, int grade, const QString &term, const QStringList &learners, int year)>;
+    void useTaskFigures(TaskFigures figures) { m_taskFigures = std::move(figures); }
     // Puts back the mark an entry of the run replaced; false when the entry is of no save.
     void setMarkRestorer(std::function<bool(const Json &entry)> restore) { m_restore = std::move(restore); }
     // Enters the marks a save changed (see SampleMarks::MarksChanged) at the head of the log.
@@ -103,6 +109,7 @@ private:
     LearnerRecord m_records;
     SchoolLearners m_schoolLearners;
     HeldMarks m_heldMarks;
+    TaskFigures m_taskFigures;
     std::function<bool(const Json &entry)> m_restore;
     SampleSupport::SessionUser m_userOfToken;
     SampleSupport::RoleHeld m_roleHeld;

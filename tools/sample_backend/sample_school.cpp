@@ -175,6 +175,9 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_marksReports->useHeldMarks([this](const QString &sid, const Json &learners, int year) {
         return m_marks ? m_marks->heldMarks(sid, learners, year) : Json::array();
     });
+    m_marksReports->useTaskFigures([this](const QString &sid, int subjectId, int grade, const QString &term, const QStringList &learners, int year) {
+        return m_marks ? m_marks->taskFigures(sid, subjectId, grade, term, learners, year) : Json::object();
+    });
     m_marksReports->useSessions([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); });
     m_marksReports->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
         return channels->holdsRole(uid, sid, roleId);
@@ -201,6 +204,8 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         return classroom->refusalToRead(r, sid, lid);
     });
     m_marks->setLearnerRecords([classroom = m_classroom](const QString &sid, const QString &lid) { return classroom->learner(sid, lid); });
+    // A task counts for the learners of the classes its subject is linked to.
+    m_marks->useClasses([classroom = m_classroom](const QString &sid) { return classroom->classes(sid); });
     // The marks saved in the run head the audit log, and its undo puts them back.
     m_marks->setMarksChanged([reports = std::weak_ptr(m_marksReports)](const StandInRequest &r, const Json &changes) {
         if (const auto log = reports.lock())
