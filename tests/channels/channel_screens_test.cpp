@@ -849,6 +849,65 @@ TEST_F(ChannelScreensTest, AFurtherPageWithoutAnAnswerSaysSoUnderTheCardsAndRetr
     EXPECT_TRUE(failed->isHidden());
 }
 
+// Where the hits shown do not fill the results (a tall window, or one made taller), there is no
+// scroll bar to reach the rest: the next page is asked for while the list's end is in sight, one
+// page at a time, each after the one before is shown, until the view fills; a page that adds no
+// hits stops it, though the backend still says there are more.
+TEST_F(ChannelScreensTest, FurtherPagesFillAViewTheFirstDoesNotAndStopAtAnEmptyPage) {
+    start();
+    host.resize(900, 1500);
+    SwitchChannels *p = openPicker();
+    ASSERT_TRUE(p);
+    p->frame()->tabStrip()->setCurrentIndex(1);
+    ChannelSearchJoinView *join = p->joinView();
+    auto &channels = Di::find<ChannelController>();
+    testutil::waitUntil([&] { return !channels.isSearching.get(); });
+    QScrollBar *bar = join->results()->verticalScrollBar();
+    for (const int lastFull : {1000, 2}) {
+        SCOPED_TRACE(lastFull);
+        // Pages of one of 90 schools, each after a while; past page lastFull a page holds none.
+        QList<std::pair<int, qsizetype>> asked; // each request's page, and the cards shown when it was sent
+        backend.replyWith("searchChannels", [&](const StandInRequest &req) {
+            const int page = req.field("page").toInt();
+            asked.append({page, join->cards().size()});
+            Json hits = Json::array();
+            for (int i = page - 1; page <= lastFull && i < page && i < 90; ++i)
+                hits.push_back(Json{{"ID", std::to_string(700 + i)}, {"SchoolName", QStringLiteral("School %1").arg(i, 2, 10, QLatin1Char('0'))}});
+            StandInReply r = StandInReply::json(Json{{"success", true}, {"data", Json{{"channels", hits}, {"total", 90}}}});
+            r.delayMs = 40;
+            return r;
+        });
+        join->performSearch();
+        if (lastFull == 2) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return asked.size() >= 3 && !channels.isSearching.get(); }));
+            testutil::waitUntil([] { return false; }, 500);
+            EXPECT_EQ(asked.size(), 3);
+            EXPECT_EQ(join->cards().size(), 2);
+            EXPECT_EQ(backend.last("searchChannels")->field("page"), "3");
+            continue;
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return bar->maximum() > 0 && !channels.isSearching.get(); }))
+            << join->cards().size() << " cards";
+        testutil::waitUntil([] { return false; }, 300);
+        const qsizetype filled = asked.size();
+        EXPECT_GT(filled, 2);
+        EXPECT_LT(join->cards().size(), 90); // it stops once the view is full
+        for (qsizetype k = 0; k < asked.size(); ++k) {
+            EXPECT_EQ(asked[k].first, k + 1);
+            EXPECT_EQ(asked[k].second, k) << "page " << k + 1 << " asked for while one was out";
+        }
+        // The window made taller brings the end into sight again: more pages until it fills.
+        host.resize(900, 2600);
+        ASSERT_TRUE(testutil::waitUntil([&] { return asked.size() > filled && bar->maximum() > 0 && !channels.isSearching.get(); }));
+        testutil::waitUntil([] { return false; }, 300);
+        for (qsizetype k = 0; k < asked.size(); ++k) {
+            EXPECT_EQ(asked[k].first, k + 1);
+            EXPECT_EQ(asked[k].second, k);
+        }
+        EXPECT_EQ(join->cards().size(), asked.size());
+    }
+}
+
 // At 800x600 the type chips' line scrolls sideways: every chip shows whole above its scroll bar.
 TEST_F(ChannelScreensTest, TypeChipsShowWholeOnASmallWindow) {
     start();

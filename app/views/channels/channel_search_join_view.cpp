@@ -279,6 +279,7 @@ void ChannelSearchJoinView::redraw() {
     else
         rebuild(hits);
     showSearchState();
+    queueFill();
 }
 
 void ChannelSearchJoinView::rebuild(const QList<JoinChannelsModal> &hits) {
@@ -288,6 +289,7 @@ void ChannelSearchJoinView::rebuild(const QList<JoinChannelsModal> &hits) {
     m_drawn.clear();
     m_cards.clear();
     m_cardKeys.clear();
+    m_filledAt = -1;
     m_more = nullptr;
     m_moreSpinner = nullptr;
     m_moreFailed = nullptr;
@@ -410,4 +412,39 @@ void ChannelSearchJoinView::maybeLoadMore() {
         return;
     if (auto *c = channel_search_join_view_detail::controller())
         fireAndForget(c->loadMoreSearchResults(), QStringLiteral("More schools"));
+}
+
+void ChannelSearchJoinView::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    queueFill();
+}
+
+void ChannelSearchJoinView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    queueFill(); // a taller view may bring the list's end into sight
+}
+
+void ChannelSearchJoinView::queueFill() {
+    if (m_fillQueued)
+        return;
+    m_fillQueued = true;
+    QMetaObject::invokeMethod(this, &ChannelSearchJoinView::fill, Qt::QueuedConnection);
+}
+
+void ChannelSearchJoinView::fill() {
+    m_fillQueued = false;
+    auto *c = channel_search_join_view_detail::controller();
+    // One page at a time; none after a page that got no answer (Retry asks for it) or that added no
+    // hits (a backend that keeps saying there are more would never stop).
+    if (!c || !isVisible() || !m_more || m_more->isHidden() || c->isSearching.get() || c->searchMoreFailed.get() ||
+        m_drawn.size() == m_filledAt)
+        return;
+    // Where the hits end, as tall as they ask to be: the list itself is stretched to the view.
+    const QLayout *l = m_list->layout();
+    const int w = m_scroll->viewport()->width();
+    const int h = l->hasHeightForWidth() ? l->heightForWidth(w) : l->sizeHint().height();
+    if (h - m_scroll->verticalScrollBar()->value() - m_scroll->viewport()->height() > 200)
+        return;
+    m_filledAt = m_drawn.size();
+    fireAndForget(c->loadMoreSearchResults(), QStringLiteral("More schools"));
 }
