@@ -24,6 +24,7 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/card_blocks.h"
 #include "widgets/utils/layout_reset.h"
 #include "widgets/utils/relabel_on_language.h"
 
@@ -439,11 +440,8 @@ void ChannelSearchJoinView::fill() {
     if (!c || !isVisible() || !m_more || m_more->isHidden() || c->isSearching.get() || c->searchMoreFailed.get() ||
         m_drawn.size() == m_filledAt)
         return;
-    // Where the hits end, as tall as they ask to be: the list itself is stretched to the view.
-    const QLayout *l = m_list->layout();
-    const int w = m_scroll->viewport()->width();
-    const int h = l->hasHeightForWidth() ? l->heightForWidth(w) : l->sizeHint().height();
-    if (h - m_scroll->verticalScrollBar()->value() - m_scroll->viewport()->height() > 200)
+    // Where the hits end (the list itself is stretched to the view): near enough, as for a scroll.
+    if (CardBlocks::endInView(m_list, m_scroll) - m_scroll->viewport()->height() > 200)
         return;
     m_filledAt = m_drawn.size();
     fireAndForget(c->loadMoreSearchResults(), QStringLiteral("More schools"));

@@ -664,12 +664,7 @@ void FeesAdminExemptions::fill() {
                 break;
         }
     };
-    // Where the rows end in the view, as tall as they ask to be: the stack holding them may be
-    // stretched to the page.
-    const auto end = [this] {
-        const int h = m_rowsLayout->hasHeightForWidth() ? m_rowsLayout->heightForWidth(m_rows->width()) : m_rowsLayout->sizeHint().height();
-        return m_rows->mapTo(m_listScroll->viewport(), QPoint()).y() + h;
-    };
+    const auto end = [this] { return CardBlocks::endInView(m_rows, m_listScroll); };
     settle();
     const int before = end();
     if (before > m_listScroll->viewport()->height())

@@ -108,6 +108,12 @@ QWidget *newBlock(int spacing) {
     column->setSpacing(spacing);
     return block;
 }
+
+int endInView(const QWidget *content, const QScrollArea *scroll) {
+    const QLayout *l = content->layout();
+    const int h = !l ? content->height() : l->hasHeightForWidth() ? l->heightForWidth(content->width()) : l->sizeHint().height();
+    return content->mapTo(scroll->viewport(), QPoint()).y() + h;
+}
 } // namespace CardBlocks
 
 BatchedCards::BatchedCards(QVBoxLayout *list, int batch) : QObject(list->parentWidget()), m_list(list), m_batch(std::max(1, batch)) {
@@ -286,13 +292,7 @@ void BatchedCards::fill() {
     if (m_listed >= m_count || !m_make || !m_sheet || !scroll || !scroll->widget() || !m_list->parentWidget()->isVisible())
         return;
     settle();
-    // Where the cards end in the view, as tall as they ask to be: the sheet itself may be stretched
-    // to the page's height.
-    const auto end = [&] {
-        const QLayout *l = m_sheet->layout();
-        const int h = l->hasHeightForWidth() ? l->heightForWidth(m_sheet->width()) : l->sizeHint().height();
-        return m_sheet->mapTo(scroll->viewport(), QPoint()).y() + h;
-    };
+    const auto end = [&] { return CardBlocks::endInView(m_sheet, scroll); };
     const int before = end();
     if (before > scroll->viewport()->height())
         return;

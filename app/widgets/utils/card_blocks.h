@@ -17,6 +17,10 @@ class QWidget;
 namespace CardBlocks {
 // An empty block whose cards lie `spacing` apart; its layout is a QVBoxLayout.
 QWidget *newBlock(int spacing);
+// Where `content` (inside `scroll`'s widget) ends in the scroll area's view, as tall as its layout
+// asks it to be: a list's sheet may be stretched to the page, so its own height says nothing of
+// whether its cards fill the view. Lists that go on filling while their end is in sight use it.
+int endInView(const QWidget *content, const QScrollArea *scroll);
 } // namespace CardBlocks
 
 // The cards of one list, built a batch at a time: the first batch at once, the next when the list
