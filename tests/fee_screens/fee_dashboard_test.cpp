@@ -72,6 +72,34 @@ TEST(FeeDashboardPainters, SparklinePoints) {
     EXPECT_EQ(img.pixel(50, 32), QColor(Qt::transparent).rgba());
 }
 
+// The dot on the last month is drawn whole in the dashboard's trend line: its white centre has the
+// dark ring on its right too, inside the widget (the last point lies at the line's right edge).
+TEST(FeeDashboardPainters, TheTrendLinesEndDotIsNotCutByItsEdge) {
+    for (const QList<double> &values : {QList<double>{0, 300, 1200, 650, 2450, 900}, QList<double>{0, 0, 0, 0, 0, 5000}, QList<double>{7}}) {
+        FeeSparkline line;
+        line.resize(300, 64);
+        line.setValues(values);
+        QImage img(line.size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        line.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+        // The rightmost white pixel: the end dot's centre.
+        QPoint centre(-1, -1);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = QColor::fromRgba(img.pixel(x, y));
+                if (c.alpha() == 255 && c.red() > 230 && c.green() > 230 && c.blue() > 230 && x > centre.x())
+                    centre = QPoint(x, y);
+            }
+        ASSERT_GE(centre.x(), 0) << values.size();
+        bool ringOnTheRight = false;
+        for (int x = centre.x() + 1; x < std::min(img.width(), centre.x() + 5); ++x) {
+            const QColor c = QColor::fromRgba(img.pixel(x, centre.y()));
+            ringOnTheRight = ringOnTheRight || (c.alpha() > 200 && c.red() < 120 && c.blue() > c.red() + 60);
+        }
+        EXPECT_TRUE(ringOnTheRight) << "end dot centre at x " << centre.x() << " of " << img.width() << ", " << values.size() << " values";
+    }
+}
+
 class FeeDashboardTest : public FeeScreensTest {};
 
 TEST_F(FeeDashboardTest, FiguresFromGoldenReplies) {

@@ -85,7 +85,7 @@ void SparklinePainter::paint(QPainter &p, QSizeF size) const {
     p.drawPath(line);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0x1E, 0x40, 0xAF));
-    p.drawEllipse(pts.last(), 4, 4);
+    p.drawEllipse(pts.last(), kEndDotRadius, kEndDotRadius);
     p.setBrush(Qt::white);
     p.drawEllipse(pts.last(), 2, 2);
     p.restore();
@@ -151,5 +151,8 @@ void FeeSparkline::setValues(QList<double> values) {
 
 void FeeSparkline::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    m_painter.paint(p, QSizeF(size()));
+    // The last point lies on the right edge of the area the line is given, and the widget clips
+    // what is painted beyond its own edge: the line's area stops short of it by the end dot's
+    // radius, so the dot is drawn whole rather than cut in half.
+    m_painter.paint(p, QSizeF(width() - SparklinePainter::kEndDotRadius, height()));
 }

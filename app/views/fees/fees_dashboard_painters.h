@@ -33,6 +33,8 @@ private:
 class SparklinePainter {
 public:
     using Values = std::shared_ptr<const QList<double>>;
+    // The filled circle on the last point.
+    static constexpr qreal kEndDotRadius = 4;
     explicit SparklinePainter(Values values) : m_values(std::move(values)) {}
     const Values &values() const { return m_values; }
     // Where each value is drawn: x spread over the width (a single value at the right edge), the
