@@ -359,6 +359,12 @@ protected:
         fields << adminSessionAt(sid);
         return call(fields);
     }
+    // The data of `fields` asked at school `sid` in the session of its administrator.
+    Json adminDataAt(const QString &sid, QList<QPair<QString, QString>> fields) {
+        fields.prepend({"SID", sid});
+        fields << adminSessionAt(sid);
+        return call(fields).body["data"];
+    }
     SampleBackendProcess process;
     QString origin;
     QNetworkAccessManager nam;
@@ -3272,11 +3278,7 @@ TEST_F(SampleBackendTest, TheBooksDebtorsAreTheFeeOfficesOpenInvoices) {
     };
     for (const char *sid : {"501", "502"}) {
         SCOPED_TRACE(sid);
-        const auto ask = [&](QList<QPair<QString, QString>> f) {
-            f.prepend({"SID", sid});
-            f << adminSessionAt(sid);
-            return call(f).body["data"];
-        };
+        const auto ask = [&](QList<QPair<QString, QString>> f) { return adminDataAt(sid, std::move(f)); };
         const auto owedByLearner = [&] {
             std::map<Learner, qint64> out;
             for (const Json &i : ask({{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}}))
@@ -3362,11 +3364,7 @@ TEST_F(SampleBackendTest, TheAgeAnalysisListsEachDebtorOnceAndItsTotalsAddUp) {
         startOn(today);
         for (const char *sid : {"501", "502"}) {
             SCOPED_TRACE(today.toString(Qt::ISODate).toStdString() + " " + sid);
-            const auto ask = [&](QList<QPair<QString, QString>> f) {
-                f.prepend({"SID", sid});
-                f << adminSessionAt(sid);
-                return call(f).body["data"];
-            };
+            const auto ask = [&](QList<QPair<QString, QString>> f) { return adminDataAt(sid, std::move(f)); };
             std::set<std::string> learners; // of the open invoices
             int invoices = 0;
             for (const Json &i : ask({{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}})) {
@@ -3421,11 +3419,7 @@ TEST_F(SampleBackendTest, TheDebtorsAgeAsTheFeeOfficesAgingAnalysis) {
         startOn(today);
         for (const char *sid : {"501", "502"}) {
             SCOPED_TRACE(today.toString(Qt::ISODate).toStdString() + " " + sid);
-            const auto ask = [&](QList<QPair<QString, QString>> f) {
-                f.prepend({"SID", sid});
-                f << adminSessionAt(sid);
-                return call(f).body["data"];
-            };
+            const auto ask = [&](QList<QPair<QString, QString>> f) { return adminDataAt(sid, std::move(f)); };
             // The Aging Analysis page's buckets: days from the due date, none for a paid invoice.
             std::map<std::string, Money> buckets;
             for (const Json &i : ask({{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}})) {
@@ -3464,11 +3458,7 @@ TEST_F(SampleBackendTest, TheFeeOfficeKeepsOneBookOfFamiliesAndTheirInvoices) {
         startOn(today);
         for (const char *sid : {"501", "502"}) {
             SCOPED_TRACE(today.toString(Qt::ISODate).toStdString() + " " + sid);
-            const auto ask = [&](QList<QPair<QString, QString>> f) {
-                f.prepend({"SID", sid});
-                f << adminSessionAt(sid);
-                return call(f).body["data"];
-            };
+            const auto ask = [&](QList<QPair<QString, QString>> f) { return adminDataAt(sid, std::move(f)); };
             const Json families = ask({{"path", "fees_getFamilyAccounts"}})["families"];
             const Json open = ask({{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}});
             ASSERT_GT(families.size(), 1u);
