@@ -1828,7 +1828,7 @@ TEST_F(ClassroomScreensTest, MeritsPastTheWindowAreReachedByTheKeyboard) {
         QApplication::setActiveWindow(&page);
         ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
         EXPECT_TRUE(testutil::waitForAnswers());
-        auto *back = page.findChild<QPushButton *>("backButton");
+        auto *back = page.findChild<QToolButton *>("plainAppBarBack");
         ASSERT_TRUE(testutil::giveKeyboard(back));
         QTest::keyClick(back, Qt::Key_Tab);
         auto *area = qobject_cast<QScrollArea *>(QApplication::focusWidget());

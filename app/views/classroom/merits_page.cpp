@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -13,13 +12,12 @@
 #include "core/async.h"
 #include "core/di.h"
 #include "routes/page_registry.h"
-#include "ui/navigator.h"
 #include "utils/type_util.h"
 #include "views/classroom/classroom_ui.h"
+#include "widgets/builders/plain_app_bar.h"
 #include "widgets/settings/settings_ui.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
-#include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace merits_page_detail {
@@ -46,21 +44,7 @@ MeritsPage::MeritsPage(QString learnerId, QWidget *parent) : QWidget(parent), m_
     setObjectName(QStringLiteral("meritsPage"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *bar = new QWidget;
-    bar->setObjectName(QStringLiteral("meritsBar"));
-    bar->setStyleSheet(QStringLiteral("#meritsBar{background:#3279B6;} QLabel{color:white;}"));
-    auto *bl = new QHBoxLayout(bar);
-    auto *back = new QPushButton;
-    MaterialIcons::setButtonIcon(back, MaterialIcons::arrowBack, Qt::white);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setAccessibleName(QStringLiteral("Back"));
-    back->setFocusPolicy(Qt::StrongFocus);
-    back->setStyleSheet(QStringLiteral("QPushButton{color:white;background:transparent;border:none;font-size:18px;}"
-                                       "QPushButton:focus{border:1px solid white;}"));
-    connect(back, &QPushButton::clicked, this, [] { Navigator::instance().back(); });
-    bl->addWidget(back);
-    bl->addWidget(ClassroomUi::label(QStringLiteral("Merits & Demerits"), 16, Qt::white, 600), 1);
-    outer->addWidget(bar);
+    outer->addWidget(new PlainAppBar(QStringLiteral("Merits & Demerits"), true, {}, this));
     // A page column in a wide window: across 1920 px a merit's points stood the window's width from its reason.
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("meritsBody"));
