@@ -44,6 +44,7 @@
 #include "models/record_fields.h"
 #include "services/channels/channel_services.h"
 #include "services/settings/language_download_service.h"
+#include "form_post.h"
 #include "sample_backend_process.h"
 #include "test_util.h"
 #include "utils/news/news_rich_text.h"
@@ -215,18 +216,7 @@ protected:
         return postForm(url, fields);
     }
 
-    Answer postForm(const QUrl &url, const QList<QPair<QString, QString>> &fields) {
-        auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-        for (const auto &f : fields) {
-            QHttpPart part;
-            part.setHeader(QNetworkRequest::ContentDispositionHeader, QString("form-data; name=\"%1\"").arg(f.first));
-            part.setBody(f.second.toUtf8());
-            multi->append(part);
-        }
-        QNetworkReply *reply = nam.post(QNetworkRequest(url), multi);
-        multi->setParent(reply);
-        return finish(reply);
-    }
+    Answer postForm(const QUrl &url, const QList<QPair<QString, QString>> &fields) { return finish(testutil::postForm(nam, url, fields)); }
 
     Answer finish(QNetworkReply *reply) {
         EXPECT_TRUE(testutil::waitUntil([&] { return reply->isFinished(); }));
@@ -241,22 +231,13 @@ protected:
     // given); the reply.
     Answer sendFile(const QString &sid, const QString &category, const QString &name, const QByteArray &bytes,
                     const QString &token = principalSession.second) {
-        auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-        const QList<QPair<QString, QString>> fields{
-            {"path", "universalUpload"}, {"sid", sid}, {"category", category}, {"fileName", name}, {"token", token}};
-        for (const auto &f : fields) {
-            QHttpPart part;
-            part.setHeader(QNetworkRequest::ContentDispositionHeader, QString("form-data; name=\"%1\"").arg(f.first));
-            part.setBody(f.second.toUtf8());
-            multi->append(part);
-        }
+        QHttpMultiPart *multi =
+            testutil::formOf({{"path", "universalUpload"}, {"sid", sid}, {"category", category}, {"fileName", name}, {"token", token}});
         QHttpPart file;
         file.setHeader(QNetworkRequest::ContentDispositionHeader, QString("form-data; name=\"file\"; filename=\"%1\"").arg(name));
         file.setBody(bytes);
         multi->append(file);
-        QNetworkReply *reply = nam.post(QNetworkRequest(QUrl(origin + "/api_web/middleware/controller.php")), multi);
-        multi->setParent(reply);
-        return finish(reply);
+        return finish(testutil::postForm(nam, QUrl(origin + "/api_web/middleware/controller.php"), multi));
     }
     // A file sent as the app's uploads send it; the name the backend stored it under.
     QString upload(const QString &sid, const QString &category, const QString &name, const QByteArray &bytes) {
@@ -6485,22 +6466,13 @@ TEST_F(SampleBackendTest, ANewAssessmentIsOfItsClassAndSubjectWithItsLearners) {
 // Complete' had listed them as uploaded.
 TEST_F(SampleBackendTest, ABulkUploadGivesItsLearnersTheirScripts) {
     const QUrl url(origin + "/api_web/middleware/controller.php");
-    auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    const QList<QPair<QString, QString>> fields{{"path", "uploadBulkAssessmentPDF"}, {"AssessmentID", "31"}, {"UID", "1001"}, principalSession};
-    for (const auto &[name, value] : fields) {
-        QHttpPart part;
-        part.setHeader(QNetworkRequest::ContentDispositionHeader, QString("form-data; name=\"%1\"").arg(name));
-        part.setBody(value.toUtf8());
-        multi->append(part);
-    }
+    QHttpMultiPart *multi = testutil::formOf({{"path", "uploadBulkAssessmentPDF"}, {"AssessmentID", "31"}, {"UID", "1001"}, principalSession});
     QHttpPart pdf;
     pdf.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"File\"; filename=\"class.pdf\""));
     pdf.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/pdf"));
     pdf.setBody("%PDF-1.4\n%%EOF\n");
     multi->append(pdf);
-    QNetworkReply *sent = nam.post(QNetworkRequest(url), multi);
-    multi->setParent(sent);
-    const Answer upload = finish(sent);
+    const Answer upload = finish(testutil::postForm(nam, url, multi));
     ASSERT_EQ(upload.body["success"], true) << upload.body.dump();
     const QString job = QString::number(upload.body["data"]["jobId"].get<int>());
     const auto statusOf = [&](const QString &learner) {

@@ -2,12 +2,12 @@
 // session gets, what a parent's session keeps, and the writes it keeps for the run.
 #include <gtest/gtest.h>
 
-#include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <optional>
 
 #include "core/json.h"
+#include "form_post.h"
 #include "sample_backend_process.h"
 #include "test_util.h"
 
@@ -30,15 +30,7 @@ protected:
     Json call(const char *token, QList<QPair<QString, QString>> fields) {
         fields.prepend({"token", QString::fromLatin1(token)});
         fields.prepend({"SID", "502"});
-        auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-        for (const auto &f : fields) {
-            QHttpPart part;
-            part.setHeader(QNetworkRequest::ContentDispositionHeader, QString("form-data; name=\"%1\"").arg(f.first));
-            part.setBody(f.second.toUtf8());
-            multi->append(part);
-        }
-        QNetworkReply *reply = nam.post(QNetworkRequest(QUrl(origin + "/api_web/middleware/controller.php")), multi);
-        multi->setParent(reply);
+        QNetworkReply *reply = testutil::postForm(nam, QUrl(origin + "/api_web/middleware/controller.php"), fields);
         EXPECT_TRUE(testutil::waitUntil([&] { return reply->isFinished(); }));
         const Json body = tryParseJson(reply->readAll()).value_or(Json());
         reply->deleteLater();
