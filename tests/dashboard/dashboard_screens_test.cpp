@@ -456,6 +456,31 @@ TEST_F(DashboardPageTest, TheAttendanceRateOfADayWithoutARegisterIsADash) {
     }
 }
 
+// The average mark of a year or term without a single mark (before its first term begins) is no
+// figure, not 0.0%; marks that average 0 are 0%, and the student figures' average stands when the
+// academic reply gives none.
+TEST_F(DashboardPageTest, TheAverageMarkOfAYearWithoutMarksIsADash) {
+    const struct {
+        const char *academic, *shown;
+    } cases[] = {{R"({"average_mark":0.0,"marks_by_term":[],"marks_by_grade":[],"subject_performance":[],"top_performing_learners":[]})", "—"},
+                 {R"({"average_mark":"0","marks_by_grade":[]})", "—"},
+                 {R"({"average_mark":0.0,"marks_by_grade":[{"grade":"8","average_mark":0.0,"total_marks":12}]})", "0.0%"},
+                 {R"({"average_mark":71.5,"marks_by_grade":[]})", "71.5%"},
+                 {R"({"average_mark":0.0})", "0.0%"},
+                 {R"({"x":1})", "64.8%"}};
+    for (const auto &c : cases) {
+        backend.reply("getAcademicStats", ok(j(c.academic)));
+        PrincipalDashboard *page = openPage();
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, testutil::scaledWaitMs(10000)));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page->metricValue(3)->text(), QString::fromUtf8(c.shown)) << c.academic;
+        Navigator::instance().back();
+        testutil::waitUntil([&] { return Navigator::instance().currentPage() != page; });
+        backend.clearRequests();
+    }
+}
+
 // Head counts that could not be loaded are not a school of 0 learners and 0 teachers: the figures
 // show a dash, the block says they could not be loaded, and Retry reads them again.
 TEST_F(DashboardPageTest, KeyMetricsThatCouldNotBeLoadedAreNoZeros) {

@@ -104,6 +104,22 @@ bool nobodyOnRegister(const Json &attendance) {
     return p && a && *p == 0 && *a == 0;
 }
 
+bool noMarksHeld(const Json &academic) {
+    const std::optional<double> average = knownReal(at(academic, "average_mark"));
+    if (!average || *average != 0)
+        return false;
+    bool given = false;
+    for (const char *key : {"marks_by_grade", "subject_performance", "marks_by_term", "top_performing_learners"}) {
+        const Json &list = at(academic, key);
+        if (list.is_null())
+            continue;
+        if (!list.is_array() || !list.empty())
+            return false;
+        given = true;
+    }
+    return given;
+}
+
 QString oneDecimal(double v) { return QString::number(std::isfinite(v) ? v : 0, 'f', 1); }
 
 QString wholePercent(double v) {

@@ -37,6 +37,10 @@ QString textAt(const Json &map, const char *key, const QString &absent);
 // Whether an attendance map counts nobody on a register: present and absent counts both given
 // and both 0 (a day the school was closed). Its rate is then no figure, not 0%.
 bool nobodyOnRegister(const Json &attendance);
+// Whether an academic map holds no mark at all: its average 0 and every list of marks it gives
+// (by grade, by subject, by term, the top learners) empty, as for a year or term not yet begun.
+// Its average is then no figure, not 0%. A map that gives none of those lists says nothing.
+bool noMarksHeld(const Json &academic);
 
 // One decimal ("66.7"); a value that is not finite reads 0.0.
 QString oneDecimal(double v);

@@ -428,7 +428,10 @@ void PrincipalDashboard::sync() {
                                    ? none
                                    : figure(attendance ? member(*attendance, "overall_rate") : nullptr, QStringLiteral("%"),
                                             QStringLiteral("0%"), {"students", "attendance"}));
-    m_metricValues[3]->setText(figure(member(stats, "average_mark"), QStringLiteral("%"), QStringLiteral("0%"), {"students", "academic"}));
+    // Marks not yet held (a year or term before its first mark) have no average: a dash, not 0%.
+    m_metricValues[3]->setText(SectionValues::noMarksHeld(c.academicStats)
+                                   ? none
+                                   : figure(member(stats, "average_mark"), QStringLiteral("%"), QStringLiteral("0%"), {"students", "academic"}));
     // Retry pressed from the keyboard goes with the message while the figures are read again:
     // the keyboard waits on the block (it went on to the next section's Refresh, whose Space then
     // reloaded that section), and comes back to Retry when they could not be loaded again.
