@@ -118,7 +118,7 @@ protected:
     // The learner management page over three learners and the teacher's one class, its tabs
     // shown and its loads settled; none when it does not get there.
     LearnerManagementPage *openManagementWithAClass() {
-        backend.reply("getAllLearners", ok(learnersJson(1, 3)));
+        replyLearners(ok(learnersJson(1, 3)));
         backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "401"}, {"VakPrefix", "7A Maths"}}})));
         auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
         if (!page || !testutil::waitUntil([&] { return page->tabs()->count() == 3; }) || !waitForQuietLoads())
@@ -1957,10 +1957,10 @@ TEST_F(ClassroomScreensTest, LearnerManagementKeepsTheLearnersWhenTheReloadAfter
     } cases[] = {{"learner added", false, 3}, {"learner removed", true, 2}};
     for (const Case &k : cases) {
         auto failing = std::make_shared<bool>(false);
-        backend.replyWith("getAllLearners", [failing](const StandInRequest &) {
+        backend.replyWith("getAllLearners", [failing](const StandInRequest &r) {
             if (*failing)
                 return StandInReply::json(Json{{"message", "Server Error"}}, 500);
-            return StandInReply::json(Json{{"success", true}, {"data", learnersJson(1, 3)}});
+            return StandInReply::json(Json{{"success", true}, {"data", r.field("pageIndex") == "0" ? learnersJson(1, 3) : Json::array()}});
         });
         backend.reply("addLearner", ok());
         backend.reply("deleteLearner", ok());
@@ -1995,9 +1995,9 @@ TEST_F(ClassroomScreensTest, LearnerManagementKeepsTheLearnersWhenTheReloadAfter
         ASSERT_TRUE(page->loadFailed()->isVisible()) << k.name;
 
         // A retry that fails again keeps them; one that is answered shows the school's page.
-        const int asked = backend.count("getAllLearners");
+        const int asked = int(listReads().size());
         page->loadFailed()->retryButton()->click();
-        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAllLearners") == asked + 1; })) << k.name;
+        ASSERT_TRUE(testutil::waitUntil([&] { return int(listReads().size()) == asked + 1; })) << k.name;
         testutil::waitForAnswers();
         EXPECT_EQ(page->grid()->gridModel()->rowCount(), k.rowsKept) << k.name;
         EXPECT_EQ(page->endText(), "Learners could not be loaded") << k.name;
@@ -2005,7 +2005,9 @@ TEST_F(ClassroomScreensTest, LearnerManagementKeepsTheLearnersWhenTheReloadAfter
         page->loadFailed()->retryButton()->click();
         ASSERT_TRUE(testutil::waitUntil([&] { return !page->loadFailed()->isVisible(); })) << k.name;
         EXPECT_EQ(page->grid()->gridModel()->rowCount(), 3) << k.name;
-        EXPECT_TRUE(page->hasMore()) << k.name;
+        // Paging goes on: the next page is asked for (the list does not fill the window), and it ends the list.
+        EXPECT_TRUE(testutil::waitUntil([&] { return page->endText() == "You have fetched all of the content"; }))
+            << k.name << ": " << page->endText().toStdString();
         backend.clearRequests();
     }
 }
@@ -2013,7 +2015,7 @@ TEST_F(ClassroomScreensTest, LearnerManagementKeepsTheLearnersWhenTheReloadAfter
 // Add New Learner stays up while its send is out: Escape does not close it, a second press sends
 // nothing, and a refusal leaves what was typed.
 TEST_F(ClassroomScreensTest, AddNewLearnerKeepsWhatWasTypedThroughARefusal) {
-    backend.reply("getAllLearners", ok(learnersJson(1, 3)));
+    replyLearners(ok(learnersJson(1, 3)));
     backend.reply("addLearner", refused("Admission number in use"));
     backend.delay("addLearner", 300);
     auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
@@ -2041,7 +2043,7 @@ TEST_F(ClassroomScreensTest, AddNewLearnerKeepsWhatWasTypedThroughARefusal) {
 // Adding or removing a learner that got no reply may have been done: it is not told as failed, the
 // list is read again and the add dialog keeps what was typed.
 TEST_F(ClassroomScreensTest, AddingOrRemovingALearnerWithoutAReplyReadsTheListAgain) {
-    backend.reply("getAllLearners", ok(learnersJson(1, 3)));
+    replyLearners(ok(learnersJson(1, 3)));
     backend.reply("addLearner", ok(), 504);
     backend.reply("deleteLearner", ok(), 504);
     auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
@@ -2073,10 +2075,10 @@ TEST_F(ClassroomScreensTest, AddingOrRemovingALearnerWithoutAReplyReadsTheListAg
     };
     for (const Case &c : cases) {
         toaster.shown.clear();
-        const int reads = backend.count("getAllLearners");
+        const int reads = int(listReads().size());
         c.start();
         ASSERT_TRUE(toasted(c.told)) << c.name << ": " << toastTexts().join(" | ").toStdString();
-        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAllLearners") == reads + 1; })) << c.name;
+        ASSERT_TRUE(testutil::waitUntil([&] { return int(listReads().size()) == reads + 1; })) << c.name;
         EXPECT_EQ(backend.count(c.action), 1) << c.name;
         EXPECT_FALSE(toastTexts().join(" | ").contains("Failed")) << c.name;
         if (QString(c.name) == "add") {
@@ -2187,7 +2189,7 @@ TEST_F(ClassroomScreensTest, LearnerManagementPagesTabsAndSelection) {
     auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage", Json{{"searchTerm", 1234}});
     ASSERT_TRUE(page);
     ASSERT_TRUE(testutil::waitUntil([&] { return page->grid()->gridModel()->rowCount() == 50; }));
-    const StandInRequest first = *backend.last("getAllLearners");
+    const StandInRequest first = listReads().last();
     EXPECT_EQ(first.field("pageIndex"), "0");
     EXPECT_EQ(first.field("search"), "1234");
     EXPECT_EQ(page->searchField()->text(), "1234");
@@ -2211,6 +2213,72 @@ TEST_F(ClassroomScreensTest, LearnerManagementPagesTabsAndSelection) {
     EXPECT_EQ(classes->selectedLearners.get().first().id, "2");
     page->onTap(1);
     EXPECT_TRUE(classes->selectedLearners.get().isEmpty());
+}
+
+// Where the learners shown do not fill the list (a tall window, or one made taller), there is no
+// scroll bar to reach the rest: the next page is asked for while the list's end is in sight, one
+// page at a time, each once the one before is shown, until the list fills; a page that comes
+// empty or gets no answer stops it.
+TEST_F(ClassroomScreensTest, LearnerManagementFillsATallListPageByPage) {
+    host.resize(1100, 1400);
+    struct Case {
+        const char *name;
+        int lastFull; // the last page index answered with learners
+        bool failsAfter; // the page after it gets no answer rather than none
+        const char *end;
+    } cases[] = {{"pages until the list fills", 100000, false, ""},
+                 {"an empty third page", 1, false, "You have fetched all of the content"},
+                 {"a third page without an answer", 1, true, "Not all learners could be loaded"}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        // Each request's page index, and the learners shown when it was sent.
+        auto asked = std::make_shared<QList<std::pair<int, int>>>();
+        auto shown = std::make_shared<QPointer<LearnerManagementPage>>();
+        backend.replyWith("getAllLearners", [asked, shown, lastFull = k.lastFull, fails = k.failsAfter](const StandInRequest &r) {
+            const int index = r.field("pageIndex").toInt();
+            asked->append({index, *shown ? (*shown)->grid()->gridModel()->rowCount() : 0});
+            StandInReply reply = index > lastFull && fails ? StandInReply::json(Json{{"message", "Server Error"}}, 500)
+                                                           : StandInReply::json(ok(index <= lastFull ? learnersJson(index * 4 + 1, 4) : Json::array()));
+            reply.delayMs = 40;
+            return reply;
+        });
+        auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
+        ASSERT_TRUE(page);
+        *shown = page;
+        QScrollBar *bar = page->grid()->verticalScrollBar();
+        const auto inOrder = [&] {
+            for (qsizetype i = 0; i < asked->size(); ++i) {
+                EXPECT_EQ(asked->at(i).first, i);
+                EXPECT_EQ(asked->at(i).second, i * 4) << "page " << i << " asked for while one was out";
+            }
+        };
+        if (k.lastFull == 1) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return page->endText() == k.end; })) << page->endText().toStdString();
+            testutil::waitUntil([] { return false; }, 500);
+            EXPECT_EQ(asked->size(), 3);
+            inOrder();
+            EXPECT_EQ(page->grid()->gridModel()->rowCount(), 8);
+            EXPECT_FALSE(page->hasMore());
+            EXPECT_EQ(page->loadFailed()->isVisible(), k.failsAfter);
+            continue;
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return bar->maximum() >= 300 && !page->isLoadingPage(); }))
+            << page->grid()->gridModel()->rowCount() << " learners";
+        testutil::waitUntil([] { return false; }, 300);
+        const qsizetype filled = asked->size();
+        EXPECT_GT(filled, 2);
+        EXPECT_EQ(page->grid()->gridModel()->rowCount(), filled * 4);
+        EXPECT_EQ(bar->value(), 0);
+        inOrder();
+        // The window made taller brings the end into sight again: more pages until it fills.
+        host.resize(1100, 2200);
+        ASSERT_TRUE(testutil::waitUntil([&] { return asked->size() > filled && bar->maximum() >= 300 && !page->isLoadingPage(); }));
+        testutil::waitUntil([] { return false; }, 300);
+        inOrder();
+        EXPECT_EQ(page->grid()->gridModel()->rowCount(), asked->size() * 4);
+        EXPECT_EQ(page->endText(), "");
+        host.resize(1100, 1400);
+    }
 }
 
 // Remove Learner with no learner chosen, and Done with no teacher chosen, said so in the message
@@ -2247,7 +2315,7 @@ TEST_F(ClassroomScreensTest, LearnerManagementSendsTheKeyboardToTheChoiceNotMade
 // The type tabs take the school's own type names: an '&' in one is shown, not taken for a shortcut
 // letter (Alt and that letter would have switched to the tab).
 TEST_F(ClassroomScreensTest, LearnerManagementTypeTabsShowTheirNamesAsWritten) {
-    backend.reply("getAllLearners", ok(learnersJson(1, 3)));
+    replyLearners(ok(learnersJson(1, 3)));
     backend.reply("getClassesTypes", ok(Json::array({Json{{"ID", "1"}, {"Name", "Sport & Culture"}}, Json{{"ID", "2"}, {"Name", "R&D"}},
                                                      Json{{"ID", "3"}, {"Name", "Tom && Jerry"}}})));
     auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
@@ -2266,11 +2334,11 @@ TEST_F(ClassroomScreensTest, LearnerManagementTypeTabsShowTheirNamesAsWritten) {
 // roster (and a roll call there would have sent them for the class).
 TEST_F(ClassroomScreensTest, ASearchDueWhileTheClassPageIsOnTopWaitsForTheLearnerPage) {
     Clock::setManual(QDateTime(QDate(2025, 3, 15), QTime(9, 0)));
-    backend.reply("getAllLearners", ok(learnersJson(100, 5)));
+    replyLearners(ok(learnersJson(100, 5)));
     backend.reply("getChildrenDetails", ok(learnersJson(1, 3)));
     auto *lm = openRoute<LearnerManagementPage>("/LearnerManagementPage");
     ASSERT_TRUE(lm);
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAllLearners") == 1; }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return int(listReads().size()) == 1; }));
     ASSERT_TRUE(waitForQuietLoads());
     lm->searchField()->setText("Learner 10");
     fireAndForget(Navigator::instance().toNamed("/ClassManagementPage"), "class page");
@@ -2279,14 +2347,14 @@ TEST_F(ClassroomScreensTest, ASearchDueWhileTheClassPageIsOnTopWaitsForTheLearne
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getChildrenDetails") == 1 && !page->roster()->loading(); }));
     Clock::advance(1000);
     EXPECT_TRUE(testutil::waitForAnswers()); // a search would have gone out by now
-    EXPECT_EQ(backend.count("getAllLearners"), 1);
+    EXPECT_EQ(int(listReads().size()), 1);
     ASSERT_EQ(page->grid()->gridModel()->rowCount(), 3);
     EXPECT_EQ(page->grid()->gridModel()->at(0).id, "1");
 
     // Back on the learner page, the search is made.
     Navigator::instance().back();
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAllLearners") == 2; }));
-    EXPECT_EQ(backend.last("getAllLearners")->field("search"), "Learner 10");
+    ASSERT_TRUE(testutil::waitUntil([&] { return int(listReads().size()) == 2; }));
+    EXPECT_EQ(listReads().last().field("search"), "Learner 10");
 }
 
 // Learners added to a class from the class page opened over the learner management page change
@@ -2299,28 +2367,28 @@ TEST_F(ClassroomScreensTest, LearnersChangedOnTheClassPageAreReadAgainOnTheLearn
             l["RegKlas"] = regKlas;
         return ok(list);
     };
-    backend.reply("getAllLearners", learners("9A"));
+    replyLearners(learners("9A"));
     backend.reply("getChildrenDetails", ok(learnersJson(1, 3)));
     auto *lm = openRoute<LearnerManagementPage>("/LearnerManagementPage");
     ASSERT_TRUE(lm);
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAllLearners") == 1 && lm->grid()->gridModel()->rowCount() == 3; }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return int(listReads().size()) == 1 && lm->grid()->gridModel()->rowCount() == 3; }));
     ASSERT_TRUE(waitForQuietLoads());
     EXPECT_EQ(lm->grid()->gridModel()->at(0).regKlas, "9A");
     fireAndForget(Navigator::instance().toNamed("/ClassManagementPage"), "class page");
     ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<ClassManagementPage *>(Navigator::instance().currentPage()); }));
     ASSERT_TRUE(testutil::waitForAnswers());
-    backend.reply("getAllLearners", learners("10A"));
+    replyLearners(learners("10A"));
     LearnerStatusOps::reloadClassManagement(); // as after the add-learner sheet's "addLearnerToClass"
     ASSERT_TRUE(testutil::waitForAnswers());
-    EXPECT_EQ(backend.count("getAllLearners"), 1); // not while the class page is on top
+    EXPECT_EQ(int(listReads().size()), 1); // not while the class page is on top
 
     Navigator::instance().back();
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAllLearners") == 2; }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return int(listReads().size()) == 2; }));
     ASSERT_TRUE(testutil::waitUntil([&] { return lm->grid()->gridModel()->rowCount() == 3 && lm->grid()->gridModel()->at(0).regKlas == "10A"; }));
 }
 
 TEST_F(ClassroomScreensTest, ChangingTabsEmptiesTheTeacherPickerAndTheClassList) {
-    backend.reply("getAllLearners", ok(Json::array()));
+    replyLearners(ok(Json::array()));
     backend.reply("getTeachersChannel", ok(Json::array({Json{{"ID", "2001"}, {"Title", "Mr"}, {"Name", "Sipho"}, {"Surname", "Dube"},
                                                             {"FullName", "Mr Sipho Dube"}}})));
     backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "420"}, {"VakPrefix", "7C"}}})));
@@ -2353,13 +2421,15 @@ TEST_F(ClassroomScreensTest, ChangingTabsEmptiesTheTeacherPickerAndTheClassList)
 TEST_F(ClassroomScreensTest, AddingOrRemovingALearnerReadsTheFirstPageOnce) {
     backend.replyWith("getAllLearners", [](const StandInRequest &r) {
         const bool searched = !r.field("search").isEmpty();
-        return StandInReply::json(Json{{"success", true}, {"data", searched ? learnersJson(7, 1) : learnersJson(1, 3)}});
+        const Json none = Json::array();
+        return StandInReply::json(
+            Json{{"success", true}, {"data", r.field("pageIndex") != "0" ? none : searched ? learnersJson(7, 1) : learnersJson(1, 3)}});
     });
     backend.reply("addLearner", ok());
     backend.reply("deleteLearner", ok());
     auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage", Json{{"searchTerm", "Learner 7"}});
     ASSERT_TRUE(page);
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAllLearners") == 1 && page->grid()->gridModel()->rowCount() == 1; }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return int(listReads().size()) == 1 && page->grid()->gridModel()->rowCount() == 1; }));
 
     struct Case {
         const char *name;
@@ -2386,29 +2456,30 @@ TEST_F(ClassroomScreensTest, AddingOrRemovingALearnerReadsTheFirstPageOnce) {
     };
     for (const Case &c : cases) {
         page->searchField()->setText("Learner 7");
-        const int before = backend.count("getAllLearners");
+        const int before = int(listReads().size());
         c.start();
         ASSERT_TRUE(toasted(c.done)) << c.name;
-        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAllLearners") > before && page->grid()->gridModel()->rowCount() == 3; }))
+        ASSERT_TRUE(testutil::waitUntil([&] { return int(listReads().size()) > before && page->grid()->gridModel()->rowCount() == 3; }))
             << c.name;
         EXPECT_TRUE(testutil::waitForAnswers()); // and only once
-        EXPECT_EQ(backend.count("getAllLearners"), before + 1) << c.name;
-        EXPECT_EQ(backend.last("getAllLearners")->field("search"), "") << c.name;
-        EXPECT_EQ(backend.last("getAllLearners")->field("pageIndex"), "0") << c.name;
+        EXPECT_EQ(int(listReads().size()), before + 1) << c.name;
+        EXPECT_EQ(listReads().last().field("search"), "") << c.name;
+        EXPECT_EQ(listReads().last().field("pageIndex"), "0") << c.name;
         // The list shows that page, and the search field no longer claims a search.
         EXPECT_EQ(page->grid()->gridModel()->rowCount(), 3) << c.name;
         EXPECT_EQ(page->searchField()->text(), "") << c.name;
-        EXPECT_TRUE(page->hasMore()) << c.name;
+        // Paging goes on from that page: the next is asked for (the list does not fill the window).
+        EXPECT_TRUE(testutil::waitUntil([&] { return page->endText() == "You have fetched all of the content"; })) << c.name;
         toaster.shown.clear();
     }
     testutil::waitUntil([] { return false; }, 1200); // past the search field's 1 s pause: the emptied search starts none
-    EXPECT_EQ(backend.count("getAllLearners"), 3);
+    EXPECT_EQ(int(listReads().size()), 3);
 }
 
 // A permanent removal is sent at once or not at all: offline it fails there, the learner stays
 // listed and selected, and nothing is kept to run later.
 TEST_F(ClassroomScreensTest, RemovingALearnerOfflineKeepsTheListAndLeavesNothingForLater) {
-    backend.reply("getAllLearners", ok(learnersJson(1, 3)));
+    replyLearners(ok(learnersJson(1, 3)));
     backend.reply("deleteLearner", ok());
     auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
     ASSERT_TRUE(page);
@@ -2419,7 +2490,7 @@ TEST_F(ClassroomScreensTest, RemovingALearnerOfflineKeepsTheListAndLeavesNothing
     RecordingOfflineQueue queue;
     setOnline(false);
     backend.dropConnection("deleteLearner"); // sent anyway, it does not get through
-    const int reads = backend.count("getAllLearners");
+    const int reads = int(listReads().size());
     page->openRemoveLearnerDialog();
     ASSERT_TRUE(press("removeConfirm"));
     ASSERT_TRUE(testutil::waitUntil([&] {
@@ -2431,14 +2502,14 @@ TEST_F(ClassroomScreensTest, RemovingALearnerOfflineKeepsTheListAndLeavesNothing
     EXPECT_EQ(page->grid()->gridModel()->rowCount(), 3);
     // A dropped connection may come after the request went out: the outcome is then unknown and
     // the first page is read once more; nothing else is read.
-    EXPECT_LE(backend.count("getAllLearners"), reads + 1);
+    EXPECT_LE(int(listReads().size()), reads + 1);
     ASSERT_EQ(classes->selectedLearners.get().size(), 1);
     EXPECT_EQ(classes->selectedLearners.get().first().id, "1");
     setOnline(true);
 }
 
 TEST_F(ClassroomScreensTest, ARefusedWriteKeepsItsDialogAndWhatWasTyped) {
-    backend.reply("getAllLearners", ok(learnersJson(1, 3)));
+    replyLearners(ok(learnersJson(1, 3)));
     backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "401"}, {"VakPrefix", "7A Maths"}}})));
     auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
     ASSERT_TRUE(page);
@@ -2658,7 +2729,7 @@ TEST_F(ClassroomScreensTest, DuplicateSourcesThatCouldNotBeReadOfferRetry) {
 
 // Classes with equal names each get their own entry, and the entry picked is the class copied from.
 TEST_F(ClassroomScreensTest, DuplicateFromCopiesTheClassWhoseEntryWasPicked) {
-    backend.reply("getAllLearners", ok(learnersJson(1, 3)));
+    replyLearners(ok(learnersJson(1, 3)));
     backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "401"}, {"VakPrefix", "7A Maths"}}})));
     Json same = Json::array(); // thirty names alike, so random numbers from 0 to 99 would clash
     for (int i = 0; i < 30; ++i)
@@ -2693,7 +2764,7 @@ TEST_F(ClassroomScreensTest, DuplicateFromCopiesTheClassWhoseEntryWasPicked) {
 // The add popup closed while its class is created: "Close" and "Go to Class" on the success popup
 // then close only what is still open, and the page stays.
 TEST_F(ClassroomScreensTest, AddPopupClosedDuringCreateLeavesThePageOpenAfterTheSuccessPopup) {
-    backend.reply("getAllLearners", ok(learnersJson(1, 3)));
+    replyLearners(ok(learnersJson(1, 3)));
     backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "401"}, {"VakPrefix", "7A Maths"}}})));
     backend.reply("addClassesV2", ok(Json{{"ID", "620"}}));
     backend.delay("addClassesV2", 300);
@@ -3003,7 +3074,7 @@ TEST_F(ClassroomScreensTest, OddLearnerRecordsAreShownAsTheyRead) {
 
 // While the school's learners are still being read, "Loading" reads on the page (it read at 4.0:1).
 TEST_F(ClassroomScreensTest, LearnerManagementLoadingReads) {
-    backend.reply("getAllLearners", ok(learnersJson(1, 3)));
+    replyLearners(ok(learnersJson(1, 3)));
     backend.delay("getAllLearners", 1500);
     auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
     ASSERT_TRUE(page);
@@ -3018,7 +3089,7 @@ TEST_F(ClassroomScreensTest, LearnerManagementLoadingReads) {
 // dialog is open is not the one removed, and the dialog asked again while the removal is out
 // sends nothing.
 TEST_F(ClassroomScreensTest, RemoveLearnerRemovesTheLearnerNamedAndOnce) {
-    backend.reply("getAllLearners", ok(learnersJson(1, 3)));
+    replyLearners(ok(learnersJson(1, 3)));
     backend.reply("deleteLearner", ok());
     backend.delay("deleteLearner", 400);
     auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
@@ -3050,7 +3121,7 @@ TEST_F(ClassroomScreensTest, RemoveLearnerRemovesTheLearnerNamedAndOnce) {
 // offered as none, with only "+ Add New Class" (which would add a class the teacher may have):
 // the tab says they could not be loaded, and Retry reads them.
 TEST_F(ClassroomScreensTest, ATeachersClassesThatCouldNotBeReadAreNotNone) {
-    backend.reply("getAllLearners", ok(Json::array()));
+    replyLearners(ok(Json::array()));
     auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
     ASSERT_TRUE(page);
     ASSERT_TRUE(testutil::waitUntil([&] { return page->tabs()->count() == 3; }));
@@ -3289,15 +3360,22 @@ TEST_F(ClassroomScreensTest, LearnerManagementPagingWorksAgainAfterALateListPage
         ASSERT_TRUE(page);
         StandInReply late = StandInReply::json(ok(learnersJson(50, 2)));
         late.delayMs = 300;
-        backend.replySequence("getAllLearners", {late});
+        // The list read again; for the next page, the page after it is the one answered late (asked
+        // for as the first does not fill the window).
+        if (next)
+            backend.replyWith("getAllLearners", [late](const StandInRequest &r) {
+                return r.field("pageIndex") == "0" ? StandInReply::json(ok(learnersJson(1, 3))) : late;
+            });
+        else
+            backend.replySequence("getAllLearners", {late});
         const int before = backend.count("getAllLearners");
-        fireAndForget(next ? page->nextPage() : page->firstPage(), "list");
-        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAllLearners") > before; }));
+        fireAndForget(page->firstPage(), "list");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAllLearners") > before + (next ? 1 : 0); }));
         signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
         ASSERT_TRUE(testutil::waitUntil([&] { return page->loadFailed()->isVisible(); }));
         EXPECT_EQ(page->grid()->gridModel()->rowCount(), 3);
         ASSERT_TRUE(page->loadFailed()->retryButton());
-        backend.replySequence("getAllLearners", {StandInReply::json(ok(learnersJson(900, 1)))});
+        replyLearners(ok(learnersJson(900, 1)));
         page->loadFailed()->retryButton()->click();
         ASSERT_TRUE(testutil::waitUntil([&] { return !page->loadFailed()->isVisible() && page->grid()->gridModel()->rowCount() == 1; }));
         EXPECT_EQ(backend.last("getAllLearners")->field("SID"), "78");

@@ -150,6 +150,20 @@ protected:
     }
     static Json ok(Json data = Json::object()) { return Json{{"success", true}, {"desc", ""}, {"data", std::move(data)}}; }
     static Json refused(const char *desc) { return Json{{"success", false}, {"desc", desc}}; }
+    // The school's learners as its backend pages them: `firstPage` answers a read's first page,
+    // and the pages after it hold none (a list the window is not filled by asks for the next).
+    void replyLearners(Json firstPage) {
+        backend.replyWith("getAllLearners", [firstPage](const StandInRequest &r) {
+            return StandInReply::json(r.field("pageIndex") == "0" ? firstPage : ok(Json::array()));
+        });
+    }
+    // The reads of the school's list from its first page (opening, a search, a reload), not the
+    // further pages of one.
+    QList<StandInRequest> listReads() const {
+        QList<StandInRequest> reads = backend.requests("getAllLearners");
+        reads.removeIf([](const StandInRequest &r) { return r.field("pageIndex") != "0"; });
+        return reads;
+    }
     bool toasted(const QString &text) {
         return testutil::waitUntil([&] { return toastTexts().contains(text); }, 5000);
     }

@@ -83,7 +83,7 @@ TEST_F(LearnerSheetScreensTest, LongPressOnTheManagementPageOpensTheSheetWithThe
     Json learners = Json::array({Json{{"ID", "31"}, {"FullName", "Zoe Steyn"}, {"Toelatingsnommer", "3101"}, {"RegKlas", "None"},
                                       {"Graad", "10"}, {"_isHasRollCall", true}, {"_isPresent", true}},
                                  Json{{"ID", "32"}, {"FullName", "Kagiso Radebe"}, {"Toelatingsnommer", "3102"}}});
-    backend.reply("getAllLearners", ok(learners));
+    replyLearners(ok(learners));
     Json current = learners[0];
     current["_isSignedOutAtOffice"] = "1"; // a flag as text still reads
     backend.reply("getChildStatus", ok(Json::array({current})));

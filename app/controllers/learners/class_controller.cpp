@@ -134,7 +134,10 @@ QCoro::Task<std::optional<QList<LearnersModal>>> ClassController::loadAllLearner
     QPointer<ClassController> alive(this);
     const quint64 asked = ++m_learnersAsked;
     const std::optional<QList<LearnersModal>> list = co_await ClassService::fetchAllLearners(QString::number(pageIndex), searchVal);
-    if (alive && asked == m_learnersAsked) {
+    // A further page that holds none is the end of the list: the page before stays the one held
+    // (the sheet counts a learner's place in it), not an empty list.
+    const bool endOfList = pageIndex > 0 && list && list->isEmpty();
+    if (alive && asked == m_learnersAsked && !endOfList) {
         gLearnesList.set(list.value_or(QList<LearnersModal>()));
         m_learnersOfClass.clear();
     }

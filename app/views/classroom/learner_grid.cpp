@@ -312,7 +312,7 @@ LearnerGridView::LearnerGridView(QWidget *parent)
             Q_EMIT longPressed(m_pressedRow);
     });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
-        if (verticalScrollBar()->maximum() - v < 300)
+        if (verticalScrollBar()->maximum() - v < kNearEndPx)
             Q_EMIT nearEnd();
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
@@ -611,6 +611,11 @@ void LearnerGridView::setFitContent(bool fit) {
     setVerticalScrollBarPolicy(fit ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     if (fit)
         fitToContent();
+}
+
+bool LearnerGridView::endInSight() const {
+    refreshPendingLayout(); // the scroll bar's range then covers every row
+    return verticalScrollBar()->maximum() - verticalScrollBar()->value() < kNearEndPx;
 }
 
 void LearnerGridView::fitToContent() {

@@ -114,6 +114,10 @@ public:
     // opens the learner's dialog, as a long press does).
     void setEnterTaps(bool taps) { m_enterTaps = taps; }
     void fitToContent();
+    // Less than kNearEndPx of rows left below the view (where the rows do not fill the view, none
+    // at all): nearEnd's rule, the rows added last counted.
+    static constexpr int kNearEndPx = 300;
+    bool endInSight() const;
     void doItemsLayout() override;
     QRect visualRect(const QModelIndex &index) const override;
     QModelIndex indexAt(const QPoint &point) const override;
@@ -122,7 +126,7 @@ public:
 Q_SIGNALS:
     void tapped(int row);
     void longPressed(int row);
-    void nearEnd();
+    void nearEnd(); // scrolled to within kNearEndPx of the end
 
 protected:
     void mousePressEvent(QMouseEvent *e) override;

@@ -1,6 +1,7 @@
 #include "views/classroom/learner_management_page.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHash>
 #include <QHBoxLayout>
@@ -341,6 +342,7 @@ LearnerManagementPage::LearnerManagementPage(Json arguments, QWidget *parent) : 
     connect(m_grid, &LearnerGridView::tapped, this, [this](int row) { onTap(row); });
     connect(m_grid, &LearnerGridView::longPressed, this, [this](int row) { fireAndForget(onLongPress(row), QStringLiteral("learner sheet")); });
     connect(m_grid, &LearnerGridView::nearEnd, this, [this] { fireAndForget(nextPage(), QStringLiteral("next page")); });
+    m_grid->installEventFilter(this); // shown or made taller, it may show the list's end
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int i) {
         m_stack->setCurrentIndex(qMax(0, i));
         m_work->clearTab();
@@ -419,6 +421,27 @@ void LearnerManagementPage::showEvent(QShowEvent *e) {
         return;
     m_search = m_searchField->text();
     fireAndForget(firstPage(), QStringLiteral("search"));
+}
+
+bool LearnerManagementPage::eventFilter(QObject *watched, QEvent *e) {
+    if (watched == m_grid && (e->type() == QEvent::Show || e->type() == QEvent::Resize))
+        queueFill();
+    return QWidget::eventFilter(watched, e);
+}
+
+void LearnerManagementPage::queueFill() {
+    if (std::exchange(m_fillQueued, true))
+        return;
+    QMetaObject::invokeMethod(this, &LearnerManagementPage::fill, Qt::QueuedConnection);
+}
+
+void LearnerManagementPage::fill() {
+    m_fillQueued = false;
+    // One page at a time; none after a page that got no answer (Retry asks for it) or that came
+    // empty (the end of the list), so a list that never fills cannot make a loop.
+    if (!m_grid->isVisible() || m_loadingPage || !m_hasMore || m_grid->gridModel()->rowCount() == 0 || !m_grid->endInSight())
+        return;
+    fireAndForget(nextPage(), QStringLiteral("next page"));
 }
 
 void LearnerManagementPage::rebuildTabs() {
@@ -589,6 +612,7 @@ void LearnerManagementPage::applyFirstPage(const QList<LearnersModal> &page) {
     m_hasMore = !page.isEmpty();
     m_loadingPage = false;
     m_end->setText(page.isEmpty() ? QStringLiteral("No content found") : QString());
+    queueFill();
 }
 
 QCoro::Task<> LearnerManagementPage::nextPage() {
@@ -625,6 +649,7 @@ QCoro::Task<> LearnerManagementPage::nextPage() {
         co_return;
     }
     m_grid->gridModel()->appendLearners(std::move(page));
+    queueFill();
 }
 
 void LearnerManagementPage::onTap(int row) {

@@ -71,6 +71,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     // A page of the list answered after a sign-out or a change of school: dropped, with Retry.
@@ -81,6 +82,11 @@ private:
     void applyFirstPage(const QList<LearnersModal> &page);
     // Why the list is not whole, with Retry running `retry`; a null message hides it.
     void showLoadFailure(const QString &message, std::function<void()> retry = {});
+    // While the list's end is in sight and there are more learners, the next page is asked for
+    // in a later turn of the event loop: a list the learners shown do not fill (a tall window)
+    // has no scroll to ask for it.
+    void queueFill();
+    void fill();
 
     LearnerManagement *m_work;
     QVBoxLayout *m_main = nullptr;
@@ -101,6 +107,7 @@ private:
     int m_page = 0;
     bool m_hasMore = true;
     bool m_loadingPage = false;
+    bool m_fillQueued = false;
     int m_generation = 0;
     QString m_className;
     QList<QPointer<KDropDown>> m_classDrops;
