@@ -2031,6 +2031,98 @@ TEST_F(ChatViewScreen, OlderPagesKeepTheReadingPosition) {
     EXPECT_TRUE(barShown);
 }
 
+// A history the newest messages do not fill (a tall window, or one made taller) has no scroll bar
+// to reach the older ones: the page before the oldest shown is asked for while the top is in
+// sight, one page at a time, each once the one before is shown, until the view fills; a page that
+// adds no messages (an empty one, or one without an answer) stops it. The room's first read goes
+// as ever, and nothing older is asked for before it is shown.
+TEST_F(ChatViewScreen, OlderPagesFillAConversationTheNewestDoNot) {
+    host.resize(900, 1500);
+    struct Case {
+        const char *name;
+        int newest;       // messages 1..newest, three a page
+        int failsFrom;    // the request (0: the first read) from which no answer comes; -1: none
+    } cases[] = {{"pages until the view fills", 3000, -1}, {"an empty third page", 6, -1}, {"a third page without an answer", 3000, 2}};
+    // The conversation left, and gone, before the next room opens.
+    const auto closeConversation = [this](ChatViewPage *page) {
+        EXPECT_TRUE(testutil::waitForAnswers());
+        QPointer<ChatViewPage> gone(page);
+        Navigator::instance().back();
+        EXPECT_TRUE(testutil::waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return gone.isNull();
+        }));
+    };
+    openRoute<ChatRoomsPage>("/chat-rooms"); // the conversations open over the rooms
+    int roomId = 40;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        // A room of its own each time: none has messages saved on this computer.
+        const ChatRoomModel fresh = ChatRoomModel::fromJson(Json{{"room_id", ++roomId}, {"room_name", "Grade 4A"}, {"room_type", "class"}, {"school_id", 501}});
+        // Each read of the room's history: the message it was asked before (0: the newest), and
+        // the messages shown when it was sent.
+        auto asked = std::make_shared<QList<std::pair<int, int>>>();
+        backend.replyWith("chat_getMessages", [asked, held = chat, newest = k.newest, failsFrom = k.failsFrom](const StandInRequest &r) {
+            Json list = Json::array();
+            if (r.hasField("since_message_id"))
+                return StandInReply::json(Json{{"success", true}, {"messages", list}});
+            const int before = r.hasField("before_message_id") ? r.field("before_message_id").toInt() : 0;
+            asked->append({before, int(held->messages.get().size())}); // the list shows what the controller holds
+            if (failsFrom >= 0 && asked->size() > failsFrom)
+                return StandInReply::json(Json{{"message", "Server Error"}}, 500);
+            for (int id = before ? before - 1 : newest, last = std::max(1, id - 2); id >= last; --id)
+                list.push_back(Json{{"message_id", id}, {"sender_id", 2001}, {"sender_name", "Parent"}, {"message_text", "Note " + std::to_string(id)},
+                                    {"moderation_status", "approved"}, {"created_at", "2026-03-02 08:00:00"}});
+            StandInReply reply = StandInReply::json(Json{{"success", true}, {"messages", list}});
+            reply.delayMs = 40;
+            return reply;
+        });
+        const qsizetype reads = backend.requests("chat_getMessages").size();
+        auto *page = openChat<ChatViewPage>([fresh] { return new ChatViewPage(fresh); });
+        ASSERT_TRUE(page);
+        ChatMessageListView *list = page->messageList();
+        QScrollBar *bar = list->verticalScrollBar();
+        // The first read as ever: the newest page, fifty at most, asked for before anything older.
+        const StandInRequest first = backend.requests("chat_getMessages").at(reads);
+        EXPECT_FALSE(first.hasField("before_message_id"));
+        EXPECT_FALSE(first.hasField("since_message_id"));
+        EXPECT_EQ(first.field("limit"), "50");
+        const auto inOrder = [&] {
+            ASSERT_FALSE(asked->isEmpty());
+            EXPECT_EQ(asked->first(), std::make_pair(0, 0));
+            for (qsizetype i = 1; i < asked->size(); ++i) {
+                EXPECT_EQ(asked->at(i).first, k.newest - 3 * i + 1);
+                EXPECT_EQ(asked->at(i).second, 3 * i) << "page " << i << " asked for while one was out";
+            }
+        };
+        if (k.newest == 6 || k.failsFrom >= 0) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return asked->size() >= 3 && !page->isLoadingMore(); }));
+            testutil::waitUntil([] { return false; }, 500);
+            EXPECT_EQ(asked->size(), 3);
+            inOrder();
+            EXPECT_EQ(list->messages()->rowCount(), 6);
+            EXPECT_EQ(bar->maximum(), 0);
+            closeConversation(page);
+            continue;
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return bar->value() > 200 && !page->isLoadingMore(); })) << list->messages()->rowCount() << " messages";
+        testutil::waitUntil([] { return false; }, 300);
+        const qsizetype filled = asked->size();
+        EXPECT_GT(filled, 2);
+        EXPECT_EQ(list->messages()->rowCount(), 3 * filled);
+        EXPECT_TRUE(list->isAtBottom()); // the newest message stays in sight
+        inOrder();
+        // The window made taller brings the top into sight again: more pages until it fills.
+        host.resize(900, 2400);
+        ASSERT_TRUE(testutil::waitUntil([&] { return asked->size() > filled && bar->value() > 200 && !page->isLoadingMore(); }));
+        testutil::waitUntil([] { return false; }, 300);
+        inOrder();
+        EXPECT_EQ(list->messages()->rowCount(), 3 * asked->size());
+        host.resize(900, 1500);
+        closeConversation(page);
+    }
+}
+
 // Older pages loaded one after another keep the "loading older" bar shown from the first to the
 // last rather than taking it off and on again with each, and it goes a moment after the last.
 TEST_F(ChatViewScreen, OlderPagesBackToBackKeepTheLoadingBarShown) {

@@ -927,7 +927,7 @@ ChatMessageListView::ChatMessageListView(QWidget *parent) : QListView(parent) {
     m_olderBar->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_olderBar->hide();
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (m_model->rowCount() > 0 && !m_inserting && value <= 200)
+        if (m_model->rowCount() > 0 && !m_inserting && value <= kNearOldestPx)
             Q_EMIT nearOldestEnd();
     });
     verticalScrollBar()->installEventFilter(this);
@@ -978,6 +978,8 @@ void ChatMessageListView::judgeScrollBarOpaque() {
     }
     bar->setAttribute(Qt::WA_OpaquePaintEvent, true);
 }
+
+bool ChatMessageListView::oldestInSight() const { return m_model->rowCount() > 0 && verticalScrollBar()->value() <= kNearOldestPx; }
 
 bool ChatMessageListView::isAtBottom() const { return verticalScrollBar()->value() >= verticalScrollBar()->maximum() - 4; }
 

@@ -176,6 +176,10 @@ public:
     ChatMessageListModel *messages() const { return m_model; }
     ChatBubbleDelegate *bubbles() const { return m_delegate; }
     bool isAtBottom() const;
+    // Rows shown and the view within kNearOldestPx of the top (where the rows do not fill the
+    // view, at it): nearOldestEnd's rule.
+    static constexpr int kNearOldestPx = 200;
+    bool oldestInSight() const;
     // Row of the message under a point of the viewport, -1 for none.
     int rowAt(const QPoint &viewportPos) const;
     // Whether the row's height is its measured one (not an estimate).
@@ -193,7 +197,7 @@ public:
 
 Q_SIGNALS:
     void optionsRequested(const ChatMessageModel &m); // long press, right click, Enter, Menu key
-    void nearOldestEnd();                              // within 200 pixels of the top
+    void nearOldestEnd();                              // scrolled to within kNearOldestPx of the top
 
 protected:
     void resizeEvent(QResizeEvent *e) override;

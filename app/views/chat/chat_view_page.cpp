@@ -1,6 +1,7 @@
 #include "views/chat/chat_view_page.h"
 
 #include <algorithm>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
@@ -14,6 +15,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "controllers/channels/channel_controller.h"
 #include "controllers/chat/chat_controller.h"
@@ -269,6 +271,7 @@ ChatViewPage::ChatViewPage(ChatRoomModel room, QWidget *parent) : QWidget(parent
     connect(&pendingLoadFailed, &Notifier::changed, this, [this] { m_pendingFailed->setVisible(pendingLoadFailed.get()); });
     connect(m_list, &ChatMessageListView::nearOldestEnd, this,
             [this] { fireAndForget(loadMoreMessages(), QStringLiteral("older messages")); });
+    m_list->installEventFilter(this); // shown or made taller, it may show the top
     connect(m_list, &ChatMessageListView::optionsRequested, this,
             [this](const ChatMessageModel &m) { fireAndForget(showMessageOptions(m), QStringLiteral("message options")); });
     connect(m_list->bubbles(), &ChatBubbleDelegate::retryPressed, this,
@@ -316,6 +319,31 @@ void ChatViewPage::showMessages() {
         m_listStack->setCurrentIndex(2);
     else
         m_listStack->setCurrentIndex(chat.messagesLoadFailed.get() ? 3 : 1);
+    queueFill();
+}
+
+bool ChatViewPage::eventFilter(QObject *watched, QEvent *e) {
+    if (watched == m_list && (e->type() == QEvent::Show || e->type() == QEvent::Resize))
+        queueFill();
+    return QWidget::eventFilter(watched, e);
+}
+
+void ChatViewPage::queueFill() {
+    if (std::exchange(m_fillQueued, true))
+        return;
+    QMetaObject::invokeMethod(this, &ChatViewPage::fill, Qt::QueuedConnection);
+}
+
+void ChatViewPage::fill() {
+    m_fillQueued = false;
+    const ChatController &chat = ChatController::to();
+    // Only once the room's own first read is shown (what it sends, and when, stays as it was), and
+    // none after a read that got no answer; one page at a time, none after an older page that
+    // added no messages, so a history that never fills the view cannot make a loop.
+    if (!m_opened || !m_list->isVisible() || m_isLoadingMore || m_olderEnded || chat.isLoadingMessages.get() ||
+        chat.messagesLoadFailed.get() || !chat.currentRoom || chat.currentRoom->roomId != m_room.roomId || !m_list->oldestInSight())
+        return;
+    fireAndForget(loadMoreMessages(), QStringLiteral("older messages"));
 }
 
 QWidget *ChatViewPage::buildMessageInput() {
@@ -573,6 +601,9 @@ QCoro::Task<> ChatViewPage::loadMoreMessages() {
         co_return;
     m_isLoadingMore = false;
     m_loadingMoreEnd->start();
+    const QList<ChatMessageModel> &now = ChatController::to().messages.get();
+    m_olderEnded = now.isEmpty() || now.last().messageId == oldest;
+    queueFill();
 }
 
 // ---- composing -----------------------------------------------------------------------------

@@ -80,6 +80,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     void open();
@@ -90,6 +91,11 @@ private:
     void rebuildRecipients();
     void showMessages();
     void refreshSendButton();
+    // While the top of the conversation is in sight, the page before the oldest message is asked
+    // for in a later turn of the event loop: a history the messages shown do not fill (a tall
+    // window) has no scroll to ask for it.
+    void queueFill();
+    void fill();
     QWidget *buildMessageInput();
 
     ChatRoomModel m_room;
@@ -97,6 +103,8 @@ private:
     const SentFor m_openedFor = SentFor::now();
     std::optional<PickedFile> m_selectedFile;
     bool m_isLoadingMore = false;
+    bool m_fillQueued = false;
+    bool m_olderEnded = false; // the last older page added no messages: the oldest end, or no answer
     bool m_opened = false;
     bool m_submitGotNoReply = false;
     bool m_submitQueued = false; // the last submission was kept offline to be sent later
