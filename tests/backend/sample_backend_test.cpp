@@ -4346,6 +4346,91 @@ TEST_F(SampleBackendTest, ThePaymentsPageNamesTheFamilysLearnersAndParent) {
     EXPECT_EQ(learners, (std::set<qint64>{7003, 7030}));
 }
 
+// A pay-at-office order of school fees reaches the book of the invoice it names, or of its payer's
+// family: one naming an invoice no book holds was recorded in the Steyns' book (a payment of theirs
+// on no invoice), as was one on the office's invoice settled meanwhile; one naming no invoice
+// reached no book, though the office saw it paid.
+TEST_F(SampleBackendTest, AFeesOrderPaidAtTheOfficeIsInItsOwnFamilysBookOrInNone) {
+    const auto office = [&](QList<QPair<QString, QString>> fields) {
+        fields << primarySession << qMakePair(QStringLiteral("SID"), QStringLiteral("502"));
+        return call(fields).body["data"];
+    };
+    const auto order = [&](const QString &payer, const QString &invoiceId, const char *amount) {
+        QList<QPair<QString, QString>> fields{{"path", "payments_initiatePayment"}, {"SID", "502"}, {"purchase_type", "school_fees"},
+                                              {"total_amount", amount}, {"payment_method", "manual"}, {"token", sessionOf(payer)}};
+        if (!invoiceId.isEmpty())
+            fields << qMakePair(QStringLiteral("invoice_id"), invoiceId);
+        const Json made = call(fields).body;
+        EXPECT_EQ(made.value("success", Json()), true) << made.dump();
+        return QString::fromStdString(made.value("data", Json::object()).value("invoice_number", std::string())).mid(4);
+    };
+    const auto confirm = [&](const QString &id) { return office({{"path", "payments_confirmManualPayment"}, {"invoice_id", id}}); };
+    const auto awaiting = [&](const QString &id) {
+        const Json listed = office({{"path", "payments_getPendingManualPayments"}, {"status", "awaiting_payment"}})["data"]["payments"];
+        for (const Json &p : listed)
+            if (p["invoice_id"] == Json(id.toLongLong()))
+                return true;
+        return false;
+    };
+    const auto creditOf = [&](const std::string &parent) {
+        Money held;
+        const Json credits = office({{"path", "fees_getAccountCredits"}});
+        for (const Json &c : credits)
+            if (c.value("parent_name", Json()) == parent)
+                held += Money::read(c["balance"]);
+        return held;
+    };
+    const auto steynPayments = [&] { return feeCall({{"path", "fees_getPaymentHistory"}, {"SID", "502"}}).body["data"].size(); };
+    const size_t steynsBefore = steynPayments();
+    const Money steynCredit = creditOf("Lerato Steyn");
+
+    // An invoice no book holds: refused, left waiting, and in no book.
+    const QString unknown = order("1003", "999999", "500.00");
+    const Json refused = confirm(unknown);
+    EXPECT_EQ(refused["success"], false);
+    EXPECT_EQ(refused["message"], "Invoice not found");
+    EXPECT_TRUE(awaiting(unknown));
+    EXPECT_EQ(steynPayments(), steynsBefore);
+
+    // The office's invoice paid in full by one order, then another on it: the second is its
+    // family's account credit there, not a payment in the Steyns' book.
+    const Json *open = nullptr;
+    const Json invoices = office({{"path", "fees_getInvoices"}, {"status", "pending,partially_paid,overdue"}});
+    for (const Json &i : invoices)
+        if (i.value("parent_name", Json()) != "Lerato Steyn" && Money::read(i["balance_due"]) > Money())
+            open = &i;
+    ASSERT_NE(open, nullptr);
+    const std::string family = (*open)["parent_name"].get<std::string>();
+    const QString invoiceId = QString::fromUtf8(dumpJson((*open)["invoice_id"]));
+    const QString owed = Money::read((*open)["balance_due"]).wireText();
+    const QString full = order("1204", invoiceId, owed.toLatin1().constData()), more = order("1204", invoiceId, "100.00");
+    ASSERT_EQ(confirm(full)["success"], true);
+    const Money familyCredit = creditOf(family);
+    ASSERT_EQ(confirm(more)["success"], true);
+    EXPECT_EQ(creditOf(family), familyCredit + Money::fromRand(100));
+    EXPECT_EQ(steynPayments(), steynsBefore);
+
+    // No invoice named: the payer's family's account credit, in the book that bills the family (the
+    // Steyns' own book, the office's register for the Bothas); a payer with no family there is refused.
+    struct NoInvoice {
+        const char *payer;
+        std::string family;
+        bool taken;
+    };
+    for (const NoInvoice &c : {NoInvoice{"1003", "Lerato Steyn", true}, NoInvoice{"1008", "Pieter Botha", true},
+                               NoInvoice{"1204", "", false}}) {
+        SCOPED_TRACE(c.payer);
+        const Money before = creditOf(c.family);
+        const QString id = order(c.payer, QString(), "250.00");
+        const Json answer = confirm(id);
+        EXPECT_EQ(answer.value("success", Json()), c.taken) << answer.dump();
+        EXPECT_EQ(awaiting(id), !c.taken);
+        EXPECT_EQ(creditOf(c.family), before + (c.taken ? Money::fromRand(250) : Money()));
+    }
+    EXPECT_EQ(creditOf("Lerato Steyn"), steynCredit + Money::fromRand(250));
+    EXPECT_EQ(steynPayments(), steynsBefore);
+}
+
 TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
     // The family's parent (the invoices are the Steyn family's).
     const QPair<QString, QString> parentSession{"token", sessionOf("1003")};

@@ -685,9 +685,36 @@ bool SampleFeeCollections::recordOfficePayment(const QString &sid, const QString
     auto it = m_books.find(sid.trimmed());
     bool number = false;
     const qint64 id = invoiceId.trimmed().toLongLong(&number);
-    if (it == m_books.end() || !number)
+    if (it == m_books.end() || !number || amount <= Money())
         return false;
-    return takeIn(*it, id, amount, "cash", QStringLiteral(" - paid at the office"));
+    if (takeIn(*it, id, amount, "cash", QStringLiteral(" - paid at the office")))
+        return true;
+    // An invoice settled meanwhile takes nothing: the whole amount is the family's credit (taken
+    // against a copy that owes nothing, so the invoice itself stays as it is).
+    const Json *invoice = sample_fee_collections_detail::findById(it->data["invoices"], "invoice_id", id);
+    if (!invoice)
+        return false;
+    Json owesNothing = *invoice;
+    owesNothing["balance_due"] = 0.0;
+    sample_fee_collections_detail::takePayment(it->data, it->nextId, owesNothing, amount);
+    return true;
+}
+
+bool SampleFeeCollections::creditFamily(const QString &sid, const QStringList &learners, Money amount) {
+    auto it = m_books.find(sid.trimmed());
+    if (it == m_books.end() || amount <= Money())
+        return false;
+    for (const Json &i : it->data["invoices"]) {
+        const QString lid = SampleSupport::text(i.value("learner_id", Json())).trimmed();
+        if (lid.isEmpty() || !learners.contains(lid))
+            continue;
+        // As an overpayment's rest, on no invoice of its own.
+        Json family{{"parent_id", i.value("parent_id", Json())}, {"parent_name", i.value("parent_name", Json())},
+                    {"invoice_number", nullptr}, {"balance_due", 0.0}, {"amount_paid", 0.0}};
+        sample_fee_collections_detail::takePayment(it->data, it->nextId, family, amount);
+        return true;
+    }
+    return false;
 }
 
 bool SampleFeeCollections::confirmOnline(const QString &reference) {

@@ -47,9 +47,13 @@ public:
     qint64 noteInvoice(const QString &sid, const Json &invoice, const Json &learner);
     // A pay-at-office payment the school's fee office confirmed for the invoice with that id: when
     // the register holds the invoice, the register records what the invoice owed of it (the invoice
-    // owes that much less) and any more as the family's account credit. False when the register
-    // has no such invoice, or it owes nothing.
+    // owes that much less) and any more as the family's account credit (all of it when the
+    // invoice was settled meanwhile). False when the register has no such invoice.
     bool recordOfficePayment(const QString &sid, const QString &invoiceId, Money amount);
+    // A pay-at-office payment for no invoice, by a parent of `learners`: the whole amount the
+    // account credit of the register's family whose invoices bill one of them. False, recording
+    // nothing, when the register bills none of them.
+    bool creditFamily(const QString &sid, const QStringList &learners, Money amount);
     // An online payment the fee office started on an invoice of the register (Pay School Fees),
     // confirmed by the gateway: the register takes it as it takes one at the office. False when no
     // payment of the register waits under that reference.

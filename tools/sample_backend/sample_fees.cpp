@@ -442,11 +442,40 @@ std::optional<StandInReply> SampleFees::answer(const StandInRequest &request) {
     return reply(request, *it);
 }
 
-void SampleFees::recordOfficePayment(const QString &sid, const QString &invoiceId, Money amount) {
+bool SampleFees::recordOfficePayment(const QString &sid, const QString &invoiceId, Money amount) {
     auto it = m_books.find(sid.trimmed());
-    if (it == m_books.end() || invoiceId.trimmed().isEmpty() || amount <= Money())
-        return;
+    if (it == m_books.end() || invoiceId.trimmed().isEmpty() || amount <= Money() ||
+        !sample_fees_detail::findById(it->data["invoices"], "invoice_id", invoiceId.trimmed()))
+        return false; // settled on no invoice, the payment would be another family's
     SampleFeeHistory::settle(it->data, invoiceId.trimmed(), amount, "cash");
+    return true;
+}
+
+bool SampleFees::creditFamily(const QString &sid, const QStringList &learners, Money amount) {
+    using namespace sample_fees_detail;
+    auto it = m_books.find(sid.trimmed());
+    if (it == m_books.end() || amount <= Money())
+        return false;
+    Json &d = it->data;
+    Json parent;
+    if (d.contains("invoices"))
+        for (const Json &i : d["invoices"])
+            if (const QString lid = text(i.value("learner_id", Json())).trimmed(); !lid.isEmpty() && learners.contains(lid))
+                parent = i.value("parent_id", Json());
+    if (parent.is_null())
+        return false;
+    if (!d.contains("credits") || !d["credits"].is_array())
+        d["credits"] = Json::array();
+    d["credits"].push_back(Json{{"credit_id", it->nextId++},
+                                {"parent_id", parent},
+                                {"amount", amount.toJson()},
+                                {"amount_used", 0.0},
+                                {"balance", amount.toJson()},
+                                {"source_type", "overpayment"},
+                                {"source_invoice_number", nullptr},
+                                {"status", "available"},
+                                {"created_at", now()}});
+    return true;
 }
 
 void SampleFees::settleInvoiceNumbered(const QString &sid, const QString &invoiceNumber, Money amount, const char *method) {

@@ -51,9 +51,13 @@ public:
     // The keyed addresses of the sample payment pages and invoice PDFs its replies hand out.
     void useLinks(std::shared_ptr<SamplePaymentLinks> links) { m_links = std::move(links); }
     // A pay-at-office payment of the school's fees that its fee office confirmed: recorded in the
-    // school's book on the invoice it was made for (none when the book has no such invoice), any
-    // more than the invoice owes the family's account credit.
-    void recordOfficePayment(const QString &sid, const QString &invoiceId, Money amount);
+    // school's book on the invoice it was made for, any more than the invoice owes the family's
+    // account credit. False, recording nothing, when the book has no such invoice.
+    bool recordOfficePayment(const QString &sid, const QString &invoiceId, Money amount);
+    // A pay-at-office payment for no invoice, by a parent of `learners`: the whole amount the
+    // account credit of the family the book bills for them, as an overpayment's rest. False,
+    // recording nothing, when the book bills none of them.
+    bool creditFamily(const QString &sid, const QStringList &learners, Money amount);
     // A school's invoice book: its invoice number prefix ("prefix") and its invoices ("invoices");
     // null for a school without a book.
     Json invoiceBook(const QString &sid) const;

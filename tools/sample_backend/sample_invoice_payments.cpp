@@ -208,7 +208,8 @@ void SampleInvoicePayments::numberIn(const Json &book) {
     std::stable_sort(m_invoices.begin(), m_invoices.end(), [](const Json &a, const Json &b) { return text(a, "due_date") > text(b, "due_date"); });
 }
 
-QString SampleInvoicePayments::recordManual(const StandInRequest &request, const QString &payerName, const QString &payerPhone) {
+QString SampleInvoicePayments::recordManual(const StandInRequest &request, const QString &payerId, const QString &payerName,
+                                            const QString &payerPhone) {
     using sample_invoice_payments_detail::text;
     qint64 id = 8100;
     for (const Json &p : m_manual)
@@ -230,6 +231,7 @@ QString SampleInvoicePayments::recordManual(const StandInRequest &request, const
     p["school_id"] = request.field(QStringLiteral("SID")).trimmed().toInt();
     m_manual.insert(m_manual.begin(), p);
     m_feeInvoiceOf.insert(QString::number(id), request.field(QStringLiteral("invoice_id")).trimmed());
+    m_payerOf.insert(QString::number(id), payerId);
     return number;
 }
 
@@ -365,11 +367,17 @@ std::optional<StandInReply> SampleInvoicePayments::answer(const StandInRequest &
                 continue;
             if (text(p, "status") == QLatin1String("PAID"))
                 return StandInReply::json(ok(Json{{"success", false}, {"message", "This payment was already confirmed"}}));
+            // School fees paid at the office are in the school's fee book from now on; one no book
+            // can take (an invoice none holds, a payer with no account there) is not confirmed.
+            const QString id = text(p, "invoice_id");
+            const QString invoice = m_feeInvoiceOf.value(id);
+            if (const FeesConfirmed told = m_feesConfirmed; told && text(p, "purchase_type") == QLatin1String("school_fees") &&
+                                                            !told(request.field(QStringLiteral("SID")).trimmed(), invoice, m_payerOf.value(id),
+                                                                  text(p, "total_amount")))
+                return StandInReply::json(ok(Json{{"success", false},
+                                                  {"message", invoice.isEmpty() ? "No fee account of the payer was found at this school"
+                                                                                : "Invoice not found"}}));
             p["status"] = "PAID";
-            // School fees paid at the office are in the school's fee book from now on.
-            if (m_feesConfirmed && text(p, "purchase_type") == QLatin1String("school_fees"))
-                m_feesConfirmed(request.field(QStringLiteral("SID")).trimmed(), m_feeInvoiceOf.value(text(p, "invoice_id")),
-                                text(p, "total_amount"));
             return StandInReply::json(ok(Json{{"success", true}, {"message", "Payment confirmed"}}));
         }
         return StandInReply::json(ok(Json{{"success", false}, {"message", "Payment not found"}}));

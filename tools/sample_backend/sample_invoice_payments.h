@@ -43,13 +43,15 @@ public:
     // Told of each invoice of the dashboard newly paid online: its number and what it owed.
     using InvoicePaid = std::function<void(const QString &invoiceNumber, const QString &amount)>;
     void onInvoicePaid(InvoicePaid told) { m_invoicePaid = std::move(told); }
-    // A pay-at-office order the payer has just recorded ("payments_initiatePayment" with method
-    // "manual"): listed first among the payments awaiting its school's confirmation, and at no
-    // other school. Its number.
-    QString recordManual(const StandInRequest &request, const QString &payerName, const QString &payerPhone);
+    // A pay-at-office order the payer (the signed-in user `payerId`) has just recorded
+    // ("payments_initiatePayment" with method "manual"): listed first among the payments awaiting
+    // its school's confirmation, and at no other school. Its number.
+    QString recordManual(const StandInRequest &request, const QString &payerId, const QString &payerName, const QString &payerPhone);
     // Told of each school-fees order its school confirms: the school, the fee invoice the order
-    // was made for (empty when none) and its amount.
-    using FeesConfirmed = std::function<void(const QString &sid, const QString &invoiceId, const QString &amount)>;
+    // was made for (empty when none), the user who made it (empty for a stored order) and its
+    // amount. True once a book holds the payment; false when no book could take it, and the order
+    // is then refused and stays waiting.
+    using FeesConfirmed = std::function<bool(const QString &sid, const QString &invoiceId, const QString &payerId, const QString &amount)>;
     void onFeesConfirmed(FeesConfirmed told) { m_feesConfirmed = std::move(told); }
     // Ties each stored school-fees order still waiting to the fee invoice it pays: the one
     // `invoiceFor` names for its school, payer and amount (none when it names none).
@@ -65,6 +67,7 @@ private:
     Json m_manual = Json::array();
     Json m_paidOutsideBook = Json::array();
     QHash<QString, QString> m_feeInvoiceOf; // a recorded order's id: the fee invoice it pays
+    QHash<QString, QString> m_payerOf; // a recorded order's id: the user who made it
     FeesConfirmed m_feesConfirmed;
     InvoicePaid m_invoicePaid;
     BookOf m_bookOf;

@@ -175,7 +175,7 @@ std::optional<StandInReply> SamplePayments::answer(const StandInRequest &request
         if (payer.isEmpty())
             return StandInReply::json(SampleSupport::refused(QStringLiteral("Please sign in again")));
         const auto [name, phone] = m_payer ? m_payer(payer) : std::pair<QString, QString>();
-        return StandInReply::json(ok(Json{{"invoice_number", m_invoicePayments.recordManual(request, name, phone)}}));
+        return StandInReply::json(ok(Json{{"invoice_number", m_invoicePayments.recordManual(request, payer, name, phone)}}));
     }
     if (a == QLatin1String("payments_initiatePayment")) {
         const QString invoice = startInvoice(QStringLiteral("NC"));

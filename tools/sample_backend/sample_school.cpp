@@ -313,13 +313,19 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     // School fees paid at the office reach the school's books once its fee office confirms them:
     // the office's register when the invoice is one of its own (an invoice the billing pages
     // raised), else the family's fee book.
-    m_payments->onFeesConfirmed([this, fees = m_fees](const QString &sid, const QString &invoiceId, const QString &amount) {
+    // An order for no invoice is its payer's family's account credit, in the book that bills the
+    // family. One no book can take is in none: never in another family's.
+    m_payments->onFeesConfirmed([this, fees = m_fees](const QString &sid, const QString &invoiceId, const QString &payerId, const QString &amount) {
+        Money paid;
         try {
-            const Money paid = Money::parseText(amount).value_or(Money());
-            if (!m_feeCollections || !m_feeCollections->recordOfficePayment(sid, invoiceId, paid))
-                fees->recordOfficePayment(sid, invoiceId, paid);
+            paid = Money::parseText(amount).value_or(Money());
         } catch (const MoneyRangeError &) { // an amount past what a payment holds pays nothing
+            return false;
         }
+        if (!invoiceId.trimmed().isEmpty())
+            return (m_feeCollections && m_feeCollections->recordOfficePayment(sid, invoiceId, paid)) || fees->recordOfficePayment(sid, invoiceId, paid);
+        const QStringList learners = m_identity && !payerId.isEmpty() ? m_identity->childrenOf(payerId, sid) : QStringList();
+        return fees->creditFamily(sid, learners, paid) || (m_feeCollections && m_feeCollections->creditFamily(sid, learners, paid));
     });
     // An online payment of a fee book is settled once its payment page is opened: the office's
     // register when it started the payment, else the family's fee book.
