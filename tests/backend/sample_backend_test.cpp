@@ -4346,6 +4346,48 @@ TEST_F(SampleBackendTest, ThePaymentsPageNamesTheFamilysLearnersAndParent) {
     EXPECT_EQ(learners, (std::set<qint64>{7003, 7030}));
 }
 
+// Pieter Botha's own Fees page was empty: his family is billed in the office's register, not in a
+// fee book of its own. His session reads the register's book of his family: what it owes is what
+// the office has the Bothas owing, and nothing of it is another family's.
+TEST_F(SampleBackendTest, AFamilyOfTheOfficesRegisterReadsItsOwnBook) {
+    const auto pieter = [&](QList<QPair<QString, QString>> fields) {
+        fields << qMakePair(QStringLiteral("token"), sessionOf("1008")) << qMakePair(QStringLiteral("SID"), QStringLiteral("502"));
+        return call(fields).body;
+    };
+    Money owedAtTheOffice;
+    std::set<Json> officeInvoices;
+    const Json atTheOffice =
+        call({{"path", "fees_getInvoices"}, {"SID", "502"}, primarySession, {"status", "pending,partially_paid,overdue"}}).body["data"];
+    for (const Json &i : atTheOffice)
+        if (i.value("parent_name", Json()) == "Pieter Botha") {
+            owedAtTheOffice += Money::read(i["balance_due"]);
+            officeInvoices.insert(i["invoice_id"]);
+        }
+    ASSERT_GT(owedAtTheOffice, Money());
+
+    const Json open = pieter({{"path", "fees_getInvoices"}, {"status", "pending,partially_paid,overdue"}});
+    ASSERT_EQ(open["success"], true) << open.dump();
+    Money owed;
+    for (const Json &i : open["data"]) {
+        owed += Money::read(i["balance_due"]);
+        EXPECT_TRUE(officeInvoices.contains(i["invoice_id"])) << i.dump();
+    }
+    EXPECT_EQ(owed, owedAtTheOffice);
+    const Json statements = pieter({{"path", "fees_getStatements"}})["data"];
+    ASSERT_FALSE(statements.empty());
+    EXPECT_EQ(Money::read(statements.back()["closing_balance"]), owedAtTheOffice);
+    const Json history = pieter({{"path", "fees_getPaymentHistory"}})["data"];
+    EXPECT_FALSE(history.empty());
+    for (const Json &reply : {statements, history, open["data"]}) {
+        const std::string shown = reply.dump();
+        EXPECT_EQ(shown.find("Steyn"), std::string::npos) << shown.substr(0, 300);
+    }
+    for (const Json &p : history)
+        EXPECT_NE(p.value("parent_id", Json()), Json(4002)) << p.dump();
+    // Its figures are the family's own.
+    EXPECT_EQ(Money::read(pieter({{"path", "fees_getFeeDashboardStats"}})["data"]["outstanding"]["total_balance"]), owedAtTheOffice);
+}
+
 // A pay-at-office order of school fees reaches the book of the invoice it names, or of its payer's
 // family: one naming an invoice no book holds was recorded in the Steyns' book (a payment of theirs
 // on no invoice), as was one on the office's invoice settled meanwhile; one naming no invoice
@@ -13468,8 +13510,8 @@ TEST_F(SampleBackendTest, TheFeeAdministrationIsTheSchoolsAdministrators) {
 // the parents; the office's own writes and lists (the pay-at-office payments too) are the
 // office's. Without a session, by the bus driver, by another school's teacher, by the family's
 // learner paying, or by the family's parent and learner at the high school (another family's
-// school), nothing is answered and nothing changes. The principal, a parent at the primary school of another family, reads an empty book
-// there and opens none of this family's invoices.
+// school), nothing is answered and nothing changes. The principal, a parent at the primary school of another family, reads her own
+// family's book there and opens none of this family's invoices.
 TEST_F(SampleBackendTest, AFamilysFeeBookIsItsFamilysAndTheFeeOffices) {
     using Fields = QList<QPair<QString, QString>>;
     const Fields reads[] = {
@@ -13536,20 +13578,35 @@ TEST_F(SampleBackendTest, AFamilysFeeBookIsItsFamilysAndTheFeeOffices) {
             }
     EXPECT_EQ(state(), before);
 
-    // The principal's own book at the primary school holds nothing of the Steyn family's.
+    // The principal's own book at the primary school (her family's in the office's register)
+    // holds nothing of the Steyn family's: none of its invoices, and figures of her own.
+    std::set<std::string> steynInvoices;
+    const Json steynStatements = call({{"path", "fees_getStatements"}, {"SID", "502"}, familySessionAt("502")}).body["data"];
+    for (const Json &st : steynStatements)
+        for (const Json &i : st["invoices"])
+            steynInvoices.insert(i.value("invoice_number", ""));
+    ASSERT_FALSE(steynInvoices.empty());
+    const auto principalsOwn = [&](Fields request) {
+        request << qMakePair(QStringLiteral("SID"), QStringLiteral("502")) << qMakePair(QStringLiteral("token"), sessionOf("1001"));
+        return call(request).body;
+    };
+    Money principalOwes;
+    const Json principalOpen = principalsOwn({{"path", "fees_getInvoices"}})["data"];
+    for (const Json &i : principalOpen)
+        principalOwes += Money::read(i["balance_due"]);
     for (Fields request : reads) {
         SCOPED_TRACE(request[0].second.toStdString());
-        request << qMakePair(QStringLiteral("SID"), QStringLiteral("502")) << qMakePair(QStringLiteral("token"), sessionOf("1001"));
-        const Json body = call(request).body;
+        const Json body = principalsOwn(request);
         if (body.value("success", Json()) != true) {
             EXPECT_EQ(body.value("desc", Json()), "Invoice not found"); // one of the family's invoices
             continue;
         }
         const std::string shown = body.dump();
-        EXPECT_EQ(shown.find("INV-"), std::string::npos) << shown;
+        for (const std::string &number : steynInvoices)
+            EXPECT_EQ(shown.find("\"" + number + "\""), std::string::npos) << number << " in " << shown;
         EXPECT_EQ(shown.find("Steyn"), std::string::npos) << shown;
         if (request[0].second == QLatin1String("fees_getFeeDashboardStats")) {
-            EXPECT_EQ(body["data"]["outstanding"]["total_balance"], 0.0);
+            EXPECT_EQ(Money::read(body["data"]["outstanding"]["total_balance"]), principalOwes);
         }
     }
 }

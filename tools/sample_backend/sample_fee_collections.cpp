@@ -40,11 +40,11 @@ Json *findById(Json &list, const char *key, qint64 id) {
     return nullptr;
 }
 
-// The school's account as the office's own Fees page shows it under the hub's outstanding total:
-// each invoice at its full amount and the register's payments that brought money in on it, so the
-// statement leaves owing exactly what the hub's figures say is outstanding. What an account credit
-// paid off an invoice, which the register holds no payment of, is a credit line of its own.
-Json officeStatements(const Json &d) {
+// The register `d` as a fee book reads: each invoice at its full amount and the register's
+// payments that brought money in on it, so its statement leaves owing exactly what its invoices
+// still have due. What an account credit paid off an invoice, which the register holds no payment
+// of, is a credit line of its own.
+Json asFeeBook(const Json &d) {
     using SampleSupport::amountOf;
     using SampleSupport::text;
     Json book{{"invoices", Json::array()}, {"payments", Json::array()}};
@@ -80,8 +80,11 @@ Json officeStatements(const Json &d) {
                                         {"status", "completed"},
                                         {"notes", "Account credit applied"}});
     }
-    return SampleFeeHistory::statements(book);
+    return book;
 }
+
+// The school's account as the office's own Fees page shows it under the hub's outstanding total.
+Json officeStatements(const Json &d) { return SampleFeeHistory::statements(asFeeBook(d)); }
 
 // An open invoice's balance moved by a reversal (more owed) or a credit (less owed): what it owes,
 // what was paid on it, the report's amount column and its status follow.
@@ -698,6 +701,30 @@ bool SampleFeeCollections::recordOfficePayment(const QString &sid, const QString
     owesNothing["balance_due"] = 0.0;
     sample_fee_collections_detail::takePayment(it->data, it->nextId, owesNothing, amount);
     return true;
+}
+
+Json SampleFeeCollections::familyBookOf(const QString &sid, const QStringList &learners) const {
+    using SampleSupport::text;
+    const auto it = m_books.constFind(sid.trimmed());
+    if (it == m_books.cend())
+        return Json();
+    const Json &d = it->data;
+    // Each of the learners may be billed under a family of their own.
+    QSet<qint64> parents;
+    for (const Json &i : d["invoices"])
+        if (const QString lid = text(i.value("learner_id", Json())).trimmed(); !lid.isEmpty() && learners.contains(lid))
+            parents.insert(i.value("parent_id", 0LL));
+    if (parents.isEmpty())
+        return Json();
+    Json own{{"invoices", Json::array()}, {"payments", Json::array()}, {"credits", Json::array()}, {"learners", Json::array()}};
+    for (const char *list : {"invoices", "payments", "credits", "learners"})
+        for (const Json &row : d[list])
+            if (parents.contains(row.value("parent_id", 0LL)))
+                own[list].push_back(row);
+    Json book = sample_fee_collections_detail::asFeeBook(own);
+    book["credits"] = own["credits"];
+    book["learners"] = own["learners"];
+    return book;
 }
 
 bool SampleFeeCollections::creditFamily(const QString &sid, const QStringList &learners, Money amount) {

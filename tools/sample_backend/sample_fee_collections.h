@@ -50,6 +50,10 @@ public:
     // owes that much less) and any more as the family's account credit (all of it when the
     // invoice was settled meanwhile). False when the register has no such invoice.
     bool recordOfficePayment(const QString &sid, const QString &invoiceId, Money amount);
+    // The register's family whose invoices bill one of `learners`, as a family fee book reads
+    // ({invoices, payments, credits, learners}, as SampleFees keeps them); null for none. A copy:
+    // what is done to it stays out of the register.
+    Json familyBookOf(const QString &sid, const QStringList &learners) const;
     // A pay-at-office payment for no invoice, by a parent of `learners`: the whole amount the
     // account credit of the register's family whose invoices bill one of them. False, recording
     // nothing, when the register bills none of them.

@@ -659,6 +659,16 @@ StandInReply SampleFees::reply(const StandInRequest &r, Book &b) {
         if (standing == Standing::OtherFamily) {
             if (findById(d["invoices"], "invoice_id", r.field("invoice_id")))
                 return json(refused(QStringLiteral("Invoice not found")));
+            // A family the office's register bills reads its book there (a copy: nothing is paid
+            // from here).
+            QStringList learners = m_childrenOf ? m_childrenOf(user, sid) : QStringList();
+            if (m_ownRecordOf)
+                learners += m_ownRecordOf(user, sid);
+            if (const Json own = m_registerBookOf && !learners.isEmpty() ? m_registerBookOf(sid, learners) : Json(); own.is_object()) {
+                Book theirs;
+                theirs.data = own;
+                return records(r, theirs);
+            }
             Book none;
             none.data = Json{{"invoices", Json::array()}, {"payments", Json::array()}, {"payment_plans", Json::array()}};
             return records(r, none);

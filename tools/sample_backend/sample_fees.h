@@ -73,6 +73,10 @@ public:
     // what each owes there): the family accounts page lists them after the stored ones, and they
     // are kept and edited with them.
     void useRegisterFamilies(std::function<Json(const QString &sid)> familiesOf) { m_registerFamiliesOf = std::move(familiesOf); }
+    // The register's family of a parent's or learner's `learners`, as a family fee book
+    // (SampleFeeCollections::familyBookOf; null for none): a family the school's own book does not
+    // bill reads that one on its Fees page.
+    void useRegisterBooks(std::function<Json(const QString &sid, const QStringList &learners)> bookOf) { m_registerBookOf = std::move(bookOf); }
     // Invoices the school's family paid that its book lacked (SampleFeeHistory::addSettled).
     void addSettled(const QString &sid, const Json &paid);
     // A payment of `amount` by `method` on the book's invoice numbered `invoiceNumber` (none when
@@ -102,4 +106,5 @@ private:
     LearnersOf m_childrenOf, m_ownRecordOf;
     std::shared_ptr<SamplePaymentLinks> m_links;
     std::function<Json(const QString &sid)> m_registerFamiliesOf;
+    std::function<Json(const QString &sid, const QStringList &learners)> m_registerBookOf;
 };

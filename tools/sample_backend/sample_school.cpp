@@ -412,6 +412,10 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         const auto kept = fees.lock();
         return kept ? kept->officeWrite(r) : std::nullopt;
     });
+    m_fees->useRegisterBooks([collections = std::weak_ptr(m_feeCollections)](const QString &sid, const QStringList &learners) {
+        const auto kept = collections.lock();
+        return kept ? kept->familyBookOf(sid, learners) : Json();
+    });
     m_fees->useRegisterFamilies([collections = std::weak_ptr(m_feeCollections)](const QString &sid) {
         const auto kept = collections.lock();
         return kept ? kept->familyAccounts(sid) : Json::array();
