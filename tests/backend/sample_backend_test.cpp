@@ -4473,6 +4473,34 @@ TEST_F(SampleBackendTest, AFeesOrderPaidAtTheOfficeIsInItsOwnFamilysBookOrInNone
     EXPECT_EQ(steynPayments(), steynsBefore);
 }
 
+// The stored pay-at-office orders were all made at the sample's start time: each is made at a
+// time of its own within office hours, the same in every run.
+TEST_F(SampleBackendTest, StoredPayAtOfficeOrdersAreMadeInOfficeHoursAtStableTimes) {
+    const auto times = [&] {
+        std::map<qint64, QDateTime> out;
+        for (const char *sid : {"501", "502"}) {
+            const Json listed =
+                call({{"path", "payments_getPendingManualPayments"}, {"SID", sid}, adminSessionAt(sid), {"status", "all"}}).body["data"]["data"]["payments"];
+            for (const Json &p : listed)
+                out[p["invoice_id"].get<qint64>()] =
+                    QDateTime::fromString(QString::fromStdString(p.value("created_at", "")), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        }
+        return out;
+    };
+    const auto first = times();
+    ASSERT_EQ(first.size(), 8u);
+    std::set<QTime> seen;
+    for (const auto &[id, made] : first) {
+        ASSERT_TRUE(made.isValid()) << id;
+        EXPECT_GE(made.time(), QTime(7, 30)) << id;
+        EXPECT_LE(made.time(), QTime(15, 30)) << id;
+        EXPECT_LT(made.date(), QDate::currentDate()) << id;
+        EXPECT_TRUE(seen.insert(made.time()).second) << id << " shares its time";
+    }
+    startOn(QDate::currentDate());
+    EXPECT_EQ(times(), first);
+}
+
 TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
     // The family's parent (the invoices are the Steyn family's).
     const QPair<QString, QString> parentSession{"token", sessionOf("1003")};

@@ -147,7 +147,10 @@ SampleInvoicePayments::SampleInvoicePayments() {
             p["user_phone"] = m.phone;
         p["total_amount"] = m.amount;
         p["purchase_type"] = m.type;
-        p["created_at"] = SampleSupport::currentDateTime().addDays(-m.daysAgo).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+        // Made during office hours (07:30 to 15:30) on its day, at a time of its own that is the
+        // same in every run.
+        const QTime made = QTime(7, 30).addSecs(qint64(m.id) * 137 % 480 * 60 + qint64(m.id) * 53 % 60);
+        p["created_at"] = QDateTime(today.addDays(-m.daysAgo), made).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
         p["status"] = m.status;
         p["school_id"] = m.schoolId;
         m_manual.push_back(p);
