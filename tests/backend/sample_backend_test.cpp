@@ -1274,8 +1274,10 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
         const Json structures = feeCall({{"path", "fees_getFeeStructures"}, {"SID", sid}}).body["data"];
         ASSERT_FALSE(structures.empty());
         EXPECT_EQ(structures[0]["amount"], school.tuition);
+        // Of the school year, the one just ended until the schools open in January.
+        const int schoolYear = today.month() == 1 && today.day() < 15 ? today.year() - 1 : today.year();
         for (const Json &st : structures)
-            EXPECT_EQ(st["academic_year"], QString::number(today.year()).toStdString());
+            EXPECT_EQ(st["academic_year"], QString::number(schoolYear).toStdString());
         const Json categories = feeCall({{"path", "fees_getCategories"}, {"SID", sid}}).body["data"];
         ASSERT_FALSE(categories.empty());
         for (const Json &c : categories) {
@@ -4499,6 +4501,28 @@ TEST_F(SampleBackendTest, StoredPayAtOfficeOrdersAreMadeInOfficeHoursAtStableTim
     }
     startOn(QDate::currentDate());
     EXPECT_EQ(times(), first);
+}
+
+// The fee structures said the calendar year (2027 on 4 January 2027) while the books they bill are
+// of the school year, which begins on 15 January: before then, the year just ended.
+TEST_F(SampleBackendTest, FeeStructuresAreOfTheSchoolYearTheBooksBill) {
+    struct Day {
+        QDate day;
+        const char *year;
+    };
+    for (const Day &d : {Day{QDate(2027, 1, 4), "2026"}, Day{QDate(2027, 3, 1), "2027"}, Day{QDate(2026, 12, 24), "2026"}}) {
+        SCOPED_TRACE(d.day.toString(Qt::ISODate).toStdString());
+        startOn(d.day);
+        for (const char *sid : {"501", "502"}) {
+            const Answer made = call({{"path", "fees_createFeeStructure"}, {"SID", sid}, adminSessionAt(sid), {"name", "Tour"},
+                                      {"amount", "1500"}, {"frequency", "Once"}});
+            ASSERT_EQ(made.body["success"], true) << made.body.dump();
+            const Json structures = feeCall({{"path", "fees_getFeeStructures"}, {"SID", sid}}).body["data"];
+            ASSERT_GE(structures.size(), 4u);
+            for (const Json &st : structures)
+                EXPECT_EQ(st["academic_year"], d.year) << sid << " " << st.dump();
+        }
+    }
 }
 
 TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {

@@ -138,7 +138,7 @@ Json saveStructure(Json &list, const StandInRequest &r, bool create, int &nextId
         return refused(QStringLiteral("Invalid amount"));
     if (create) {
         list.push_back(Json{{"fee_structure_id", nextId++}, {"description", ""}, {"category", nullptr}, {"grade_level", "All"},
-                            {"academic_year", QString::number(SampleSupport::today().year())}, {"due_day", 31}, {"is_active", 1},
+                            {"academic_year", QString::number(SampleSupport::schoolYear(SampleSupport::today()))}, {"due_day", 31}, {"is_active", 1},
                             {"created_at", now()}, {"updated_at", nullptr}});
         s = &list.back();
     } else {
