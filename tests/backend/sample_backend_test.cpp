@@ -8018,8 +8018,9 @@ TEST_F(SampleBackendTest, EveryLessonIsOfAMarksSubjectOfItsClass) {
 // marks subject but no task, so the marks pages said "No Setup" for them, and a lesson the seed
 // listed kept its made-up figures (Science 9A's three tasks and 40 marks, of a grade with no task).
 // Each lesson's set-up and figures are those of the tasks its marks subject has in the term and
-// the marks its class's learners hold for them; at the high school every lesson has tasks and marks
-// held in the terms of the year just ended.
+// the marks its class's learners hold for them; at both schools every lesson has tasks and marks
+// held in the terms of the year just ended (the primary school's Social Sciences, Afrikaans and
+// Life Skills of 6A, and most of its other lessons, had none).
 TEST_F(SampleBackendTest, EachLessonsMarksSetUpIsThatOfItsTasksAndMarks) {
     startOn(kCheckedDays[0]); // 3 January: the school year 2026 has had all four terms
     for (const char *sid : {"501", "502"}) {
@@ -8072,11 +8073,10 @@ TEST_F(SampleBackendTest, EachLessonsMarksSetUpIsThatOfItsTasksAndMarks) {
             }
         }
         EXPECT_GT(lessons, highSchool ? 100 : 40) << sid;
-        for (const auto &[lesson, year] : yearOf)
-            if (highSchool) {
-                EXPECT_TRUE(year.first) << lesson;
-                EXPECT_GT(year.second, 0) << lesson;
-            }
+        for (const auto &[lesson, year] : yearOf) {
+            EXPECT_TRUE(year.first) << sid << " " << lesson;
+            EXPECT_GT(year.second, 0) << sid << " " << lesson;
+        }
     }
 }
 
@@ -8464,29 +8464,30 @@ TEST_F(SampleBackendTest, APrimaryReportCardHasTheMarksOfTheMarksPages) {
     for (const Json &l : school)
         ofGrade[l.value("Graad", QString()).toInt()] << l.value("ID", QString());
     ASSERT_TRUE(ofGrade[4].contains(QStringLiteral("7003")));
-    // The marks pages' tasks of Maths in Grade 6 and Life Skills in Grade 7, by term.
+    // The marks pages' tasks of each grade's subjects, by term.
     std::map<std::tuple<QString, int, int>, std::pair<double, double>> weighed; // learner, subject, term -> sum, weights
-    std::set<std::pair<int, int>> withTasks;                                  // subject, term
-    for (const auto &[grade, subject] : {std::pair{6, 7}, std::pair{7, 12}})
-        for (int term = 1; term <= 4; ++term) {
+    std::set<std::tuple<int, int, int>> withTasks;                            // grade, subject, term
+    for (const auto &[grade, lids] : ofGrade)
+        for (const int subject : {7, 21, 22, 23, 24, 25, 12, 26})
+            for (int term = 1; term <= 4; ++term) {
             const Json tasks = call({{"path", "getSubjectCriteriaV2"}, primarySession, {"SID", "502"}, {"Grade", QString::number(grade)},
                                      {"SubjectID", QString::number(subject)}, {"Term", QStringLiteral("Term%1").arg(term)}, {"DataYear", "2026"}})
                                    .body["data"];
-            if (!tasks.empty())
-                withTasks.insert({subject, term});
-            for (const Json &t : tasks) {
-                const double score = t.value("CriterionScore", 0.0), weighting = t.value("Weighting", 0.0);
-                const Json marks = call({{"path", "getMarks"}, primarySession, {"SID", "502"}, {"criteriaID", QString::number(t.value("CriterionId", 0))},
-                                         {"LIDs", ofGrade[grade].join(QLatin1Char(','))}})
-                                       .body["data"];
-                for (const Json &m : marks) {
-                    auto &[sum, weights] = weighed[{QString::number(m.value("LearnerId", QString()).toInt() - 880000), subject, term}];
-                    sum += weighting * std::min(m.value("Mark", QString()).toDouble(), score) / score * 100;
-                    weights += weighting;
+                if (!tasks.empty())
+                    withTasks.insert({grade, subject, term});
+                for (const Json &t : tasks) {
+                    const double score = t.value("CriterionScore", 0.0), weighting = t.value("Weighting", 0.0);
+                    const Json marks = call({{"path", "getMarks"}, primarySession, {"SID", "502"}, {"criteriaID", QString::number(t.value("CriterionId", 0))},
+                                             {"LIDs", lids.join(QLatin1Char(','))}})
+                                           .body["data"];
+                    for (const Json &m : marks) {
+                        auto &[sum, weights] = weighed[{QString::number(m.value("LearnerId", QString()).toInt() - 880000), subject, term}];
+                        sum += weighting * std::min(m.value("Mark", QString()).toDouble(), score) / score * 100;
+                        weights += weighting;
+                    }
                 }
             }
-        }
-    ASSERT_EQ(withTasks.size(), 8u);
+    ASSERT_GE(withTasks.size(), 100u); // every grade's subjects, each term
     int compared = 0;
     for (const auto &[grade, lids] : ofGrade)
         for (const QString &lid : lids) {
@@ -8498,7 +8499,7 @@ TEST_F(SampleBackendTest, APrimaryReportCardHasTheMarksOfTheMarksPages) {
                 for (const Json &s : t["subjects"]) {
                     const int subject = s.value("subjectId", 0);
                     SCOPED_TRACE(lid.toStdString() + " term " + std::to_string(term) + " " + s.value("subjectName", std::string()));
-                    const bool tasked = (grade == 6 && subject == 7) || (grade == 7 && subject == 12);
+                    const bool tasked = withTasks.count({grade, subject, term}) > 0;
                     if (!tasked) {
                         EXPECT_EQ(s.value("hasMarks", false), true); // the term has ended
                         EXPECT_TRUE(s.value("criteria", Json::array()).empty());
@@ -8937,7 +8938,8 @@ TEST_F(SampleBackendTest, TheAverageMarkIsTheLearnerWeightedMeanOfTheGradeRows) 
 // year), each learner counted once. A mark saved moves its term and the year, not another term.
 TEST_F(SampleBackendTest, TheDashboardsMarksFiguresAreThoseOfTheMarksPages) {
     startOn(kCheckedDays[0]); // 3 January: the school year 2026 has had its four terms
-    const auto round1 = [](double v) { return std::round(v * 10) / 10; };
+    // To one decimal as the dashboard rounds, whatever order the marks were added in.
+    const auto round1 = [](double v) { return std::round(std::round(v * 1e6) / 1e5) / 10; };
     struct Marks {
         std::map<std::string, std::pair<double, double>> of; // subject name and term -> weighted marks, weights
         int tasks = 0;

@@ -571,7 +571,9 @@ double SampleDashboard::heldAverage(int terms) const {
 
 Json SampleDashboard::heldFigures(Json stats, const Json &of, int term, int terms, int year) const {
     using namespace sample_dashboard_detail;
-    const auto round1 = [](double v) { return std::round(v * 10) / 10; };
+    // To one decimal, a half up: the averages are first taken to a millionth, so that the order
+    // their marks are added in (the last bits of a sum) does not decide a mark of exactly 85.25.
+    const auto round1 = [](double v) { return std::round(std::round(v * 1e6) / 1e5) / 10; };
     const auto termOf = [](const Json &row) { return QString::fromStdString(str(row, "term")).remove(QStringLiteral("Term")).toInt(); };
     const Json held = m_heldMarks ? m_heldMarks(of, year) : Json::array();
     // Each learner's average: the mean of their subjects' marks in the term (in each term of the
