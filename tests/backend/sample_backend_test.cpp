@@ -8080,6 +8080,93 @@ TEST_F(SampleBackendTest, EachLessonsMarksSetUpIsThatOfItsTasksAndMarks) {
     }
 }
 
+// The marks export made up a list of its own (Test 1, an investigation and a June exam in every
+// subject, under ids no task has, with marks of no one's): it is the subject's tasks of the grade
+// in the year, a column for each (one for each sub-task of a task that has them) in term order,
+// and for each learner the marks the capture pages hold, a mark saved among them. A year to come
+// has its tasks and no marks yet.
+TEST_F(SampleBackendTest, TheMarksExportIsOfTheTasksAndMarksHeld) {
+    startOn(kCheckedDays[0]); // 3 January: 2026 has had its four terms, 2027 none yet
+    const struct {
+        const char *sid, *klas, *subject, *grade;
+    } cases[] = {{"501", "411", "7", "10"}, {"502", "603", "25", "6"}}; // Maths 10A (with sub-tasks), Social Sciences 6A
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.sid) + " class " + c.klas + " subject " + c.subject);
+        const auto admin = adminSessionAt(c.sid);
+        QStringList lids;
+        const Json learners = call({{"path", "getChildrenDetails"}, {"SID", c.sid}, admin, {"KlasID", c.klas}, {"pageIndex", "0"}, {"pageSize", "1000"}})
+                                  .body["data"];
+        for (const Json &l : learners)
+            lids << l["ID"].get<QString>();
+        ASSERT_GE(lids.size(), 10);
+        const auto exported = [&](const char *year) {
+            return call({{"path", "exportMarksClasslist"}, {"SID", c.sid}, admin, {"SubjectID", c.subject}, {"Grade", c.grade},
+                         {"DataYear", year}, {"LIDs", lids.join(QLatin1Char(','))}}).body["data"];
+        };
+        // Saved on the capture page: the first learner's mark of the year's first task.
+        const Json first = call({{"path", "getSubjectCriteriaV2"}, {"SID", c.sid}, admin, {"Grade", c.grade}, {"SubjectID", c.subject},
+                                 {"Term", "Term1"}, {"DataYear", "2026"}}).body["data"];
+        ASSERT_FALSE(first.empty());
+        Json saved;
+        saved["Term1"][dumpJson(first[0]["CriterionId"]).toStdString()][lids[0].toStdString()] = "17";
+        if (!first[0].contains("ActivityID")) {
+            ASSERT_EQ(call({{"path", "addMarks"}, admin, {"SID", c.sid}, {"dataString", dumpJsonText(saved)}}).body["success"], true);
+        }
+        const Json list = exported("2026");
+        const Json &columns = list["columns"], &rows = list["rows"];
+        ASSERT_EQ(rows.size(), size_t(lids.size()));
+        QStringList keys;
+        for (const Json &row : rows) {
+            keys << row["learnerKey"].get<QString>();
+            EXPECT_EQ(row["marks"].size(), columns.size()) << row.dump();
+        }
+        const auto asText = [](const Json &v) { return v.is_string() ? v.get<QString>() : QString::fromUtf8(dumpJson(v)); };
+        size_t at = 0;
+        int marks = 0, subTasks = 0;
+        for (int n = 1; n <= 4; ++n) {
+            const QString term = "Term" + QString::number(n);
+            const Json tasks = call({{"path", "getSubjectCriteriaV2"}, {"SID", c.sid}, admin, {"Grade", c.grade}, {"SubjectID", c.subject},
+                                     {"Term", term}, {"DataYear", "2026"}}).body["data"];
+            for (const Json &t : tasks) {
+                ASSERT_LT(at, columns.size()) << t.dump();
+                const Json &col = columns[at];
+                const bool activity = t.contains("ActivityID");
+                subTasks += activity ? 1 : 0;
+                EXPECT_EQ(col["term"], term.toStdString());
+                EXPECT_EQ(asText(col["criterionId"]), asText(t["CriterionId"])) << col.dump();
+                EXPECT_EQ(col.value("activityName", Json()), activity ? t["Activity"] : Json()) << col.dump();
+                EXPECT_EQ(asText(col["maxMark"]), asText(activity ? t["RawMark"] : t["CriterionScore"])) << col.dump();
+                // The marks the capture pages read for the task or sub-task, by learner key.
+                const Json held = activity ? call({{"path", "getMarksAssignments"}, {"SID", c.sid}, admin, {"activityID", dumpJson(t["ActivityID"])},
+                                                   {"samsNrs", keys.join(QLatin1Char(','))}}).body["data"]
+                                           : call({{"path", "getMarks"}, {"SID", c.sid}, admin, {"criteriaID", dumpJson(t["CriterionId"])},
+                                                   {"LIDs", lids.join(QLatin1Char(','))}}).body["data"];
+                std::map<QString, QString> markOf;
+                for (const Json &m : held)
+                    markOf[m[activity ? "LearnerID" : "LearnerId"].get<QString>()] = m[activity ? "RawMark" : "Mark"].get<QString>();
+                for (qsizetype i = 0; i < keys.size(); ++i) {
+                    const auto it = markOf.find(keys[i]);
+                    EXPECT_EQ(rows[size_t(i)]["marks"][at].get<QString>(), it == markOf.end() ? QString() : it->second) << col.dump();
+                    marks += it == markOf.end() ? 0 : 1;
+                }
+                ++at;
+            }
+        }
+        EXPECT_EQ(at, columns.size());
+        EXPECT_GT(marks, lids.size() * 4);
+        EXPECT_EQ(subTasks > 0, std::string(c.sid) == "501");
+        if (!first[0].contains("ActivityID")) {
+            EXPECT_EQ(rows[0]["marks"][0], "17");
+        }
+        // The coming year: its tasks, none marked yet.
+        const Json coming = exported("2027");
+        EXPECT_EQ(coming["columns"].size(), columns.size());
+        for (const Json &row : coming["rows"])
+            for (const Json &m : row["marks"])
+                EXPECT_EQ(m, "") << row.dump();
+    }
+}
+
 // Term Completion's teachers were the seed's (Mrs Mokoena's Mathematics at 88 %, Mr Botha's
 // "Afrikaans FAL", the same at both schools and in every term), whatever the timetable and the marks
 // held. At both schools each teacher's figures are those of the marks held for the lessons they

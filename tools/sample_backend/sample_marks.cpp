@@ -1,6 +1,7 @@
 #include "sample_marks.h"
 
 #include <algorithm>
+#include <map>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -608,6 +609,59 @@ Json SampleMarks::taskFigures(const QString &sid, int subjectId, int grade, cons
         withMarks += own > 0 ? 1 : 0;
     }
     return Json{{"criteriaCount", int(tasks.size())}, {"activityCount", activities}, {"learnersWithMarks", withMarks}, {"totalMarksEntered", entered}};
+}
+
+Json SampleMarks::markList(const QString &sid, int subjectId, int grade, const QStringList &learners, int year) const {
+    using sample_marks_detail::text;
+    const QDate today = SampleSupport::today();
+    Json columns = Json::array(), rows = Json::array();
+    if (year > 0 && year < SampleSupport::firstRecordedYear(today))
+        return Json{{"columns", columns}, {"rows", rows}};
+    const int back = yearsBack(year);
+    const bool toCome = year > SampleSupport::schoolYear(today);
+    // The subject's tasks of the grade by term, each task's rows (its sub-tasks) together.
+    std::map<int, QList<int>> rowsOfTerm; // term number -> rows of m_criteria, by task
+    for (int i : held().ofGrade.value(grade)) {
+        const Json &c = m_criteria[size_t(i)];
+        if (text(c.value("SubjectId", Json())).toInt() != subjectId)
+            continue;
+        QList<int> &of = rowsOfTerm[text(c.value("Term", Json())).remove(QStringLiteral("Term")).toInt()];
+        qsizetype at = of.size();
+        for (qsizetype j = of.size(); j > 0; --j)
+            if (m_criteria[size_t(of[j - 1])].value("CriterionId", 0) == c.value("CriterionId", 0)) {
+                at = j;
+                break;
+            }
+        of.insert(at, i);
+    }
+    struct Column {
+        bool activity;
+        int id;
+    };
+    QList<Column> ids;
+    for (const auto &[term, of] : rowsOfTerm)
+        for (int i : of) {
+            const Json &c = m_criteria[size_t(i)];
+            const bool activity = c.contains("ActivityID");
+            Json col{{"term", c.value("Term", Json(""))},
+                     {"criterionId", idInYear(c.value("CriterionId", 0), back)},
+                     {"description", c.value("Description", Json(""))},
+                     {"weighting", c.value("Weighting", Json(0))}};
+            if (activity)
+                col["activityName"] = c.value("Activity", Json(""));
+            col["maxMark"] = activity ? text(c.value("RawMark", Json())).toInt() : c.value("CriterionScore", 0);
+            col["weight"] = activity && c.contains("Weight") ? text(c["Weight"]).toInt() : 1;
+            columns.push_back(std::move(col));
+            ids.append({activity, idInYear(activity ? c.value("ActivityID", 0) : c.value("CriterionId", 0), back)});
+        }
+    for (const QString &lid : learners) {
+        const QString key = markKey(sid, lid);
+        Json marks = Json::array();
+        for (const Column &c : ids)
+            marks.push_back(toCome ? QString() : markNow(c.activity, c.id, key));
+        rows.push_back(Json{{"learnerKey", key}, {"marks", std::move(marks)}});
+    }
+    return Json{{"columns", columns}, {"rows", rows}};
 }
 
 QString SampleMarks::markNow(bool activity, int id, const QString &key) const {

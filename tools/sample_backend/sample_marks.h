@@ -63,6 +63,14 @@ public:
     // at least one) and "totalMarksEntered".
     Json taskFigures(const QString &sid, int subjectId, int grade, const QString &term, const QStringList &learners,
                      int year = 0) const;
+    // The mark list of a subject (Subject_ID) in a grade of school year `year` (0: the one under
+    // way) for export, as the marks pages hold it: "columns", one for each task of the year in term
+    // order, or one for each sub-task of a task that has them ("term", "criterionId",
+    // "description", "weighting", "activityName" for a sub-task, "maxMark", "weight"), and "rows",
+    // one for each of `learners` (by ID): "learnerKey" (the learner's mark key) and "marks", the
+    // mark held for each column ("" for none). A year to come has its tasks and no marks yet; a year
+    // before the school's records has neither.
+    Json markList(const QString &sid, int subjectId, int grade, const QStringList &learners, int year) const;
     // The school years from `year` back to the one under way (0 for it, for a year to come and for
     // no year), and a task's or sub-task's id in the year that many years back: the marks pages
     // read and save a year's marks by its tasks' ids.

@@ -353,53 +353,25 @@ std::optional<StandInReply> SampleMarksReports::answer(const StandInRequest &r, 
 
 StandInReply SampleMarksReports::exportList(const StandInRequest &r) {
     using namespace sample_marks_reports_detail;
-    const QString subject = r.field(QStringLiteral("SubjectID"));
     const QString sid = r.field(QStringLiteral("SID"));
     const QStringList lids = r.field(QStringLiteral("LIDs")).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    if (lids.isEmpty())
+    // The subject's tasks of the grade and year and the marks its learners hold for them, as the
+    // marks pages show them.
+    Json list = lids.isEmpty() || !m_markList ? Json() : m_markList(sid, r.field(QStringLiteral("SubjectID")).trimmed().toInt(),
+                                                                    r.field(QStringLiteral("Grade")).trimmed().toInt(), lids,
+                                                                    r.field(QStringLiteral("DataYear")).trimmed().toInt());
+    if (!list.is_object() || list.value("columns", Json::array()).empty())
         return StandInReply::json(ok(Json{{"columns", Json::array()}, {"rows", Json::array()}}));
-    struct Column {
-        const char *term;
-        int criterion;
-        const char *description;
-        int weighting;
-        const char *activity;
-        int maxMark;
-        int weight;
-    };
-    const QList<Column> columns = {
-        {"Term1", 101, "Test 1", 25, nullptr, 50, 1},       {"Term1", 102, "Investigation", 25, "Research", 40, 1},
-        {"Term1", 102, "Investigation", 25, "Report", 60, 2}, {"Term1", 103, "June exam", 50, nullptr, 150, 1},
-        {"Term2", 201, "Test 2", 50, nullptr, 50, 1},       {"Term2", 202, "Assignment", 50, "Part A", 20, 1},
-        {"Term2", 202, "Assignment", 50, "Part B", 30, 1},
-    };
-    Json cols = Json::array();
-    for (const Column &c : columns) {
-        Json col{{"term", c.term}, {"criterionId", c.criterion}, {"description", c.description}, {"weighting", c.weighting}};
-        if (c.activity)
-            col["activityName"] = c.activity;
-        col["maxMark"] = c.maxMark;
-        col["weight"] = c.weight;
-        cols.push_back(col);
-    }
     Json rows = Json::array();
-    for (const QString &lid : lids) {
-        QString name = m_names ? m_names(sid, lid) : QString();
+    const Json &held = list["rows"];
+    for (qsizetype i = 0; i < lids.size() && size_t(i) < held.size(); ++i) {
+        QString name = m_names ? m_names(sid, lids[i]) : QString();
         if (name.isEmpty())
-            name = QStringLiteral("Learner ") + lid;
-        Json marks = Json::array();
-        for (int i = 0; i < columns.size(); ++i) {
-            const uint h = seed(subject + QLatin1Char('_') + lid + QLatin1Char('_') + QString::number(i));
-            if (h % 19 == 0)
-                marks.push_back("");
-            else if (h % 29 == 0)
-                marks.push_back("-1");
-            else
-                marks.push_back(columns[i].maxMark * (42 + int(h % 56)) / 100);
-        }
-        rows.push_back(Json{{"learnerKey", QString::number(880000 + lid.toInt())}, {"learnerName", name}, {"marks", marks}});
+            name = QStringLiteral("Learner ") + lids[i];
+        rows.push_back(Json{{"learnerKey", held[size_t(i)].value("learnerKey", Json(""))}, {"learnerName", name},
+                            {"marks", held[size_t(i)].value("marks", Json::array())}});
     }
-    return StandInReply::json(ok(Json{{"columns", cols}, {"rows", rows}}));
+    return StandInReply::json(ok(Json{{"columns", list["columns"]}, {"rows", rows}}));
 }
 
 StandInReply SampleMarksReports::auditLog(const StandInRequest &r) {

@@ -45,6 +45,10 @@ public:
     using TaskFigures =
         std::function<Json(const QString &sid, int subjectId, int grade, const QString &term, const QStringList &learners, int year)>;
     void useTaskFigures(TaskFigures figures) { m_taskFigures = std::move(figures); }
+    // A subject's mark list for export (SampleMarks::markList): its tasks of the year and the
+    // marks held for them of these learners (by ID), a row each in their order. Without it, none.
+    using MarkList = std::function<Json(const QString &sid, int subjectId, int grade, const QStringList &learners, int year)>;
+    void useMarkList(MarkList list) { m_markList = std::move(list); }
     // Puts back the mark an entry of the run replaced; false when the entry is of no save.
     void setMarkRestorer(std::function<bool(const Json &entry)> restore) { m_restore = std::move(restore); }
     // Enters the marks a save changed (see SampleMarks::MarksChanged) at the head of the log.
@@ -110,6 +114,7 @@ private:
     SchoolLearners m_schoolLearners;
     HeldMarks m_heldMarks;
     TaskFigures m_taskFigures;
+    MarkList m_markList;
     std::function<bool(const Json &entry)> m_restore;
     SampleSupport::SessionUser m_userOfToken;
     SampleSupport::RoleHeld m_roleHeld;

@@ -178,6 +178,9 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_marksReports->useTaskFigures([this](const QString &sid, int subjectId, int grade, const QString &term, const QStringList &learners, int year) {
         return m_marks ? m_marks->taskFigures(sid, subjectId, grade, term, learners, year) : Json::object();
     });
+    m_marksReports->useMarkList([this](const QString &sid, int subjectId, int grade, const QStringList &learners, int year) {
+        return m_marks ? m_marks->markList(sid, subjectId, grade, learners, year) : Json();
+    });
     m_marksReports->useSessions([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); });
     m_marksReports->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
         return channels->holdsRole(uid, sid, roleId);
