@@ -8080,6 +8080,59 @@ TEST_F(SampleBackendTest, EachLessonsMarksSetUpIsThatOfItsTasksAndMarks) {
     }
 }
 
+// A year gone by's marks status counted each class's learners of now (2026's 6A had today's 6A,
+// whose marks of that year were at another grade's tasks), and a register class kept the seed's
+// count. A class's learners in a year are those then in its register class (each a grade lower a
+// year back, none below the school's lowest grade), its figures of their marks; in the year under
+// way, its class list.
+TEST_F(SampleBackendTest, AClassesMarksStatusCountsItsLearnersOfTheYearAsked) {
+    startOn(kASchoolDay); // 2027 under way: 2026 a year back, 2025 two
+    int changed = 0;
+    for (const QString &sid : {QStringLiteral("501"), QStringLiteral("502")}) {
+        const auto admin = adminSessionAt(sid);
+        std::map<QString, QString> registerOf; // class -> its register class
+        const Json classList = call({{"path", "getClasses"}, {"SID", sid}, admin}).body["data"];
+        for (const Json &c : classList)
+            registerOf[c["ID"].get<QString>()] = c[c["RegKlas"] == "1" ? "VakPrefix" : "Register"].get<QString>();
+        const Json school = call({{"path", "getChannelLearners"}, admin, {"SID", sid}}).body["data"];
+        int lowest = 1 << 30;
+        for (const Json &l : school)
+            lowest = std::min(lowest, l["Graad"].get<QString>().toInt());
+        std::map<QString, int> now; // class -> its learners in 2027
+        for (const int back : {0, 1, 2}) {
+            const QString year = QString::number(2027 - back);
+            SCOPED_TRACE(sid.toStdString() + " " + year.toStdString());
+            std::map<QString, int> inRegister; // register class of then -> its learners then
+            for (const Json &l : school) {
+                const QString reg = l["RegKlas"].get<QString>();
+                qsizetype digits = 0;
+                while (digits < reg.size() && reg[digits].isDigit())
+                    ++digits;
+                if (l["Graad"].get<QString>().toInt() - back >= std::max(1, lowest))
+                    ++inRegister[QString::number(reg.left(digits).toInt() - back) + reg.mid(digits)];
+            }
+            const Json classes = call({{"path", "getClassMarksStatus"}, {"SID", sid}, admin, {"DataYear", year}, {"Term", "Term1"}}).body["data"]["classes"];
+            ASSERT_GE(classes.size(), 5u);
+            for (const Json &k : classes) {
+                const QString klas = k["klasId"].get<QString>();
+                int expected = inRegister[registerOf[klas]];
+                if (back == 0) {
+                    expected = int(call({{"path", "getChildrenDetails"}, {"SID", sid}, admin, {"KlasID", klas}, {"pageIndex", "0"}, {"pageSize", "1000"}})
+                                       .body["data"]
+                                       .size());
+                    now[klas] = expected;
+                } else {
+                    changed += expected != now[klas] ? 1 : 0;
+                }
+                EXPECT_EQ(k["learnerCount"], expected) << k.dump();
+                EXPECT_LE(k["learnersWithMarks"].get<int>(), expected) << k.dump();
+                EXPECT_LE(k["totalMarksEntered"].get<int>(), expected * k["criteriaCount"].get<int>()) << k.dump();
+            }
+        }
+    }
+    EXPECT_GT(changed, 10); // the years are told apart
+}
+
 // The marks export made up a list of its own (Test 1, an investigation and a June exam in every
 // subject, under ids no task has, with marks of no one's): it is the subject's tasks of the grade
 // in the year, a column for each (one for each sub-task of a task that has them) in term order,

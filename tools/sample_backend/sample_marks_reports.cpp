@@ -588,29 +588,53 @@ StandInReply SampleMarksReports::classStatus(const StandInRequest &r) {
     Json classes = Json::array();
     static const Json noSchool = Json::object();
     const Json *school = seedOf(sid);
+    // A class's learners in the year asked: its class list, or in a year gone by the learners then
+    // in its register class (each a grade lower a year back), whose marks that year's are.
+    const int year = r.field(QStringLiteral("DataYear")).trimmed().toInt(), back = SampleMarks::yearsBack(year);
+    Json then = Json::array();
+    QHash<QString, QString> registerOf; // class -> its register class
+    if (back > 0 && m_schoolLearners && m_schoolRead) {
+        then = SampleMarks::learnersYearsBack(m_schoolLearners(sid), back);
+        const Json schoolClasses = m_schoolRead(QStringLiteral("getClasses"), {{QStringLiteral("SID"), sid}});
+        for (const Json &c : schoolClasses.is_array() ? schoolClasses : Json::array())
+            registerOf.insert(text(c.value("ID", Json())),
+                              text(c.value(text(c.value("RegKlas", Json())) == QLatin1String("1") ? "VakPrefix" : "Register", Json())).trimmed());
+    }
     QHash<QString, QStringList> learnersOf; // class -> its learners, read once
+    const auto learnersOfClass = [&](const QString &klas) -> const QStringList & {
+        if (const auto it = learnersOf.constFind(klas); it != learnersOf.cend())
+            return *it;
+        QStringList ids;
+        if (back > 0 && !registerOf.isEmpty()) {
+            const QString reg = registerOf.value(klas);
+            for (const Json &l : then)
+                if (!reg.isEmpty() && text(l.value("RegKlas", Json())).trimmed() == reg)
+                    ids << text(l.value("ID", Json()));
+        } else {
+            const Json learners = m_schoolRead(QStringLiteral("getChildrenDetails"), {{QStringLiteral("SID"), sid}, {QStringLiteral("KlasID"), klas},
+                                                                                    {QStringLiteral("pageIndex"), "0"}, {QStringLiteral("pageSize"), "10000"}});
+            for (const Json &l : learners.is_array() ? learners : Json::array())
+                ids << text(l.value("ID", Json()));
+        }
+        return *learnersOf.insert(klas, ids);
+    };
     for (const Json &c : marksClassesOf(sid, memberOf(school ? *school : noSchool, "classStatus"))) {
         const QString classTeacher = text(c["teacherId"]);
         if ((!teacher.isEmpty() && classTeacher != teacher) || (!admin && !own.contains(classTeacher)) || (noRegister && text(c["regKlas"]) == "1"))
             continue;
         Json k = c;
+        if (!m_schoolRead) {
+            classes.push_back(std::move(k));
+            continue;
+        }
+        const QStringList &lids = learnersOfClass(text(k["klasId"]));
+        k["learnerCount"] = int(lids.size());
         // A class's subject is set up when its grade has tasks of it in the term asked; its figures
         // are of those tasks and the marks its learners hold for them.
         const QString subject = text(k.value("subjectIds", Json())), term = r.field(QStringLiteral("Term")).trimmed();
-        if (m_taskFigures && m_schoolRead && !subject.isEmpty() && !subject.contains(QLatin1Char(',')) && !term.isEmpty()) {
-            const QString klas = text(k["klasId"]);
-            if (!learnersOf.contains(klas)) {
-                const Json learners = m_schoolRead(QStringLiteral("getChildrenDetails"), {{QStringLiteral("SID"), sid}, {QStringLiteral("KlasID"), klas},
-                                                                                        {QStringLiteral("pageIndex"), "0"}, {QStringLiteral("pageSize"), "10000"}});
-                QStringList &ids = learnersOf[klas];
-                for (const Json &l : learners.is_array() ? learners : Json::array())
-                    ids << text(l.value("ID", Json()));
-            }
-            const QStringList lids = learnersOf.value(klas);
-            const Json figures = m_taskFigures(sid, subject.toInt(), text(k["grade"]).toInt(), term, lids,
-                                               r.field(QStringLiteral("DataYear")).trimmed().toInt());
+        if (m_taskFigures && !subject.isEmpty() && !subject.contains(QLatin1Char(',')) && !term.isEmpty()) {
+            const Json figures = m_taskFigures(sid, subject.toInt(), text(k["grade"]).toInt(), term, lids, year);
             const int tasks = figures.value("criteriaCount", 0), entered = figures.value("totalMarksEntered", 0);
-            k["learnerCount"] = int(lids.size());
             k["hasMarksSetup"] = tasks > 0;
             k["criteriaCount"] = tasks;
             k["activityCount"] = figures.value("activityCount", 0);
@@ -631,7 +655,8 @@ StandInReply SampleMarksReports::classStatus(const StandInRequest &r) {
 // The school's marks classes as its timetable has them: each teacher's register class, and each
 // class and subject the teacher gives lessons in (a subject class, or a register class's lessons
 // named by their subject, "Maths 4A"). A class the seed has keeps its entry; the others have none
-// of its figures (classStatus gives each its set-up from the tasks and marks held). Without the
+// of its figures (classStatus gives each its learners of the year asked and its set-up from the
+// tasks and marks held). Without the
 // school's reads, the seed's list as it stands.
 Json SampleMarksReports::marksClassesOf(const QString &sid, const Json &seeded) const {
     using namespace sample_marks_reports_detail;
@@ -662,17 +687,6 @@ Json SampleMarksReports::marksClassesOf(const QString &sid, const Json &seeded) 
     };
     Json out = Json::array();
     QSet<QString> listed;
-    // A register class's lessons are listed each on their own: its learners are counted once.
-    QHash<QString, int> learnersOf;
-    const auto learnerCount = [&](const QString &klasId) {
-        if (const auto it = learnersOf.constFind(klasId); it != learnersOf.cend())
-            return *it;
-        const int n = int(read("getChildrenDetails", {{QStringLiteral("KlasID"), klasId}, {QStringLiteral("pageIndex"), "0"},
-                                                      {QStringLiteral("pageSize"), "10000"}})
-                              .size());
-        learnersOf.insert(klasId, n);
-        return n;
-    };
     const auto add = [&](const Json &cls, const QString &name, const QString &subjectId, const Json &teacher, bool isRegister) {
         const QString klasId = text(cls.value("ID", Json())), tid = text(teacher.value("ID", Json()));
         if (listed.contains(tid + QLatin1Char('/') + klasId + QLatin1Char('/') + name))
@@ -700,7 +714,7 @@ Json SampleMarksReports::marksClassesOf(const QString &sid, const Json &seeded) 
                            {"regKlas", isRegister ? "1" : "0"},
                            {"subjectIds", subjectId},
                            {"subjectNames", subjectNames},
-                           {"learnerCount", learnerCount(klasId)},
+                           {"learnerCount", 0},
                            {"hasSubjectLinked", !subjectId.isEmpty()},
                            {"hasMarksSetup", false},
                            {"criteriaCount", 0},
