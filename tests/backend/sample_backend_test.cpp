@@ -1050,6 +1050,38 @@ TEST_F(SampleBackendTest, NoTeacherIsOverAFullWeekAndThePrincipalTeachesLittle) 
     }
 }
 
+// The primary school's week gave 6A three Afrikaans lessons and nine of Life Skills, 4A and 5A nine
+// of Afrikaans, their first additional language, and 5A three of English, its home language. Each
+// class's week gives every subject at least two lessons and none more than eight, and the home
+// language and Mathematics each as many as any other subject.
+TEST_F(SampleBackendTest, ThePrimarySchoolsWeekGivesEachSubjectItsShare) {
+    std::map<QString, std::map<QString, int>> weekOf; // register class -> subject -> lessons
+    for (const QString &tid : kPrimaryTeachers)
+        for (const Json &e : call({{"path", "getLearnersTimeTable"}, {"SID", "502"}, adminSessionAt("502"), {"LID", tid}, {"case", "teachers"},
+                                   {"selectedDay", ""}}).body.value("data", Json::array())) {
+            if (e["breakTime"] == 1)
+                continue;
+            const QString lesson = e["VakPrefix"].get<QString>(); // "Afrikaans 6A", "Maths 6A"
+            ++weekOf[lesson.section(QLatin1Char(' '), -1)][lesson.section(QLatin1Char(' '), 0, -2)];
+        }
+    ASSERT_EQ(weekOf.size(), 4u);
+    for (const auto &[register_, subjects] : weekOf) {
+        SCOPED_TRACE(register_.toStdString());
+        int week = 0;
+        for (const auto &[subject, lessons] : subjects) {
+            week += lessons;
+            EXPECT_GE(lessons, 2) << subject.toStdString();
+            EXPECT_LE(lessons, 8) << subject.toStdString();
+            if (subject == "English" || subject == "Maths")
+                continue;
+            for (const char *leading : {"English", "Maths"}) {
+                EXPECT_GE(subjects.count(leading) ? subjects.at(leading) : 0, lessons) << leading << " beside " << subject.toStdString();
+            }
+        }
+        EXPECT_EQ(week, 36);
+    }
+}
+
 // Sport is after school (the sport schedules hold the teams' practices, from 14:30), yet the First
 // Rugby XV's practices stood on the timetable in Tuesday's and Thursday's fifth period, when each of
 // its players had a lesson with his class. No team or hostel meets at a time of its members'
@@ -7958,7 +7990,7 @@ TEST_F(SampleBackendTest, EveryTeachersMarksOverviewListsTheSubjectClassesOfThei
     std::set<QString> names;
     for (const Json &k : hers)
         names.insert(k["className"].get<QString>());
-    for (const char *name : {"Maths 4A", "English 4A", "Science 4A", "Maths 5A", "English 5A"})
+    for (const char *name : {"Maths 4A", "English 4A", "Science 4A", "Maths 5A", "Life Skills 5A"})
         EXPECT_TRUE(names.count(QString::fromLatin1(name))) << name << " not in " << hers.dump();
 }
 
@@ -8002,8 +8034,8 @@ TEST_F(SampleBackendTest, EveryLessonIsOfAMarksSubjectOfItsClass) {
         }
         EXPECT_GE(lessons, least) << sid;
     }
-    // 6A's Afrikaans is given by Mr Ndlovu, whose marks book it is.
-    const Json hers = call({{"path", "getClassMarksStatus"}, {"SID", "502"}, primarySession, {"TID", "3003"}, {"ExcludeRegKlas", "1"},
+    // 6A's Afrikaans is given by Mr Pretorius, the Afrikaans teacher, whose marks book it is.
+    const Json hers = call({{"path", "getClassMarksStatus"}, {"SID", "502"}, primarySession, {"TID", "3007"}, {"ExcludeRegKlas", "1"},
                             {"DataYear", "2027"}, {"Term", "Term1"}}).body["data"]["classes"];
     bool afrikaans = false;
     for (const Json &k : hers)
