@@ -429,11 +429,11 @@ inline int pressEveryButton(QWidget *page, QStringList *unnamed = nullptr,
             pressing->click();
         else
             return nullptr;
-        testutil::waitForAnswers(3000);
+        testutil::waitForAnswers(testutil::scaledWaitMs(3000));
         return topFrame();
     };
     const auto settle = [&] {
-        testutil::waitForAnswers(3000); // what the press asked is answered
+        testutil::waitForAnswers(testutil::scaledWaitMs(3000)); // what the press asked is answered
         readDialogs();
         if (inDialog && shown)
             if (QWidget *top = topFrame())
@@ -975,7 +975,7 @@ protected:
                 if (!page || page != nav.currentPage()) {
                     if (attempt == 0) {
                         nav.backUntil(base);
-                        testutil::waitForAnswers(3000); // the late answer that sent it away, and any after it
+                        testutil::waitForAnswers(testutil::scaledWaitMs(3000)); // the late answer that sent it away, and any after it
                         continue;
                     }
                     tour.notVisited << label + QStringLiteral(" (left for ") + nav.currentRoute() + QLatin1Char(')');
