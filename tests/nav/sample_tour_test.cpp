@@ -1117,7 +1117,7 @@ protected:
         if (!tabs)
             return {QStringLiteral("the home page has no tabs")};
         tabs->setIndex(tabs->length() - 2); // Menu, before Contact us
-        testutil::waitForAnswers(2000);
+        testutil::waitForAnswers(testutil::scaledWaitMs(2000));
         const auto tilesOf = [&] {
             QList<QWidget *> out;
             for (QWidget *w : home->findChildren<QWidget *>())
@@ -1237,7 +1237,7 @@ protected:
             const auto settledFaint = [&](const QString &at) {
                 QStringList found = faintTextsOn(&host, at);
                 if (!found.isEmpty()) {
-                    testutil::waitForAnswers(3000);
+                    testutil::waitForAnswers(testutil::scaledWaitMs(3000));
                     gather();
                     found = gone() ? QStringList() : faintTextsOn(&host, at);
                 }
