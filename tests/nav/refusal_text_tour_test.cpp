@@ -126,7 +126,7 @@ TEST_P(RefusalTextTourTest, EveryPageSaysAFailureInWords) {
         // A page may leave once its reads fail (on a busy machine after the tour's own settle):
         // it is gone then, and only what it told is left to read.
         const QPointer<QWidget> alive(page);
-        testutil::waitForAnswers(3000); // a second read, begun by the first, fails too
+        testutil::waitForAnswers(testutil::scaledWaitMs(3000)); // a second read, begun by the first, fails too
         page_tour::dropDeleted();
         QStringList texts = alive ? shownTexts(page) : QStringList();
         const QStringList toasts = toastTexts();
