@@ -57,7 +57,7 @@ TEST_P(LongWordTourTest, EveryPageFitsAWordLongerThanTheWindow) {
         };
         QStringList problems = problemsNow();
         if (!problems.isEmpty()) {
-            testutil::waitForAnswers(3000);
+            testutil::waitForAnswers(testutil::scaledWaitMs(3000));
             page_tour::dropDeleted();
             problems = alive ? problemsNow() : QStringList();
         }
