@@ -1164,7 +1164,7 @@ TEST_F(BillingPagesTest, UninvoicedLearnersThatCouldNotBeReadSayWhyOnce) {
         toaster.shown.clear();
         auto page = open<FeesUninvoicedLearnersPage>();
         ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
-        testutil::waitForAnswers(3000);
+        EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(toastTexts(), c.told);
         auto *failed = page->findChild<QWidget *>("uninvoicedLoadFailed");
         ASSERT_TRUE(failed);
