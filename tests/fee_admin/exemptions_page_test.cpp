@@ -1069,7 +1069,7 @@ TEST_F(ExemptionsPageTest, ARefusedRequestSaysTheSchoolsReasonOnce) {
             backend.reply(w.action, c.reply);
             toaster.shown.clear();
             w.send();
-            testutil::waitForAnswers(3000);
+            EXPECT_TRUE(testutil::waitForAnswers());
             QStringList told = toastTexts();
             told.removeAll(QStringLiteral("Success: Generating certificate..."));
             EXPECT_EQ(told, c.told) << w.action << " " << c.reply.dump();
