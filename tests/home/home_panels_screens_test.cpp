@@ -500,23 +500,25 @@ TEST_F(HomePanelsScreensTest, EscapeGivesUpTheBusReadButNotAPickupCall) {
     };
 
     backend.reply("bus_getCurrentTrips", ok(Json::array({Json{{"id", 31}, {"bus_id", 12}, {"total_learners", "20"}}})));
-    backend.delay("bus_getCurrentTrips", 400);
+    backend.hold("bus_getCurrentTrips"); // answered only once Escape has been pressed
     fireAndForget(HomePanelUi::showBusTrackingPicker(QPointer<QWidget>(panel), "502", 7001), "buses");
     EXPECT_EQ(escapeTheWait(), "Please wait");
     EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("bus_getCurrentTrips") == 1; }));
+    backend.release("bus_getCurrentTrips");
     EXPECT_TRUE(testutil::waitForAnswers());
     ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(Navigator::instance().topWidget(), shown);
     EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
 
     backend.reply("parentCallLearner", ok());
-    backend.delay("parentCallLearner", 400);
+    backend.hold("parentCallLearner"); // out until the wait has been seen to stay
     fireAndForget(panel->callLearnerForPickup(0), "call");
     ASSERT_EQ(escapeTheWait(), "Calling Anna Botha for pickup...");
     testutil::waitUntil([] { return false; }, 100);
     ASSERT_TRUE(Navigator::instance().isOverlayOpen());
     EXPECT_EQ(Navigator::instance().topWidget()->objectName(), "panelProgress");
+    backend.release("parentCallLearner");
     ASSERT_TRUE(testutil::waitUntil([] { return top<LearnerPickupCountdownDialog>() != nullptr; }, testutil::scaledWaitMs(5000)));
     button(top<LearnerPickupCountdownDialog>(), "pickupClose")->click();
     EXPECT_TRUE(testutil::waitUntil([] { return top<LearnerPickupCountdownDialog>() == nullptr; }));
