@@ -779,16 +779,17 @@ TEST_F(PaymentDashboardTest, EscapeGivesUpTheInvoiceReadButNotTheSending) {
     };
 
     backend.reply("fees_getInvoicePdfUrl", pd::parse(R"({"success":true,"data":{"pdf_url":"https://files.example.test/inv-1.pdf"}})"));
-    backend.delay("fees_getInvoicePdfUrl", 400);
+    backend.hold("fees_getInvoicePdfUrl"); // answered only once Escape has been pressed
     auto download = page->handleDownloadPdf(inv);
     EXPECT_EQ(escapeTheWait(), "Please wait");
     EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    backend.release("fees_getInvoicePdfUrl");
     await(std::move(download));
     EXPECT_TRUE(launcher->opened.isEmpty());
     EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
 
     backend.reply("fees_emailInvoicePdf", pd::parse(R"({"success":true,"data":{"message":"Queued"}})"));
-    backend.delay("fees_emailInvoicePdf", 400);
+    backend.hold("fees_emailInvoicePdf"); // out until the wait has been seen to stay
     auto email = page->handleEmailInvoice(inv);
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<InvoiceEmailDialog>() != nullptr; }));
     KitModal::top<InvoiceEmailDialog>()->field()->setText("pat@ex.test");
@@ -797,6 +798,7 @@ TEST_F(PaymentDashboardTest, EscapeGivesUpTheInvoiceReadButNotTheSending) {
     testutil::waitUntil([] { return false; }, 100);
     ASSERT_FALSE(KitModal::openContents().isEmpty());
     EXPECT_EQ(KitModal::openContents().last()->objectName(), "paymentProgress");
+    backend.release("fees_emailInvoicePdf");
     await(std::move(email));
     EXPECT_EQ(backend.count("fees_emailInvoicePdf"), 1);
     EXPECT_TRUE(toastTexts().contains("Success: Queued")) << toastTexts().join("|").toStdString();
