@@ -2859,19 +2859,19 @@ TEST_F(ClassChatsScreen, EscapeGivesUpTheLookForDuplicatesButNotTheMakingOfTheRo
         QTest::keyClick(f ? f : busyBox(), Qt::Key_Escape);
     };
 
-    backend.delay("chat_mergeDuplicateRooms", 400);
+    backend.hold("chat_mergeDuplicateRooms"); // answered only once Escape has been pressed
     fireAndForget(tab.chatWithTeacher(withTeacher), "teacher");
     ASSERT_TRUE(testutil::waitUntil([&] { return host.findChild<QWidget *>("chatBusy") && Navigator::instance().isOverlayOpen(); }));
     pressEscape();
     EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_mergeDuplicateRooms") == 1; }));
+    backend.release("chat_mergeDuplicateRooms");
     EXPECT_TRUE(testutil::waitForAnswers());
     settle();
     EXPECT_EQ(backend.count("chat_createDirectChat"), 0);
     EXPECT_FALSE(qobject_cast<ChatViewPage *>(Navigator::instance().currentPage()));
 
-    backend.delay("chat_mergeDuplicateRooms", 0);
-    backend.delay("chat_createDirectChat", 500);
+    backend.hold("chat_createDirectChat"); // out until the wait has been seen to stay
     fireAndForget(tab.chatWithTeacher(withTeacher), "teacher again");
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_createDirectChat") == 1; }));
     QWidget *box = nullptr;
@@ -2880,6 +2880,7 @@ TEST_F(ClassChatsScreen, EscapeGivesUpTheLookForDuplicatesButNotTheMakingOfTheRo
     pressEscape();
     testutil::waitUntil([] { return false; }, 100);
     EXPECT_TRUE(Navigator::instance().isOverlayOpen());
+    backend.release("chat_createDirectChat");
     EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<ChatViewPage *>(Navigator::instance().currentPage()) != nullptr; }, testutil::scaledWaitMs(5000)));
     EXPECT_FALSE(Navigator::instance().isOverlayOpen());
 }
