@@ -3293,10 +3293,13 @@ TEST_F(ClassroomScreensTest, WhatTheLearnerDialogWaitedForOpensOnlyForTheSameUse
                 ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(o.action) == before + 1; }));
             }
             leave.go();
-            // The answer is in (and what it opens, when nothing changed, is open by then), or the
-            // form's own pause of half a second is over.
+            // The answer is in (and what it opens, when nothing changed, is open by then). A form
+            // without one opens after its own pause of half a second when nothing changed; else
+            // the pause is let pass.
             if (o.action)
                 EXPECT_TRUE(testutil::waitForAnswers());
+            else if (std::string(leave.name) == "nothing changed")
+                testutil::waitUntil([&] { return opened(o); });
             else
                 testutil::waitUntil([] { return false; }, 900);
             EXPECT_EQ(opened(o), std::string(leave.name) == "nothing changed");
