@@ -888,7 +888,8 @@ TEST_F(ChannelScreensTest, FurtherPagesFillAViewTheFirstDoesNotAndStopAtAnEmptyP
         }
         ASSERT_TRUE(testutil::waitUntil([&] { return bar->maximum() > 0 && !channels.isSearching.get(); }))
             << join->cards().size() << " cards";
-        testutil::waitUntil([] { return false; }, 300);
+        testutil::waitUntil([] { return false; }, 300); // no more pages once the view is full
+        EXPECT_TRUE(testutil::settle());                 // and any asked for before it filled is shown
         const qsizetype filled = asked.size();
         EXPECT_GT(filled, 2);
         EXPECT_LT(join->cards().size(), 90); // it stops once the view is full
@@ -900,6 +901,7 @@ TEST_F(ChannelScreensTest, FurtherPagesFillAViewTheFirstDoesNotAndStopAtAnEmptyP
         host.resize(900, 2600);
         ASSERT_TRUE(testutil::waitUntil([&] { return asked.size() > filled && bar->maximum() > 0 && !channels.isSearching.get(); }));
         testutil::waitUntil([] { return false; }, 300);
+        EXPECT_TRUE(testutil::settle());
         for (qsizetype k = 0; k < asked.size(); ++k) {
             EXPECT_EQ(asked[k].first, k + 1);
             EXPECT_EQ(asked[k].second, k);
