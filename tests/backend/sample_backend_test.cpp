@@ -218,8 +218,12 @@ protected:
 
     Answer postForm(const QUrl &url, const QList<QPair<QString, QString>> &fields) { return finish(testutil::postForm(nam, url, fields)); }
 
+    // Some answers are worked out from thousands of records (the marks analytics, a year's
+    // dashboards): on a busy machine one took over 3 s, more than half the helpers' usual 5 s wait.
+    static int replyWaitMs() { return testutil::scaledWaitMs(30000); }
+
     Answer finish(QNetworkReply *reply) {
-        EXPECT_TRUE(testutil::waitUntil([&] { return reply->isFinished(); }));
+        EXPECT_TRUE(testutil::waitUntil([&] { return reply->isFinished(); }, replyWaitMs()));
         Answer a;
         a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         a.body = tryParseJson(reply->readAll()).value_or(Json());
@@ -249,7 +253,7 @@ protected:
     // A plain GET: the status and the body.
     std::pair<int, QByteArray> fetch(const QUrl &url) {
         QNetworkReply *reply = nam.get(QNetworkRequest(url));
-        EXPECT_TRUE(testutil::waitUntil([&] { return reply->isFinished(); }));
+        EXPECT_TRUE(testutil::waitUntil([&] { return reply->isFinished(); }, replyWaitMs()));
         reply->deleteLater();
         return std::make_pair(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll());
     }
