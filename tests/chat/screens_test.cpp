@@ -2142,6 +2142,66 @@ TEST_F(ChatViewScreen, OlderPagesBackToBackKeepTheLoadingBarShown) {
     EXPECT_TRUE(testutil::waitUntil([&] { return bar->isHidden(); }));
 }
 
+// A conversation left on the stack beneath another shows what the chat controller holds, the
+// messages of the room above it: scrolled to its top, asked directly or resized there it asks for
+// nothing, and the older pages the conversation shown asks for are of its own room, each before
+// its oldest message.
+TEST_F(ChatViewScreen, OnlyTheConversationShownAsksForOlderMessagesOfItsRoom) {
+    // Rooms 12 and 13: messages 1..400 and 1001..1400, 50 a page, newest first.
+    backend.replyWith("chat_getMessages", [](const StandInRequest &r) {
+        const int base = r.field("room_id") == "13" ? 1000 : 0;
+        const int before = r.hasField("before_message_id") ? r.field("before_message_id").toInt() : base + 401;
+        Json list = Json::array();
+        if (!r.hasField("since_message_id"))
+            for (int id = before - 1; id >= std::max(base + 1, before - 50); --id)
+                list.push_back(Json{{"message_id", id}, {"sender_id", 2001}, {"sender_name", "Parent"}, {"message_text", "Note " + std::to_string(id)},
+                                    {"moderation_status", "approved"}, {"created_at", "2026-03-02 08:00:00"}});
+        return StandInReply::json(Json{{"success", true}, {"messages", list}});
+    });
+    const auto olderAsked = [this] {
+        QList<StandInRequest> older = backend.requests("chat_getMessages");
+        older.removeIf([](const StandInRequest &r) { return !r.hasField("before_message_id"); });
+        return older;
+    };
+    auto *below = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
+    ASSERT_TRUE(below);
+    ASSERT_TRUE(testutil::waitUntil([&] { return below->messageList()->messages()->rowCount() == 50; }));
+    settle();
+    const ChatRoomModel other = ChatRoomModel::fromJson(Json{{"room_id", 13}, {"room_name", "Grade 5B"}, {"room_type", "class"}, {"school_id", 501}});
+    auto *shown = openChat<ChatViewPage>([other] { return new ChatViewPage(other); });
+    ASSERT_TRUE(shown && shown != below);
+    ChatMessageListView *list = shown->messageList();
+    ASSERT_TRUE(testutil::waitUntil([&] { return list->messages()->rowCount() == 50; }));
+    settle();
+    EXPECT_TRUE(olderAsked().isEmpty()) << "asked as the second conversation opened";
+
+    QScrollBar *belowBar = below->messageList()->verticalScrollBar();
+    belowBar->setValue(belowBar->maximum());
+    belowBar->setValue(0);
+    await(below->loadMoreMessages());
+    host.resize(900, 1500);
+    testutil::waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(olderAsked().isEmpty()) << "asked from the conversation beneath";
+    EXPECT_FALSE(below->isLoadingMore());
+    EXPECT_EQ(list->messages()->rowCount(), 50);
+    host.resize(900, 800);
+    settle();
+
+    for (int pageNo = 1; pageNo <= 2; ++pageNo) {
+        SCOPED_TRACE(pageNo);
+        list->verticalScrollBar()->setValue(100);
+        ASSERT_TRUE(testutil::waitUntil([&] { return list->messages()->rowCount() == 50 + 50 * pageNo && !shown->isLoadingMore(); }));
+        settle();
+    }
+    const QList<StandInRequest> older = olderAsked();
+    ASSERT_EQ(older.size(), 2);
+    for (qsizetype i = 0; i < older.size(); ++i) {
+        EXPECT_EQ(older[i].field("room_id"), "13");
+        EXPECT_EQ(older[i].field("before_message_id").toInt(), 1351 - 50 * int(i));
+    }
+    EXPECT_EQ(chat->messages.get().last().messageId, 1251);
+}
+
 // A bubble painted for part of the view only (a strip uncovered or scrolled into sight) looks
 // there exactly as the whole bubble painted: nothing is left out where it shows.
 TEST_F(ChatViewScreen, BubblesPaintedInPartLookAsPaintedWhole) {

@@ -340,10 +340,21 @@ void ChatViewPage::fill() {
     // Only once the room's own first read is shown (what it sends, and when, stays as it was), and
     // none after a read that got no answer; one page at a time, none after an older page that
     // added no messages, so a history that never fills the view cannot make a loop.
-    if (!m_opened || !m_list->isVisible() || m_isLoadingMore || m_olderEnded || chat.isLoadingMessages.get() ||
-        chat.messagesLoadFailed.get() || !chat.currentRoom || chat.currentRoom->roomId != m_room.roomId || !m_list->oldestInSight())
+    if (!shownWithItsRoom() || m_isLoadingMore || m_olderEnded || chat.isLoadingMessages.get() || chat.messagesLoadFailed.get() ||
+        !m_list->oldestInSight())
         return;
     fireAndForget(loadMoreMessages(), QStringLiteral("older messages"));
+}
+
+bool ChatViewPage::shownWithItsRoom() const {
+    const ChatController &chat = ChatController::to();
+    if (!m_opened || !m_list->isVisible() || !chat.currentRoom || chat.currentRoom->roomId != m_room.roomId)
+        return false;
+    // A page of the navigator's stack is shown only while it is the top one: a conversation left
+    // beneath another (of the same room, say) stays visible while the one above slides in.
+    const QWidget *top = Navigator::instance().currentPage();
+    const bool onTheStack = top && top->parentWidget() && top->parentWidget()->isAncestorOf(this);
+    return !onTheStack || top == this || top->isAncestorOf(this);
 }
 
 QWidget *ChatViewPage::buildMessageInput() {
@@ -589,8 +600,10 @@ QCoro::Task<> ChatViewPage::loadPendingMessages() {
 
 QCoro::Task<> ChatViewPage::loadMoreMessages() {
     QPointer<ChatViewPage> alive(this);
+    // The controller holds the messages of the room open now: a page beneath another conversation
+    // would ask for a page of that room, before its oldest message.
     const QList<ChatMessageModel> &held = ChatController::to().messages.get();
-    if (m_isLoadingMore || held.isEmpty())
+    if (m_isLoadingMore || held.isEmpty() || !shownWithItsRoom())
         co_return;
     const qint64 oldest = held.last().messageId;
     m_isLoadingMore = true;

@@ -96,6 +96,9 @@ private:
     // window) has no scroll to ask for it.
     void queueFill();
     void fill();
+    // Whether this is the conversation shown and its room the one the chat controller has open:
+    // only then does it ask for older messages.
+    bool shownWithItsRoom() const;
     QWidget *buildMessageInput();
 
     ChatRoomModel m_room;
