@@ -117,6 +117,55 @@ TEST_F(LearnerSheetScreensTest, LongPressOnTheManagementPageOpensTheSheetWithThe
     EXPECT_EQ(sheet->findChildren<QLabel *>("historyTime").first()->text(), "Tue 10 Mar, 08:00");
 }
 
+// The learner management page shows the school's learners page by page, and each read replaced
+// the learners the classroom controller held: a learner of an earlier page was then not found
+// there and its sheet gave no position. The sheet of a learner of any page shown gives its place
+// among all the learners shown, also once a further page ended the list or got no answer.
+TEST_F(LearnerSheetScreensTest, ThePositionCountsTheLearnersOfEveryPageShown) {
+    host.resize(1100, 2200); // the three pages do not fill it: the fourth is asked for
+    backend.reply("getChildStatus", ok(Json::array()));
+    struct Case {
+        const char *name;
+        bool fourthFails; // the fourth page gets no answer rather than none
+        const char *end;
+    } cases[] = {{"the fourth page empty", false, "You have fetched all of the content"},
+                 {"the fourth page without an answer", true, "Not all learners could be loaded"}};
+    QPointer<LearnerManagementPage> before;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        backend.replyWith("getAllLearners", [fails = k.fourthFails](const StandInRequest &r) {
+            const int index = r.field("pageIndex").toInt();
+            if (index >= 3)
+                return fails ? StandInReply::json(Json{{"message", "Server Error"}}, 500) : StandInReply::json(ok(Json::array()));
+            Json page = Json::array();
+            for (int i = index * 4 + 1; i <= index * 4 + 4; ++i)
+                page.push_back(Json{{"ID", std::to_string(i)}, {"FullName", "Learner " + std::to_string(i)}, {"Toelatingsnommer", std::to_string(1000 + i)}});
+            return StandInReply::json(ok(page));
+        });
+        fireAndForget(Navigator::instance().offAllNamed("/LearnerManagementPage"), "open");
+        LearnerManagementPage *page = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            page = qobject_cast<LearnerManagementPage *>(Navigator::instance().currentPage());
+            return page && page != before;
+        }));
+        before = page;
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->endText() == k.end; })) << page->endText().toStdString();
+        ASSERT_EQ(page->grid()->gridModel()->rowCount(), 12);
+        const std::pair<int, const char *> rows[] = {{1, "2 / 12"}, {6, "7 / 12"}, {11, "12 / 12"}};
+        for (const auto &[row, position] : rows) {
+            SCOPED_TRACE(row);
+            ASSERT_TRUE(waitForQuietLoads());
+            fireAndForget(page->onLongPress(row), "long press");
+            auto *sheet = inOverlay<LearnerSheetView>("learnerSheet");
+            ASSERT_TRUE(sheet);
+            EXPECT_EQ(labelText(sheet, "learnerName").toStdString(), "Learner " + std::to_string(row + 1));
+            EXPECT_EQ(labelText(sheet, "positionStatValue").toStdString(), position);
+            Navigator::instance().back();
+            ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+        }
+    }
+}
+
 // Opened from the keyboard in an 800x600 window, the sheet gave the keyboard to its first action
 // (Roll Call) below the sheet's fold and left the sheet at its top, so the next Enter pressed a
 // control the user could not see; the sheet now follows the control that has the keyboard.

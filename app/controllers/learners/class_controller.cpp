@@ -134,10 +134,13 @@ QCoro::Task<std::optional<QList<LearnersModal>>> ClassController::loadAllLearner
     QPointer<ClassController> alive(this);
     const quint64 asked = ++m_learnersAsked;
     const std::optional<QList<LearnersModal>> list = co_await ClassService::fetchAllLearners(QString::number(pageIndex), searchVal);
-    // A further page that holds none is the end of the list: the page before stays the one held
-    // (the sheet counts a learner's place in it), not an empty list.
-    const bool endOfList = pageIndex > 0 && list && list->isEmpty();
-    if (alive && asked == m_learnersAsked && !endOfList) {
+    if (!alive || asked != m_learnersAsked)
+        co_return list;
+    // A further page that holds none (the end of the list) or could not be read leaves the
+    // school's learners held as they were (the sheet counts a learner's place among them), not an
+    // empty list.
+    const bool keepsHeld = pageIndex > 0 && (!list || list->isEmpty()) && m_learnersOfClass.isEmpty();
+    if (!keepsHeld) {
         gLearnesList.set(list.value_or(QList<LearnersModal>()));
         m_learnersOfClass.clear();
     }

@@ -648,6 +648,10 @@ QCoro::Task<> LearnerManagementPage::nextPage() {
         m_end->setText(QStringLiteral("You have fetched all of the content"));
         co_return;
     }
+    // The classroom controller holds the page just read: the pages shown before it go back in
+    // front of it, so the learner sheet counts a learner's place among all the learners shown.
+    if (auto *c = learner_management_page_detail::classes(); c && c->gLearnesList.get() == page)
+        c->gLearnesList.set(m_grid->gridModel()->rows() + page);
     m_grid->gridModel()->appendLearners(std::move(page));
     queueFill();
 }
