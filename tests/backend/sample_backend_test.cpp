@@ -500,6 +500,14 @@ TEST_F(SampleBackendTest, TheLearnerAccountIsItsSchoolsLearner) {
     const Json learner = call({{"path", "getLearnerByUserId"}, {"UID", "1004"}, {"SID", "502"}, learnerSession}).body;
     EXPECT_EQ(learner["success"], true);
     EXPECT_EQ(learner["data"]["ID"], "7003");
+    // The check-in pages show the admission number, name and grade under these keys: the same
+    // learner's as the school's own record of 7003 holds.
+    const Json record = call({{"path", "getLearnerDetails"}, {"SID", "502"}, {"LID", "7003"}, learnerSession}).body["data"];
+    ASSERT_EQ(record.value("Toelatingsnommer", Json()), "SPS7003") << record.dump();
+    EXPECT_EQ(learner["data"].value("admission_number", Json()), "SPS7003") << learner.dump();
+    EXPECT_EQ(learner["data"].value("full_name", Json()), "Zoe Steyn");
+    EXPECT_EQ(learner["data"].value("grade", Json()), record["Graad"]);
+    EXPECT_FALSE(learner["data"].value("grade", Json()).is_null());
     EXPECT_FALSE(
         call({{"path", "getLearnerClasses"}, {"SID", "502"}, {"lid", "7003"}, {"sid", "502"}, learnerSession}).body["classes"].empty());
     for (const char *uid : {"1003", ""})

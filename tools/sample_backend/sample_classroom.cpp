@@ -856,9 +856,16 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
         return json(l ? ok(*l) : refused(QStringLiteral("Learner not found")));
     }
     if (a == "getLearnerByUserId") {
+        // The classroom record with the linked learner's admission number, name and grade under
+        // the keys the check-in pages read (without them the scanner fell back to the user id).
         for (const Json &l : s.learners)
-            if (!field("UID").isEmpty() && text(l.value("UID", Json())) == field("UID"))
-                return json(ok(l));
+            if (!field("UID").isEmpty() && text(l.value("UID", Json())) == field("UID")) {
+                Json linked = l;
+                linked["admission_number"] = l["Toelatingsnommer"];
+                linked["full_name"] = l["FullName"];
+                linked["grade"] = l["Graad"];
+                return json(ok(linked));
+            }
         return json(Json{{"success", false}, {"message", "No learner is linked to this account"}});
     }
     if (a == "getLearnerClasses") {
