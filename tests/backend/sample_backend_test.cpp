@@ -514,6 +514,38 @@ TEST_F(SampleBackendTest, TheLearnerAccountIsItsSchoolsLearner) {
         EXPECT_EQ(call({{"path", "getLearnerByUserId"}, {"UID", uid}, {"SID", "502"}, parentSession}).body["success"], false) << uid;
 }
 
+// A learner's parents, as the class's "Contact Parents" lists them, are the parent records the
+// school keeps (Zoe's mother read "Mrs Parent Steyn" at a made-up address), with their contact
+// details and not their ID numbers; a learner the school keeps none for still has a contact.
+TEST_F(SampleBackendTest, ALearnersParentsAreTheOnesTheSchoolKeeps) {
+    struct Case {
+        const char *lid, *name, *surname, *email, *relationship, *parentId;
+    };
+    const Case cases[] = {{"7003", "Lerato", "Steyn", "parent@sample.school", "Mother", "4002"},
+                          {"7001", "Pieter", "Botha", "pieter.botha@example.co.za", "Father", "4001"},
+                          {"7020", "Thandi", "Mokoena", "principal@sample.school", "Mother", "4003"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lid);
+        const Json body = call({{"path", "getParent_v2"}, {"SID", "502"}, {"LID", c.lid}, primarySession}).body;
+        ASSERT_EQ(body.value("success", Json()), true) << body.dump();
+        const Json parents = body.value("data", Json());
+        ASSERT_EQ(parents.size(), 1u) << body.dump();
+        const Json &p = parents[0];
+        EXPECT_EQ(p.value("ID", Json()), c.parentId);
+        EXPECT_EQ(p.value("name", Json()), c.name);
+        EXPECT_EQ(p.value("surname", Json()), c.surname);
+        EXPECT_EQ(p.value("email", Json()), c.email);
+        EXPECT_EQ(p.value("relationship", Json()), c.relationship);
+        EXPECT_TRUE(QString::fromStdString(p.value("LIDs", std::string())).split(',').contains(c.lid)) << p.dump();
+        EXPECT_FALSE(p.contains("idNum"));
+        EXPECT_FALSE(p.contains("medical_aid_numbers"));
+    }
+    EXPECT_EQ(call({{"path", "getParent_v2"}, {"SID", "502"}, {"LID", "7003"}, primarySession}).body["data"][0].value("cell", Json()),
+              "0824445566");
+    const Json unkept = call({{"path", "getParent_v2"}, {"SID", "502"}, {"LID", "7004"}, primarySession}).body;
+    EXPECT_EQ(unkept.value("data", Json()).size(), 1u) << unkept.dump();
+}
+
 // A learner's classes name the chat each class has among the school's chats: U10 Soccer, which has
 // none, read "Class chat active" with a room no chat list held, until its coach opens it.
 TEST_F(SampleBackendTest, ALearnersClassesNameTheClassChatsTheSchoolHas) {

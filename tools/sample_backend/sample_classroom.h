@@ -52,6 +52,10 @@ public:
     // the sample school from its chats: a learner's classes name the chat their parents can join.
     using ClassChat = std::function<std::optional<Json>(const QString &sid, const QString &classId)>;
     void useClassChats(ClassChat chatOf) { m_classChat = std::move(chatOf); }
+    // The parent records at a school that list a learner (a list), set by the sample school from
+    // its parents: a learner's parents are contacted by the details the school keeps.
+    using ParentsOf = std::function<Json(const QString &sid, const QString &lid)>;
+    void useParents(ParentsOf parentsOf) { m_parentsOf = std::move(parentsOf); }
 
     struct School {
         QString sid;
@@ -125,4 +129,5 @@ private:
     ChildrenOf m_childrenOf;
     RoleHeld m_roleHeld;
     ClassChat m_classChat;
+    ParentsOf m_parentsOf;
 };

@@ -569,6 +569,29 @@ QStringList SampleIdentity::childrenOf(const QString &uid, const QString &sid) c
     return out;
 }
 
+Json SampleIdentity::parentsOf(const QString &sid, const QString &lid) const {
+    using namespace sample_identity_detail;
+    Json out = Json::array();
+    if (lid.trimmed().isEmpty())
+        return out;
+    for (const Json &p : m_data.value("parents", Json::array())) {
+        if (!textIs(p.value("SID", Json()), sid.trimmed()))
+            continue;
+        bool lists = false;
+        for (const QString &id : commaList(p, "LIDs"))
+            lists = lists || id.trimmed() == lid.trimmed();
+        if (!lists)
+            continue;
+        Json contact = Json::object();
+        for (const char *key : {"ID", "title", "name", "surname", "email", "cell", "UID", "code", "SID", "is_verified", "learnerNames",
+                                "Toelatingsnommers", "LIDs", "relationship"})
+            if (p.contains(key))
+                contact[key] = p[key];
+        out.push_back(std::move(contact));
+    }
+    return out;
+}
+
 // A parent links to learners of the selected school by their ID numbers: the parent's record there
 // (made from the details sent when the user has none yet) lists them, and the user becomes a parent
 // of the school. The reply says per ID number what was done; the screen shows "message".

@@ -32,6 +32,9 @@ public:
     QString userOfToken(const QString &token) const { return m_userOfToken.value(token); }
     // The learner IDs of the user's parent records at a school, as this run holds them.
     QStringList childrenOf(const QString &uid, const QString &sid) const;
+    // The parent records at a school that list a learner, with their contact details only (no ID
+    // number or medical aid): what the learner's teachers read.
+    Json parentsOf(const QString &sid, const QString &lid) const;
     // A saved medical aid ("updateLearnerMedical") goes into the lists of the learner's parents.
     void noteMedicalAid(const StandInRequest &request);
 

@@ -251,6 +251,9 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
                              [this](const QString &uid, const QString &sid) {
                                  return m_identity ? m_identity->childrenOf(uid, sid) : QStringList();
                              });
+    m_classroom->useParents([this](const QString &sid, const QString &lid) {
+        return m_identity ? m_identity->parentsOf(sid, lid) : Json::array();
+    });
     // Each school's dashboard: its learners those of its classes, its figures its own.
     m_dashboards.clear();
     for (const QString &sid : {QStringLiteral("501"), QStringLiteral("502")}) {
