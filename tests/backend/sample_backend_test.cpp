@@ -6267,20 +6267,18 @@ TEST_F(SampleBackendTest, BulkInvoicedLearnersLeaveTheUninvoicedList) {
     EXPECT_EQ(uninvoiced().join(",").toStdString(), expected.join(",").toStdString());
 }
 
-// This month's uninvoiced learners follow today and the billing runs: in a month the school's
-// monthly run has not reached yet, every enrolled learner is uninvoiced (but a family its fee book
-// has billed this month); once it has run, those it left out. The fee office said "4 uninvoiced learners this month" in January, the last run
-// having been in December. A learner invoiced now leaves the list either way.
+// This month's uninvoiced learners follow today and the billing runs: once the school's monthly
+// run has reached the month, those it left out. A run counts for the month it bills:
+// in early January nearly every learner was listed as uninvoiced this month, though January's run
+// had been made on 9 December, before the year-end break. A learner invoiced now leaves the list
+// either way.
 TEST_F(SampleBackendTest, TheMonthsUninvoicedLearnersFollowTheBillingRuns) {
     // The primary school's monthly tuition runs on the 1st, or the office day it bills on (Monday
-    // 2 November; January's before the year-end break).
-    const struct {
-        QDate today;
-        bool ranThisMonth;
-    } cases[] = {{QDate(2027, 1, 3), false}, {QDate(2026, 11, 1), false}, {QDate(2026, 11, 10), true}, {QDate(2026, 11, 25), true}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.today.toString(Qt::ISODate).toStdString());
-        startOn(c.today);
+    // 2 November, or Friday 30 October seen from Sunday 1 November; January's before the year-end
+    // break): each of these days, the month's run has been made and left out the same learners.
+    for (const QDate today : {QDate(2027, 1, 3), QDate(2027, 1, 4), QDate(2026, 11, 1), QDate(2026, 11, 10), QDate(2026, 11, 25)}) {
+        SCOPED_TRACE(today.toString(Qt::ISODate).toStdString());
+        startOn(today);
         const auto month = [this] {
             const Json body = staffCall({{"path", "fees_getUninvoicedLearners"}, {"SID", "502"}, {"period", "month"}, {"count_only", "1"}}).body;
             std::set<std::string> ids;
@@ -6290,18 +6288,7 @@ TEST_F(SampleBackendTest, TheMonthsUninvoicedLearnersFollowTheBillingRuns) {
             return std::pair{ids, body["data"]["learners"]};
         };
         const auto [ids, rows] = month();
-        const Json learners = staffCall({{"path", "getChannelLearners"}, {"SID", "502"}}).body["data"];
-        ASSERT_GT(learners.size(), 20u);
-        if (c.ranThisMonth) {
-            EXPECT_EQ(ids, (std::set<std::string>{"7041", "7052", "7069", "7081"}));
-        } else {
-            // Every learner but the sample family's, whose book has this month's tuition.
-            std::set<std::string> enrolled;
-            for (const Json &l : learners)
-                enrolled.insert(l["ID"].get<std::string>());
-            ASSERT_EQ(enrolled.erase("7003") + enrolled.erase("7030"), 2u);
-            EXPECT_EQ(ids, enrolled);
-        }
+        EXPECT_EQ(ids, (std::set<std::string>{"7041", "7052", "7069", "7081"}));
         std::string billed;
         for (const Json &l : rows)
             if (billed.empty() && !l.value("parent_ids", "").empty())
@@ -6316,6 +6303,13 @@ TEST_F(SampleBackendTest, TheMonthsUninvoicedLearnersFollowTheBillingRuns) {
         left.erase(billed);
         EXPECT_EQ(month().first, left);
     }
+    // The high school's January run was made before the break too: its list is those it left out.
+    startOn(QDate(2027, 1, 4));
+    std::set<std::string> high;
+    const Json highRows = call({{"path", "fees_getUninvoicedLearners"}, {"SID", "501"}, principalSession, {"period", "month"}}).body["data"]["learners"];
+    for (const Json &l : highRows)
+        high.insert(l["learner_id"].get<std::string>());
+    EXPECT_EQ(high, (std::set<std::string>{"5007", "5015", "5034", "5053"}));
 }
 
 // A term's or a year's uninvoiced learners are the month's and those the period's earlier monthly
@@ -6334,10 +6328,13 @@ TEST_F(SampleBackendTest, TheTermsAndYearsUninvoicedLearnersFollowTheirRuns) {
         // Term 4 began after October's run: its one run is November's.
         {QDate(2026, 11, 25), {}, {"7044", "7047", "7058", "7063", "7074", "7078"}, {}},
         // April's run was made on 25 March, before the Easter break, and March's on the 1st: both
-        // this month's. January's, three runs back, was made on 9 December, in neither.
-        {QDate(2027, 3, 25), {}, {}, {"7041", "7044", "7052", "7058", "7069", "7074", "7081"}},
-        // No run yet this month: every learner is uninvoiced this month, so in the term and the year too.
-        {QDate(2027, 1, 3), {}, {}, {}},
+        // this month's. January's, three runs back, was made on 9 December and bills January: not
+        // this term's (it began on 15 January), but this year's.
+        {QDate(2027, 3, 25), {}, {"7047", "7063", "7078"}, {"7041", "7044", "7052", "7058", "7069", "7074", "7081"}},
+        // January's run was made on 9 December, before the break: the month's and the year's
+        // learners are those it left out, and the term's (the fourth, the one last begun) those
+        // December's run left out too.
+        {QDate(2027, 1, 3), {"7044", "7058", "7074"}, {}, {"7041", "7052", "7069", "7081"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.today.toString(Qt::ISODate).toStdString());
@@ -6470,7 +6467,10 @@ TEST_F(SampleBackendTest, InvoicesGeneratedFromATemplateAreItsGradesLearnersOwed
 
 TEST_F(SampleBackendTest, AnUninvoicedLearnerWithoutAParentIsBilledOnceOneIsAdded) {
     // Lwazi Khumalo (5042) is on the high school's uninvoiced list with no parent: not billed until
-    // a parent is added, and then listed with that parent, whom an invoice can be made out to.
+    // a parent is added, and then listed with that parent, whom an invoice can be made out to. The
+    // run that left Lwazi out (the one before the last) billed a month of this year on a school day
+    // in May (in early January it billed December, of the year before).
+    startOn(kASchoolDay);
     const auto ask = [this](QList<QPair<QString, QString>> f) {
         f.prepend({"SID", "501"});
         f << principalSession;

@@ -132,6 +132,7 @@ Json uninvoicedRow(const Json &book, const Json &learner) {
     for (Json u : book["uninvoiced"])
         if (text(u.value("learner_id", Json())) == lid) {
             u.erase("left_out_on"); // the run that left them out is the sample's own note
+            u.erase("left_out_for");
             return u;
         }
     Json row{{"learner_id", lid}, {"full_name", learner.value("FullName", Json(""))}, {"grade", learner.value("Graad", Json(""))}};
@@ -194,6 +195,19 @@ QDate runBefore(const Json *t, QDate lastRun, int back, QDate today) {
             return runOf(month.addMonths(-back));
     return runOf(lastMonth.addMonths(-back));
 }
+
+// The month (its first day) a run made on `run` bills: a monthly template's run may be made in the
+// month before the one it bills (January's, before the year-end break); any other run bills the
+// month it is made in.
+QDate monthBilled(const Json *t, QDate run, QDate today) {
+    const QDate own(run.year(), run.month(), 1);
+    const int day = t && t->value("recurrence_day", Json()).is_number_integer() ? (*t)["recurrence_day"].get<int>() : 0;
+    if (day < 1 || day > 31)
+        return own;
+    const QDate next = own.addMonths(1);
+    const QDate billed = SampleFeeHistory::billingDay(QDate(next.year(), next.month(), std::min(day, next.daysInMonth())), today);
+    return billed == run ? next : own;
+}
 } // namespace sample_billing_detail
 
 bool SampleBilling::load(const QString &fixturesDir, QString *error) {
@@ -232,13 +246,18 @@ bool SampleBilling::load(const QString &fixturesDir, QString *error) {
                 lastTemplate = &t;
             }
         }
+        if (b.lastRun.isValid())
+            b.lastBills = monthBilled(lastTemplate, b.lastRun, today);
         // The runs are monthly: each learner on the list was left out by the run `left_out_runs_back`
-        // runs before the last one and has not been invoiced since; they keep the day that run ran.
+        // runs before the last one and has not been invoiced since; they keep the day that run ran
+        // and the month it billed.
         for (Json &l : b.data["uninvoiced"]) {
             const int back = l.value("left_out_runs_back", Json(0)).is_number_integer() ? l["left_out_runs_back"].get<int>() : 0;
             l.erase("left_out_runs_back");
-            if (b.lastRun.isValid())
+            if (b.lastRun.isValid()) {
                 l["left_out_on"] = runBefore(lastTemplate, b.lastRun, std::max(0, back), today).toString(Qt::ISODate);
+                l["left_out_for"] = b.lastBills.addMonths(-std::max(0, back)).toString(Qt::ISODate);
+            }
         }
         m_books.insert(text(sid), b);
     }
@@ -404,9 +423,12 @@ StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
                 t["last_generated_at"] = now();
                 if (!namesAGrade(t.value("target_grades", Json()))) {
                     b.lastRun = SampleSupport::today();
+                    b.lastBills = monthBilled(&t, b.lastRun, b.lastRun);
                     // Those still on the list (no parent to bill) were left out by this run too.
-                    for (Json &l : d["uninvoiced"])
+                    for (Json &l : d["uninvoiced"]) {
                         l["left_out_on"] = today;
+                        l["left_out_for"] = b.lastBills.toString(Qt::ISODate);
+                    }
                 }
                 t["total_invoices_generated"] = t.value("total_invoices_generated", 0) + created;
                 t["total_amount_generated"] = (money(t.value("total_amount_generated", Json())) +
@@ -511,20 +533,25 @@ StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
             });
             return rows;
         };
-        // The learners a run of the period left out and not invoiced since.
+        // The learners a run of the period left out and not invoiced since: a run made in the
+        // period, or one billing a month of it (January's, made before the year-end break).
         const auto leftOutSince = [&](QDate from) {
             Json rows = Json::array();
             for (Json l : d["uninvoiced"]) {
                 const QDate on = QDate::fromString(text(l.value("left_out_on", Json())), Qt::ISODate);
+                const QDate billed = QDate::fromString(text(l.value("left_out_for", Json())), Qt::ISODate);
                 l.erase("left_out_on");
-                if (on.isValid() && on >= from && on <= day)
+                l.erase("left_out_for");
+                if ((on.isValid() && on >= from && on <= day) || (billed.isValid() && billed >= from && billed <= day))
                     rows.push_back(l);
             }
             return rows;
         };
-        const auto listOf = [&](QDate from) {
-            return m_learnersOf && (!b.lastRun.isValid() || b.lastRun < from) ? unbilledSince(from) : leftOutSince(from);
+        // A period a run for every grade has reached: one was made in it or billed a month of it.
+        const auto reached = [&](QDate from) {
+            return b.lastRun.isValid() && (b.lastRun >= from || (b.lastBills.isValid() && b.lastBills >= from && b.lastBills <= day));
         };
+        const auto listOf = [&](QDate from) { return m_learnersOf && !reached(from) ? unbilledSince(from) : leftOutSince(from); };
         Json rows = listOf(periodStart(QStringLiteral("month"), day));
         // A term or a year holds this month: its list is the month's and those the period's earlier
         // runs left out.

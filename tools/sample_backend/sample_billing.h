@@ -55,6 +55,7 @@ private:
         Json data = Json::object(); // templates, uninvoiced, without_parent, statement_parents, structures
         int nextId = 700;
         QDate lastRun;                    // the last day one of its templates ran
+        QDate lastBills;                  // the first day of the month that run billed
         QHash<QString, QDate> invoicedOn; // learner id -> the day an invoice was made for them in the run
     };
     StandInReply reply(const StandInRequest &r, Book &book);
