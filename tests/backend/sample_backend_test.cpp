@@ -4551,9 +4551,26 @@ TEST_F(SampleBackendTest, AFeesOrderPaidAtTheOfficeIsInItsOwnFamilysBookOrInNone
     EXPECT_EQ(steynPayments(), steynsBefore);
 }
 
+bool officeOpenOn(QDate day); // below
+
 // The stored pay-at-office orders were all made at the sample's start time: each is made at a
-// time of its own within office hours, the same in every run.
+// time of its own within office hours, the same in every run. They were dated calendar days back
+// too (MAN-8101 on Sunday 3 January): each is made on a day the office is open.
 TEST_F(SampleBackendTest, StoredPayAtOfficeOrdersAreMadeInOfficeHoursAtStableTimes) {
+    for (const QDate today : {QDate(2027, 1, 4), QDate(2027, 5, 3)}) { // a holiday Monday; a Monday in the term
+        SCOPED_TRACE(today.toString(Qt::ISODate).toStdString());
+        startOn(today);
+        for (const char *sid : {"501", "502"}) {
+            const Json orders =
+                call({{"path", "payments_getPendingManualPayments"}, {"SID", sid}, adminSessionAt(sid), {"status", "all"}}).body["data"]["data"]["payments"];
+            ASSERT_GE(orders.size(), 3u) << sid;
+            for (const Json &p : orders) {
+                const QDate made = QDate::fromString(QString::fromStdString(p.value("created_at", "")).left(10), Qt::ISODate);
+                EXPECT_TRUE(made.isValid() && made < today && officeOpenOn(made)) << p.dump();
+            }
+        }
+    }
+    startOn(QDate::currentDate());
     const auto times = [&] {
         std::map<qint64, QDateTime> out;
         for (const char *sid : {"501", "502"}) {

@@ -126,7 +126,7 @@ SampleInvoicePayments::SampleInvoicePayments() {
         int id;
         int schoolId;
         const char *name, *phone, *amount, *type, *status;
-        int daysAgo;
+        int daysAgo; // office days before today
     };
     const Manual manual[] = {
         {8101, 502, "Lerato Steyn", "082 444 5566", "4850.00", "school_fees", "awaiting_payment", 1},
@@ -147,10 +147,12 @@ SampleInvoicePayments::SampleInvoicePayments() {
             p["user_phone"] = m.phone;
         p["total_amount"] = m.amount;
         p["purchase_type"] = m.type;
-        // Made during office hours (07:30 to 15:30) on its day, at a time of its own that is the
+        // Made at the office on an office day, that many office days back (not on a weekend or in
+        // the holidays), during office hours (07:30 to 15:30) at a time of its own that is the
         // same in every run.
         const QTime made = QTime(7, 30).addSecs(qint64(m.id) * 137 % 480 * 60 + qint64(m.id) * 53 % 60);
-        p["created_at"] = QDateTime(today.addDays(-m.daysAgo), made).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+        const QDate day = SampleSupport::schoolDaysBefore(today, m.daysAgo);
+        p["created_at"] = QDateTime(day, made).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
         p["status"] = m.status;
         p["school_id"] = m.schoolId;
         m_manual.push_back(p);
