@@ -4596,6 +4596,35 @@ TEST_F(SampleBackendTest, StoredPayAtOfficeOrdersAreMadeInOfficeHoursAtStableTim
     EXPECT_EQ(times(), first);
 }
 
+// The office's statement showed "Payment received" on the day the sample started, a holiday when
+// the office is closed: what an account credit (or a write-off) took off a register invoice, which
+// no payment of the register records, is dated on an office day, none after today.
+TEST_F(SampleBackendTest, TheOfficesStatementRecordsNoPaymentOnADayTheOfficeIsClosed) {
+    for (const QDate today : {QDate(2027, 1, 4), kASchoolDay}) {
+        startOn(today);
+        for (const char *sid : {"501", "502"}) {
+            SCOPED_TRACE(today.toString(Qt::ISODate).toStdString() + " " + sid);
+            const Json statements = adminDataAt(sid, {{"path", "fees_getStatements"}});
+            ASSERT_FALSE(statements.empty());
+            int credits = 0;
+            for (const Json &s : statements)
+                for (const Json &p : s["payments"]) {
+                    const QDate paid = QDate::fromString(QString::fromStdString(p.value("payment_date", "")).left(10), Qt::ISODate);
+                    EXPECT_TRUE(paid.isValid() && paid <= today && officeOpenOn(paid)) << p.dump();
+                    credits += p.value("payment_method", "") == "credit";
+                }
+            EXPECT_GT(credits, 0); // the statement still shows what its credits paid
+            // A discounted invoice owes its total less the discount, which no credit line pays
+            // (the Steyns' tour showed an account credit of its 5% sibling discount).
+            for (const Json &s : statements)
+                for (const Json &i : s["invoices"]) {
+                    const Money discount = Money::read(i.value("discount_amount", Json(0.0)));
+                    EXPECT_EQ(Money::read(i["net_amount"]), Money::read(i["total_amount"]) - discount) << i.dump();
+                }
+        }
+    }
+}
+
 // The fee structures said the calendar year (2027 on 4 January 2027) while the books they bill are
 // of the school year, which begins on 15 January: before then, the year just ended.
 TEST_F(SampleBackendTest, FeeStructuresAreOfTheSchoolYearTheBooksBill) {
@@ -11433,7 +11462,7 @@ TEST_F(SampleBackendTest, TheOfficesStatementIsItsRegisterOnOfficeDays) {
                 EXPECT_EQ(seen, registered);
                 EXPECT_EQ(amount(statements.back()["closing_balance"]), outstanding);
                 for (const auto &[id, i] : issued) {
-                    EXPECT_EQ(listed[id], amount(i["total_amount"]) - amount(i["balance_due"])) << i.dump();
+                    EXPECT_EQ(listed[id], amount(i["net_amount"]) - amount(i["balance_due"])) << i.dump();
                     const QDate on = day(i["issue_date"]), due = day(i["due_date"]);
                     EXPECT_TRUE(schoolsOpenOn(on) && on <= today) << i.dump();
                     EXPECT_TRUE(schoolsOpenOn(due) && on < due) << i.dump();

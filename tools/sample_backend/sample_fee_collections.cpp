@@ -43,7 +43,8 @@ Json *findById(Json &list, const char *key, qint64 id) {
 // The register `d` as a fee book reads: each invoice at its full amount and the register's
 // payments that brought money in on it, so its statement leaves owing exactly what its invoices
 // still have due. What an account credit paid off an invoice, which the register holds no payment
-// of, is a credit line of its own.
+// of, is a credit line of its own, dated on an office day: today, or when the office is closed
+// today the last day it was open (not before the invoice was issued).
 Json asFeeBook(const Json &d) {
     using SampleSupport::amountOf;
     using SampleSupport::text;
@@ -62,7 +63,8 @@ Json asFeeBook(const Json &d) {
         book["payments"].push_back(row);
     }
     for (const Json &i : d["invoices"]) {
-        const Money total = amountOf(i, "total_amount"), owed = amountOf(i, "balance_due");
+        // An invoice owes its total less its discount: the discount is no credit paid on it.
+        const Money total = amountOf(i, "total_amount") - amountOf(i, "discount_amount"), owed = amountOf(i, "balance_due");
         Json invoice = i;
         invoice["net_amount"] = total.toJson();
         invoice["description"] = QStringLiteral("School fees: ") + text(i.value("learner_name", Json()));
@@ -70,15 +72,18 @@ Json asFeeBook(const Json &d) {
         const Money credited = total - owed - paidOn.value(i.value("invoice_id", qint64(0)));
         if (credited <= Money())
             continue;
+        const QDate issued = QDate::fromString(text(i.value("issue_date", Json())).left(10), Qt::ISODate);
+        const QDate credit = std::max(SampleSupport::schoolDaysBefore(SampleSupport::today(), 0), issued);
         book["payments"].push_back(Json{{"payment_id", 100000 + i.value("invoice_id", qint64(0))},
                                         {"invoice_id", i.value("invoice_id", Json())},
                                         {"invoice_number", i.value("invoice_number", Json())},
                                         {"parent_id", i.value("parent_id", Json())},
                                         {"amount", credited.toJson()},
                                         {"payment_method", "credit"},
-                                        {"payment_date", SampleSupport::today().toString(Qt::ISODate)},
+                                        {"payment_date", credit.toString(Qt::ISODate)},
                                         {"status", "completed"},
-                                        {"notes", "Account credit applied"}});
+                                        // A cancelled invoice's rest was written off, not paid.
+                                        {"notes", text(i.value("status", Json())) == QLatin1String("cancelled") ? "Balance written off" : "Account credit applied"}});
     }
     return book;
 }
