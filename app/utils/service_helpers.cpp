@@ -15,7 +15,7 @@ CallOptions ServiceHelpers::unqueuedWrite() {
 }
 
 bool ServiceHelpers::noneListAnswered(const GatewayReply &reply) {
-    return reply.accepted() || (reply.refused() && reply.refusedReply.is_object());
+    return (reply.accepted() && !reply.valueMissing) || (reply.refused() && reply.refusedReply.is_object());
 }
 
 QString ServiceHelpers::unkeyedItem(const Json &value, std::string_view key) {

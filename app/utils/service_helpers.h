@@ -23,8 +23,8 @@ void logListHandlerError(const QString &label, const QString &error);
 
 // For the lists whose refusal ("success" false) is the backend's word that there are none (the
 // gateway hands such a refusal over as an empty list): true when the reply is a list to read,
-// taken or refused; false for a reply that never came, a status other than 200 or a body that is
-// no JSON, which say nothing about the list.
+// taken or refused; false for a reply that never came, a status other than 200, a body that is
+// no JSON or a map with neither "success" nor the list ({"error": ...}), which say nothing of it.
 bool noneListAnswered(const GatewayReply &reply);
 
 // A write the screen counts as done only on the backend's own confirmation (it needs the reply, or
@@ -150,14 +150,16 @@ std::optional<QList<T>> tryReadSkipping(const Json &value, const QString &label,
 }
 
 // A record the reply sends twice is one record: every later one with the id of an earlier one is
-// left out (shown twice, it would be counted and summed twice). Records without an id (0) stay.
-template <class T, class Id>
-void dropRepeated(QList<T> &records, Id idOf) {
-    QSet<qint64> seen;
+// left out (shown twice, it would be counted and summed twice). Records without an id (0, or an
+// empty text) stay.
+template <class T, class IdOf>
+void dropRepeated(QList<T> &records, IdOf idOf) {
+    using Id = std::decay_t<decltype(idOf(std::declval<const T &>()))>;
+    QSet<Id> seen;
     seen.reserve(records.size());
     records.removeIf([&seen, &idOf](const T &r) {
-        const qint64 id = idOf(r);
-        if (id == 0)
+        const Id id = idOf(r);
+        if (id == Id{})
             return false;
         if (seen.contains(id))
             return true;

@@ -20,13 +20,26 @@
 #include "core/di.h"
 #include "golden.h"
 #include "reply_mutations.h"
+#include "services/accounting/accounting_service.h"
+#include "services/activities/activities_service.h"
+#include "services/assessments/assessment_service.h"
 #include "services/busmanagement/bus_tracking_service.h"
+#include "services/channels/channel_services.h"
 #include "services/chat/chat_service.h"
+#include "services/dashboard/dashboard_service.h"
 #include "services/fees/fees_service.h"
 #include "services/home/attendance_service.h"
+#include "services/identity/user_service.h"
+#include "services/learners/class_service.h"
+#include "services/learners/learner_service.h"
 #include "services/marketplace/marketplace_admin_service.h"
 #include "services/marks/marks_service.h"
+#include "services/news/news_service.h"
 #include "services/payments/payment_service.h"
+#include "services/procurement/veziziz_service.h"
+#include "services/resources/books_service.h"
+#include "services/signout/alternate_pickup_service.h"
+#include "services/signout/learner_signout_service.h"
 #include "slow_build.h"
 #include "turn_watch.h"
 #include "utils/money/money.h"
@@ -161,6 +174,169 @@ QCoro::Task<Outcome> productCreate() {
     co_return Outcome{r.ok, {}};
 }
 
+// The records of the other areas, read as their pages read them.
+template <class T, class IdOf>
+Outcome listed(const std::optional<QList<T>> &list, IdOf idOf) {
+    Outcome out{bool(list), {}};
+    if (list)
+        for (const T &item : *list)
+            out.ids << idOf(item);
+    return out;
+}
+
+QCoro::Task<Outcome> accounts() {
+    try {
+        const Json list = co_await AccountingService::instance().getChartOfAccounts();
+        co_return Outcome{true, idsOf(list, "id")};
+    } catch (const std::exception &) {
+        co_return Outcome{};
+    }
+}
+
+QCoro::Task<Outcome> journalCreate() {
+    try {
+        Json fields{{"entry_date", "2026-03-02"}, {"description", "Bus hire"}, {"lines", "[]"}};
+        (void)co_await AccountingService::instance().createJournalEntry(std::move(fields));
+        co_return Outcome{true, {}};
+    } catch (const std::exception &) {
+        co_return Outcome{};
+    }
+}
+
+QCoro::Task<Outcome> activities() {
+    Json params{{"SID", "501"}};
+    const auto list = co_await ActivitiesService::fetchActivities(std::move(params));
+    co_return listed(list, [](const ActivitiesModel &a) { return a.actId; });
+}
+
+QCoro::Task<Outcome> activityAdd() {
+    Json params{{"eventName", "Sports day"}, {"date_start", "2026-03-06 08:00"}, {"date_end", "2026-03-06 14:00"}};
+    co_return Outcome{co_await ActivitiesService::addActivity(std::move(params)), {}};
+}
+
+QCoro::Task<Outcome> assessments() {
+    const auto list = co_await AssessmentService::fetchAssessments(std::nullopt, std::nullopt, std::nullopt);
+    co_return listed(list, [](const Assessment &a) { return a.id ? QString::number(*a.id) : QString(); });
+}
+
+QCoro::Task<Outcome> assessmentMarksSave() {
+    const AssessmentService::Written w = co_await AssessmentService::saveMarksOutcome(55, QStringLiteral("Neat work"), {}, false);
+    co_return Outcome{bool(w.reply), {}};
+}
+
+QCoro::Task<Outcome> classLearners() {
+    const auto list = co_await ClassService::fetchChildrenPerClass(QStringLiteral("411"), 0, QStringLiteral(""));
+    co_return listed(list, [](const LearnersModal &l) { return l.id; });
+}
+
+QCoro::Task<Outcome> merits() {
+    const auto list = co_await ClassService::fetchDiscipline(true, QStringLiteral(""), QStringLiteral(""));
+    co_return listed(list, [](const DisciplineModel &d) { return d.id; });
+}
+
+QCoro::Task<Outcome> meritAward() {
+    DisciplineAward award;
+    award.classId = QStringLiteral("411");
+    award.teacherId = QStringLiteral("3001");
+    award.disciplineId = QStringLiteral("8");
+    award.isMerit = true;
+    const QString how = co_await ClassService::processSingleDemerit(QStringLiteral("7003"), award);
+    co_return Outcome{how == QLatin1String("success"), {}};
+}
+
+QCoro::Task<Outcome> learnerNotes() {
+    const auto list = co_await LearnerService::fetchLearnerNotesModel(QStringLiteral("7003"), QStringLiteral("411"),
+                                                                      QStringLiteral("3001"), std::nullopt);
+    co_return listed(list, [](const LearnerNotesModel &n) { return n.id; });
+}
+
+QCoro::Task<Outcome> learnerClasses() {
+    const auto list = co_await LearnerService::loadLearnerClasses(QStringLiteral("7003"), QStringLiteral("501"));
+    co_return listed(list, [](const LearnerClassModel &c) { return QString::number(c.classId); });
+}
+
+QCoro::Task<Outcome> studentStats() {
+    try {
+        const Json stats = co_await DashboardService::getStudentStats();
+        co_return Outcome{stats.is_object() && !stats.empty(), {}};
+    } catch (const std::exception &) {
+        co_return Outcome{};
+    }
+}
+
+QCoro::Task<Outcome> news() {
+    const auto list = co_await NewsService::fetchNews(QStringLiteral("501"), QStringLiteral("3"), std::nullopt, false);
+    co_return listed(list, [](const NewsModel &n) { return n.id; });
+}
+
+QCoro::Task<Outcome> newsDelete() {
+    const NewsWrite w = co_await NewsService::deleteNews(QStringLiteral("41"));
+    co_return Outcome{w.ok, {}};
+}
+
+QCoro::Task<Outcome> adminPanel() {
+    const auto details = co_await VezizizService::fetchAdminPanelDetails();
+    co_return Outcome{bool(details), {}};
+}
+
+QCoro::Task<Outcome> books() {
+    const auto list = co_await BooksService::fetchSpecificUserBooksAsync(20, 0, QStringLiteral("7003"));
+    co_return listed(list, [](const BooksModel &b) { return b.ISBN; });
+}
+
+QCoro::Task<Outcome> callToGate() {
+    const LearnerSignoutService::CallOutcome call = co_await LearnerSignoutService::parentCallLearner(QStringLiteral("7003"), 2001, 501);
+    co_return Outcome{call.called, {}};
+}
+
+QCoro::Task<Outcome> alternatePickup() {
+    AlternatePickupRequest q;
+    q.learnerId = QStringLiteral("7003");
+    q.parentId = QStringLiteral("2001");
+    q.fullName = QStringLiteral("Naledi Steyn");
+    q.idNumber = QStringLiteral("8001015009087");
+    q.expires = QDate(2026, 3, 3);
+    const AlternatePickupOutcome r = co_await AlternatePickupService::createAuthorization(q);
+    co_return Outcome{r.success, {}};
+}
+
+QCoro::Task<Outcome> signInCall() {
+    try {
+        Json params{{"Email", "t@sample.school"}, {"Password", "sample"}};
+        const auto user = co_await UserService::loginUser(std::move(params));
+        co_return Outcome{user && user->hasValidId(), {}};
+    } catch (const std::exception &) {
+        co_return Outcome{};
+    }
+}
+
+QCoro::Task<Outcome> roleRequests() {
+    Json params{{"SID", "501"}, {"UID", "1001"}, {"Role", "1"}, {"pageIndex", "0"}, {"pageSize", "20"}, {"search", ""}};
+    const auto list = co_await UserService::requestRoleExisting(std::move(params));
+    co_return listed(list, [](const RolesModel &r) { return r.uPermissionID; });
+}
+
+QCoro::Task<Outcome> roleGrant() {
+    const ChannelServices::Grant g = co_await ChannelServices::addSpecialPerm(QStringLiteral("12,14"), QStringLiteral("501"),
+                                                                              QStringLiteral("1002"));
+    co_return Outcome{g == ChannelServices::Grant::Saved, {}};
+}
+
+QCoro::Task<Outcome> schools() {
+    const auto list = co_await ChannelServices::fetchChannels(QStringLiteral("1001"));
+    co_return listed(list, [](const ChannelsModel &c) { return c.ChannelID; });
+}
+
+QCoro::Task<Outcome> menus() {
+    const auto list = co_await ChannelServices::fetchMenus(QStringLiteral("501"), QStringLiteral("2"), QStringLiteral("1001"));
+    co_return listed(list, [](const MenuModel &m) { return m.ID; });
+}
+
+QCoro::Task<Outcome> schoolJoin() {
+    const ChannelServices::JoinSent j = co_await ChannelServices::addChannel(QStringLiteral("1001"), QStringLiteral("504"));
+    co_return Outcome{j == ChannelServices::JoinSent::Joined, {}};
+}
+
 // The controllers that show them: each call is made by a controller just made, which says
 // whether its list was read.
 QCoro::Task<Outcome> registerPayments() {
@@ -251,6 +427,87 @@ Json goodTrips() {
 }
 Json goodProduct() { return Json{{"success", true}, {"data", {{"product_id", 12}}}}; }
 
+Json okData(Json data) { return Json{{"success", true}, {"data", std::move(data)}}; }
+Json rows(int n, Json (*row)(int)) {
+    Json out = Json::array();
+    for (int i = 0; i < n; ++i)
+        out.push_back(row(i));
+    return out;
+}
+Json goodAccounts() {
+    return okData(rows(3, [](int i) {
+        return Json{{"id", 10 + i}, {"account_code", std::to_string(1000 + i)}, {"account_name", "Bank " + std::to_string(i)},
+                    {"account_type", "asset"}, {"balance", "1250.00"}};
+    }));
+}
+Json goodJournal() { return okData(Json{{"journal_entry_id", 77}, {"status", "draft"}}); }
+Json goodActivities() {
+    return okData(rows(3, [](int i) {
+        return Json{{"act_id", std::to_string(301 + i)}, {"name", "Chess club"}, {"date_start", "2026-03-04 14:00:00"},
+                    {"date_end", "2026-03-04 15:00:00"}, {"place", "Hall"}, {"total", "12"}, {"status", "1"}};
+    }));
+}
+Json goodDesc() { return Json{{"success", true}, {"desc", "Saved"}}; }
+Json goodAssessments() { return withIds(fixture("assessments/getAssessments.json"), "/data", "ID", 12); }
+Json goodAssessmentMarks() { return okData(Json{{"AssessmentLearnerID", 55}, {"TotalScore", 14}, {"Percentage", 70}}); }
+Json learnerRow(int i) {
+    return Json{{"ID", std::to_string(7003 + i)}, {"UID", std::to_string(4003 + i)}, {"Name", "Zoe"}, {"Surname", "Steyn"},
+                {"Toelatingsnommer", "A" + std::to_string(7003 + i)}, {"Graad", "4"}};
+}
+Json goodLearners() { return okData(rows(3, learnerRow)); }
+Json goodMerits() {
+    return okData(rows(3, [](int i) {
+        return Json{{"ID", std::to_string(8 + i)}, {"School", "501"}, {"Beskrywing", "Helpful"}, {"Punte", "1"}, {"Positive", "1"}};
+    }));
+}
+Json goodNotes() {
+    return okData(rows(3, [](int i) {
+        return Json{{"id", std::to_string(61 + i)}, {"title", "Reading"}, {"description", "Chapter 3"},
+                    {"due_date", "2026-03-0" + std::to_string(3 + i)}};
+    }));
+}
+Json goodLearnerClasses() {
+    return Json{{"success", true}, {"classes", rows(3, [](int i) {
+                     return Json{{"class_id", 411 + i}, {"class_name", "Grade 4A"}, {"grade", "4"}, {"teacher_id", 3001}};
+                 })}};
+}
+Json goodStudentStats() {
+    return okData(Json{{"total_learners", 420}, {"male", 201}, {"female", 219}, {"new_this_term", 12}});
+}
+Json goodNews() { return withIds(fixture("news/getNewsV5.json"), "/data", "id", 41); }
+Json goodAdminPanel() { return okData(Json{{"SID", "501"}, {"SchoolName", "Sample Primary"}, {"procurement", "1"}}); }
+Json goodBooks() {
+    return okData(rows(3, [](int i) {
+        return Json{{"Bname", "Platinum Maths"}, {"Department", "Mathematics"}, {"Grade", "4"},
+                    {"ISBN", "97806360" + std::to_string(1000 + i)}};
+    }));
+}
+Json goodCall() { return Json{{"success", true}, {"desc", "Learner called"}}; }
+Json goodPickup() { return okData(Json{{"auth_id", 88}, {"message", "Authorization created"}}); }
+Json goodLogin() {
+    return okData(Json{{"ID", "1001"}, {"Name", "Thandi"}, {"Surname", "Mokoena"}, {"Email", "t@sample.school"},
+                       {"token", "tok-1001"}, {"Permission", "2"}});
+}
+Json goodRoles() {
+    return okData(rows(3, [](int i) {
+        return Json{{"RolDesc", "Teacher"}, {"RoleID", "2"}, {"uPermissionID", std::to_string(901 + i)},
+                    {"UID", std::to_string(1002 + i)}, {"Name", "Sipho"}, {"Surname", "Dlamini"}};
+    }));
+}
+Json goodGrant() { return Json{{"success", true}, {"desc", "Permissions granted"}}; }
+Json goodSchools() {
+    return okData(rows(3, [](int i) {
+        return Json{{"ChannelID", std::to_string(501 + i)}, {"SchoolName", "Sample School"}, {"roleId", "2"},
+                    {"roleDesc", "Teacher"}, {"Active", "1"}};
+    }));
+}
+Json goodMenus() {
+    return okData(rows(3, [](int i) {
+        return Json{{"ID", std::to_string(12 + i)}, {"Naam", "Fees"}, {"IdNaam", "fees"}, {"Parent", "0"}};
+    }));
+}
+Json goodJoin() { return Json{{"success", true}, {"desc", "Joined"}}; }
+
 struct Case {
     const char *name;
     const char *action;
@@ -286,6 +543,33 @@ const Case cases[] = {
     {"ChatRoomsController", "chat_getRooms", Kind::List, goodRooms, chatControllerRooms, "/rooms", "room_id"},
     {"ChatMessagesController", "chat_getMessages", Kind::List, goodMessages, chatControllerMessages, "/messages", "message_id",
      false, true},
+    {"Accounts", "acc_getAccounts", Kind::List, goodAccounts, accounts, "/data", "id"},
+    {"JournalCreate", "acc_createJournalEntry", Kind::Write, goodJournal, journalCreate},
+    // An activity held on several days comes once for each: its id is no item's own.
+    {"Activities", "getActivities", Kind::List, goodActivities, activities, "/data", nullptr},
+    {"ActivityAdd", "addActivities", Kind::Write, goodDesc, activityAdd},
+    {"Assessments", "getAssessments", Kind::List, goodAssessments, assessments, "/data", "ID"},
+    {"AssessmentMarksSave", "saveMarks", Kind::Write, goodAssessmentMarks, assessmentMarksSave},
+    {"ClassLearners", "getChildrenDetails", Kind::List, goodLearners, classLearners, "/data", "ID", true, true},
+    {"Merits", "getAllDiscipline", Kind::List, goodMerits, merits, "/data", "ID", true},
+    {"MeritAward", "addDiscipline", Kind::Write, goodDesc, meritAward},
+    // A note given to several learners comes once for each, with its id.
+    {"LearnerNotes", "getLearnerNotesV3", Kind::List, goodNotes, learnerNotes, "/data", nullptr},
+    {"LearnerClasses", "getLearnerClasses", Kind::List, goodLearnerClasses, learnerClasses, "/classes", "class_id"},
+    {"StudentStats", "getStudentStats", Kind::Map, goodStudentStats, studentStats},
+    {"News", "getNewsV5", Kind::List, goodNews, news, "/data", "id"},
+    {"NewsDelete", "deleteNews", Kind::Write, goodDesc, newsDelete},
+    {"AdminPanel", "getAdminPanelDetails", Kind::Map, goodAdminPanel, adminPanel},
+    {"Books", "getSpecificUserBooks", Kind::List, goodBooks, books, "/data", nullptr, true},
+    {"CallToGate", "parentCallLearner", Kind::Write, goodCall, callToGate},
+    {"AlternatePickup", "createAlternatePickupAuth", Kind::Write, goodPickup, alternatePickup},
+    {"SignIn", "loginUserV2", Kind::Map, goodLogin, signInCall},
+    {"RoleRequests", "requestRoleExisting", Kind::List, goodRoles, roleRequests, "/data", "uPermissionID"},
+    {"RoleGrant", "addSpecialPerm", Kind::Write, goodGrant, roleGrant},
+    // Schools and menu entries: no id is held to once (a school may come once per role held there).
+    {"Schools", "getUserChannelV2", Kind::List, goodSchools, schools, "/data", nullptr, false, true},
+    {"Menus", "getUserMenu", Kind::List, goodMenus, menus, "/data", nullptr},
+    {"SchoolJoin", "addChannel", Kind::Write, goodJoin, schoolJoin},
 };
 
 // --- the mutations ---

@@ -7,6 +7,7 @@
 #include "utils/formatters.h"
 #include "utils/gateway/reply_text.h"
 #include "utils/http_service.h"
+#include "utils/service_helpers.h"
 
 namespace accounting_service_detail {
 const QString &invalidFormat() {
@@ -28,6 +29,10 @@ std::variant<Json, QString> outcome(const Op &op, GatewayReply &reply) {
     if (reply.kind == K::Failed || reply.kind == K::Queued)
         return failure;
     const bool refused = reply.kind == K::Refused;
+    // A map with neither "success" nor the data ({"error": ...} at status 200) is no answer: its
+    // stand-in would read as no rows.
+    if (reply.valueMissing)
+        return failure;
     Json &value = reply.value;
     // A refused list is not the school's list: an empty stand-in would read as "no accounts",
     // "no entries" or "no lines".
@@ -35,7 +40,9 @@ std::variant<Json, QString> outcome(const Op &op, GatewayReply &reply) {
         return failure;
     switch (op.shape) {
     case Shape::Map:
-        if (!refused && value.is_object())
+        // The whole reply is the map: one without "success" ({"error": ...}) is no report and no
+        // write done.
+        if (!refused && value.is_object() && (reply.kind == K::Confirmed || value.contains("success")))
             return std::move(value);
         return invalidFormat();
     case Shape::List:
@@ -126,8 +133,11 @@ AccountingService &AccountingService::instance() {
 Json AccountingService::schoolFields() { return FeesWire::schoolFields(true); }
 
 QCoro::Task<Json> AccountingService::getChartOfAccounts() {
-    return accounting_service_detail::run({"acc_getAccounts", "Failed to load chart of accounts", Shape::List, nullptr},
-                                          schoolFields());
+    Json accounts = co_await accounting_service_detail::run(
+        {"acc_getAccounts", "Failed to load chart of accounts", Shape::List, nullptr}, schoolFields());
+    // An account the reply lists twice is one account (its balance is summed in the totals).
+    ServiceHelpers::dropRepeatedMaps(accounts, "id");
+    co_return accounts;
 }
 
 QCoro::Task<Json> AccountingService::getAccountTypes() {

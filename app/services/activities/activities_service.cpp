@@ -23,11 +23,12 @@ QCoro::Task<GatewayReply> restCall(Json params, QString path, HttpMethod method,
 // The second API answers some creates with "201 Created", which the gateway counts as a failure.
 bool created(const GatewayReply &r) { return r.kind == GatewayReply::Kind::Failed && r.status == 201; }
 
-// None when the call failed or was refused, and when a record cannot be read or an item is no
-// record (a number, a text, read as a blank record): an unreadable reply is not an empty list.
+// None when the call failed or was refused, when its map held neither "success" nor the list
+// ({"error": ...}), and when a record cannot be read or an item is no record (a number, a text,
+// read as a blank record): an unreadable reply is not an empty list.
 template <class T>
 std::optional<QList<T>> listOf(const GatewayReply &r, const QString &label) {
-    if (!r.accepted())
+    if (!r.accepted() || r.valueMissing)
         return std::nullopt;
     return ServiceHelpers::tryReadRecords<T>(r.value, label);
 }

@@ -196,7 +196,10 @@ QCoro::Task<std::optional<QList<Assessment>>> AssessmentService::fetchAssessment
     // A record that cannot be read, or an item that is no record with its ID (a number, a text, a
     // map without it), makes the list unread (these three lists alike), not an empty one or one of
     // blank papers.
-    co_return ServiceHelpers::tryReadRecords<Assessment>(r.value, QStringLiteral("fetchAssessments"), "ID");
+    auto list = ServiceHelpers::tryReadRecords<Assessment>(r.value, QStringLiteral("fetchAssessments"), "ID");
+    if (list)
+        ServiceHelpers::dropRepeated(*list, [](const Assessment &a) { return a.id.value_or(0); });
+    co_return list;
 }
 
 QCoro::Task<std::optional<QList<Assessment>>> AssessmentService::fetchLearnerAssessments(int learnerId) {

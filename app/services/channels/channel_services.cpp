@@ -118,6 +118,11 @@ QCoro::Task<std::optional<QList<ChannelsModel>>> ChannelServices::fetchChannels(
         Console::line(QStringLiteral("fetchChannels refused: ") + r.refusal);
         co_return std::nullopt;
     }
+    // Nor is a map with neither "success" nor the schools ({"error": ...}).
+    if (r.valueMissing) {
+        Console::line(QStringLiteral("fetchChannels: the reply has no schools"));
+        co_return std::nullopt;
+    }
     std::optional<QList<ChannelsModel>> list = co_await OffThreadReader::read(std::move(r.value), &ChannelServices::readChannels);
     co_return list;
 }
@@ -149,9 +154,10 @@ QCoro::Task<std::optional<QList<MenuModel>>> ChannelServices::fetchMenus(QString
     Json params{{"SID", schoolId}, {"UserPerms", roleId}, {"UID", userId}, {"adminPortal", "0"}};
     const QString action = QStringLiteral("getUserMenu");
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), action);
-    // A refusal's stand-in is an empty list: it is not a school without menus; nor is a reply
-    // with an entry that cannot be read or that is no entry with an ID.
-    if (!r.delivered() || r.refused())
+    // A refusal's stand-in is an empty list: it is not a school without menus; nor is a map with
+    // neither "success" nor the menu, or a reply with an entry that cannot be read or that is no
+    // entry with an ID.
+    if (!r.delivered() || r.refused() || r.valueMissing)
         co_return std::nullopt;
     co_return channel_services_detail::readMenus(r.value, action);
 }

@@ -124,8 +124,9 @@ QCoro::Task<Json> fetch(QString operation, QString action, Json params, Shape sh
         DashboardService::logServiceError(operation, r.error);
         co_return Json::object();
     }
-    // A refusal, and the gateway's stand-in map for a body that is not JSON, are no data.
-    if (r.refused())
+    // A refusal, the gateway's stand-in map for a body that is not JSON and a map with neither
+    // "success" nor the data ({"error": ...}) are no data.
+    if (r.refused() || r.valueMissing)
         co_return Json::object();
     // A reply of another shape than its cards' is no figures of the school: it raises, so the
     // section says it could not be loaded rather than showing empty cards.

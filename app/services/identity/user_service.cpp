@@ -278,8 +278,9 @@ QCoro::Task<bool> UserService::addCPTDOptions(Json params) { return postWrite(st
 QCoro::Task<std::optional<QList<RolesModel>>> UserService::requestRoleExisting(Json params) {
     const QString action = QStringLiteral("requestRoleExisting");
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), action);
-    if (!r.accepted())
-        co_return std::nullopt; // a refusal's empty value is not an empty list
+    // A refusal's empty value is not an empty list, nor is a map with neither "success" nor the list.
+    if (!r.accepted() || r.valueMissing)
+        co_return std::nullopt;
     if (r.value.is_null())
         co_return QList<RolesModel>();
     const Json &list = r.value.is_object() ? TypeUtil::field(r.value, "data") : r.value;
@@ -289,7 +290,9 @@ QCoro::Task<std::optional<QList<RolesModel>>> UserService::requestRoleExisting(J
         co_return std::nullopt;
     }
     try {
-        co_return readList<RolesModel>(list, action, OnBadItem::Fail);
+        QList<RolesModel> roles = readList<RolesModel>(list, action, OnBadItem::Fail);
+        ServiceHelpers::dropRepeated(roles, [](const RolesModel &role) { return role.uPermissionID; });
+        co_return roles;
     } catch (const std::exception &e) {
         Console::line(action + QStringLiteral(": unreadable reply: ") + QString::fromUtf8(e.what()));
     }

@@ -126,6 +126,8 @@ QCoro::Task<std::optional<QList<LearnersModal>>> ClassService::fetchChildrenPerC
         co_return std::nullopt;
     // A class may hold a few thousand learners: read them off the window's thread.
     std::optional<QList<LearnersModal>> list = co_await OffThreadReader::read(std::move(r.value), &class_service_detail::childrenDetails);
+    if (list)
+        ServiceHelpers::dropRepeated(*list, [](const LearnersModal &l) { return l.id; });
     co_return list;
 }
 
@@ -187,8 +189,11 @@ QCoro::Task<std::optional<QList<DisciplineModel>>> ClassService::fetchDiscipline
     Json params{{"Positive", positive ? "1" : "-1"},
                 {"search", search.isNull() ? QStringLiteral("") : search},
                 {"classType", classType.isNull() ? QStringLiteral("") : classType}};
-    co_return co_await class_service_detail::readNoneList<DisciplineModel>(std::move(params), QStringLiteral("getAllDiscipline"),
-                                                                           class_service_detail::listCall());
+    auto list = co_await class_service_detail::readNoneList<DisciplineModel>(std::move(params), QStringLiteral("getAllDiscipline"),
+                                                                             class_service_detail::listCall());
+    if (list)
+        ServiceHelpers::dropRepeated(*list, [](const DisciplineModel &d) { return d.id; });
+    co_return list;
 }
 
 QCoro::Task<std::optional<QList<DailyActivitiesModel>>> ClassService::fetchDailyActivitiesRange(QString learnerId,

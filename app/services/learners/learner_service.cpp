@@ -104,7 +104,10 @@ QCoro::Task<std::optional<QList<LearnerClassModel>>> LearnerService::loadLearner
     // their class_id), which each skipped would leave "no classes". A class without its class_id is
     // skipped as unreadable: read, it is an "Unknown Class" of id 0, which a learner would be taken
     // out of or sent to the chat of.
-    co_return ServiceHelpers::tryReadSkipping<LearnerClassModel>(classes, QStringLiteral("getLearnerClasses"), "class_id");
+    auto list = ServiceHelpers::tryReadSkipping<LearnerClassModel>(classes, QStringLiteral("getLearnerClasses"), "class_id");
+    if (list) // a class listed twice is one class (and one chat room)
+        ServiceHelpers::dropRepeated(*list, [](const LearnerClassModel &c) { return c.classId; });
+    co_return list;
 }
 
 QCoro::Task<QList<LearnerClassModel>> LearnerService::fetchLearnerClasses(QString learnerId, QString schoolId) {
@@ -205,7 +208,8 @@ QCoro::Task<std::optional<QList<LearnerNotesModel>>> LearnerService::fetchLearne
         params["classType"] = *classType;
     Console::line(QStringLiteral("Requesting Learner Notes with parameters: ") + TypeUtil::textForm(params));
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getLearnerNotesV3"));
-    if (!r.accepted())
+    // A map with neither "success" nor the notes ({"error": ...}) is no word that there are none.
+    if (!r.accepted() || r.valueMissing)
         co_return std::nullopt;
     Console::line(QStringLiteral("Received Learner Notes JSON: ") + TypeUtil::textForm(SecretMask::maskForLog(r.value)));
     std::optional<QList<LearnerNotesModel>> notes = learner_service_detail::readNotes(r.value, QStringLiteral("getLearnerNotesV3"));

@@ -36,7 +36,8 @@ QString shownFailure(const QString &lead, const GatewayReply &r) {
     return why.isEmpty() ? lead : lead + QStringLiteral(": ") + why;
 }
 // A read the backend answered (not refused, not failed).
-bool answered(const GatewayReply &r) { return r.delivered() && !r.refused(); }
+// A map with neither "success" nor the list ({"error": ...}) is no answer either.
+bool answered(const GatewayReply &r) { return r.delivered() && !r.refused() && !r.valueMissing; }
 // An article's save: a refusal keeps the school's words and whether the gateway has shown them.
 NewsWrite articleWrite(const GatewayReply &r) {
     NewsWrite out{r.confirmed(), !r.confirmed() && r.outcomeUnknown};
@@ -179,7 +180,10 @@ QCoro::Task<std::optional<QList<NewsModel>>> NewsService::fetchNews(QString scho
     // A large feed is read into records off the window's thread.
     // One that cannot be read is a failed read, not an empty feed (which would even replace the
     // offline copy).
-    co_return co_await OffThreadReader::read<std::optional<QList<NewsModel>>>(std::move(r.value), &NewsService::tryReadNewsReply);
+    auto news = co_await OffThreadReader::read<std::optional<QList<NewsModel>>>(std::move(r.value), &NewsService::tryReadNewsReply);
+    if (news)
+        ServiceHelpers::dropRepeated(*news, [](const NewsModel &n) { return n.id; });
+    co_return news;
 }
 
 // getNewsArchived

@@ -7,7 +7,8 @@
 QCoro::Task<std::optional<ChannelSettingsModel>> VezizizService::fetchAdminPanelDetails() {
     Json params = Json::object();
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getAdminPanelDetails"));
-    if (!r.accepted())
+    // A map with neither "success" nor the settings ({"error": ...}) is no answer.
+    if (!r.accepted() || r.valueMissing)
         co_return std::nullopt;
     if (!r.value.is_object())
         co_return ChannelSettingsModel{}; // the backend has no settings for the school

@@ -29,7 +29,9 @@ QCoro::Task<Read> readUserBooks(int pageSize, int pageIndex, QString learnerId, 
         CallOptions o;
         o.showLoadingIndicator = false;
         const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getSpecificUserBooks"), o);
-        if (!r.delivered())
+        // No reply, a body that is not JSON (a proxy's page) or a map with neither "success" nor the
+        // books says nothing of them; the backend's own refusal says there are none.
+        if (!ServiceHelpers::noneListAnswered(r))
             co_return Read{};
         if (r.refused())
             co_return Read{QList<BooksModel>{}, true};
