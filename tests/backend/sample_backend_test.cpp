@@ -8342,6 +8342,133 @@ TEST_F(SampleBackendTest, TheMarksExportIsOfTheTasksAndMarksHeld) {
     }
 }
 
+// A year to come was taken for the school year: on 4 January, before 2027's first term, 2027's
+// tasks had 2026's ids, so its capture page and overview showed 2026's marks. Each year now has ids
+// of its own: 2027's tasks are set up with no mark held (a mark saved for it is its own alone) and
+// 2026 keeps its tasks and marks; once 2027's first term has begun, 2027 is the school year with
+// its marks.
+TEST_F(SampleBackendTest, AYearToComeHasItsOwnTasksAndNoMarksYet) {
+    const struct {
+        const char *sid, *klas, *subject, *grade;
+    } cases[] = {{"501", "411", "7", "10"}, {"502", "603", "25", "6"}}; // Maths 10A (with sub-tasks), Social Sciences 6A
+    const auto asText = [](const Json &v) { return v.is_string() ? v.get<QString>() : QString::fromUtf8(dumpJson(v)); };
+    for (const QDate today : {QDate(2027, 1, 4), QDate(2027, 3, 1)}) {
+        startOn(today);
+        const bool inTerm = today == QDate(2027, 3, 1);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.sid) + " on " + today.toString(Qt::ISODate).toStdString());
+            const auto admin = adminSessionAt(c.sid);
+            QStringList lids;
+            const Json learners = call({{"path", "getChildrenDetails"}, {"SID", c.sid}, admin, {"KlasID", c.klas}, {"pageIndex", "0"}, {"pageSize", "1000"}})
+                                      .body["data"];
+            for (const Json &l : learners)
+                lids << l["ID"].get<QString>();
+            ASSERT_GE(lids.size(), 10);
+            const auto exported = [&](const char *year) {
+                return call({{"path", "exportMarksClasslist"}, {"SID", c.sid}, admin, {"SubjectID", c.subject}, {"Grade", c.grade},
+                             {"DataYear", year}, {"LIDs", lids.join(QLatin1Char(','))}}).body["data"];
+            };
+            QStringList keys;
+            const Json listed = exported("2026");
+            for (const Json &row : listed["rows"])
+                keys << row["learnerKey"].get<QString>();
+            // A year's tasks of Term 1 to 4 and the marks the capture page reads for them.
+            struct Year {
+                std::set<QString> ids;
+                int tasks = 0, marks = 0, termOneMarks = 0;
+                QString firstTask;
+                std::set<QString> labels;
+            };
+            const auto readYear = [&](const char *year) {
+                Year y;
+                for (int n = 1; n <= 4; ++n) {
+                    const QString term = "Term" + QString::number(n);
+                    const Json tasks = call({{"path", "getSubjectCriteriaV2"}, {"SID", c.sid}, admin, {"Grade", c.grade}, {"SubjectID", c.subject},
+                                             {"Term", term}, {"DataYear", year}}).body["data"];
+                    for (const Json &t : tasks) {
+                        const bool activity = t.contains("ActivityID");
+                        const QString id = asText(t[activity ? "ActivityID" : "CriterionId"]);
+                        y.ids.insert(id);
+                        y.ids.insert(asText(t["CriterionId"]));
+                        if (y.firstTask.isEmpty() && !activity)
+                            y.firstTask = id;
+                        ++y.tasks;
+                        const Json held = activity ? call({{"path", "getMarksAssignments"}, {"SID", c.sid}, admin, {"activityID", id},
+                                                           {"samsNrs", keys.join(QLatin1Char(','))}}).body["data"]
+                                                   : call({{"path", "getMarks"}, {"SID", c.sid}, admin, {"criteriaID", id},
+                                                           {"LIDs", lids.join(QLatin1Char(','))}}).body["data"];
+                        for (const Json &m : held)
+                            y.labels.insert(m["Datayear"].get<QString>());
+                        y.marks += int(held.size());
+                        y.termOneMarks += n == 1 ? int(held.size()) : 0;
+                    }
+                }
+                return y;
+            };
+            const Year before = readYear("2025"), last = readYear("2026"), coming = readYear("2027");
+            EXPECT_EQ(coming.tasks, last.tasks);
+            EXPECT_EQ(before.tasks, last.tasks);
+            for (const Year *other : {&before, &last})
+                for (const QString &id : coming.ids)
+                    EXPECT_FALSE(other->ids.count(id)) << "shared id " << id.toStdString();
+            for (const QString &id : before.ids)
+                EXPECT_FALSE(last.ids.count(id)) << "shared id " << id.toStdString();
+            EXPECT_GT(last.marks, lids.size() * 4);
+            EXPECT_EQ(last.labels, std::set<QString>{"2026"});
+            EXPECT_GT(before.marks, 0);
+            if (inTerm) {
+                EXPECT_GT(coming.termOneMarks, lids.size() / 2);
+                EXPECT_EQ(coming.labels, std::set<QString>{"2027"});
+            } else {
+                EXPECT_EQ(coming.marks, 0);
+            }
+            // The marks overview of Term 1 and the export read the same.
+            const auto overviewMarks = [&](const char *year) {
+                int with = 0;
+                const Json data = call({{"path", "getMarksOverview"}, {"SID", c.sid}, admin, {"Grade", c.grade}, {"Term", "Term1"},
+                                        {"DataYear", year}, {"IncludeAnalytics", "1"}}).body["data"];
+                for (const Json &l : data["learners"])
+                    for (const auto &[id, s] : l["subjects"].items())
+                        with += s["hasMarks"] == true ? 1 : 0;
+                return with;
+            };
+            EXPECT_GT(overviewMarks("2026"), 0);
+            EXPECT_EQ(overviewMarks("2027") > 0, inTerm);
+            const auto exportedMarks = [&](const char *year) {
+                int n = 0;
+                const Json list = exported(year);
+                for (const Json &row : list["rows"])
+                    for (const Json &m : row["marks"])
+                        n += m == "" ? 0 : 1;
+                return n;
+            };
+            EXPECT_EQ(exportedMarks("2026"), last.marks);
+            EXPECT_EQ(exportedMarks("2027"), coming.marks);
+            const Json coming2027 = exported("2027");
+            for (const Json &col : coming2027["columns"])
+                EXPECT_TRUE(coming.ids.count(asText(col["criterionId"]))) << col.dump();
+            if (inTerm)
+                continue;
+            // A mark saved for the coming year is its own: 2026's task keeps its mark.
+            if (coming.firstTask.isEmpty()) { // every task of the subject has sub-tasks
+                EXPECT_EQ(std::string(c.sid), "501");
+                continue;
+            }
+            const auto markOf = [&](const QString &task) {
+                const Json held = call({{"path", "getMarks"}, {"SID", c.sid}, admin, {"criteriaID", task}, {"LIDs", lids[0]}}).body["data"];
+                return held.empty() ? QString() : held[0]["Mark"].get<QString>();
+            };
+            const QString lastMark = markOf(last.firstTask);
+            Json saved;
+            saved["Term1"][coming.firstTask.toStdString()][lids[0].toStdString()] = "17";
+            ASSERT_EQ(call({{"path", "addMarks"}, admin, {"SID", c.sid}, {"dataString", dumpJsonText(saved)}}).body["success"], true);
+            EXPECT_EQ(markOf(coming.firstTask), "17");
+            EXPECT_EQ(markOf(last.firstTask), lastMark);
+            EXPECT_EQ(exportedMarks("2027"), 1);
+        }
+    }
+}
+
 // Term Completion's teachers were the seed's (Mrs Mokoena's Mathematics at 88 %, Mr Botha's
 // "Afrikaans FAL", the same at both schools and in every term), whatever the timetable and the marks
 // held. At both schools each teacher's figures are those of the marks held for the lessons they

@@ -1038,7 +1038,9 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
             return Json();
         };
         const Json done = shaped("completed"), almost = shaped("almost_complete"), under = shaped("in_progress");
-        const Json held = m_heldMarks ? m_heldMarks(classList, gone ? asked.toInt() : 0) : Json::array();
+        // The coming year's marks are its own (none but those saved for it), not the school year's.
+        const bool coming = asked == QString::number(year + 1);
+        const Json held = m_heldMarks ? m_heldMarks(classList, gone || coming ? asked.toInt() : 0) : Json::array();
         // The teacher of a register class's subject, and each learner's register class.
         std::map<std::pair<std::string, int>, std::string> teacherOf;
         for (const Json &row : m_lessonTeachers ? m_lessonTeachers() : Json::array())

@@ -169,9 +169,6 @@ StandInReply SampleMarks::reply(const StandInRequest &r) {
         ++m_version; // a write may change the set-up or the marks the held marks are made of
     auto field = [&r](const char *name) { return r.field(QString::fromLatin1(name)); };
     auto json = [](const Json &body) { return StandInReply::json(body); };
-    // The marks are of the school year under way (in January before the schools open, the one just
-    // ended), not of the calendar year.
-    const QString year = QString::number(SampleSupport::schoolYear(SampleSupport::today()));
     if (a == "getMarks" || a == "getMarksAssignments" || a == "addMarks" || a == "addMarksAssignment") {
         // Learners' marks are read and captured by the school's administrators and teachers.
         const QString user = SampleSupport::sessionUserOf(r, m_userOfToken);
@@ -247,10 +244,10 @@ StandInReply SampleMarks::reply(const StandInRequest &r) {
         return json(done(QStringLiteral("Subjects linked")));
     }
     if (a == "getSubjectCriteriaV2") {
-        // A year gone by has the tasks of the year under way under its own ids; a year before the
-        // school's records has none.
+        // A year gone by or to come has the tasks of the year under way under its own ids; a year
+        // before the school's records has none.
         const int asked = field("DataYear").trimmed().toInt();
-        const int back = yearsBack(asked);
+        const int band = yearBand(asked);
         Json out = Json::array();
         for (const Json &c : m_criteria)
             if (text(c.value("SubjectId", Json())) == field("SubjectID") && text(c.value("Grade", Json())) == field("Grade") &&
@@ -258,8 +255,8 @@ StandInReply SampleMarks::reply(const StandInRequest &r) {
                 !(asked > 0 && asked < SampleSupport::firstRecordedYear(SampleSupport::today()))) {
                 Json row = c;
                 for (const char *key : {"id", "CriterionId", "ActivityID"})
-                    if (back > 0 && row.contains(key))
-                        row[key] = idInYear(text(row[key]).toInt(), back);
+                    if (band > 0 && row.contains(key))
+                        row[key] = idInYear(text(row[key]).toInt(), band);
                 row["DataYear"] = field("DataYear");
                 out.push_back(row);
             }
@@ -354,7 +351,7 @@ StandInReply SampleMarks::reply(const StandInRequest &r) {
     }
     if (a == "getMarks") {
         const int criterion = field("criteriaID").toInt();
-        const QString ofYear = QString::number(year.toInt() - criterion / kYearIds);
+        const QString ofYear = QString::number(yearOfId(criterion));
         Json out = Json::array();
         for (const QString &lid : field("LIDs").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             const QString key = markKey(field("SID"), lid);
@@ -370,7 +367,7 @@ StandInReply SampleMarks::reply(const StandInRequest &r) {
         for (const Json &c : m_criteria)
             if (c.value("ActivityID", 0) == activity % kYearIds)
                 criterion = idInYear(c.value("CriterionId", 0), activity / kYearIds);
-        const QString ofYear = QString::number(year.toInt() - activity / kYearIds);
+        const QString ofYear = QString::number(yearOfId(activity));
         Json out = Json::array();
         int n = 1;
         for (const QString &key : field("samsNrs").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -435,6 +432,22 @@ int SampleMarks::yearsBack(int year) {
     return year > 0 ? std::max(0, SampleSupport::schoolYear(SampleSupport::today()) - year) : 0;
 }
 
+int SampleMarks::yearBand(int year) {
+    if (year <= 0)
+        return 0;
+    // Years further off than a band's reach share its last band (a year that far back is before
+    // the school's records, with no tasks), so an id never runs past the bands.
+    const int from = SampleSupport::schoolYear(SampleSupport::today());
+    if (year > from)
+        return kAheadBand + std::min(year - from, kAheadBand - 1);
+    return std::min(from - year, kAheadBand - 1);
+}
+
+int SampleMarks::yearOfId(int id) {
+    const int band = id / kYearIds, from = SampleSupport::schoolYear(SampleSupport::today());
+    return band >= kAheadBand ? from + band - kAheadBand : from - band;
+}
+
 Json SampleMarks::learnersYearsBack(const Json &learners, int back) {
     using sample_marks_detail::text;
     if (back <= 0 || !learners.is_array())
@@ -465,11 +478,11 @@ Json SampleMarks::learnersYearsBack(const Json &learners, int back) {
 Json SampleMarks::heldMarks(const QString &sid, const Json &learners, int year) const {
     using sample_marks_detail::ownedBy;
     using sample_marks_detail::text;
-    const int back = yearsBack(year);
+    const int band = yearBand(year);
     // The rows of a list asked before (the dashboard asks for the whole school's often) are kept
     // as they were made, for the same year, learners, mark keys, grades and register classes.
     const Held &h = held();
-    QString asked = sid + QLatin1Char('@') + QString::number(back);
+    QString asked = sid + QLatin1Char('@') + QString::number(band);
     for (const Json &l : learners.is_array() ? learners : Json::array()) {
         const QString lid = text(l.value("ID", Json()));
         asked += QLatin1Char('|') + lid + QLatin1Char(',') + markKey(sid, lid) + QLatin1Char(',') + text(l.value("Graad", Json())) +
@@ -506,7 +519,7 @@ Json SampleMarks::heldMarks(const QString &sid, const Json &learners, int year) 
         if (lid.trimmed().isEmpty())
             continue;
         const int grade = text(l.value("Graad", Json())).toInt();
-        for (const Json &row : heldRowsOf(sid, lid, grade, subjects(text(l.value("RegKlas", Json())).trimmed(), grade), back))
+        for (const Json &row : heldRowsOf(sid, lid, grade, subjects(text(l.value("RegKlas", Json())).trimmed(), grade), band))
             rows.push_back(row);
     }
     m_held.listOf.insert(asked, rows);
@@ -515,7 +528,7 @@ Json SampleMarks::heldMarks(const QString &sid, const Json &learners, int year) 
 
 // One learner's rows of heldMarks, made once for what they depend on: the year, the learner's mark
 // key, grade and subjects, the set-up, the marks and the day.
-Json SampleMarks::heldRowsOf(const QString &sid, const QString &lid, int grade, const std::optional<QSet<int>> &subjectsOf, int back) const {
+Json SampleMarks::heldRowsOf(const QString &sid, const QString &lid, int grade, const std::optional<QSet<int>> &subjectsOf, int band) const {
     using sample_marks_detail::ownedBy;
     using sample_marks_detail::text;
     const Held &h = held();
@@ -523,7 +536,7 @@ Json SampleMarks::heldRowsOf(const QString &sid, const QString &lid, int grade, 
     const QString key = markKey(sid, lid);
     QList<int> subjects = byClass ? QList<int>(subjectsOf->cbegin(), subjectsOf->cend()) : QList<int>();
     std::sort(subjects.begin(), subjects.end());
-    QString cacheKey = sid + QLatin1Char('@') + QString::number(back) + QLatin1Char('|') + lid + QLatin1Char('|') + key +
+    QString cacheKey = sid + QLatin1Char('@') + QString::number(band) + QLatin1Char('|') + lid + QLatin1Char('|') + key +
                        QLatin1Char('|') + QString::number(grade) + (byClass ? QStringLiteral("|c") : QStringLiteral("|g"));
     for (int id : subjects)
         cacheKey += QLatin1Char(',') + QString::number(id);
@@ -542,7 +555,7 @@ Json SampleMarks::heldRowsOf(const QString &sid, const QString &lid, int grade, 
         if ((byClass && !subjectsOf->contains(subject)) || counted.contains(c.value("CriterionId", 0)))
             continue;
         counted.insert(c.value("CriterionId", 0));
-        const int id = idInYear(c.value("CriterionId", 0), back);
+        const int id = idInYear(c.value("CriterionId", 0), band);
         bool number = false;
         const QString given = markNow(false, id, key);
         const double mark = given.toDouble(&number);
@@ -589,14 +602,14 @@ Json SampleMarks::heldRowsOf(const QString &sid, const QString &lid, int grade, 
 
 Json SampleMarks::taskFigures(const QString &sid, int subjectId, int grade, const QString &term, const QStringList &learners, int year) const {
     using sample_marks_detail::text;
-    const int back = yearsBack(year);
+    const int band = yearBand(year);
     QSet<int> tasks;
     int activities = 0;
     for (int i : held().ofGrade.value(grade)) {
         const Json &c = m_criteria[size_t(i)];
         if (text(c.value("SubjectId", Json())).toInt() != subjectId || text(c.value("Term", Json())) != term)
             continue;
-        tasks.insert(idInYear(c.value("CriterionId", 0), back));
+        tasks.insert(idInYear(c.value("CriterionId", 0), band));
         activities += c.contains("ActivityID") ? 1 : 0;
     }
     int withMarks = 0, entered = 0;
@@ -617,8 +630,7 @@ Json SampleMarks::markList(const QString &sid, int subjectId, int grade, const Q
     Json columns = Json::array(), rows = Json::array();
     if (year > 0 && year < SampleSupport::firstRecordedYear(today))
         return Json{{"columns", columns}, {"rows", rows}};
-    const int back = yearsBack(year);
-    const bool toCome = year > SampleSupport::schoolYear(today);
+    const int band = yearBand(year);
     // The subject's tasks of the grade by term, each task's rows (its sub-tasks) together.
     std::map<int, QList<int>> rowsOfTerm; // term number -> rows of m_criteria, by task
     for (int i : held().ofGrade.value(grade)) {
@@ -644,7 +656,7 @@ Json SampleMarks::markList(const QString &sid, int subjectId, int grade, const Q
             const Json &c = m_criteria[size_t(i)];
             const bool activity = c.contains("ActivityID");
             Json col{{"term", c.value("Term", Json(""))},
-                     {"criterionId", idInYear(c.value("CriterionId", 0), back)},
+                     {"criterionId", idInYear(c.value("CriterionId", 0), band)},
                      {"description", c.value("Description", Json(""))},
                      {"weighting", c.value("Weighting", Json(0))}};
             if (activity)
@@ -652,13 +664,13 @@ Json SampleMarks::markList(const QString &sid, int subjectId, int grade, const Q
             col["maxMark"] = activity ? text(c.value("RawMark", Json())).toInt() : c.value("CriterionScore", 0);
             col["weight"] = activity && c.contains("Weight") ? text(c["Weight"]).toInt() : 1;
             columns.push_back(std::move(col));
-            ids.append({activity, idInYear(activity ? c.value("ActivityID", 0) : c.value("CriterionId", 0), back)});
+            ids.append({activity, idInYear(activity ? c.value("ActivityID", 0) : c.value("CriterionId", 0), band)});
         }
     for (const QString &lid : learners) {
         const QString key = markKey(sid, lid);
         Json marks = Json::array();
         for (const Column &c : ids)
-            marks.push_back(toCome ? QString() : markNow(c.activity, c.id, key));
+            marks.push_back(markNow(c.activity, c.id, key));
         rows.push_back(Json{{"learnerKey", key}, {"marks", std::move(marks)}});
     }
     return Json{{"columns", columns}, {"rows", rows}};
@@ -672,13 +684,15 @@ QString SampleMarks::markNow(bool activity, int id, const QString &key) const {
         return *saved;
     // Else made up, for a task the seed has marked whose term has begun: a term still to come has
     // only the marks saved for it in the run. A task of a year gone by (by its id of that year) has
-    // a mark of its own, every term of that year begun.
-    const int back = id / kYearIds, own = id % kYearIds;
+    // a mark of its own, every term of that year begun; one of a year to come has none yet.
+    const int band = id / kYearIds, own = id % kYearIds;
+    if (band >= kAheadBand)
+        return {};
     const Held &h = held();
     const auto &known = activity ? h.activities : h.tasks;
     const auto found = known.constFind(own);
     const TaskFacts facts = found != known.cend() ? *found : TaskFacts{100, true, (activity ? m_markedActivities : m_markedCriteria).contains(own)};
-    if ((back <= 0 && !facts.begun) || !facts.marked)
+    if ((band <= 0 && !facts.begun) || !facts.marked)
         return {};
     return seeded(id, key, facts.score, activity);
 }

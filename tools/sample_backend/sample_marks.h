@@ -72,16 +72,23 @@ public:
     // before the school's records has neither.
     Json markList(const QString &sid, int subjectId, int grade, const QStringList &learners, int year) const;
     // The school years from `year` back to the one under way (0 for it, for a year to come and for
-    // no year), and a task's or sub-task's id in the year that many years back: the marks pages
-    // read and save a year's marks by its tasks' ids.
+    // no year): how far back the school's learners are taken for it.
     static int yearsBack(int year);
-    static int idInYear(int id, int back) { return id + back * kYearIds; }
+    // The band of ids a school year's tasks and sub-tasks are under, and a task's or sub-task's id
+    // in that band: 0 for the year under way (and no year), n for a year n back, kAheadBand + n for
+    // a year n to come. The marks pages read and save a year's marks by its tasks' ids, so no two
+    // years share one. A year to come has no marks but those saved for it.
+    static int yearBand(int year);
+    static int idInYear(int id, int band) { return id + band * kYearIds; }
+    // The school year a task's or sub-task's id (of any band) is of.
+    static int yearOfId(int id);
     // The school's learners (class list rows) as they were `back` school years ago: each in the
     // grade one lower for each year back ("Graad") and the register class of that grade ("6A" a
     // year back is "5A"); a learner not at the school then (below its lowest grade of now, or
     // below Grade 1) is left out.
     static Json learnersYearsBack(const Json &learners, int back);
     static constexpr int kYearIds = 1000000;
+    static constexpr int kAheadBand = 1000; // the bands from kAheadBand on are of years to come
 
 private:
     // A task or sub-task as the marks made up for it read it.
@@ -100,7 +107,7 @@ private:
         QHash<QString, Json> listOf; // school and its learners (ID, mark key, grade, register class) -> rows
     };
     const Held &held() const;
-    Json heldRowsOf(const QString &sid, const QString &lid, int grade, const std::optional<QSet<int>> &subjects, int back) const;
+    Json heldRowsOf(const QString &sid, const QString &lid, int grade, const std::optional<QSet<int>> &subjects, int band) const;
     StandInReply reply(const StandInRequest &r);
     QString markNow(bool activity, int id, const QString &key) const;
     QString markKey(const QString &sid, const QString &lid) const;

@@ -535,9 +535,8 @@ StandInReply SampleMarksReports::analytics(const StandInRequest &r) {
     const bool begun = termHasBegun(r);
     const bool ended = termEnded(year, QString(term).remove(QStringLiteral("Term")).toInt());
     // The marks the school holds for the grade's learners in the year, as the report card reads
-    // them; a year to come has none yet.
-    const bool toCome = year > SampleSupport::schoolYear(SampleSupport::today());
-    const QHash<QString, Json> held = heldByKey(m_heldMarks && !toCome ? m_heldMarks(sid, ofGrade, year) : Json::array());
+    // them; a year to come has only those saved for it.
+    const QHash<QString, Json> held = heldByKey(m_heldMarks ? m_heldMarks(sid, ofGrade, year) : Json::array());
     Json learners = Json::array();
     int atRisk = 0, missing = 0, marked = 0;
     double total = 0;
