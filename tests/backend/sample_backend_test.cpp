@@ -2236,6 +2236,38 @@ TEST_F(SampleBackendTest, EveryLearnerTheDashboardListsIsInTheBandOfTheirAverage
     }
 }
 
+// Each school's welcome back was published two days before today whatever the day, so on 4 January,
+// in the year-end holidays, the news read "Welcome back to Term 1" of 2 January. It is the welcome
+// to the term under way (in the holidays, the last one begun), published on its first school day.
+TEST_F(SampleBackendTest, TheWelcomeBackIsTheTermsPublishedOnItsFirstDay) {
+    const struct {
+        QDate day;
+        int term;
+        QDate published;
+    } cases[] = {{QDate(2027, 1, 4), 4, QDate(2026, 10, 13)},
+                 {QDate(2027, 1, 15), 1, QDate(2027, 1, 15)},
+                 {kASchoolDay, 2, QDate(2027, 4, 8)},
+                 {QDate(2027, 8, 14), 3, QDate(2027, 7, 14)}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.day.toString(Qt::ISODate).toStdString());
+        startOn(c.day);
+        for (const char *sid : {"501", "502"}) {
+            const Json articles = call({{"path", "getNewsV5"}, adminSessionAt(sid), {"SID", sid}}).body["data"];
+            int welcomes = 0;
+            for (const Json &a : articles) {
+                const QString title = a.value("title", Json("")).get<QString>();
+                if (!title.startsWith(QLatin1String("Welcome back")))
+                    continue;
+                ++welcomes;
+                EXPECT_EQ(title, QStringLiteral("Welcome back to Term %1").arg(c.term)) << sid;
+                EXPECT_EQ(a["publishingDate"].get<QString>().left(10), c.published.toString(Qt::ISODate)) << sid;
+                EXPECT_NE(a["message"].get<std::string>().find("sample.school/term" + std::to_string(c.term)), std::string::npos) << sid;
+            }
+            EXPECT_EQ(welcomes, 1) << sid;
+        }
+    }
+}
+
 // Each school's parent-communication figures are its own news (the primary school's dashboard
 // listed the high school's "Matric farewell tickets on sale", a post neither school has): the posts
 // it published in the period, their categories, the recent ones, newest first.
@@ -5519,8 +5551,9 @@ TEST_F(SampleBackendTest, ChatRoomsMessagesAndAttachmentsForTheRun) {
     const Answer first = chat({{"path", "chat_getMessages"}, {"room_id", "12"}, {"user_id", "1001"}, {"limit", "50"}});
     ASSERT_FALSE(first.body["messages"].empty());
     const qint64 newest = first.body["messages"][0]["message_id"].get<qint64>();
-    // The stored conversations are moved to the present; a class chat's to the school days, so its
-    // newest message is of the last school day up to today or the one before it.
+    // The stored conversations are moved to the present, onto school days, so the class chat's
+    // newest message is of the last school day up to today or the one before it, or, as it asks
+    // about the week's Friday, the last before them whose Friday the schools are open.
     const QDateTime newestAt = QDateTime::fromString(QString::fromStdString(first.body["messages"][0]["created_at"].get<std::string>()),
                                                      QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     ASSERT_TRUE(newestAt.isValid());
@@ -5531,7 +5564,13 @@ TEST_F(SampleBackendTest, ChatRoomsMessagesAndAttachmentsForTheRun) {
     QDate openBefore = lastOpen.addDays(-1);
     while (!schoolsOpenOn(openBefore))
         openBefore = openBefore.addDays(-1);
-    EXPECT_TRUE(newestAt.date() == lastOpen || newestAt.date() == openBefore) << newestAt.toString().toStdString();
+    const auto beforeASchoolFriday = [](QDate day) {
+        while (day.dayOfWeek() == 5 || !schoolsOpenOn(day) || !schoolsOpenOn(day.addDays(5 - day.dayOfWeek())))
+            day = day.addDays(-1);
+        return day;
+    };
+    EXPECT_TRUE(newestAt.date() == beforeASchoolFriday(lastOpen) || newestAt.date() == beforeASchoolFriday(openBefore))
+        << newestAt.toString().toStdString();
     const Answer older = chat({{"path", "chat_getMessages"}, {"room_id", "12"}, {"user_id", "1001"},
                                {"before_message_id", QString::number(newest)}, {"limit", "2"}});
     EXPECT_EQ(older.body["messages"].size(), 2u);
@@ -6934,25 +6973,61 @@ TEST_F(SampleBackendTest, TheHighSchoolsSeededPapersAreOfTheirWholeClass) {
 }
 
 // The events page lists a school's events as they come: by their start, an event without a date
-// last, one added later in its place among them.
+// last, one added later in its place among them. The Matric Farewell of the year's end comes after
+// the term's events in term and, in the holidays, before those of the coming term.
 TEST_F(SampleBackendTest, EventsComeByTheirStartTheUndatedLast) {
-    // The braai is on the day after the athletics, the seeded event of the first school day.
-    QDate athletics;
-    const Json seeded = call({{"path", "getActivities"}, principalSession, {"SID", "501"}}).body["data"];
-    for (const Json &e : seeded)
-        if (e["name"] == "Inter-house Athletics")
-            athletics = QDate::fromString(e["date_start"].get<QString>().left(10), Qt::ISODate);
-    ASSERT_TRUE(athletics.isValid());
-    const QString braai = athletics.addDays(1).toString(Qt::ISODate);
-    ASSERT_EQ(call({{"path", "addActivities"}, principalSession, {"SID", "501"}, {"eventName", "Staff Braai"},
-                    {"date_start", braai + " 17:00:00"}, {"date_end", braai + " 20:00:00"}, {"place", "Quad"}})
-                  .body["success"],
-              true);
-    const Json events = call({{"path", "getActivities"}, principalSession, {"SID", "501"}}).body["data"];
-    QStringList names;
-    for (const Json &e : events)
-        names << e["name"].get<QString>();
-    EXPECT_EQ(names, (QStringList{"Science Expo", "Inter-house Athletics", "Staff Braai", "Matric Farewell", "Parents' Evening"}));
+    const struct {
+        QDate day;
+        QStringList names;
+    } cases[] = {{kASchoolDay, {"Inter-house Athletics", "Science Expo", "Staff Braai", "Matric Farewell", "Parents' Evening"}}, // both today, 08:00 and 09:00
+                 {QDate(2027, 1, 3), {"Matric Farewell", "Science Expo", "Inter-house Athletics", "Staff Braai", "Parents' Evening"}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.day.toString(Qt::ISODate).toStdString());
+        startOn(c.day);
+        // The braai is on the day after the athletics, the seeded event of the first school day.
+        QDate athletics;
+        const Json seeded = call({{"path", "getActivities"}, principalSession, {"SID", "501"}}).body["data"];
+        for (const Json &e : seeded)
+            if (e["name"] == "Inter-house Athletics")
+                athletics = QDate::fromString(e["date_start"].get<QString>().left(10), Qt::ISODate);
+        ASSERT_TRUE(athletics.isValid());
+        const QString braai = athletics.addDays(1).toString(Qt::ISODate);
+        ASSERT_EQ(call({{"path", "addActivities"}, principalSession, {"SID", "501"}, {"eventName", "Staff Braai"},
+                        {"date_start", braai + " 17:00:00"}, {"date_end", braai + " 20:00:00"}, {"place", "Quad"}})
+                      .body["success"],
+                  true);
+        const Json events = call({{"path", "getActivities"}, principalSession, {"SID", "501"}}).body["data"];
+        QStringList names;
+        for (const Json &e : events)
+            names << e["name"].get<QString>();
+        EXPECT_EQ(names, c.names);
+    }
+}
+
+// The farewells were seeded nine and eleven school days from today, so on 4 January the Matric and
+// Grade 7 Farewells were in the coming January, days after the schools open. A farewell is held at
+// the end of the school year: on a Friday of the last term of the year under way, or in the
+// holidays of the year just ended, whatever the day the sample school starts on.
+TEST_F(SampleBackendTest, TheFarewellsAreHeldAtTheEndOfTheSchoolYear) {
+    const struct {
+        QDate day;
+        int year; // the school year whose farewells are listed
+    } cases[] = {{QDate(2027, 1, 4), 2026}, {QDate(2027, 1, 15), 2027}, {kASchoolDay, 2027}, {QDate(2026, 12, 25), 2026}, {QDate(2027, 11, 30), 2027}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.day.toString(Qt::ISODate).toStdString());
+        startOn(c.day);
+        for (const auto &[sid, name] : {std::pair{"501", "Matric Farewell"}, {"502", "Grade 7 Farewell"}}) {
+            const Json events = call({{"path", "getActivities"}, adminSessionAt(sid), {"SID", sid}, {"search", "farewell"}}).body["data"];
+            ASSERT_EQ(events.size(), 1u) << events.dump();
+            EXPECT_EQ(events[0]["name"], name);
+            const QDate start = QDate::fromString(events[0]["date_start"].get<QString>().left(10), Qt::ISODate);
+            EXPECT_EQ(start.year(), c.year) << name;
+            EXPECT_TRUE(start >= QDate(c.year, 10, 13) && start <= QDate(c.year, 12, 9)) << name << " on " << start.toString(Qt::ISODate).toStdString();
+            EXPECT_EQ(start.dayOfWeek(), 5) << name;
+            EXPECT_TRUE(schoolsOpenOn(start)) << name;
+            EXPECT_EQ(events[0]["date_end"].get<QString>().left(10), events[0]["date_start"].get<QString>().left(10)) << name;
+        }
+    }
 }
 
 // An event's teachers come back with their names beside their ids, as the edit form reads them:
@@ -7780,6 +7855,43 @@ TEST_F(SampleBackendTest, ClassChatsAreWrittenInSchoolHoursOfSchoolDays) {
             EXPECT_GE(at.time(), QTime(7, 30)) << shown;
             EXPECT_LE(at.time(), QTime(15, 30)) << shown;
         }
+    }
+}
+
+// The staff room's and the private chats were moved by whole days only, so on 3 January, a Sunday
+// in the year-end break, the staff room had the First XV's team list "for Saturday" that morning and
+// a parent wrote on that Sunday that his daughter would be absent "tomorrow"; and the Grade 8A chat
+// ended on 9 December, the term's last day, asking whether school would end at the usual time "on
+// Friday", in the holidays. Every room's messages are of school days, and each room's newest is of
+// a Monday to Thursday whose Friday the schools are open.
+TEST_F(SampleBackendTest, EveryRoomsMessagesAreOfSchoolDaysBeforeASchoolFriday) {
+    const std::pair<const char *, const char *> readers[] = {{"1001", "501"}, {"1001", "502"}, {"1003", "502"}, {"1004", "502"}};
+    for (const QDate day : kCheckedDays) {
+        startOn(day);
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        int rooms = 0;
+        bool askedAboutFriday = false;
+        for (const auto &[user, school] : readers) {
+            const Json listed = chat({{"path", "chat_getRooms"}, {"user_id", user}, {"school_id", school}}).body["rooms"];
+            for (const Json &room : listed) {
+                const Json messages = chat({{"path", "chat_getMessages"}, {"room_id", QString::number(room["room_id"].get<int>())}, {"user_id", user}, {"limit", "50"}})
+                                          .body["messages"];
+                if (messages.empty())
+                    continue;
+                ++rooms;
+                for (const Json &m : messages) {
+                    const QDate on = QDate::fromString(QString::fromStdString(m["created_at"].get<std::string>()).left(10), Qt::ISODate);
+                    EXPECT_TRUE(schoolsOpenOn(on)) << room["room_name"] << ": " << m["created_at"] << " " << m["message_text"];
+                    EXPECT_LE(on, day) << m["created_at"];
+                }
+                const QDate newest = QDate::fromString(QString::fromStdString(messages[0]["created_at"].get<std::string>()).left(10), Qt::ISODate);
+                const QDate friday = newest.addDays(5 - newest.dayOfWeek());
+                EXPECT_TRUE(newest.dayOfWeek() < 5 && schoolsOpenOn(friday)) << room["room_name"] << " ends " << newest.toString(Qt::ISODate).toStdString();
+                askedAboutFriday = askedAboutFriday || messages[0]["message_text"] == "Will school end at the usual time on Friday?";
+            }
+        }
+        EXPECT_GE(rooms, 6);
+        EXPECT_TRUE(askedAboutFriday);
     }
 }
 
@@ -9622,7 +9734,7 @@ TEST_F(SampleBackendTest, ATermNotBegunHasNoMarksYet) {
 // events page listed Netball Practice and the Inter-house Athletics that day and the Grade 7
 // Farewell on 14 January, in the holidays. On every day checked each dated event begins and ends
 // on a school day, and on a day the schools are closed none begins before they open again; on a
-// school day the athletics are that day.
+// school day the athletics are that day. A farewell, held at the year's end, is of the last term.
 TEST_F(SampleBackendTest, SeededEventsFallOnSchoolDays) {
     for (const QDate &day : kCheckedDays) {
         SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
@@ -9640,7 +9752,10 @@ TEST_F(SampleBackendTest, SeededEventsFallOnSchoolDays) {
                 EXPECT_TRUE(schoolsOpenOn(start)) << name.toStdString() << " begins " << start.toString(Qt::ISODate).toStdString();
                 EXPECT_TRUE(schoolsOpenOn(end)) << name.toStdString() << " ends " << end.toString(Qt::ISODate).toStdString();
                 EXPECT_LE(start, end) << name.toStdString();
-                if (!schoolsOpenOn(day)) {
+                if (name.endsWith(QLatin1String(" Farewell"))) {
+                    // of the year's end: held in the term's last weeks, even in the holidays after them
+                    EXPECT_TRUE(start.month() >= 10 && start.month() <= 12) << name.toStdString() << " begins " << start.toString(Qt::ISODate).toStdString();
+                } else if (!schoolsOpenOn(day)) {
                     EXPECT_GT(start, day) << name.toStdString();
                 } else if (name == QLatin1String("Inter-house Athletics")) {
                     EXPECT_EQ(start, day);

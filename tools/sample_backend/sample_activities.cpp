@@ -57,12 +57,18 @@ bool SampleActivities::load(const QString &fixturesDir, QString *error) {
             e["date_start"] = "0000-00-00 00:00:00";
             e["date_end"] = "0000-00-00 00:00:00";
         } else {
-            const QDate start = SampleSupport::seededSchoolDay(m_today, e.value("day", 0));
-            const QDate end = std::max(start, SampleSupport::seededSchoolDay(m_today, e.value("dayEnd", e.value("day", 0))));
+            // An event of a fixed time of the school year (a farewell at the year's end) is held
+            // in that week of the school year under way, or just ended, rather than days from today.
+            const bool fixed = e.contains("term");
+            const QDate start = fixed ? SampleSupport::termWeekDay(SampleSupport::schoolYear(m_today), e.value("term", 4), e.value("week", 1),
+                                                                   e.value("weekday", 5))
+                                      : SampleSupport::seededSchoolDay(m_today, e.value("day", 0));
+            const QDate end =
+                fixed ? start : std::max(start, SampleSupport::seededSchoolDay(m_today, e.value("dayEnd", e.value("day", 0))));
             e["date_start"] = (dayText(start) + QLatin1Char(' ') + text(e["from"]) + QStringLiteral(":00")).toStdString();
             e["date_end"] = (dayText(end) + QLatin1Char(' ') + text(e["to"]) + QStringLiteral(":00")).toStdString();
         }
-        for (const char *k : {"day", "dayEnd", "from", "to", "zeroDate"})
+        for (const char *k : {"day", "dayEnd", "term", "week", "weekday", "from", "to", "zeroDate"})
             e.erase(k);
         if (!e.contains("SID"))
             e["SID"] = "501";

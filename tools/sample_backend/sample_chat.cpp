@@ -63,7 +63,8 @@ Json withAgo(Json record) {
 }
 
 // The stored conversations are moved forward by whole days so the newest message is from today (or
-// yesterday, if its time of day is still to come): the sample school's chats look current.
+// yesterday, if its time of day is still to come), then onto school days (see moveToSchoolDays):
+// the sample school's chats look current.
 constexpr const char *kStampFormat = "yyyy-MM-dd HH:mm:ss";
 void latestStamp(const Json &v, QDateTime &latest) {
     if (v.is_object()) {
@@ -96,22 +97,27 @@ void shiftStamps(Json &v, int days) {
     }
 }
 
-// A class chat's message dated in school hours (07:30 to 15:30) of a school day: `newest`, the
-// newest stored message moved to the present, becomes the last school day that has reached its
-// time of day, and a message `n` days before it goes `n` school days before that day.
-void moveToSchoolHours(Json &message, const QDateTime &newest) {
+// A message dated on a school day: `newest`, the newest stored message moved to the present,
+// becomes the last school day that has reached its time of day and comes before a Friday the
+// schools are open in its week (the newest messages ask about the week's Friday: the end of
+// school, sports day), and a message `n` days before it goes `n` school days before that day. A
+// class chat's messages are of school hours (07:30 to 15:30); the other rooms' keep their time.
+void moveToSchoolDays(Json &message, const QDateTime &newest, bool schoolHours) {
     const QDateTime t = QDateTime::fromString(text(message.value("created_at", Json())), QLatin1String(kStampFormat));
     if (!t.isValid())
         return;
     const QTime opens(7, 30), closes(15, 30);
+    const auto timeOf = [&](QTime at) { return schoolHours ? std::clamp(at, opens, closes) : at; };
     const QDateTime now = SampleSupport::currentDateTime();
     const QTime newestTime = std::clamp(newest.time(), opens, closes);
     const QDate today = now.date();
     QDate last = SampleSupport::schoolDaysBefore(today, 0);
     if (last == today && now.time() < newestTime)
         last = SampleSupport::schoolDaysBefore(today, 1);
+    while (last.dayOfWeek() == 5 || !SampleSupport::isSchoolDay(last.addDays(5 - last.dayOfWeek())))
+        last = SampleSupport::schoolDaysBefore(last, 1);
     const int back = int(std::max<qint64>(0, t.date().daysTo(newest.date())));
-    const QDateTime moved(SampleSupport::schoolDaysBefore(last, back), std::clamp(t.time(), opens, closes));
+    const QDateTime moved(SampleSupport::schoolDaysBefore(last, back), timeOf(t.time()));
     message["created_at"] = moved.toString(QLatin1String(kStampFormat)).toStdString();
 }
 
@@ -179,9 +185,11 @@ bool SampleChat::load(const QString &fixturesDir, QString *error) {
             const int days = int(latest.secsTo(SampleSupport::currentDateTime()) / 86400);
             for (Json *part : {&m_rooms, &m_messages, &m_held, &m_reports})
                 shiftStamps(*part, days);
-            // A class chat is written in school hours of school days: its messages (and those held
-            // for its moderators) go on the school days before the last one that has reached
-            // their time, each as many school days back as it was calendar days before the newest.
+            // The chats are about school days and written on them (a class chat in school hours):
+            // their messages (and those held for the moderators) go on the school days before the
+            // last one that has reached their time, each as many school days back as it was
+            // calendar days before the newest. Moved by whole days only, the staff room's team
+            // list and a parent's note of an absence "tomorrow" were dated in the holidays.
             const QDateTime newest = latest.addDays(days);
             std::set<std::string> classRooms;
             for (const Json &room : m_rooms)
@@ -189,10 +197,9 @@ bool SampleChat::load(const QString &fixturesDir, QString *error) {
                     classRooms.insert(text(room.value("room_id", Json())).toStdString());
             for (Json *part : {&m_messages, &m_held})
                 for (auto room = part->begin(); room != part->end(); ++room)
-                    if (classRooms.count(room.key()))
-                        for (Json &m : room.value())
-                            if (m.is_object())
-                                moveToSchoolHours(m, newest);
+                    for (Json &m : room.value())
+                        if (m.is_object())
+                            moveToSchoolDays(m, newest, classRooms.count(room.key()) > 0);
         }
         const Json files = j.value("files", Json::object());
         for (auto it = files.begin(); it != files.end(); ++it)

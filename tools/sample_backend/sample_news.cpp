@@ -80,6 +80,17 @@ bool SampleNews::load(const QString &fixturesDir, QString *error) {
         // article's date, so the day read is the one it is held on.
         if (const QDate event = eventDay(text(a.value("date", Json()))); event.isValid() && a.value("message", Json()).is_string())
             a["message"] = text(a["message"]).replace(QLatin1String("{date}"), QLocale(QLocale::English).toString(event, QStringLiteral("dddd d MMMM"))).toStdString();
+        // A term's welcome is published on the first school day of the term under way (in a
+        // break, of the last one begun) and names that term: published two days ago, the welcome
+        // back to Term 1 came out in the year-end holidays.
+        if (text(a.value("publishingDate", Json())) == QLatin1String("TermStart")) {
+            const QDate today = SampleSupport::today();
+            const int term = SampleSupport::termUnderWay(today);
+            a["publishingDate"] = SampleSupport::schoolDayFrom(SampleSupport::termStart(SampleSupport::schoolYear(today), term)).toString(Qt::ISODate).toStdString();
+            for (const char *k : {"title", "message"})
+                if (a.value(k, Json()).is_string())
+                    a[k] = text(a[k]).replace(QLatin1String("{term}"), QString::number(term)).toStdString();
+        }
         for (const char *k : {"date", "expire_date", "publishingDate"})
             if (a.contains(k))
                 a[k] = day(a[k]);

@@ -197,6 +197,23 @@ QDate termEnd(int year, int term) {
     return term >= 1 && term <= 4 ? QDate(year, ends[term - 1][0], ends[term - 1][1]) : QDate();
 }
 
+int termUnderWay(QDate today) {
+    const int year = schoolYear(today);
+    int term = 4;
+    while (term > 1 && termStart(year, term) > today)
+        --term;
+    return term;
+}
+
+QDate termWeekDay(int year, int term, int week, int weekday) {
+    const QDate first = termStart(year, term);
+    if (!first.isValid())
+        return QDate();
+    const QDate day = first.addDays(1 - first.dayOfWeek() + 7 * (week - 1) + (weekday - 1));
+    const QDate open = schoolDaysBefore(std::min(day, termEnd(year, term)), 0);
+    return open >= first ? open : schoolDayFrom(first);
+}
+
 int termsEnded(int year, QDate today) {
     int n = 0;
     while (n < 4 && termEnd(year, n + 1) <= today)

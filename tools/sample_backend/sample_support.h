@@ -116,6 +116,13 @@ int schoolYear(QDate today);
 // 2 October, 13 October to 9 December).
 QDate termStart(int year, int term);
 QDate termEnd(int year, int term);
+// The term under way on `today` in its school year (see schoolYear), or in a break the last one
+// begun (1 to 4).
+int termUnderWay(QDate today);
+// A fixed day of a school year's calendar: weekday `weekday` (1 Monday to 5 Friday) of week `week`
+// of term `term` of `year`, week 1 being the one the term's first day falls in. When the schools are
+// closed on it, the school day before it in that term, else the term's first school day.
+QDate termWeekDay(int year, int term, int week, int weekday);
 // How many terms of `year` have ended by `today` (0 to 4).
 int termsEnded(int year, QDate today);
 // The first year the sample schools hold records of on `today`: the earliest year the report
