@@ -280,6 +280,39 @@ TEST_F(ChannelSelectionTest, TheNextUserNeverGetsTheLastUsersSchoolsEvenWhenThei
     settle(400);
 }
 
+// A sign-in with two schools and none chosen opens the picker once: the list read on the way has
+// it due in 300 ms, and the sign-in opens it at once, before or after that time.
+TEST_F(ChannelSelectionTest, SignInWithTwoSchoolsOpensThePickerOnce) {
+    const struct Case {
+        const char *name;
+        bool delayEndsFirst; // the 300 ms pass while the schools to join are still out
+    } cases[] = {{"the sign-in's navigation first", false}, {"the delayed navigation first", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Di::resetForTests();
+        KvStore::instance().clear();
+        backend.clearRequests();
+        Clock::setManual(QDateTime::currentDateTime());
+        backend.reply("getUserChannelV2", Json{{"success", true}, {"data", Json::array({school("501", "1"), school("502", "2")})}});
+        backend.delay("getJoinChannelsV2", c.delayEndsFirst ? 200 : 0);
+        auto &channels = start();
+        AppNavigation::offAllNamed("/loginScreen"); // signing in from the sign-in screen
+        routes.clear();
+        auto login = channels.onUserLogin(UserModel::fromJson(user()));
+        if (c.delayEndsFirst) {
+            ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getJoinChannelsV2") == 1; }, testutil::scaledWaitMs(5000)));
+            Clock::advance(300);
+            EXPECT_EQ(routes, QStringList{"/SwitchChannels"});
+        }
+        await(std::move(login));
+        Clock::advance(300);
+        EXPECT_EQ(routes, QStringList{"/SwitchChannels"});
+        EXPECT_FALSE(channels.selectedChannel.get().hasChannelId());
+        Clock::reset();
+    }
+    backend.delay("getJoinChannelsV2", 0);
+}
+
 // A school list answered after its user signed out, with nobody signed in yet: it is neither held
 // nor stored, and the sign-in screen is not swapped for the school picker.
 TEST_F(ChannelSelectionTest, ASchoolListAnsweredAfterSignOutOpensNothing) {

@@ -568,16 +568,19 @@ TEST_F(SessionTest, ChangingTheUsersOwnRecordStaysOnThePage) {
     const struct Case {
         const char *name;
         Json schools;
-    } cases[] = {{"one school", Json::array({channel("501", "1")})},
-                 {"two schools", Json::array({channel("501", "1"), channel("502", "2")})}};
+        const char *opened; // where the sign-in takes the user
+    } cases[] = {{"one school", Json::array({channel("501", "1")}), "/home"},
+                 {"two schools", Json::array({channel("501", "1"), channel("502", "2")}), "/SwitchChannels"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Di::resetForTests();
         KvStore::instance().clear();
         backend.reply("getUserChannelV2", Json{{"success", true}, {"data", c.schools}});
         auto &users = startControllers();
+        routes.clear();
         ASSERT_TRUE(await(users.loginUser("a@b.c", Json{{"GooglePassword", "pw"}})));
-        testutil::waitUntil([] { return false; }, 400); // the sign-in's own navigation is over
+        ASSERT_TRUE(testutil::waitUntil([&] { return routes == QStringList{c.opened}; }, testutil::scaledWaitMs(5000)))
+            << routes.join(",").toStdString();
         AppNavigation::toNamed("/learnerManagement");
         routes.clear();
         backend.clearRequests();

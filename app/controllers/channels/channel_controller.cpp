@@ -299,17 +299,27 @@ QString ChannelController::signedInUserId() const {
     return users ? channel_controller_detail::chanOrEmpty(users->sessionUser.get().id) : QString();
 }
 
-void ChannelController::goAfterDelay(const QString &route) {
+void ChannelController::openPickerAfterDelay() {
     const quint64 signOuts = m_signOuts;
-    Clock::singleShot(300, this, [this, route, signOuts] {
+    const quint64 openings = m_pickerOpenings;
+    Clock::singleShot(300, this, [this, signOuts, openings] {
         if (signOuts != m_signOuts)
             return; // signed out meanwhile: the sign-in screen stays
+        if (openings != m_pickerOpenings || pickerOpen())
+            return; // the picker is already open: not opened a second time
         try {
-            AppNavigation::offAllNamed(route);
+            AppNavigation::offAllNamed(QStringLiteral("/SwitchChannels"));
         } catch (const std::exception &e) {
-            Console::line(QStringLiteral("ChannelController: cannot open ") + route + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+            Console::line(QStringLiteral("ChannelController: cannot open /SwitchChannels: ") + QString::fromUtf8(e.what()));
         }
     });
+}
+
+bool ChannelController::pickerOpen() const {
+    QString current = AppNavigation::currentRoute();
+    if (current.startsWith(QLatin1Char('/')))
+        current = current.mid(1);
+    return current.compare(QLatin1String("SwitchChannels"), Qt::CaseInsensitive) == 0;
 }
 
 QString ChannelController::logoUrl(const QString &logo) {
@@ -329,9 +339,17 @@ QString ChannelController::menuCacheKey(const QString &sid, const QString &roleI
 
 QCoro::Task<> ChannelController::onUserLogin(UserModel user, std::function<bool()> mayNavigate) {
     QPointer<ChannelController> alive(this);
-    auto go = [mayNavigate](const QString &route) {
-        if (!mayNavigate || mayNavigate())
-            AppNavigation::offAllNamed(route);
+    auto go = [alive, mayNavigate](const QString &route) {
+        if (mayNavigate && !mayNavigate())
+            return;
+        if (alive && route == QLatin1String("/SwitchChannels")) {
+            // The list read on the way may have the picker due in 300 ms, or open already: it
+            // opens once.
+            ++alive->m_pickerOpenings;
+            if (alive->pickerOpen())
+                return;
+        }
+        AppNavigation::offAllNamed(route);
     };
     try {
         userId = channel_controller_detail::chanOrEmpty(user.id);
@@ -469,14 +487,10 @@ void ChannelController::processFetchedChannels(std::optional<QList<ChannelsModel
         channel_controller_detail::chanStoreListText(channel_controller_detail::kChanUserChannels, *list, &writeList<ChannelsModel>,
                                                      channel_controller_detail::kChanUserChannelsUser, forUser);
         refreshGroups({QStringLiteral("user_channels"), QStringLiteral("switch_channels")});
-        QString current = AppNavigation::currentRoute();
-        if (current.startsWith(QLatin1Char('/')))
-            current = current.mid(1);
-        const bool pickerOpen = current.compare(QLatin1String("SwitchChannels"), Qt::CaseInsensitive) == 0;
-        if (pickerOpen)
+        if (pickerOpen())
             return;
         if (list->isEmpty() || (list->size() >= 2 && !selectedChannel.get().hasChannelId()))
-            goAfterDelay(QStringLiteral("/SwitchChannels"));
+            openPickerAfterDelay();
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("processFetchedChannels failed: ") + QString::fromUtf8(e.what()));
     }

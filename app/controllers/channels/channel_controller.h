@@ -248,7 +248,10 @@ private:
     void registerMenuRetryHandler();
     QCoro::Task<bool> retryMenu();
     QString signedInUserId() const;
-    void goAfterDelay(const QString &route);
+    // Opens the school picker 300 ms from now, unless it is open by then or another road opened
+    // it meanwhile.
+    void openPickerAfterDelay();
+    bool pickerOpen() const;
     void clearDirectory();
     // Where a directory look-up was asked: whether the directory was cleared while it was out, and
     // whether it may be asked again (the same user at the same school, `asked` times so far).
@@ -287,6 +290,7 @@ private:
     quint64 m_infoAsked = 0;     // calls of fetchChannelInfo so far
     quint64 m_menuAsked = 0;     // calls of fetchMenu and sign-outs so far
     quint64 m_signOuts = 0;      // calls of forgetUserLists so far
+    quint64 m_pickerOpenings = 0; // picker navigations sent at once: a delayed one due is then dropped
     QString m_listsUser;         // whose schools userChannels and joinChannels hold ("" for none)
     KeysInFlight<QString> m_joining; // schools whose join is out
 };
