@@ -4340,7 +4340,7 @@ TEST_F(ActivityPages, ActivityTypesAndActivitiesWithoutAReplyAreNotAddedAgain) {
     nav.resetForTests();
 }
 
-// A coach's Create Activity Type and Create Activity against a slow backend that then refuses: while
+// A coach's Create Activity Type and Create Activity against a backend that holds its refusal: while
 // the write is out the window goes on handling events, the button shows it waits and a second press
 // sends nothing more; the refusal says so, the page stays with the name as typed, and Create tried
 // again sends it once more and closes the page when taken.
@@ -4375,9 +4375,9 @@ TEST_F(ActivityPages, ACreateRefusedSlowlyKeepsTheNameTypedForAnotherTry) {
         SCOPED_TRACE(c.name);
         toaster.shown.clear();
         scheduling->foundActivityTypes.set({rugby});
-        StandInReply no = StandInReply::json(Json{{"success", false}, {"message", "The name is taken"}});
-        no.delayMs = 600;
-        backend.replySequence(c.path, {no, StandInReply::json(ok(Json::object()))});
+        backend.replySequence(c.path, {StandInReply::json(Json{{"success", false}, {"message", "The name is taken"}}),
+                                       StandInReply::json(ok(Json::object()))});
+        backend.hold(c.path); // the refusal stays out until both presses are made, however slow the machine
         const int depth = nav.depth();
         QWidget *page = c.make();
         fireAndForget(nav.push([page] { return page; }), "form");
@@ -4393,7 +4393,9 @@ TEST_F(ActivityPages, ACreateRefusedSlowlyKeepsTheNameTypedForAnotherTry) {
         EXPECT_TRUE(testutil::waitUntil([&] { return ticked; }, 300));
         EXPECT_TRUE(create->isBusy());
         create->click();
-        EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(c.refusedText); }))
+        EXPECT_FALSE(toastTexts().join('|').contains(c.refusedText)); // not before the reply
+        backend.release(c.path);
+        EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(c.refusedText); }, testutil::scaledWaitMs(5000)))
             << toastTexts().join('|').toStdString();
         EXPECT_EQ(backend.count(c.path), 1);
         EXPECT_EQ(nav.currentPage(), page);
