@@ -34,6 +34,7 @@
 #include "services/assessments/assessment_service.h"
 #include "services/identity/user_service.h"
 #include "services/learners/class_service.h"
+#include "views/learners/time_table_manual_page.h"
 #include "sample_backend_process.h"
 #include "widgets/cards/k_card_name.h"
 #include "widgets/kit_env.h"
@@ -127,6 +128,7 @@ protected:
         // (a coach's activity forms) opens for it.
         testutil::await(Di::find<ChannelController>().fetchMenu());
         chooseLearner();
+        chooseTeacher();
         chooseLanguage(qEnvironmentVariable("QUORVALE_SAMPLE_LANGUAGE"));
         if (qEnvironmentVariable("QUORVALE_SAMPLE_THEME") == QLatin1String("dark"))
             darken();
@@ -154,6 +156,12 @@ protected:
             return;
         Di::find<ClassController>().selectedLearner.set(found->first());
         Di::put<LearnerController>().selectedLearner.set(found->first());
+    }
+    // The teacher the class pages show, chosen as opening a class from "My Classes" chooses it: the
+    // user's own teacher record (none for a role without one). The manual timetable opened with
+    // none said "No teacher selected", as no teacher ever sees it.
+    void chooseTeacher() {
+        Di::find<ClassController>().selectedTeacher.set(Di::find<UserController>().teacherRecord.get());
     }
     // The language the user chose, applied as the program applies it.
     static void chooseLanguage(const QString &code) {
@@ -1330,6 +1338,25 @@ TEST_P(SampleTourTest, TheLearnerEditorShowsTheLearnerChosen) {
     ASSERT_TRUE(name && surname);
     EXPECT_EQ(name->text(), chosen.name);
     EXPECT_EQ(surname->text(), chosen.surname);
+}
+
+// The manual timetable the tours open is the teacher's own, as the class menu opens it from the
+// teacher's class: their name in the title and their timetable read, not "No teacher selected".
+TEST_P(SampleTourTest, TheManualTimetableShowsTheTeachersOwn) {
+    ASSERT_TRUE(sample);
+    if (person.roleId != QLatin1String("1") && person.roleId != QLatin1String("2"))
+        GTEST_SKIP() << "only staff have a teacher record and classes to time";
+    const TeachersModel own = Di::find<UserController>().teacherRecord.get();
+    ASSERT_FALSE(own.id.isEmpty() || own.fullName.isEmpty()) << "no teacher record for " << person.linkToUser.toStdString();
+    Navigator &nav = Navigator::instance();
+    fireAndForget(nav.toNamed(QStringLiteral("/TimeTableManualPage"), RouteArgs(), false), "open");
+    ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentRoute() == QLatin1String("/TimeTableManualPage"); }));
+    QPointer<TimeTableManualPage> page = qobject_cast<TimeTableManualPage *>(nav.currentPage());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->titleText(), QStringLiteral("Teacher Timetable - ") + own.fullName);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page || page->hasGrid() || !page->failureText().isEmpty(); }, testutil::scaledWaitMs(10000)));
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->hasGrid()) << page->failureText().toStdString();
 }
 
 // The marking page the tours open finds its learner's script on its paper, for the school's staff
