@@ -18,6 +18,7 @@
 #include <sstream>
 #include <cstring>
 #include <algorithm>
+#include <iterator>
 #include <cctype>
 #include <vector>
 #include <span>
@@ -9901,7 +9902,7 @@ TEST_F(SampleBackendTest, SportAndGymDaysAreSchoolDays) {
         SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
         startOn(day);
         const bool teamsPlay = schoolsOpenOn(day) || matchSaturday(day);
-        // The rugby festival (seeded two days back) comes before the athletics trials (three days on).
+        // The cricket festival (seeded two days back) comes before the athletics day (three days on).
         QMap<QString, QDate> starts;
         const Json sportEvents = sport("/api_web/middleware/sports_controller.php")["events"];
         for (const Json &e : sportEvents) {
@@ -9910,10 +9911,10 @@ TEST_F(SampleBackendTest, SportAndGymDaysAreSchoolDays) {
             starts.insert(e["event_name"].get<QString>(), start);
         }
         ASSERT_EQ(starts.size(), 2);
-        EXPECT_LE(starts.value("Winter Rugby Festival"), starts.value("Provincial Athletics Trials"));
+        EXPECT_LE(starts.value("Mini-Cricket Festival"), starts.value("Primary Schools Athletics Day"));
         const Json fixtures = sport("/api_web/services/scoreboard/fixtures/list_fixtures.php")["fixtures"];
         ASSERT_EQ(fixtures.size(), 2u);
-        // Seeded as the rugby (day 5, a Saturday match) and the netball (day 1): the netball comes first.
+        // Seeded as the cricket (day 5, a Saturday match) and the netball (day 1): the netball comes first.
         const QDate rugby = dayOf(fixtures[0]["fixture_date"]), netball = dayOf(fixtures[1]["fixture_date"]);
         EXPECT_TRUE(matchSaturday(rugby)) << rugby.toString(Qt::ISODate).toStdString();
         EXPECT_TRUE(schoolsOpenOn(netball)) << netball.toString(Qt::ISODate).toStdString();
@@ -9949,6 +9950,66 @@ TEST_F(SampleBackendTest, SportAndGymDaysAreSchoolDays) {
                 EXPECT_LT(visits[k - 1], visits[k]);
             }
         }
+    }
+}
+
+// Both schools were sent the same sport calendar, the primary school's: the high school's listed
+// "Sample Primary 1st XV" fixtures and "Sample Primary" games. Each school's events, fixtures and
+// games are its own: its teams named for it, played at its own grounds (or away), under ids of their own.
+TEST_F(SampleBackendTest, EachSchoolsSportCalendarIsItsOwn) {
+    startOn(kASchoolDay);
+    const struct {
+        const char *sid, *reader, *own, *other;
+    } schools[] = {{"501", "1002", "Sample High", "Sample Primary"}, {"502", "1003", "Sample Primary", "Sample High"}};
+    const auto read = [this](const char *path, const char *sid, const char *reader) {
+        QUrlQuery q;
+        if (QString::fromLatin1(path).endsWith("sports_controller.php"))
+            q.addQueryItem("path", "sports_getEvents");
+        q.addQueryItem("school_id", sid);
+        q.addQueryItem("token", sessionOf(reader));
+        QUrl url(origin + path);
+        url.setQuery(q);
+        return tryParseJson(fetch(url).second).value_or(Json());
+    };
+    // The schools' grounds, as the activity scheduling seeds them.
+    const auto grounds = [](const char *sid) {
+        return sid == std::string("501") ? QSet<QString>{"A Field", "Netball Courts"} : QSet<QString>{"Cricket Nets", "School Hall"};
+    };
+    std::map<std::string, std::set<std::string>> idsOf; // "kind school" -> ids
+    for (const auto &s : schools) {
+        SCOPED_TRACE(s.sid);
+        const QSet<QString> own = grounds(s.sid), theirs = grounds(s.sid == std::string("501") ? "502" : "501");
+        const auto teamIsOurs = [&s](const Json &row, const char *key) {
+            const QString team = row.value(key, Json("")).get<QString>();
+            EXPECT_FALSE(team.contains(QLatin1String(s.other))) << key << " " << row.dump();
+            return team.startsWith(QLatin1String(s.own));
+        };
+        const Json events = read("/api_web/middleware/sports_controller.php", s.sid, s.reader)["events"];
+        ASSERT_FALSE(events.empty());
+        for (const Json &e : events) {
+            EXPECT_FALSE(theirs.contains(e["location"].get<QString>())) << e.dump();
+            idsOf[std::string("event ") + s.sid].insert(e["id"].dump());
+        }
+        const Json fixtures = read("/api_web/services/scoreboard/fixtures/list_fixtures.php", s.sid, s.reader)["fixtures"];
+        ASSERT_FALSE(fixtures.empty());
+        for (const Json &f : fixtures) {
+            EXPECT_TRUE(teamIsOurs(f, "home_team_name") || teamIsOurs(f, "away_team_name")) << f.dump();
+            const QString venue = f["venue"].get<QString>();
+            EXPECT_TRUE(venue.isEmpty() || own.contains(venue)) << f.dump();
+            idsOf[std::string("fixture ") + s.sid].insert(f["id"].dump());
+        }
+        const Json games = read("/api_web/services/scoreboard/games.php", s.sid, s.reader)["games"];
+        ASSERT_FALSE(games.empty());
+        for (const Json &g : games) {
+            EXPECT_TRUE(teamIsOurs(g, "home_team") || teamIsOurs(g, "away_team")) << g.dump();
+            idsOf[std::string("game ") + s.sid].insert(g["id"].dump());
+        }
+    }
+    for (const char *kind : {"event ", "fixture ", "game "}) {
+        std::set<std::string> both;
+        const std::set<std::string> &high = idsOf[std::string(kind) + "501"], &primary = idsOf[std::string(kind) + "502"];
+        std::set_intersection(high.begin(), high.end(), primary.begin(), primary.end(), std::inserter(both, both.end()));
+        EXPECT_TRUE(both.empty()) << kind << "ids at both schools";
     }
 }
 

@@ -596,11 +596,22 @@ std::optional<StandInReply> SampleActivities::answerSport(const StandInRequest &
     const QString reader = SampleSupport::sessionUserOf(r, m_userOfToken);
     if (reader.isEmpty())
         return StandInReply::json(refused(QStringLiteral("Please sign in again")));
-    if (!SampleSupport::belongsTo(m_roleHeld, reader, r.field("school_id").trimmed()))
+    const QString school = r.field("school_id").trimmed();
+    if (!SampleSupport::belongsTo(m_roleHeld, reader, school))
         return StandInReply::json(refused(QStringLiteral("Only the school's members can read its sport calendar")));
+    // Each school's own events, fixtures and games: the seed's SID names whose each is.
+    const auto ofSchool = [&school](const Json &list) {
+        Json own = Json::array();
+        for (const Json &item : list)
+            if (atSchool(item, school)) {
+                own.push_back(item);
+                own.back().erase("SID");
+            }
+        return own;
+    };
     if (events) {
         Json events = Json::array();
-        for (Json e : m_data.value("sport_events", Json::array())) {
+        for (Json e : ofSchool(m_data.value("sport_events", Json::array()))) {
             const QDate start = SampleSupport::seededSchoolDay(m_today, e.value("day", 0));
             e["start_date"] = dayText(start).toStdString();
             e["end_date"] = dayText(std::max(start, SampleSupport::seededSchoolDay(m_today, e.value("dayEnd", e.value("day", 0))))).toStdString();
@@ -613,7 +624,7 @@ std::optional<StandInReply> SampleActivities::answerSport(const StandInRequest &
     if (r.path == QLatin1String("/api_web/services/scoreboard/fixtures/list_fixtures.php")) {
         Json fixtures = Json::array();
         // A fixture is on a school day, or on the first match Saturday from it when the seed plays it then.
-        for (Json f : m_data.value("fixtures", Json::array())) {
+        for (Json f : ofSchool(m_data.value("fixtures", Json::array()))) {
             QDate day = SampleSupport::seededSchoolDay(m_today, f.value("day", 0));
             if (f.value("saturday", false))
                 day = SampleSupport::matchSaturday(day);
@@ -631,7 +642,7 @@ std::optional<StandInReply> SampleActivities::answerSport(const StandInRequest &
         // teams play today (a school day or a match Saturday), else it has not begun: it is the
         // first school day's, with no score yet.
         const bool playing = SampleSupport::isSchoolDay(m_today) || SampleSupport::isMatchSaturday(m_today);
-        for (Json g : m_data.value("games", Json::array())) {
+        for (Json g : ofSchool(m_data.value("games", Json::array()))) {
             const int n = g.value("day", 0);
             QDate day = n < 0 ? SampleSupport::schoolDaysBefore(m_today, -n) : SampleSupport::seededSchoolDay(m_today, n);
             if (n == 0 && playing)
