@@ -12263,6 +12263,37 @@ TEST_F(SampleBackendTest, ACollectionCaseIsForWhatItsInvoiceStillOwes) {
         EXPECT_NE(c.value("invoice_number", ""), "INV-40003");
 }
 
+// The fee office's case #717 at the primary school (and #707 at the high school) read "Assigned
+// to: " with no one named: the seed gave it an empty assignee. A case the office has assigned
+// names who has it (that school's finance officer for these two); the others are unassigned.
+TEST_F(SampleBackendTest, AnAssignedCollectionCaseNamesWhoHasIt) {
+    const struct {
+        const char *sid;
+        qint64 caseId;
+        const char *assignee;
+    } cases[] = {{"501", 707, "Finance Office"}, {"502", 717, "Mrs Mahlangu"}, {"502", 713, nullptr}};
+    std::map<std::string, Json> bySchool;
+    for (const char *sid : {"501", "502"}) {
+        bySchool[sid] = staffCall({{"path", "fees_getCollectionCases"}, {"SID", sid}}).body["data"];
+        for (const Json &c : bySchool[sid]) {
+            if (c.contains("assigned_to")) {
+                EXPECT_TRUE(c["assigned_to"].is_string() && !c["assigned_to"].get<std::string>().empty()) << sid << " " << c.dump();
+            }
+        }
+    }
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.caseId);
+        const Json &list = bySchool[k.sid];
+        const auto it = std::find_if(list.begin(), list.end(), [&k](const Json &c) { return c.value("case_id", qint64(0)) == k.caseId; });
+        ASSERT_NE(it, list.end());
+        if (k.assignee) {
+            EXPECT_EQ(it->value("assigned_to", Json()), Json(k.assignee));
+        } else {
+            EXPECT_FALSE(it->contains("assigned_to") && !(*it)["assigned_to"].is_null()) << it->dump();
+        }
+    }
+}
+
 // A case kept its invoice's whole balance whatever its status: the resolved case #714 still owed
 // R 7,616.50 (and counted in the total in collections), and case #711, a reminder sent, was on an
 // invoice not yet due. Every case's invoice was overdue when its first reminder went out; a

@@ -134,7 +134,8 @@ Money takePayment(Json &d, int &nextId, Json &invoice, Money amount) {
 
 Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &grades, qint64 tuitionCents, const Json &classList,
                                     int firstParentId, const QHash<QString, QString> &knownParents, int firstPlanId,
-                                    int firstInvoiceId, int firstPaymentId, int firstCreditId, int firstCaseId) {
+                                    int firstInvoiceId, int firstPaymentId, int firstCreditId, int firstCaseId,
+                                    const QString &financeOfficer) {
     using namespace sample_fee_collections_detail;
     // Family f's learner: a learner of the school's class list when there is one (spread over the
     // list, so the families are in every grade), else a made-up name in one of `grades`.
@@ -356,7 +357,7 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
     struct CaseSeed {
         const char *stage, *status;
         int daysAhead;
-        const char *assigned;
+        const char *assigned; // none: unassigned; "": the school's finance officer
     };
     const CaseSeed seeds[] = {{"reminder", "open", 3, "Finance Office"}, {"escalation", "in_progress", 7, "Mrs Mokoena"},
                               {"legal", "open", 14, nullptr},            {"reminder", "resolved", -1, "Finance Office"},
@@ -441,7 +442,7 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
         if (s.daysAhead >= 0)
             row["next_action_date"] = SampleSupport::schoolDaysAfter(SampleSupport::today(), std::max(1, s.daysAhead)).toString(Qt::ISODate);
         if (s.assigned)
-            row["assigned_to"] = s.assigned;
+            row["assigned_to"] = *s.assigned ? QString::fromLatin1(s.assigned) : financeOfficer;
         cases.push_back(row);
     }
     // The register lists the newest payments first.
@@ -478,7 +479,8 @@ bool SampleFeeCollections::load(const QString &fixturesDir, QString *error, cons
         // credits' and collection cases' ids.
         b.data = makeBook(primary ? 80 : 60, seed++, grades, primary ? 245000 : 285000, classList, primary ? 4700 : 4500,
                           knownParents.value(QString::fromLatin1(sid)), primary ? 611 : 601, primary ? 40000 : 30000,
-                          primary ? 60001 : 50001, primary ? 811 : 801, primary ? 711 : 701);
+                          primary ? 60001 : 50001, primary ? 811 : 801, primary ? 711 : 701,
+                          primary ? QStringLiteral("Mrs Mahlangu") : QStringLiteral("Finance Office"));
         for (Json &plan : b.data["plans"])
             plan["school_id"] = QString::fromLatin1(sid).toLongLong();
         m_books.insert(QString::fromLatin1(sid), b);

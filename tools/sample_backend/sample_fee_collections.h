@@ -91,7 +91,8 @@ public:
     // credits and collection cases, the others following (each school's book in a range of its own).
     static Json makeBook(int families, int seed, const QStringList &grades, qint64 tuitionCents, const Json &classList = Json::array(),
                          int firstParentId = 4500, const QHash<QString, QString> &knownParents = {}, int firstPlanId = 601,
-                         int firstInvoiceId = 30000, int firstPaymentId = 50001, int firstCreditId = 801, int firstCaseId = 701);
+                         int firstInvoiceId = 30000, int firstPaymentId = 50001, int firstCreditId = 801, int firstCaseId = 701,
+                         const QString &financeOfficer = QStringLiteral("Finance Office"));
 
 private:
     struct Book {
