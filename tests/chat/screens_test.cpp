@@ -893,6 +893,74 @@ TEST_F(ChatViewScreen, ClosingTheScreenGivesTheRoomUp) {
     EXPECT_FALSE(chat->currentRoom.has_value());
 }
 
+// Back from a conversation opened over another: the one beneath opens its room again, so it shows
+// its own messages and its polls bring its room's new ones (it showed an empty room, unpolled).
+// The same room opened twice stays open once the upper one is closed.
+TEST_F(ChatViewScreen, GoingBackToAConversationOpensItsRoomAgain) {
+    // Room 12 holds messages 1 and 2, room 13 holds 101 and 102; a poll brings one new message.
+    backend.replyWith("chat_getMessages", [](const StandInRequest &r) {
+        const int base = r.field("room_id") == "13" ? 100 : 0;
+        Json list = Json::array();
+        const auto add = [&](int id) {
+            list.push_back(Json{{"message_id", base + id}, {"sender_id", 2001}, {"sender_name", "Parent"},
+                                {"message_text", "Note " + std::to_string(base + id)}, {"moderation_status", "approved"},
+                                {"created_at", "2026-03-02 08:00:00"}});
+        };
+        if (r.hasField("since_message_id")) {
+            add(3);
+        } else {
+            add(2);
+            add(1);
+        }
+        return StandInReply::json(Json{{"success", true}, {"messages", list}});
+    });
+    const auto idsOf = [](ChatViewPage *page) {
+        QList<qint64> ids;
+        const ChatMessageListModel *m = page->messageList()->messages();
+        for (int row = 0; row < m->rowCount(); ++row)
+            ids << m->messageAt(row).messageId;
+        std::sort(ids.begin(), ids.end(), std::greater<>());
+        return ids;
+    };
+    openRoute<ChatRoomsPage>("/chat-rooms");
+    for (const int upperRoom : {13, 12}) {
+        SCOPED_TRACE(upperRoom);
+        auto *below = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
+        ASSERT_TRUE(below);
+        ASSERT_TRUE(testutil::waitUntil([&] { return idsOf(below) == QList<qint64>({2, 1}); }));
+        auto *upper = openChat<ChatViewPage>([upperRoom] {
+            ChatRoomModel other = room(false);
+            other.roomId = upperRoom;
+            return new ChatViewPage(other);
+        });
+        ASSERT_TRUE(upper && upper != below);
+        const qint64 base = upperRoom == 13 ? 100 : 0;
+        ASSERT_TRUE(testutil::waitUntil([&] { return idsOf(upper) == QList<qint64>({base + 2, base + 1}); }));
+
+        Navigator::instance().back();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the page goes as the event loop would let it
+        ASSERT_TRUE(testutil::waitUntil([&] { return idsOf(below) == QList<qint64>({2, 1}) && chat->isPolling(); }));
+        settle();
+        ASSERT_TRUE(chat->currentRoom.has_value());
+        EXPECT_EQ(chat->currentRoom->roomId, 12);
+        EXPECT_TRUE(chat->isPolling());
+        const qsizetype asked = backend.requests("chat_getMessages").size();
+        Clock::advance(ChatController::kPollIntervalMs);
+        ASSERT_TRUE(testutil::waitUntil([&] { return idsOf(below) == QList<qint64>({3, 2, 1}); })) << "no poll of room 12";
+        const QList<StandInRequest> polls = backend.requests("chat_getMessages").mid(asked);
+        ASSERT_FALSE(polls.isEmpty());
+        for (const StandInRequest &r : polls)
+            EXPECT_EQ(r.field("room_id"), "12");
+        EXPECT_EQ(polls.last().field("since_message_id"), "2");
+
+        Navigator::instance().back();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !chat->isPolling(); }));
+        EXPECT_FALSE(chat->currentRoom.has_value());
+        settle();
+    }
+}
+
 // The parts the screen rebuilds (held messages, recipients) are reached with Tab where they stand,
 // and the held messages' header keeps the keyboard after it folds them.
 TEST_F(ChatViewScreen, TabFollowsTheScreenAfterItsPartsAreRebuilt) {

@@ -73,6 +73,9 @@ public:
     QCoro::Task<> refreshRooms(bool showLoading = true);
     QCoro::Task<> openRoom(ChatRoomModel room);
     void closeRoom();
+    // Which opening of a room is the one now (each openRoom, closeRoom or school left makes a new
+    // one): a screen tells by it whether the room open is still the one it opened.
+    quint64 opening() const { return m_opening; }
     QCoro::Task<> loadMessages(std::optional<qint64> beforeMessageId = std::nullopt, bool initialLoad = false);
     // True when the backend accepted the message.
     QCoro::Task<bool> sendMessage(QString messageText, std::optional<PickedFile> attachmentFile = std::nullopt,

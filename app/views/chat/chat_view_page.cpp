@@ -263,6 +263,7 @@ ChatViewPage::ChatViewPage(ChatRoomModel room, QWidget *parent) : QWidget(parent
     connect(&chat.messagesFromSaved, &Notifier::changed, this, &ChatViewPage::showMessages);
     connect(&chat.roomsSending, &Notifier::changed, this, &ChatViewPage::refreshSendButton);
     connect(&chat.selectedRecipients, &Notifier::changed, this, &ChatViewPage::rebuildRecipients);
+    connect(&Navigator::instance(), &Navigator::routeChanged, this, &ChatViewPage::reopenIfShownAgain);
     connect(&isBlocked, &Notifier::changed, this, &ChatViewPage::rebuildComposerArea);
     connect(&blockDetails, &Notifier::changed, this, &ChatViewPage::rebuildComposerArea);
     connect(&pendingMessages, &Notifier::changed, this, &ChatViewPage::rebuildPendingSection);
@@ -294,8 +295,9 @@ ChatViewPage::ChatViewPage(ChatRoomModel room, QWidget *parent) : QWidget(parent
 ChatViewPage::~ChatViewPage() {
     if (!m_opened)
         return;
+    // Only its own opening: the room may be that of the conversation beneath, opened again.
     auto *chat = Di::tryFind<ChatController>();
-    if (chat && chat->currentRoom && chat->currentRoom->roomId == m_room.roomId)
+    if (chat && chat->currentRoom && chat->currentRoom->roomId == m_room.roomId && chat->opening() == m_roomOpening)
         chat->closeRoom();
 }
 
@@ -303,10 +305,26 @@ bool ChatViewPage::isTeacherOrAdmin() const { return ChatRoles::isTeacherOrAdmin
 
 void ChatViewPage::open() {
     m_opened = true;
-    fireAndForget(ChatController::to().openRoom(m_room), QStringLiteral("open room"));
+    ChatController &chat = ChatController::to();
+    fireAndForget(chat.openRoom(m_room), QStringLiteral("open room"));
+    m_roomOpening = chat.opening();
     fireAndForget(checkBlockStatus(), QStringLiteral("block status"));
     if (isTeacherOrAdmin())
         fireAndForget(loadPendingMessages(), QStringLiteral("pending messages"));
+}
+
+void ChatViewPage::reopenIfShownAgain() {
+    if (!m_opened || !m_openedFor.stillHere())
+        return;
+    const QWidget *top = Navigator::instance().currentPage();
+    if (!top || (top != this && !top->isAncestorOf(this)))
+        return;
+    ChatController &chat = ChatController::to();
+    if (chat.currentRoom && chat.opening() == m_roomOpening)
+        return;
+    m_olderEnded = false; // the room's newest page comes anew
+    fireAndForget(chat.openRoom(m_room), QStringLiteral("reopen room"));
+    m_roomOpening = chat.opening();
 }
 
 void ChatViewPage::showMessages() {

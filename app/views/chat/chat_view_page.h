@@ -84,6 +84,9 @@ protected:
 
 private:
     void open();
+    // Shown again (the page above it closed), it opens its room again when the controller holds
+    // another opening: a conversation opened over it took the room, and closing it left none.
+    void reopenIfShownAgain();
     int pendingCardsHeight() const;
     void rebuildComposerArea();
     void rebuildPendingSection();
@@ -109,6 +112,7 @@ private:
     bool m_fillQueued = false;
     bool m_olderEnded = false; // the last older page added no messages: the oldest end, or no answer
     bool m_opened = false;
+    quint64 m_roomOpening = 0; // the chat controller's opening this page made last
     bool m_submitGotNoReply = false;
     bool m_submitQueued = false; // the last submission was kept offline to be sent later
     QHash<int, QString> m_unsentReasons; // by "pending_id": a report's reason, kept until the report is taken
