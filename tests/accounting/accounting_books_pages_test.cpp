@@ -2331,6 +2331,37 @@ TEST_F(AccountingBooksPagesTest, EveryDebtorShowsWithoutScrollingTheAgeTable) {
     }
 }
 
+// The age table's columns were as wide as their texts and stopped short of the table, its header's
+// grey running on past them. The learner's name takes the room left, so the columns span the table
+// in a window of any width; in a window too narrow for them each keeps its texts' width and the
+// table scrolls sideways.
+TEST_F(AccountingBooksPagesTest, TheAgeTableColumnsSpanTheTableAndKeepTheirTexts) {
+    Json debtors = Json::array();
+    for (int i = 0; i < 5; ++i)
+        debtors.push_back(Json{{"learner_name", "Learner " + std::to_string(i)}, {"grade", "4"}, {"class_name", "4A"},
+                               {"current_amount", 125000.5 + i}, {"days_120_plus", 300}, {"total_balance", 125300.5 + i}});
+    backend.reply("acc_getAgeAnalysis", Json{{"success", true}, {"data", {{"debtors", debtors}, {"totals", Json::object()}}}});
+    for (const QSize size : {QSize(1920, 1080), QSize(800, 600), QSize(420, 600)}) {
+        AgeAnalysisPage age;
+        age.resize(size);
+        age.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !age.isLoading() && age.table()->model()->rowCount() == 5; }));
+        QTableView *t = age.table();
+        const auto settled = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            int sum = 0;
+            for (int c = 0; c < t->model()->columnCount(); ++c)
+                sum += t->columnWidth(c);
+            return size.width() < 800 ? sum > t->viewport()->width() : sum == t->viewport()->width();
+        };
+        EXPECT_TRUE(testutil::waitUntil(settled)) << size.width() << "x" << size.height();
+        for (int c = 0; c < t->model()->columnCount(); ++c) {
+            const int needed = std::max(static_cast<QAbstractItemView *>(t)->sizeHintForColumn(c), t->horizontalHeader()->sectionSizeHint(c));
+            EXPECT_GE(t->columnWidth(c), needed) << size.width() << " column " << c;
+        }
+    }
+}
+
 TEST_F(AccountingBooksPagesTest, DebtorsDashboardAndAgeAnalysis) {
     backend.reply("acc_getDebtorsDashboard", js(R"({"success":true,"data":{"summary":{"days_90":100,"days_120_plus":50.5,"total_outstanding":"1200"},
         "recent_payments":[{"learner_name":"A","payment_date":"2025-03-05","amount":10},{"learner_name":"B"},{"learner_name":"C"},

@@ -1,5 +1,6 @@
 #include "views/accounting/debtors/age_analysis_page.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QComboBox>
@@ -298,8 +299,21 @@ void AgeAnalysisPage::rebuild() {
     m_failedNote->setVisible(m_failed);
     if (!empty) {
         m_table->resizeColumnsToContents();
+        m_nameWidth = m_table->columnWidth(0);
+        fitColumnWidths();
         fitTableHeight();
     }
+}
+
+void AgeAnalysisPage::fitColumnWidths() {
+    // Each column is as wide as its texts and the learner's name takes the room left, so the columns
+    // span the table as its header does. Wider than the table, they keep their texts' widths and
+    // scroll sideways.
+    const int others = m_table->horizontalHeader()->length() - m_table->columnWidth(0);
+    const int room = m_table->width() - 2 * m_table->frameWidth() - others;
+    const int width = std::max(m_nameWidth, room);
+    if (m_table->columnWidth(0) != width)
+        m_table->setColumnWidth(0, width);
 }
 
 void AgeAnalysisPage::fitTableHeight() {
@@ -315,7 +329,9 @@ void AgeAnalysisPage::fitTableHeight() {
 }
 
 bool AgeAnalysisPage::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_table && event->type() == QEvent::Resize && m_model->rowCount() > 0)
+    if (watched == m_table && event->type() == QEvent::Resize && m_model->rowCount() > 0) {
+        fitColumnWidths();
         fitTableHeight(); // a narrower window may now need the sideways scroll bar, or no longer
+    }
     return QWidget::eventFilter(watched, event);
 }

@@ -43,6 +43,7 @@ protected:
 
 private:
     void rebuild();
+    void fitColumnWidths();
     void fitTableHeight();
     void start();
     QString filters() const;
@@ -63,6 +64,7 @@ private:
     QList<QLabel *> m_totals;
     QStandardItemModel *m_model = nullptr;
     QTableView *m_table = nullptr;
+    int m_nameWidth = 0; // the learner column's width for its texts
     QWidget *m_empty = nullptr;
     QLabel *m_failedNote = nullptr;
 };
