@@ -70,13 +70,20 @@ inline void serveEvents(int maxMs = 20) {
 }
 
 // Serves events, a turn at a time as the program's loop does (serveEvents), until pred() holds or
-// the time runs out; returns pred().
+// the time runs out; returns pred(). Each turn first sleeps until an event comes (a reply, a
+// timer), as the program's loop does, instead of spinning: a spinning wait took the processor the
+// backend or the page under test needed on a small machine. The tick wakes it for a condition no
+// event announces.
 template <class Pred>
 bool waitUntil(Pred pred, int timeoutMs = scaledWaitMs(5000)) {
     QElapsedTimer t;
     t.start();
-    while (!pred() && t.elapsed() < timeoutMs)
+    QTimer tick;
+    tick.start(2);
+    while (!pred() && t.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         serveEvents();
+    }
     return pred();
 }
 

@@ -28,8 +28,9 @@ bool ofType(const QString &own, const QString &asked) {
 }
 
 Json *findById(Json &list, const QString &id, const char *key = "ID") {
+    const QByteArray wanted = id.toUtf8();
     for (Json &item : list)
-        if (text(item.value(key, Json())) == id)
+        if (SampleSupport::textIs(item, key, wanted))
             return &item;
     return nullptr;
 }
@@ -1418,9 +1419,10 @@ QString SampleClassroom::learnerName(const QString &sid, const QString &lid) con
 Json SampleClassroom::learner(const QString &sid, const QString &lid) const {
     using namespace sample_classroom_detail;
     const auto it = m_schools.constFind(sid);
+    const QByteArray wanted = lid.toUtf8();
     if (it != m_schools.cend())
         for (const Json &l : it->learners)
-            if (text(l.value("ID", Json())) == lid)
+            if (SampleSupport::textIs(l, "ID", wanted))
                 return l;
     return Json();
 }
@@ -1430,7 +1432,7 @@ QString SampleClassroom::teacherName(const QString &sid, const QString &tid) con
     const auto it = m_schools.constFind(sid);
     if (it != m_schools.cend())
         for (const Json &t : it->teachers)
-            if (text(t.value("ID", Json())) == tid)
+            if (SampleSupport::textIs(t, "ID", tid.toUtf8()))
                 return text(t.value("Title", Json())) + QLatin1Char(' ') + text(t.value("Surname", Json()));
     return {};
 }

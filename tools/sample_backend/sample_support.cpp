@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
+#include <string_view>
 
 #include "stand_in_backend.h"
 #include "utils/money/money.h"
@@ -70,6 +71,15 @@ Json refusedWithMessage(const QString &desc) {
 }
 
 QString text(const Json &v) { return v.is_string() ? jsonString(v) : (v.is_null() ? QString() : QString::fromStdString(v.dump())); }
+bool textIs(const Json &item, const char *key, const QByteArray &want) {
+    if (!item.is_object())
+        return false;
+    const auto f = item.find(key);
+    if (f == item.end() || f->is_null())
+        return want.isEmpty();
+    const std::string_view wanted(want.constData(), size_t(want.size()));
+    return f->is_string() ? f->get_ref<const std::string &>() == wanted : f->dump() == wanted;
+}
 Money money(const Json &v) {
     try {
         return Money::read(v);

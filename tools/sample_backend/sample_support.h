@@ -68,6 +68,9 @@ bool inFeeOffice(const RoleHeld &held, const QString &uid, const QString &sid);
 
 // A string as it is, null as empty, any other value as its JSON text.
 QString text(const Json &v);
+// Whether text(item[key]) is `want` (UTF-8), read without making a text of the field: lookups by
+// id run through whole learner lists, for every learner of a marks reply.
+bool textIs(const Json &item, const char *key, const QByteArray &want);
 // An amount read as the app reads it; zero when it cannot be read.
 Money money(const Json &v);
 // The amount under `key` of a row; zero when absent or unreadable.
