@@ -32,7 +32,10 @@ QHBoxLayout *wayOutRow(QWidget *page, const QString &prefix, QPushButton *&back,
 }
 
 void showWayOut(QWidget *page, QPushButton *back, QPushButton *logOut) {
-    const bool canGoBack = Navigator::instance().hasPageBelow(page);
+    // The notice may stand inside a page of the stack (one that shows it in place of its own).
+    bool canGoBack = false;
+    for (const QWidget *w = page; w && !canGoBack; w = w->parentWidget())
+        canGoBack = Navigator::instance().hasPageBelow(w);
     back->setVisible(canGoBack);
     logOut->setVisible(!canGoBack);
 }

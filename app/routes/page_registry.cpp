@@ -29,6 +29,11 @@ QStringList &duplicates() {
     static QStringList keys;
     return keys;
 }
+// Kept on each page of the stack: the school and role it was last allowed for, and the key whose
+// rule it falls under (its route's; for a page pushed without a name, the one it was pushed under
+// or else that of the page it was opened from, whose work it carries on; empty: anyone's).
+const char *const kAllowedFor = "routeAllowedFor";
+const char *const kRuleKey = "routeRuleKey";
 } // namespace page_registry_detail
 
 PageRegistry::Add::Add(const QString &key, Builder builder) {
@@ -94,6 +99,18 @@ QWidget *PageRegistry::build(const QString &key, const RouteCtx &ctx) {
     return new NotAvailablePage(key);
 }
 
+QWidget *PageRegistry::buildUnder(const QString &ruleKey, const std::function<QWidget *()> &build) {
+    RouteCtx asked;
+    asked.name = ruleKey;
+    asked.builderKey = ruleKey;
+    QWidget *page = permissionNeededPage(asked);
+    if (!page && build)
+        page = build();
+    if (page && RouteAccess::ruleFor(ruleKey))
+        page->setProperty(page_registry_detail::kRuleKey, ruleKey);
+    return page;
+}
+
 QStringList PageRegistry::missing(const RouteTable &table) {
     QStringList out;
     QSet<QString> seen;
@@ -121,12 +138,6 @@ QWidget *permissionNeededPage(const RouteCtx &ctx) {
 }
 
 namespace page_registry_detail {
-// Kept on each page of the stack: the school and role it was last allowed for, and the key whose
-// rule it falls under (its route's; for a page pushed without a name, that of the page it was
-// opened from, whose work it carries on; empty: anyone's).
-const char *const kAllowedFor = "routeAllowedFor";
-const char *const kRuleKey = "routeRuleKey";
-
 QString schoolAndRole() {
     auto *channels = Di::tryFind<ChannelController>();
     if (!channels)
@@ -215,6 +226,8 @@ void onRouteChanged() {
         QString ruleKey;
         if (ctx && ctx->entry)
             ruleKey = ruleKeyOf(*ctx);
+        else if (page->property(kRuleKey).isValid())
+            ruleKey = page->property(kRuleKey).toString(); // pushed under a route's rule
         else if (below && below != page && nav.hasPageBelow(page))
             ruleKey = below->property(kRuleKey).toString();
         page->setProperty(kRuleKey, ruleKey);

@@ -35,6 +35,12 @@ public:
     // The page of another key with the same input (for builders that choose between pages). A key
     // with a rule of its own (route_access.h) gives "Permission needed" to a user it refuses.
     static QWidget *build(const QString &key, const RouteCtx &ctx);
+    // A page pushed without a route (the navigator's guard never sees it) that does the work of
+    // the route `ruleKey` (the class menu's mark capture is that of "/MarksPage"; a page pushed by
+    // its route's key is that route's): "Permission needed" for a user that route's rule refuses,
+    // without calling build, so nothing is loaded or sent; else build's page. Either is asked
+    // again under that rule when the school or the role changes. A key without a rule: build's.
+    static QWidget *buildUnder(const QString &ruleKey, const std::function<QWidget *()> &build);
 
     // Builder keys the table uses (its entries' keys and their fallbacks') that have no builder yet,
     // in table order, each once.

@@ -46,6 +46,10 @@
 #include "views/classroom/learner_sheet.h"
 #include "views/classroom/merit_dialog.h"
 #include "views/classroom/merits_page.h"
+#include "views/home/panels/home_panel_ui.h"
+#include "views/learners/time_table_manual_page.h"
+#include "views/learners/time_table_page.h"
+#include "views/marks/marks_v2_page.h"
 #include "views/chat/chat_view_page.h"
 #include "views/media/qr_scanner.h"
 #include "views/media/universal_learner_scanner.h"
@@ -3382,5 +3386,111 @@ TEST_F(ClassroomScreensTest, LearnerManagementPagingWorksAgainAfterALateListPage
         page->loadFailed()->retryButton()->click();
         ASSERT_TRUE(testutil::waitUntil([&] { return !page->loadFailed()->isVisible() && page->grid()->gridModel()->rowCount() == 1; }));
         EXPECT_EQ(backend.last("getAllLearners")->field("SID"), "78");
+    }
+}
+
+// Pages the class pages (and pages pushed by key) open without a route of their own are held to
+// the rule of the route whose work they do, as the menu's routes are: the manual timetable, which
+// edits a teacher's timetable, however it is opened; the class menu's mark capture, that of
+// "/MarksPage" (a role the school's menu gives the class pages to, a coach's team, was let in
+// there while "/MarksPage" refused it); and a teacher's timetable pushed by its route's key. A role
+// refused sees the menu's "Permission needed" notice and nothing is read for it; staff see the
+// page, its reads sent as before.
+TEST_F(ClassroomScreensTest, PagesOpenedFromPagesKeepTheirRoutesRules) {
+    TeachersModel teacher;
+    teacher.id = QStringLiteral("2001");
+    teacher.fullName = QStringLiteral("Mr Sipho Dube");
+    classes->selectedTeacher.set(teacher);
+    Di::putPermanent<TimeTableController>();
+    backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array()}});
+    backend.reply("getAdminPanelDetails", ok(Json{{"timeTableDays", "5"}, {"timeTablePeriods", "8"}}));
+    backend.reply("getClassesTeacher", ok(Json::array()));
+    const QStringList pageReads{"getLearnersTimeTable", "getAdminPanelDetails", "getClassesTeacher", "getSchoolMarksConfig",
+                                "getSubjectsFromKlas"};
+    Navigator &nav = Navigator::instance();
+    const auto fromClassMenu = [this](const char *button) {
+        return [this, button] {
+            KClassMenuPopUp::open(QStringLiteral("Options"), {}, [] {}, {});
+            if (QAbstractButton *b = inOverlay(QString::fromLatin1(button)))
+                b->click();
+        };
+    };
+    struct Opener {
+        const char *what;
+        const char *route; // whose rule holds
+        std::function<void()> open;
+        std::function<bool(QWidget *)> isPage;
+        const char *read; // what the page asks for when it opens
+    };
+    const auto manual = [](QWidget *w) { return qobject_cast<TimeTableManualPage *>(w) != nullptr; };
+    const Opener openers[] = {
+        {"the class menu's TimeTable Manual", "/TimeTableManualPage", fromClassMenu("timetableButton"), manual, "getLearnersTimeTable"},
+        {"the manual timetable pushed as a page", "/TimeTableManualPage",
+         [&nav] { fireAndForget(nav.push([] { return new TimeTableManualPage; }), "open"); }, manual, "getLearnersTimeTable"},
+        {"the manual timetable pushed by its key", "/TimeTableManualPage", [] { HomePanelUi::openPage("/TimeTableManualPage"); }, manual,
+         "getLearnersTimeTable"},
+        {"the class menu's Marks", "/MarksPage", fromClassMenu("marksButton"),
+         [](QWidget *w) { return qobject_cast<MarksV2Page *>(w) != nullptr; }, "getSchoolMarksConfig"},
+        {"a teacher's timetable pushed by its key", "/teacherTimeTablePage", [] { HomePanelUi::openPage("/teacherTimeTablePage"); },
+         [](QWidget *w) { return qobject_cast<TeacherTimeTablePage *>(w) != nullptr; }, "getLearnersTimeTable"},
+    };
+    MenuModel classPages; // the school's menu gives its coaches "My Classes"
+    classPages.pageName = QStringLiteral("/teacherClasses");
+    classPages.needRole = QStringLiteral("8");
+    struct Role {
+        const char *who, *roleId;
+        QList<MenuModel> menu;
+        QStringList opens; // routes whose pages open
+    };
+    const QStringList every{"/TimeTableManualPage", "/MarksPage", "/teacherTimeTablePage"};
+    const Role roles[] = {{"a learner", "4", {}, {}},
+                          {"a parent", "3", {}, {}},
+                          {"a teacher", "2", {}, every},
+                          {"the principal", "1", {}, every},
+                          {"a coach given the class pages", "8", {classPages}, {"/TimeTableManualPage", "/teacherTimeTablePage"}}};
+    auto &channels = Di::find<ChannelController>();
+    fireAndForget(nav.push([] {
+        auto *w = new QLabel("base");
+        w->setObjectName(QStringLiteral("accessBase"));
+        return w;
+    }), "base");
+    ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentRoute() == "/accessBase"; }));
+    for (const Role &role : roles) {
+        channels.selectedChannel.mutate([&role](ChannelsModel &m) { m.roleId = QString::fromLatin1(role.roleId); });
+        channels.menuList.set(role.menu);
+        for (const Opener &o : openers) {
+            SCOPED_TRACE(std::string(o.what) + " as " + role.who);
+            const bool opens = role.opens.contains(QString::fromLatin1(o.route));
+            backend.clearRequests();
+            o.open();
+            QWidget *page = nullptr;
+            const auto refusal = [](QWidget *w) -> QWidget * {
+                if (!w)
+                    return nullptr;
+                return w->objectName() == "permissionNeededPage" ? w : w->findChild<QWidget *>("permissionNeededPage");
+            };
+            ASSERT_TRUE(testutil::waitUntil([&] {
+                page = nav.currentPage();
+                return page && (o.isPage(page) || refusal(page));
+            })) << (nav.currentPage() ? nav.currentPage()->metaObject()->className() : "no page");
+            EXPECT_TRUE(testutil::waitForAnswers());
+            QWidget *notice = refusal(page);
+            if (opens) {
+                EXPECT_TRUE(o.isPage(page));
+                EXPECT_FALSE(notice);
+                EXPECT_TRUE(testutil::waitUntil([&] { return backend.count(QString::fromLatin1(o.read)) > 0; }));
+            } else {
+                ASSERT_TRUE(notice);
+                EXPECT_EQ(notice->findChild<QLabel *>("notAvailableHeading")->text(), "Permission needed");
+                EXPECT_EQ(notice->findChild<QLabel *>("notAvailableText")->text(), "You need a permission of Admin,Teacher,");
+                auto *back = notice->findChild<QPushButton *>("notAvailableBack"); // not "Log Out"
+                ASSERT_TRUE(back);
+                EXPECT_TRUE(testutil::waitUntil([&] { return back->isVisible(); }));
+                for (const QString &read : pageReads)
+                    EXPECT_EQ(backend.count(read), 0) << read.toStdString();
+            }
+            nav.backUntil(QStringLiteral("/accessBase"));
+            ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentRoute() == "/accessBase" && !nav.isOverlayOpen(); }));
+        }
     }
 }

@@ -23,6 +23,8 @@ TEST_F(PagesAccessibilityTest, EveryPageReadsWell) {
     Navigator::instance().setHost(&host);
     installAppRoutes();
     startControllers();
+    // The staff's pages among them are the principal's (others are shown why they may not).
+    Di::find<ChannelController>().selectedChannel.set(ChannelsModel::fromJson(channel("501", "1")));
     host.show();
     const QStringList keys = {"/loginScreen",      "/SplashScreen",         "/updatingEntries",     "/settings/display",
                               "/help",             "/termsAcceptance",      "/localization-demo",   "/TimeTableManualPage",

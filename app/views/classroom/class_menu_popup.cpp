@@ -21,6 +21,7 @@
 #include "controllers/learners/learner_controller.h"
 #include "core/async.h"
 #include "core/di.h"
+#include "routes/page_registry.h"
 #include "ui/navigator.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
@@ -199,7 +200,10 @@ void KClassMenuPopUp::open(const QString &title, const QList<LearnersModal> &sel
 }
 
 void KClassMenuPopUp::openMarks() {
-    fireAndForget(Navigator::instance().push([] { return new MarksV2Page(); }), QStringLiteral("marks"));
+    // The marks captured here are those of "/MarksPage": a role the school's menu gives the class
+    // pages to (a coach's team) is held to that page's rule, as the menu's route is.
+    fireAndForget(Navigator::instance().push([] { return PageRegistry::buildUnder(QStringLiteral("/MarksPage"), [] { return new MarksV2Page(); }); }),
+                  QStringLiteral("marks"));
 }
 
 std::optional<int> KClassMenuPopUp::classIdForNotes(const QString &id) {

@@ -15,7 +15,9 @@
 #include "core/async.h"
 #include "core/console.h"
 #include "core/di.h"
+#include "routes/app_pages.h"
 #include "routes/page_registry.h"
+#include "routes/route_access.h"
 #include "services/learners/class_service.h"
 #include "services/learners/school_directory.h"
 #include "services/learners/time_table_service.h"
@@ -62,6 +64,18 @@ QWidget *legendItem(char16_t icon, QColor colour, const QString &text) {
 }
 
 ClassController *classes() { return Di::tryFind<ClassController>(); }
+
+// The page's route, asked of the selected school's role. The school controller is there from
+// start-up on; without it (a page built on its own) the route's guard is the check.
+RouteCtx asRoute() {
+    RouteCtx asked;
+    asked.name = QStringLiteral("/TimeTableManualPage");
+    asked.builderKey = asked.name;
+    return asked;
+}
+bool refused() { return Di::tryFind<ChannelController>() && RouteAccess::refusal(asRoute()).has_value(); }
+// The notice the route shows a role it refuses; null for one it lets in.
+QWidget *refusalNotice() { return refused() ? permissionNeededPage(asRoute()) : nullptr; }
 // What became of a slot's add or removal: the school's refusal or the editor's own text, or the
 // school's words of success when it gave any.
 template <typename Outcome> void tellSlotWrite(const Outcome &outcome, bool adding) {
@@ -155,6 +169,14 @@ TimeTableManualPage::TimeTableManualPage(QWidget *parent) : QWidget(parent) {
     l->addWidget(m_frame);
     setStyleSheet(QStringLiteral("#timeTableManualPage { background: white; }"));
 
+    // The page edits a teacher's timetable: opened however, for a role the route refuses (a
+    // learner, a parent) it shows the route's notice in place of the editor and reads nothing.
+    if (QWidget *notice = refusalNotice()) {
+        m_frame->hide();
+        l->addWidget(notice);
+        m_loading = false;
+        return;
+    }
     if (auto *channels = Di::tryFind<ChannelController>())
         connect(channels, &Notifier::changed, this, &TimeTableManualPage::apply);
     apply();
@@ -194,6 +216,10 @@ QCoro::Task<> TimeTableManualPage::loadTimetableData() {
     // A load started earlier and answered late (the reloads after adds and removes) shows nothing.
     const int generation = ++m_loadGeneration;
     auto superseded = [&alive, this, generation] { return !alive || generation != m_loadGeneration; };
+    if (time_table_manual_page_detail::refused()) { // the role changed since the page opened
+        m_loading = false;
+        co_return;
+    }
     m_loading = true;
     m_failure.clear();
     apply();
@@ -363,6 +389,8 @@ QCoro::Task<> TimeTableManualPage::showClassroomSelectionMenu(int day, int perio
 
 QCoro::Task<> TimeTableManualPage::addTimeTableEntry(int day, int period, ClassLokaal room) {
     QPointer<TimeTableManualPage> alive(this);
+    if (time_table_manual_page_detail::refused())
+        co_return;
     if (m_class.id.isEmpty()) {
         KToasties::error(QStringLiteral("Please select a class first"));
         co_return;
@@ -436,6 +464,8 @@ TimeTableModel TimeTableManualPage::shownEntry(int day, int period) const {
 
 QCoro::Task<> TimeTableManualPage::removeTimeTableEntry(int day, int period) {
     QPointer<TimeTableManualPage> alive(this);
+    if (time_table_manual_page_detail::refused())
+        co_return;
     // The entry the slot shows, so the class removed is the class the teacher tapped.
     const TimeTableModel entry = shownEntry(day, period);
     if (entry.id.isEmpty()) {

@@ -173,7 +173,8 @@ void HomePanelUi::openPage(const QString &builderKey, Json arguments) {
         ctx.name = key;
         ctx.builderKey = key;
         ctx.arguments = args;
-        return PageRegistry::build(key, ctx);
+        // Pushed by key, past the navigator's guard: a key with a route's rule keeps it.
+        return PageRegistry::buildUnder(key, [&key, &ctx] { return PageRegistry::build(key, ctx); });
     }),
                   builderKey);
 }

@@ -27,6 +27,7 @@
 #include "utils/gateway/sent_for.h"
 #include "core/di.h"
 #include "models/home/panel_item_type.h"
+#include "routes/page_registry.h"
 #include "ui/navigator.h"
 #include "utils/http_service.h"
 #include "utils/top_snack_bar.h"
@@ -199,8 +200,10 @@ QList<TeacherMenuItem> TeachersPanel::menuItemsFor(const QString &role, const Js
     add(QStringLiteral("Timetable"), "calendar_today", 0xFF3F51B5, 0xFFE8EAF6, QStringLiteral("TeacherTimeTablePage:") + idText,
         [idText, hasRecord = !teacherId.is_null()] {
             // Without the teacher record the page asks for it first rather than reading teacher 0.
-            fireAndForget(Navigator::instance().push([idText, hasRecord]() -> QWidget * {
-                return hasRecord ? new TeacherTimeTablePage(idText) : TeacherTimeTablePage::forSignedInTeacher();
+            fireAndForget(Navigator::instance().push([idText, hasRecord] {
+                return PageRegistry::buildUnder(QStringLiteral("/teacherTimeTablePage"), [idText, hasRecord]() -> QWidget * {
+                    return hasRecord ? new TeacherTimeTablePage(idText) : TeacherTimeTablePage::forSignedInTeacher();
+                });
             }),
                           QStringLiteral("TeacherTimeTablePage"));
         });
