@@ -27,6 +27,7 @@
 #include "views/classroom/learner_grid.h"
 #include "views/classroom/learner_management_page.h"
 #include "views/classroom/learner_sheet.h"
+#include "views/media/face_enrollment_page.h"
 #include "views/media/face_screens.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/buttons/k_button_rows.h"
@@ -35,6 +36,26 @@
 #include "widgets/kit_keyboard.h"
 #include "widgets/static/load_failed_view.h"
 #include "accessibility_audit.h"
+
+namespace learner_sheet_screens_test_detail {
+// Face enrolment without the face model: nobody enrolled yet, nothing enrolled here.
+class NoFaces : public FaceEnroller {
+public:
+    QCoro::Task<> init() override { co_return; }
+    bool modelReady() const override { return true; }
+    QCoro::Task<QSet<qint64>> enrolledLearners() override { co_return QSet<qint64>(); }
+    QCoro::Task<bool> enrollFromPhoto(qint64, qint64, QString) override { co_return false; }
+    QCoro::Task<> fullSync() override { co_return; }
+    QCoro::Task<> dispose() override { co_return; }
+};
+// Four of the school's learners, from learner `from` on.
+Json fourLearners(int from) {
+    Json page = Json::array();
+    for (int i = from; i < from + 4; ++i)
+        page.push_back(Json{{"ID", std::to_string(i)}, {"FullName", "Learner " + std::to_string(i)}, {"Toelatingsnommer", std::to_string(1000 + i)}});
+    return page;
+}
+} // namespace learner_sheet_screens_test_detail
 
 class LearnerSheetScreensTest : public ClassroomWorld {
 protected:
@@ -71,11 +92,53 @@ protected:
         if (Clock::isManual())
             Clock::advance(100);
     }
+    // Learner management over the school's learners in four-learner pages, learners 1 to 12 on
+    // the first three and none on the fourth (the window is tall enough to ask for it), once each
+    // is shown; a first page read after that is answered with `firstPageNow` (nullopt: no answer).
+    // Null when it does not get there.
+    LearnerManagementPage *openThreePagesShown(std::shared_ptr<std::optional<Json>> firstPageNow) {
+        using learner_sheet_screens_test_detail::fourLearners;
+        host.resize(1100, 2200);
+        auto shown = std::make_shared<bool>(false);
+        backend.replyWith("getAllLearners", [shown, firstPageNow](const StandInRequest &r) {
+            const int index = r.field("pageIndex").toInt();
+            if (index == 0 && *shown)
+                return *firstPageNow ? StandInReply::json(ok(**firstPageNow)) : StandInReply::json(Json{{"message", "Server Error"}}, 500);
+            if (index == 3)
+                *shown = true;
+            return StandInReply::json(ok(index < 3 ? fourLearners(index * 4 + 1) : Json::array()));
+        });
+        fireAndForget(Navigator::instance().offAllNamed("/LearnerManagementPage"), "open");
+        LearnerManagementPage *page = nullptr;
+        const bool opened = testutil::waitUntil([&] {
+            page = qobject_cast<LearnerManagementPage *>(Navigator::instance().currentPage());
+            return page && page != m_lastManagement;
+        });
+        if (!opened || !testutil::waitUntil([&] { return page->endText() == "You have fetched all of the content"; }) ||
+            page->grid()->gridModel()->rowCount() != 12 || !waitForQuietLoads())
+            return nullptr;
+        m_lastManagement = page;
+        return page;
+    }
+    // The Position the sheet of the learner on `row` of learner management reads, its sheet closed again.
+    std::string positionOnRow(LearnerManagementPage *page, int row) {
+        if (!waitForQuietLoads())
+            return "<loads never settled>";
+        fireAndForget(page->onLongPress(row), "long press");
+        auto *sheet = inOverlay<LearnerSheetView>("learnerSheet");
+        if (!sheet)
+            return "<no sheet>";
+        const std::string position = labelText(sheet, "positionStatValue").toStdString();
+        Navigator::instance().back();
+        testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); });
+        return position;
+    }
     QString labelText(QWidget *in, const QString &name) {
         auto *l = in->findChild<QLabel *>(name);
         return l ? l->text() : QStringLiteral("<none>");
     }
     QWidget host;
+    QPointer<LearnerManagementPage> m_lastManagement;
 };
 
 TEST_F(LearnerSheetScreensTest, LongPressOnTheManagementPageOpensTheSheetWithTheWeeksActivity) {
@@ -163,6 +226,53 @@ TEST_F(LearnerSheetScreensTest, ThePositionCountsTheLearnersOfEveryPageShown) {
             Navigator::instance().back();
             ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
         }
+    }
+}
+
+// Face enrolment opened over learner management read the school's first page and listed it
+// alone, and its read put that page in place of every page the classroom controller held: back
+// on learner management, the sheet of a learner of a later page read "- / 4". It lists the first
+// page read again (the one read it sends) with the further pages shown, and those stay held.
+TEST_F(LearnerSheetScreensTest, FaceEnrolmentOverLearnerManagementListsEveryLearnerShown) {
+    using learner_sheet_screens_test_detail::fourLearners;
+    backend.reply("getChildStatus", ok(Json::array()));
+    struct Case {
+        const char *name;
+        std::optional<Json> firstPageNow;
+        int listed;       // learners face enrolment lists, from `firstListed` to 12
+        int firstListed;
+        const char *lastPosition; // the sheet of learner 12, back on learner management
+    } cases[] = {{"the first page as it was", fourLearners(1), 12, 1, "12 / 12"},
+                 {"learner 1 gone from the school since", fourLearners(2), 11, 2, "11 / 11"},
+                 {"the first page without an answer", std::nullopt, 0, 0, "12 / 12"}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        auto firstPageNow = std::make_shared<std::optional<Json>>(k.firstPageNow);
+        LearnerManagementPage *page = openThreePagesShown(firstPageNow);
+        ASSERT_TRUE(page);
+        const int reads = int(backend.requests("getAllLearners").size());
+        auto faces = std::make_shared<learner_sheet_screens_test_detail::NoFaces>();
+        fireAndForget(Navigator::instance().push([faces] { return new FaceEnrollmentPage(faces); }), "faces");
+        FaceEnrollmentPage *face = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            face = qobject_cast<FaceEnrollmentPage *>(Navigator::instance().currentPage());
+            return face && !face->isLoading();
+        }));
+        QStringList listed, expected;
+        for (const LearnersModal &l : face->filteredLearners())
+            listed << l.id;
+        for (int i = k.firstListed; k.listed > 0 && i <= 12; ++i)
+            expected << QString::number(i);
+        EXPECT_EQ(listed.join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
+        // One read only, of the first page with no search.
+        const QList<StandInRequest> asked = backend.requests("getAllLearners").mid(reads);
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked[0].field("pageIndex"), "0");
+        EXPECT_EQ(asked[0].field("search"), "");
+
+        Navigator::instance().back();
+        ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentPage() == page; }));
+        EXPECT_EQ(positionOnRow(page, 11), k.lastPosition);
     }
 }
 

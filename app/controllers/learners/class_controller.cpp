@@ -53,6 +53,7 @@ void ClassController::forgetSchool() {
     classesList.set({});
     gLearnesList.set({});
     m_learnersOfClass.clear();
+    m_learnersSearch.reset();
     selectedLearners.set({});
     // The class, teacher and learner chosen, and the lists below, are the previous school's: a
     // roll call or timetable entry would go out with its ids under the new school.
@@ -116,10 +117,12 @@ QCoro::Task<std::optional<QList<LearnersModal>>> ClassController::loadChildrenPe
     if (list) {
         gLearnesList.set(*list);
         m_learnersOfClass = classId;
+        m_learnersSearch.reset();
     } else if (classId.isEmpty() || classId != m_learnersOfClass) {
         // The list holds another class's learners (or none): they must not pass for this class's.
         gLearnesList.set({});
         m_learnersOfClass.clear();
+        m_learnersSearch.reset();
     }
     co_return list;
 }
@@ -140,11 +143,50 @@ QCoro::Task<std::optional<QList<LearnersModal>>> ClassController::loadAllLearner
     // school's learners held as they were (the sheet counts a learner's place among them), not an
     // empty list.
     const bool keepsHeld = pageIndex > 0 && (!list || list->isEmpty()) && m_learnersOfClass.isEmpty();
-    if (!keepsHeld) {
-        gLearnesList.set(list.value_or(QList<LearnersModal>()));
-        m_learnersOfClass.clear();
+    if (keepsHeld)
+        co_return list;
+    gLearnesList.set(list.value_or(QList<LearnersModal>()));
+    m_learnersOfClass.clear();
+    if (!list) {
+        m_learnersSearch.reset();
+    } else {
+        m_learnersSearch = searchVal.isNull() ? QStringLiteral("") : searchVal;
+        if (pageIndex == 0)
+            m_firstPageSize = list->size();
     }
     co_return list;
+}
+
+QCoro::Task<std::optional<QList<LearnersModal>>> ClassController::loadLearnersShown() {
+    QPointer<ClassController> alive(this);
+    // Not a new read of the list: a page of it on its way for learner management still lands.
+    const quint64 asked = m_learnersAsked;
+    const QString noSearch = QStringLiteral("");
+    const std::optional<QList<LearnersModal>> first = co_await ClassService::fetchAllLearners(QStringLiteral("0"), noSearch);
+    if (!alive || !first || asked != m_learnersAsked)
+        co_return first;
+    if (!m_learnersSearch) {
+        gLearnesList.set(*first);
+        m_learnersOfClass.clear();
+        m_learnersSearch = noSearch;
+        m_firstPageSize = first->size();
+        co_return first;
+    }
+    if (*m_learnersSearch != noSearch)
+        co_return first;
+    // The first page as read now, then the learners of the further pages held, less any the first
+    // page gives now.
+    QSet<QString> onFirst;
+    for (const LearnersModal &l : *first)
+        onFirst.insert(l.id);
+    const QList<LearnersModal> held = gLearnesList.get();
+    QList<LearnersModal> shown = *first;
+    for (qsizetype i = m_firstPageSize; i < held.size(); ++i)
+        if (held[i].id.isEmpty() || !onFirst.contains(held[i].id))
+            shown << held[i];
+    m_firstPageSize = first->size();
+    gLearnesList.set(shown);
+    co_return shown;
 }
 
 QCoro::Task<QList<ClassTypesModel>> ClassController::fetchClassesTypes() {

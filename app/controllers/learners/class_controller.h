@@ -62,7 +62,7 @@ public:
     void onClose() override;
 
     // Rosters and lookups: each replaces its list (an empty one when the request failed, except as
-    // loadChildrenPerClass says).
+    // loadChildrenPerClass and loadAllLearners say).
     // Only the newest getChildrenPerClass or getAllLearners call's reply changes gLearnesList: a class
     // asked for before the user switched to another (or before a school switch) and answered late is
     // not shown; every call still returns its own reply.
@@ -74,6 +74,12 @@ public:
     QCoro::Task<QList<LearnersModal>> getAllLearners(int pageIndex, QString searchVal = {});
     // The same, telling a failed or refused page (nullopt) from the end of the school's learners.
     QCoro::Task<std::optional<QList<LearnersModal>>> loadAllLearners(int pageIndex, QString searchVal = {});
+    // The school's learners as learner management has shown them, for face enrolment: the first
+    // page read again (no search) in front of the further pages held for no search. When a class's
+    // learners or none are held, the first page is held and given; when another search's are held
+    // (learner management shows them), they stay and the first page alone is given. nullopt when
+    // the first page could not be read; the learners held stay then.
+    QCoro::Task<std::optional<QList<LearnersModal>>> loadLearnersShown();
     // The school's class types, sorted by name; from the cache when it holds any.
     QCoro::Task<QList<ClassTypesModel>> fetchClassesTypes();
     // A teacher's classes (of one class type when given) into classesList, in reply order; none when
@@ -185,5 +191,7 @@ private:
     quint64 m_activitiesAsked = 0; // calls of fetchDailyActivitiesRange so far
     quint64 m_learnersAsked = 0;   // calls of getChildrenPerClass and getAllLearners so far (a school switch counts too)
     QString m_learnersOfClass;     // the class whose loaded learners gLearnesList holds ("" for none)
+    std::optional<QString> m_learnersSearch; // the search whose pages of the school's learners gLearnesList holds
+    qsizetype m_firstPageSize = 0; // how many of those the first page gave
     quint64 m_schoolsLeft = 0;     // sign-outs and school switches so far: a reply asked for before one is not kept
 };

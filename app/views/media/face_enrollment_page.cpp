@@ -382,14 +382,15 @@ QCoro::Task<> FaceEnrollmentPage::loadLearners() {
     m_loading = true;
     rebuild();
     try {
-        const QString noSearch;
-        // A list that came after a sign-out, another sign-in or a change of school is the last
-        // school's: it is read again for the one now selected.
+        // The school's first page read again, with the further pages learner management has shown
+        // (opened over it, the page lists every learner shown there). A list that came after a
+        // sign-out, another sign-in or a change of school is the last school's: it is read again
+        // for the one now selected.
         std::optional<QList<LearnersModal>> learners;
         SentFor asked;
         do {
             asked = SentFor::now();
-            learners = co_await Di::find<ClassController>().loadAllLearners(0, noSearch);
+            learners = co_await Di::find<ClassController>().loadLearnersShown();
             if (!alive)
                 co_return;
         } while (!asked.unchanged());
