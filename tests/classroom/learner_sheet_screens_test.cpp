@@ -276,6 +276,49 @@ TEST_F(LearnerSheetScreensTest, FaceEnrolmentOverLearnerManagementListsEveryLear
     }
 }
 
+// After a learner is added or removed the school's first page is read again; a reload that got no
+// answer emptied the learners the classroom controller held, so the sheet of every learner still
+// shown read "-". They stay held (the one removed gone), as the page keeps showing them.
+TEST_F(LearnerSheetScreensTest, APositionStillReadsAfterTheReloadOfAWriteFails) {
+    backend.reply("getChildStatus", ok(Json::array()));
+    backend.reply("addLearner", ok());
+    backend.reply("deleteLearner", ok());
+    struct Case {
+        const char *name;
+        bool remove; // learner 2 (the second row)
+        int rows;
+        std::pair<int, const char *> sheets[2];
+    } cases[] = {{"learner added", false, 12, {{1, "2 / 12"}, {11, "12 / 12"}}},
+                 {"learner 2 removed", true, 11, {{1, "2 / 11"}, {10, "11 / 11"}}}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        LearnerManagementPage *page = openThreePagesShown(std::make_shared<std::optional<Json>>());
+        ASSERT_TRUE(page);
+        if (k.remove) {
+            page->onTap(1);
+            page->openRemoveLearnerDialog();
+            auto *confirm = inOverlay("removeConfirm");
+            ASSERT_TRUE(confirm);
+            confirm->click();
+        } else {
+            page->openAddLearnerDialog();
+            auto *name = inOverlay<QLineEdit>("firstNameField");
+            ASSERT_TRUE(name);
+            name->setText("Sipho");
+            inOverlay<QLineEdit>("surnameField")->setText("Dube");
+            inOverlay<QLineEdit>("admissionField")->setText("4567");
+            inOverlay("addLearnerConfirm")->click();
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->endText() == "Learners could not be loaded"; })) << page->endText().toStdString();
+        ASSERT_EQ(page->grid()->gridModel()->rowCount(), k.rows);
+        for (const auto &[row, position] : k.sheets) {
+            SCOPED_TRACE(row);
+            EXPECT_EQ(page->grid()->gridModel()->at(row).id.toStdString(), std::to_string(row + (k.remove && row > 0 ? 2 : 1)));
+            EXPECT_EQ(positionOnRow(page, row), position);
+        }
+    }
+}
+
 // Opened from the keyboard in an 800x600 window, the sheet gave the keyboard to its first action
 // (Roll Call) below the sheet's fold and left the sheet at its top, so the next Enter pressed a
 // control the user could not see; the sheet now follows the control that has the keyboard.

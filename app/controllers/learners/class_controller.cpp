@@ -139,10 +139,11 @@ QCoro::Task<std::optional<QList<LearnersModal>>> ClassController::loadAllLearner
     const std::optional<QList<LearnersModal>> list = co_await ClassService::fetchAllLearners(QString::number(pageIndex), searchVal);
     if (!alive || asked != m_learnersAsked)
         co_return list;
-    // A further page that holds none (the end of the list) or could not be read leaves the
-    // school's learners held as they were (the sheet counts a learner's place among them), not an
-    // empty list.
-    const bool keepsHeld = pageIndex > 0 && (!list || list->isEmpty()) && m_learnersOfClass.isEmpty();
+    // A page that could not be read (the first one too: the reload after a write, say), or a further
+    // page that holds none (the end of the list), leaves the school's learners held as they were
+    // (learner management still shows them, and the sheet counts a learner's place among them),
+    // not an empty list. A class's learners held go: they must not pass for the school's.
+    const bool keepsHeld = (!list || (pageIndex > 0 && list->isEmpty())) && m_learnersOfClass.isEmpty();
     if (keepsHeld)
         co_return list;
     gLearnesList.set(list.value_or(QList<LearnersModal>()));
