@@ -32,6 +32,7 @@
 #include "widgets/utils/card_blocks.h"
 #include "widgets/utils/card_list_frame.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/utils/list_end_fill.h"
 #include "widgets/utils/safe_button_locations.h"
 #include "widgets/utils/shown_page_stack.h"
 
@@ -619,6 +620,155 @@ TEST(Utils2BatchedCardsTest, ATallViewFillsWithBatchesOneATurn) {
         ASSERT_TRUE(testutil::giveKeyboard(card(BatchedCards::kBatch - 1)));
         QTest::keyClick(card(BatchedCards::kBatch - 1), Qt::Key_Tab);
         EXPECT_TRUE(card(BatchedCards::kBatch)->hasFocus());
+    }
+}
+
+namespace utils2_widgets_test_detail {
+// A list of rows 20 pixels tall in a ScrolledList, read a page of five rows at a time: asked for,
+// a page waits for the test's answer (rows, none, or a failure), or is built at once. Pages join
+// the list at the end it fills from; a list filled from its top is kept scrolled to its bottom,
+// as a conversation keeps its newest message in sight.
+struct PagedRows {
+    static constexpr int kPage = 5, kRowHeight = 20;
+    PagedRows(ListEndFill::End end, bool atOnce, bool roomless = false) : end(end), atOnce(atOnce), roomless(roomless) {
+        ui.list->setContentsMargins(0, 0, 0, 0);
+        ui.list->setSpacing(0);
+        sheet = new QWidget;
+        rows = new QVBoxLayout(sheet);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(0);
+        ui.list->addWidget(sheet);
+        ui.list->addStretch(1);
+        fill = new ListEndFill(ui.scroll, end,
+                               {.asking = [this] { return pending; },
+                                .canAskMore = [this] { return more; },
+                                .ask =
+                                    [this] {
+                                        ++asks;
+                                        EXPECT_FALSE(pending) << "a page asked for while one is on its way";
+                                        if (this->atOnce)
+                                            add(kPage);
+                                        else
+                                            pending = true;
+                                    }});
+        if (end == ListEndFill::End::Bottom)
+            fill->measure(sheet); // the sheet's end, not the page stretched to the view
+    }
+    void add(int n) {
+        for (int i = 0; i < n; ++i) {
+            auto *row = new QLabel(QStringLiteral("Row %1").arg(added++));
+            row->setFixedHeight(kRowHeight);
+            rows->insertWidget(end == ListEndFill::End::Top ? 0 : rows->count(), row);
+            row->setVisible(!roomless);
+        }
+        if (end == ListEndFill::End::Top) {
+            ui.page->layout()->activate();
+            QEvent request(QEvent::LayoutRequest);
+            QCoreApplication::sendEvent(ui.scroll, &request);
+            ui.scroll->verticalScrollBar()->setValue(ui.scroll->verticalScrollBar()->maximum());
+        }
+    }
+    // The page asked for comes with `n` rows (none: the list's end), or fails (n < 0); the list
+    // is looked at again, as a page that came always has it looked at.
+    void answer(int n) {
+        ASSERT_TRUE(pending);
+        pending = false;
+        if (n > 0)
+            add(n);
+        else
+            more = false;
+        fill->queue();
+    }
+    // Serves the window, answering each page asked for with a page of rows, until none is asked.
+    void serve() {
+        for (int round = 0; round < 100; ++round) {
+            testutil::drainEvents();
+            if (!pending)
+                return;
+            answer(kPage);
+        }
+        ADD_FAILURE() << "the list never stopped asking";
+    }
+    int shownHeight() const { return roomless ? 0 : added * kRowHeight; }
+    int viewHeight() const { return ui.scroll->viewport()->height(); }
+
+    ListEndFill::End end;
+    bool atOnce, roomless;
+    utils2_widgets_test_detail::ScrolledList ui;
+    QWidget *sheet = nullptr;
+    QVBoxLayout *rows = nullptr;
+    ListEndFill *fill = nullptr;
+    bool pending = false, more = true;
+    int asks = 0, added = 0;
+};
+} // namespace utils2_widgets_test_detail
+
+// A list whose first page does not fill the view (a tall window) has nothing to scroll, so no
+// scroll asks for the rest: the list asks page after page, one on its way at a time, until its
+// end is beyond the view and no further, and again once the window is made taller. Hidden, it
+// asks nothing.
+TEST(Utils2ListEndFillTest, ATallViewAsksPageAfterPageUntilItFills) {
+    using utils2_widgets_test_detail::PagedRows;
+    const struct {
+        const char *what;
+        ListEndFill::End end;
+        bool atOnce;
+    } cases[] = {{"pages joining its bottom", ListEndFill::End::Bottom, false},
+                 {"older pages joining its top", ListEndFill::End::Top, false},
+                 {"batches built at once", ListEndFill::End::Bottom, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PagedRows list(c.end, c.atOnce);
+        list.add(PagedRows::kPage);
+        list.fill->queue();
+        testutil::drainEvents();
+        EXPECT_EQ(list.asks, 0) << "asked while hidden";
+        int asked = 0;
+        for (const QSize size : {QSize(800, 600), QSize(800, 1400)}) {
+            SCOPED_TRACE(size.height());
+            list.ui.window.resize(size);
+            list.ui.window.show();
+            list.serve();
+            const int pageHeight = PagedRows::kPage * PagedRows::kRowHeight;
+            EXPECT_GT(list.shownHeight(), list.viewHeight()) << list.asks << " pages asked for do not fill the view";
+            EXPECT_LE(list.shownHeight() - pageHeight, list.viewHeight()) << "a page more than fills the view";
+            EXPECT_GT(list.asks, asked);
+            asked = list.asks;
+        }
+    }
+}
+
+// None after a page that failed or came empty, however often the list is looked at again (a page
+// came, the view made taller), and none after a batch built at once that takes no room: a list
+// that never fills the view makes no loop.
+TEST(Utils2ListEndFillTest, AFailedOrEmptyPageStopsIt) {
+    using utils2_widgets_test_detail::PagedRows;
+    const struct {
+        const char *what;
+        int answer; // the page asked for: none (0) or a failure (-1)
+        bool roomless; // a batch built at once instead, of rows that take no room
+    } cases[] = {{"a page that failed", -1, false}, {"an empty page", 0, false}, {"a batch taking no room", 0, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PagedRows list(ListEndFill::End::Bottom, c.roomless, c.roomless);
+        list.add(PagedRows::kPage);
+        list.more = false; // the window settles first, so that the list is looked at once
+        list.ui.window.show();
+        testutil::drainEvents();
+        list.more = true;
+        list.fill->queue();
+        testutil::drainEvents();
+        ASSERT_EQ(list.asks, 1) << "the first page does not fill the view";
+        if (!c.roomless)
+            list.answer(c.answer);
+        testutil::drainEvents();
+        EXPECT_EQ(list.asks, 1) << "asked again";
+        list.fill->queue();
+        list.ui.window.resize(800, 1400);
+        testutil::drainEvents();
+        // A roomless batch is built again only when the list is looked at anew, once each time.
+        EXPECT_EQ(list.asks, c.roomless ? 2 : 1) << "asked again once the view was taller";
+        EXPECT_FALSE(list.pending);
     }
 }
 

@@ -45,6 +45,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/utils/list_end_fill.h"
 
 namespace chat_view_page_detail {
 // The composer: Enter sends, Shift+Enter starts a new line, Tab moves on.
@@ -272,7 +273,16 @@ ChatViewPage::ChatViewPage(ChatRoomModel room, QWidget *parent) : QWidget(parent
     connect(&pendingLoadFailed, &Notifier::changed, this, [this] { m_pendingFailed->setVisible(pendingLoadFailed.get()); });
     connect(m_list, &ChatMessageListView::nearOldestEnd, this,
             [this] { fireAndForget(loadMoreMessages(), QStringLiteral("older messages")); });
-    m_list->installEventFilter(this); // shown or made taller, it may show the top
+    // Only once the room's own first read is shown (what it sends, and when, stays as it was), and
+    // none after a read that got no answer or an older page that added no messages.
+    m_fill = new ListEndFill(m_list, ListEndFill::End::Top,
+                             {.asking = [this] { return m_isLoadingMore || ChatController::to().isLoadingMessages.get(); },
+                              .canAskMore =
+                                  [this] {
+                                      return shownWithItsRoom() && !m_olderEnded && !ChatController::to().messagesLoadFailed.get();
+                                  },
+                              .ask = [this] { fireAndForget(loadMoreMessages(), QStringLiteral("older messages")); },
+                              .inSight = [this] { return m_list->oldestInSight(); }});
     connect(m_list, &ChatMessageListView::optionsRequested, this,
             [this](const ChatMessageModel &m) { fireAndForget(showMessageOptions(m), QStringLiteral("message options")); });
     connect(m_list->bubbles(), &ChatBubbleDelegate::retryPressed, this,
@@ -337,31 +347,7 @@ void ChatViewPage::showMessages() {
         m_listStack->setCurrentIndex(2);
     else
         m_listStack->setCurrentIndex(chat.messagesLoadFailed.get() ? 3 : 1);
-    queueFill();
-}
-
-bool ChatViewPage::eventFilter(QObject *watched, QEvent *e) {
-    if (watched == m_list && (e->type() == QEvent::Show || e->type() == QEvent::Resize))
-        queueFill();
-    return QWidget::eventFilter(watched, e);
-}
-
-void ChatViewPage::queueFill() {
-    if (std::exchange(m_fillQueued, true))
-        return;
-    QMetaObject::invokeMethod(this, &ChatViewPage::fill, Qt::QueuedConnection);
-}
-
-void ChatViewPage::fill() {
-    m_fillQueued = false;
-    const ChatController &chat = ChatController::to();
-    // Only once the room's own first read is shown (what it sends, and when, stays as it was), and
-    // none after a read that got no answer; one page at a time, none after an older page that
-    // added no messages, so a history that never fills the view cannot make a loop.
-    if (!shownWithItsRoom() || m_isLoadingMore || m_olderEnded || chat.isLoadingMessages.get() || chat.messagesLoadFailed.get() ||
-        !m_list->oldestInSight())
-        return;
-    fireAndForget(loadMoreMessages(), QStringLiteral("older messages"));
+    m_fill->queue();
 }
 
 bool ChatViewPage::shownWithItsRoom() const {
@@ -634,7 +620,7 @@ QCoro::Task<> ChatViewPage::loadMoreMessages() {
     m_loadingMoreEnd->start();
     const QList<ChatMessageModel> &now = ChatController::to().messages.get();
     m_olderEnded = now.isEmpty() || now.last().messageId == oldest;
-    queueFill();
+    m_fill->queue();
 }
 
 // ---- composing -----------------------------------------------------------------------------

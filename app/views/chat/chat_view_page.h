@@ -18,6 +18,7 @@
 #include "views/chat/chat_ui.h"
 
 class ChatMessageListView;
+class ListEndFill;
 class LoadFailedView;
 class PendingMessagesSection;
 class QLabel;
@@ -80,7 +81,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     void open();
@@ -94,11 +94,6 @@ private:
     void rebuildRecipients();
     void showMessages();
     void refreshSendButton();
-    // While the top of the conversation is in sight, the page before the oldest message is asked
-    // for in a later turn of the event loop: a history the messages shown do not fill (a tall
-    // window) has no scroll to ask for it.
-    void queueFill();
-    void fill();
     // Whether this is the conversation shown and its room the one the chat controller has open:
     // only then does it ask for older messages.
     bool shownWithItsRoom() const;
@@ -109,7 +104,6 @@ private:
     const SentFor m_openedFor = SentFor::now();
     std::optional<PickedFile> m_selectedFile;
     bool m_isLoadingMore = false;
-    bool m_fillQueued = false;
     bool m_olderEnded = false; // the last older page added no messages: the oldest end, or no answer
     bool m_opened = false;
     quint64 m_roomOpening = 0; // the chat controller's opening this page made last
@@ -124,6 +118,9 @@ private:
     QStackedWidget *m_listStack = nullptr;
     QLabel *m_messagesSaved = nullptr;
     ChatMessageListView *m_list = nullptr;
+    // While the top of the conversation is in sight, the page before the oldest message is asked
+    // for: a history the messages shown do not fill (a tall window) has no scroll to ask for it.
+    ListEndFill *m_fill = nullptr;
     QWidget *m_loadingMore = nullptr;
     // Hides the "loading older" bar a moment after a page came: pages loaded one after another
     // keep it shown throughout rather than taking it off and on again with each one.

@@ -49,6 +49,7 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/utils/list_end_fill.h"
 #include "widgets/utils/write_in_flight.h"
 #include "widgets/style/app_style.h"
 #include "widgets/utils/unsaved_input.h"
@@ -342,7 +343,13 @@ LearnerManagementPage::LearnerManagementPage(Json arguments, QWidget *parent) : 
     connect(m_grid, &LearnerGridView::tapped, this, [this](int row) { onTap(row); });
     connect(m_grid, &LearnerGridView::longPressed, this, [this](int row) { fireAndForget(onLongPress(row), QStringLiteral("learner sheet")); });
     connect(m_grid, &LearnerGridView::nearEnd, this, [this] { fireAndForget(nextPage(), QStringLiteral("next page")); });
-    m_grid->installEventFilter(this); // shown or made taller, it may show the list's end
+    // One page at a time; none after a page that got no answer (Retry asks for it) or that came
+    // empty (the end of the list).
+    m_fill = new ListEndFill(m_grid, ListEndFill::End::Bottom,
+                             {.asking = [this] { return m_loadingPage; },
+                              .canAskMore = [this] { return m_hasMore && m_grid->gridModel()->rowCount() > 0; },
+                              .ask = [this] { fireAndForget(nextPage(), QStringLiteral("next page")); },
+                              .inSight = [this] { return m_grid->endInSight(); }});
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int i) {
         m_stack->setCurrentIndex(qMax(0, i));
         m_work->clearTab();
@@ -421,27 +428,6 @@ void LearnerManagementPage::showEvent(QShowEvent *e) {
         return;
     m_search = m_searchField->text();
     fireAndForget(firstPage(), QStringLiteral("search"));
-}
-
-bool LearnerManagementPage::eventFilter(QObject *watched, QEvent *e) {
-    if (watched == m_grid && (e->type() == QEvent::Show || e->type() == QEvent::Resize))
-        queueFill();
-    return QWidget::eventFilter(watched, e);
-}
-
-void LearnerManagementPage::queueFill() {
-    if (std::exchange(m_fillQueued, true))
-        return;
-    QMetaObject::invokeMethod(this, &LearnerManagementPage::fill, Qt::QueuedConnection);
-}
-
-void LearnerManagementPage::fill() {
-    m_fillQueued = false;
-    // One page at a time; none after a page that got no answer (Retry asks for it) or that came
-    // empty (the end of the list), so a list that never fills cannot make a loop.
-    if (!m_grid->isVisible() || m_loadingPage || !m_hasMore || m_grid->gridModel()->rowCount() == 0 || !m_grid->endInSight())
-        return;
-    fireAndForget(nextPage(), QStringLiteral("next page"));
 }
 
 void LearnerManagementPage::rebuildTabs() {
@@ -612,7 +598,7 @@ void LearnerManagementPage::applyFirstPage(const QList<LearnersModal> &page) {
     m_hasMore = !page.isEmpty();
     m_loadingPage = false;
     m_end->setText(page.isEmpty() ? QStringLiteral("No content found") : QString());
-    queueFill();
+    m_fill->queue();
 }
 
 QCoro::Task<> LearnerManagementPage::nextPage() {
@@ -653,7 +639,7 @@ QCoro::Task<> LearnerManagementPage::nextPage() {
     if (auto *c = learner_management_page_detail::classes(); c && c->gLearnesList.get() == page)
         c->gLearnesList.set(m_grid->gridModel()->rows() + page);
     m_grid->gridModel()->appendLearners(std::move(page));
-    queueFill();
+    m_fill->queue();
 }
 
 void LearnerManagementPage::onTap(int row) {

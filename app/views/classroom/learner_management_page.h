@@ -17,6 +17,7 @@
 
 class LearnerGridView;
 class LearnerManagement;
+class ListEndFill;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
@@ -71,7 +72,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     // A page of the list answered after a sign-out or a change of school: dropped, with Retry.
@@ -82,11 +82,6 @@ private:
     void applyFirstPage(const QList<LearnersModal> &page);
     // Why the list is not whole, with Retry running `retry`; a null message hides it.
     void showLoadFailure(const QString &message, std::function<void()> retry = {});
-    // While the list's end is in sight and there are more learners, the next page is asked for
-    // in a later turn of the event loop: a list the learners shown do not fill (a tall window)
-    // has no scroll to ask for it.
-    void queueFill();
-    void fill();
 
     LearnerManagement *m_work;
     QVBoxLayout *m_main = nullptr;
@@ -107,7 +102,9 @@ private:
     int m_page = 0;
     bool m_hasMore = true;
     bool m_loadingPage = false;
-    bool m_fillQueued = false;
+    // While the list's end is in sight and there are more learners, the next page is asked for:
+    // a list the learners shown do not fill (a tall window) has no scroll to ask for it.
+    ListEndFill *m_fill = nullptr;
     int m_generation = 0;
     QString m_className;
     QList<QPointer<KDropDown>> m_classDrops;

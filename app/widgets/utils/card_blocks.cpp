@@ -109,7 +109,7 @@ QWidget *newBlock(int spacing) {
     return block;
 }
 
-int endInView(const QWidget *content, const QScrollArea *scroll) {
+int endInView(const QWidget *content, const QAbstractScrollArea *scroll) {
     const QLayout *l = content->layout();
     const int h = !l ? content->height() : l->hasHeightForWidth() ? l->heightForWidth(content->width()) : l->sizeHint().height();
     return content->mapTo(scroll->viewport(), QPoint()).y() + h;

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <functional>
 
+class QAbstractScrollArea;
 class QScrollArea;
 class QVBoxLayout;
 class QWidget;
@@ -20,7 +21,7 @@ QWidget *newBlock(int spacing);
 // Where `content` (inside `scroll`'s widget) ends in the scroll area's view, as tall as its layout
 // asks it to be: a list's sheet may be stretched to the page, so its own height says nothing of
 // whether its cards fill the view. Lists that go on filling while their end is in sight use it.
-int endInView(const QWidget *content, const QScrollArea *scroll);
+int endInView(const QWidget *content, const QAbstractScrollArea *scroll);
 } // namespace CardBlocks
 
 // The cards of one list, built a batch at a time: the first batch at once, the next when the list
