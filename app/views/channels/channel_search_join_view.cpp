@@ -24,8 +24,8 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
-#include "widgets/utils/card_blocks.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/utils/list_end_fill.h"
 #include "widgets/utils/relabel_on_language.h"
 
 namespace channel_search_join_view_detail {
@@ -170,6 +170,28 @@ ChannelSearchJoinView::ChannelSearchJoinView(QWidget *parent) : QWidget(parent) 
     m_listLayout->setSpacing(12);
     m_scroll->setWidget(m_list);
     outer->addWidget(m_scroll, 1);
+    // One page at a time; none after a page that got no answer (Retry asks for it) or that added no
+    // hits (a backend that keeps saying there are more would never stop).
+    m_fill = new ListEndFill(
+        m_scroll, ListEndFill::End::Bottom,
+        {.asking =
+             [] {
+                 auto *c = channel_search_join_view_detail::controller();
+                 return c && c->isSearching.get();
+             },
+         .canAskMore =
+             [this] {
+                 auto *c = channel_search_join_view_detail::controller();
+                 return c && m_more && !m_more->isHidden() && !c->searchMoreFailed.get() && m_drawn.size() != m_filledAt;
+             },
+         .ask =
+             [this] {
+                 m_filledAt = m_drawn.size();
+                 if (auto *c = channel_search_join_view_detail::controller())
+                     fireAndForget(c->loadMoreSearchResults(), QStringLiteral("More schools"));
+             }});
+    // Where the hits end (the list itself is stretched to the view): near enough, as for a scroll.
+    m_fill->measure(m_list, 200);
 
     m_debounce = new QTimer(this);
     m_debounce->setSingleShot(true);
@@ -280,7 +302,7 @@ void ChannelSearchJoinView::redraw() {
     else
         rebuild(hits);
     showSearchState();
-    queueFill();
+    m_fill->queue();
 }
 
 void ChannelSearchJoinView::rebuild(const QList<JoinChannelsModal> &hits) {
@@ -415,34 +437,3 @@ void ChannelSearchJoinView::maybeLoadMore() {
         fireAndForget(c->loadMoreSearchResults(), QStringLiteral("More schools"));
 }
 
-void ChannelSearchJoinView::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    queueFill();
-}
-
-void ChannelSearchJoinView::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    queueFill(); // a taller view may bring the list's end into sight
-}
-
-void ChannelSearchJoinView::queueFill() {
-    if (m_fillQueued)
-        return;
-    m_fillQueued = true;
-    QMetaObject::invokeMethod(this, &ChannelSearchJoinView::fill, Qt::QueuedConnection);
-}
-
-void ChannelSearchJoinView::fill() {
-    m_fillQueued = false;
-    auto *c = channel_search_join_view_detail::controller();
-    // One page at a time; none after a page that got no answer (Retry asks for it) or that added no
-    // hits (a backend that keeps saying there are more would never stop).
-    if (!c || !isVisible() || !m_more || m_more->isHidden() || c->isSearching.get() || c->searchMoreFailed.get() ||
-        m_drawn.size() == m_filledAt)
-        return;
-    // Where the hits end (the list itself is stretched to the view): near enough, as for a scroll.
-    if (CardBlocks::endInView(m_list, m_scroll) - m_scroll->viewport()->height() > 200)
-        return;
-    m_filledAt = m_drawn.size();
-    fireAndForget(c->loadMoreSearchResults(), QStringLiteral("More schools"));
-}

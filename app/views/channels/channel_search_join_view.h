@@ -13,12 +13,11 @@ class KChannelsCard;
 class KDropDown;
 class KTextField;
 class KSmallSpinner;
+class ListEndFill;
 class LoadFailedView;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QResizeEvent;
-class QShowEvent;
 class QScrollArea;
 class QTimer;
 class QToolButton;
@@ -47,10 +46,6 @@ public:
     // end of those drawn are added among them, any other change draws the area again.
     void redraw();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     void rebuild(const QList<JoinChannelsModal> &hits);
     void addCards(const QList<JoinChannelsModal> &hits);
@@ -62,10 +57,6 @@ private:
     void chooseCountry(const QString &entry);
     void updateChips();
     void maybeLoadMore();
-    // While the list's end is in sight and the backend has more, the next page is asked for in a
-    // later turn of the event loop, so a view the hits do not fill goes on filling without a scroll.
-    void queueFill();
-    void fill();
 
     KTextField *m_searchBox = nullptr;
     QLineEdit *m_search = nullptr; // its line edit
@@ -85,6 +76,8 @@ private:
     KSmallSpinner *m_moreSpinner = nullptr;
     LoadFailedView *m_moreFailed = nullptr; // in that row when the newest further page got no answer
     QTimer *m_debounce = nullptr;
-    bool m_fillQueued = false;
+    // While the list's end is in sight and the backend has more, the next page is asked for, so a
+    // view the hits do not fill goes on filling without a scroll.
+    ListEndFill *m_fill = nullptr;
     qsizetype m_filledAt = -1; // the hits drawn when the view last asked for a page to fill itself
 };

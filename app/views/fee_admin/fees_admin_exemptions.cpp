@@ -45,6 +45,7 @@
 #include "widgets/utils/card_blocks.h"
 #include "widgets/utils/checked_label_room.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/utils/list_end_fill.h"
 
 namespace fees_admin_exemptions_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_admin_exemptions"), [](const RouteCtx &) { return new FeesAdminExemptions(); });
@@ -231,8 +232,11 @@ FeesAdminExemptions::FeesAdminExemptions(QWidget *parent) : QWidget(parent) {
     listScroll->setFrameShape(QFrame::NoFrame);
     listScroll->setWidget(list);
     connect(listScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &FeesAdminExemptions::buildMoreCards);
-    // A view made taller (the window enlarged, the tab shown again) may bring the list's end into sight.
-    listScroll->viewport()->installEventFilter(this);
+    m_fill = new ListEndFill(listScroll, ListEndFill::End::Bottom,
+                             {.asking = {},
+                              .canAskMore = [this] { return m_cardsBuilt < m_list.size() && m_listStack->currentIndex() == 2; },
+                              .ask = [this] { buildCards(m_cardsBuilt + kCardBatch); }});
+    m_fill->measure(m_rows);
 
     auto holder = [](QVBoxLayout *&layout) {
         auto *scroll = new QScrollArea();
@@ -494,7 +498,7 @@ void FeesAdminExemptions::showList() {
     }
     placeCards();
     m_listStack->setCurrentIndex(m_list.isEmpty() ? 1 : 2);
-    queueFill();
+    m_fill->queue();
     returnCardFocus();
 }
 
@@ -636,44 +640,6 @@ void FeesAdminExemptions::buildMoreCards() {
     if (!BatchScroll::nearEnd(m_listScroll))
         return;
     buildCards(m_cardsBuilt + kCardBatch);
-}
-
-bool FeesAdminExemptions::eventFilter(QObject *watched, QEvent *event) {
-    if (m_listScroll && watched == m_listScroll->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
-        queueFill();
-    return QWidget::eventFilter(watched, event);
-}
-
-void FeesAdminExemptions::queueFill() {
-    if (m_fillQueued || m_cardsBuilt >= m_list.size())
-        return;
-    m_fillQueued = true;
-    QMetaObject::invokeMethod(this, &FeesAdminExemptions::fill, Qt::QueuedConnection);
-}
-
-void FeesAdminExemptions::fill() {
-    m_fillQueued = false;
-    if (m_cardsBuilt >= m_list.size() || m_listStack->currentIndex() != 2 || !m_rows->isVisible())
-        return;
-    // The layouts up to the scrolled page brought up to date, so the rows are measured where they are.
-    const auto settle = [this] {
-        for (QWidget *w = m_rows; w; w = w->parentWidget()) {
-            if (QLayout *l = w->layout())
-                l->activate();
-            if (w == m_listScroll->widget())
-                break;
-        }
-    };
-    const auto end = [this] { return CardBlocks::endInView(m_rows, m_listScroll); };
-    settle();
-    const int before = end();
-    if (before > m_listScroll->viewport()->height())
-        return;
-    // One batch a turn, so the window keeps answering while a tall view fills.
-    buildCards(m_cardsBuilt + kCardBatch);
-    settle();
-    if (end() > before) // cards that take no room never fill it
-        queueFill();
 }
 
 void FeesAdminExemptions::buildCards(int end) {

@@ -14,7 +14,7 @@
 #include "models/fees/fee_exemption.h"
 
 class KTabController;
-class QEvent;
+class ListEndFill;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -48,9 +48,6 @@ public:
     DoEReportsSection *reports() const { return m_reports; }
     QList<QWidget *> cards() const;
     bool isShowingEmpty() const;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showList();
@@ -101,9 +98,7 @@ private:
     // A batch more in the next turn of the event loop while the list's end is in sight and cards
     // remain, one a turn until the cards fill the view: in a tall window the first batch left no
     // scroll bar, so no scroll ever asked for the rest.
-    void queueFill();
-    void fill();
-    bool m_fillQueued = false;
+    ListEndFill *m_fill = nullptr;
     void buildCards(int end);
     void placeCards();
     void buildDueCards(int serial);

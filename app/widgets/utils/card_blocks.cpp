@@ -14,6 +14,7 @@
 
 #include "widgets/utils/batch_scroll.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/utils/list_end_fill.h"
 
 namespace card_blocks_detail {
 class BlockColumn : public QVBoxLayout {
@@ -139,6 +140,8 @@ QVBoxLayout *BatchedCards::column() {
         l->setSpacing(m_list->spacing());
         m_list->addWidget(m_sheet);
         m_sheet->show(); // now, as the blocks: the list's layout counts only what is shown
+        if (m_fill)
+            m_fill->measure(m_sheet);
     }
     return static_cast<QVBoxLayout *>(m_sheet->layout());
 }
@@ -149,6 +152,18 @@ QScrollArea *BatchedCards::scrollArea() {
             m_scroll = qobject_cast<QScrollArea *>(w);
         if (m_scroll) {
             connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &BatchedCards::scrolled);
+            m_fill = new ListEndFill(m_scroll, ListEndFill::End::Bottom,
+                                     {.asking = {},
+                                      .canAskMore = [this] { return m_listed < m_count && m_make && m_sheet && m_scroll->widget(); },
+                                      .ask =
+                                          [this] {
+                                              buildTo(m_listed + m_batch);
+                                              settle();
+                                          },
+                                      .settle = [this] { settle(); }},
+                                     this);
+            if (m_sheet)
+                m_fill->measure(m_sheet);
             // The view made taller (the window enlarged) may bring the list's end into sight.
             connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &BatchedCards::queueFill);
         }
@@ -280,27 +295,8 @@ void BatchedCards::scrolled() {
 }
 
 void BatchedCards::queueFill() {
-    if (m_fillQueued || m_listed >= m_count)
-        return;
-    m_fillQueued = true;
-    QMetaObject::invokeMethod(this, &BatchedCards::fill, Qt::QueuedConnection);
-}
-
-void BatchedCards::fill() {
-    m_fillQueued = false;
-    QScrollArea *scroll = scrollArea();
-    if (m_listed >= m_count || !m_make || !m_sheet || !scroll || !scroll->widget() || !m_list->parentWidget()->isVisible())
-        return;
-    settle();
-    const auto end = [&] { return CardBlocks::endInView(m_sheet, scroll); };
-    const int before = end();
-    if (before > scroll->viewport()->height())
-        return;
-    // One batch a turn, so the window keeps answering while a tall view fills.
-    buildTo(m_listed + m_batch);
-    settle();
-    if (end() > before) // cards that take no room (hidden) never fill it
-        queueFill();
+    if (scrollArea())
+        m_fill->queue();
 }
 
 void BatchedCards::buildTo(int end) {

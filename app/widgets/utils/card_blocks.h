@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <functional>
 
+class ListEndFill;
 class QAbstractScrollArea;
 class QScrollArea;
 class QVBoxLayout;
@@ -76,9 +77,8 @@ private:
     QVBoxLayout *column();
     void scrolled();
     // A batch more in the next turn of the event loop, while the list's end is in sight and cards
-    // remain, one a turn until the list fills the view.
+    // remain, one a turn until the list fills the view (m_fill, made with the scroll area).
     void queueFill();
-    void fill();
     void buildTo(int end);
     void listTo(int end, const QList<int> &heights);
     void sizeHolders();
@@ -99,5 +99,5 @@ private:
     QList<Slot> m_slots;
     Kept m_kept;
     bool m_buildingInSight = false;
-    bool m_fillQueued = false;
+    ListEndFill *m_fill = nullptr;
 };
