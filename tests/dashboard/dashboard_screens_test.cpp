@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -135,6 +136,49 @@ TEST_F(DashboardScreensTest, AFailedSectionIsAsTallAsItsMessage) {
     EXPECT_LT(frame.sizeHint().height(), 300);
     frame.setLoadState(SectionLoadState::loaded());
     EXPECT_EQ(frame.sizeHint().height(), full);
+}
+
+// The body's pages were one stack, as tall as the tallest page in it: a section of short content
+// (the teachers' two cards of figures) kept the height of its hidden failure message, a band of
+// blank card under the figures at 1920 wide. The body is as tall as the page it shows, and the
+// spinner and the message, taller than that content, still show whole.
+TEST_F(DashboardScreensTest, ASectionIsAsTallAsThePageItShows) {
+    QWidget host;
+    auto *column = new QVBoxLayout(&host);
+    auto *content = new QWidget;
+    auto *figures = new QFrame(content);
+    figures->setFixedHeight(40);
+    (new QVBoxLayout(content))->addWidget(figures);
+    auto *frame = new DashboardSection(QStringLiteral("Teacher Statistics"), 0xe7fb, content, [] {}, {}, QColor(), &host);
+    column->addWidget(frame);
+    column->addStretch(1); // the room left goes under the section, as on the dashboard's column
+    host.resize(1920, 1080);
+    host.show();
+    const auto *body = frame->findChild<QStackedWidget *>();
+    ASSERT_TRUE(body);
+    const int margin = frame->layout()->contentsMargins().bottom();
+    const struct {
+        const char *label;
+        SectionLoadState state;
+        const char *shown;
+    } steps[] = {
+        {"loaded", SectionLoadState::loaded(), "content"},
+        {"loading", SectionLoadState::loadingState(), "loading"},
+        {"failed", SectionLoadState::error(QStringLiteral("No data available")), "error"},
+        {"loaded again", SectionLoadState::loaded(), "content"},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.label);
+        frame->setLoadState(step.state);
+        testutil::drainEvents();
+        ASSERT_EQ(frame->bodyShown(), QString::fromLatin1(step.shown));
+        const QWidget *page = body->currentWidget();
+        const int needed = std::max(page->minimumSizeHint().height(),
+                                    page->hasHeightForWidth() ? page->heightForWidth(page->width()) : page->sizeHint().height());
+        EXPECT_EQ(page->height(), needed); // shown whole, and no taller
+        const int pageBottom = page->mapTo(frame, QPoint(0, page->height())).y();
+        EXPECT_LE(frame->contentsRect().bottom() + 1 - pageBottom, margin); // nothing under it but the margin
+    }
 }
 
 TEST_F(DashboardScreensTest, TimeSelectorWideAndNarrow) {

@@ -101,17 +101,25 @@ void DashboardSection::setLoadState(const SectionLoadState &state) {
     if (focus && ((focus == m_refresh && !refreshOn) || (m_body->isAncestorOf(focus) && m_body->currentWidget() != page)))
         m_keyboard.note();
     m_refresh->setEnabled(refreshOn);
-    // The stacked pages are as tall as the tallest: while the error shows, the content is out of
-    // the stack (a failed section would otherwise be a screen of blank card round its message);
-    // while loading it stays in, so a reload keeps the section's height and the page does not jump.
+    // The stack is as tall as the tallest page it holds, so it holds only the pages the section's
+    // height follows: the content alone once loaded (short content kept the height of the failure
+    // message under it), the message alone once failed (a failed section would otherwise be a
+    // screen of blank card round it), and while loading the spinner with the content, so a reload
+    // keeps the section's height and the page does not jump. The others stay the body's children,
+    // hidden.
     const bool failed = state.status == LoadStatus::error;
-    if (!failed && m_body->indexOf(m_content) < 0)
-        m_body->insertWidget(0, m_content);
     if (failed)
         m_errorBox->setMessage(state.errorMessage ? *state.errorMessage : QStringLiteral("Failed to load data"));
+    const QList<QWidget *> held = failed ? QList<QWidget *>{m_errorPage}
+                                  : state.status == LoadStatus::loading ? QList<QWidget *>{m_content, m_loading}
+                                                                         : QList<QWidget *>{m_content};
+    for (QWidget *w : held)
+        if (m_body->indexOf(w) < 0)
+            m_body->addWidget(w);
     m_body->setCurrentWidget(page);
-    if (failed && m_body->indexOf(m_content) >= 0)
-        m_body->removeWidget(m_content); // stays the body's child, hidden
+    for (QWidget *w : {m_content, m_loading, m_errorPage})
+        if (!held.contains(w) && m_body->indexOf(w) >= 0)
+            m_body->removeWidget(w);
     m_retry->setEnabled(bool(m_onRefresh));
     // Once loaded (or failed), back to that control; from a page put away (Retry once loaded, the
     // content once failed), to Refresh or Retry.
