@@ -10,6 +10,7 @@
 #include "widgets/dialogs/custom_popup.h"
 #include "widgets/dialogs/k_learner_search_picker.h"
 #include "widgets/dialogs/k_popup.h"
+#include "widgets/input/k_text_field.h"
 #include "widgets/input/search_sheet.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/k_icon_text.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -225,6 +227,33 @@ TEST(KitCustomPopup, WrappedTextsInANarrowPopupKeepEveryLine) {
         settle();
         for (QLabel *l : {alone, inRow})
             EXPECT_GE(l->height(), l->heightForWidth(l->width())) << l->text().toStdString();
+        EXPECT_EQ(button->width(), button->sizeHint().width());
+    }
+}
+
+// A text field and a scrolling list (the invoice template form's name and fee structures) span the
+// pop-up's column, as its wrapped texts do: kept at their own width they stood as narrow boxes in a
+// wide form and the list's lines wrapped. A short text and a button keep their own width.
+TEST(KitCustomPopup, FieldsAndListsSpanTheColumnWhileTextsAndButtonsKeepTheirWidth) {
+    auto *field = new KTextField(QStringLiteral("Template Name"), KTextFieldOptions{});
+    auto *list = new QScrollArea;
+    list->setWidgetResizable(true);
+    list->setMaximumHeight(200);
+    list->setWidget(new QLabel(QStringLiteral("Tuition per month")));
+    auto *section = new QLabel(QStringLiteral("Basic Information"));
+    auto *button = new QPushButton(QStringLiteral("OK"));
+    CustomPopup popup(QStringLiteral("Create Invoice Template"), {section, field, list, button}, 700);
+    for (int width : {380, 520, 700}) {
+        SCOPED_TRACE(width);
+        popup.resize(width, 560);
+        popup.show();
+        settle();
+        const int column = field->parentWidget()->contentsRect().width() - 48; // inset 24 each side
+        EXPECT_GT(column, width / 2);
+        EXPECT_EQ(field->width(), column);
+        EXPECT_EQ(list->width(), column);
+        EXPECT_EQ(field->x(), section->x());
+        EXPECT_EQ(section->width(), section->sizeHint().width());
         EXPECT_EQ(button->width(), button->sizeHint().width());
     }
 }

@@ -51,10 +51,13 @@ CustomPopup::CustomPopup(const QString &title, QList<QWidget *> children, int ma
     il->setContentsMargins(24, 24, 24, 24);
     // Left-aligned children keep their own width; one whose height follows its width (wrapped
     // text, a row holding some) takes the column's, or it would wrap narrower than the column
-    // laid it out for and lose its second line.
+    // laid it out for and lose its second line. So does one that asks to grow sideways (a text
+    // field, a scrolling list): kept at its own width it stood as a narrow box in a wide form.
     for (QWidget *w : children)
-        if (w)
-            il->addWidget(w, 0, w->hasHeightForWidth() ? Qt::Alignment() : Qt::AlignLeft);
+        if (w) {
+            const bool fills = w->hasHeightForWidth() || (w->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag);
+            il->addWidget(w, 0, fills ? Qt::Alignment() : Qt::AlignLeft);
+        }
     il->addStretch(1);
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
