@@ -2362,6 +2362,52 @@ TEST_F(AccountingBooksPagesTest, TheAgeTableColumnsSpanTheTableAndKeepTheirTexts
     }
 }
 
+// The ledger's columns were as wide as their texts and stopped short of the table (515 of its 860
+// pixels at 1920x1080), its header's grey running on past them. The description takes the room
+// left, so the columns span the table at any width, a page of lines taller than the table (its
+// scroll bar taking room) too; where the texts are wider than the table, each column keeps its
+// texts' width and the table scrolls sideways.
+TEST_F(AccountingBooksPagesTest, TheLedgerColumnsSpanTheTableAndKeepTheirTexts) {
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+    const std::string longer = "Fees received by EFT for the Grade 7 farewell, the stationery packs and the aftercare of the whole term";
+    for (const auto &[lines, description] : {std::pair<int, std::string>{8, "Fees received by EFT"}, {40, "Fees received by EFT"}, {8, longer}}) {
+        Json rows = Json::array();
+        for (int i = 0; i < lines; ++i)
+            rows.push_back(Json{{"transaction_date", "2026-12-09"}, {"entry_number", "JE-00000" + std::to_string(i % 10)},
+                                {"account_code", "1100"}, {"account_name", "Bank - Cheque Account"},
+                                {"description", description}, {"debit_amount", 51450.0 + i}});
+        backend.reply("acc_getGLTransactions", Json{{"success", true}, {"total", lines}, {"transactions", rows}});
+        for (const QSize size : {QSize(1920, 1080), QSize(800, 600)}) {
+            SCOPED_TRACE(std::to_string(lines) + " lines of " + description + " at " + std::to_string(size.width()));
+            GLTransactionsPage ledger;
+            ledger.resize(size);
+            ledger.show();
+            ASSERT_TRUE(testutil::waitUntil([&] { return !ledger.isLoading() && ledger.table()->model()->rowCount() == lines; }));
+            QTableView *t = ledger.table();
+            const auto needed = [&](int c) {
+                return std::max(static_cast<QAbstractItemView *>(t)->sizeHintForColumn(c), t->horizontalHeader()->sectionSizeHint(c));
+            };
+            int texts = 0; // the columns' widths for their texts
+            for (int c = 0; c < t->model()->columnCount(); ++c)
+                texts += needed(c);
+            int sum = 0;
+            const auto settled = [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                sum = 0;
+                for (int c = 0; c < t->model()->columnCount(); ++c)
+                    sum += t->columnWidth(c);
+                return sum == std::max(texts, t->viewport()->width());
+            };
+            EXPECT_TRUE(testutil::waitUntil(settled)) << sum << " for texts of " << texts << " in " << t->viewport()->width();
+            if (description == longer && size.width() == 800) {
+                EXPECT_GT(sum, t->viewport()->width()); // too narrow: it scrolls sideways
+            }
+            for (int c = 0; c < t->model()->columnCount(); ++c)
+                EXPECT_GE(t->columnWidth(c), needed(c)) << "column " << c;
+        }
+    }
+}
+
 TEST_F(AccountingBooksPagesTest, DebtorsDashboardAndAgeAnalysis) {
     backend.reply("acc_getDebtorsDashboard", js(R"({"success":true,"data":{"summary":{"days_90":100,"days_120_plus":50.5,"total_outstanding":"1200"},
         "recent_payments":[{"learner_name":"A","payment_date":"2025-03-05","amount":10},{"learner_name":"B"},{"learner_name":"C"},

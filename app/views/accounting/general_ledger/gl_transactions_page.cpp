@@ -1,6 +1,9 @@
 #include "views/accounting/general_ledger/gl_transactions_page.h"
 
+#include <algorithm>
+
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -176,6 +179,7 @@ GLTransactionsPage::GLTransactionsPage(const Json &arguments, QWidget *parent) :
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
     m_table->setMinimumHeight(320);
+    m_table->viewport()->installEventFilter(this); // the columns follow the table's width
     cl->addWidget(m_table, 1);
     m_empty = new QWidget();
     m_empty->setObjectName(QStringLiteral("glEmptyState"));
@@ -417,10 +421,28 @@ void GLTransactionsPage::rebuild() {
     m_empty->setVisible(empty && !m_failed);
     m_failedBox->setVisible(m_failed);
     m_table->resizeColumnsToContents();
+    m_descriptionWidth = m_table->columnWidth(kDescriptionColumn);
+    fitColumnWidths();
 
     const int pages = totalPages();
     m_pager->setVisible(pages > 1);
     m_pageText->setText(QStringLiteral("Page %1 of %2 (%3 total)").arg(m_page + 1).arg(pages).arg(m_failed ? unknown : QString::number(total)));
     AccountingUi::setPagerButtons(m_first, m_prev, m_next, m_last, m_page >= 1, m_page < pages - 1);
     m_sizes->setCurrentIndex(m_sizes->findData(m_pageSize));
+}
+
+void GLTransactionsPage::fitColumnWidths() {
+    // Each column is as wide as its texts and the description takes the room left, so the columns
+    // span the table as its header does. Wider than the table, they keep their texts' widths and
+    // scroll sideways.
+    const int others = m_table->horizontalHeader()->length() - m_table->columnWidth(kDescriptionColumn);
+    const int width = std::max(m_descriptionWidth, m_table->viewport()->width() - others);
+    if (m_model->rowCount() > 0 && m_table->columnWidth(kDescriptionColumn) != width)
+        m_table->setColumnWidth(kDescriptionColumn, width);
+}
+
+bool GLTransactionsPage::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize)
+        fitColumnWidths();
+    return QWidget::eventFilter(watched, event);
 }

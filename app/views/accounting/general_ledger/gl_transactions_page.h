@@ -47,8 +47,13 @@ public:
     static std::optional<Money> pageDebit(const Json &rows);
     static std::optional<Money> pageCredit(const Json &rows);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    static constexpr int kDescriptionColumn = 4; // Date, Entry #, Code, Account, Description, ...
     void rebuild();
+    void fitColumnWidths();
     void start();
     QString filters() const;
 
@@ -69,6 +74,7 @@ private:
     QLabel *m_debitLabel = nullptr, *m_creditLabel = nullptr; // "Total ..." or "... on this page"
     QStandardItemModel *m_model = nullptr;
     QTableView *m_table = nullptr;
+    int m_descriptionWidth = 0; // the description column's width for its texts
     QWidget *m_empty = nullptr;
     QWidget *m_failedBox = nullptr;
     QWidget *m_accountsFailed = nullptr; // "The accounts could not be loaded." with Retry
