@@ -1095,6 +1095,42 @@ TEST_F(ClassroomScreensTest, ClassMenuEntriesAndTheirChecks) {
     EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<ClassNotesPage *>(Navigator::instance().currentPage()); }));
 }
 
+// The menu's groups, opened and closed: each group's header stands right below the one before it
+// (or its open body), with no gap where a closed group's body was, in a small window and a large one.
+TEST_F(ClassroomScreensTest, ClassMenuGroupsStayTogetherWhenOneIsClosed) {
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+        host.resize(size);
+        KClassMenuPopUp::open("Options", {inList("12")}, [] {}, {});
+        QWidget *menu = overlay();
+        ASSERT_TRUE(menu);
+        auto *selected = menu->findChild<QAbstractButton *>("selectedLearnersSectionHeader");
+        ASSERT_TRUE(selected);
+        ASSERT_TRUE(selected->isChecked()); // open at first: a learner is selected
+        const QStringList order{"classAdminSection", "selectedLearnersSection", "allLearnersSection"};
+        const auto gaps = [&] {
+            QStringList out;
+            for (int i = 1; i < order.size(); ++i) {
+                auto *above = menu->findChild<QWidget *>(order[i - 1]);
+                auto *below = menu->findChild<QWidget *>(order[i]);
+                const QWidget *parent = above->parentWidget();
+                const int aboveEnd = above->mapTo(parent, QPoint(0, above->sizeHint().height())).y();
+                const int gap = below->mapTo(parent, QPoint(0, 0)).y() - aboveEnd;
+                if (gap > 12)
+                    out << order[i] + " " + QString::number(gap) + " px below " + order[i - 1];
+            }
+            return out.join(", ").toStdString();
+        };
+        testutil::waitUntil([] { return false; }, 50); // laid out
+        EXPECT_EQ(gaps(), "") << "open, at " << size.width();
+        selected->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !menu->findChild<QWidget *>("selectedLearnersSectionBody")->isVisible(); }));
+        testutil::waitUntil([] { return false; }, 50);
+        EXPECT_EQ(gaps(), "") << "closed, at " << size.width();
+        KPopup::closeTop();
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    }
+}
+
 // Learners added to a class, answered after a sign-out or once another school was chosen: the class
 // page shown then (another school's, or the next user's) keeps the learners picked on it and is not
 // made to read its list again, and nobody there is told the learners were not added.

@@ -191,6 +191,9 @@ KClassMenuPopUp::KClassMenuPopUp(const QList<LearnersModal> &selectedList, std::
         go(QStringLiteral("/rollcallScan"), Json{{"classId", cls.id.isNull() ? QStringLiteral("") : cls.id},
                                                  {"className", cls.vakPrefix.isNull() ? QStringLiteral("") : cls.vakPrefix}});
     }));
+    // The groups stay together at the top: the menu is at least 420 high, and without this the
+    // room left by a closed group went into gaps between the ones above and below it.
+    col->addStretch(1);
 }
 
 void KClassMenuPopUp::open(const QString &title, const QList<LearnersModal> &selectedList, std::function<void()> onSelectAll,
