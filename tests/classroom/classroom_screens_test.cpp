@@ -1095,9 +1095,11 @@ TEST_F(ClassroomScreensTest, ClassMenuEntriesAndTheirChecks) {
     EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<ClassNotesPage *>(Navigator::instance().currentPage()); }));
 }
 
-// The menu's groups, opened and closed: each group's header stands right below the one before it
-// (or its open body), with no gap where a closed group's body was, in a small window and a large one.
-TEST_F(ClassroomScreensTest, ClassMenuGroupsStayTogetherWhenOneIsClosed) {
+// The menu's groups, opened and closed, in a small window and a large one: each group's header
+// stands right below the one before it (or its open body), with no gap where a closed group's body
+// was, and with every group open each entry keeps its height, none drawn over another (the menu
+// scrolls instead); the menu is never lower than 420.
+TEST_F(ClassroomScreensTest, ClassMenuGroupsOpenAndCloseWithoutGapsOrOverlaps) {
     for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
         host.resize(size);
         KClassMenuPopUp::open("Options", {inList("12")}, [] {}, {});
@@ -1106,6 +1108,7 @@ TEST_F(ClassroomScreensTest, ClassMenuGroupsStayTogetherWhenOneIsClosed) {
         auto *selected = menu->findChild<QAbstractButton *>("selectedLearnersSectionHeader");
         ASSERT_TRUE(selected);
         ASSERT_TRUE(selected->isChecked()); // open at first: a learner is selected
+        EXPECT_GE(menu->findChild<QWidget *>("classMenu")->height(), 420);
         const QStringList order{"classAdminSection", "selectedLearnersSection", "allLearnersSection"};
         const auto gaps = [&] {
             QStringList out;
@@ -1126,6 +1129,22 @@ TEST_F(ClassroomScreensTest, ClassMenuGroupsStayTogetherWhenOneIsClosed) {
         ASSERT_TRUE(testutil::waitUntil([&] { return !menu->findChild<QWidget *>("selectedLearnersSectionBody")->isVisible(); }));
         testutil::waitUntil([] { return false; }, 50);
         EXPECT_EQ(gaps(), "") << "closed, at " << size.width();
+        // Every group open: each entry keeps its own height, none drawn over another.
+        for (const char *header : {"selectedLearnersSectionHeader", "classAdminSectionHeader", "allLearnersSectionHeader"})
+            if (auto *h = menu->findChild<QAbstractButton *>(header); !h->isChecked())
+                h->click();
+        testutil::waitUntil([] { return false; }, 300);
+        QStringList squeezed;
+        QRect previous;
+        for (QPushButton *b : menu->findChildren<QPushButton *>()) {
+            if (!b->isVisible() || b->objectName().endsWith("Header"))
+                continue;
+            const QRect r(b->mapTo(menu, QPoint(0, 0)), b->size());
+            if (r.height() < b->minimumHeight() || (previous.isValid() && r.intersects(previous)))
+                squeezed << b->text() + " " + QString::number(r.y()) + "+" + QString::number(r.height());
+            previous = r;
+        }
+        EXPECT_EQ(squeezed.join(", ").toStdString(), "") << "all open, at " << size.width();
         KPopup::closeTop();
         ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
     }

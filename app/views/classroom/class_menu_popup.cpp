@@ -152,7 +152,6 @@ KClassMenuPopUp::KClassMenuPopUp(const QList<LearnersModal> &selectedList, std::
     using namespace class_menu_popup_detail;
     using class_menu_popup_detail::tr; // not QObject::tr: the entries come in the user's language
     setObjectName(QStringLiteral("classMenu"));
-    setMinimumSize(420, 420);
     auto *col = new QVBoxLayout(this);
     auto *row = new QHBoxLayout;
     row->addWidget(ClassroomUi::option(tr("Select All"), QStringLiteral("selectAllButton"), [onSelectAll] { if (onSelectAll) onSelectAll(); }));
@@ -195,6 +194,10 @@ KClassMenuPopUp::KClassMenuPopUp(const QList<LearnersModal> &selectedList, std::
     // room left by a closed group went into gaps between the ones above and below it.
     col->addStretch(1);
 }
+
+// A minimum set with setMinimumSize would stand in for the layout's own: groups opened past 420
+// were squeezed into it, their entries drawn over one another.
+QSize KClassMenuPopUp::minimumSizeHint() const { return QWidget::minimumSizeHint().expandedTo(QSize(420, 420)); }
 
 void KClassMenuPopUp::open(const QString &title, const QList<LearnersModal> &selectedList, std::function<void()> onSelectAll,
                            std::function<void()> onChat) {

@@ -32,6 +32,9 @@ public:
     static void openAddLearnerSheet();
     // The class id as the notes page takes it: 0 without an id, none when it is not a number.
     static std::optional<int> classIdForNotes(const QString &id);
+
+    // At least 420 by 420, and as high as its open groups need.
+    QSize minimumSizeHint() const override;
 };
 
 // The add-learner sheet: chosen learners as chips, the learner search, the QR code field and "Add".
