@@ -12266,21 +12266,35 @@ TEST_F(SampleBackendTest, ACollectionCaseIsForWhatItsInvoiceStillOwes) {
 // The fee office's case #717 at the primary school (and #707 at the high school) read "Assigned
 // to: " with no one named: the seed gave it an empty assignee. A case the office has assigned
 // names who has it (that school's finance officer for these two); the others are unassigned.
+// Cases #712 and #716 at the primary school (#702 and #706 at the high school) were assigned to
+// the high school's principal and to a parent, and their calls made by her: a case and its notes
+// are its own school's fee office's, the office or its finance officer.
 TEST_F(SampleBackendTest, AnAssignedCollectionCaseNamesWhoHasIt) {
     const struct {
         const char *sid;
         qint64 caseId;
         const char *assignee;
-    } cases[] = {{"501", 707, "Finance Office"}, {"502", 717, "Mrs Mahlangu"}, {"502", 713, nullptr}};
+    } cases[] = {{"501", 707, "Finance Office"}, {"502", 717, "Mrs Mahlangu"}, {"502", 713, nullptr}, {"502", 712, "Mrs Mahlangu"},
+                 {"502", 716, "Mrs Mahlangu"},   {"501", 702, "Finance Office"}, {"501", 706, "Finance Office"}};
+    const std::map<std::string, std::set<Json>> office{{"501", {"Finance Office"}}, {"502", {"Finance Office", "Mrs Mahlangu"}}};
     std::map<std::string, Json> bySchool;
     for (const char *sid : {"501", "502"}) {
         bySchool[sid] = staffCall({{"path", "fees_getCollectionCases"}, {"SID", sid}}).body["data"];
         for (const Json &c : bySchool[sid]) {
             if (c.contains("assigned_to")) {
                 EXPECT_TRUE(c["assigned_to"].is_string() && !c["assigned_to"].get<std::string>().empty()) << sid << " " << c.dump();
+                EXPECT_TRUE(office.at(sid).contains(c["assigned_to"])) << sid << " " << c.dump();
+            }
+            for (const Json &a : c.value("activities", Json::array())) {
+                EXPECT_TRUE(office.at(sid).contains(a.value("performed_by", Json()))) << sid << " " << a.dump();
             }
         }
     }
+    // A note the office adds is by who adds it: the primary school's finance officer here.
+    const Json added = call({{"path", "fees_addCollectionActivity"}, {"SID", "502"}, {"token", sessionOf("1204")}, {"case_id", "712"},
+                             {"activity_type", "call"}, {"description", "Called the parent"}}).body;
+    ASSERT_EQ(added.value("success", Json()), true) << added.dump();
+    EXPECT_EQ(added["data"].value("performed_by", Json()), "Refilwe Mahlangu");
     for (const auto &k : cases) {
         SCOPED_TRACE(k.caseId);
         const Json &list = bySchool[k.sid];

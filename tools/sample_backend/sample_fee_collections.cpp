@@ -359,9 +359,10 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
         int daysAhead;
         const char *assigned; // none: unassigned; "": the school's finance officer
     };
-    const CaseSeed seeds[] = {{"reminder", "open", 3, "Finance Office"}, {"escalation", "in_progress", 7, "Mrs Mokoena"},
+    // A case is the school's own fee office's to follow up: the office, or its finance officer.
+    const CaseSeed seeds[] = {{"reminder", "open", 3, "Finance Office"}, {"escalation", "in_progress", 7, ""},
                               {"legal", "open", 14, nullptr},            {"reminder", "resolved", -1, "Finance Office"},
-                              {"written_off", "closed", -1, nullptr},    {"escalation", "open", 2, "Mr Botha"},
+                              {"written_off", "closed", -1, nullptr},    {"escalation", "open", 2, ""},
                               {"reminder", "in_progress", 5, ""}};
     // A case follows an invoice that was overdue when its first reminder went out: case c is of
     // the first family from family 3c on (every third family owes on an invoice) whose open
@@ -397,7 +398,7 @@ Json SampleFeeCollections::makeBook(int families, int seed, const QStringList &g
                                             {"activity_date", reminded.toString(Qt::ISODate) + QStringLiteral(" 10:30:00")}},
                                        Json{{"activity_id", firstActivity + 1}, {"case_id", caseId}, {"activity_type", c % 2 ? "call" : "note"},
                                             {"description", c % 2 ? "Called the parent; promised to pay by month end" : "Parent asked for a statement"},
-                                            {"performed_by", "Mrs Mokoena"}, {"activity_date", date(9 - c) + QStringLiteral(" 14:05:00")}}});
+                                            {"performed_by", financeOfficer}, {"activity_date", date(9 - c) + QStringLiteral(" 14:05:00")}}});
         if (resolved) {
             // Paid in full by EFT on an office day after the call, which resolved the case.
             const QString paidOn = date(std::max(0, 9 - c - 3));
@@ -1019,11 +1020,13 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
         Json *c = findById(d["cases"], "case_id", r.field("case_id").toLongLong());
         if (!c)
             return json(refused(QStringLiteral("Case not found")));
+        // By the member of the office who adds it (the high school's principal was named for anyone's).
+        const QString by = m_nameOf ? m_nameOf(SampleSupport::sessionUserOf(r, m_userOfToken)) : QString();
         Json activity{{"activity_id", b.nextId++},
                       {"case_id", (*c)["case_id"]},
                       {"activity_type", r.field("activity_type")},
                       {"description", r.field("description")},
-                      {"performed_by", "Thandi Mokoena"},
+                      {"performed_by", by.isEmpty() ? QStringLiteral("Finance Office") : by},
                       {"activity_date", SampleSupport::now()}};
         if (!(*c)["activities"].is_array())
             (*c)["activities"] = Json::array();

@@ -68,6 +68,8 @@ public:
     // office is the school's administrators and finance officers, in a session.
     void useSessions(SampleSupport::SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
     void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
+    // A user's full name (empty for none): a case note the office adds is by the user who adds it.
+    void useNames(std::function<QString(const QString &uid)> nameOf) { m_nameOf = std::move(nameOf); }
     // A school's fee structures (the fees book's), which the stats reply's breakdown lists.
     void useStructures(std::function<Json(const QString &sid)> structuresOf) { m_structuresOf = std::move(structuresOf); }
 
@@ -115,6 +117,7 @@ private:
     SampleSupport::SessionUser m_userOfToken;
     SampleSupport::RoleHeld m_roleHeld;
     std::function<Json(const QString &sid)> m_structuresOf;
+    std::function<QString(const QString &uid)> m_nameOf;
     std::function<Json(const QString &sid)> m_familyBookOf;
     std::function<std::optional<Json>(const StandInRequest &)> m_familyWrite;
     std::shared_ptr<SamplePaymentLinks> m_links;

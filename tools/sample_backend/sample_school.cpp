@@ -432,6 +432,12 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         return kept ? kept->structuresOf(sid) : Json::array();
     });
     m_feeCollections->useSessions([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); });
+    m_feeCollections->useNames([this](const QString &uid) {
+        for (const Account &a : m_accounts)
+            if (jsonString(a.user.value("ID", Json())) == uid)
+                return jsonString(a.user.value("FullName", Json()));
+        return QString();
+    });
     m_feeCollections->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
         return channels->holdsRole(uid, sid, roleId);
     });
