@@ -4499,6 +4499,64 @@ TEST_F(SampleBackendTest, AFamilyOfTheOfficesRegisterReadsItsOwnBook) {
     EXPECT_EQ(Money::read(pieter({{"path", "fees_getFeeDashboardStats"}})["data"]["outstanding"]["total_balance"]), owedAtTheOffice);
 }
 
+// Pieter Botha read his family's book in the office's register but could not pay from it: an online
+// payment was refused to him as to a stranger. A parent of a register family pays its own invoices
+// there: the payment waits for the gateway, then the register takes it and his book shows it; an
+// invoice of another family (of the register or of the school's fee book) stays closed to him.
+TEST_F(SampleBackendTest, AFamilyOfTheOfficesRegisterPaysFromItsOwnBook) {
+    const auto pieter = [&](QList<QPair<QString, QString>> fields) {
+        fields << qMakePair(QStringLiteral("token"), sessionOf("1008")) << qMakePair(QStringLiteral("SID"), QStringLiteral("502"));
+        return call(fields).body;
+    };
+    const auto owing = [&](const Json &id) {
+        for (const Json &i : Json(pieter({{"path", "fees_getInvoices"}, {"status", "pending,partially_paid,overdue"}})["data"]))
+            if (i["id"] == id)
+                return Money::read(i["balance_due"]);
+        return Money();
+    };
+    const Json open = pieter({{"path", "fees_getInvoices"}, {"status", "pending,partially_paid,overdue"}})["data"];
+    ASSERT_FALSE(open.empty());
+    const Json id = open[0]["id"];
+    const Money before = owing(id);
+    ASSERT_GT(before, Money::fromRand(100));
+    const size_t paymentsBefore = Json(pieter({{"path", "fees_getPaymentHistory"}})["data"]).size();
+
+    const Json started = pieter({{"path", "fees_processNetcashPayment"}, {"invoice_id", dumpJson(id)}, {"amount", "100.00"}, {"parent_id", "1008"}});
+    ASSERT_EQ(started.value("success", Json()), true) << started.dump();
+    EXPECT_EQ(owing(id), before); // not paid until the gateway confirms it
+    EXPECT_EQ(fetch(QUrl(started["data"]["payment_url"].get<QString>())).first, 200);
+    EXPECT_EQ(owing(id), before - Money::fromRand(100));
+    const Json history = pieter({{"path", "fees_getPaymentHistory"}})["data"];
+    EXPECT_EQ(history.size(), paymentsBefore + 1);
+    // The office's register holds it, on the Bothas' invoice.
+    bool inRegister = false;
+    for (const Json &p : Json(call({{"path", "fees_getPaymentHistory"}, {"SID", "502"}, primarySession}).body["data"]))
+        inRegister = inRegister || (p.value("invoice_id", Json()) == id && Money::read(p["amount"]) == Money::fromRand(100) &&
+                                    p.value("payment_method", Json()) == "card");
+    EXPECT_TRUE(inRegister);
+
+    // Another family's invoices: the Steyns' in the school's fee book, another family's in the register.
+    const Json steyns = feeCall({{"path", "fees_getInvoices"}, {"SID", "502"}}).body["data"];
+    ASSERT_FALSE(steyns.empty());
+    std::set<Json> steynIds;
+    for (const Json &i : steyns)
+        steynIds.insert(i["id"]);
+    Json others;
+    for (const Json &i : Json(call({{"path", "fees_getInvoices"}, {"SID", "502"}, primarySession, {"status", "pending,partially_paid,overdue"}}).body["data"]))
+        if (i.value("parent_name", Json()) != "Pieter Botha" && !steynIds.contains(i["id"]) && others.is_null())
+            others = i["id"];
+    ASSERT_FALSE(others.is_null());
+    for (const Json &theirs : {steyns[0]["id"], others}) {
+        const Json refusedPay = pieter({{"path", "fees_processNetcashPayment"}, {"invoice_id", dumpJson(theirs)}, {"amount", "100.00"}});
+        EXPECT_EQ(refusedPay.value("success", Json()), false) << theirs << " " << refusedPay.dump();
+    }
+    // A learner of the school (no parent of the Bothas) pays nothing from it.
+    const Json byLearner = call({{"path", "fees_processNetcashPayment"}, {"SID", "502"}, {"token", sessionOf("1004")},
+                                 {"invoice_id", dumpJson(id)}, {"amount", "100.00"}}).body;
+    EXPECT_EQ(byLearner.value("success", Json()), false) << byLearner.dump();
+    EXPECT_EQ(owing(id), before - Money::fromRand(100));
+}
+
 // A pay-at-office order of school fees reaches the book of the invoice it names, or of its payer's
 // family: one naming an invoice no book holds was recorded in the Steyns' book (a payment of theirs
 // on no invoice), as was one on the office's invoice settled meanwhile; one naming no invoice

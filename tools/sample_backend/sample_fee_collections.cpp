@@ -777,6 +777,43 @@ bool SampleFeeCollections::confirmOnline(const QString &reference) {
     return false;
 }
 
+Json SampleFeeCollections::startOnline(Book &b, const StandInRequest &r, const Json &invoice) const {
+    Money amount;
+    try {
+        amount = Money::parseText(r.field(QStringLiteral("amount"))).value_or(Money());
+    } catch (const MoneyRangeError &) {
+    }
+    if (amount <= Money())
+        return Json{{"success", false}, {"code", 400}, {"desc", "Invalid amount"}};
+    qint64 next = 50000;
+    for (const Json &p : b.data["payments"])
+        next = std::max(next, p.value("payment_id", 0LL) + 1);
+    next += qint64(b.online.size());
+    const QString reference = QStringLiteral("PAY-%1-").arg(r.field(QStringLiteral("SID")).trimmed()) + SampleSupport::paymentReference(next).mid(4);
+    b.online.push_back(Json{{"reference", reference}, {"invoice_id", invoice["invoice_id"]}, {"amount", amount.toJson()}});
+    const QString url = m_links ? m_links->page(r, QStringLiteral("netcash"), reference) : QString();
+    return Json{{"success", true}, {"code", 200}, {"data", Json{{"payment_url", url}}}};
+}
+
+std::optional<Json> SampleFeeCollections::startFamilyPayment(const StandInRequest &r, const QStringList &learners) {
+    using SampleSupport::text;
+    auto it = m_books.find(r.field(QStringLiteral("SID")).trimmed());
+    if (it == m_books.end())
+        return std::nullopt;
+    const Json *invoice = sample_fee_collections_detail::findById(it->data["invoices"], "invoice_id", r.field("invoice_id").trimmed().toLongLong());
+    if (!invoice)
+        return std::nullopt;
+    // The invoice is of their family (as familyBookOf finds it): another family's is not theirs to pay.
+    const Json family = invoice->value("parent_id", Json());
+    const auto ofTheirs = [&](const Json &i) {
+        const QString lid = text(i.value("learner_id", Json())).trimmed();
+        return !lid.isEmpty() && learners.contains(lid) && i.value("parent_id", Json()) == family;
+    };
+    if (family.is_null() || std::none_of(it->data["invoices"].begin(), it->data["invoices"].end(), ofTheirs))
+        return std::nullopt;
+    return startOnline(*it, r, *invoice);
+}
+
 std::optional<StandInReply> SampleFeeCollections::answer(const StandInRequest &request) {
     auto it = m_books.find(request.field(QStringLiteral("SID")));
     if (it == m_books.end())
@@ -824,24 +861,10 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
     // gateway's confirmation (confirmOnline), and the invoice owes what it owed until then. Another
     // invoice (the family book's) is its own book's to take.
     if (a == "fees_processNetcashPayment") {
-        Json *invoice = findById(d["invoices"], "invoice_id", r.field("invoice_id").trimmed().toLongLong());
+        const Json *invoice = findById(d["invoices"], "invoice_id", r.field("invoice_id").trimmed().toLongLong());
         if (!invoice)
             return std::nullopt;
-        Money amount;
-        try {
-            amount = Money::parseText(r.field(QStringLiteral("amount"))).value_or(Money());
-        } catch (const MoneyRangeError &) {
-        }
-        if (amount <= Money())
-            return json(Json{{"success", false}, {"code", 400}, {"desc", "Invalid amount"}});
-        qint64 next = 50000;
-        for (const Json &p : d["payments"])
-            next = std::max(next, p.value("payment_id", 0LL) + 1);
-        next += qint64(b.online.size());
-        const QString reference = QStringLiteral("PAY-%1-").arg(r.field(QStringLiteral("SID")).trimmed()) + SampleSupport::paymentReference(next).mid(4);
-        b.online.push_back(Json{{"reference", reference}, {"invoice_id", (*invoice)["invoice_id"]}, {"amount", amount.toJson()}});
-        const QString url = m_links ? m_links->page(r, QStringLiteral("netcash"), reference) : QString();
-        return json(Json{{"success", true}, {"code", 200}, {"data", Json{{"payment_url", url}}}});
+        return json(startOnline(b, r, *invoice));
     }
     if (a == "fees_getPaymentHistory")
         return json(ok(book["payments"]));

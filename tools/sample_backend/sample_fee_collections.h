@@ -62,6 +62,11 @@ public:
     // confirmed by the gateway: the register takes it as it takes one at the office. False when no
     // payment of the register waits under that reference.
     bool confirmOnline(const QString &reference);
+    // An online payment a parent of the register's family of `learners` starts from their own Fees
+    // page, on an invoice of that family: it waits for the gateway as the office's do
+    // (confirmOnline), and the register then takes it. The reply; none when the request's school's
+    // register holds no such invoice of that family.
+    std::optional<Json> startFamilyPayment(const StandInRequest &request, const QStringList &learners);
     // The payment pages the office's online payments open.
     void useLinks(std::shared_ptr<SamplePaymentLinks> links) { m_links = std::move(links); }
     // The user a session token is of (empty for none) and the roles users hold at each school: the
@@ -105,6 +110,9 @@ private:
         Json online = Json::array();
     };
     std::optional<StandInReply> reply(const StandInRequest &r, Book &b);
+    // An online payment of the request's amount on the register's `invoice`, waiting in `b` for the
+    // gateway's confirmation: the reply with its payment page.
+    Json startOnline(Book &b, const StandInRequest &r, const Json &invoice) const;
     // The register `d` with the school's family fee book beside it.
     Json joined(const QString &sid, const Json &d) const;
     // The invoices of a book that still owe something.

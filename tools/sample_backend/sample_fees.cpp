@@ -649,22 +649,36 @@ StandInReply SampleFees::reply(const StandInRequest &r, Book &b) {
     const Standing standing = standingOf(user, sid, d);
     if (familyReads.contains(a) || familyPayments.contains(a)) {
         const bool pays = familyPayments.contains(a);
+        const QString payRefusal = QStringLiteral("Only the family's parents and the school's fee office can pay these fees");
         const bool reads = standing == Standing::Office || standing == Standing::FamilyParent ||
-                           (!pays && (standing == Standing::FamilyLearner || standing == Standing::OtherFamily));
+                           (standing == Standing::OtherFamily || (!pays && standing == Standing::FamilyLearner));
         if (!reads)
-            return json(refused(pays ? QStringLiteral("Only the family's parents and the school's fee office can pay these fees")
-                                     : QStringLiteral("Only the family's parents and the school's fee office can read these fees")));
+            return json(refused(pays ? payRefusal : QStringLiteral("Only the family's parents and the school's fee office can read these fees")));
         // An invoice of the book is not another family's to open (the payment dashboard's own
         // invoices are the signed-in user's, and are not in this book).
         if (standing == Standing::OtherFamily) {
             if (findById(d["invoices"], "invoice_id", r.field("invoice_id")))
-                return json(refused(QStringLiteral("Invoice not found")));
-            // A family the office's register bills reads its book there (a copy: nothing is paid
-            // from here).
-            QStringList learners = m_childrenOf ? m_childrenOf(user, sid) : QStringList();
+                return json(refused(pays ? payRefusal : QStringLiteral("Invoice not found")));
+            // A family the office's register bills reads its book there (a copy), and its parents
+            // pay there: a payment is the register's, which the copy shows at the next read.
+            const QStringList children = m_childrenOf ? m_childrenOf(user, sid) : QStringList();
+            QStringList learners = children;
             if (m_ownRecordOf)
                 learners += m_ownRecordOf(user, sid);
-            if (const Json own = m_registerBookOf && !learners.isEmpty() ? m_registerBookOf(sid, learners) : Json(); own.is_object()) {
+            const Json own = m_registerBookOf && !learners.isEmpty() ? m_registerBookOf(sid, learners) : Json();
+            if (pays) {
+                const Json theirs = m_registerBookOf && !children.isEmpty() ? m_registerBookOf(sid, children) : Json();
+                if (!theirs.is_object())
+                    return json(refused(payRefusal));
+                if (a == QLatin1String("fees_processNetcashPayment")) {
+                    const std::optional<Json> started = m_registerPayment ? m_registerPayment(r, children) : std::nullopt;
+                    return json(started ? *started : refused(QStringLiteral("Invoice not found")));
+                }
+                Book book;
+                book.data = theirs;
+                return records(r, book);
+            }
+            if (own.is_object()) {
                 Book theirs;
                 theirs.data = own;
                 return records(r, theirs);

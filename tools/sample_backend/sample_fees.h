@@ -77,6 +77,11 @@ public:
     // (SampleFeeCollections::familyBookOf; null for none): a family the school's own book does not
     // bill reads that one on its Fees page.
     void useRegisterBooks(std::function<Json(const QString &sid, const QStringList &learners)> bookOf) { m_registerBookOf = std::move(bookOf); }
+    // An online payment a parent of such a family starts from that book, on an invoice of the
+    // family (`learners`: the parent's children): the register's to take
+    // (SampleFeeCollections::startFamilyPayment; none when it has no such invoice of the family).
+    using RegisterPayment = std::function<std::optional<Json>(const StandInRequest &request, const QStringList &learners)>;
+    void useRegisterPayments(RegisterPayment pay) { m_registerPayment = std::move(pay); }
     // Invoices the school's family paid that its book lacked (SampleFeeHistory::addSettled).
     void addSettled(const QString &sid, const Json &paid);
     // A payment of `amount` by `method` on the book's invoice numbered `invoiceNumber` (none when
@@ -107,4 +112,5 @@ private:
     std::shared_ptr<SamplePaymentLinks> m_links;
     std::function<Json(const QString &sid)> m_registerFamiliesOf;
     std::function<Json(const QString &sid, const QStringList &learners)> m_registerBookOf;
+    RegisterPayment m_registerPayment;
 };

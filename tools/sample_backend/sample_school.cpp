@@ -422,6 +422,10 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         const auto kept = collections.lock();
         return kept ? kept->familyBookOf(sid, learners) : Json();
     });
+    m_fees->useRegisterPayments([collections = std::weak_ptr(m_feeCollections)](const StandInRequest &r, const QStringList &learners) {
+        const auto kept = collections.lock();
+        return kept ? kept->startFamilyPayment(r, learners) : std::nullopt;
+    });
     m_fees->useRegisterFamilies([collections = std::weak_ptr(m_feeCollections)](const QString &sid) {
         const auto kept = collections.lock();
         return kept ? kept->familyAccounts(sid) : Json::array();
