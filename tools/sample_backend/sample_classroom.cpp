@@ -846,10 +846,6 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
     }
     if (a == "getChannelLearners")
         return json(ok(s.learners));
-    if (a == "getLearnerDetails") {
-        const Json *l = learnerById(field("LID"));
-        return json(l ? ok(*l) : refused(QStringLiteral("Learner not found")));
-    }
     if (a == "getChildStatus" || a == "getLearnerFullDetails_v2") {
         const Json *l = learnerById(field("LID"));
         if (a == "getChildStatus")
