@@ -517,7 +517,8 @@ TEST_F(SampleBackendTest, TheLearnerAccountIsItsSchoolsLearner) {
 
 // A learner's parents, as the class's "Contact Parents" lists them, are the parent records the
 // school keeps (Zoe's mother read "Mrs Parent Steyn" at a made-up address), with their contact
-// details and not their ID numbers; a learner the school keeps none for still has a contact.
+// details and not their ID numbers. A learner the school keeps none for has none (a made-up
+// "Mrs Parent" at parent.<surname>@example.com and 082 555 0100, whom nobody answers, was listed).
 TEST_F(SampleBackendTest, ALearnersParentsAreTheOnesTheSchoolKeeps) {
     struct Case {
         const char *lid, *name, *surname, *email, *relationship, *parentId;
@@ -543,8 +544,11 @@ TEST_F(SampleBackendTest, ALearnersParentsAreTheOnesTheSchoolKeeps) {
     }
     EXPECT_EQ(call({{"path", "getParent_v2"}, {"SID", "502"}, {"LID", "7003"}, primarySession}).body["data"][0].value("cell", Json()),
               "0824445566");
-    const Json unkept = call({{"path", "getParent_v2"}, {"SID", "502"}, {"LID", "7004"}, primarySession}).body;
-    EXPECT_EQ(unkept.value("data", Json()).size(), 1u) << unkept.dump();
+    for (const char *lid : {"7004", "7010"}) {
+        const Json unkept = call({{"path", "getParent_v2"}, {"SID", "502"}, {"LID", lid}, primarySession}).body;
+        EXPECT_EQ(unkept.value("success", Json()), true) << unkept.dump();
+        EXPECT_EQ(unkept.value("data", Json()), Json::array()) << unkept.dump();
+    }
 }
 
 // A learner's classes name the chat each class has among the school's chats: U10 Soccer, which has

@@ -888,16 +888,10 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
         const Json *l = learnerById(field("LID"));
         if (!l)
             return json(ok(Json::array()));
-        // The parents the school keeps for the learner, as their own records give them; a made-up
-        // mother for a learner it keeps none for.
-        if (const Json kept = m_parentsOf ? m_parentsOf(s.sid, text((*l)["ID"])) : Json(); kept.is_array() && !kept.empty())
-            return json(ok(kept));
-        const QString surname = text((*l)["Surname"]);
-        return json(ok(Json::array({Json{{"ID", "8" + text((*l)["ID"])}, {"title", "Mrs"}, {"name", "Parent"}, {"surname", surname},
-                                         {"email", "parent." + surname.toLower().remove(' ') + "@example.com"},
-                                         {"cell", "082 555 0100"}, {"learnerNames", (*l)["Name"]},
-                                         {"Toelatingsnommers", (*l)["Toelatingsnommer"]}, {"LIDs", (*l)["ID"]},
-                                         {"relationship", "Mother"}}})));
+        // The parents the school keeps for the learner, as their own records give them; none for a
+        // learner it keeps none for (the page then says no parents are linked).
+        const Json kept = m_parentsOf ? m_parentsOf(s.sid, text((*l)["ID"])) : Json();
+        return json(ok(kept.is_array() ? kept : Json::array()));
     }
     if (a == "getAllDiscipline") {
         Json out = Json::array();
