@@ -10366,6 +10366,68 @@ TEST_F(SampleBackendTest, DisciplineIncidentsFallOnSchoolDays) {
     }
 }
 
+// The discipline figures were the seed's whatever days were asked (31 incidents "this month" in
+// the year-end break), and their incidents were dated up to 28 school days back, over the break
+// into the term before. The incidents are of the term under way (of the one just ended while it
+// has had under three weeks), each on a school day of it before today; a figure counts those of
+// the days asked and opens those, and a restart on the same day has the same incidents.
+TEST_F(SampleBackendTest, DisciplineIncidentsAreOfTheTermUnderWayOrJustEnded) {
+    const struct {
+        QDate day, first, last; // the sample's day; the first and last day its incidents may fall on
+    } days[] = {{QDate(2027, 5, 5), QDate(2027, 4, 8), QDate(2027, 5, 4)},
+                {QDate(2027, 8, 14), QDate(2027, 7, 14), QDate(2027, 8, 13)},
+                {QDate(2027, 4, 27), QDate(2027, 1, 15), QDate(2027, 3, 27)},  // term 2 in its third week: term 1's
+                {QDate(2027, 1, 3), QDate(2026, 10, 13), QDate(2026, 12, 9)},   // the year-end break
+                {QDate(2026, 12, 25), QDate(2026, 10, 13), QDate(2026, 12, 9)}};
+    static const char *const severities[] = {"minor", "major", "serious"};
+    Json firstRun;
+    for (const auto &d : days) {
+        startOn(d.day);
+        for (const char *sid : {"501", "502"}) {
+            SCOPED_TRACE(d.day.toString(Qt::ISODate).toStdString() + " at " + sid);
+            const auto ask = [&](QList<QPair<QString, QString>> fields) {
+                fields << qMakePair(QStringLiteral("SID"), QString::fromLatin1(sid)) << adminSessionAt(sid);
+                return call(fields).body["data"];
+            };
+            const Json all = ask({{"path", "getDisciplineStats"}});
+            int incidents = 0;
+            for (const char *severity : severities) {
+                const Json rows = ask({{"path", "getDisciplineDetails"}, {"category", severity}})["data"];
+                ASSERT_TRUE(rows.is_array());
+                EXPECT_EQ(int(rows.size()), all[std::string(severity) + "_incidents"].get<int>()) << severity;
+                incidents += int(rows.size());
+                for (const Json &r : rows) {
+                    const QDate on = QDate::fromString(r.value("incident_date", QString()), Qt::ISODate);
+                    EXPECT_TRUE(on.isValid() && schoolsOpenOn(on) && on >= d.first && on <= d.last) << r.dump();
+                }
+            }
+            EXPECT_GE(incidents, 20);
+            // The last 30 days: what they count is what they open, all of it within them.
+            const QString from = d.day.addDays(-30).toString(Qt::ISODate), to = d.day.toString(Qt::ISODate);
+            const Json month = ask({{"path", "getDisciplineStats"}, {"date_from", from}, {"date_to", to}});
+            int inMonth = 0, byGrade = 0;
+            for (const char *severity : severities) {
+                const Json rows = ask({{"path", "getDisciplineDetails"}, {"category", severity}, {"date_from", from}, {"date_to", to}})["data"];
+                EXPECT_EQ(int(rows.size()), month[std::string(severity) + "_incidents"].get<int>()) << severity;
+                inMonth += int(rows.size());
+                for (const Json &r : rows) {
+                    EXPECT_TRUE(r.value("incident_date", QString()) >= from && r.value("incident_date", QString()) <= to) << r.dump();
+                }
+            }
+            for (const Json &g : month["incidents_by_grade"])
+                byGrade += g["count"].get<int>();
+            EXPECT_EQ(byGrade, inMonth);
+            if (d.first < d.day.addDays(-30)) { // a term begun before the month has more incidents than it
+                EXPECT_LT(inMonth, incidents);
+            }
+            if (d.day == QDate(2027, 1, 3) && QLatin1String(sid) == QLatin1String("502"))
+                firstRun = ask({{"path", "getDisciplineDetails"}, {"category", "minor"}})["data"];
+        }
+    }
+    startOn(QDate(2027, 1, 3));
+    EXPECT_EQ(call({{"path", "getDisciplineDetails"}, {"SID", "502"}, primarySession, {"category", "minor"}}).body["data"]["data"], firstRun);
+}
+
 // Each school counts its made-up learners from its first, so with one list of names the primary
 // school's 4A bore the names of the high school's 8A, learner for learner: no learner of the
 // primary school has the name of one of the high school's, but those the other records name keep theirs.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -25,9 +26,6 @@ std::string str(const Json &v, const char *key) {
     return it != v.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 std::string fullName(const Json &l) { return str(l, "name") + " " + str(l, "surname"); }
-// The school day `back` school days before today: an incident happens at school, never on a
-// weekend, a holiday or in the break.
-std::string schoolDayBack(int back) { return SampleSupport::schoolDaysBefore(SampleSupport::today(), back).toString(Qt::ISODate).toStdString(); }
 // A day at hour:minute, the minutes kept within the hour (a learner's place in the list counts them).
 std::string at(QDate day, int hour, int minute) {
     return QDateTime(day, QTime(hour, minute % 60)).toString("yyyy-MM-dd HH:mm:ss").toStdString();
@@ -790,8 +788,6 @@ Json SampleDashboard::whereabouts(QDate day) const {
 Json SampleDashboard::detailRows(const QString &action, const QString &category, QDate from, QDate to) const {
     using namespace sample_dashboard_detail;
     const std::string asked = category.toStdString();
-    if (action == QLatin1String("getDisciplineDetails"))
-        return Json{{"data", disciplineRows(asked)}};
     if (action == QLatin1String("getAttendanceDetails"))
         return Json{{"data", attendanceRows(asked, from, to)}};
     if (action == QLatin1String("getWhereaboutsDetails"))
@@ -887,30 +883,123 @@ Json SampleDashboard::attendanceRows(const std::string &category, QDate from, QD
     return rows;
 }
 
-// The incidents behind a discipline figure: as many as it counts, of the school's learners (of
-// its grade for a grade's figure), a learner taking the next one when there are more incidents.
-Json SampleDashboard::disciplineRows(const std::string &category) const {
+std::vector<SampleDashboard::Incident> SampleDashboard::disciplineIncidents() const {
     using namespace sample_dashboard_detail;
-    const bool byGrade = category.rfind("grade_", 0) == 0;
-    Json learners = Json::array();
+    const Json stats = m_stats.value("getDisciplineStats", Json::object());
+    const auto count = [](const Json &row, const std::string &key) {
+        const auto it = row.find(key);
+        return it != row.end() && it->is_number_integer() ? std::max(0, it->get<int>()) : 0;
+    };
+    std::vector<std::string> severities, grades;
+    for (const std::string severity : {"minor", "major", "serious"})
+        severities.insert(severities.end(), size_t(count(stats, severity + "_incidents")), severity);
+    for (const Json &g : stats.value("incidents_by_grade", Json::array()))
+        grades.insert(grades.end(), size_t(count(g, "count")), str(g, "grade"));
+    const size_t total = severities.size();
+    // The school days of a term before today.
+    const QDate today = SampleSupport::today();
+    const auto daysOf = [&today](int year, int term) {
+        std::vector<QDate> days;
+        for (QDate d = SampleSupport::termStart(year, term); d.isValid() && d <= SampleSupport::termEnd(year, term) && d < today; d = d.addDays(1))
+            if (SampleSupport::isSchoolDay(d))
+                days.push_back(d);
+        return days;
+    };
+    int year = SampleSupport::schoolYear(today), term = SampleSupport::termUnderWay(today);
+    std::vector<QDate> days = daysOf(year, term);
+    if (days.size() < 15) {
+        year -= term == 1;
+        term = term == 1 ? 4 : term - 1;
+        days = daysOf(year, term);
+    }
+    if (days.empty() || total == 0)
+        return {};
+    // The severities and grades mixed (a stride through each list that reaches every place once),
+    // so a day's incidents are not all minor ones of Grade 8.
+    const auto stride = [](size_t n) {
+        for (size_t k : {7u, 11u, 13u, 17u, 19u, 23u, 29u})
+            if (std::gcd(k, n) == 1)
+                return k;
+        return size_t(1);
+    };
+    std::map<std::string, Json> learnersOf; // grade -> its class list rows
     for (const Json &l : m_classList)
-        if (!byGrade || str(l, "Graad") == category.substr(6))
-            learners.push_back(l);
-    Json rows = Json::array();
-    const int count = learners.empty() ? 0 : disciplineCount(category);
+        learnersOf[str(l, "Graad")].push_back(l);
+    std::map<std::string, size_t> taken; // grade -> incidents given so far
+    std::vector<Incident> out;
+    for (size_t k = 0; k < total; ++k) {
+        Incident i{days[k * days.size() / total], severities[k * stride(total) % total],
+                   grades.empty() ? std::string() : grades[k * stride(grades.size()) % grades.size()], Json()};
+        const Json &ofGrade = learnersOf[i.grade];
+        if (!ofGrade.empty())
+            i.learner = ofGrade[taken[i.grade]++ % ofGrade.size()];
+        out.push_back(std::move(i));
+    }
+    return out;
+}
+
+Json SampleDashboard::disciplineStats(QDate from, QDate to) const {
+    Json stats = m_stats.value("getDisciplineStats", Json::object());
+    const std::vector<Incident> incidents = disciplineIncidents();
+    const auto within = [](const Incident &i, QDate a, QDate b) { return (!a.isValid() || i.day >= a) && (!b.isValid() || i.day <= b); };
+    std::map<std::string, int> bySeverity, byGrade;
+    for (const Incident &i : incidents)
+        if (within(i, from, to)) {
+            ++bySeverity[i.severity];
+            ++byGrade[i.grade];
+        }
+    for (const std::string severity : {"minor", "major", "serious"})
+        stats[severity + "_incidents"] = bySeverity[severity];
+    if (stats.contains("incidents_by_grade") && stats["incidents_by_grade"].is_array())
+        for (Json &g : stats["incidents_by_grade"])
+            g["count"] = byGrade[sample_dashboard_detail::str(g, "grade")];
+    // The period as long just before the one asked.
+    if (from.isValid() && to.isValid() && from <= to) {
+        const qint64 length = from.daysTo(to) + 1;
+        stats["previous_period_total"] =
+            int(std::count_if(incidents.begin(), incidents.end(), [&](const Incident &i) { return within(i, from.addDays(-length), from.addDays(-1)); }));
+    }
+    return stats;
+}
+
+// The incidents behind a discipline figure of the days from `from` to `to` (either invalid:
+// unbounded): those of its severity or grade; for another figure as many as it counts, of the
+// school's learners, on the days of the incidents.
+Json SampleDashboard::disciplineRows(const std::string &category, QDate from, QDate to) const {
+    using namespace sample_dashboard_detail;
     static const char *types[] = {"Late for class", "Uniform", "Disruption", "Cell phone"};
-    static const char *severities[] = {"minor", "minor", "major", "serious"};
-    const bool bySeverity = category == "minor" || category == "major" || category == "serious";
-    for (int i = 0; i < count; ++i) {
-        const Json &l = learners[size_t(i) % learners.size()];
+    const std::vector<Incident> incidents = disciplineIncidents();
+    const auto row = [](const Json &l, size_t k, QDate day, const std::string &severity) {
         const std::string name = str(l, "FullName");
-        rows.push_back(Json{{"full_name", name.empty() ? str(l, "Name") + " " + str(l, "Surname") : name},
-                            {"grade", str(l, "Graad")},
-                            {"learner_id", str(l, "ID")},
-                            {"incident_date", schoolDayBack(1 + i * 3 % 28)},
-                            {"incident_type", types[i % 4]},
-                            {"severity", bySeverity ? category : severities[i % 4]},
-                            {"points", -(i % 5 + 1)}});
+        return Json{{"full_name", name.empty() ? str(l, "Name") + " " + str(l, "Surname") : name},
+                    {"grade", str(l, "Graad")},
+                    {"learner_id", str(l, "ID")},
+                    {"incident_date", day.toString(Qt::ISODate).toStdString()},
+                    {"incident_type", types[k % 4]},
+                    {"severity", severity},
+                    {"points", -int(k % 5 + 1)}};
+    };
+    Json rows = Json::array();
+    const bool byGrade = category.rfind("grade_", 0) == 0;
+    if (byGrade || category == "minor" || category == "major" || category == "serious") {
+        for (size_t k = 0; k < incidents.size(); ++k) {
+            const Incident &i = incidents[k];
+            if (i.learner.is_null() || (byGrade ? i.grade != category.substr(6) : i.severity != category) ||
+                (from.isValid() && i.day < from) || (to.isValid() && i.day > to))
+                continue;
+            rows.push_back(row(i.learner, k, i.day, i.severity));
+        }
+        // The newest first.
+        std::stable_sort(rows.begin(), rows.end(), [](const Json &a, const Json &b) { return str(a, "incident_date") > str(b, "incident_date"); });
+        return rows;
+    }
+    // Suspensions, detentions and learners at risk: the learners of the school's incidents.
+    const int count = m_classList.empty() ? 0 : disciplineCount(category);
+    for (int n = 0; n < count; ++n) {
+        const size_t k = incidents.empty() ? size_t(n) : size_t(n) % incidents.size();
+        const Json &l = incidents.empty() || incidents[k].learner.is_null() ? m_classList[size_t(n) % m_classList.size()] : incidents[k].learner;
+        rows.push_back(row(l, size_t(n), incidents.empty() ? SampleSupport::schoolDaysBefore(SampleSupport::today(), 1 + n) : incidents[k].day,
+                           incidents.empty() ? "minor" : incidents[k].severity));
     }
     return rows;
 }
@@ -1187,6 +1276,14 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
         if (schoolDaysIn(from, to, 1).empty())
             stats["teacher_attendance"] = Json{{"unique_teachers_present", 0}, {"total_records", 0}};
         return StandInReply::json(ok(stats));
+    }
+    if (a == QLatin1String("getDisciplineStats") || a == QLatin1String("getDisciplineDetails")) {
+        // The incidents of the days asked (all of them when no day is named).
+        const QDate to = dateOr(request.field(QStringLiteral("date_to")), QDate());
+        const QDate from = dateOr(request.field(QStringLiteral("date_from")), QDate());
+        if (a == QLatin1String("getDisciplineStats"))
+            return StandInReply::json(ok(disciplineStats(from, to)));
+        return StandInReply::json(ok(Json{{"data", disciplineRows(request.field(QStringLiteral("category")).toStdString(), from, to)}}));
     }
     if (m_stats.contains(a.toStdString())) {
         Json stats = m_stats[a.toStdString()];

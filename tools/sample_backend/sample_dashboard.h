@@ -10,7 +10,9 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "core/json.h"
 #include "sample_support.h"
@@ -82,7 +84,20 @@ private:
     Json detailRows(const QString &action, const QString &category, QDate from, QDate to) const;
     Json whereaboutsRows(const std::string &status) const;
     Json attendanceRows(const std::string &category, QDate from, QDate to) const;
-    Json disciplineRows(const std::string &category) const;
+    // The incidents behind the discipline figures, as many of each severity and grade as the
+    // seed's figures count: each on a school day before today of the term under way (of the one
+    // just ended while the term under way has had fewer than three weeks), spread over its days in
+    // the order the seed gives, so the same day always has the same incidents.
+    struct Incident {
+        QDate day;
+        std::string severity, grade;
+        Json learner; // a class list row of the incident's grade (null when the grade has none)
+    };
+    std::vector<Incident> disciplineIncidents() const;
+    // The discipline figures of the days from `from` to `to` (either invalid: unbounded), counted
+    // from the incidents: by severity and by grade, and the period as long before it.
+    Json disciplineStats(QDate from, QDate to) const;
+    Json disciplineRows(const std::string &category, QDate from = QDate(), QDate to = QDate()) const;
     int disciplineCount(const std::string &category) const;
     // One learner's combined record of school year `year` (0: the one under way), made of the
     // learner's own figures; null for no learner of the school.
