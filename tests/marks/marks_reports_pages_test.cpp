@@ -1552,6 +1552,43 @@ TEST_F(MarksReportsPagesTest, ReportCardTextsReadAtEveryLevel) {
     }
 }
 
+// The subjects' mark pills stand in one column of one width, whatever each mark's text ("100% Sym 7"
+// beside "5% Sym 1"): each was as wide as its own text, so the trend lines ended at different places
+// and the pills stood ragged. None is narrower than its text.
+TEST_F(MarksReportsPagesTest, ReportCardMarkPillsShareOneWidth) {
+    Json subjects = Json::array();
+    int id = 0;
+    for (const double percent : {100.0, 88.0, 5.0, 76.0}) {
+        const Json subject{{"subjectId", ++id}, {"subjectName", "Subject " + std::to_string(id)}, {"weightedPercent", percent}, {"hasMarks", true}};
+        subjects.push_back(subject);
+    }
+    const Json report = ok(Json{{"learner", {{"id", 1}, {"name", "Anele"}, {"surname", "Dube"}, {"grade", 6}}},
+                                {"terms", Json::array({Json{{"name", "Term 1"}, {"term", 1}, {"released", true}, {"subjects", subjects}},
+                                                       Json{{"name", "Term 2"}, {"term", 2}, {"released", true}, {"subjects", subjects}}})}});
+    backend.reply("reportCard_getMarksForLearner", report);
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        auto page = std::make_unique<ReportCardPage>(1, "501");
+        page->resize(size);
+        page->show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->stateName() == "report"; }));
+        QApplication::processEvents();
+        QList<QLabel *> pills;
+        for (QLabel *l : page->findChildren<QLabel *>())
+            if (l->text().contains("% Sym "))
+                pills << l;
+        ASSERT_EQ(pills.size(), 4);
+        QSet<int> widths, rightEdges;
+        for (QLabel *p : pills) {
+            EXPECT_GE(p->width(), p->sizeHint().width()) << p->text().toStdString();
+            widths.insert(p->width());
+            rightEdges.insert(p->mapTo(page.get(), QPoint(p->width(), 0)).x());
+        }
+        EXPECT_EQ(widths.size(), 1);
+        EXPECT_EQ(rightEdges.size(), 1);
+    }
+}
+
 // In a wide window the report stands in a centred page column: across 1920 px a subject's mark
 // stood the window's width from its name; a small window keeps the whole width.
 TEST_F(MarksReportsPagesTest, ReportCardInAWideWindowStandsInACentredColumn) {

@@ -359,6 +359,7 @@ void ReportCardPage::render() {
     // Subject cards.
     if (shown.subjects.isEmpty())
         m_body->addWidget(MarksUi::wrapLabel(QStringLiteral("No subjects yet."), QStringLiteral("color: %1;").arg(hex(KitColors::mutedText)), "reportCardNoSubjects"));
+    QList<QLabel *> pills;
     for (int i = 0; i < shown.subjects.size(); ++i) {
         const SubjectMarkModel &s = shown.subjects[i];
         const bool isMarked = s.marked();
@@ -403,9 +404,13 @@ void ReportCardPage::render() {
             QColor tint = colour;
             tint.setAlpha(30);
             const QColor pillText = ReportCardColours::readableAgainst(colour, KitColors::over(tint, Qt::white));
-            row->addWidget(MarksUi::wrapLabel(pill, QStringLiteral("color: %1; background: rgba(%2,%3,%4,30); border-radius: 10px; padding: 4px 10px;"
-                                                      " font-weight: 700;")
-                                           .arg(hex(pillText)).arg(colour.red()).arg(colour.green()).arg(colour.blue())));
+            QLabel *markPill = MarksUi::wrapLabel(pill, QStringLiteral("color: %1; background: rgba(%2,%3,%4,30); border-radius: 10px; padding: 4px 10px;"
+                                                                       " font-weight: 700;")
+                                                            .arg(hex(pillText)).arg(colour.red()).arg(colour.green()).arg(colour.blue()),
+                                                  "reportCardMarkPill");
+            markPill->setAlignment(Qt::AlignCenter);
+            pills << markPill;
+            row->addWidget(markPill);
             connect(cardButton, &QPushButton::clicked, this, [this, i] { openSubject(i); });
         } else {
             text += QStringLiteral(": Not yet marked");
@@ -415,6 +420,13 @@ void ReportCardPage::render() {
         cardButton->setMinimumHeight(row->sizeHint().height());
         m_body->addWidget(cardButton);
     }
+    // The pills take one width, the widest mark's ("100% Sym 7"): each as wide as its own text, a
+    // card's trend line ended short of the others' and the pills stood ragged down the page.
+    int pillWidth = 0;
+    for (QLabel *p : std::as_const(pills))
+        pillWidth = std::max(pillWidth, p->sizeHint().width());
+    for (QLabel *p : std::as_const(pills))
+        p->setMinimumWidth(pillWidth);
     m_body->addSpacing(24);
     m_body->addStretch(1);
 }
