@@ -52,6 +52,7 @@
 #include "ui/navigator.h"
 #include "ui/focus_order.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 
 namespace page_tour {
@@ -813,6 +814,11 @@ protected:
         BackendTest::SetUp();
         pointAtBackend();
         KitAccessibility::ensureInstalled(); // as the application entry does before it builds anything
+        // Enter presses the focused button everywhere: the program's first screen (the sign-in or
+        // the home page) installs it with its first kit control, before anyone can press a key.
+        // Without it a plain button (a page's Options) would take Enter only once some tour page
+        // had built a kit control.
+        KitKeyboard::ensureInstalled();
         // Unscripted actions succeed with nothing, so pages show their empty state.
         backend.setDefaultReply(StandInReply::json(Json{{"success", true}, {"desc", ""}, {"data", Json::array()}}));
         // The school's books are set up, the class has a subject and the terms are accepted, so

@@ -1,9 +1,12 @@
 // The page tours' own helpers, where they wait on a page that a reply may send away.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPointer>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QTimer>
+#include <QToolButton>
 #include <cstring>
 
 #include "page_tour.h"
@@ -20,7 +23,12 @@ public:
     }
     static inline void *kept = nullptr;
 };
+
+// The tour world on its own, before any page of it has been built.
+class TourWorldTest : public page_tour::PageTourTest {};
 } // namespace page_tour_helpers_test
+
+using page_tour_helpers_test::TourWorldTest;
 
 // A page replaced while its spinner is waited for (a finance dashboard giving way to the accounting
 // setup wizard on a loaded machine) ends the wait, and nothing of it is read afterwards: the tour
@@ -39,4 +47,20 @@ TEST(PageTourHelpers, APageSentAwayWhileItSpinsEndsTheWaitForItsSpinners) {
     EXPECT_FALSE(alive);
     delete alive.data(); // the wait ran out first: not left for the next test
     ::operator delete(std::exchange(ScribbledPage::kept, nullptr));
+}
+
+// The tour world is set up as the program is by the time anyone can press a key: Enter presses the
+// focused button, a plain one (a page's Options menu button) too, with no kit control built yet.
+// Without it the tours' Enter on such buttons did nothing and what is behind them went unseen.
+TEST_F(TourWorldTest, EnterPressesTheFocusedPlainButtonAsInTheProgram) {
+    QToolButton button(&host);
+    button.setFocusPolicy(Qt::StrongFocus);
+    button.show();
+    QSignalSpy pressed(&button, &QToolButton::clicked);
+    host.activateWindow();
+    ASSERT_TRUE(testutil::waitUntil([&] { return QApplication::activeWindow() == &host; }));
+    button.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(button.hasFocus());
+    QTest::keyClick(&button, Qt::Key_Return);
+    EXPECT_EQ(pressed.count(), 1);
 }
