@@ -867,7 +867,7 @@ protected:
 
     // The arguments a route's own page needs: a map holding the keys its fallback asks for and the
     // route's own ":name" parts, each with the value a ":name" part gets (a number when it reads as one).
-    RouteArgs argsFor(const RouteEntry &e) const {
+    virtual RouteArgs argsFor(const RouteEntry &e) const {
         using Need = RouteFallback::Need;
         if (e.fallback.need != Need::Arguments && e.fallback.need != Need::ArgKeys)
             return {};

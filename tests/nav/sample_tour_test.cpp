@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMap>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <iostream>
 #include <memory>
@@ -26,16 +27,20 @@
 #include "answers_util.h"
 #include "../../tools/sample_backend/sample_school.h"
 #include "accessibility_audit.h"
+#include "controllers/accounting/accounting_replies.h"
 #include "controllers/learners/learner_controller.h"
 #include "controllers/settings/localization_controller.h"
 #include "controllers/settings/theme_controller.h"
 #include "core/settings.h"
 #include "page_tour.h"
+#include "services/accounting/accounting_service.h"
 #include "services/assessments/assessment_service.h"
 #include "services/identity/user_service.h"
 #include "services/learners/class_service.h"
+#include "views/accounting/banking/bank_reconciliation_page.h"
 #include "views/learners/time_table_manual_page.h"
 #include "sample_backend_process.h"
+#include "utils/type_util.h"
 #include "widgets/cards/k_card_name.h"
 #include "widgets/kit_env.h"
 #include "widgets/settings/dark_mode.h"
@@ -87,6 +92,9 @@ void PrintTo(const Tourist &t, std::ostream *os) { *os << t.label; }
 // The route of the page that marks one learner's script of a paper.
 const char kMarkRoute[] = "/assessments/:assessmentId/mark/:learnerId";
 
+// The reconciliation of one bank account, opened from the bank accounts page with the account.
+const char kReconciliationRoute[] = "/accounting_bank_reconciliation";
+
 // Records the sample school holds, so the pages opened with them show them (empty: none): the
 // principal's Term 1 algebra test and its first learner (of Maths 10A); at the parent's school its
 // Fractions Test, which its staff mark, the first learner on that paper for the marking page, and
@@ -129,6 +137,7 @@ protected:
         testutil::await(Di::find<ChannelController>().fetchMenu());
         chooseLearner();
         chooseTeacher();
+        chooseBankAccount();
         chooseLanguage(qEnvironmentVariable("QUORVALE_SAMPLE_LANGUAGE"));
         if (qEnvironmentVariable("QUORVALE_SAMPLE_THEME") == QLatin1String("dark"))
             darken();
@@ -162,6 +171,25 @@ protected:
     // none said "No teacher selected", as no teacher ever sees it.
     void chooseTeacher() {
         Di::find<ClassController>().selectedTeacher.set(Di::find<UserController>().teacherRecord.get());
+    }
+    // The bank account the reconciliation page shows, chosen as the bank accounts page chooses it:
+    // the account tapped there (the school's first) is handed to the page. Opened with none, it
+    // said "No bank account selected", as no one ever sees it. None for a role the school's books
+    // are not for (the page is refused it).
+    void chooseBankAccount() {
+        bankAccount = Json();
+        try {
+            const Json accounts = AccountingReplies::rows(testutil::await(AccountingService::instance().getBankAccounts()));
+            if (!accounts.empty())
+                bankAccount = accounts.front();
+        } catch (const std::exception &) {
+        }
+    }
+    Json bankAccount;
+    RouteArgs argsFor(const RouteEntry &e) const override {
+        if (e.name == QLatin1String(kReconciliationRoute) && bankAccount.is_object())
+            return RouteArgs(bankAccount);
+        return PageTourTest::argsFor(e);
     }
     // The language the user chose, applied as the program applies it.
     static void chooseLanguage(const QString &code) {
@@ -1357,6 +1385,43 @@ TEST_P(SampleTourTest, TheManualTimetableShowsTheTeachersOwn) {
     ASSERT_TRUE(testutil::waitUntil([&] { return !page || page->hasGrid() || !page->failureText().isEmpty(); }, testutil::scaledWaitMs(10000)));
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->hasGrid()) << page->failureText().toStdString();
+}
+
+// The bank reconciliation the tours open is of one of the school's bank accounts, as the bank
+// accounts page opens it: the account's name and its bank lines shown, not "No bank account
+// selected".
+TEST_P(SampleTourTest, TheBankReconciliationShowsTheAccountsLines) {
+    ASSERT_TRUE(sample);
+    if (person.roleId != QLatin1String("1") && person.roleId != QLatin1String("7"))
+        GTEST_SKIP() << "the school's books are its administrators' and finance officers'";
+    ASSERT_TRUE(bankAccount.is_object()) << "no bank account at " << person.schoolId.toStdString();
+    const QString name = TypeUtil::textOrNull(TypeUtil::field(bankAccount, "account_name"));
+    ASSERT_FALSE(name.isEmpty());
+    const RouteEntry *entry = nullptr;
+    for (const RouteEntry &e : appPages().entries())
+        if (e.name == QLatin1String(kReconciliationRoute))
+            entry = &e;
+    ASSERT_TRUE(entry);
+    Navigator &nav = Navigator::instance();
+    fireAndForget(nav.toNamed(QLatin1String(kReconciliationRoute), argsFor(*entry), false), "open");
+    ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentRoute() == QLatin1String(kReconciliationRoute); }));
+    QPointer<BankReconciliationPage> page = qobject_cast<BankReconciliationPage *>(nav.currentPage());
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->findChild<QWidget *>(QStringLiteral("noBankAccount")));
+    ASSERT_TRUE(page->table());
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page || (!page->isLoading() && page->table()->model()->rowCount() > 0); },
+                                    testutil::scaledWaitMs(10000)));
+    ASSERT_TRUE(page);
+    QStringList texts;
+    for (const QLabel *l : page->findChildren<QLabel *>())
+        texts << l->text();
+    EXPECT_TRUE(texts.contains(name)) << texts.join(QStringLiteral(" | ")).toStdString();
+    // Each line with its date and amount, as the sample school's books hold them.
+    const QAbstractItemModel *lines = page->table()->model();
+    for (int row = 0; row < lines->rowCount(); ++row) {
+        EXPECT_FALSE(lines->index(row, 1).data().toString().isEmpty()) << "line " << row << " has no date";
+        EXPECT_FALSE(lines->index(row, 4).data().toString().isEmpty()) << "line " << row << " has no amount";
+    }
 }
 
 // The marking page the tours open finds its learner's script on its paper, for the school's staff
