@@ -11,6 +11,7 @@
 #include "ui/navigator.h"
 #include "views/fee_admin/fees_admin_settings.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/static/loading_indicator.h"
 
 class SettingsPageTest : public FeeAdminTest {};
 
@@ -190,6 +191,25 @@ TEST_F(SettingsPageTest, FailedLoadKeepsSavingOffUntilARetryLoads) {
     EXPECT_TRUE(page->saveButton()->isEnabled());
     EXPECT_EQ(page->bankDetails()->text(), "Real bank");
     EXPECT_FALSE(page->retryButton()->isVisibleTo(page.get()));
+}
+
+// While the settings are read, in the smallest window the program supports, the spinner stands
+// in the window: it stood at the middle of the hidden form's height, at the window's bottom edge
+// or below it, and the page looked empty.
+TEST_F(SettingsPageTest, TheSpinnerIsInTheWindowWhileTheSettingsAreRead) {
+    backend.hold("fees_getSettings");
+    FeesAdminSettings page;
+    page.resize(800, 544);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getSettings") == 1; }));
+    testutil::drainEvents();
+    QWidget *spinner = page.findChild<LoadingIndicator *>();
+    ASSERT_TRUE(spinner && spinner->isVisible());
+    const QRect at(spinner->mapTo(&page, QPoint(0, 0)), spinner->size());
+    EXPECT_TRUE(page.rect().contains(at)) << at.y();
+    EXPECT_FALSE(spinner->visibleRegion().isEmpty());
+    backend.release("fees_getSettings");
+    EXPECT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
 }
 
 // Retry pressed from the keyboard: the spinner takes the form's place, and the keyboard went on to

@@ -31,6 +31,7 @@
 #include "turn_watch.h"
 #include "collections_world.h"
 #include "core/async.h"
+#include "widgets/static/loading_indicator.h"
 #include "controllers/fee_collections/fees_admin_hub_controller.h"
 #include "controllers/fee_collections/payment_plans_controller.h"
 #include "controllers/fee_collections/payment_reminders_controller.h"
@@ -321,6 +322,42 @@ TEST_F(CollectionPagesTest, HubKeepsItselfWhenTheStatusCannotBeRead) {
     page.findChild<QPushButton *>("feesHubSetupRetry")->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return labelText(&page, "figureFeeStructures") == "0"; }));
     EXPECT_TRUE(routes.isEmpty());
+}
+
+// The setup check's spinner, and its failure with Retry, stand in the smallest window the program
+// supports: they stood at the middle of the hub's height, below the window, and the page looked
+// blank while it waited and after a failure.
+TEST_F(CollectionPagesTest, TheHubsSetupCheckIsSeenWhileItWaitsAndWhenItFails) {
+    const auto inWindow = [](QWidget *page, QWidget *w) {
+        const QRect at(w->mapTo(page, QPoint(0, 0)), w->size());
+        return w->isVisible() && page->rect().contains(at) && !w->visibleRegion().isEmpty();
+    };
+    backend.hold("acc_getSetupStatus");
+    backend.replyRaw("acc_getSetupStatus", 500, "down", "text/plain");
+    FeesAdminDashboard page;
+    page.resize(800, 544);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getSetupStatus") == 1; }));
+    testutil::drainEvents();
+    QWidget *busy = page.findChild<QWidget *>("accountingBusy");
+    ASSERT_TRUE(busy);
+    QWidget *spinner = busy->findChild<LoadingIndicator *>();
+    ASSERT_TRUE(spinner);
+    EXPECT_TRUE(inWindow(&page, spinner));
+
+    backend.release("acc_getSetupStatus");
+    QWidget *failed = page.findChild<QWidget *>("feesHubSetupFailed");
+    ASSERT_TRUE(failed);
+    ASSERT_TRUE(testutil::waitUntil([&] { return failed->isVisible(); }));
+    testutil::drainEvents();
+    auto *retry = page.findChild<QPushButton *>("feesHubSetupRetry");
+    ASSERT_TRUE(retry);
+    EXPECT_TRUE(inWindow(&page, retry));
+    QStringList texts;
+    for (QLabel *l : failed->findChildren<QLabel *>())
+        if (inWindow(&page, l))
+            texts << l->text();
+    EXPECT_TRUE(texts.contains(QString::fromLatin1(FeesAdminHubController::kSetupUnreadable))) << texts.join(" | ").toStdString();
 }
 
 // Figures that were never read are no figures: the page said "All learners have been invoiced"

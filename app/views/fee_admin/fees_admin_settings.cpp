@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -27,6 +26,7 @@
 #include "widgets/kit_keyboard.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/shown_page_stack.h"
 
 namespace fees_admin_settings_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_admin_settings"), [](const RouteCtx &) { return new FeesAdminSettings(); });
@@ -170,7 +170,9 @@ FeesAdminSettings::FeesAdminSettings(QWidget *parent) : QWidget(parent) {
     col->addWidget(security);
     col->addStretch(1);
 
-    m_stack = new QStackedWidget();
+    // Sized to the state shown: the spinner stood at the middle of the form's height, at the
+    // window's bottom edge or below it.
+    m_stack = new ShownPageStack();
     auto *spinner = new QWidget();
     auto *spc = new QVBoxLayout(spinner);
     spc->addWidget(new LoadingIndicator(36), 0, Qt::AlignCenter);

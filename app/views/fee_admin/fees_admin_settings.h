@@ -18,7 +18,7 @@ class KTextField;
 class KSwitch;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
+class ShownPageStack;
 
 class FeesAdminSettings : public QWidget {
     Q_OBJECT
@@ -71,7 +71,7 @@ private:
     QString m_vatError;
     KTextController *m_notice, *m_methods, *m_vatNumber, *m_company, *m_address, *m_bank, *m_footer, *m_rate;
 
-    QStackedWidget *m_stack = nullptr;
+    ShownPageStack *m_stack = nullptr;
     KeyboardKeeper m_keeper{this}; // Retry pressed from the keyboard: the spinner shows in its place
     KTextField *m_vatField = nullptr;
     KTextField *m_rateField = nullptr;

@@ -26,6 +26,7 @@
 #include "widgets/kit_nav.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
+#include "widgets/utils/shown_page_stack.h"
 #include "widgets/utils/relabel_on_language.h"
 
 namespace fees_admin_dashboard_detail {
@@ -147,7 +148,9 @@ FeesAdminDashboard::FeesAdminDashboard(QWidget *parent) : QWidget(parent) {
             KitNav::replaceWhenOnTop(self, QStringLiteral("/accounting_setup_wizard"));
     };
 
-    m_gateStack = new QStackedWidget;
+    // Sized to the state shown: the spinner and the failure stood at the middle of the hub's
+    // height, below the window, and the page looked blank while it waited or after a failure.
+    m_gateStack = new ShownPageStack;
     m_gateStack->addWidget(AccountingUi::busy()); // 0: checking the setup
 
     auto *failed = new QWidget; // 1: the status could not be read

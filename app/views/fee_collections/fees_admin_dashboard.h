@@ -8,6 +8,7 @@
 class FeesAdminHubController;
 class QLabel;
 class QStackedWidget;
+class ShownPageStack;
 class FeeTapCard;
 
 class FeesAdminDashboard : public QWidget {
@@ -27,7 +28,7 @@ private:
     QWidget *buildCards();
 
     FeesAdminHubController *m_hub = nullptr;
-    QStackedWidget *m_gateStack = nullptr;   // checking, failed, hub
+    ShownPageStack *m_gateStack = nullptr;   // checking, failed, hub
     QStackedWidget *m_figureStack = nullptr; // busy, figures, first load failed
     QLabel *m_collected = nullptr;
     QLabel *m_outstanding = nullptr;
