@@ -606,6 +606,37 @@ TEST_F(ChannelScreensTest, SearchWaitsForTwoCharactersFiltersByTypeAndJoins) {
     ASSERT_TRUE(testutil::waitUntil([&] { return Di::find<ChannelController>().selectedChannel.get().ChannelID == "513"; }, testutil::scaledWaitMs(8000)));
 }
 
+// While the picker reads the user's lists, before its first search, the Join tab waits with a
+// spinner: it said "No organizations in South Africa" for as long as the lists took. The first
+// search is sent when it was (after the lists), and what it finds, none here, is said then.
+TEST_F(ChannelScreensTest, TheJoinTabWaitsForItsFirstSearchRatherThanSayNoneIsThere) {
+    start();
+    backend.hold("getUserChannelV2");
+    fireAndForget(Navigator::instance().offAllNamed("/SwitchChannels"), "open");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getUserChannelV2") == 1; }));
+    auto *p = qobject_cast<SwitchChannels *>(Navigator::instance().currentPage());
+    ASSERT_TRUE(p);
+    ChannelSearchJoinView *join = p->joinView();
+    const auto spins = [&] {
+        for (KSmallSpinner *s : join->results()->findChildren<KSmallSpinner *>())
+            if (s->isVisibleTo(join))
+                return true;
+        return false;
+    };
+    testutil::drainEvents();
+    EXPECT_FALSE(join->findChild<QLabel *>("searchEmptyTitle"));
+    EXPECT_TRUE(spins());
+    EXPECT_EQ(backend.count("searchChannels"), 0);
+
+    backend.release("getUserChannelV2");
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        auto *t = join->findChild<QLabel *>("searchEmptyTitle");
+        return t && t->text() == "No organizations in South Africa";
+    }, testutil::scaledWaitMs(8000)));
+    EXPECT_EQ(backend.count("searchChannels"), 1);
+    EXPECT_FALSE(spins());
+}
+
 // A hit without an id is listed as found, but offers no Join: the backend could add no school for it.
 TEST_F(ChannelScreensTest, ASearchHitWithoutAnIdOffersNoJoin) {
     start();

@@ -305,6 +305,14 @@ void ChannelSearchJoinView::redraw() {
     m_fill->queue();
 }
 
+void ChannelSearchJoinView::setFirstSearchAhead(bool ahead) {
+    if (ahead == m_firstSearchAhead)
+        return;
+    m_firstSearchAhead = ahead;
+    if (auto *c = channel_search_join_view_detail::controller(); c && c->searchResults.get().isEmpty())
+        rebuild({});
+}
+
 void ChannelSearchJoinView::rebuild(const QList<JoinChannelsModal> &hits) {
     using namespace channel_search_join_view_detail;
     auto *c = controller();
@@ -317,7 +325,7 @@ void ChannelSearchJoinView::rebuild(const QList<JoinChannelsModal> &hits) {
     m_moreSpinner = nullptr;
     m_moreFailed = nullptr;
     if (hits.isEmpty()) {
-        if (c && c->isSearching.get()) {
+        if (c && (c->isSearching.get() || (m_firstSearchAhead && !c->hasSearched.get()))) {
             m_listLayout->addStretch(1);
             m_listLayout->addWidget(new KSmallSpinner(32, KitColors::primary), 0, Qt::AlignCenter);
             m_listLayout->addStretch(1);

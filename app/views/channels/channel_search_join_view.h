@@ -45,6 +45,9 @@ public:
     // Draws the results area from the controller's search state: the cards of hits added to the
     // end of those drawn are added among them, any other change draws the area again.
     void redraw();
+    // While the page reads the user's lists before its first search, the results area waits with
+    // a spinner: until that search starts it would say no organisation is there.
+    void setFirstSearchAhead(bool ahead);
 
 private:
     void rebuild(const QList<JoinChannelsModal> &hits);
@@ -80,4 +83,5 @@ private:
     // view the hits do not fill goes on filling without a scroll.
     ListEndFill *m_fill = nullptr;
     qsizetype m_filledAt = -1; // the hits drawn when the view last asked for a page to fill itself
+    bool m_firstSearchAhead = false;
 };

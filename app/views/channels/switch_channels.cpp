@@ -139,6 +139,9 @@ QCoro::Task<> SwitchChannels::initializeData() {
         co_return;
     m_initialising = true;
     rebuildSwitchList();
+    // The first search comes after the connection check and the user's lists: until then the Join
+    // tab waits rather than say there is no organisation in the country.
+    m_joinView->setFirstSearchAhead(true);
     try {
         if (auto *c = switch_channels_detail::controller())
             co_await c->fetchLocal();
@@ -164,6 +167,7 @@ QCoro::Task<> SwitchChannels::initializeData() {
     }
     if (!alive)
         co_return;
+    m_joinView->setFirstSearchAhead(false);
     m_initialising = false;
     m_loaded = true;
     rebuildSwitchList();
