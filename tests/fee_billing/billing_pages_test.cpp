@@ -440,6 +440,46 @@ TEST_F(BillingPagesTest, WizardTabReachesAStepsRowsBeforeItsButtons) {
     EXPECT_EQ(tabs("wizardGrade_8", 3), (QStringList{"wizardGrade_9", "wizardBack1", "wizardNext1"}));
 }
 
+// The invoice template form opens as wide as it may be (700, within the window's room) and as
+// tall as its content, up to the pop-up's maximum: it scrolls only once that is reached. It
+// opened some 390 wide in an 800-wide window, its fields narrow and its structures' lines wrapped.
+TEST_F(BillingPagesTest, InvoiceTemplateFormTakesTheWidthItMayAndTheHeightItNeeds) {
+    QList<FeeStructure> many;
+    for (int i = 1; i <= 12; ++i) {
+        Json j = structure(i, "Tuition and extra-mural activities", 1500 + i);
+        j["description"] = "Monthly tuition, sport and cultural activities for the senior phase";
+        many << FeeStructure::fromJson(j);
+    }
+    const QList<FeeStructure> one{FeeStructure::fromJson(structure(1, "Tuition", 1500))};
+    const struct {
+        QSize window;
+        int width;
+        const QList<FeeStructure> *structures;
+    } cases[] = {{{800, 600}, 700, &many}, {{1920, 1080}, 700, &many}, {{1920, 1080}, 700, &one}, {{640, 600}, 576, &many}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.window.width() << "x" << c.window.height() << ", " << c.structures->size()
+                                        << " structures");
+        window.resize(c.window);
+        testutil::drainEvents();
+        InvoiceTemplateForm *form = InvoiceTemplateForm::show(std::nullopt, *c.structures, {});
+        ASSERT_TRUE(testutil::waitUntil([&] { return form->isVisible(); }));
+        testutil::drainEvents();
+        auto *popup = form->findChild<QWidget *>("customPopup");
+        auto *scroll = form->findChild<QScrollArea *>();
+        ASSERT_TRUE(popup && scroll);
+        EXPECT_EQ(form->width(), c.width);
+        EXPECT_EQ(popup->geometry(), form->rect());
+        // The fields span the column (inset 24 a side, a scroll bar's width at most).
+        EXPECT_GE(form->nameField()->width(), c.width - 48 - scroll->verticalScrollBar()->sizeHint().width() - 4);
+        if (scroll->verticalScrollBar()->isVisible()) {
+            EXPECT_EQ(popup->height(), popup->maximumHeight());
+        }
+        EXPECT_LE(form->height(), int(c.window.height() * 0.9));
+        KitModal::close(form);
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    }
+}
+
 // A step or template refused for a choice not made (no fee structure, no learner, no grade) was said
 // in the notice only, with the keyboard left on NEXT or Save: the control that makes the choice
 // takes it (the first structure's tick, the learner list, the first grade) and says why, until used.

@@ -192,6 +192,28 @@ InvoiceTemplateForm::InvoiceTemplateForm(std::optional<InvoiceTemplate> editing,
     UnsavedInput::watch(this, [this] { return !m_saving && fields() != m_opened; });
 }
 
+// The pop-up's scroll area asks for no more than 36 text lines across and 24 down, whatever its
+// content, so the form opened some 390 wide in an 800-wide window, its fields and rows narrow and
+// wrapped, and short, scrolling where there was room. It asks for the width it may take and for
+// its content's height at that width; the dialog still bounds both by the window.
+QSize InvoiceTemplateForm::sizeHint() const {
+    const int width = std::min(700, maximumWidth());
+    return QSize(width, heightForWidth(width));
+}
+
+int InvoiceTemplateForm::heightForWidth(int width) const {
+    auto *scroll = findChild<QScrollArea *>();
+    auto *bar = findChild<QWidget *>(QStringLiteral("customPopupHeader"));
+    QWidget *inner = scroll ? scroll->widget() : nullptr;
+    if (!inner || !bar)
+        return QWidget::heightForWidth(width);
+    const auto heightAt = [](const QWidget *w, int at) { return w->hasHeightForWidth() ? w->heightForWidth(at) : w->sizeHint().height(); };
+    const int frame = 2 * scroll->frameWidth();
+    // Within the pop-up's own maximum, or the dialog would centre a taller empty box around it.
+    const int most = scroll->parentWidget()->maximumHeight();
+    return std::min(most, heightAt(bar, width) + heightAt(inner, width - frame) + frame);
+}
+
 InvoiceTemplateForm *InvoiceTemplateForm::show(std::optional<InvoiceTemplate> editing, QList<FeeStructure> structures,
                                                std::function<void()> onSaved) {
     auto *form = new InvoiceTemplateForm(std::move(editing), std::move(structures), std::move(onSaved));

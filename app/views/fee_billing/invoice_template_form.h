@@ -46,6 +46,10 @@ public:
     KButton *saveButton() const { return m_save; }
     QPushButton *cancelButton() const { return m_cancel; }
 
+    // As wide as the form may be (700, or its maximum) and as tall as its content at that width.
+    QSize sizeHint() const override;
+    int heightForWidth(int width) const override;
+
     // Opens the form as a dialog that a click outside does not close.
     static InvoiceTemplateForm *show(std::optional<InvoiceTemplate> editing, QList<FeeStructure> structures, std::function<void()> onSaved);
 
