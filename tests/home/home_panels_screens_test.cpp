@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <QAccessible>
+#include <QBoxLayout>
 #include <QApplication>
 #include <QBuffer>
 #include <QContextMenuEvent>
@@ -1917,6 +1918,63 @@ TEST_F(HomePanelsScreensTest, AbsenceFormMakesThePicturePreviewOnceAtItsShownSiz
     ASSERT_EQ(form.report()->attach(jpeg, "note.jpg"), "");
     ASSERT_TRUE(testutil::waitUntil([&form] { return !form.preview().isNull(); }));
     EXPECT_EQ(form.previewDecodes(), 2);
+}
+
+// The sick note dialog holding the most it shows (the reasons' notice, a long note, a picture), in
+// a small window and a large one: each part of the form keeps its height, none drawn over another
+// (the dialog scrolls instead), and the form is never lower than 600.
+TEST_F(HomePanelsScreensTest, SickNoteFormWithEverythingShownScrollsRatherThanSqueezes) {
+    const QByteArray jpeg = testutil::pictureBytes(Qt::darkYellow);
+    backend.reply("SAMS_getAbsentReasonsDropdown", Json{{"message", "Server Error"}}, 500); // the notice shows
+    const struct {
+        QSize window;
+        bool picture;
+    } cases[] = {{{800, 600}, true}, {{1920, 1080}, true}, {{800, 600}, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.window.width() << (c.picture ? " with a picture" : " without"));
+        host.resize(c.window);
+        testutil::drainEvents();
+        showSickNoteDialog(7001);
+        AbsenceReportForm *form = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            QWidget *t = Navigator::instance().topWidget();
+            form = t ? t->findChild<AbsenceReportForm *>() : nullptr;
+            return form && form->report()->reasonsLoaded() && form->findChild<QWidget *>("absenceReasonsError");
+        }));
+        form->note()->setPlainText("Fever since last night.\nSeen by the doctor this morning.\nBack on Monday.");
+        if (c.picture) {
+            ASSERT_EQ(form->report()->attach(jpeg, "note.jpg"), "");
+            ASSERT_TRUE(testutil::waitUntil([&] { return !form->preview().isNull(); }));
+        }
+        testutil::waitUntil([] { return false; }, 200);
+        EXPECT_GE(form->height(), 600);
+        QStringList squeezed;
+        QRect previous;
+        for (int i = 0; i < form->layout()->count(); ++i) {
+            QWidget *w = form->layout()->itemAt(i)->widget();
+            QList<QWidget *> parts;
+            if (w)
+                parts << w;
+            else if (auto *inner = qobject_cast<QBoxLayout *>(form->layout()->itemAt(i)->layout());
+                     inner && inner->direction() == QBoxLayout::TopToBottom) // the reasons' column; not the title row
+                for (int k = 0; k < inner->count(); ++k)
+                    if (QWidget *x = inner->itemAt(k)->widget())
+                        parts << x;
+            for (QWidget *p : parts) {
+                if (!p->isVisible())
+                    continue;
+                const QRect r = p->geometry();
+                const int least = std::max(p->minimumHeight(), p->minimumSizeHint().height());
+                if (r.height() < least || (previous.isValid() && r.top() <= previous.bottom()))
+                    squeezed << p->objectName() + "/" + p->metaObject()->className() + " " + QString::number(r.y()) + "+" +
+                                    QString::number(r.height());
+                previous = r;
+            }
+        }
+        EXPECT_EQ(squeezed.join(", ").toStdString(), "");
+        Navigator::instance().back();
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    }
 }
 
 TEST_F(HomePanelsScreensTest, AlternatePickupDialogChecksTheIdAndStaysOpenWhenRefused) {

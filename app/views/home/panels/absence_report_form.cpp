@@ -43,7 +43,6 @@ AbsenceReportForm::AbsenceReportForm(qint64 learnerId, std::function<void()> onS
     : QWidget(parent), m_onSubmitted(std::move(onSubmitted)) {
     using namespace absence_report_form_detail;
     setObjectName(QStringLiteral("absenceReportForm"));
-    setMinimumHeight(600);
     m_report = new AbsenceReport(learnerId, this);
     auto *l = new QVBoxLayout(this);
 
@@ -118,6 +117,11 @@ AbsenceReportForm::AbsenceReportForm(qint64 learnerId, std::function<void()> onS
     });
     fireAndForget(m_report->loadReasons(), QStringLiteral("Absence reasons"));
 }
+
+// A minimum set with setMinimumHeight would stand in for the layout's own: with the reasons'
+// notice and a picture shown, the dialog's scroll area squeezed the form into 600, its parts
+// drawn over one another.
+QSize AbsenceReportForm::minimumSizeHint() const { return QWidget::minimumSizeHint().expandedTo(QSize(0, 600)); }
 
 void AbsenceReportForm::rebuildReasons() {
     using namespace absence_report_form_detail;

@@ -37,6 +37,9 @@ public:
     QCoro::Task<> attachPicture();
     QCoro::Task<> submit();
 
+    // At least 600 high, and as high as what it shows needs.
+    QSize minimumSizeHint() const override;
+
 private:
     void rebuildReasons();
     void rebuildAttachment();
