@@ -443,6 +443,7 @@ TEST_F(BillingPagesTest, WizardTabReachesAStepsRowsBeforeItsButtons) {
 // The invoice template form opens as wide as it may be (700, within the window's room) and as
 // tall as its content, up to the pop-up's maximum: it scrolls only once that is reached. It
 // opened some 390 wide in an 800-wide window, its fields narrow and its structures' lines wrapped.
+// Its buttons stand at the right of the column.
 TEST_F(BillingPagesTest, InvoiceTemplateFormTakesTheWidthItMayAndTheHeightItNeeds) {
     QList<FeeStructure> many;
     for (int i = 1; i <= 12; ++i) {
@@ -474,6 +475,10 @@ TEST_F(BillingPagesTest, InvoiceTemplateFormTakesTheWidthItMayAndTheHeightItNeed
         if (scroll->verticalScrollBar()->isVisible()) {
             EXPECT_EQ(popup->height(), popup->maximumHeight());
         }
+        // CANCEL and Save Template stand at the column's right.
+        const auto rightOf = [&](QWidget *w) { return w->mapTo(form, QPoint(w->width(), 0)).x(); };
+        EXPECT_GE(rightOf(form->saveButton()), rightOf(form->nameField()) - 16);
+        EXPECT_LT(rightOf(form->cancelButton()), form->saveButton()->mapTo(form, QPoint(0, 0)).x() + 1);
         EXPECT_LE(form->height(), int(c.window.height() * 0.9));
         KitModal::close(form);
         ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));

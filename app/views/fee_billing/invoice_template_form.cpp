@@ -162,6 +162,9 @@ InvoiceTemplateForm::InvoiceTemplateForm(std::optional<InvoiceTemplate> editing,
     option(m_active, QStringLiteral("Active"), QStringLiteral("Enable this template for automatic generation"), isEdit ? t.isActive : true,
            QStringLiteral("templateActive"));
     auto *buttons = new QWidget();
+    // Spans the column, so the stretch puts the buttons at its right; kept at its own width the
+    // row stood at the left.
+    buttons->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *br = new QHBoxLayout(buttons);
     br->addStretch(1);
     m_cancel = BillingUi::flatButton(QStringLiteral("CANCEL"), BillingUi::kGrey, QStringLiteral("templateCancel"));
