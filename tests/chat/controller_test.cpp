@@ -933,14 +933,14 @@ TEST_F(ChatControllerTest, ARoomsAnswerOlderThanTheOneShownChangesNothing) {
 // that got no reply in time may have been posted and is not offered again; nor is one of a user
 // who signed out meanwhile.
 TEST_F(ChatControllerTest, ASendThatFailsAfterItsRoomWasLeftWaitsThereForRetry) {
-    HttpService::instance().options().receiveTimeoutMs = 300;
     struct Case {
         const char *what;
         StandInReply reply;
         bool signOut, kept;
     };
-    StandInReply refused = StandInReply::json(refusal("Room closed"));
-    refused.delayMs = 150;
+    // The refusal is held until the room is left, however slow the machine; the silent send alone
+    // meets the short limit.
+    const StandInReply refused = StandInReply::json(refusal("Room closed"));
     StandInReply silent = StandInReply::json(ok({{"message_id", 40}}));
     silent.delayMs = 1000;
     for (const Case &c : {Case{"refused", refused, false, true}, Case{"no reply", silent, false, false},
@@ -949,6 +949,12 @@ TEST_F(ChatControllerTest, ASendThatFailsAfterItsRoomWasLeftWaitsThereForRetry) 
         await(chat->openRoom(room()));
         backend.reply("chat_uploadAttachment", ok({{"data", {{"success", true}, {"file_url", "chat/12/list.pdf"}}}}));
         backend.replySequence("chat_sendMessage", {c.reply});
+        const bool silentOne = c.reply.delayMs > 0;
+        if (silentOne) {
+            replyLimitUntilSent("chat_sendMessage");
+        } else {
+            backend.hold("chat_sendMessage");
+        }
         PickedFile file{"list.pdf", "/tmp/list.pdf", 3, QByteArray("pdf")};
         auto sending = chat->sendMessage("See list", file);
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_sendMessage") == 1; })) << c.what;
@@ -957,6 +963,7 @@ TEST_F(ChatControllerTest, ASendThatFailsAfterItsRoomWasLeftWaitsThereForRetry) 
             users->isLoggedIn.set(true);
             users->isLoggedIn.set(false);
         }
+        backend.release("chat_sendMessage");
         EXPECT_FALSE(await(std::move(sending))) << c.what;
         if (c.signOut)
             setUser("2");

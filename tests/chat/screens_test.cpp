@@ -297,7 +297,6 @@ TEST_F(ChatViewScreen, ASubmissionForApprovalLosesNeitherTheFileNorTheText) {
 // is told so and to check first, rather than "Please try again" (a second send holds it twice). A
 // refusal still asks to try again; the text comes back either way.
 TEST_F(ChatViewScreen, ASubmissionWithoutAReplyIsNotOfferedAgainAsFailed) {
-    HttpService::instance().options().receiveTimeoutMs = 300;
     setUser(QString());
     auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(true)); });
     ASSERT_TRUE(page);
@@ -317,6 +316,9 @@ TEST_F(ChatViewScreen, ASubmissionWithoutAReplyIsNotOfferedAgainAsFailed) {
         SCOPED_TRACE(c.what);
         toaster.shown.clear();
         backend.replySequence("chat_submitPendingMessage", {c.reply});
+        if (c.reply.delayMs) { // the refusal is answered however slow the machine
+            replyLimitUntilSent("chat_submitPendingMessage");
+        }
         page->composer()->setPlainText("See the list");
         await(page->sendMessage());
         EXPECT_TRUE(toasted(c.told));
@@ -328,7 +330,6 @@ TEST_F(ChatViewScreen, ASubmissionWithoutAReplyIsNotOfferedAgainAsFailed) {
 // to check first; a refusal shows the backend's words only (the gateway's), and a failure nothing
 // else told of is said; one request each.
 TEST_F(ChatViewScreen, AReportWithoutAReplyIsSaidNotLeftSilent) {
-    HttpService::instance().options().receiveTimeoutMs = 300;
     auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
     ASSERT_TRUE(page);
     const ChatMessageModel theirs =
@@ -351,6 +352,9 @@ TEST_F(ChatViewScreen, AReportWithoutAReplyIsSaidNotLeftSilent) {
         SCOPED_TRACE(c.what);
         toaster.shown.clear();
         backend.replySequence("chat_reportMessage", {c.reply});
+        if (c.toldNoReply) { // the others are answered however slow the machine
+            replyLimitUntilSent("chat_reportMessage");
+        }
         const qsizetype sentBefore = backend.count("chat_reportMessage");
         fireAndForget(page->reportMessage(theirs), "report");
         ASSERT_TRUE(testutil::waitUntil([&] { return overlay() && overlay()->findChild<QAbstractButton *>("confirmReport"); }));
@@ -524,13 +528,13 @@ TEST_F(ChatViewScreen, AFailedUploadGivesTheFileBackBesideAnOlderFailedCopy) {
 // and to check the conversation, rather than "Please try again" (a second one shows twice). A
 // refused retry still asks to try again.
 TEST_F(ChatViewScreen, ASendWithoutAReplyIsNotOfferedAgainAsFailed) {
-    HttpService::instance().options().receiveTimeoutMs = 300;
     StandInReply slow = StandInReply::json(ok({{"message_id", 901}}));
     slow.delayMs = 2000;
     const QString noReply =
         "Error: No reply came in time: your message may have been sent. Please check the conversation before sending it again.";
     backend.replySequence("chat_sendMessage", {slow});
     auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
+    replyLimitUntilSent("chat_sendMessage"); // the room's reads are answered however slow the machine
     page->composer()->setPlainText("Hi");
     await(page->sendMessage());
     EXPECT_TRUE(toasted(noReply));
@@ -549,6 +553,9 @@ TEST_F(ChatViewScreen, ASendWithoutAReplyIsNotOfferedAgainAsFailed) {
         SCOPED_TRACE(c.what);
         toaster.shown.clear();
         backend.replySequence("chat_sendMessage", {c.reply});
+        if (c.reply.delayMs) {
+            replyLimitUntilSent("chat_sendMessage");
+        }
         ASSERT_EQ(chat->messages.get().size(), 1);
         await(page->retryMessage(chat->messages.get().at(0)));
         EXPECT_TRUE(toasted(c.told));
@@ -1161,7 +1168,6 @@ TEST_F(ChatViewScreen, HeldMessagesThatCouldNotBeReadAreSaidWithRetry) {
 // moderator is told so, and the room's held messages are read again (a taken one leaves), rather
 // than the gateway's error beside the same buttons, whose second press reports twice.
 TEST_F(ChatViewScreen, ADecisionWithoutAReplyIsCheckedNotOfferedAgain) {
-    HttpService::instance().options().receiveTimeoutMs = 300;
     const Json held = Json::array({{{"pending_id", 17}, {"sender_id", 3001}, {"sender_name", "Pieter"}, {"message_text", "Hi"}},
                                    {{"pending_id", 18}, {"sender_id", 3002}, {"sender_name", "Anna"}, {"message_text", "Yo"}}});
     backend.reply("chat_getPendingMessages", ok({{"pending_messages", held}}));
@@ -1187,6 +1193,7 @@ TEST_F(ChatViewScreen, ADecisionWithoutAReplyIsCheckedNotOfferedAgain) {
         const Json left = Json::array({held[1]});
         backend.reply("chat_getPendingMessages", ok({{"pending_messages", left}}));
         const qsizetype reads = backend.count("chat_getPendingMessages");
+        replyLimitUntilSent(c.backendAction); // the held messages read back are answered however slow the machine
         await(page->handleModerateMessage(page->pendingMessages.get().at(0), c.action, QString("Abusive")));
         EXPECT_TRUE(toasted(c.told));
         EXPECT_EQ(backend.count("chat_getPendingMessages"), reads + 1);
@@ -3108,7 +3115,6 @@ TEST_F(ClassChatsScreen, AReplyWithoutAUsableRoomIdOpensNothing) {
 // A teacher chat asked for that got no reply in time may have been made: the user is told so, the
 // rooms are read again (it shows under Chats), nothing opens and no second one is asked for.
 TEST_F(ClassChatsScreen, ATeacherChatWithoutAReplyReadsTheRoomsAgain) {
-    HttpService::instance().options().receiveTimeoutMs = 300;
     backend.reply("getLearnerClasses", ok({{"classes", Json::array({klass(44, 2001, 12, true)})}}));
     ClassChatsTab tab;
     await(tab.loadClasses());
@@ -3119,6 +3125,7 @@ TEST_F(ClassChatsScreen, ATeacherChatWithoutAReplyReadsTheRoomsAgain) {
     backend.reply("chat_getRooms", ok({{"rooms", Json::array({{{"room_id", 31}, {"room_name", "Mrs Khumalo"}, {"room_type", "direct"}}})}}));
     const qsizetype reads = backend.count("chat_getRooms");
     const int depth = Navigator::instance().depth();
+    replyLimitUntilSent("chat_createDirectChat"); // the rooms read before and after are answered however slow the machine
     await(tab.chatWithTeacher(tab.learnerClassGroups.get().at(0).classes.at(0)));
     EXPECT_TRUE(toasted("Error: No reply came in time: the chat with the teacher may have been started. Please check your chats "
                         "before trying again."));
@@ -3228,7 +3235,6 @@ TEST_F(ClassChatsScreen, DuplicatesAreMergedWhenTheUserAgrees) {
     // A merge that got no reply in time may have been made: it is said so, and the chat is still asked for.
     ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
     settle();
-    HttpService::instance().options().receiveTimeoutMs = 300;
     toaster.shown.clear();
     StandInReply slow = StandInReply::json(ok());
     slow.delayMs = 2000;
@@ -3238,6 +3244,8 @@ TEST_F(ClassChatsScreen, DuplicatesAreMergedWhenTheUserAgrees) {
         QWidget *o = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
         return o && o->findChild<QAbstractButton *>("mergeRooms");
     }));
+    // The short limit for the merge alone: the count asked first is answered however slow the machine.
+    replyLimitUntilSent("chat_mergeDuplicateRooms");
     press("mergeRooms");
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("chat_createDirectChat").size() == 3; }));
     EXPECT_TRUE(toasted("Error: No reply came in time: the rooms may have been merged. Please check your chats before merging "
@@ -3626,7 +3634,6 @@ TEST_F(ModerationQueueScreen, FiguresAndBadgesReadOnThePage) {
 // so and the queue and its totals are read again (a taken message leaves), rather than "Please
 // try again" beside the same card.
 TEST_F(ModerationQueueScreen, ADecisionWithoutAReplyIsCheckedNotOfferedAgain) {
-    HttpService::instance().options().receiveTimeoutMs = 300;
     backend.reply("chat_getPendingMessages", testutil::readFixture("chat/chat_pending_queue.json"));
     ModerationQueuePage page;
     await(page.initializeData());
@@ -3637,6 +3644,7 @@ TEST_F(ModerationQueueScreen, ADecisionWithoutAReplyIsCheckedNotOfferedAgain) {
     backend.replySequence("chat_moderateMessage", {slow});
     backend.reply("chat_getPendingMessages", ok({{"pending_messages", Json::array()}, {"room_stats", Json::array()}}));
     const qsizetype reads = backend.count("chat_getPendingMessages");
+    replyLimitUntilSent("chat_moderateMessage"); // the queue read back is answered however slow the machine
     await(page.approveMessage(m));
     EXPECT_TRUE(toasted("Error: No reply came in time: the decision may have been taken. Please check the queue before deciding again."));
     EXPECT_FALSE(toastTexts().contains("Error: Failed to approve message. Please try again."));
@@ -4386,7 +4394,6 @@ TEST_F(ReportsScreen, ALongListOfReportsComesABatchAtATime) {
 // told so, and the list is read again to show whether the report is still pending, rather than
 // "Failed to resolve report" with its buttons offered for a second press.
 TEST_F(ReportsScreen, AResolutionWithoutAReplyIsCheckedNotOfferedAgain) {
-    HttpService::instance().options().receiveTimeoutMs = 300;
     setSchool("501", "1", "Admin");
     const Json report{{"report_id", 7},  {"room_id", 12},          {"reported_user_id", 3005}, {"reported_user_name", "Kevin"},
                       {"reported_by", 2001}, {"reported_by_name", "T"}, {"school_id", 501},        {"status", "pending"}};
@@ -4397,6 +4404,7 @@ TEST_F(ReportsScreen, AResolutionWithoutAReplyIsCheckedNotOfferedAgain) {
     slow.delayMs = 2000;
     backend.replySequence("chat_resolveReport", {slow});
     backend.reply("chat_getReports", ok({{"reports", Json::array()}})); // it went through after all
+    replyLimitUntilSent("chat_resolveReport"); // the reports read back are answered however slow the machine
     fireAndForget(page->resolveReport(page->reports.get().at(0), "resolve"), "resolve");
     ASSERT_TRUE(overlay());
     overlay()->findChild<QPlainTextEdit *>("resolutionNotes")->setPlainText("Spoke to the parent");
@@ -4988,7 +4996,6 @@ TEST_F(QuietHoursScreen, AFailedReadNeverLetsDefaultsBeSaved) {
 // Quiet hours switched off whose save is refused are still on: the switch shows them on again,
 // with their times, rather than off; a switch-off that got no reply stays as set.
 TEST_F(QuietHoursScreen, ARefusedSwitchOffShowsTheQuietHoursOnAgain) {
-    HttpService::instance().options().receiveTimeoutMs = 300;
     struct Case {
         const char *what;
         StandInReply reply;
@@ -5008,6 +5015,9 @@ TEST_F(QuietHoursScreen, ARefusedSwitchOffShowsTheQuietHoursOnAgain) {
         ASSERT_TRUE(testutil::waitUntil([&] { return page->loadedSettings.get() && !page->isLoadingSettings.get(); }));
         ASSERT_TRUE(page->isDndEnabled.get());
         const qsizetype saves = backend.count("chat_updateDNDSettings");
+        if (c.held) { // the page's read and the refusal are answered however slow the machine
+            replyLimitUntilSent("chat_updateDNDSettings");
+        }
         page->findChild<QCheckBox *>("dndSwitch")->click();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_updateDNDSettings") == saves + 1 && !page->isSavingSettings.get(); }));
         EXPECT_EQ(page->isDndEnabled.get(), c.onAfter);
@@ -5124,7 +5134,6 @@ TEST_F(QuietHoursScreen, HoursReadForTheSchoolLeftAreNotSavedThere) {
 }
 
 TEST_F(QuietHoursScreen, ASaveWithoutAReplyIsNotCalledFailed) {
-    HttpService::instance().options().receiveTimeoutMs = 300;
     backend.reply("chat_getDNDSettings", ok({{"data", nullptr}}));
     auto *page = openRoute<DNDSettingsPage>("/settings/dnd");
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoadingSettings.get(); }));
@@ -5147,6 +5156,9 @@ TEST_F(QuietHoursScreen, ASaveWithoutAReplyIsNotCalledFailed) {
         page->setEnabled(true);
         page->quietStart = QTime(21, 15);
         page->selectWeekdays();
+        if (c.reply.delayMs) { // the refusal is answered however slow the machine
+            replyLimitUntilSent("chat_updateDNDSettings");
+        }
         await(page->saveSettings());
         EXPECT_TRUE(toasted(c.told));
         EXPECT_EQ(toastTexts().count("Error: Failed to save DND settings"), c.told.contains("No reply") ? 0 : 1);

@@ -202,6 +202,20 @@ void BackendTest::setOnline(bool on) {
     HttpService::instance().hooks().connected = [on] { return backend_test_detail::answer(on); };
 }
 
+void BackendTest::replyLimitUntilSent(const QString &action, int ms) {
+    HttpOptions &options = HttpService::instance().options();
+    const int before = options.receiveTimeoutMs;
+    options.receiveTimeoutMs = ms;
+    // The write's limit is taken as it is sent, before the backend has it.
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(&backend, &StandInBackend::requestReceived, &backend, [once, action, before](const StandInRequest &r) {
+        if (r.action != action)
+            return;
+        HttpService::instance().options().receiveTimeoutMs = before;
+        QObject::disconnect(*once);
+    });
+}
+
 void BackendTest::useRealNavigator() {
     if (m_saved)
         AppNavigation::install(m_saved->navigation);

@@ -54,6 +54,10 @@ protected:
     }
     // The gateway's connectivity answer: real (not set), always online or always offline.
     void setOnline(bool on);
+    // A reply limit of `ms` for the calls sent until the backend has a request of `action` (the
+    // write whose answer comes too late), and the limit there was before for the calls sent after
+    // it (the reads it leads to): only that write times out, however slowly the machine runs.
+    void replyLimitUntilSent(const QString &action, int ms = 300);
     // Hands navigation from code without widgets back to the real navigator.
     void useRealNavigator();
     // Screen tests: the real navigator with the app's routes on `host`, shown at this size without
