@@ -767,7 +767,6 @@ TEST_F(HomePanelsScreensTest, CompleteProfileKeptOfflineOrWithoutAReplyMakesNoCa
 // reached the gate, so the parent is told to check rather than to try again.
 TEST_F(HomePanelsScreensTest, AnUnconfirmedPickupCallAlwaysSaysWhy) {
     ParentsPanel *panel = openParents();
-    HttpService::instance().options().receiveTimeoutMs = 300;
     StandInReply slow = StandInReply::json(ok());
     slow.delayMs = 2000;
     StandInReply text;
@@ -793,6 +792,9 @@ TEST_F(HomePanelsScreensTest, AnUnconfirmedPickupCallAlwaysSaysWhy) {
         toaster.shown.clear();
         const int before = backend.count("parentCallLearner");
         backend.replySequence("parentCallLearner", {c.reply});
+        if (c.reply.delayMs) { // the others are answered however slow the machine
+            replyLimitUntilSent("parentCallLearner");
+        }
         bool done = false;
         fireAndForget([](ParentsPanel *p, bool *d) -> QCoro::Task<> {
             co_await p->callLearnerForPickup(1);
@@ -811,7 +813,6 @@ TEST_F(HomePanelsScreensTest, AnUnconfirmedPickupCallAlwaysSaysWhy) {
 // have reached the gate, so the parent checks rather than calling again).
 TEST_F(HomePanelsScreensTest, CallingAllSaysWhenNoneWentThroughAndWhichCouldNotBeConfirmed) {
     ParentsPanel *panel = openParents();
-    HttpService::instance().options().receiveTimeoutMs = 300;
     StandInReply lost = StandInReply::json(ok());
     lost.delayMs = 2000;
     const StandInReply refusal = StandInReply::json(Json{{"success", false}});
@@ -837,6 +838,18 @@ TEST_F(HomePanelsScreensTest, CallingAllSaysWhenNoneWentThroughAndWhichCouldNotB
         toaster.shown.clear();
         const int before = backend.count("parentCallLearner");
         backend.replySequence("parentCallLearner", c.replies);
+        // Only a lost call meets the short limit; the others are answered however slow the machine.
+        // The calls go one after the other: the next one's limit is set as the backend takes one.
+        const auto limitFor = [&c](int call) {
+            HttpService::instance().options().receiveTimeoutMs = call < c.replies.size() && c.replies[call].delayMs ? 300 : 30000;
+        };
+        limitFor(0);
+        int taken = 0;
+        QObject calling;
+        QObject::connect(&backend, &StandInBackend::requestReceived, &calling, [&](const StandInRequest &r) {
+            if (r.action == QLatin1String("parentCallLearner"))
+                limitFor(++taken);
+        });
         bool done = false;
         fireAndForget([](ParentsPanel *p, bool *d) -> QCoro::Task<> {
             co_await p->callAllLearnersForPickup();
@@ -1183,7 +1196,6 @@ TEST_F(HomePanelsScreensTest, ChildOptionsRefusalsAreFailures) {
 TEST_F(HomePanelsScreensTest, UnlinkAndPhotoFailuresOnTheWaySayWhatMayHaveHappened) {
     using home_panels_screens_test_detail::OnePicture;
     ParentsPanel *panel = openParents();
-    HttpService::instance().options().receiveTimeoutMs = 300;
     backend.reply("getParentDetailsWithMedical", Json{{"success", true}, {"data", Json::array({parentJson()})}});
     StandInReply slow = StandInReply::json(Json{{"success", true}, {"message", "Removed"}});
     slow.delayMs = 2000;
@@ -1215,6 +1227,9 @@ TEST_F(HomePanelsScreensTest, UnlinkAndPhotoFailuresOnTheWaySayWhatMayHaveHappen
         const int reads = backend.count("getParentDetailsWithMedical");
         const int unlinks = backend.count("removeLearnerFromParent");
         backend.replySequence("removeLearnerFromParent", {c.reply});
+        if (c.reply.delayMs) { // the server's failure is answered however slow the machine
+            replyLimitUntilSent("removeLearnerFromParent");
+        }
         fireAndForget(panel->deleteLearner(1), "delete");
         ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
                                                    Navigator::instance().topWidget()->accessibleName() == "Remove Learner"; }));
@@ -1229,6 +1244,9 @@ TEST_F(HomePanelsScreensTest, UnlinkAndPhotoFailuresOnTheWaySayWhatMayHaveHappen
         toaster.shown.clear();
         const int uploads = backend.count("UPLOAD_IMAGE");
         backend.replySequence("UPLOAD_IMAGE", {c.reply});
+        if (c.reply.delayMs) {
+            replyLimitUntilSent("UPLOAD_IMAGE");
+        }
         fireAndForget(panel->replacePhoto(0), "replace photo");
         ASSERT_TRUE(testutil::waitUntil([] { return home_panels_screens_test_detail::button(Navigator::instance().topWidget(), "pictureFromGallery"); }));
         home_panels_screens_test_detail::button(Navigator::instance().topWidget(), "pictureFromGallery")->click();
@@ -1570,7 +1588,6 @@ TEST_F(HomePanelsScreensTest, LearnersPanelItemsAndTheCodeWithTheClipboard) {
 TEST_F(HomePanelsScreensTest, MedicalAidCardUploadWithoutAReplyIsNotCalledAFailure) {
     const auto picture = std::make_shared<home_panels_screens_test_detail::OnePicture>(testutil::pictureBytes(Qt::red, {40, 30}));
     Plugins::registerPlugin<IFilePicker>(picture);
-    HttpService::instance().options().receiveTimeoutMs = 300;
     auto *dialog = openMedicalAid();
     ASSERT_TRUE(dialog);
     dialog->field("Medical Aid Name")->setText("Bonitas");
@@ -1585,6 +1602,9 @@ TEST_F(HomePanelsScreensTest, MedicalAidCardUploadWithoutAReplyIsNotCalledAFailu
         SCOPED_TRACE(c.what);
         toaster.shown.clear();
         backend.replySequence("universalUpload", {c.reply});
+        if (c.reply.delayMs) { // the refusal is answered however slow the machine
+            replyLimitUntilSent("universalUpload");
+        }
         const int before = backend.count("universalUpload");
         await(dialog->pickCard(MedicalAidEditor::Side::Front));
         EXPECT_EQ(backend.count("universalUpload"), before + 1);
@@ -1598,7 +1618,6 @@ TEST_F(HomePanelsScreensTest, MedicalAidCardUploadWithoutAReplyIsNotCalledAFailu
 // than that it failed, stays open with what was typed, and the children's record is read again
 // to show what the school holds. A refusal is still a failure, and the record is not read.
 TEST_F(HomePanelsScreensTest, AMedicalAidSaveWithoutAReplyIsNotCalledAFailure) {
-    HttpService::instance().options().receiveTimeoutMs = 300;
     const struct {
         const char *what;
         StandInReply reply;
@@ -1621,6 +1640,9 @@ TEST_F(HomePanelsScreensTest, AMedicalAidSaveWithoutAReplyIsNotCalledAFailure) {
         dialog->field("Medical Aid Name")->setText("Bonitas");
         toaster.shown.clear();
         backend.replySequence("updateLearnerMedical", {c.reply});
+        if (c.reply.delayMs) { // the refusals and the record read back are answered however slow the machine
+            replyLimitUntilSent("updateLearnerMedical");
+        }
         const int reads = backend.count("getParentDetailsWithMedical");
         await(dialog->save());
         EXPECT_TRUE(toastTexts().join("|").contains(c.told)) << toastTexts().join("|").toStdString();
@@ -1648,11 +1670,10 @@ TEST_F(HomePanelsScreensTest, AMedicalAidSaveIsSentAndToldOnlyAtTheSchoolItWasOp
         StandInReply reply;
     } cases[] = {
         {"switched while open", false, StandInReply::json(Json{{"success", true}})},
-        {"taken", true, [] { StandInReply r = StandInReply::json(Json{{"success", true}}); r.delayMs = 300; return r; }()},
-        {"refused", true, [] { StandInReply r = StandInReply::json(Json{{"success", false}}); r.delayMs = 300; return r; }()},
+        {"taken", true, StandInReply::json(Json{{"success", true}})},
+        {"refused", true, StandInReply::json(Json{{"success", false}})},
         {"no reply", true, noReply},
     };
-    HttpService::instance().options().receiveTimeoutMs = 600;
     backend.reply("getParentDetailsWithMedical", Json{{"success", true}, {"data", Json::array({parentJson()})}});
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -1662,6 +1683,13 @@ TEST_F(HomePanelsScreensTest, AMedicalAidSaveIsSentAndToldOnlyAtTheSchoolItWasOp
         ASSERT_TRUE(dialog);
         dialog->field("Medical Aid Name")->setText("Bonitas");
         backend.replySequence("updateLearnerMedical", {c.reply});
+        // An answer is held until the other school is chosen, however slow the machine; the one
+        // with no reply meets a limit well past the switch, and its reply comes later still.
+        if (c.reply.delayMs) {
+            replyLimitUntilSent("updateLearnerMedical", 1500);
+        } else {
+            backend.hold("updateLearnerMedical");
+        }
         const int saves = backend.count("updateLearnerMedical"), reads = backend.count("getParentDetailsWithMedical");
         if (!c.whileOut)
             signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
@@ -1671,6 +1699,7 @@ TEST_F(HomePanelsScreensTest, AMedicalAidSaveIsSentAndToldOnlyAtTheSchoolItWasOp
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("updateLearnerMedical") == saves + 1; }));
             signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
         }
+        backend.release("updateLearnerMedical");
         EXPECT_TRUE(testutil::waitUntil([] { return qobject_cast<MedicalAidDialog *>(Navigator::instance().topWidget()) == nullptr; }));
         EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(backend.count("updateLearnerMedical"), saves + (c.whileOut ? 1 : 0));
@@ -2827,6 +2856,7 @@ TEST_F(HomePanelsScreensTest, RetryOnALearnersClassesKeepsTheKeyboard) {
             return false;
         retry->setFocus(Qt::TabFocusReason);
         const QPointer<QAbstractButton> pressed(retry);
+        backend.hold("getLearnerClasses"); // the answer waits until the page has been looked at, however slow the machine
         QTest::keyClick(retry, Qt::Key_Space);
         auto *spinner = page.findChild<QWidget *>(QStringLiteral("classesSpinner"));
         if (!page.isLoading() || !spinner)
@@ -2837,6 +2867,7 @@ TEST_F(HomePanelsScreensTest, RetryOnALearnersClassesKeepsTheKeyboard) {
         testutil::serveEvents();
         EXPECT_TRUE(page.isLoading()) << "answered before the pressed Retry had gone";
         EXPECT_EQ(QApplication::focusWidget(), body.data()) << focusName();
+        backend.release("getLearnerClasses");
         return testutil::waitUntil([&] { return !page.isLoading(); });
     };
     ASSERT_TRUE(pressRetry());
@@ -2919,7 +2950,6 @@ TEST_F(HomePanelsScreensTest, RecentChipsOfItemsTheSchoolHidesAreNotOffered) {
 // told so and to check first, rather than "Please try again" (a second submit reports the absence
 // twice). A refusal still asks to try again.
 TEST_F(HomePanelsScreensTest, ASickNoteWithoutAReplyIsNotOfferedAgainAsFailed) {
-    HttpService::instance().options().receiveTimeoutMs = 300;
     backend.reply("SAMS_getAbsentReasonsDropdown", refused("No SA-SAMS"));
     showSickNoteDialog(7001);
     AbsenceReportForm *form = nullptr;
@@ -2948,6 +2978,9 @@ TEST_F(HomePanelsScreensTest, ASickNoteWithoutAReplyIsNotOfferedAgainAsFailed) {
         SCOPED_TRACE(c.what);
         toaster.shown.clear();
         backend.replySequence("addDailyActivity", {c.reply});
+        if (c.reply.delayMs) { // the refusals are answered however slow the machine
+            replyLimitUntilSent("addDailyActivity");
+        }
         home_panels_screens_test_detail::button(form, "absenceSubmit")->click();
         ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(QStringLiteral("Error: ") + c.told); }))
             << toastTexts().join("|").toStdString();
@@ -3014,7 +3047,6 @@ TEST_F(HomePanelsScreensTest, ASickNoteKeptOfflineIsNotCalledSubmitted) {
 // without a reply) is not said there.
 TEST_F(HomePanelsScreensTest, ASickNoteIsSentAndToldOnlyAtTheSchoolItsFormWasOpenedAt) {
     backend.reply("SAMS_getAbsentReasonsDropdown", refused("No SA-SAMS"));
-    HttpService::instance().options().receiveTimeoutMs = 600;
     const auto late = [](Json body, int delayMs) {
         StandInReply r = StandInReply::json(std::move(body));
         r.delayMs = delayMs;
@@ -3026,8 +3058,8 @@ TEST_F(HomePanelsScreensTest, ASickNoteIsSentAndToldOnlyAtTheSchoolItsFormWasOpe
         StandInReply reply;
     } cases[] = {
         {"switched while open", false, StandInReply::json(ok())},
-        {"taken", true, late(ok(), 300)},
-        {"refused", true, late(Json{{"success", false}}, 300)},
+        {"taken", true, StandInReply::json(ok())},
+        {"refused", true, StandInReply::json(Json{{"success", false}})},
         {"no reply", true, late(ok(), 3000)},
     };
     for (const auto &c : cases) {
@@ -3041,6 +3073,13 @@ TEST_F(HomePanelsScreensTest, ASickNoteIsSentAndToldOnlyAtTheSchoolItsFormWasOpe
             return form && form->report()->reasonsLoaded();
         }));
         backend.replySequence("addDailyActivity", {c.reply});
+        // An answer is held until the other school is chosen, however slow the machine; the one
+        // with no reply meets a limit well past the switch, and its reply comes later still.
+        if (c.reply.delayMs) {
+            replyLimitUntilSent("addDailyActivity", 1500);
+        } else {
+            backend.hold("addDailyActivity");
+        }
         const int sent = backend.count("addDailyActivity");
         if (!c.whileOut)
             signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
@@ -3050,6 +3089,7 @@ TEST_F(HomePanelsScreensTest, ASickNoteIsSentAndToldOnlyAtTheSchoolItsFormWasOpe
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDailyActivity") == sent + 1; }));
             signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
         }
+        backend.release("addDailyActivity");
         EXPECT_TRUE(testutil::waitUntil([&form] { return !form || !form->isVisible(); }));
         EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(backend.count("addDailyActivity"), sent + (c.whileOut ? 1 : 0));
