@@ -94,18 +94,17 @@ protected:
         backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));
         backend.reply("getLearnersTimeTable", Json{{"success", true}, {"data", Json::array({entry(1, 1, "411", "Maths 10A", "77")})}});
     }
-    void answerIn300Ms(const char *action, const Json &reply) {
-        backend.replyWith(QString::fromLatin1(action), [reply](const StandInRequest &) {
-            StandInReply r = StandInReply::json(reply);
-            r.delayMs = 300;
-            return r;
-        });
+    // `action` answered with `reply` once the test releases it: the write stays out over what the
+    // test does meanwhile, however slow the machine.
+    void answerWhenReleased(const char *action, const Json &reply) {
+        backend.reply(QString::fromLatin1(action), reply);
+        backend.hold(QString::fromLatin1(action));
     }
     // The teacher 2001 with the class 411 ("Maths 10A") chosen on the class screens. A write of
     // `action` is done by the school at once (`done` set) and answered too late; the timetable
-    // reads `before` until then and `after` from then on.
+    // reads `before` until then and `after` from then on. Too late is past the short limit a test
+    // gives the write alone (replyLimitUntilSent): the reads are answered however slow the machine.
     void slotWriteAnsweredLate(const char *action, bool &done, Json before, Json after) {
-        HttpService::instance().options().receiveTimeoutMs = 300;
         backend.reply("getClassesTeacher", ok(Json::array({classOf("411", "Maths 10A")})));
         TeachersModel teacher;
         teacher.id = QStringLiteral("2001");
@@ -508,22 +507,23 @@ TEST_F(TimetablePagesTest, AnAddWithoutAReplyIsReadBackNotOfferedAgain) {
                  set->roomMenu()->actions()[0]->trigger();
              // Not said to have failed: it may have been added.
              EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: " + TimetableDialog::noReplyText(true)); }));
-             testutil::waitUntil([&] { return !set->isLoading() && set->grid()->cell(2, 2).text == "Maths 10A"; }, 3000);
+             testutil::waitUntil([&] { return !set->isLoading() && set->grid()->cell(2, 2).text == "Maths 10A"; });
              return set->grid()->cell(2, 2).text;
          }},
         {"manual editor", [&] {
              manual->grid()->tapCell(2, 2);
-             testutil::waitUntil([&] { return manual->roomMenu() != nullptr; }, 1000);
+             testutil::waitUntil([&] { return manual->roomMenu() != nullptr; });
              if (manual->roomMenu())
                  manual->roomMenu()->actions()[0]->trigger();
              EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: " + TimetableDialog::noReplyText(true)); }));
-             testutil::waitUntil([&] { return !manual->isLoading() && manual->slotText(2, 2) == "Maths 10A"; }, 3000);
+             testutil::waitUntil([&] { return !manual->isLoading() && manual->slotText(2, 2) == "Maths 10A"; });
              return manual->slotText(2, 2);
          }}};
     for (const auto &[name, addOnce] : editors) {
         stored = false;
         toaster.shown.clear();
         backend.clearRequests();
+        replyLimitUntilSent("addTimeTableClassAllocated");
         EXPECT_EQ(addOnce(), "Maths 10A") << name;
         EXPECT_EQ(backend.count("addTimeTableClassAllocated"), 1) << name;
     }
@@ -568,14 +568,13 @@ TEST_F(TimetablePagesTest, ARemovalWithoutAReplyIsReadBack) {
              set->grid()->tapCell(2, 2);
              if (!pressDialogButton("timetableDialogConfirm"))
                  return false;
-             return testutil::waitUntil([&] { return !set->isLoading() && set->grid()->cell(2, 2).kind == TimetableCell::Kind::Empty; },
-                                        4000);
+             return testutil::waitUntil([&] { return !set->isLoading() && set->grid()->cell(2, 2).kind == TimetableCell::Kind::Empty; });
          }},
         {"manual editor", [&] {
              manual->grid()->tapCell(2, 2);
              if (!pressDialogButton("timetableDialogConfirm"))
                  return false;
-             return testutil::waitUntil([&] { return !manual->isLoading() && manual->slotText(2, 2).isEmpty(); }, 4000);
+             return testutil::waitUntil([&] { return !manual->isLoading() && manual->slotText(2, 2).isEmpty(); });
          }}};
     for (const auto &[name, removeOnce] : editors) {
         removed = false;
@@ -584,6 +583,7 @@ TEST_F(TimetablePagesTest, ARemovalWithoutAReplyIsReadBack) {
         ASSERT_FALSE(name == "manual editor" ? manual->slotText(2, 2).isEmpty() : set->grid()->cell(2, 2).text.isEmpty()) << name;
         backend.clearRequests();
         toaster.shown.clear();
+        replyLimitUntilSent("deleteTimeTableClassAllocated");
         EXPECT_TRUE(removeOnce()) << name;
         EXPECT_EQ(toastTexts(), QStringList{"Error: " + TimetableDialog::noReplyText(false)}) << name;
         EXPECT_EQ(backend.count("deleteTimeTableClassAllocated"), 1) << name;
@@ -1121,7 +1121,7 @@ TEST_F(TimetablePagesTest, ASlotWriteAnsweredAfterTheEditorClosedIsStillTold) {
     for (const Case &c : cases) {
         atSchoolWithMaths10A();
         const char *action = c.adding ? "addTimeTableClassAllocated" : "deleteTimeTableClassAllocated";
-        answerIn300Ms(action, c.reply);
+        answerWhenReleased(action, c.reply);
         QPointer<QWidget> page;
         TimetableGrid *grid = nullptr;
         std::function<QMenu *()> menu;
@@ -1158,8 +1158,10 @@ TEST_F(TimetablePagesTest, ASlotWriteAnsweredAfterTheEditorClosedIsStillTold) {
         })) << c.name;
         if (c.otherSchool)
             signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+        backend.release(QString::fromLatin1(action));
         const QString expected = c.told.isEmpty() ? QStringLiteral("Error: Room taken") : c.told;
-        const bool said = testutil::waitUntil([&] { return toastTexts().mid(toasts).contains(expected); }, c.told.isEmpty() ? 800 : 5000);
+        const bool said = testutil::waitUntil([&] { return toastTexts().mid(toasts).contains(expected); },
+                                              testutil::scaledWaitMs(c.told.isEmpty() ? 800 : 5000));
         EXPECT_EQ(said, !c.told.isEmpty()) << c.name << " " << toastTexts().mid(toasts).join(" | ").toStdString();
         backend.clearRequests();
     }
@@ -1187,7 +1189,7 @@ TEST_F(TimetablePagesTest, ASlotWriteAnsweredAtAnotherSchoolIsNotToldThere) {
     for (const Case &c : cases) {
         atSchoolWithMaths10A();
         const char *action = c.adding ? "addTimeTableClassAllocated" : "deleteTimeTableClassAllocated";
-        answerIn300Ms(action, c.reply);
+        answerWhenReleased(action, c.reply);
         std::unique_ptr<QWidget> page;
         TimetableGrid *grid = nullptr;
         std::function<QMenu *()> menu;
@@ -1214,8 +1216,10 @@ TEST_F(TimetablePagesTest, ASlotWriteAnsweredAtAnotherSchoolIsNotToldThere) {
         }
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(QString::fromLatin1(action)) == 1; })) << c.name;
         signIn(QString::fromLatin1(kToken), QStringLiteral("502")); // while the write is out
+        backend.release(QString::fromLatin1(action));
         const bool said = testutil::waitUntil(
-            [&] { return c.oldTell.isEmpty() ? !KitModal::openContents().isEmpty() : toastTexts().mid(toasts).contains(c.oldTell); }, 1200);
+            [&] { return c.oldTell.isEmpty() ? !KitModal::openContents().isEmpty() : toastTexts().mid(toasts).contains(c.oldTell); },
+            testutil::scaledWaitMs(1200));
         EXPECT_FALSE(said) << c.name << " " << toastTexts().mid(toasts).join(" | ").toStdString();
         EXPECT_EQ(backend.count(QString::fromLatin1(action)), 1) << c.name;
         if (!KitModal::openContents().isEmpty()) // the old code's clash dialog
