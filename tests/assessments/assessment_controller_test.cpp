@@ -603,7 +603,7 @@ TEST_F(AssessmentsTest, ACreationWithoutAReplyMayHaveBeenMade) {
     a.title = QStringLiteral("T");
     a.klasId = QStringLiteral("411");
     a.subjectId = QStringLiteral("55");
-    HttpService::instance().options().receiveTimeoutMs = 300;
+    replyLimitUntilSent("createAssessment"); // the list read back is answered however slow the machine
     StandInReply slow = StandInReply::json(ok(Json{{"assessment_id", 31}}));
     slow.delayMs = 2000;
     backend.replySequence("createAssessment", {slow});

@@ -1109,7 +1109,6 @@ TEST_F(ChannelScreensTest, TabBringsEveryPartOfTheCreateFormIntoViewOnASmallWind
 // one without a reply is not called failed.
 TEST_F(ChannelScreensTest, AFailedCreateSaysSoOnceAndKeepsTheForm) {
     start();
-    HttpService::instance().options().receiveTimeoutMs = 300;
     ChannelCreateView form;
     const QStringList values{"Hill School", "0123", "office@hill.org", "hill.org", "PO 1", "1 Road", "0124", "0125"};
     for (int i = 0; i < values.size(); ++i)
@@ -1133,6 +1132,9 @@ TEST_F(ChannelScreensTest, AFailedCreateSaysSoOnceAndKeepsTheForm) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         backend.replySequence("createChannel", {c.reply});
+        if (c.reply.delayMs) { // the others are answered however slow the machine
+            replyLimitUntilSent("createChannel");
+        }
         toaster.shown.clear();
         await(form.add());
         EXPECT_EQ(toastTexts(), c.toasts);

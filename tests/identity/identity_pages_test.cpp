@@ -2997,7 +2997,7 @@ TEST_F(IdentityPagesTest, WorkEndingLateClosesNothingOpenedOverItsEntry) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         backend.reply(c.action, c.reply);
-        backend.delay(c.action, 300);
+        backend.hold(c.action); // answered once the dialog is open, however slow the machine
         const int sent = backend.count(c.action);
         QPointer<QWidget> entry(c.start());
         ASSERT_TRUE(entry);
@@ -3005,8 +3005,10 @@ TEST_F(IdentityPagesTest, WorkEndingLateClosesNothingOpenedOverItsEntry) {
         auto *over = new QLabel("over");
         QPointer<QWidget> overShown(over);
         fireAndForget(nav.showDialog(over), "dialog over");
+        ASSERT_TRUE(testutil::waitUntil([&] { return overShown && overShown->isVisible(); }));
+        backend.release(c.action);
         ASSERT_TRUE(testutil::waitUntil(c.ended));
-        QTest::qWait(c.afterMs);
+        QTest::qWait(testutil::scaledWaitMs(c.afterMs));
         EXPECT_TRUE(overShown) << "the dialog opened over the entry stays";
         EXPECT_TRUE(entry) << "the entry under the dialog stays";
     }

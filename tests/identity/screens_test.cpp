@@ -507,9 +507,11 @@ TEST_F(SignInKeyboardTest, EmailRequestsAreOneAtATimeAndSayWhatWasAskedFor) {
         {"", false, "Error: No account uses this email", 0, "No account uses this email"},
         {"1", false, "Error: This email has an account", 0, "This email has an account"},
     };
-    HttpService::instance().options().receiveTimeoutMs = 300;
     for (const Row &r : rows) {
         backend.delay("userPasswordRecoveryV2", r.delayMs);
+        if (r.delayMs) { // the answers that come in time do so however slowly the machine runs
+            replyLimitUntilSent("userPasswordRecoveryV2");
+        }
         backend.reply("userPasswordRecoveryV2", Json{{"success", true}, {"desc", ""}});
         if (!r.accepted && r.delayMs == 0)
             backend.reply("userPasswordRecoveryV2", Json{{"success", false}, {"desc", r.reason}});

@@ -509,7 +509,8 @@ TEST_F(MarksTest, ACreateWithoutAReplyMayHaveBeenMade) {
         EXPECT_EQ(o.message, GatewayReply::stillRunningText(QString::fromLatin1(c.job)));
         EXPECT_EQ(backend.count(c.action), 1); // sent once, never again by itself
     }
-    // A refusal is still the backend's own words.
+    // A refusal is still the backend's own words (answered in time however slow the machine).
+    HttpService::instance().options().receiveTimeoutMs = 30000;
     backend.reply("addSubjectCriterion", Json{{"success", false}, {"desc", "Weighting over 100"}});
     EXPECT_EQ(await(marks->addSubjectCriterion("100", "2026", "Exam", "10", "55", "Term3", "140")).message, "Weighting over 100");
 }

@@ -2046,7 +2046,6 @@ TEST_F(MarksPagesTest, FirstMarksPageCollectsEveryFieldAndClosesOnlyWhenConfirme
 
     // A save that did not get through says so in the page's words, never in the gateway's (its
     // address, a time-out, a proxy's page).
-    HttpService::instance().options().receiveTimeoutMs = 300;
     StandInReply slow = StandInReply::json(Json{{"success", true}});
     slow.delayMs = 3000;
     StandInReply forbidden{403, "<!DOCTYPE html><html><title>403 Forbidden</title></html>", "text/html"};
@@ -2054,6 +2053,9 @@ TEST_F(MarksPagesTest, FirstMarksPageCollectsEveryFieldAndClosesOnlyWhenConfirme
     for (const StandInReply &reply : {slow, forbidden, portal}) {
         SCOPED_TRACE(reply.body.toStdString());
         backend.replySequence("addMarks", {reply});
+        if (reply.delayMs) { // the others are answered however slow the machine
+            replyLimitUntilSent("addMarks");
+        }
         toaster.shown.clear();
         await(page->save());
         ASSERT_TRUE(alive);

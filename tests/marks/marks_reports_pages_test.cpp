@@ -1667,7 +1667,6 @@ TEST_F(MarksReportsPagesTest, ReportCardSharedUnderTheYearItWasMadeFor) {
 // A term's PDF that cannot be generated is said once: the gateway shows a refusal's reason, the
 // bar the rest.
 TEST_F(MarksReportsPagesTest, ReportCardPdfThatCannotBeGeneratedIsSaidOnce) {
-    HttpService::instance().options().receiveTimeoutMs = 300;
     backend.reply("reportCard_getMarksForLearner", testutil::readFixture("marks/reportCard_getMarksForLearner.json"));
     auto page = std::make_unique<ReportCardPage>(1, "501");
     page->show();
@@ -1693,6 +1692,8 @@ TEST_F(MarksReportsPagesTest, ReportCardPdfThatCannotBeGeneratedIsSaidOnce) {
         if (c.held) {
             backend.hold("reportCard_generateReportPDF");
         }
+        // Only the held reply comes too late; the others are answered however slow the machine.
+        HttpService::instance().options().receiveTimeoutMs = c.held ? 300 : 30000;
         toaster.shown.clear();
         await(bar->downloadAndSave(term));
         backend.release("reportCard_generateReportPDF");

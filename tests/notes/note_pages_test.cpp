@@ -387,9 +387,8 @@ TEST_F(NotePagesTest, ANoteConfirmedAfterThePageWasLeftClosesNothingElse) {
 // Back while the note goes out leaves at once, the save carrying the note: a refusal (or no reply)
 // that comes after is still said, as the success is; silence read as saved.
 TEST_F(NotePagesTest, ANoteRefusedAfterThePageWasLeftIsStillSaid) {
-    HttpService::instance().options().receiveTimeoutMs = 600;
-    StandInReply refusal = StandInReply::json(refused("Closed for the term"));
-    refusal.delayMs = 300;
+    // The refusal is held until the page is left, however slow the machine.
+    const StandInReply refusal = StandInReply::json(refused("Closed for the term"));
     StandInReply silent = StandInReply::json(ok(true));
     silent.delayMs = 2000;
     const struct {
@@ -405,14 +404,22 @@ TEST_F(NotePagesTest, ANoteRefusedAfterThePageWasLeftIsStillSaid) {
         SCOPED_TRACE(c.name);
         toaster.shown.clear();
         backend.replySequence("addLearnerNotesV3", {c.reply});
+        const bool silentOne = c.reply.delayMs > 0;
+        if (!silentOne) {
+            backend.hold("addLearnerNotesV3");
+        }
         AddNotesPageImproved *page = openAddPage();
         titleLine(page)->setText(QStringLiteral("Worksheet"));
         const int sent = backend.count("addLearnerNotesV3");
+        if (silentOne) {
+            replyLimitUntilSent("addLearnerNotesV3", 600);
+        }
         auto saving = page->handleSave();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addLearnerNotesV3") == sent + 1; }));
         page->findChild<QAbstractButton *>("backButton")->click(); // no question: the save carries the note
         testutil::drainEvents(); // the write still out
         ASSERT_NE(Navigator::instance().currentPage(), page);
+        backend.release("addLearnerNotesV3");
         await(std::move(saving));
         EXPECT_TRUE(toasted(c.said)) << toastTexts().join("|").toStdString();
         EXPECT_FALSE(toastTexts().contains("Success: Note saved successfully"));
