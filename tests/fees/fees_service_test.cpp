@@ -276,7 +276,6 @@ struct OutcomeCase {
 };
 
 TEST_F(FeesServiceTest, EveryGatewayOutcomeByKindOfOperation) {
-    HttpService::instance().options().receiveTimeoutMs = 400;
     auto json = [](const char *text) {
         const Json body = parseJson(QByteArray(text));
         return [body](StandInBackend &b, const QString &a) { b.reply(a, body); };
@@ -333,6 +332,8 @@ TEST_F(FeesServiceTest, EveryGatewayOutcomeByKindOfOperation) {
         backend.reset();
         for (const QString &a : actions)
             c.script(backend, a);
+        // Only the time-out's replies come too late; the others are answered however slow the machine.
+        HttpService::instance().options().receiveTimeoutMs = QLatin1String(c.name) == QLatin1String("time-out") ? 400 : 30000;
         EXPECT_EQ(outcomeOf(fees().getStatements()), c.list) << c.name;
         EXPECT_EQ(outcomeOf(fees().getFeeDashboardStats()), c.mapRead) << c.name;
         EXPECT_EQ(outcomeOf(fees().createCategory(Json{{"name", "Tuition"}})), c.mapWrite) << c.name;
@@ -654,11 +655,12 @@ TEST_F(CallbackFeesTest, UnconfirmedWritesReachTheErrorCallback) {
          },
          GatewayReply::stillRunningText("the change"), GatewayReply::stillRunningText("the change")},
     };
-    HttpService::instance().options().receiveTimeoutMs = 300;
     for (const Case &c : cases) {
         backend.reset();
         c.script(backend, "fees_createFamilyAccount");
         c.script(backend, "fees_deleteDiscount");
+        // Only these replies come too late; the others are answered however slow the machine.
+        HttpService::instance().options().receiveTimeoutMs = QLatin1String(c.name) == QLatin1String("no reply in time") ? 300 : 30000;
         const Outcome s = save(Json{{"account_code", "F1"}});
         const Outcome d = remove();
         if (!c.saveError.isNull()) {

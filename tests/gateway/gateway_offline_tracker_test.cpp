@@ -178,7 +178,8 @@ TEST_F(GatewayOffline, FailedTableWritesAreNeverReplayed) {
     restored.onInit();
     ASSERT_EQ(restored.failedCount(), 1);
 
-    // The network is back: the replay loads the read and sends no write again.
+    // The network is back: the replay loads the read and sends no write again, answered however slow the machine.
+    HttpService::instance().options().receiveTimeoutMs = 30000;
     for (const char *a : {"chat_sendMessage", "fees_reversePayment", "UPLOAD_IMAGE", "getNews"})
         backend.reply(a, Json{{"success", true}, {"data", Json::array()}});
     backend.clearRequests();

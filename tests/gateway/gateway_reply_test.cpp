@@ -184,7 +184,6 @@ TEST_F(GatewayReplies, TransportFailures) {
 // Whether a failed call may have been carried out: only when the request went out in full and no
 // readable reply came back.
 TEST_F(GatewayReplies, FailureSaysWhetherTheOutcomeIsUnknown) {
-    HttpService::instance().options().receiveTimeoutMs = 300;
     backend.reply("addSlow", Json{{"success", true}});
     backend.delay("addSlow", 3000);
     backend.replyWith("addCut", [](const StandInRequest &) {
@@ -209,6 +208,9 @@ TEST_F(GatewayReplies, FailureSaysWhetherTheOutcomeIsUnknown) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.action);
         Settings::setOverride("primary_host", c.host ? QString::fromLatin1(c.host) : backend.origin());
+        if (QLatin1String(c.action) == QLatin1String("addSlow")) { // the others are answered however slow the machine
+            replyLimitUntilSent("addSlow");
+        }
         const GatewayReply r = send(Json{{"n", 1}}, c.action, o);
         EXPECT_EQ(r.kind, K::Failed);
         EXPECT_EQ(r.outcomeUnknown, c.unknown) << r.error.toStdString();
@@ -284,7 +286,6 @@ TEST_F(GatewayReplies, ANameThatSaysNeitherIsNotSentAgainWhenItsConnectionDrops)
 // What a screen may quote of a failed write is the backend's own JSON: never the gateway's failure
 // text (its address, a time-out, a status line with the whole body) nor a page that is not JSON.
 TEST_F(GatewayReplies, OnlyTheBackendsOwnWordsAreForTheScreen) {
-    HttpService::instance().options().receiveTimeoutMs = 300;
     const QByteArray page = "<!DOCTYPE html><html><head><title>403 Forbidden</title></head></html>";
     backend.reply("saveShown", Json{{"success", false}, {"desc", "Name in use"}});
     backend.reply("saveSaid", Json{{"success", false}, {"message", "No access"}});
@@ -303,6 +304,9 @@ TEST_F(GatewayReplies, OnlyTheBackendsOwnWordsAreForTheScreen) {
     o.bypassOfflineQueue = true;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.action);
+        if (QLatin1String(c.action) == QLatin1String("saveSlow")) { // the others are answered however slow the machine
+            replyLimitUntilSent("saveSlow");
+        }
         const GatewayReply r = send(Json{{"n", 1}}, c.action, o);
         EXPECT_FALSE(r.accepted());
         EXPECT_EQ(ReplyText::backendText(r), QString::fromLatin1(c.text)) << r.error.toStdString();

@@ -513,7 +513,6 @@ TEST_F(UploadTest, SendingCountsOnlyAgainstNoProgressAndTheReplyLimitStartsOnceT
 TEST_F(UploadTest, OutcomeTellsNoReplyFromFailure) {
     HttpService::instance().options().maxReplyBytes = 1024 * 1024;
     HttpService::instance().options().sendTimeoutMs = 300;
-    HttpService::instance().options().receiveTimeoutMs = 300;
     SlowUplink stalled(0), silentMidReply(1024 * 1024, true);
     StandInReply dropped;
     dropped.dropConnection = true;
@@ -538,6 +537,9 @@ TEST_F(UploadTest, OutcomeTellsNoReplyFromFailure) {
         SCOPED_TRACE(c.name);
         Settings::setOverride("primary_host", c.host ? c.host->origin() : backend.origin());
         backend.replySequence("universalUpload", {c.reply});
+        // A reply the backend gives at once, read whole, comes in time however slow the machine.
+        const bool answered = !c.host && (c.ok || !c.unknown);
+        HttpService::instance().options().receiveTimeoutMs = answered ? 30000 : 300;
         int errors = 0;
         UploadCallbacks cb;
         cb.onError = [&] { ++errors; };

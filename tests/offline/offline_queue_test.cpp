@@ -634,7 +634,6 @@ TEST_F(OfflineQueue, RunStopsWhenTheUserOrSchoolChanges) {
 // A write that may have reached the backend is not sent again by itself: it waits in the failed
 // list for the user, with its idempotency key. One that never left is retried as before.
 TEST_F(OfflineQueue, SentWithoutReplyWaitsForTheUser) {
-    HttpService::instance().options().receiveTimeoutMs = 300;
     struct Case {
         const char *name;
         std::function<void()> script; // makes addHomework end this way
@@ -660,6 +659,7 @@ TEST_F(OfflineQueue, SentWithoutReplyWaitsForTheUser) {
         backend.reset();
         Settings::setOverride("primary_host", backend.origin());
         toaster.shown.clear();
+        HttpService::instance().options().receiveTimeoutMs = 300;
         const QString id = enqueue("addHomework", Json{{"title", "Ch 3"}});
         c.script();
         const Json r = process();
@@ -672,6 +672,7 @@ TEST_F(OfflineQueue, SentWithoutReplyWaitsForTheUser) {
             EXPECT_EQ(queue->getPendingOperations()[0].retryCount, 2);
             Settings::setOverride("primary_host", backend.origin());
             backend.reply("addHomework", Json{{"success", true}});
+            HttpService::instance().options().receiveTimeoutMs = 30000; // answered however slow the machine
             EXPECT_EQ(process()["succeeded"], 1);
             continue;
         }
@@ -687,9 +688,10 @@ TEST_F(OfflineQueue, SentWithoutReplyWaitsForTheUser) {
         const int sent = int(backend.count("addHomework"));
         EXPECT_EQ(process()["processed"], 0); // the next run leaves it alone
         EXPECT_EQ(backend.count("addHomework"), sent);
-        // The user's retry sends it again under the same key.
+        // The user's retry sends it again under the same key (answered however slow the machine).
         backend.reset();
         backend.reply("addHomework", Json{{"success", true}});
+        HttpService::instance().options().receiveTimeoutMs = 30000;
         EXPECT_EQ(testutil::await(queue->retryFailedOperations(), testutil::scaledWaitMs(20000))["succeeded"], 1);
         const auto resent = backend.requests("addHomework");
         ASSERT_EQ(resent.size(), 1);
