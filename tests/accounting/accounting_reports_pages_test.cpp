@@ -782,7 +782,7 @@ TEST_F(AccountingReportsPagesTest, YearEndOutlastsTheUsualReplyLimitAndNoReplyIs
         "summary":{"ready_for_year_end":true}}})"));
     backend.reply("acc_runYearEnd", js(R"({"success":true,"data":{"closed_year":{"name":"FY 2025"}}})"));
     backend.delay("acc_runYearEnd", 900);
-    HttpService::instance().options().receiveTimeoutMs = 300;
+    replyLimitUntilSent("acc_runYearEnd"); // the status reads are answered however slow the machine
     YearEndPage page;
     page.show();
     ASSERT_TRUE(testutil::waitUntil([&] { return text(&page, "yearName") == "FY 2025"; }));

@@ -1278,8 +1278,8 @@ TEST_F(ExemptionsPageTest, ConsentSwitchSendsItsChangeAndShowsTheBackendsState) 
     EXPECT_EQ(backend.count("fees_getDataConsentStatus"), 2);
 
     // No reply in time is no "Failed": the consent may have been recorded, so the status is read
-    // again to show what the school holds.
-    HttpService::instance().options().receiveTimeoutMs = 300;
+    // again to show what the school holds (answered however slow the machine).
+    replyLimitUntilSent("fees_updateDataConsent");
     backend.reply("fees_updateDataConsent", Json{{"success", true}});
     backend.delay("fees_updateDataConsent", 900);
     backend.reply("fees_getDataConsentStatus", status(false));

@@ -817,7 +817,7 @@ TEST_F(ListPagesTest, GradesStoredAsBareNumbersAreTheirChips) {
 TEST_F(ListPagesTest, ACategorySaveWithoutAReplyInTimeSaysToCheckFirst) {
     backend.reply("fees_getCategories", ok(Json::array()));
     auto page = open<FeesAdminCategoriesPage>();
-    HttpService::instance().options().receiveTimeoutMs = 300;
+    replyLimitUntilSent("fees_createCategory"); // the lists read back are answered however slow the machine
     backend.reply("fees_createCategory", ok(Json{{"category_id", 5}}));
     backend.delay("fees_createCategory", 900);
     backend.reply("fees_getCategories", ok(Json::array({Json{{"category_id", 5}, {"name", "Transport"}}})));
@@ -840,6 +840,7 @@ TEST_F(ListPagesTest, ACategorySaveWithoutAReplyInTimeSaysToCheckFirst) {
     backend.reply("fees_deleteCategory", ok(Json::object()));
     backend.delay("fees_deleteCategory", 900);
     const int before = backend.count("fees_getCategories");
+    replyLimitUntilSent("fees_deleteCategory");
     fireAndForget(page->deleteCategory(5, 0), "delete");
     ASSERT_TRUE(press("feeAdminConfirmDelete"));
     ASSERT_TRUE(testutil::waitUntil([&] { return lastToast().contains("deleting the category"); }));
@@ -857,7 +858,6 @@ TEST_F(ListPagesTest, StructureAndDiscountWritesWithoutAReplyInTimeSayToCheckAnd
     backend.reply("fees_getDiscounts", ok(Json::array({list_pages_test_detail::discount("4", 10, nullptr)})));
     auto structures = open<FeesAdminStructures>();
     auto discounts = open<FeesAdminDiscounts>();
-    HttpService::instance().options().receiveTimeoutMs = 300;
     for (const char *action : {"fees_createFeeStructure", "fees_deleteDiscount"}) {
         backend.reply(action, ok(Json{{"id", 8}}));
         backend.delay(action, 900);
@@ -865,6 +865,7 @@ TEST_F(ListPagesTest, StructureAndDiscountWritesWithoutAReplyInTimeSayToCheckAnd
     const QString check = " may still be running. Please check whether it finished before running it again.";
 
     const int structureLoads = backend.count("fees_getFeeStructures");
+    replyLimitUntilSent("fees_createFeeStructure"); // the lists read back are answered however slow the machine
     structures->openAdd();
     structures->field(0)->setText("Sport levy");
     structures->field(2)->setText("250");
@@ -878,6 +879,7 @@ TEST_F(ListPagesTest, StructureAndDiscountWritesWithoutAReplyInTimeSayToCheckAnd
     ASSERT_TRUE(press("feeAdminSheetCancel"));
 
     const int discountLoads = backend.count("fees_getDiscounts");
+    replyLimitUntilSent("fees_deleteDiscount");
     fireAndForget(discounts->remove("4"), "delete");
     ASSERT_TRUE(press("feeAdminConfirmDelete"));
     ASSERT_TRUE(testutil::waitUntil([&] { return lastToast().contains("deleting the discount"); }));
@@ -1187,7 +1189,10 @@ TEST_F(ListPagesTest, AWriteAnsweredAfterThePageHasGoneIsStillTold) {
         toaster.shown.clear();
         HttpService::instance().options().receiveTimeoutMs = c.noReply ? 300 : 20000;
         backend.reply(c.action, c.reply);
-        backend.delay(c.action, c.noReply ? 900 : 150);
+        backend.delay(c.action, c.noReply ? 900 : 0);
+        if (!c.noReply) { // answered once the page has gone, however slow the machine
+            backend.hold(QString::fromLatin1(c.action));
+        }
         std::unique_ptr<FeeAdminListPage> page;
         if (c.structures)
             page.reset(open<FeesAdminStructures>().release());
@@ -1209,6 +1214,7 @@ TEST_F(ListPagesTest, AWriteAnsweredAfterThePageHasGoneIsStillTold) {
         page.reset(); // Back while the write is out
         if (c.otherSchool)
             signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        backend.release(QString::fromLatin1(c.action));
         ASSERT_TRUE(testutil::settle());
         if (!c.told.isEmpty())
             EXPECT_EQ(toastTexts().filter(c.told.section(QStringLiteral(": "), 1)), QStringList{c.told}) // told once

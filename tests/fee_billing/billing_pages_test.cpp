@@ -1958,7 +1958,7 @@ TEST_F(BillingPagesTest, TemplateFormSendsItsFieldsAndKeepsThemWhenTheSaveFails)
 
     // No reply in time: the template may exist, so the words say to check before saving again (not
     // "Error saving template"), and the list behind is read again to show it.
-    HttpService::instance().options().receiveTimeoutMs = 300;
+    replyLimitUntilSent("fees_createInvoiceTemplate"); // the list read back is answered however slow the machine
     backend.reply("fees_createInvoiceTemplate", ok(Json{{"template_id", 9}}));
     backend.delay("fees_createInvoiceTemplate", 900);
     backend.reply("fees_getInvoiceTemplates", ok(Json::array({Json{{"template_id", 9}, {"name", "Term fees"}}})));

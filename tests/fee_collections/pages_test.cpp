@@ -1153,7 +1153,6 @@ TEST_F(CollectionPagesTest, RegisterButtonsAndAmountsAreReadable) {
 // A reversal or credit done, or with no reply (it may have been done), while the list read after it
 // fails: the old row must not offer the same money a second time until a list read shows its state.
 TEST_F(CollectionPagesTest, AWriteDoneOrWithNoReplyIsNotOfferedAgainUntilTheListIsRead) {
-    HttpService::instance().options().receiveTimeoutMs = 300;
     const Json payments = ok(Json::array({Json{{"payment_id", 9}, {"amount", 100}, {"payment_method", "eft"}, {"status", "completed"}}}));
     const Json credits = ok(Json::array({Json{{"credit_id", 2}, {"parent_name", "Sipho Dlamini"}, {"balance", 250}}}));
     backend.reply("fees_getPaymentHistory", payments);
@@ -1176,6 +1175,9 @@ TEST_F(CollectionPagesTest, AWriteDoneOrWithNoReplyIsNotOfferedAgainUntilTheList
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.list) + (answered ? ", answered" : ", no reply"));
         backend.delay(c.write, answered ? 0 : 900);
+        if (!answered) { // the lists and the answered writes come in time however slow the machine
+            replyLimitUntilSent(QString::fromLatin1(c.write));
+        }
         const int writes = backend.count(c.write);
         const auto rowText = [&] { return c.view->model()->index(0, 0).data().toString(); };
         EXPECT_TRUE(rowText().endsWith(c.offered));
