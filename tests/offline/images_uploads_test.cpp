@@ -512,7 +512,6 @@ TEST_F(UploadTest, SendingCountsOnlyAgainstNoProgressAndTheReplyLimitStartsOnceT
 // readable reply came does a second upload risk a second copy.
 TEST_F(UploadTest, OutcomeTellsNoReplyFromFailure) {
     HttpService::instance().options().maxReplyBytes = 1024 * 1024;
-    HttpService::instance().options().sendTimeoutMs = 300;
     SlowUplink stalled(0), silentMidReply(1024 * 1024, true);
     StandInReply dropped;
     dropped.dropConnection = true;
@@ -537,8 +536,10 @@ TEST_F(UploadTest, OutcomeTellsNoReplyFromFailure) {
         SCOPED_TRACE(c.name);
         Settings::setOverride("primary_host", c.host ? c.host->origin() : backend.origin());
         backend.replySequence("universalUpload", {c.reply});
-        // A reply the backend gives at once, read whole, comes in time however slow the machine.
+        // The short limits are for the rows that wait in vain: a small file goes out and a reply
+        // the backend gives at once is read whole however slow the machine.
         const bool answered = !c.host && (c.ok || !c.unknown);
+        HttpService::instance().options().sendTimeoutMs = c.host == &stalled ? 300 : 30000;
         HttpService::instance().options().receiveTimeoutMs = answered ? 30000 : 300;
         int errors = 0;
         UploadCallbacks cb;
