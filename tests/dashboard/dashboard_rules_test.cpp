@@ -153,10 +153,11 @@ TEST_F(DashboardRulesTest, AlertCountsAndLevels) {
     summary.signedOut = 2;
     summary.notMarked = 5;
     summary.lateArrivals = 1;
-    EXPECT_EQ(PriorityAlerts::compute(j(R"({"late_arrivals":"3","truancy_count":1})"), &summary),
-              j(R"({"late_arrivals":"3","absent_without_reason":0,"truancy_patterns":1,"pending_incidents":0,
-                    "active_suspensions":0,"repeat_offenders":0,"signed_out":2,"not_marked":5,"late_needing_followup":1})"));
-    EXPECT_EQ(PriorityAlerts::compute(Json::object(), nullptr).size(), 9u);
+    EXPECT_EQ(PriorityAlerts::compute(j(R"({"late_arrivals":"3","truancy_count":1})"),
+                                      j(R"({"active_suspensions":"2","completed_suspensions":5})"), &summary),
+              j(R"({"late_arrivals":"3","absent_without_reason":0,"truancy_patterns":1,"pending_incidents":null,
+                    "active_suspensions":"2","repeat_offenders":0,"signed_out":2,"not_marked":5,"late_needing_followup":1})"));
+    EXPECT_EQ(PriorityAlerts::compute(Json::object(), Json::object(), nullptr).size(), 9u);
 }
 
 TEST_F(DashboardRulesTest, CurrencyText) {

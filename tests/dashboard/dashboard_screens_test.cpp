@@ -692,25 +692,53 @@ TEST_F(DashboardPageTest, AlertsWithNeitherSourceShowNoDataAndRefreshReadsThemAg
     }
 }
 
-// Nothing counts the discipline alerts: they said ALL CLEAR with zeros above a discipline section
-// showing the school's suspension and repeat offenders.
-TEST_F(DashboardPageTest, DisciplineAlertsThatNothingCountsSayNoData) {
-    backend.reply("getDisciplineStats", ok(j(R"({"minor_incidents":4,"active_suspensions":1,"repeat_offenders":6})")));
-    PrincipalDashboard *page = openPage();
-    ASSERT_TRUE(page);
-    ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; }, testutil::scaledWaitMs(10000)));
-    QCoreApplication::processEvents();
-    ASSERT_FALSE(page->alerts()->isHidden());
-    EXPECT_EQ(page->alerts()->levelText(1), QStringLiteral("NO DATA"));
-    for (const char *key : {"pending_incidents", "active_suspensions", "repeat_offenders"}) {
-        const QPushButton *row = page->alerts()->row(QString::fromLatin1(key));
-        ASSERT_TRUE(row) << key;
-        EXPECT_EQ(row->findChild<QLabel *>(QStringLiteral("alertCount"))->text(), QStringLiteral("–")) << key;
-        EXPECT_FALSE(row->isEnabled()) << key;
+// The discipline alerts count the suspensions and repeat offenders of the discipline figures the
+// dashboard reads (they said ALL CLEAR with zeros, then NO DATA, above a discipline section showing
+// the school's); the incidents pending review, which nothing counts, show no count. The discipline
+// reply comes last, so the alerts that counted before it came showed none of it.
+TEST_F(DashboardPageTest, DisciplineAlertsCountTheDisciplineFigures) {
+    const struct {
+        const char *name, *reply;
+        bool refused;
+        const char *level, *suspensions, *repeat;
+    } cases[] = {
+        {"no incidents", R"({"minor_incidents":0,"active_suspensions":0,"repeat_offenders":0})", false, "ALL CLEAR", "0", "0"},
+        {"some", R"({"minor_incidents":4,"active_suspensions":"2","repeat_offenders":6})", false, "MODERATE", "2", "6"},
+        {"failed read", R"({"desc":"No access"})", true, "NO DATA", "–", "–"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Json body = j(c.reply);
+        if (c.refused) {
+            body["success"] = false;
+        } else {
+            body = ok(body);
+        }
+        backend.reply("getDisciplineStats", body);
+        backend.delay("getDisciplineStats", 300);
+        backend.clearRequests();
+        PrincipalDashboard *page = openPage();
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading() && backend.requests().size() >= 11; },
+                                        testutil::scaledWaitMs(10000)));
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(page->alerts()->isHidden());
+        EXPECT_EQ(page->alerts()->levelText(1), QString::fromLatin1(c.level));
+        const auto count = [&](const char *key) {
+            const QPushButton *row = page->alerts()->row(QString::fromLatin1(key));
+            return row ? row->findChild<QLabel *>(QStringLiteral("alertCount"))->text() : QStringLiteral("no row");
+        };
+        EXPECT_EQ(count("active_suspensions"), QString::fromUtf8(c.suspensions));
+        EXPECT_EQ(count("repeat_offenders"), QString::fromUtf8(c.repeat));
+        EXPECT_EQ(count("pending_incidents"), QStringLiteral("–"));
+        EXPECT_FALSE(page->alerts()->row(QStringLiteral("pending_incidents"))->isEnabled());
+        EXPECT_EQ(page->alerts()->row(QStringLiteral("repeat_offenders"))->isEnabled(), std::string(c.name) == "some");
+        EXPECT_EQ(page->alerts()->row(QStringLiteral("pending_incidents"))->accessibleName(), QStringLiteral("Pending Review: no data"));
+        // The groups that are counted keep their counts.
+        EXPECT_TRUE(page->alerts()->row(QStringLiteral("late_arrivals"))->isEnabled());
+        Navigator::instance().back();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !qobject_cast<PrincipalDashboard *>(Navigator::instance().currentPage()); }));
     }
-    EXPECT_EQ(page->alerts()->row(QStringLiteral("active_suspensions"))->accessibleName(), QStringLiteral("Active Suspensions: no data"));
-    // The groups that are counted keep their counts.
-    EXPECT_TRUE(page->alerts()->row(QStringLiteral("late_arrivals"))->isEnabled());
 }
 
 TEST_F(DashboardPageTest, AppBarChoicesKeepTheirFullWidthOnNarrowWindows) {

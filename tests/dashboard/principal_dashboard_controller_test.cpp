@@ -137,9 +137,10 @@ TEST_F(PrincipalDashboardControllerTest, AlertCountsComeFromTheSameRoundsData) {
 }
 
 TEST_F(PrincipalDashboardControllerTest, AlertsNeverShowAnAllClearTheirDataDidNotGive) {
-    // Neither source came: the alerts have no data, not zeros.
+    // None of their sources came: the alerts have no data, not zeros.
     backend.reply("getAttendanceStats", j(R"({"success":false})"));
     backend.reply("getWhereaboutsStatus", j(R"({"success":false})"));
+    backend.reply("getDisciplineStats", j(R"({"success":false})"));
     ctrl->loadAllStatistics();
     ASSERT_TRUE(settle());
     EXPECT_EQ(status("priorityAlerts"), LoadStatus::error);
@@ -167,7 +168,8 @@ TEST_F(PrincipalDashboardControllerTest, AnAlertGroupWhoseSourceFailedHasNoCount
         const char *failing;
         std::vector<const char *> missing, counted;
     } cases[] = {{"getAttendanceStats", {"late_arrivals", "absent_without_reason", "truancy_patterns"}, {"not_marked", "signed_out"}},
-                 {"getWhereaboutsStatus", {"signed_out", "not_marked", "late_needing_followup"}, {"late_arrivals", "truancy_patterns"}}};
+                 {"getWhereaboutsStatus", {"signed_out", "not_marked", "late_needing_followup"}, {"late_arrivals", "truancy_patterns"}},
+                 {"getDisciplineStats", {"pending_incidents", "active_suspensions", "repeat_offenders"}, {"late_arrivals", "not_marked"}}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.failing);
         ctrl = std::make_unique<PrincipalDashboardController>();

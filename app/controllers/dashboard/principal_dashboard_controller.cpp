@@ -150,17 +150,19 @@ QCoro::Task<> PrincipalDashboardController::refreshAllSections() { return runAll
 
 QCoro::Task<> PrincipalDashboardController::runAllLoads() {
     QPointer alive(this);
-    // Every section starts at once; the alert counts wait for this round's attendance and
-    // whereabouts data, so they never show the previous round's (or an empty first) figures.
+    // Every section starts at once; the alert counts wait for this round's attendance, discipline
+    // and whereabouts data, so they never show the previous round's (or an empty first) figures.
     QCoro::Task<> attendance = loadSectionData(QStringLiteral("attendance"));
     QCoro::Task<> whereabouts = loadSectionData(QStringLiteral("whereabouts"));
+    QCoro::Task<> discipline = loadSectionData(QStringLiteral("discipline"));
     std::vector<QCoro::Task<>> others;
     for (const QString &key : DashboardPeriods::sectionKeys())
         if (key != QLatin1String("attendance") && key != QLatin1String("whereabouts") &&
-            key != QLatin1String("priorityAlerts"))
+            key != QLatin1String("discipline") && key != QLatin1String("priorityAlerts"))
             others.push_back(loadSectionData(key));
     co_await std::move(attendance);
     co_await std::move(whereabouts);
+    co_await std::move(discipline);
     if (!alive)
         co_return;
     co_await loadSectionData(QStringLiteral("priorityAlerts"));
@@ -173,7 +175,7 @@ QCoro::Task<> PrincipalDashboardController::loadSection(QString key) { return lo
 QCoro::Task<> PrincipalDashboardController::refreshAlerts() {
     QPointer alive(this);
     std::vector<QCoro::Task<>> reads;
-    for (const char *source : {"attendance", "whereabouts"})
+    for (const char *source : {"attendance", "discipline", "whereabouts"})
         if (sectionState(QString::fromLatin1(source)).status == LoadStatus::error)
             reads.push_back(loadSectionData(QString::fromLatin1(source)));
     if (reads.empty())
@@ -216,12 +218,13 @@ QCoro::Task<Json> PrincipalDashboardController::fetchFor(const QString &key) con
     if (key == QLatin1String("priorityAlerts")) {
         // Nothing to count from: no data (the section's error), never an "all clear" of zeros.
         const bool noAttendance = !attendanceStats.is_object() || attendanceStats.empty();
-        if (noAttendance && !whereaboutsSummary)
+        const bool noDiscipline = !disciplineStats.is_object() || disciplineStats.empty();
+        if (noAttendance && noDiscipline && !whereaboutsSummary)
             return ready(Json::object());
         // A group whose source never came has no counts (shown as no data), not zeros.
         return ready(PriorityAlerts::withoutSources(
-            PriorityAlerts::compute(attendanceStats, whereaboutsSummary ? &*whereaboutsSummary : nullptr), noAttendance,
-            !whereaboutsSummary));
+            PriorityAlerts::compute(attendanceStats, disciplineStats, whereaboutsSummary ? &*whereaboutsSummary : nullptr),
+            noAttendance, noDiscipline, !whereaboutsSummary));
     }
     if (key == QLatin1String("discipline")) {
         const auto r = range("discipline");
@@ -283,7 +286,8 @@ QCoro::Task<> PrincipalDashboardController::loadSectionData(QString key) {
     m_states[key] = SectionLoadState::loadingState();
     update();
     const quint64 asked = ++m_sectionLoadsAsked[key];
-    const bool countsAlerts = key == QLatin1String("attendance") || key == QLatin1String("whereabouts");
+    const bool countsAlerts = key == QLatin1String("attendance") || key == QLatin1String("discipline") ||
+                              key == QLatin1String("whereabouts");
     const QString period = periodOf(key);
     // A failed load asked for another period than the figures held: those are not this period's.
     const auto failed = [this, &key, &period] {
@@ -306,7 +310,7 @@ QCoro::Task<> PrincipalDashboardController::loadSectionData(QString key) {
             failed();
             m_states[key] = SectionLoadState::error(QStringLiteral("No data available"));
         }
-        // The alerts are counted from these two: a reload of either on its own (a period,
+        // The alerts are counted from these three: a reload of one on its own (a period,
         // grade or Retry) counts them again, so they never keep figures from before it.
         if (countsAlerts)
             fireAndForget(loadSectionData(QStringLiteral("priorityAlerts")), QStringLiteral("dashboard alerts"));

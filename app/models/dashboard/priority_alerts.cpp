@@ -53,14 +53,17 @@ qint64 groupSum(const Group &group, const Json &data) {
     return sum;
 }
 
-bool groupWithoutData(const Group &group, const Json &data) {
+bool rowWithoutData(const Json &data, const char *key) {
     if (!data.is_object())
         return false;
-    for (const Row &r : group.rows) {
-        const auto it = data.find(r.key);
-        if (it == data.end() || !it->is_null())
+    const auto it = data.find(key);
+    return it != data.end() && it->is_null();
+}
+
+bool groupWithoutData(const Group &group, const Json &data) {
+    for (const Row &r : group.rows)
+        if (!rowWithoutData(data, r.key))
             return false;
-    }
     return true;
 }
 
@@ -74,33 +77,33 @@ Level levelOf(qint64 sum) {
     return {QStringLiteral("HIGH"), QColor(0xF44336)};
 }
 
-Json compute(const Json &attendanceStats, const WhereaboutsSummary *summary) {
-    const auto pass = [&](const char *key) -> Json {
-        if (attendanceStats.is_object()) {
-            const auto it = attendanceStats.find(key);
-            if (it != attendanceStats.end() && !it->is_null())
+Json compute(const Json &attendanceStats, const Json &disciplineStats, const WhereaboutsSummary *summary) {
+    const auto pass = [](const Json &stats, const char *key) -> Json {
+        if (stats.is_object()) {
+            const auto it = stats.find(key);
+            if (it != stats.end() && !it->is_null())
                 return *it;
         }
         return 0;
     };
     Json out = Json::object();
-    out["late_arrivals"] = pass("late_arrivals");
-    out["absent_without_reason"] = pass("absent_no_reason");
-    out["truancy_patterns"] = pass("truancy_count");
-    out["pending_incidents"] = 0;
-    out["active_suspensions"] = 0;
-    out["repeat_offenders"] = 0;
+    out["late_arrivals"] = pass(attendanceStats, "late_arrivals");
+    out["absent_without_reason"] = pass(attendanceStats, "absent_no_reason");
+    out["truancy_patterns"] = pass(attendanceStats, "truancy_count");
+    // Nothing the dashboard reads counts the incidents awaiting review.
+    out["pending_incidents"] = nullptr;
+    out["active_suspensions"] = pass(disciplineStats, "active_suspensions");
+    out["repeat_offenders"] = pass(disciplineStats, "repeat_offenders");
     out["signed_out"] = summary ? summary->signedOut : 0;
     out["not_marked"] = summary ? summary->notMarked : 0;
     out["late_needing_followup"] = summary ? summary->lateArrivals : 0;
     return out;
 }
 
-Json withoutSources(Json counts, bool noAttendance, bool noWhereabouts) {
-    // Nothing counts the discipline alerts: their zeros read as an all clear beside the discipline
-    // section's own suspensions and repeat offenders.
-    for (const char *k : {"pending_incidents", "active_suspensions", "repeat_offenders"})
-        counts[k] = nullptr;
+Json withoutSources(Json counts, bool noAttendance, bool noDiscipline, bool noWhereabouts) {
+    if (noDiscipline)
+        for (const char *k : {"pending_incidents", "active_suspensions", "repeat_offenders"})
+            counts[k] = nullptr;
     if (noAttendance)
         for (const char *k : {"late_arrivals", "absent_without_reason", "truancy_patterns"})
             counts[k] = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
-// The priority alert counts: the nine counts the dashboard computes from its attendance and
-// whereabouts data, how each is read, the three alert groups with their rows, and a group's
+// The priority alert counts: the nine counts the dashboard computes from its attendance,
+// discipline and whereabouts data, how each is read, the three alert groups with their rows, and a group's
 // level by the sum of its counts.
 #include <QColor>
 #include <QList>
@@ -30,6 +30,8 @@ const QList<Group> &groups();
 qint64 countOf(const Json &data, const char *key);
 // The sum of a group's alert rows (information rows left out).
 qint64 groupSum(const Group &group, const Json &data);
+// The row given as null: nothing counted it, so it shows no count (and adds none to the level).
+bool rowWithoutData(const Json &data, const char *key);
 // Every row of the group given as null: its source never came, so it has no level to show.
 bool groupWithoutData(const Group &group, const Json &data);
 
@@ -40,10 +42,10 @@ struct Level {
 // 0 "ALL CLEAR", up to 4 (and below 0) "LOW", up to 10 "MODERATE", above "HIGH".
 Level levelOf(qint64 sum);
 
-// The nine counts: attendance's from its statistics as they arrived, discipline's 0, whereabouts'
-// from the summary (0 without one).
-Json compute(const Json &attendanceStats, const WhereaboutsSummary *summary);
+// The nine counts: attendance's and discipline's from their statistics as they arrived (0 when a
+// key is absent), whereabouts' from the summary (0 without one). The incidents pending review,
+// which nothing counts, are null.
+Json compute(const Json &attendanceStats, const Json &disciplineStats, const WhereaboutsSummary *summary);
 // The counts with the rows of a source that did not come given as null: no data, never zeros.
-// The discipline rows, which have no source, are always null.
-Json withoutSources(Json counts, bool noAttendance, bool noWhereabouts);
+Json withoutSources(Json counts, bool noAttendance, bool noDiscipline, bool noWhereabouts);
 } // namespace PriorityAlerts

@@ -475,10 +475,11 @@ void PrincipalDashboard::sync() {
     m_staff->setData(c.staffPerformanceStats);
     m_communication->setData(c.communicationStats);
     m_alerts->setVisible(shownOnceDone(QStringLiteral("priorityAlerts"), m_alerts));
-    // Counted from nothing (neither attendance nor whereabouts came): those groups have no data,
-    // whatever an earlier count held.
+    // Counted from nothing (neither attendance, discipline nor whereabouts came): those groups
+    // have no data, whatever an earlier count held.
     m_alerts->setData(c.sectionState(QStringLiteral("priorityAlerts")).status == LoadStatus::error
-                          ? PriorityAlerts::withoutSources(PriorityAlerts::compute(Json::object(), nullptr), true, true)
+                          ? PriorityAlerts::withoutSources(PriorityAlerts::compute(Json::object(), Json::object(), nullptr),
+                                                           true, true, true)
                           : c.priorityAlerts);
     for (auto it = m_sections.begin(); it != m_sections.end(); ++it) {
         it.value()->setLoadState(c.sectionState(it.key()));

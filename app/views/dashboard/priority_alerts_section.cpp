@@ -85,11 +85,10 @@ void PriorityAlertsSection::rebuild() {
     const auto &groups = PriorityAlerts::groups();
     for (int gi = 0; gi < groups.size(); ++gi) {
         const PriorityAlerts::Group &group = groups[gi];
-        const PriorityAlerts::Level level = PriorityAlerts::groupWithoutData(group, m_data)
-                                                ? PriorityAlerts::Level{QStringLiteral("NO DATA"), QColor(0x9E9E9E)}
-                                                : PriorityAlerts::levelOf(PriorityAlerts::groupSum(group, m_data));
+        const bool groupNoData = PriorityAlerts::groupWithoutData(group, m_data);
+        const PriorityAlerts::Level level = groupNoData ? PriorityAlerts::Level{QStringLiteral("NO DATA"), QColor(0x9E9E9E)}
+                                                        : PriorityAlerts::levelOf(PriorityAlerts::groupSum(group, m_data));
         m_levels << level.text;
-        const bool noData = PriorityAlerts::groupWithoutData(group, m_data);
         auto *card = new QFrame(this);
         card->setObjectName(QStringLiteral("alertGroup"));
         card->setStyleSheet(QStringLiteral("#alertGroup { background: %1; border: 2px solid %2; border-radius: 10px; }")
@@ -118,6 +117,7 @@ void PriorityAlertsSection::rebuild() {
         cardColumn->addLayout(head);
 
         for (const PriorityAlerts::Row &r : group.rows) {
+            const bool noData = PriorityAlerts::rowWithoutData(m_data, r.key);
             const qint64 count = PriorityAlerts::countOf(m_data, r.key);
             const bool active = count >= 1;
             auto *row = new QPushButton(card);
