@@ -10428,6 +10428,101 @@ TEST_F(SampleBackendTest, DisciplineIncidentsAreOfTheTermUnderWayOrJustEnded) {
     EXPECT_EQ(call({{"path", "getDisciplineDetails"}, {"SID", "502"}, primarySession, {"category", "minor"}}).body["data"]["data"], firstRun);
 }
 
+// The suspensions, detentions, repeat offenders and learners at high risk were the seed's whatever
+// days were asked (a suspension and six repeat offenders in days without an incident). They come
+// of the incidents of the days asked: each figure opens as many incidents as it counts, all of
+// those days; every serious incident with a learner suspends, the repeat offenders and those at
+// high risk are the learners with two and three of the days' incidents, and days without an
+// incident count none.
+TEST_F(SampleBackendTest, DisciplineOutcomesFollowTheIncidentsOfTheDaysAsked) {
+    static const char *const severities[] = {"minor", "major", "serious"};
+    Json firstRun;
+    for (const QDate day : {QDate(2027, 5, 5), QDate(2027, 8, 14), QDate(2027, 1, 3)}) {
+        startOn(day);
+        for (const char *sid : {"501", "502"}) {
+            const auto ask = [&](QList<QPair<QString, QString>> fields) {
+                fields << qMakePair(QStringLiteral("SID"), QString::fromLatin1(sid)) << adminSessionAt(sid);
+                return call(fields).body["data"];
+            };
+            const struct {
+                const char *name;
+                QString from, to;
+            } ranges[] = {{"every day", QString(), QString()},
+                          {"the last 30 days", day.addDays(-30).toString(Qt::ISODate), day.toString(Qt::ISODate)},
+                          {"the last 7 days", day.addDays(-7).toString(Qt::ISODate), day.toString(Qt::ISODate)}};
+            for (const auto &range : ranges) {
+                SCOPED_TRACE(day.toString(Qt::ISODate).toStdString() + " at " + sid + ", " + range.name);
+                const auto withRange = [&](QList<QPair<QString, QString>> fields) {
+                    if (!range.from.isEmpty())
+                        fields << qMakePair(QStringLiteral("date_from"), range.from) << qMakePair(QStringLiteral("date_to"), range.to);
+                    return ask(fields);
+                };
+                const Json stats = withRange({{"path", "getDisciplineStats"}});
+                const auto rowsOf = [&](const char *category) {
+                    const Json rows = withRange({{"path", "getDisciplineDetails"}, {"category", category}})["data"];
+                    EXPECT_TRUE(rows.is_array()) << category;
+                    for (const Json &r : rows) {
+                        const QString on = r.value("incident_date", QString());
+                        EXPECT_TRUE(range.from.isEmpty() || (on >= range.from && on <= range.to)) << category << " " << r.dump();
+                    }
+                    return rows.is_array() ? rows : Json::array();
+                };
+                std::map<std::string, int> incidentsOf; // learner id -> incidents of the days
+                for (const char *severity : severities)
+                    for (const Json &r : rowsOf(severity))
+                        ++incidentsOf[r["learner_id"].get<std::string>()];
+                int repeat = 0, highRisk = 0;
+                for (const auto &[learner, n] : incidentsOf) {
+                    repeat += n >= 2;
+                    highRisk += n >= 3;
+                }
+                EXPECT_EQ(stats["repeat_offenders"], repeat);
+                EXPECT_EQ(stats["high_risk_count"], highRisk);
+                const Json detentions = stats["detentions"];
+                const struct {
+                    const char *category;
+                    Json count;
+                } figures[] = {{"suspension_active", stats["active_suspensions"]},
+                               {"suspension_completed", stats["completed_suspensions"]},
+                               {"detention_pending", detentions["pending"]},
+                               {"detention_completed", detentions["completed"]},
+                               {"detention_overdue", detentions["overdue"]},
+                               {"high_risk", stats["high_risk_count"]}};
+                int detained = 0;
+                std::set<std::string> pendingLearners;
+                for (const auto &f : figures) {
+                    const Json rows = rowsOf(f.category);
+                    EXPECT_EQ(f.count, int(rows.size())) << f.category;
+                    if (QByteArray(f.category).startsWith("detention_"))
+                        detained += int(rows.size());
+                    if (QByteArray(f.category) == "detention_pending" || QByteArray(f.category) == "detention_overdue")
+                        for (const Json &r : rows)
+                            pendingLearners.insert(r["learner_id"].get<std::string>());
+                }
+                EXPECT_EQ(stats["active_suspensions"].get<int>() + stats["completed_suspensions"].get<int>(), stats["serious_incidents"].get<int>());
+                EXPECT_EQ(detentions["total"], detained);
+                EXPECT_LE(detained, stats["minor_incidents"].get<int>() + stats["major_incidents"].get<int>());
+                EXPECT_EQ(detentions["learners_with_pending"], int(pendingLearners.size()));
+                const double rate = detained ? std::round(detentions["completed"].get<int>() * 1000.0 / detained) / 10 : 0.0;
+                EXPECT_DOUBLE_EQ(detentions["completion_rate"].get<double>(), rate);
+            }
+            // Days without an incident (the last days of the year-end break) count none of them.
+            if (day == QDate(2027, 1, 3)) {
+                const Json none = ask({{"path", "getDisciplineStats"}, {"date_from", "2026-12-24"}, {"date_to", "2027-01-03"}});
+                for (const char *key : {"minor_incidents", "active_suspensions", "completed_suspensions", "repeat_offenders", "high_risk_count"})
+                    EXPECT_EQ(none[key], 0) << sid << " " << key;
+                for (const char *key : {"pending", "completed", "overdue", "total", "learners_with_pending"})
+                    EXPECT_EQ(none["detentions"][key], 0) << sid << " " << key;
+                if (QLatin1String(sid) == QLatin1String("501"))
+                    firstRun = ask({{"path", "getDisciplineStats"}});
+            }
+        }
+    }
+    // The same day gives the same figures every run.
+    startOn(QDate(2027, 1, 3));
+    EXPECT_EQ(call({{"path", "getDisciplineStats"}, {"SID", "501"}, principalSession}).body["data"], firstRun);
+}
+
 // Each school counts its made-up learners from its first, so with one list of names the primary
 // school's 4A bore the names of the high school's 8A, learner for learner: no learner of the
 // primary school has the name of one of the high school's, but those the other records name keep theirs.

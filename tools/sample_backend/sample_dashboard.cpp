@@ -938,6 +938,51 @@ std::vector<SampleDashboard::Incident> SampleDashboard::disciplineIncidents() co
     return out;
 }
 
+SampleDashboard::DisciplineOutcomes SampleDashboard::disciplineOutcomes(const std::vector<Incident> &incidents, QDate from, QDate to) {
+    using namespace sample_dashboard_detail;
+    const QDate today = SampleSupport::today();
+    DisciplineOutcomes out;
+    std::map<std::string, std::vector<size_t>> ofLearner; // learner id -> places of the learner's incidents
+    std::set<std::string> pendingLearners;
+    // What an incident led to is its own, whatever days are asked: the detentions are numbered
+    // over all of them.
+    int minors = 0, detentions = 0;
+    for (size_t k = 0; k < incidents.size(); ++k) {
+        const Incident &i = incidents[k];
+        const std::string learner = i.learner.is_null() ? std::string() : str(i.learner, "ID");
+        if (learner.empty())
+            continue; // nobody to suspend or detain
+        const bool detained = i.severity == "major" || (i.severity == "minor" && minors++ % 2 == 1);
+        const int detention = detained ? detentions++ : -1;
+        if ((from.isValid() && i.day < from) || (to.isValid() && i.day > to))
+            continue;
+        ofLearner[learner].push_back(k);
+        if (i.severity == "serious")
+            (SampleSupport::schoolDaysAfter(i.day, 5) >= today ? out.suspensionActive : out.suspensionCompleted).push_back(k);
+        if (!detained)
+            continue;
+        if (detention % 5 == 4) {
+            (i.day.daysTo(today) > 7 ? out.detentionOverdue : out.detentionPending).push_back(k);
+            pendingLearners.insert(learner);
+        } else if (SampleSupport::schoolDaysAfter(i.day, 2) < today) {
+            out.detentionCompleted.push_back(k);
+        } else {
+            out.detentionPending.push_back(k);
+            pendingLearners.insert(learner);
+        }
+    }
+    for (const auto &[learner, places] : ofLearner) {
+        out.repeatOffenders += places.size() >= 2;
+        if (places.size() >= 3)
+            out.highRisk.push_back(*std::max_element(places.begin(), places.end(), [&](size_t a, size_t b) {
+                return incidents[a].day < incidents[b].day;
+            }));
+    }
+    std::sort(out.highRisk.begin(), out.highRisk.end());
+    out.learnersWithPending = int(pendingLearners.size());
+    return out;
+}
+
 Json SampleDashboard::disciplineStats(QDate from, QDate to) const {
     Json stats = m_stats.value("getDisciplineStats", Json::object());
     const std::vector<Incident> incidents = disciplineIncidents();
@@ -959,12 +1004,28 @@ Json SampleDashboard::disciplineStats(QDate from, QDate to) const {
         stats["previous_period_total"] =
             int(std::count_if(incidents.begin(), incidents.end(), [&](const Incident &i) { return within(i, from.addDays(-length), from.addDays(-1)); }));
     }
+    const DisciplineOutcomes came = disciplineOutcomes(incidents, from, to);
+    stats["active_suspensions"] = int(came.suspensionActive.size());
+    stats["completed_suspensions"] = int(came.suspensionCompleted.size());
+    stats["repeat_offenders"] = came.repeatOffenders;
+    stats["high_risk_count"] = int(came.highRisk.size());
+    if (stats.contains("detentions") && stats["detentions"].is_object()) {
+        Json &d = stats["detentions"];
+        const int pending = int(came.detentionPending.size()), completed = int(came.detentionCompleted.size()),
+                  overdue = int(came.detentionOverdue.size()), total = pending + completed + overdue;
+        d["pending"] = pending;
+        d["completed"] = completed;
+        d["overdue"] = overdue;
+        d["total"] = total;
+        d["learners_with_pending"] = came.learnersWithPending;
+        d["completion_rate"] = total ? std::round(completed * 1000.0 / total) / 10 : 0.0;
+    }
     return stats;
 }
 
 // The incidents behind a discipline figure of the days from `from` to `to` (either invalid:
-// unbounded): those of its severity or grade; for another figure as many as it counts, of the
-// school's learners, on the days of the incidents.
+// unbounded): those of its severity or grade, those that led to its suspensions or detentions,
+// or the latest of each learner at high risk.
 Json SampleDashboard::disciplineRows(const std::string &category, QDate from, QDate to) const {
     using namespace sample_dashboard_detail;
     static const char *types[] = {"Late for class", "Uniform", "Disruption", "Cell phone"};
@@ -979,54 +1040,32 @@ Json SampleDashboard::disciplineRows(const std::string &category, QDate from, QD
                     {"severity", severity},
                     {"points", -int(k % 5 + 1)}};
     };
-    Json rows = Json::array();
     const bool byGrade = category.rfind("grade_", 0) == 0;
+    std::vector<size_t> places;
     if (byGrade || category == "minor" || category == "major" || category == "serious") {
         for (size_t k = 0; k < incidents.size(); ++k) {
             const Incident &i = incidents[k];
-            if (i.learner.is_null() || (byGrade ? i.grade != category.substr(6) : i.severity != category) ||
+            if ((byGrade ? i.grade != category.substr(6) : i.severity != category) ||
                 (from.isValid() && i.day < from) || (to.isValid() && i.day > to))
                 continue;
-            rows.push_back(row(i.learner, k, i.day, i.severity));
+            places.push_back(k);
         }
-        // The newest first.
-        std::stable_sort(rows.begin(), rows.end(), [](const Json &a, const Json &b) { return str(a, "incident_date") > str(b, "incident_date"); });
-        return rows;
+    } else {
+        const DisciplineOutcomes came = disciplineOutcomes(incidents, from, to);
+        const std::map<std::string, const std::vector<size_t> *> lists{
+            {"suspension_active", &came.suspensionActive},   {"suspension_completed", &came.suspensionCompleted},
+            {"detention_pending", &came.detentionPending},   {"detention_completed", &came.detentionCompleted},
+            {"detention_overdue", &came.detentionOverdue},   {"high_risk", &came.highRisk}};
+        if (const auto it = lists.find(category); it != lists.end())
+            places = *it->second;
     }
-    // Suspensions, detentions and learners at risk: the learners of the school's incidents.
-    const int count = m_classList.empty() ? 0 : disciplineCount(category);
-    for (int n = 0; n < count; ++n) {
-        const size_t k = incidents.empty() ? size_t(n) : size_t(n) % incidents.size();
-        const Json &l = incidents.empty() || incidents[k].learner.is_null() ? m_classList[size_t(n) % m_classList.size()] : incidents[k].learner;
-        rows.push_back(row(l, size_t(n), incidents.empty() ? SampleSupport::schoolDaysBefore(SampleSupport::today(), 1 + n) : incidents[k].day,
-                           incidents.empty() ? "minor" : incidents[k].severity));
-    }
+    Json rows = Json::array();
+    for (size_t k : places)
+        if (!incidents[k].learner.is_null())
+            rows.push_back(row(incidents[k].learner, k, incidents[k].day, incidents[k].severity));
+    // The newest first.
+    std::stable_sort(rows.begin(), rows.end(), [](const Json &a, const Json &b) { return str(a, "incident_date") > str(b, "incident_date"); });
     return rows;
-}
-
-// What a discipline figure counts, by the category its tap hands over.
-int SampleDashboard::disciplineCount(const std::string &category) const {
-    using namespace sample_dashboard_detail;
-    const Json stats = m_stats.value("getDisciplineStats", Json::object());
-    const Json detentions = stats.value("detentions", Json::object());
-    const auto count = [](const Json &map, const char *key) {
-        const auto it = map.find(key);
-        return it != map.end() && it->is_number_integer() ? it->get<int>() : 0;
-    };
-    if (category.rfind("grade_", 0) == 0) {
-        for (const Json &g : stats.value("incidents_by_grade", Json::array()))
-            if (str(g, "grade") == category.substr(6))
-                return count(g, "count");
-        return 0;
-    }
-    static const std::map<std::string, std::pair<bool, const char *>> keys{ // in the detentions map?, key
-        {"minor", {false, "minor_incidents"}},        {"major", {false, "major_incidents"}},
-        {"serious", {false, "serious_incidents"}},    {"suspension_active", {false, "active_suspensions"}},
-        {"suspension_completed", {false, "completed_suspensions"}}, {"high_risk", {false, "high_risk_count"}},
-        {"detention_pending", {true, "pending"}},     {"detention_completed", {true, "completed"}},
-        {"detention_overdue", {true, "overdue"}}};
-    const auto it = keys.find(category);
-    return it == keys.end() ? 0 : count(it->second.first ? detentions : stats, it->second.second);
 }
 
 Json SampleDashboard::communication(const QString &fromText, const QString &toText) const {

@@ -94,11 +94,24 @@ private:
         Json learner; // a class list row of the incident's grade (null when the grade has none)
     };
     std::vector<Incident> disciplineIncidents() const;
+    // What came of the incidents of the days from `from` to `to` (either invalid: unbounded), as
+    // places in the incident list: a serious one suspends its learner for five school days (active
+    // until they are over); a major one, and every second minor one, earns a detention, served two
+    // school days later except every fifth, which stays pending and is overdue after seven days.
+    // A learner with two incidents of the days is a repeat offender, with three at high risk (the
+    // place of the learner's latest).
+    struct DisciplineOutcomes {
+        std::vector<size_t> suspensionActive, suspensionCompleted;
+        std::vector<size_t> detentionPending, detentionCompleted, detentionOverdue;
+        std::vector<size_t> highRisk;
+        int repeatOffenders = 0, learnersWithPending = 0;
+    };
+    static DisciplineOutcomes disciplineOutcomes(const std::vector<Incident> &incidents, QDate from, QDate to);
     // The discipline figures of the days from `from` to `to` (either invalid: unbounded), counted
-    // from the incidents: by severity and by grade, and the period as long before it.
+    // from the incidents: by severity and by grade, the period as long before it, and the
+    // suspensions, detentions, repeat offenders and learners at high risk of those incidents.
     Json disciplineStats(QDate from, QDate to) const;
     Json disciplineRows(const std::string &category, QDate from = QDate(), QDate to = QDate()) const;
-    int disciplineCount(const std::string &category) const;
     // One learner's combined record of school year `year` (0: the one under way), made of the
     // learner's own figures; null for no learner of the school.
     Json learnerDetails(const QString &lid, int year = 0) const;
