@@ -12487,15 +12487,17 @@ TEST_F(SampleBackendTest, ACollectionCaseIsForWhatItsInvoiceStillOwes) {
 // names who has it (that school's finance officer for these two); the others are unassigned.
 // Cases #712 and #716 at the primary school (#702 and #706 at the high school) were assigned to
 // the high school's principal and to a parent, and their calls made by her: a case and its notes
-// are its own school's fee office's, the office or its finance officer.
+// are its own school's fee office's, the office or its finance officer. The finance officer was
+// "Mrs Mahlangu" as a case's assignee and on its seeded call, but "Refilwe Mahlangu" on a note she
+// adds: one person, one name, the one her notes carry.
 TEST_F(SampleBackendTest, AnAssignedCollectionCaseNamesWhoHasIt) {
     const struct {
         const char *sid;
         qint64 caseId;
         const char *assignee;
-    } cases[] = {{"501", 707, "Finance Office"}, {"502", 717, "Mrs Mahlangu"}, {"502", 713, nullptr}, {"502", 712, "Mrs Mahlangu"},
-                 {"502", 716, "Mrs Mahlangu"},   {"501", 702, "Finance Office"}, {"501", 706, "Finance Office"}};
-    const std::map<std::string, std::set<Json>> office{{"501", {"Finance Office"}}, {"502", {"Finance Office", "Mrs Mahlangu"}}};
+    } cases[] = {{"501", 707, "Finance Office"}, {"502", 717, "Refilwe Mahlangu"}, {"502", 713, nullptr}, {"502", 712, "Refilwe Mahlangu"},
+                 {"502", 716, "Refilwe Mahlangu"}, {"501", 702, "Finance Office"},   {"501", 706, "Finance Office"}};
+    const std::map<std::string, std::set<Json>> office{{"501", {"Finance Office"}}, {"502", {"Finance Office", "Refilwe Mahlangu"}}};
     std::map<std::string, Json> bySchool;
     for (const char *sid : {"501", "502"}) {
         bySchool[sid] = staffCall({{"path", "fees_getCollectionCases"}, {"SID", sid}}).body["data"];

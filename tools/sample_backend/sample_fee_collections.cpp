@@ -477,11 +477,12 @@ bool SampleFeeCollections::load(const QString &fixturesDir, QString *error, cons
         // of the parent records of the sample accounts (4001 to 4003) and of the other school's families.
         // Its payment plans and invoices too are its own families', under ids of their own: an
         // invoice id names one invoice across both schools' books, and so do its payments', account
-        // credits' and collection cases' ids.
+        // credits' and collection cases' ids. The primary school's finance officer is named as the
+        // notes she adds in the run name her (her account's full name).
         b.data = makeBook(primary ? 80 : 60, seed++, grades, primary ? 245000 : 285000, classList, primary ? 4700 : 4500,
                           knownParents.value(QString::fromLatin1(sid)), primary ? 611 : 601, primary ? 40000 : 30000,
                           primary ? 60001 : 50001, primary ? 811 : 801, primary ? 711 : 701,
-                          primary ? QStringLiteral("Mrs Mahlangu") : QStringLiteral("Finance Office"));
+                          primary ? QStringLiteral("Refilwe Mahlangu") : QStringLiteral("Finance Office"));
         for (Json &plan : b.data["plans"])
             plan["school_id"] = QString::fromLatin1(sid).toLongLong();
         m_books.insert(QString::fromLatin1(sid), b);
