@@ -9174,6 +9174,37 @@ TEST_F(SampleBackendTest, ALearnersDashboardRecordHasNoMarksBeforeTheSchoolsReco
     }
 }
 
+// A learner's dashboard record and the missing-marks dialog of a year gone by named the grade the
+// learner is in now: a year's record names the grade the learner was in that year, one lower for
+// each school year back, as that year's marks pages have them.
+TEST_F(SampleBackendTest, ALearnersDashboardRecordOfAPastYearNamesThatYearsGrade) {
+    for (const QDate &day : {kCheckedDays[0], kCheckedDays[1]}) {
+        startOn(day);
+        const int schoolYear = day.month() == 1 && day.day() <= 14 ? day.year() - 1 : day.year();
+        std::map<QString, int> gradeOf; // learner -> grade now
+        for (const Json &l : Json(call({{"path", "getChannelLearners"}, principalSession, {"SID", "501"}}).body["data"]))
+            gradeOf[l.value("ID", QString())] = l.value("Graad", QString()).toInt();
+        // Learners of 10A and 12A, at the school two years back.
+        for (const QString lid : {QStringLiteral("5100"), QStringLiteral("5150")}) {
+            ASSERT_TRUE(gradeOf.count(lid)) << lid.toStdString();
+            ASSERT_GE(gradeOf[lid], 10) << lid.toStdString();
+            for (int back = 0; back <= 2; ++back) {
+                const QString year = QString::number(schoolYear - back);
+                SCOPED_TRACE(day.toString(Qt::ISODate).toStdString() + ", " + lid.toStdString() + " in " + year.toStdString());
+                const std::string then = std::to_string(gradeOf[lid] - back);
+                const Json record =
+                    call({{"path", "getDashboardLearnerDetails"}, {"SID", "501"}, principalSession, {"learner_id", lid}, {"year", year}}).body;
+                ASSERT_EQ(record.value("success", false), true) << record.dump().substr(0, 300);
+                EXPECT_EQ(record["data"]["basic_info"].value("grade", std::string()), then);
+                const Json missing =
+                    call({{"path", "getMissingAssignments"}, {"SID", "501"}, principalSession, {"learner_id", lid}, {"year", year}}).body;
+                ASSERT_EQ(missing.value("success", false), true) << missing.dump().substr(0, 300);
+                EXPECT_EQ(missing["data"]["learner"].value("grade", std::string()), then);
+            }
+        }
+    }
+}
+
 // The dashboard's incomplete-assessments list and Term Completion's counts were the seed's (three
 // learners of the high school owing 3, 2 and 3 tasks, 7 312 of 7 578 marks in), whatever tasks
 // and marks the school held. Both are of the tasks its marks pages have set up for each learner's

@@ -343,8 +343,14 @@ Json SampleDashboard::learnerDetails(const QString &lid, int year) const {
                     return row;
         return Json();
     };
+    // The learner as of the year asked: in a year gone by, the grade they were in then.
+    const Json ofYear = learnersOf(year);
+    std::string grade = str(learner, "grade");
+    for (const Json &l : ofYear)
+        if (str(l, "ID") == id)
+            grade = str(l, "Graad");
     Json details = m_learnerDetails;
-    details["basic_info"] = Json{{"full_name", fullName(learner)}, {"grade", str(learner, "grade")}, {"learner_id", id}};
+    details["basic_info"] = Json{{"full_name", fullName(learner)}, {"grade", grade}, {"learner_id", id}};
 
     // Marks: the learner's average and assessments of the marks the school holds for the year, as
     // the dashboard's lists give them (the school's average for a learner without a mark held);
@@ -352,7 +358,6 @@ Json SampleDashboard::learnerDetails(const QString &lid, int year) const {
     Json &academic = details["academic_performance"];
     const double seeded = academic.value("average_mark", 0.0);
     const int terms = termsBegun(year);
-    const Json ofYear = learnersOf(year);
     std::optional<double> average; // the school's, worked out only for a learner without a mark
     int outstanding = 0; // the learner's tasks without a mark, as the dashboard's incomplete list counts them
     for (const Json &l : ofYear)
@@ -1393,6 +1398,9 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
                 reply["learner"] = Json{{"full_name", fullName(l)}, {"grade", str(l, "grade")}, {"internal_id", id}};
         if (str(reply.value("learner", Json::object()), "internal_id").empty() && classRow.is_object()) // a learner of the class lists
             reply["learner"] = Json{{"full_name", str(classRow, "FullName")}, {"grade", str(classRow, "Graad")}, {"internal_id", id}};
+        // In a year gone by, the grade the learner was in then.
+        if (!ofYear.empty() && reply.contains("learner"))
+            reply["learner"]["grade"] = str(ofYear[0], "Graad");
         if (!reply.contains("learner") || str(reply["learner"], "internal_id").empty())
             return StandInReply::json(Json{{"success", false}, {"error", "Learner not found"}});
         return StandInReply::json(ok(reply));
