@@ -9185,7 +9185,7 @@ TEST_F(SampleBackendTest, ALearnersDashboardRecordOfAPastYearNamesThatYearsGrade
         for (const Json &l : Json(call({{"path", "getChannelLearners"}, principalSession, {"SID", "501"}}).body["data"]))
             gradeOf[l.value("ID", QString())] = l.value("Graad", QString()).toInt();
         // Learners of 10A and 12A, at the school two years back.
-        for (const QString lid : {QStringLiteral("5100"), QStringLiteral("5150")}) {
+        for (const QString &lid : {QStringLiteral("5100"), QStringLiteral("5150")}) {
             ASSERT_TRUE(gradeOf.count(lid)) << lid.toStdString();
             ASSERT_GE(gradeOf[lid], 10) << lid.toStdString();
             for (int back = 0; back <= 2; ++back) {
