@@ -1407,14 +1407,18 @@ QString SampleClassroom::learnerName(const QString &sid, const QString &lid) con
 }
 
 Json SampleClassroom::learner(const QString &sid, const QString &lid) const {
-    using namespace sample_classroom_detail;
+    const Json *l = findLearner(sid, lid);
+    return l ? *l : Json();
+}
+
+const Json *SampleClassroom::findLearner(const QString &sid, const QString &lid) const {
     const auto it = m_schools.constFind(sid);
     const QByteArray wanted = lid.toUtf8();
     if (it != m_schools.cend())
         for (const Json &l : it->learners)
             if (SampleSupport::textIs(l, "ID", wanted))
-                return l;
-    return Json();
+                return &l;
+    return nullptr;
 }
 
 QString SampleClassroom::teacherName(const QString &sid, const QString &tid) const {
@@ -1534,16 +1538,31 @@ Json SampleClassroom::attendanceOf(const QString &sid, const QString &lid) const
 }
 
 Json SampleClassroom::learners(const QString &sid) const {
-    const auto it = m_schools.constFind(sid);
-    return it == m_schools.cend() ? Json::array() : it->learners;
+    return learnerList(sid);
 }
 
 Json SampleClassroom::classes(const QString &sid) const {
+    return classList(sid);
+}
+
+const Json &SampleClassroom::learnerList(const QString &sid) const {
+    static const Json none = Json::array();
     const auto it = m_schools.constFind(sid);
-    return it == m_schools.cend() ? Json::array() : it->classes;
+    return it == m_schools.cend() ? none : it->learners;
+}
+
+const Json &SampleClassroom::classList(const QString &sid) const {
+    static const Json none = Json::array();
+    const auto it = m_schools.constFind(sid);
+    return it == m_schools.cend() ? none : it->classes;
 }
 
 Json SampleClassroom::teachers(const QString &sid) const {
+    return teacherList(sid);
+}
+
+const Json &SampleClassroom::teacherList(const QString &sid) const {
+    static const Json none = Json::array();
     const auto it = m_schools.constFind(sid);
-    return it == m_schools.cend() ? Json::array() : it->teachers;
+    return it == m_schools.cend() ? none : it->teachers;
 }

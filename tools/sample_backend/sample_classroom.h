@@ -78,6 +78,9 @@ public:
     QString learnerName(const QString &sid, const QString &lid) const;
     // A learner's record at a school; null when unknown.
     Json learner(const QString &sid, const QString &lid) const;
+    // The same record where the school keeps it (null when unknown), for reading at once: it is
+    // gone or moved after the school's learners next change.
+    const Json *findLearner(const QString &sid, const QString &lid) const;
     // The account of a class's teacher at a school (empty when that teacher has none); none for a
     // class the school has not got.
     std::optional<QString> classTeacherAccount(const QString &sid, const QString &classId) const;
@@ -91,6 +94,10 @@ public:
     Json learners(const QString &sid) const;
     Json teachers(const QString &sid) const;
     Json classes(const QString &sid) const;
+    // The school's own lists of learners, teachers and classes, for reading at once (as findLearner).
+    const Json &learnerList(const QString &sid) const;
+    const Json &teacherList(const QString &sid) const;
+    const Json &classList(const QString &sid) const;
     // A teacher's "Title Surname" at a school; empty when unknown.
     QString teacherName(const QString &sid, const QString &tid) const;
     // The classes a learner is taught in at a school, each with its teacher: the register class

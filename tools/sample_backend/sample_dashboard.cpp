@@ -212,29 +212,30 @@ void SampleDashboard::nameAsTheyStand(Json &stats) {
     // A learner the class lists no longer have (deleted in the run) is listed nowhere.
     Json kept = Json::array();
     for (Json &l : m_learners) {
-        const Json rec = m_learnerOf(QString::fromStdString(str(l, "id")));
-        if (!rec.is_object())
+        const Json *rec = m_learnerOf(QString::fromStdString(str(l, "id")));
+        if (!rec || !rec->is_object())
             continue;
-        l["name"] = rec.value("Name", Json(""));
-        l["surname"] = rec.value("Surname", Json(""));
-        l["grade"] = rec.value("Graad", Json(""));
-        l["admission_number"] = rec.value("Toelatingsnommer", Json(""));
-        l["teacher_id"] = rec.value("TID", Json(""));
-        l["class_name"] = rec.value("RegKlas", Json(""));
+        l["name"] = rec->value("Name", Json(""));
+        l["surname"] = rec->value("Surname", Json(""));
+        l["grade"] = rec->value("Graad", Json(""));
+        l["admission_number"] = rec->value("Toelatingsnommer", Json(""));
+        l["teacher_id"] = rec->value("TID", Json(""));
+        l["class_name"] = rec->value("RegKlas", Json(""));
         kept.push_back(std::move(l));
     }
     m_learners = std::move(kept);
     // Every row that names a learner by id, in the statistics and the learner's record.
-    const auto recordOf = [this](const Json &row) {
+    const auto recordOf = [this](const Json &row) -> const Json * {
         const Json &id = row["learner_id"];
-        return m_learnerOf(id.is_string() ? QString::fromStdString(id.get<std::string>()) : QString::fromUtf8(dumpJson(id)));
+        const Json *rec = m_learnerOf(id.is_string() ? QString::fromStdString(id.get<std::string>()) : QString::fromUtf8(dumpJson(id)));
+        return rec && rec->is_object() ? rec : nullptr;
     };
     const auto namesLearner = [](const Json &v) { return v.is_object() && v.contains("learner_id") && v.contains("full_name"); };
     std::function<void(Json &)> walk = [&](Json &v) {
         if (v.is_array()) {
             Json rows = Json::array();
             for (Json &x : v) {
-                if (namesLearner(x) && !recordOf(x).is_object())
+                if (namesLearner(x) && !recordOf(x))
                     continue;
                 walk(x);
                 rows.push_back(std::move(x));
@@ -245,10 +246,10 @@ void SampleDashboard::nameAsTheyStand(Json &stats) {
         if (!v.is_object())
             return;
         if (namesLearner(v)) {
-            if (const Json rec = recordOf(v); rec.is_object()) {
-                v["full_name"] = rec.value("FullName", Json(""));
+            if (const Json *rec = recordOf(v)) {
+                v["full_name"] = rec->value("FullName", Json(""));
                 if (v.contains("grade"))
-                    v["grade"] = rec.value("Graad", Json(""));
+                    v["grade"] = rec->value("Graad", Json(""));
             }
         }
         for (auto it = v.begin(); it != v.end(); ++it)
@@ -308,8 +309,8 @@ void SampleDashboard::settleMarks() {
     }
 }
 
-Json SampleDashboard::learnersOf(int year) const {
-    return SampleMarks::learnersYearsBack(m_classList, SampleMarks::yearsBack(year));
+const Json &SampleDashboard::learnersOf(int year, Json &then) const {
+    return SampleMarks::learnersThen(m_classList, SampleMarks::yearsBack(year), then);
 }
 
 int SampleDashboard::termsBegun(int year) {
@@ -326,11 +327,11 @@ Json SampleDashboard::learnerDetails(const QString &lid, int year) const {
         if (str(l, "id") == id)
             learner = l;
     if (learner.is_null() && m_learnerOf) { // a learner of the class lists the dashboard does not list
-        const Json rec = m_learnerOf(lid);
-        if (rec.is_object())
-            learner = Json{{"id", id}, {"name", rec.value("Name", Json(""))}, {"surname", rec.value("Surname", Json(""))},
-                           {"grade", rec.value("Graad", Json(""))}, {"teacher_id", rec.value("TID", Json(""))},
-                           {"class_name", rec.value("RegKlas", Json(""))}};
+        const Json *rec = m_learnerOf(lid);
+        if (rec && rec->is_object())
+            learner = Json{{"id", id}, {"name", rec->value("Name", Json(""))}, {"surname", rec->value("Surname", Json(""))},
+                           {"grade", rec->value("Graad", Json(""))}, {"teacher_id", rec->value("TID", Json(""))},
+                           {"class_name", rec->value("RegKlas", Json(""))}};
     }
     if (learner.is_null())
         return Json();
@@ -344,7 +345,8 @@ Json SampleDashboard::learnerDetails(const QString &lid, int year) const {
         return Json();
     };
     // The learner as of the year asked: in a year gone by, the grade they were in then.
-    const Json ofYear = learnersOf(year);
+    Json then;
+    const Json &ofYear = learnersOf(year, then);
     std::string grade = str(learner, "grade");
     for (const Json &l : ofYear)
         if (str(l, "ID") == id)
@@ -578,7 +580,9 @@ Json SampleDashboard::heldFigures(Json stats, const Json &of, int term, int term
     // their marks are added in (the last bits of a sum) does not decide a mark of exactly 85.25.
     const auto round1 = [](double v) { return std::round(std::round(v * 1e6) / 1e5) / 10; };
     const auto termOf = [](const Json &row) { return QString::fromStdString(str(row, "term")).remove(QStringLiteral("Term")).toInt(); };
-    const Json held = m_heldMarks ? m_heldMarks(of, year) : Json::array();
+    static const Json none = Json::array();
+    const SampleMarks::Rows heldRows = m_heldMarks ? m_heldMarks(of, year) : nullptr;
+    const Json &held = heldRows ? *heldRows : none;
     // Each learner's average: the mean of their subjects' marks in the term (in each term of the
     // year), each learner counted once in every figure made of them.
     struct Averaged {
@@ -1146,7 +1150,7 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
         return StandInReply::json(ok(communication(request.field(QStringLiteral("date_from")), request.field(QStringLiteral("date_to")))));
     if (m_schoolOf) {
         const auto [learners, teachers] = m_schoolOf();
-        countSchool(learners, teachers);
+        countSchool(*learners, teachers);
     }
     nameAsTheyStand(m_stats);
     if (a == QLatin1String("getTermCompletionStatus")) {
@@ -1160,7 +1164,8 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
         const int year = SampleSupport::schoolYear(today);
         const QString asked = request.field(QStringLiteral("year")).trimmed();
         const bool gone = !asked.isEmpty() && asked.toInt() < year && !beforeRecords(request);
-        const Json classList = gone ? learnersOf(asked.toInt()) : m_classList;
+        Json then;
+        const Json &classList = gone ? learnersOf(asked.toInt(), then) : m_classList;
         stats["year"] = (asked.isEmpty() ? QString::number(year) : asked).toStdString();
         const Json seeded = stats.value("terms", Json::array());
         Json terms = Json::array();
@@ -1173,7 +1178,9 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
         const Json done = shaped("completed"), almost = shaped("almost_complete"), under = shaped("in_progress");
         // The coming year's marks are its own (none but those saved for it), not the school year's.
         const bool coming = asked == QString::number(year + 1);
-        const Json held = m_heldMarks ? m_heldMarks(classList, gone || coming ? asked.toInt() : 0) : Json::array();
+        static const Json none = Json::array();
+        const SampleMarks::Rows heldRows = m_heldMarks ? m_heldMarks(classList, gone || coming ? asked.toInt() : 0) : nullptr;
+        const Json &held = heldRows ? *heldRows : none;
         // The teacher of a register class's subject, and each learner's register class.
         std::map<std::pair<std::string, int>, std::string> teacherOf;
         for (const Json &row : m_lessonTeachers ? m_lessonTeachers() : Json::array())
@@ -1289,7 +1296,8 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
             return StandInReply::json(ok(withoutMarks(std::move(stats))));
         // The figures, of the year or of the term asked, are those of the marks the school holds
         // for the year (its marks pages'), of its learners as they were then.
-        stats = heldFigures(std::move(stats), learnersOf(askedYear), termAsked, askedYear == year ? had : 4, askedYear);
+        Json then;
+        stats = heldFigures(std::move(stats), learnersOf(askedYear, then), termAsked, askedYear == year ? had : 4, askedYear);
         return StandInReply::json(ok(stats));
     }
     const QDate today = SampleSupport::today();
@@ -1374,13 +1382,15 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
         // The learner's tasks of the terms the year asked has had (of the term asked) without a
         // mark yet, as the marks pages hold them for that year; a mark saved takes its task off.
         // A year before the school's records, or before the learner was at school, has none.
-        Json ofYear = Json::array();
+        Json ofYear = Json::array(), then;
         if (askedYear <= year && !beforeRecords(request))
-            for (const Json &l : learnersOf(askedYear))
+            for (const Json &l : learnersOf(askedYear, then))
                 if (str(l, "ID") == id)
                     ofYear.push_back(l);
         const int had = termsBegun(askedYear);
-        const Json held = m_heldMarks && !ofYear.empty() ? m_heldMarks(ofYear, askedYear) : Json::array();
+        static const Json none = Json::array();
+        const SampleMarks::Rows heldRows = m_heldMarks && !ofYear.empty() ? m_heldMarks(ofYear, askedYear) : nullptr;
+        const Json &held = heldRows ? *heldRows : none;
         for (const Json &row : held) {
             const int n = QString::fromStdString(str(row, "term")).remove(QStringLiteral("Term")).toInt();
             if (n < 1 || n > had || (termAsked > 0 && n != termAsked))
@@ -1413,7 +1423,8 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
             return StandInReply::json(Json{{"success", false}, {"desc", "Learner not found"}, {"data", Json::array()}});
         // A year before the school's records or before the learner was at school, and a year to
         // come, hold no marks of the learner.
-        const Json ofYear = learnersOf(askedYear);
+        Json then;
+        const Json &ofYear = learnersOf(askedYear, then);
         const bool atSchool = std::any_of(ofYear.begin(), ofYear.end(), [&lid](const Json &l) { return str(l, "ID") == lid.toStdString(); });
         if ((beforeRecords(request) || (!atSchool && SampleMarks::yearsBack(askedYear) > 0) || termsBegun(askedYear) == 0) && details.contains("academic_performance"))
             details["academic_performance"] = withoutMarks(details["academic_performance"]);

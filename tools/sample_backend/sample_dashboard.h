@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -29,8 +30,9 @@ public:
     // (incidents by grade) are kept.
     void takeSchool(const Json &learners, const Json &teachers);
     // Names the dashboard's learners (by id) as the school's class lists do: their names, grades
-    // and admission numbers, and the teacher of each one's register class.
-    using LearnerOf = std::function<Json(const QString &lid)>;
+    // and admission numbers, and the teacher of each one's register class. A learner's record is
+    // where the school keeps it (none when unknown), read at once.
+    using LearnerOf = std::function<const Json *(const QString &lid)>;
     using TeacherOf = std::function<QString(const QString &tid)>;
     void nameLearners(const LearnerOf &learnerOf, const TeacherOf &teacherOf);
     // Counts the school as its class lists do: its learners by grade and gender and its teachers
@@ -38,9 +40,10 @@ public:
     // marks to enter) are taken in the same proportions as the seed's. Counting again starts from
     // the seed's figures, and does nothing while the school is as it was last counted.
     void countSchool(const Json &learners, int teachers);
-    // The school's learners and number of teachers as they stand: each read counts them anew, so
-    // the learners and teachers added or deleted in the run are counted as the class lists show them.
-    using SchoolOf = std::function<std::pair<Json, int>()>;
+    // The school's learners (where the school keeps them, read at once) and number of teachers as
+    // they stand: each read counts them anew, so the learners and teachers added or deleted in the
+    // run are counted as the class lists show them.
+    using SchoolOf = std::function<std::pair<const Json *, int>()>;
     void useSchool(const SchoolOf &schoolOf) { m_schoolOf = schoolOf; }
     // A learner's merits and demerits as the school's records hold them (its "getLearnerMerits" rows).
     using MeritsOf = std::function<Json(const QString &lid)>;
@@ -52,7 +55,7 @@ public:
     // year (0: the one under way), as SampleMarks::heldMarks gives them: one row per learner,
     // subject and term with a task. A year's marks figures (its average, grades, bands, top ten,
     // subjects, distribution and terms), Term Completion and the tasks still to mark are theirs.
-    using HeldMarks = std::function<Json(const Json &learners, int year)>;
+    using HeldMarks = std::function<std::shared_ptr<const Json>(const Json &learners, int year)>;
     void useHeldMarks(const HeldMarks &held) { m_heldMarks = held; }
     // Who teaches each subject of each register class (SampleMarksReports::lessonTeachers): Term
     // Completion's teachers are those whose lessons the marks held are of.
@@ -74,9 +77,10 @@ private:
     // term `term` (1 to 4) or, for 0, of the year's first `terms` terms. Without a mark held
     // there every count and average is 0 and every list empty.
     Json heldFigures(Json stats, const Json &learners, int term, int terms, int year = 0) const;
-    // The school's learners as they were in school year `year` (SampleMarks::learnersYearsBack),
-    // and the terms of it that have begun.
-    Json learnersOf(int year) const;
+    // The school's learners as they were in school year `year` (SampleMarks::learnersThen: the
+    // class list itself for the year under way, else the list made in `then`), and the terms of
+    // it that have begun.
+    const Json &learnersOf(int year, Json &then) const;
     static int termsBegun(int year);
     // The whereabouts of `day`: on a day the schools are closed no register is taken, so no
     // learner is present, absent, late or waiting to be marked.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -27,6 +28,24 @@ QString seeded(int id, const QString &key, int maximum, bool absentAllowed) {
         return QStringLiteral("-1");
     const int level = int(qHash(QStringLiteral("level ") + key) % 41) - 20;
     return QString::number(maximum * std::clamp(45 + int(h % 51) + level, 20, 100) / 100);
+}
+// The text of a record's field, empty when it has none.
+QString textAt(const Json &record, const char *key) {
+    const auto it = record.find(key);
+    return it == record.end() ? QString() : text(*it);
+}
+// The key a learner's marks are filed under, by the learner's record (see SampleMarks::markKey).
+QString markKeyOf(const Json &learner, const QString &lid) {
+    const QString sams = textAt(learner, "SamsNr");
+    if (!sams.isEmpty() && sams != QLatin1String("0"))
+        return sams;
+    const QString admission = textAt(learner, "Toelatingsnommer");
+    return admission.isEmpty() ? lid : admission;
+}
+// A list, or an empty one for anything else.
+const Json &listOr(const Json &v) {
+    static const Json none = Json::array();
+    return v.is_array() ? v : none;
 }
 // The school a custom subject was added at (never sent): it is that school's alone.
 constexpr const char *kCustomSchool = "_school";
@@ -128,6 +147,11 @@ const SampleMarks::Held &SampleMarks::held() const {
             m_held.activities[activity] =
                 TaskFacts{text(c.value("RawMark", Json("100"))).toInt(), begun(c), markedActivities.contains(activity)};
         }
+        m_held.criteria.push_back(Criterion{c.value("CriterionId", 0), text(c.value("SubjectId", Json())).toInt(),
+                                            text(c.value("Term", Json())), text(c.value("Description", Json())).toStdString(),
+                                            c.value("CriterionScore", Json(0)), c.value("Weighting", Json(0)),
+                                            text(c.value("CriterionScore", Json())).toDouble(),
+                                            std::max(0.0, text(c.value("Weighting", Json())).toDouble())});
         m_held.ofGrade[text(c.value("Grade", Json())).toInt()] << i;
     }
     return m_held;
@@ -353,8 +377,9 @@ StandInReply SampleMarks::reply(const StandInRequest &r) {
         const int criterion = field("criteriaID").toInt();
         const QString ofYear = QString::number(yearOfId(criterion));
         Json out = Json::array();
+        const MarkKeys keys = markKeysAt(field("SID"));
         for (const QString &lid : field("LIDs").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            const QString key = markKey(field("SID"), lid);
+            const QString key = keys.of(lid);
             const QString mark = markNow(false, criterion, key);
             if (!mark.isEmpty())
                 out.push_back(Json{{"LearnerId", key}, {"CriterionId", QString::number(criterion)}, {"Mark", mark}, {"Datayear", ofYear}});
@@ -398,7 +423,7 @@ StandInReply SampleMarks::reply(const StandInRequest &r) {
                     // The first marks page sends a task's marks by learner ID, the capture page by
                     // mark key: both are filed under the learner's mark key, which the reads use.
                     QString learner = QString::fromStdString(key);
-                    if (!activity && m_records && m_records(field("SID"), learner).is_object())
+                    if (!activity && m_records && m_records(field("SID"), learner))
                         learner = markKey(field("SID"), learner);
                     const int item = QString::fromStdString(id).toInt();
                     if (markNow(activity, item, learner) != value)
@@ -417,15 +442,30 @@ StandInReply SampleMarks::reply(const StandInRequest &r) {
 // there and not "0", else the admission number, else the ID. A learner of no known record (a call
 // without its school) is taken for one of the sample classroom's, whose number is 880000 + ID.
 QString SampleMarks::markKey(const QString &sid, const QString &lid) const {
-    using namespace sample_marks_detail;
-    const Json learner = m_records ? m_records(sid, lid) : Json();
-    if (!learner.is_object())
+    const Json *learner = m_records ? m_records(sid, lid) : nullptr;
+    if (!learner || !learner->is_object())
         return QString::number(880000 + lid.toInt());
-    const QString sams = text(learner.value("SamsNr", Json()));
-    if (!sams.isEmpty() && sams != QLatin1String("0"))
-        return sams;
-    const QString admission = text(learner.value("Toelatingsnommer", Json()));
-    return admission.isEmpty() ? lid : admission;
+    return sample_marks_detail::markKeyOf(*learner, lid);
+}
+
+SampleMarks::MarkKeys SampleMarks::markKeysAt(const QString &sid) const {
+    using namespace sample_marks_detail;
+    // As a learner's record is found (SampleSupport::textIs): the first of the school's learners
+    // whose ID reads as the one asked.
+    MarkKeys keys;
+    if (!m_learners)
+        return keys;
+    for (const Json &l : listOr(m_learners(sid)))
+        if (l.is_object()) {
+            const auto id = l.find("ID");
+            keys.byId.emplace(id == l.end() || id->is_null() ? std::string() : id->is_string() ? id->get<std::string>() : id->dump(), &l);
+        }
+    return keys;
+}
+
+QString SampleMarks::MarkKeys::of(const QString &lid) const {
+    const auto it = byId.find(lid.toStdString());
+    return it != byId.end() ? sample_marks_detail::markKeyOf(*it->second, lid) : QString::number(880000 + lid.toInt());
 }
 
 int SampleMarks::yearsBack(int year) {
@@ -475,24 +515,36 @@ Json SampleMarks::learnersYearsBack(const Json &learners, int back) {
     return out;
 }
 
-Json SampleMarks::heldMarks(const QString &sid, const Json &learners, int year) const {
+const Json &SampleMarks::learnersThen(const Json &learners, int back, Json &then) {
+    if (back <= 0 || !learners.is_array())
+        return learners;
+    then = learnersYearsBack(learners, back);
+    return then;
+}
+
+SampleMarks::Rows SampleMarks::heldMarks(const QString &sid, const Json &learners, int year) const {
+    using sample_marks_detail::listOr;
     using sample_marks_detail::ownedBy;
     using sample_marks_detail::text;
     const int band = yearBand(year);
     // The rows of a list asked before (the dashboard asks for the whole school's often) are kept
     // as they were made, for the same year, learners, mark keys, grades and register classes.
     const Held &h = held();
+    const MarkKeys keys = markKeysAt(sid);
+    QStringList keyOf; // each learner's mark key, in the list's order
     QString asked = sid + QLatin1Char('@') + QString::number(band);
-    for (const Json &l : learners.is_array() ? learners : Json::array()) {
+    for (const Json &l : listOr(learners)) {
         const QString lid = text(l.value("ID", Json()));
-        asked += QLatin1Char('|') + lid + QLatin1Char(',') + markKey(sid, lid) + QLatin1Char(',') + text(l.value("Graad", Json())) +
+        keyOf << keys.of(lid);
+        asked += QLatin1Char('|') + lid + QLatin1Char(',') + keyOf.last() + QLatin1Char(',') + text(l.value("Graad", Json())) +
                  QLatin1Char(',') + text(l.value("RegKlas", Json())).trimmed();
     }
     if (const auto it = h.listOf.constFind(asked); it != h.listOf.cend())
         return *it;
     // The subjects (Subject_ID) of a grade linked to a register class or to a subject class of it;
     // without the school's classes, nothing: every subject of the grade counts.
-    const Json classes = m_classes ? m_classes(sid) : Json();
+    static const Json noClasses;
+    const Json &classes = m_classes ? m_classes(sid) : noClasses;
     QHash<QString, std::optional<QSet<int>>> subjectsOf; // register class and grade -> its subjects
     const auto subjects = [&](const QString &reg, int grade) -> const std::optional<QSet<int>> & {
         const QString key = reg + QLatin1Char('|') + QString::number(grade);
@@ -501,7 +553,7 @@ Json SampleMarks::heldMarks(const QString &sid, const Json &learners, int year) 
         std::optional<QSet<int>> of;
         if (m_classes) {
             of.emplace();
-            for (const Json &c : classes.is_array() ? classes : Json::array()) {
+            for (const Json &c : listOr(classes)) {
                 const bool isRegister = text(c.value("RegKlas", Json())) == QLatin1String("1");
                 if (reg.isEmpty() || text(c.value(isRegister ? "VakPrefix" : "Register", Json())).trimmed() != reg)
                     continue;
@@ -513,27 +565,43 @@ Json SampleMarks::heldMarks(const QString &sid, const Json &learners, int year) 
         }
         return *subjectsOf.insert(key, of);
     };
-    Json rows = Json::array();
-    for (const Json &l : learners.is_array() ? learners : Json::array()) {
+    auto rows = std::make_shared<Json>(Json::array());
+    qsizetype at = 0;
+    for (const Json &l : listOr(learners)) {
+        const QString &key = keyOf[at++];
         const QString lid = text(l.value("ID", Json()));
         if (lid.trimmed().isEmpty())
             continue;
         const int grade = text(l.value("Graad", Json())).toInt();
-        for (const Json &row : heldRowsOf(sid, lid, grade, subjects(text(l.value("RegKlas", Json())).trimmed(), grade), band))
-            rows.push_back(row);
+        for (const Json &row : heldRowsOf(sid, lid, key, grade, subjects(text(l.value("RegKlas", Json())).trimmed(), grade), band))
+            rows->push_back(row);
     }
     m_held.listOf.insert(asked, rows);
     return rows;
 }
 
-// One learner's rows of heldMarks, made once for what they depend on: the year, the learner's mark
-// key, grade and subjects, the set-up, the marks and the day.
-Json SampleMarks::heldRowsOf(const QString &sid, const QString &lid, int grade, const std::optional<QSet<int>> &subjectsOf, int band) const {
+QString SampleMarks::subjectName(const QString &sid, int subject, int grade) const {
     using sample_marks_detail::ownedBy;
     using sample_marks_detail::text;
+    const QString asked = sid + QLatin1Char('|') + QString::number(subject) + QLatin1Char('|') + QString::number(grade);
+    if (const auto it = m_held.subjectNames.constFind(asked); it != m_held.subjectNames.cend())
+        return *it;
+    QString name, otherwise;
+    for (const Json &s : m_subjects)
+        if (s.value("Subject_ID", -1) == subject && ownedBy(s, sid))
+            (s.value("SubjectGrade", -1) == grade ? name : otherwise) = text(s.value("Name", Json()));
+    if (name.isEmpty())
+        name = otherwise;
+    m_held.subjectNames.insert(asked, name);
+    return name;
+}
+
+// One learner's rows of heldMarks, made once for what they depend on: the year, the learner's mark
+// key, grade and subjects, the set-up, the marks and the day.
+const Json &SampleMarks::heldRowsOf(const QString &sid, const QString &lid, const QString &key, int grade,
+                                    const std::optional<QSet<int>> &subjectsOf, int band) const {
     const Held &h = held();
     const bool byClass = subjectsOf.has_value();
-    const QString key = markKey(sid, lid);
     QList<int> subjects = byClass ? QList<int>(subjectsOf->cbegin(), subjectsOf->cend()) : QList<int>();
     std::sort(subjects.begin(), subjects.end());
     QString cacheKey = sid + QLatin1Char('@') + QString::number(band) + QLatin1Char('|') + lid + QLatin1Char('|') + key +
@@ -550,54 +618,49 @@ Json SampleMarks::heldRowsOf(const QString &sid, const QString &lid, int grade, 
     QMap<std::pair<int, QString>, Sum> sumOf; // subject and term -> its weighted marks
     QSet<int> counted; // a task with sub-tasks has a row for each: its mark counts once
     for (int i : h.ofGrade.value(grade)) {
-        const Json &c = m_criteria[size_t(i)];
-        const int subject = text(c.value("SubjectId", Json())).toInt();
-        if ((byClass && !subjectsOf->contains(subject)) || counted.contains(c.value("CriterionId", 0)))
+        const Criterion &c = h.criteria[size_t(i)];
+        if ((byClass && !subjectsOf->contains(c.subject)) || counted.contains(c.id))
             continue;
-        counted.insert(c.value("CriterionId", 0));
-        const int id = idInYear(c.value("CriterionId", 0), band);
+        counted.insert(c.id);
+        const int id = idInYear(c.id, band);
         bool number = false;
-        const QString given = markNow(false, id, key);
+        const QString given = markNow(h, false, id, key);
         const double mark = given.toDouble(&number);
-        const double score = text(c.value("CriterionScore", Json())).toDouble();
-        Sum &sum = sumOf[{subject, text(c.value("Term", Json()))}];
+        const double score = c.scoreValue;
+        Sum &sum = sumOf[{c.subject, c.term}];
         ++sum.set;
-        Json task{{"criterion_id", id},
-                  {"description", text(c.value("Description", Json())).toStdString()},
-                  {"criterion_score", c.value("CriterionScore", Json(0))}};
+        // Built key by key: a braced list makes a pair of each first, for every task of every learner.
+        Json task = Json::object();
+        task["criterion_id"] = id;
+        task["description"] = c.description;
+        task["criterion_score"] = c.score;
         if (given.trimmed().isEmpty()) // still to be marked; an absent learner's task is done
             sum.missing.push_back(task);
         if (!number || mark < 0 || score <= 0) // no mark, absent or blank
             continue;
-        const double weight = std::max(0.0, text(c.value("Weighting", Json())).toDouble());
+        const double weight = c.weightValue;
         task["mark"] = mark;
-        task["weighting"] = c.value("Weighting", Json(0));
+        task["weighting"] = c.weighting;
         sum.marked.push_back(std::move(task));
         sum.weighted += (weight > 0 ? weight : 1.0) * std::min(mark, score) / score * 100.0;
         sum.weights += weight > 0 ? weight : 1.0;
         ++sum.tasks;
     }
     Json rows = Json::array();
-    for (auto it = sumOf.cbegin(); it != sumOf.cend(); ++it) {
-        // The subject's name in the learner's grade (a subject may be named otherwise in another).
-        QString name, otherwise;
-        for (const Json &s : m_subjects)
-            if (s.value("Subject_ID", -1) == it.key().first && ownedBy(s, sid))
-                (s.value("SubjectGrade", -1) == grade ? name : otherwise) = text(s.value("Name", Json()));
-        if (name.isEmpty())
-            name = otherwise;
-        rows.push_back(Json{{"learner_id", lid.toStdString()},
-                            {"subject_id", it.key().first},
-                            {"subject_name", name.toStdString()},
-                            {"term", it.key().second.toStdString()},
-                            {"percent", it->weights > 0 ? it->weighted / it->weights : 0.0},
-                            {"tasks", it->tasks},
-                            {"set", it->set},
-                            {"missing", it->missing},
-                            {"marked", it->marked}});
+    for (auto it = sumOf.begin(); it != sumOf.end(); ++it) {
+        Json row = Json::object();
+        row["learner_id"] = lid.toStdString();
+        row["subject_id"] = it.key().first;
+        row["subject_name"] = subjectName(sid, it.key().first, grade).toStdString();
+        row["term"] = it.key().second.toStdString();
+        row["percent"] = it->weights > 0 ? it->weighted / it->weights : 0.0;
+        row["tasks"] = it->tasks;
+        row["set"] = it->set;
+        row["missing"] = std::move(it->missing);
+        row["marked"] = std::move(it->marked);
+        rows.push_back(std::move(row));
     }
-    m_held.rowsOf.insert(cacheKey, rows);
-    return rows;
+    return *m_held.rowsOf.emplace(cacheKey, std::move(rows));
 }
 
 Json SampleMarks::taskFigures(const QString &sid, int subjectId, int grade, const QString &term, const QStringList &learners, int year) const {
@@ -613,8 +676,9 @@ Json SampleMarks::taskFigures(const QString &sid, int subjectId, int grade, cons
         activities += c.contains("ActivityID") ? 1 : 0;
     }
     int withMarks = 0, entered = 0;
+    const MarkKeys keys = markKeysAt(sid);
     for (const QString &lid : learners) {
-        const QString key = markKey(sid, lid);
+        const QString key = keys.of(lid);
         int own = 0;
         for (int id : tasks)
             own += markNow(false, id, key).isEmpty() ? 0 : 1;
@@ -666,8 +730,9 @@ Json SampleMarks::markList(const QString &sid, int subjectId, int grade, const Q
             columns.push_back(std::move(col));
             ids.append({activity, idInYear(activity ? c.value("ActivityID", 0) : c.value("CriterionId", 0), band)});
         }
+    const MarkKeys keys = markKeysAt(sid);
     for (const QString &lid : learners) {
-        const QString key = markKey(sid, lid);
+        const QString key = keys.of(lid);
         Json marks = Json::array();
         for (const Column &c : ids)
             marks.push_back(markNow(c.activity, c.id, key));
@@ -677,6 +742,10 @@ Json SampleMarks::markList(const QString &sid, int subjectId, int grade, const Q
 }
 
 QString SampleMarks::markNow(bool activity, int id, const QString &key) const {
+    return markNow(held(), activity, id, key);
+}
+
+QString SampleMarks::markNow(const Held &h, bool activity, int id, const QString &key) const {
     using namespace sample_marks_detail;
     const QString k = QString::number(id) + QLatin1Char('_') + key;
     const auto &store = activity ? m_subMarks : m_marks;
@@ -688,7 +757,6 @@ QString SampleMarks::markNow(bool activity, int id, const QString &key) const {
     const int band = id / kYearIds, own = id % kYearIds;
     if (band >= kAheadBand)
         return {};
-    const Held &h = held();
     const auto &known = activity ? h.activities : h.tasks;
     const auto found = known.constFind(own);
     const TaskFacts facts = found != known.cend() ? *found : TaskFacts{100, true, (activity ? m_markedActivities : m_markedCriteria).contains(own)};

@@ -11,7 +11,11 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "core/json.h"
 #include "sample_support.h"
@@ -25,14 +29,19 @@ public:
     // ("criterionDesc", "criterionScore", "subjectId", "subjectName"), "oldMark", "newMark",
     // "changeType", and under keys starting with "_" the learner key and what restore() needs.
     using MarksChanged = std::function<void(const StandInRequest &request, const Json &changes)>;
-    // A learner's record at a school by ID; null when unknown.
-    using LearnerRecord = std::function<Json(const QString &sid, const QString &lid)>;
+    // A learner's record at a school by ID (none when unknown) and a school's learners (an empty
+    // list for an unknown school), where the school keeps them: read at once, never kept.
+    using LearnerRecord = std::function<const Json *(const QString &sid, const QString &lid)>;
+    using SchoolLearners = std::function<const Json &(const QString &sid)>;
     bool load(const QString &fixturesDir, QString *error);
-    void setLearnerRecords(LearnerRecord records) { m_records = std::move(records); }
-    // A school's classes (class records: "ID", "VakPrefix", "RegKlas", "Register"): a task of a
-    // subject counts for the learners of the classes the subject is linked to. Without it, for
-    // every learner of the task's grade.
-    using SchoolClasses = std::function<Json(const QString &sid)>;
+    void setLearnerRecords(LearnerRecord records, SchoolLearners learners) {
+        m_records = std::move(records);
+        m_learners = std::move(learners);
+    }
+    // A school's classes (class records: "ID", "VakPrefix", "RegKlas", "Register"), read at once:
+    // a task of a subject counts for the learners of the classes the subject is linked to. Without
+    // it, for every learner of the task's grade.
+    using SchoolClasses = std::function<const Json &(const QString &sid)>;
     void useClasses(SchoolClasses classes) { m_classes = std::move(classes); }
     std::optional<StandInReply> answer(const StandInRequest &request);
     // The data of one of the school's own marks lists ("getSubjectsFromKlas", ...) read for another
@@ -55,8 +64,9 @@ public:
     // "missing" (those without a mark: "criterion_id", "description", "criterion_score") and
     // "marked" (those with one: the same and "mark", "weighting"). A year gone by has the same
     // tasks set up as the year under way, each under an id of that year's (see yearsBack), and
-    // its own marks.
-    Json heldMarks(const QString &sid, const Json &learners, int year = 0) const;
+    // its own marks. The rows are shared with the marks' own list of them and never change.
+    using Rows = std::shared_ptr<const Json>;
+    Rows heldMarks(const QString &sid, const Json &learners, int year = 0) const;
     // The tasks of a subject (Subject_ID) in a grade's term ("Term1") of school year `year` (0: the
     // one under way) and the marks held for them of `learners` (by ID): "criteriaCount" (a task
     // with sub-tasks once), "activityCount" (its sub-tasks), "learnersWithMarks" (with a mark for
@@ -87,6 +97,9 @@ public:
     // year back is "5A"); a learner not at the school then (below its lowest grade of now, or
     // below Grade 1) is left out.
     static Json learnersYearsBack(const Json &learners, int back);
+    // The same list, without a copy for the year under way (`back` 0): `learners` itself, else
+    // the list made in `then`.
+    static const Json &learnersThen(const Json &learners, int back, Json &then);
     static constexpr int kYearIds = 1000000;
     static constexpr int kAheadBand = 1000; // the bands from kAheadBand on are of years to come
 
@@ -96,21 +109,44 @@ private:
         int score = 100;
         bool begun = true, marked = false;
     };
+    // A row of m_criteria as the marks held read it.
+    struct Criterion {
+        int id = 0, subject = 0;
+        QString term;
+        std::string description;
+        Json score, weighting; // "CriterionScore" and "Weighting" as set up
+        double scoreValue = 0, weightValue = 0;
+    };
     // What the marks held are made of, built again after any change to the set-up or the marks
     // and on another day: the tasks and sub-tasks by id and each learner's rows of heldMarks.
     struct Held {
         quint64 version = ~quint64(0);
         QDate day;
         QHash<int, TaskFacts> tasks, activities;
+        std::vector<Criterion> criteria; // m_criteria's rows, read once for every learner
         QHash<int, QList<int>> ofGrade; // grade -> its tasks' rows in m_criteria
+        QHash<QString, QString> subjectNames; // school, subject and grade -> the subject's name
         QHash<QString, Json> rowsOf; // school, learner, mark key, grade and subjects -> rows
-        QHash<QString, Json> listOf; // school and its learners (ID, mark key, grade, register class) -> rows
+        QHash<QString, Rows> listOf; // school and its learners (ID, mark key, grade, register class) -> rows
     };
     const Held &held() const;
-    Json heldRowsOf(const QString &sid, const QString &lid, int grade, const std::optional<QSet<int>> &subjects, int band) const;
+    // One learner's rows of heldMarks; valid until the next call.
+    const Json &heldRowsOf(const QString &sid, const QString &lid, const QString &key, int grade,
+                           const std::optional<QSet<int>> &subjects, int band) const;
+    // The name of a subject (Subject_ID) at a school in a grade (a subject may be named otherwise
+    // in another), found once for the marks held (held() current).
+    QString subjectName(const QString &sid, int subject, int grade) const;
     StandInReply reply(const StandInRequest &r);
     QString markNow(bool activity, int id, const QString &key) const;
+    QString markNow(const Held &h, bool activity, int id, const QString &key) const;
     QString markKey(const QString &sid, const QString &lid) const;
+    // The mark keys of a school's learners, their records indexed by ID once for a reply about
+    // many learners rather than searched for each; read at once, as the records are.
+    struct MarkKeys {
+        std::unordered_map<std::string, const Json *> byId;
+        QString of(const QString &lid) const; // as markKey
+    };
+    MarkKeys markKeysAt(const QString &sid) const;
     Json changeOf(bool activity, int id, const QString &key, const QString &mark) const;
     Json m_config = Json::object();
     Json m_subjects = Json::array();
@@ -126,6 +162,7 @@ private:
     SchoolClasses m_classes;
     MarksChanged m_changed;
     LearnerRecord m_records;
+    SchoolLearners m_learners;
     SampleSupport::SessionUser m_userOfToken;
     SampleSupport::RoleHeld m_roleHeld;
 };

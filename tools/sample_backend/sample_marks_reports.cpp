@@ -80,13 +80,15 @@ bool termEnded(int year, int term) {
     return SampleSupport::termsEnded(year > 0 ? year : SampleSupport::schoolYear(today), today) >= term;
 }
 
-// The held marks' rows (SampleMarks::heldMarks) by learner, subject and term.
-QHash<QString, Json> heldByKey(const Json &rows) {
-    QHash<QString, Json> out;
-    for (const Json &row : rows.is_array() ? rows : Json::array())
+// The held marks' rows (SampleMarks::heldMarks) by learner, subject and term; they stay `rows`'.
+QHash<QString, const Json *> heldByKey(const SampleMarks::Rows &rows) {
+    QHash<QString, const Json *> out;
+    if (!rows || !rows->is_array())
+        return out;
+    for (const Json &row : *rows)
         out.insert(text(row.value("learner_id", Json())) + QLatin1Char('/') + text(row.value("subject_id", Json())) + QLatin1Char('/') +
                        text(row.value("term", Json())),
-                   row);
+                   &row);
     return out;
 }
 
@@ -514,7 +516,9 @@ StandInReply SampleMarksReports::analytics(const StandInRequest &r) {
     const QString sid = r.field(QStringLiteral("SID")).trimmed();
     // A year gone by is of the learners then in the grade (each a grade lower a year back).
     const int year = r.field(QStringLiteral("DataYear")).trimmed().toInt();
-    const Json schoolLearners = m_schoolLearners ? SampleMarks::learnersYearsBack(m_schoolLearners(sid), SampleMarks::yearsBack(year)) : Json();
+    Json then;
+    const Json &schoolLearners =
+        m_schoolLearners ? SampleMarks::learnersThen(m_schoolLearners(sid), SampleMarks::yearsBack(year), then) : then;
     Json ofGrade = Json::array();
     if (schoolLearners.is_array()) {
         for (const Json &l : schoolLearners)
@@ -536,7 +540,8 @@ StandInReply SampleMarksReports::analytics(const StandInRequest &r) {
     const bool ended = termEnded(year, QString(term).remove(QStringLiteral("Term")).toInt());
     // The marks the school holds for the grade's learners in the year, as the report card reads
     // them; a year to come has only those saved for it.
-    const QHash<QString, Json> held = heldByKey(m_heldMarks ? m_heldMarks(sid, ofGrade, year) : Json::array());
+    const SampleMarks::Rows heldRows = m_heldMarks ? m_heldMarks(sid, ofGrade, year) : nullptr;
+    const QHash<QString, const Json *> held = heldByKey(heldRows);
     Json learners = Json::array();
     int atRisk = 0, missing = 0, marked = 0;
     double total = 0;
@@ -548,7 +553,7 @@ StandInReply SampleMarksReports::analytics(const StandInRequest &r) {
         for (const Json &s : subjectList) {
             const QString id = text(s["SubjectId"]);
             const auto row = learnerId.isEmpty() ? held.cend() : held.constFind(learnerId + QLatin1Char('/') + id + QLatin1Char('/') + term);
-            const auto [has, p] = markOf(row == held.cend() ? nullptr : &*row, grade, term, full, id, begun, ended);
+            const auto [has, p] = markOf(row == held.cend() ? nullptr : *row, grade, term, full, id, begun, ended);
             subjects[id.toStdString()] = Json{{"hasMarks", has}, {"weightedPercent", has ? p : 0}};
             if (has) {
                 sum += p;
@@ -774,15 +779,18 @@ void SampleMarksReports::withHeldMarks(Json &card, const QString &sid, const QSt
     Json ofYear = Json::array({Json{{"ID", lid.toStdString()}, {"Graad", QString::number(grade).toStdString()}}});
     if (m_schoolLearners) {
         const int back = SampleMarks::yearsBack(year);
-        const Json then = SampleMarks::learnersYearsBack(m_schoolLearners(sid), back);
+        Json made;
+        const Json &then = SampleMarks::learnersThen(m_schoolLearners(sid), back, made);
+        static const Json none = Json::array();
         Json found = Json::array();
-        for (const Json &l : then.is_array() ? then : Json::array())
+        for (const Json &l : then.is_array() ? then : none)
             if (text(l.value("ID", Json())) == lid)
                 found.push_back(l);
         if (back > 0 || !found.empty())
             ofYear = std::move(found);
     }
-    const QHash<QString, Json> held = heldByKey(m_heldMarks && !lid.trimmed().isEmpty() ? m_heldMarks(sid, ofYear, year) : Json::array());
+    const SampleMarks::Rows heldRows = m_heldMarks && !lid.trimmed().isEmpty() ? m_heldMarks(sid, ofYear, year) : nullptr;
+    const QHash<QString, const Json *> held = heldByKey(heldRows);
     for (Json &term : card["terms"]) {
         if (!term.value("released", false) || !term.contains("subjects") || !term["subjects"].is_array())
             continue;
@@ -811,7 +819,7 @@ void SampleMarksReports::withHeldMarks(Json &card, const QString &sid, const QSt
             // A high-school subject without tasks set up keeps the card's own figures.
             if (row == held.cend() && !atPrimary)
                 continue;
-            const auto [has, p] = markOf(row == held.cend() ? nullptr : &*row, QString::number(grade), termName, full, id, true, true);
+            const auto [has, p] = markOf(row == held.cend() ? nullptr : *row, QString::number(grade), termName, full, id, true, true);
             subject["hasMarks"] = has;
             subject.erase("weightedPercent");
             subject.erase("symbol");
@@ -821,7 +829,7 @@ void SampleMarksReports::withHeldMarks(Json &card, const QString &sid, const QSt
             }
             // The tasks are those the marks pages hold a mark of.
             Json tasks = Json::array();
-            for (const Json &t : row == held.cend() ? Json::array() : row->value("marked", Json::array())) {
+            for (const Json &t : row == held.cend() ? Json::array() : (*row)->value("marked", Json::array())) {
                 const double mark = t.value("mark", 0.0), score = t.value("criterion_score", Json(0)).is_number()
                                                                       ? t["criterion_score"].get<double>()
                                                                       : text(t.value("criterion_score", Json())).toDouble();
@@ -847,7 +855,9 @@ Json SampleMarksReports::cardOf(const StandInRequest &r, int year) const {
     using sample_marks_reports_detail::text;
     const QString lid = r.field(QStringLiteral("LID"));
     const QString sid = r.field(QStringLiteral("SID"));
-    const Json learner = m_records ? m_records(sid, lid) : Json();
+    static const Json unknown;
+    const Json *record = m_records ? m_records(sid, lid) : nullptr;
+    const Json &learner = record ? *record : unknown;
     // The grade the learner is in this school year, and the years back `year` lies.
     const int back = std::max(0, SampleSupport::schoolYear(SampleSupport::today()) - year);
     const auto own = m_seed.find("reportCardsByLearner");

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/json.h"
@@ -21,7 +22,7 @@ struct StandInReply;
 class SampleMarksReports {
 public:
     using LearnerName = std::function<QString(const QString &sid, const QString &lid)>;
-    using LearnerRecord = std::function<Json(const QString &sid, const QString &lid)>; // null when unknown
+    using LearnerRecord = std::function<const Json *(const QString &sid, const QString &lid)>; // none when unknown; read at once
     bool load(const QString &fixturesDir, QString *error);
     void setLearnerNames(LearnerName names) { m_names = std::move(names); }
     void setLearnerRecords(LearnerRecord records) { m_records = std::move(records); }
@@ -32,12 +33,13 @@ public:
     void nameSeededLearners(const Json &highSchool, const Json &highClasses, const Json &primarySchool, const Json &primaryClasses);
     // A school's learners as its class lists have them now ("Name", "Surname", "Graad"): a grade's
     // marks analytics are of that grade's learners. Without it every grade has the seed's names.
-    using SchoolLearners = std::function<Json(const QString &sid)>;
+    // Read at once, never kept.
+    using SchoolLearners = std::function<const Json &(const QString &sid)>;
     void useSchoolLearners(SchoolLearners learners) { m_schoolLearners = std::move(learners); }
     // The marks the school holds for learners (class list rows as of the year) in a school year
     // (SampleMarks::heldMarks): a subject with tasks set up for the learner's grade and term has
     // their figures in the analytics and on the report card alike, its tasks on the card too.
-    using HeldMarks = std::function<Json(const QString &sid, const Json &learners, int year)>;
+    using HeldMarks = std::function<std::shared_ptr<const Json>(const QString &sid, const Json &learners, int year)>;
     void useHeldMarks(HeldMarks held) { m_heldMarks = std::move(held); }
     // The tasks set up for a subject in a grade's term ("Term1") and the marks held for them of
     // these learners (by ID) in a school year (0: the one under way), as SampleMarks::taskFigures

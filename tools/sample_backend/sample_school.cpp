@@ -168,12 +168,12 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_marksReports->setLearnerNames([classroom = m_classroom](const QString &sid, const QString &lid) {
         return classroom->learnerName(sid, lid);
     });
-    m_marksReports->setLearnerRecords([classroom = m_classroom](const QString &sid, const QString &lid) { return classroom->learner(sid, lid); });
+    m_marksReports->setLearnerRecords([classroom = m_classroom](const QString &sid, const QString &lid) { return classroom->findLearner(sid, lid); });
     m_marksReports->nameSeededLearners(m_classroom->learners(QStringLiteral("501")), m_classroom->classes(QStringLiteral("501")),
                                        m_classroom->learners(QStringLiteral("502")), m_classroom->classes(QStringLiteral("502")));
-    m_marksReports->useSchoolLearners([classroom = m_classroom](const QString &sid) { return classroom->learners(sid); });
+    m_marksReports->useSchoolLearners([classroom = m_classroom](const QString &sid) -> const Json & { return classroom->learnerList(sid); });
     m_marksReports->useHeldMarks([this](const QString &sid, const Json &learners, int year) {
-        return m_marks ? m_marks->heldMarks(sid, learners, year) : Json::array();
+        return m_marks ? m_marks->heldMarks(sid, learners, year) : SampleMarks::Rows();
     });
     m_marksReports->useTaskFigures([this](const QString &sid, int subjectId, int grade, const QString &term, const QStringList &learners, int year) {
         return m_marks ? m_marks->taskFigures(sid, subjectId, grade, term, learners, year) : Json::object();
@@ -206,9 +206,10 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_marksReports->checkReads([classroom = m_classroom](const StandInRequest &r, const QString &sid, const QString &lid) {
         return classroom->refusalToRead(r, sid, lid);
     });
-    m_marks->setLearnerRecords([classroom = m_classroom](const QString &sid, const QString &lid) { return classroom->learner(sid, lid); });
+    m_marks->setLearnerRecords([classroom = m_classroom](const QString &sid, const QString &lid) { return classroom->findLearner(sid, lid); },
+                               [classroom = m_classroom](const QString &sid) -> const Json & { return classroom->learnerList(sid); });
     // A task counts for the learners of the classes its subject is linked to.
-    m_marks->useClasses([classroom = m_classroom](const QString &sid) { return classroom->classes(sid); });
+    m_marks->useClasses([classroom = m_classroom](const QString &sid) -> const Json & { return classroom->classList(sid); });
     // The marks saved in the run head the audit log, and its undo puts them back.
     m_marks->setMarksChanged([reports = std::weak_ptr(m_marksReports)](const StandInRequest &r, const Json &changes) {
         if (const auto log = reports.lock())
@@ -261,14 +262,14 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         if (!dashboard->load(fixturesDir, error))
             return false;
         dashboard->takeSchool(m_classroom->learners(sid), m_classroom->teachers(sid));
-        dashboard->nameLearners([classroom = m_classroom, sid](const QString &lid) { return classroom->learner(sid, lid); },
+        dashboard->nameLearners([classroom = m_classroom, sid](const QString &lid) { return classroom->findLearner(sid, lid); },
                                 [classroom = m_classroom, sid](const QString &tid) { return classroom->teacherName(sid, tid); });
         dashboard->countSchool(m_classroom->learners(sid), int(m_classroom->teachers(sid).size()));
-        dashboard->useSchool([classroom = m_classroom, sid] { return std::pair(classroom->learners(sid), int(classroom->teachers(sid).size())); });
+        dashboard->useSchool([classroom = m_classroom, sid] { return std::pair(&classroom->learnerList(sid), int(classroom->teacherList(sid).size())); });
         dashboard->useNews([this, sid] { return m_news ? m_news->newsBook(sid) : Json::object(); });
         dashboard->useHeldMarks([marks = std::weak_ptr(m_marks), sid](const Json &learners, int year) {
             const auto kept = marks.lock();
-            return kept ? kept->heldMarks(sid, learners, year) : Json::array();
+            return kept ? kept->heldMarks(sid, learners, year) : SampleMarks::Rows();
         });
         dashboard->useLessonTeachers([reports = std::weak_ptr(m_marksReports), sid] {
             const auto kept = reports.lock();
