@@ -9824,6 +9824,47 @@ TEST_F(SampleBackendTest, ATermNotBegunHasNoMarksYet) {
     }
 }
 
+// The marks figures read before a class write were kept after it: a register class renamed left
+// its learners the subjects of the class they had been in, in Term Completion, the academic
+// figures and the grade's analytics, until a mark was saved. After a class write each reads as the
+// school answers it when it has had that write alone.
+TEST_F(SampleBackendTest, TheMarksFiguresFollowAClassWrite) {
+    struct Case {
+        const char *what;
+        QString sid, klas, renamed, grade;
+    } cases[] = {{"the primary school's 4A", "502", "601", "4Z", "4"}, {"the high school's 9A", "501", "403", "9Z", "9"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto admin = adminSessionAt(c.sid);
+        const QList<QList<QPair<QString, QString>>> reads = {
+            {{"path", "getTermCompletionStatus"}, admin, {"SID", c.sid}},
+            {{"path", "getAcademicStats"}, admin, {"SID", c.sid}},
+            {{"path", "getMarksOverview"}, admin, {"SID", c.sid}, {"Grade", c.grade}, {"Term", "Term1"}}};
+        const auto readAll = [&] {
+            std::vector<std::string> out;
+            for (const auto &r : reads)
+                out.push_back(call(r).body.value("data", Json()).dump());
+            return out;
+        };
+        const auto rename = [&] {
+            return call({{"path", "updateClasses"}, admin, {"SID", c.sid}, {"ID", c.klas}, {"Vak", c.renamed}, {"TID", "0"}, {"TypeID", "0"}})
+                .body.value("success", Json());
+        };
+        startOn(kASchoolDay);
+        const std::vector<std::string> before = readAll();
+        ASSERT_EQ(rename(), true);
+        const std::vector<std::string> after = readAll();
+        startOn(kASchoolDay);
+        ASSERT_EQ(rename(), true);
+        const std::vector<std::string> fresh = readAll();
+        for (qsizetype i = 0; i < reads.size(); ++i) {
+            SCOPED_TRACE(reads[i][0].second.toStdString());
+            EXPECT_NE(after[size_t(i)], before[size_t(i)]); // the class's learners have no register class of that name now
+            EXPECT_EQ(after[size_t(i)], fresh[size_t(i)]);
+        }
+    }
+}
+
 // The seeded events fall on school days: on 3 January, a Sunday in the year-end break, the
 // events page listed Netball Practice and the Inter-house Athletics that day and the Grade 7
 // Farewell on 14 January, in the holidays. On every day checked each dated event begins and ends

@@ -154,6 +154,8 @@ const SampleMarks::Held &SampleMarks::held() const {
                                             std::max(0.0, text(c.value("Weighting", Json())).toDouble())});
         m_held.ofGrade[text(c.value("Grade", Json())).toInt()] << i;
     }
+    for (int i = 0; i < int(m_subjects.size()); ++i)
+        m_held.subjectsById[m_subjects[size_t(i)].value("Id", 0)] << i;
     return m_held;
 }
 
@@ -527,44 +529,55 @@ SampleMarks::Rows SampleMarks::heldMarks(const QString &sid, const Json &learner
     using sample_marks_detail::ownedBy;
     using sample_marks_detail::text;
     const int band = yearBand(year);
-    // The rows of a list asked before (the dashboard asks for the whole school's often) are kept
-    // as they were made, for the same year, learners, mark keys, grades and register classes.
     const Held &h = held();
-    const MarkKeys keys = markKeysAt(sid);
-    QStringList keyOf; // each learner's mark key, in the list's order
-    QString asked = sid + QLatin1Char('@') + QString::number(band);
-    for (const Json &l : listOr(learners)) {
-        const QString lid = text(l.value("ID", Json()));
-        keyOf << keys.of(lid);
-        asked += QLatin1Char('|') + lid + QLatin1Char(',') + keyOf.last() + QLatin1Char(',') + text(l.value("Graad", Json())) +
-                 QLatin1Char(',') + text(l.value("RegKlas", Json())).trimmed();
-    }
-    if (const auto it = h.listOf.constFind(asked); it != h.listOf.cend())
-        return *it;
     // The subjects (Subject_ID) of a grade linked to a register class or to a subject class of it;
     // without the school's classes, nothing: every subject of the grade counts.
     static const Json noClasses;
     const Json &classes = m_classes ? m_classes(sid) : noClasses;
-    QHash<QString, std::optional<QSet<int>>> subjectsOf; // register class and grade -> its subjects
-    const auto subjects = [&](const QString &reg, int grade) -> const std::optional<QSet<int>> & {
+    struct Subjects {
+        std::optional<QSet<int>> of;
+        QString listed; // the same, as a list asked before is kept by
+    };
+    QHash<QString, Subjects> subjectsOf; // register class and grade -> its subjects
+    const auto subjects = [&](const QString &reg, int grade) -> const Subjects & {
         const QString key = reg + QLatin1Char('|') + QString::number(grade);
         if (const auto it = subjectsOf.constFind(key); it != subjectsOf.cend())
             return *it;
-        std::optional<QSet<int>> of;
+        Subjects found;
         if (m_classes) {
-            of.emplace();
+            found.of.emplace();
             for (const Json &c : listOr(classes)) {
                 const bool isRegister = text(c.value("RegKlas", Json())) == QLatin1String("1");
                 if (reg.isEmpty() || text(c.value(isRegister ? "VakPrefix" : "Register", Json())).trimmed() != reg)
                     continue;
                 for (int id : m_classSubjects.value(text(c.value("ID", Json()))))
-                    for (const Json &s : m_subjects)
-                        if (s.value("Id", 0) == id && s.value("SubjectGrade", -1) == grade && ownedBy(s, sid))
-                            of->insert(s.value("Subject_ID", -1));
+                    for (int i : h.subjectsById.value(id)) {
+                        const Json &s = m_subjects[size_t(i)];
+                        if (s.value("SubjectGrade", -1) == grade && ownedBy(s, sid))
+                            found.of->insert(s.value("Subject_ID", -1));
+                    }
             }
+            QList<int> ids(found.of->cbegin(), found.of->cend());
+            std::sort(ids.begin(), ids.end());
+            for (int id : ids)
+                found.listed += QLatin1Char(' ') + QString::number(id);
         }
-        return *subjectsOf.insert(key, of);
+        return *subjectsOf.insert(key, found);
     };
+    // The rows of a list asked before (the dashboard asks for the whole school's often) are kept
+    // as they were made, for the same year, learners, mark keys, grades and subjects: the school's
+    // classes, which a class write changes without a change to the marks, give the subjects.
+    const MarkKeys keys = markKeysAt(sid);
+    QStringList keyOf; // each learner's mark key, in the list's order
+    QString asked = sid + QLatin1Char('@') + QString::number(band);
+    for (const Json &l : listOr(learners)) {
+        const QString lid = text(l.value("ID", Json())), grade = text(l.value("Graad", Json()));
+        keyOf << keys.of(lid);
+        asked += QLatin1Char('|') + lid + QLatin1Char(',') + keyOf.last() + QLatin1Char(',') + grade + QLatin1Char(',') +
+                 subjects(text(l.value("RegKlas", Json())).trimmed(), grade.toInt()).listed;
+    }
+    if (const auto it = h.listOf.constFind(asked); it != h.listOf.cend())
+        return *it;
     auto rows = std::make_shared<Json>(Json::array());
     qsizetype at = 0;
     for (const Json &l : listOr(learners)) {
@@ -573,7 +586,7 @@ SampleMarks::Rows SampleMarks::heldMarks(const QString &sid, const Json &learner
         if (lid.trimmed().isEmpty())
             continue;
         const int grade = text(l.value("Graad", Json())).toInt();
-        for (const Json &row : heldRowsOf(sid, lid, key, grade, subjects(text(l.value("RegKlas", Json())).trimmed(), grade), band))
+        for (const Json &row : heldRowsOf(sid, lid, key, grade, subjects(text(l.value("RegKlas", Json())).trimmed(), grade).of, band))
             rows->push_back(row);
     }
     m_held.listOf.insert(asked, rows);

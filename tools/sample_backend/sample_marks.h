@@ -125,9 +125,10 @@ private:
         QHash<int, TaskFacts> tasks, activities;
         std::vector<Criterion> criteria; // m_criteria's rows, read once for every learner
         QHash<int, QList<int>> ofGrade; // grade -> its tasks' rows in m_criteria
+        QHash<int, QList<int>> subjectsById; // subject record id ("Id") -> its rows in m_subjects
         QHash<QString, QString> subjectNames; // school, subject and grade -> the subject's name
         QHash<QString, Json> rowsOf; // school, learner, mark key, grade and subjects -> rows
-        QHash<QString, Rows> listOf; // school and its learners (ID, mark key, grade, register class) -> rows
+        QHash<QString, Rows> listOf; // school and its learners (ID, mark key, grade, subjects) -> rows
     };
     const Held &held() const;
     // One learner's rows of heldMarks; valid until the next call.
