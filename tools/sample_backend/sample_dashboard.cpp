@@ -1382,11 +1382,10 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
         // The learner's tasks of the terms the year asked has had (of the term asked) without a
         // mark yet, as the marks pages hold them for that year; a mark saved takes its task off.
         // A year before the school's records, or before the learner was at school, has none.
-        Json ofYear = Json::array(), then;
+        Json ofYear = Json::array();
         if (askedYear <= year && !beforeRecords(request))
-            for (const Json &l : learnersOf(askedYear, then))
-                if (str(l, "ID") == id)
-                    ofYear.push_back(l);
+            ofYear = SampleMarks::learnersYearsBack(m_classList, SampleMarks::yearsBack(askedYear),
+                                                    [&id](const Json &l) { return str(l, "ID") == id; });
         const int had = termsBegun(askedYear);
         static const Json none = Json::array();
         const SampleMarks::Rows heldRows = m_heldMarks && !ofYear.empty() ? m_heldMarks(ofYear, askedYear) : nullptr;
@@ -1423,9 +1422,9 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
             return StandInReply::json(Json{{"success", false}, {"desc", "Learner not found"}, {"data", Json::array()}});
         // A year before the school's records or before the learner was at school, and a year to
         // come, hold no marks of the learner.
-        Json then;
-        const Json &ofYear = learnersOf(askedYear, then);
-        const bool atSchool = std::any_of(ofYear.begin(), ofYear.end(), [&lid](const Json &l) { return str(l, "ID") == lid.toStdString(); });
+        const bool atSchool = !SampleMarks::learnersYearsBack(m_classList, SampleMarks::yearsBack(askedYear), [&lid](const Json &l) {
+                                   return str(l, "ID") == lid.toStdString();
+                               }).empty();
         if ((beforeRecords(request) || (!atSchool && SampleMarks::yearsBack(askedYear) > 0) || termsBegun(askedYear) == 0) && details.contains("academic_performance"))
             details["academic_performance"] = withoutMarks(details["academic_performance"]);
         return StandInReply::json(ok(details));

@@ -491,16 +491,29 @@ int SampleMarks::yearOfId(int id) {
 }
 
 Json SampleMarks::learnersYearsBack(const Json &learners, int back) {
-    using sample_marks_detail::text;
     if (back <= 0 || !learners.is_array())
         return learners;
+    return learnersYearsBack(learners, back, [](const Json &) { return true; });
+}
+
+Json SampleMarks::learnersYearsBack(const Json &learners, int back, const std::function<bool(const Json &)> &which) {
+    using sample_marks_detail::text;
+    Json out = Json::array();
+    if (!learners.is_array())
+        return out;
     // The school's first grade is the lowest its learners are in now: a learner below it then was
     // at another school (a high school's Grade 8 learner was at a primary school the year before).
     int first = 1 << 30;
-    for (const Json &l : learners)
-        first = std::min(first, text(l.value("Graad", Json())).toInt());
-    Json out = Json::array();
+    if (back > 0)
+        for (const Json &l : learners)
+            first = std::min(first, text(l.value("Graad", Json())).toInt());
     for (const Json &l : learners) {
+        if (!which(l))
+            continue;
+        if (back <= 0) {
+            out.push_back(l);
+            continue;
+        }
         const int grade = text(l.value("Graad", Json())).toInt() - back;
         if (grade < std::max(1, first))
             continue;

@@ -97,6 +97,9 @@ public:
     // year back is "5A"); a learner not at the school then (below its lowest grade of now, or
     // below Grade 1) is left out.
     static Json learnersYearsBack(const Json &learners, int back);
+    // The same rows of only the learners `which` picks (by their records now), without the
+    // others' copies; none when `learners` is no list.
+    static Json learnersYearsBack(const Json &learners, int back, const std::function<bool(const Json &)> &which);
     // The same list, without a copy for the year under way (`back` 0): `learners` itself, else
     // the list made in `then`.
     static const Json &learnersThen(const Json &learners, int back, Json &then);

@@ -779,13 +779,8 @@ void SampleMarksReports::withHeldMarks(Json &card, const QString &sid, const QSt
     Json ofYear = Json::array({Json{{"ID", lid.toStdString()}, {"Graad", QString::number(grade).toStdString()}}});
     if (m_schoolLearners) {
         const int back = SampleMarks::yearsBack(year);
-        Json made;
-        const Json &then = SampleMarks::learnersThen(m_schoolLearners(sid), back, made);
-        static const Json none = Json::array();
-        Json found = Json::array();
-        for (const Json &l : then.is_array() ? then : none)
-            if (text(l.value("ID", Json())) == lid)
-                found.push_back(l);
+        Json found = SampleMarks::learnersYearsBack(m_schoolLearners(sid), back,
+                                                    [&lid](const Json &l) { return text(l.value("ID", Json())) == lid; });
         if (back > 0 || !found.empty())
             ofYear = std::move(found);
     }
