@@ -1871,6 +1871,33 @@ TEST_F(ClassroomScreensTest, MeritsInAWideWindowStandInACentredColumn) {
     }
 }
 
+// The points badges share one width, the widest's, and one right edge down the list: a "-2" stood
+// narrower than the "+2" and "+1" under it. None is cut narrower than its own points.
+TEST_F(ClassroomScreensTest, MeritBadgesShareOneWidth) {
+    backend.reply("getLearnerMerits", ok(Json::array({Json{{"Punte", "-2"}, {"Beskrywing", "Cellphone in class"}, {"TFullName", "Ms Fourie"}},
+                                                      Json{{"Punte", "2"}, {"Beskrywing", "Excellent homework"}, {"TFullName", "Ms Fourie"}},
+                                                      Json{{"Punte", "1"}, {"Beskrywing", "Helping a classmate"}, {"TFullName", "Ms Fourie"}},
+                                                      Json{{"Punte", "-12"}, {"Beskrywing", "Fighting"}, {"TFullName", "Mr Dube"}}})));
+    MeritsPage page("11");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        page.resize(size);
+        page.show();
+        QCoreApplication::processEvents();
+        const QList<QLabel *> badges = page.findChildren<QLabel *>("meritBadge");
+        ASSERT_EQ(badges.size(), 4);
+        for (QLabel *b : badges) {
+            SCOPED_TRACE(b->text().toStdString());
+            EXPECT_EQ(b->width(), badges[0]->width());
+            EXPECT_EQ(b->mapTo(&page, QPoint(b->width(), 0)).x(), badges[0]->mapTo(&page, QPoint(badges[0]->width(), 0)).x());
+            EXPECT_GE(b->width(), b->sizeHint().width());
+            EXPECT_GE(b->contentsRect().width(), b->fontMetrics().horizontalAdvance(b->text()));
+            EXPECT_TRUE(b->alignment() & Qt::AlignHCenter);
+        }
+    }
+}
+
 // The merit cards are no controls: a learner's merits running past an 800x600 window are reached
 // with Tab as the list itself, whose Page Down then brings the later ones up; a list that fits is
 // no Tab stop.

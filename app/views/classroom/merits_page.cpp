@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "controllers/classroom/merit_award.h"
 #include "controllers/learners/learner_controller.h"
@@ -153,6 +154,7 @@ void MeritsPage::render() {
     listBox->setStyleSheet(QStringLiteral("#meritList{background:#FAFAFA;}"));
     auto *list = new QVBoxLayout(listBox);
     list->setSpacing(8);
+    QList<QLabel *> badges;
     for (int i = 0; i < m_list.size(); ++i) {
         const LearnerMeritsModel &m = m_list[i];
         auto *card = new QWidget;
@@ -168,9 +170,18 @@ void MeritsPage::render() {
         QLabel *badge = ClassroomUi::label(badgeText(m), 13, negative ? QColor(0xC6, 0x28, 0x28) : QColor(0x2E, 0x7D, 0x32), 700);
         badge->setObjectName(QStringLiteral("meritBadge"));
         badge->setStyleSheet(QStringLiteral("background:%1;border-radius:10px;padding:4px 10px;").arg(negative ? "#FFEBEE" : "#E8F5E9"));
+        badge->setAlignment(Qt::AlignCenter);
+        badges << badge;
         row->addWidget(badge);
         list->addWidget(card);
     }
+    // The badges take one width, the widest one's: each as wide as its own points, a "-2" stood
+    // narrower than the "+2" below it and the badges' left edges were ragged down the list.
+    int badgeWidth = 0;
+    for (QLabel *b : std::as_const(badges))
+        badgeWidth = std::max(badgeWidth, b->sizeHint().width());
+    for (QLabel *b : std::as_const(badges))
+        b->setMinimumWidth(badgeWidth);
     list->addStretch(1);
     scroll->setWidget(listBox);
     // The merits are no controls: while they run past the window the list is a Tab stop of its
