@@ -1227,6 +1227,34 @@ TEST_F(RollCallTest, TheRollCallIsTakenFromTheKeyboardAt800x600) {
     EXPECT_EQ(backend.last("addLearnersRollCall")->field("LIDs"), "11,15,");
 }
 
+// The lines of cards stand centred in the page, as learner management's: the room no whole card
+// fills lay as an empty strip at the right (about 120 px at 800 wide). A card still answers where
+// it is drawn.
+TEST_F(RollCallTest, TheCardsStandCentredInTheWidth) {
+    Json many = Json::array();
+    for (int i = 0; i < 26; ++i)
+        many.push_back(row(QString::number(100 + i), "Learner " + QString::number(i)));
+    backend.reply("getChildrenDetails", ok(many));
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        showAppOn(host, size.width(), size.height());
+        RollCallPage *page = openPage();
+        ASSERT_TRUE(page);
+        QApplication::processEvents();
+        LearnerGridView *grid = page->grid();
+        const QRect first = grid->visualRect(grid->gridModel()->index(0));
+        int last = 0; // the last card of the first line
+        while (last + 1 < 26 && grid->visualRect(grid->gridModel()->index(last + 1)).top() == first.top())
+            ++last;
+        const QRect end = grid->visualRect(grid->gridModel()->index(last));
+        const int right = grid->contentsRect().width() - 1 - end.right(); // the viewport stops short of a spacing at the right
+        ASSERT_GT(last, 1);
+        EXPECT_NEAR(first.left(), right, 1);
+        EXPECT_EQ(grid->indexAt(first.center()).row(), 0);
+        EXPECT_EQ(grid->indexAt(end.center()).row(), last);
+    }
+}
+
 // The learners' cards stand at their full height in the page's scroll area: in a class longer than
 // the window, the arrows took the keyboard to cards out of sight, and the teacher could not see whom
 // Space would mark. The page follows the card the keyboard is on, down and back up.

@@ -199,6 +199,7 @@ void RollCallPage::buildListMode() {
     m_grid->setObjectName(QStringLiteral("rollCallGrid"));
     m_grid->setAccessibleName(QStringLiteral("Learners: Space or Enter marks present or removes the mark"));
     m_grid->setFitContent(true);
+    m_grid->setCentred(true); // as learner management's: no empty strip at the right of the cards
     // A card here opens nothing: Enter marks it as Space and a tap do.
     m_grid->setEnterTaps(true);
     m_grid->delegate()->setUnselectedColor(kRed);
