@@ -432,6 +432,65 @@ TEST_F(CollectionPagesTest, ReconfigureOpensTheWizardAtTheChosenStep) {
 
 // Payment Management's Refresh ends where the cards end: it stood out past their right edge, by
 // the cards' inset and, with the list scrolling, the scroll bar's width.
+// A payment card is as tall as its lines: one without notes (or without a reversal's reason) kept
+// an empty line at its foot. Painted, every card has the same room below its last line as above
+// its amount, also once a payment read again has been reversed with a reason.
+TEST_F(CollectionPagesTest, PaymentCardsHaveNoEmptyLine) {
+    const Json plain{{"payment_id", 1}, {"amount", 745.75}, {"payment_method", "cash"}, {"payment_date", "2026-12-09"}, {"status", "completed"}};
+    Json noted = plain, reversedNoted = plain, reversedBare = plain;
+    noted["payment_id"] = 2;
+    noted["notes"] = "Pieter Botha - December tuition";
+    reversedNoted["payment_id"] = 3;
+    reversedNoted["status"] = "reversed";
+    reversedNoted["reversal_reason"] = "Captured twice";
+    reversedNoted["notes"] = "Pieter Botha - December tuition";
+    reversedBare["payment_id"] = 4;
+    reversedBare["status"] = "reversed";
+    reversedBare["reversal_reason"] = "Wrong amount";
+    backend.reply("fees_getPaymentHistory", ok(Json::array({plain, noted, reversedNoted, reversedBare})));
+    backend.reply("fees_getAccountCredits", ok(Json::array()));
+    auto page = open<FeesAdminPaymentsPage>();
+    CardListView *list = page->paymentsView();
+    // Inside row `row`'s card: the room above its first painted text and below its last.
+    const auto margins = [list](int row) {
+        QCoreApplication::processEvents();
+        const QImage img = list->viewport()->grab().toImage();
+        const QRect r = list->rowRect(row);
+        const QRect card = r.adjusted(8, 4, -8, -4);
+        const int left = r.left() + 24, right = r.right() - 8 - 16 - 96 - 12; // up to the button
+        int top = -1, bottom = -1;
+        for (int y = card.top() + 2; y < card.bottom() - 1; ++y)
+            for (int x = left; x < right; ++x)
+                if (img.pixelColor(x, y).lightnessF() < 0.75) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                    break;
+                }
+        return std::pair<int, int>(top - card.top(), card.bottom() - bottom);
+    };
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        page->resize(size);
+        for (int row = 0; row < 4; ++row) {
+            SCOPED_TRACE(row);
+            const auto [above, below] = margins(row);
+            ASSERT_GT(above, 0);
+            EXPECT_NEAR(below, above, 4);
+        }
+    }
+    // Read again with the first payment reversed: its card grows the reason's line, and no more.
+    Json nowReversed = plain;
+    nowReversed["status"] = "reversed";
+    nowReversed["reversal_reason"] = "Captured twice";
+    backend.reply("fees_getPaymentHistory", ok(Json::array({nowReversed, noted, reversedNoted, reversedBare})));
+    const int before = list->rowRect(0).height();
+    await(page->controller()->loadPayments());
+    ASSERT_TRUE(testutil::waitUntil([&] { return list->rowRect(0).height() > before; }));
+    const auto [above, below] = margins(0);
+    EXPECT_NEAR(below, above, 4);
+}
+
 TEST_F(CollectionPagesTest, PaymentsRefreshEndsWithTheCards) {
     for (const int count : {2, 40}) {
         SCOPED_TRACE(count);

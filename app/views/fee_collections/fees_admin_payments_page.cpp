@@ -102,6 +102,18 @@ void card(QPainter *p, const QRect &r, bool current) {
     p->drawPath(path);
 }
 
+// A payment card's height: its amount and method lines, then the reversal's and the notes' lines
+// only when the payment has them, 10 px inside the card below the last as above the first. At one
+// height for all, a payment without notes kept an empty line at the foot of its card.
+int paymentHeight(const FeePayment &p) {
+    int h = 14 + 24 + 18; // the amount and the method line
+    if (reversed(p) && !p.reversalReason.isEmpty())
+        h += 20;
+    if (!p.notes.isEmpty())
+        h += 18;
+    return h + 14;
+}
+
 // The right-hand button area of a row.
 QRect buttonRect(const QRect &r) { return QRect(r.right() - 8 - 16 - 96, r.center().y() - 16, 96, 32); }
 
@@ -198,7 +210,11 @@ FeesAdminPaymentsPage::FeesAdminPaymentsPage(QWidget *parent) : QWidget(parent) 
 
     m_payments = new CardListView(QStringLiteral("Payments"));
     m_payments->setObjectName(QStringLiteral("paymentsList"));
-    m_payments->rowHeight = 104;
+    m_payments->setRowHeights([self](int row, int) {
+        if (!self || row >= self->m_register->payments().size())
+            return 0;
+        return paymentHeight(self->m_register->payments().at(row));
+    });
     m_payments->cards()->count = [self] { return self ? int(self->m_register->payments().size()) : 0; };
     m_payments->cards()->text = [self](int row) {
         if (!self || row >= self->m_register->payments().size())
@@ -324,11 +340,19 @@ void FeesAdminPaymentsPage::render() {
     m_paymentsStack->setCurrentIndex(m_register->paymentsBusy() ? 0 : payments > 0 ? 2 : paymentsUnread ? 3 : 1);
     m_creditsStack->setCurrentIndex(m_register->creditsBusy() ? 0 : credits > 0 ? 2 : creditsUnread ? 3 : 1);
     QList<qint64> paymentIds, creditIds;
-    for (const FeePayment &p : m_register->payments())
+    QList<int> paymentHeights;
+    for (const FeePayment &p : m_register->payments()) {
         paymentIds << p.paymentId;
+        paymentHeights << fees_admin_payments_page_detail::paymentHeight(p);
+    }
     for (const AccountCredit &c : m_register->credits())
         creditIds << c.creditId;
+    const bool sameRows = paymentIds == m_shownPayments;
     fees_admin_payments_page_detail::showRows(m_payments, m_shownPayments, std::move(paymentIds));
+    // The same payments read again may have grown or lost a line (one reversed with its reason).
+    if (sameRows && paymentHeights != m_paymentHeights)
+        m_payments->rowsResized();
+    m_paymentHeights = std::move(paymentHeights);
     fees_admin_payments_page_detail::showRows(m_credits, m_shownCredits, std::move(creditIds));
 }
 

@@ -40,5 +40,6 @@ private:
     CardListView *m_credits = nullptr;
     // The ids of the rows each view shows, in order.
     QList<qint64> m_shownPayments;
+    QList<int> m_paymentHeights; // the payment cards' heights as last laid out
     QList<qint64> m_shownCredits;
 };
