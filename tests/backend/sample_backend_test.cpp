@@ -266,6 +266,22 @@ protected:
     // The session of a sample school's administrator: the principal's at the high school, the
     // primary school administrator's there.
     static QPair<QString, QString> adminSessionAt(const QString &sid) { return sid == "502" ? primarySession : principalSession; }
+    // The ids of a class's learners, as the class list gives them to the school's administrator.
+    QStringList classLearnerIds(const QString &sid, const QString &klas) {
+        QStringList lids;
+        const Json learners =
+            call({{"path", "getChildrenDetails"}, {"SID", sid}, adminSessionAt(sid), {"KlasID", klas}, {"pageIndex", "0"}, {"pageSize", "1000"}})
+                .body["data"];
+        for (const Json &l : learners)
+            lids << l["ID"].get<QString>();
+        return lids;
+    }
+    // The marks export of a subject and grade for `lids` in `year`, as the marks pages ask for it.
+    Json marksExport(const QString &sid, const QString &subject, const QString &grade, const QString &year, const QStringList &lids) {
+        return call({{"path", "exportMarksClasslist"}, {"SID", sid}, adminSessionAt(sid), {"SubjectID", subject}, {"Grade", grade},
+                     {"DataYear", year}, {"LIDs", lids.join(QLatin1Char(','))}})
+            .body["data"];
+    }
     // The session of the account a fee book call stands for: the family's parent, at the primary
     // school the sample parent, at the high school Mr Thabo Molefe.
     static QPair<QString, QString> familySessionAt(const QString &sid) {
@@ -8443,16 +8459,9 @@ TEST_F(SampleBackendTest, TheMarksExportIsOfTheTasksAndMarksHeld) {
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.sid) + " class " + c.klas + " subject " + c.subject);
         const auto admin = adminSessionAt(c.sid);
-        QStringList lids;
-        const Json learners = call({{"path", "getChildrenDetails"}, {"SID", c.sid}, admin, {"KlasID", c.klas}, {"pageIndex", "0"}, {"pageSize", "1000"}})
-                                  .body["data"];
-        for (const Json &l : learners)
-            lids << l["ID"].get<QString>();
+        const QStringList lids = classLearnerIds(c.sid, c.klas);
         ASSERT_GE(lids.size(), 10);
-        const auto exported = [&](const char *year) {
-            return call({{"path", "exportMarksClasslist"}, {"SID", c.sid}, admin, {"SubjectID", c.subject}, {"Grade", c.grade},
-                         {"DataYear", year}, {"LIDs", lids.join(QLatin1Char(','))}}).body["data"];
-        };
+        const auto exported = [&](const char *year) { return marksExport(c.sid, c.subject, c.grade, year, lids); };
         // Saved on the capture page: the first learner's mark of the year's first task.
         const Json first = call({{"path", "getSubjectCriteriaV2"}, {"SID", c.sid}, admin, {"Grade", c.grade}, {"SubjectID", c.subject},
                                  {"Term", "Term1"}, {"DataYear", "2026"}}).body["data"];
@@ -8533,16 +8542,9 @@ TEST_F(SampleBackendTest, AYearToComeHasItsOwnTasksAndNoMarksYet) {
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(c.sid) + " on " + today.toString(Qt::ISODate).toStdString());
             const auto admin = adminSessionAt(c.sid);
-            QStringList lids;
-            const Json learners = call({{"path", "getChildrenDetails"}, {"SID", c.sid}, admin, {"KlasID", c.klas}, {"pageIndex", "0"}, {"pageSize", "1000"}})
-                                      .body["data"];
-            for (const Json &l : learners)
-                lids << l["ID"].get<QString>();
+            const QStringList lids = classLearnerIds(c.sid, c.klas);
             ASSERT_GE(lids.size(), 10);
-            const auto exported = [&](const char *year) {
-                return call({{"path", "exportMarksClasslist"}, {"SID", c.sid}, admin, {"SubjectID", c.subject}, {"Grade", c.grade},
-                             {"DataYear", year}, {"LIDs", lids.join(QLatin1Char(','))}}).body["data"];
-            };
+            const auto exported = [&](const char *year) { return marksExport(c.sid, c.subject, c.grade, year, lids); };
             QStringList keys;
             const Json listed = exported("2026");
             for (const Json &row : listed["rows"])
