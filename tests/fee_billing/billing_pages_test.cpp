@@ -1472,6 +1472,47 @@ TEST_F(BillingPagesTest, BulkStatementsAskFirstAndListTenResultsAndFiveFailures)
     EXPECT_EQ(page.findChildren<QPushButton *>("bulkResultDownload").size(), 8);
 }
 
+// The notes beside the content stand in italics, apart from the content itself: the family
+// details' two notes and the form's, and the bulk run's count of statements not listed.
+TEST_F(BillingPagesTest, NotesBesideTheContentAreItalic) {
+    auto italic = [](QWidget *root, const QString &text) -> std::string {
+        for (QLabel *l : root->findChildren<QLabel *>())
+            if (l->text() == text) {
+                l->ensurePolished();
+                return l->font().italic() ? "italic" : "upright";
+            }
+        return "not shown";
+    };
+    backend.reply("fees_getFamilyAccounts",
+                  ok(Json{{"families", Json::array({Json{{"family_id", 17}, {"account_code", "FAM001"}, {"account_name", "Dlamini"}}})}}));
+    auto page = open<FeesFamilyAccountsPage>();
+    page->showFamilyDetails(page->accounts()[0]);
+    ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
+    QWidget *details = KitModal::openContents().last();
+    EXPECT_EQ(italic(details, "Learner list to be loaded from API"), "italic");
+    EXPECT_EQ(italic(details, "Invoice list to be loaded from API"), "italic");
+    EXPECT_EQ(italic(details, "Family Information"), "upright");
+    KitModal::close(details);
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    page->openCreateForm();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->form() != nullptr; }));
+    EXPECT_EQ(italic(page->form(), "Primary Parent: To be implemented"), "italic");
+    KitModal::close(page->form());
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+
+    Json results = Json::array();
+    for (int i = 0; i < 11; ++i)
+        results.push_back(Json{{"parent_id", 100 + i}, {"closing_balance", 10}});
+    backend.reply("fees_bulkGenerateStatementPdfs", ok(Json{{"generated_count", 11}, {"failed_count", 0}, {"results", results}}));
+    FeesStatementGenerator statements;
+    statements.show();
+    auto run = statements.generateBulkStatements();
+    ASSERT_TRUE(press("billingConfirmOk"));
+    await(std::move(run));
+    EXPECT_EQ(italic(&statements, "... and 1 more"), "italic");
+    EXPECT_EQ(italic(&statements, "Parent #100 - Balance: R 10.00"), "upright");
+}
+
 // The bulk run's card belongs to the period it was run for: another period chosen while it ran, or
 // afterwards, showed its "Download" links under that period, handing out the earlier statements.
 TEST_F(BillingPagesTest, TheBulkStatementCardShowsOnlyForThePeriodItWasRunFor) {

@@ -25,6 +25,12 @@ QLabel *text(const QString &s, int px, const QColor &color, int weight) {
     return l;
 }
 
+QLabel *note(const QString &s, int px, const QColor &color) {
+    QLabel *l = text(s, px, color);
+    l->setStyleSheet(l->styleSheet() + QStringLiteral(" font-style: italic;"));
+    return l;
+}
+
 QWidget *card(QWidget *content) { return new KRoundedContainer(content); }
 
 QWidget *tinted(QWidget *content, const QColor &color) {

@@ -20,6 +20,8 @@ inline const QColor kRed = QColor(0xC6, 0x28, 0x28);
 inline const QColor kOrange = QColor(0xEF, 0x6C, 0x00);
 
 QLabel *text(const QString &s, int px, const QColor &color = kDark, int weight = 400);
+// An italic line (a note beside the content, a count of rows left out).
+QLabel *note(const QString &s, int px, const QColor &color = kGrey);
 // A white rounded card around a widget.
 QWidget *card(QWidget *content);
 // A tinted rounded box (light colour, thin border of the colour).

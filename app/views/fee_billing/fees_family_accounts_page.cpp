@@ -475,9 +475,9 @@ void FeesFamilyAccountsPage::showFamilyDetails(const FamilyAccount &a) {
     col->addWidget(factRow(QStringLiteral("Sage Status:"), sageLinked(a) ? QStringLiteral("Linked") : QStringLiteral("Not Linked"),
                            sageLinked(a) ? BillingUi::kGreen : BillingUi::kOrange));
     section(QStringLiteral("Linked Learners (") + QString::number(a.memberCount.value_or(0)) + QStringLiteral(")"));
-    col->addWidget(BillingUi::text(QStringLiteral("Learner list to be loaded from API"), 12, BillingUi::kGrey));
+    col->addWidget(BillingUi::note(QStringLiteral("Learner list to be loaded from API"), 12));
     section(QStringLiteral("Recent Invoices"));
-    col->addWidget(BillingUi::text(QStringLiteral("Invoice list to be loaded from API"), 12, BillingUi::kGrey));
+    col->addWidget(BillingUi::note(QStringLiteral("Invoice list to be loaded from API"), 12));
     auto *buttons = new QHBoxLayout();
     buttons->addStretch(1);
     auto *link = BillingUi::flatButton(QStringLiteral("Link Learner"), BillingUi::kBlue, QStringLiteral("familyLinkLearner"));
@@ -568,7 +568,7 @@ void FeesFamilyAccountsPage::openForm() {
         connect(e, &QLineEdit::textChanged, this, [this, member](const QString &t) { m_formTexts.*member = t; });
         col->addWidget(e);
     }
-    col->addWidget(BillingUi::text(QStringLiteral("Primary Parent: To be implemented"), 12, BillingUi::kGrey));
+    col->addWidget(BillingUi::note(QStringLiteral("Primary Parent: To be implemented"), 12));
     auto *buttons = new QHBoxLayout();
     buttons->addStretch(1);
     auto *cancel = BillingUi::flatButton(QStringLiteral("CANCEL"), BillingUi::kGrey, QStringLiteral("familyFormCancel"));

@@ -516,7 +516,7 @@ void FeesStatementGenerator::refreshBulk() {
             c->addLayout(row);
         }
         if (results.size() > 10) {
-            auto *more = BillingUi::text(QStringLiteral("... and ") + QString::number(results.size() - 10) + QStringLiteral(" more"), 13, BillingUi::kGrey);
+            auto *more = BillingUi::note(QStringLiteral("... and ") + QString::number(results.size() - 10) + QStringLiteral(" more"), 13);
             more->setObjectName(QStringLiteral("bulkResultMore"));
             c->addWidget(more);
         }
