@@ -1062,9 +1062,57 @@ TEST_F(MarkingScreenTest, ACorrectedReadTextStaysOnItsCardWhenTheCardsAreBuiltAg
     page->moveFocus(1, true); // the cards are built again
     ASSERT_EQ(page->focusedSectionId(), 2);
     EXPECT_EQ(card()->preview()->field()->toPlainText(), "x = 6");
+    ASSERT_TRUE(card()->preview()->isExpanded());
+    card()->preview()->toggle();
     EXPECT_TRUE(testutil::waitUntil([&] { return card()->preview()->findChild<QToolButton *>("ai_extracted_line")->text() == "x = 6"; }));
+    card()->preview()->toggle();
     card()->preview()->field()->setPlainText("x = 6, so y = 2");
     EXPECT_EQ(page->correctedTexts(), (QList<QPair<int, QString>>{{1, "x = 6, so y = 2"}}));
+}
+
+// A suggestion's reasoning or read text opened on its card closed again whenever the cards were
+// built anew: at each highlight moved, each suggestion accepted on another card, so a teacher
+// correcting one section's read text lost the box to any step on another. They stay as opened
+// until the cards go (suggestions asked for anew, the panel closed).
+TEST_F(MarkingScreenTest, WhatIsOpenedOnASuggestionCardStaysOpenWhenTheCardsAreBuiltAgain) {
+    const Json paper{{"ID", 31}, {"Title", "Algebra test"}, {"TotalMarks", 50}, {"AIMarkingEnabled", 1}, {"MemoExtracted", 1}};
+    Json s1 = section(1, "Question 1", 20, 15);
+    s1["AISuggestedMark"] = 18;
+    Json s2 = section(2, "Question 2", 30);
+    s2["AISuggestedMark"] = 21.5;
+    s2["AIReasoning"] = "Factorises correctly.\nThe last step drops a sign.";
+    s2["AIExtractedText"] = "x^2 - 4 = (x - 2)(x + 2)";
+    backend.reply("requestAIMarking", ok(Json::array({s1, s2})));
+    backend.reply("acceptAISuggestion", Json{{"success", true}});
+    auto page = open();
+    AssessmentController::ensure().currentAssessment.set(Assessment::fromJson(paper));
+    page->setAIPanelOpen(true);
+    page->requestAISuggestions();
+    auto card = [&](const char *name) { return page->aiPanel() ? page->aiPanel()->findChild<AISuggestionCard *>(name) : nullptr; };
+    ASSERT_TRUE(testutil::waitUntil([&] { return card("ai_suggestion_2"); }, testutil::scaledWaitMs(8000)));
+    card("ai_suggestion_2")->toggleReasoning();
+    card("ai_suggestion_2")->preview()->toggle();
+    const struct {
+        const char *step;
+        std::function<void()> run;
+    } steps[] = {{"highlight moved", [&] { page->moveFocus(2, false); }},
+                 {"another card's suggestion accepted", [&] { card("ai_suggestion_1")->acceptButton()->click(); }}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.step);
+        const QPointer<AISuggestionCard> before = card("ai_suggestion_2");
+        step.run();
+        ASSERT_TRUE(testutil::waitUntil([&] { return card("ai_suggestion_2") && card("ai_suggestion_2") != before.data(); },
+                                        testutil::scaledWaitMs(8000)));
+        EXPECT_TRUE(card("ai_suggestion_2")->preview()->isExpanded());
+        EXPECT_EQ(card("ai_suggestion_2")->preview()->lineText(), "Hide extracted text");
+        EXPECT_EQ(card("ai_suggestion_2")->reasoningText(), "Factorises correctly.\nThe last step drops a sign.");
+        EXPECT_FALSE(card("ai_suggestion_1")->preview()->isExpanded());
+    }
+    page->setAIPanelOpen(false);
+    page->setAIPanelOpen(true);
+    ASSERT_TRUE(card("ai_suggestion_2"));
+    EXPECT_FALSE(card("ai_suggestion_2")->preview()->isExpanded());
+    EXPECT_EQ(card("ai_suggestion_2")->reasoningText(), "Factorises correctly.");
 }
 
 // The role segments and Save read on their fills: 'Teacher' white on the pure red at 4.0:1,

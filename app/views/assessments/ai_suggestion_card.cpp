@@ -187,15 +187,21 @@ QString ExtractedTextPreview::lineText() const {
 }
 
 void ExtractedTextPreview::toggle() {
-    m_expanded = !m_expanded;
+    setExpanded(!m_expanded);
+    if (m_onExpandedChanged)
+        m_onExpandedChanged(m_expanded);
+}
+
+void ExtractedTextPreview::setExpanded(bool expanded) {
+    m_expanded = expanded;
     m_field->setVisible(m_expanded);
     m_note->setVisible(m_expanded);
     showLine();
 }
 
 AISuggestionCard::AISuggestionCard(const AssessmentSection &section, bool isAccepted, bool isFocused, AISuggestionActions actions,
-                                   QWidget *parent)
-    : QFrame(parent), m_section(section), m_accepted(isAccepted), m_actions(std::move(actions)) {
+                                   AISuggestionOpen open, QWidget *parent)
+    : QFrame(parent), m_section(section), m_accepted(isAccepted), m_actions(std::move(actions)), m_expanded(open.reasoning) {
     const QString total = section.totalMarks ? QString::number(*section.totalMarks) : QStringLiteral("?");
     const QString mark = AiSuggestionText::markText(section.aiSuggestedMark);
     // The cards' controls are said with their section: moving by Tab a screen reader heard
@@ -259,6 +265,8 @@ AISuggestionCard::AISuggestionCard(const AssessmentSection &section, bool isAcce
     col->addLayout(top);
     m_preview = new ExtractedTextPreview(section.aiExtractedText, m_actions.onExtractedTextChanged, this);
     m_preview->setSectionName(said);
+    m_preview->setExpanded(open.extractedText);
+    m_preview->setOnExpandedChanged(m_actions.onExtractedTextExpanded);
     col->addWidget(m_preview);
     auto *buttons = new QHBoxLayout;
     m_accept = new QPushButton(MaterialIcons::icon(MaterialIcons::check, Qt::white, 16),
@@ -309,6 +317,8 @@ QString AISuggestionCard::reasoningText() const {
 void AISuggestionCard::toggleReasoning() {
     m_expanded = !m_expanded;
     showReasoning();
+    if (m_actions.onReasoningExpanded)
+        m_actions.onReasoningExpanded(m_expanded);
 }
 
 void AISuggestionCard::handleAccept() {

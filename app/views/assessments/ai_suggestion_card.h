@@ -58,6 +58,9 @@ public:
     QString lineText() const;
     bool isExpanded() const { return m_expanded; }
     void toggle();
+    void setExpanded(bool expanded);
+    // Told each time the read text is opened or closed.
+    void setOnExpandedChanged(std::function<void(bool)> f) { m_onExpandedChanged = std::move(f); }
     QPlainTextEdit *field() const { return m_field; }
     // Said with the section it belongs to: each card of the panel has one.
     void setSectionName(const QString &name);
@@ -68,6 +71,7 @@ protected:
 private:
     void showLine(); // the line's text, shortened to the button's width
     std::function<void(const QString &)> m_onChanged;
+    std::function<void(bool)> m_onExpandedChanged;
     QString m_text;
     bool m_expanded = false;
     QToolButton *m_row = nullptr;
@@ -84,13 +88,23 @@ struct AISuggestionActions {
     // Tab and Shift+Tab on the card: true when the highlight moved on; none for a section without id.
     std::function<bool()> onNext;
     std::function<bool()> onPrevious;
+    // The reasoning or the read text opened (true) or closed on the card.
+    std::function<void(bool)> onReasoningExpanded;
+    std::function<void(bool)> onExtractedTextExpanded;
+};
+
+// What a card shows opened as it is built: the panel builds its cards anew at each highlight,
+// accept and reply, and a card keeps what the teacher had opened on it.
+struct AISuggestionOpen {
+    bool reasoning = false;
+    bool extractedText = false;
 };
 
 class AISuggestionCard : public QFrame {
     Q_OBJECT
 public:
     AISuggestionCard(const AssessmentSection &section, bool isAccepted, bool isFocused, AISuggestionActions actions,
-                     QWidget *parent = nullptr);
+                     AISuggestionOpen open = {}, QWidget *parent = nullptr);
     QPushButton *acceptButton() const { return m_accept; }
     QPushButton *adjustButton() const { return m_adjust; }
     ExtractedTextPreview *preview() const { return m_preview; }

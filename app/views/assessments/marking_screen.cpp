@@ -319,6 +319,8 @@ void MarkingScreen::render() {
         m_markTexts.clear();
         m_refused.clear();
         m_correctedTexts.clear();
+        m_openReasonings.clear();
+        m_openReadTexts.clear();
         m_storedComments = script.comments;
         if (m_comments) {
             const QSignalBlocker quiet(m_comments);
@@ -911,6 +913,9 @@ void MarkingScreen::renderAIPanel() {
     m_aiToggle->setIcon(MaterialIcons::icon(m_aiPanelOpen ? MaterialIcons::chevronRight : AssessmentUi::Icon::sparkle, AssessmentUi::kPurple, 18));
     const auto script = m_controller->currentLearnerScript.get();
     const bool shown = enabled && m_aiPanelOpen && script;
+    // Only this script's own request: one asked for the learner before (Next pressed while it was
+    // read) showed this one as being read and kept its Get AI suggestions off.
+    const bool requesting = shown && m_controller->isRequestingAI.get() && script->id && m_controller->aiRequestScriptId() == *script->id;
     if (m_aiPanel) {
         if (!shown && panelHadKeyboard && enabled)
             m_aiToggle->setFocus(Qt::OtherFocusReason); // closed: "Show AI panel" opens it again
@@ -919,6 +924,11 @@ void MarkingScreen::renderAIPanel() {
         m_aiFooter = nullptr;
     }
     m_aiBox->setVisible(enabled && m_aiPanelOpen);
+    // Cards that go (the panel closed, suggestions asked for anew) come back closed.
+    if (!shown || requesting) {
+        m_openReasonings.clear();
+        m_openReadTexts.clear();
+    }
     if (!shown)
         return;
     m_aiPanel = new QWidget;
@@ -945,9 +955,6 @@ void MarkingScreen::renderAIPanel() {
     head->addWidget(close);
     col->addLayout(head);
     // Trigger.
-    // Only this script's own request: one asked for the learner before (Next pressed while it was
-    // read) showed this one as being read and kept its Get AI suggestions off.
-    const bool requesting = m_controller->isRequestingAI.get() && script->id && m_controller->aiRequestScriptId() == *script->id;
     auto *trigger = new QPushButton(MaterialIcons::icon(AssessmentUi::Icon::sparkle, Qt::white, 18),
                                     requesting ? QStringLiteral("Reading handwriting…") : QStringLiteral("Get AI suggestions"), m_aiPanel);
     trigger->setObjectName(QStringLiteral("get_ai_suggestions_button"));
@@ -1003,14 +1010,33 @@ void MarkingScreen::renderAIPanel() {
                 };
                 actions.onNext = [self, sid] { return self && self->moveFocus(sid, true); };
                 actions.onPrevious = [self, sid] { return self && self->moveFocus(sid, false); };
+                actions.onReasoningExpanded = [self, sid](bool open) {
+                    if (!self)
+                        return;
+                    if (open)
+                        self->m_openReasonings.insert(sid);
+                    else
+                        self->m_openReasonings.remove(sid);
+                };
+                actions.onExtractedTextExpanded = [self, sid](bool open) {
+                    if (!self)
+                        return;
+                    if (open)
+                        self->m_openReadTexts.insert(sid);
+                    else
+                        self->m_openReadTexts.remove(sid);
+                };
             }
+            AISuggestionOpen opened;
+            opened.reasoning = id && m_openReasonings.contains(*id);
+            opened.extractedText = id && m_openReadTexts.contains(*id);
             const bool isAccepted = s.acceptedAISuggestion || (id && accepted.value(*id, false));
             // A read text the teacher corrected is shown as corrected, and edited from there.
             AssessmentSection shownSection = s;
             for (const auto &[correctedId, text] : m_correctedTexts)
                 if (id && correctedId == *id)
                     shownSection.aiExtractedText = text;
-            listCol->addWidget(new AISuggestionCard(shownSection, isAccepted, id && m_focusedSectionId == id, actions, list));
+            listCol->addWidget(new AISuggestionCard(shownSection, isAccepted, id && m_focusedSectionId == id, actions, opened, list));
         }
     } else {
         auto *empty = new QLabel(QStringLiteral("<b>No AI suggestions yet</b><br>Tap \"Get AI suggestions\" to read this script with the AI marker."),

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -152,6 +153,9 @@ private:
     bool m_aiPanelOpen = true;
     bool m_aiPanelChosen = false; // opened or closed by the user (or a caller), not by the window's width
     std::optional<int> m_focusedSectionId;
+    // Section ids whose suggestion card has its reasoning or read text opened, while the cards show.
+    QSet<int> m_openReasonings;
+    QSet<int> m_openReadTexts;
     bool m_teacherMode = true;
     bool m_editing = false;
     // The panels are built again as the script changes: the control with the keyboard is found
