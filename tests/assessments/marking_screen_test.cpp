@@ -568,6 +568,36 @@ TEST_F(MarkingScreenTest, OnASmallWindowTheAIPanelStartsClosedAndOpenedTakesTheS
     }
 }
 
+// Closed because the window was too narrow for it, the AI panel stayed closed once the window was
+// made wide enough (an 800 px window maximised): it starts open, so it opens again with the room
+// for it. One the teacher closed stays closed.
+TEST_F(MarkingScreenTest, AnAIPanelClosedForWantOfRoomOpensAgainWhenTheWindowGrows) {
+    const Json paper{{"ID", 31}, {"Title", "Algebra test"}, {"TotalMarks", 50}, {"AIMarkingEnabled", 1}, {"MemoExtracted", 1}};
+    auto page = open(7, 800);
+    AssessmentController::ensure().currentAssessment.set(Assessment::fromJson(paper));
+    ASSERT_TRUE(page->aiPanelEnabled());
+    auto *script = page->findChild<KPdfPage *>();
+    ASSERT_TRUE(script);
+    const struct {
+        int width;
+        bool open;
+    } steps[] = {{800, false}, {1400, true}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.width);
+        page->resize(step.width, 800);
+        testutil::drainEvents();
+        EXPECT_EQ(page->aiPanelOpen(), step.open);
+        EXPECT_TRUE(script->isVisible());
+        EXPECT_EQ(page->aiPanel() != nullptr, step.open);
+    }
+    page->setAIPanelOpen(false);
+    page->resize(800, 800);
+    testutil::drainEvents();
+    page->resize(1400, 800);
+    testutil::drainEvents();
+    EXPECT_FALSE(page->aiPanelOpen());
+}
+
 // A suggestion's read text is shown on one line: a long one widened its card past the AI panel,
 // whose cards then scrolled sideways with their reasoning cut off at the panel's edge, at every
 // window size.

@@ -804,7 +804,7 @@ void MarkingScreen::refitColumns() {
     const bool wasOpen = m_aiPanelOpen;
     fitColumns(!m_aiBox->isHidden());
     if (m_aiPanelOpen != wasOpen)
-        renderAIPanel(); // closed for want of room
+        renderAIPanel(); // closed for want of room, or open again with room for it
 }
 
 void MarkingScreen::showEvent(QShowEvent *e) {
@@ -820,7 +820,12 @@ void MarkingScreen::fitColumns(bool ai) {
     const bool threeFit = script + m_panelBox->minimumWidth() + m_aiBox->minimumWidth() <= width();
     if (ai && !threeFit && !m_aiPanelChosen && isVisible()) {
         m_aiPanelOpen = false;
+        m_aiPanelClosedForRoom = true;
         ai = false;
+    } else if (!ai && threeFit && m_aiPanelClosedForRoom && !m_aiPanelChosen && isVisible()) {
+        // The window grew: the panel, which starts open, is open again beside the script.
+        m_aiPanelOpen = true;
+        m_aiPanelClosedForRoom = false;
     }
     // The AI panel goes before the script comes back: shown beside it for a moment, the three
     // made the window as wide as they are (847 at 800) and it stayed so.
@@ -831,6 +836,7 @@ void MarkingScreen::fitColumns(bool ai) {
 
 void MarkingScreen::setAIPanelOpen(bool open) {
     m_aiPanelChosen = true;
+    m_aiPanelClosedForRoom = false;
     m_aiPanelOpen = open;
     renderAIPanel();
 }

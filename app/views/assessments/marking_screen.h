@@ -152,6 +152,7 @@ private:
     QLabel *m_aiFooter = nullptr;
     bool m_aiPanelOpen = true;
     bool m_aiPanelChosen = false; // opened or closed by the user (or a caller), not by the window's width
+    bool m_aiPanelClosedForRoom = false; // closed by the window's width alone: open again once it fits
     std::optional<int> m_focusedSectionId;
     // Section ids whose suggestion card has its reasoning or read text opened, while the cards show.
     QSet<int> m_openReasonings;
