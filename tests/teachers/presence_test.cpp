@@ -5,6 +5,7 @@
 #include "answers_util.h"
 
 #include <QDateTime>
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
@@ -21,6 +22,7 @@
 #include "utils/http_service.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/toasts/form_checks.h"
 
 class PresenceRangeTest : public ::testing::Test {};
 
@@ -366,8 +368,8 @@ TEST_F(PresenceControllerTest, EnterInTheEarlyDepartureReasonContinues) {
         }
         EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(sheetTitles.size(), c.signatures) << sheetTitles.join("|").toStdString();
-        bool asked = false;
-        for (QWidget *message : window.findChildren<QWidget *>("dialogMessage"))
+        bool asked = false; // the required-field dialog asks for the reason
+        for (QWidget *message : window.findChildren<QWidget *>("whoopsLines"))
             asked = asked || message->isVisible();
         EXPECT_EQ(asked, c.asked);
         while (Navigator::instance().isOverlayOpen()) {
@@ -395,6 +397,14 @@ TEST_F(PresenceControllerTest, AnEarlyDepartureWithoutAReasonSendsTheKeyboardToT
     go->setFocus(Qt::TabFocusReason);
     go->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().topWidget() != sheet; }));
+    // The forms' required-field dialog, not a plain error: "Whoops" listing the missing reason.
+    QWidget *whoops = FormChecks::openDialog();
+    ASSERT_NE(whoops, nullptr);
+    auto *title = whoops->findChild<QLabel *>("dialogTitle");
+    auto *lines = whoops->findChild<QLabel *>("whoopsLines");
+    ASSERT_TRUE(title && lines);
+    EXPECT_EQ(title->text(), "Whoops");
+    EXPECT_EQ(lines->text(), QString::fromUtf8("· Please add your reason\n"));
     Navigator::instance().back();
     ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().topWidget() == sheet; }));
     ASSERT_TRUE(testutil::settle());

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
 #include <QScrollArea>
@@ -37,6 +38,7 @@
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/toasts/form_checks.h"
 
 namespace teacher_presence_screen_detail {
 const PageRegistry::Add teachersPresentPage(QStringLiteral("/teachersPresent"), [](const RouteCtx &) { return new TeachersPresent(); });
@@ -532,10 +534,10 @@ QCoro::Task<> TeacherPresenceScreen::continueEarlyDeparture(bool isForCptd) {
     QPointer alive(this);
     const QString reason = m_reason->text().trimmed();
     if (reason.isEmpty()) {
-        const QString problem = QStringLiteral("Please add your reason");
-        // The reason has the keyboard, and says why, once the dialog is closed.
-        KitKeyboard::toRefusedField(m_reasonField.data(), problem);
-        fireAndForget(KPopup::error(problem), QStringLiteral("Validation"));
+        // The forms' required-field check: its "Whoops" dialog lists the reason, and the reason has
+        // the keyboard, and says why, once the dialog is closed.
+        auto *edit = qobject_cast<QLineEdit *>(m_reasonField ? m_reasonField->editor() : nullptr);
+        FormChecks::errorsValidate({{edit, QStringLiteral("Please add your reason")}}, true, this);
         co_return;
     }
     setBusy(true);
