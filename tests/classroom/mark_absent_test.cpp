@@ -192,6 +192,13 @@ TEST_F(MarkAbsentTest, EveryLearnerWithAnIdGetsItsOwnRecordAndTheClassPageFollow
     page->findChild<QAbstractButton *>("markAbsentSubmit")->click();
 
     ASSERT_TRUE(toasted("Success: Marked 2 learners as absent"));
+    // The success bar is in the app's primary colour, white on the blue, at the top.
+    for (const ToastRequest &t : toaster.shown)
+        if (t.title == "Success") {
+            EXPECT_EQ(t.argb, 0xFF3279B6u);
+            EXPECT_EQ(t.textArgb, 0xFFFFFFFFu);
+            EXPECT_EQ(t.position, ToastRequest::Position::Top);
+        }
     const QList<StandInRequest> sent = backend.requests("addDailyActivity");
     ASSERT_EQ(sent.size(), 2); // the learner without an id is left out
     const QList<QPair<QString, QString>> first = {

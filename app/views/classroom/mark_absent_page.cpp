@@ -20,6 +20,7 @@
 #include "controllers/learners/sa_sams_controller.h"
 #include "core/async.h"
 #include "core/di.h"
+#include "core/toaster.h"
 #include "services/app_navigation.h"
 #include "ui/navigator.h"
 #include "utils/formatters.h"
@@ -382,8 +383,9 @@ QCoro::Task<> MarkAbsentPage::submit() {
     // Kept offline, the school does not have them yet: said so, not "Success".
     if (out.queued > 0)
         TopSnackBar::success(QStringLiteral("Saved offline"), MarkAbsentForm::savedOfflineText(signOut, out.recorded, out.queued));
-    else
-        TopSnackBar::success(QStringLiteral("Success"), MarkAbsentForm::successText(signOut, out.recorded));
+    else // in the app's primary colour, white on the blue
+        Toaster::post({.title = QStringLiteral("Success"), .message = MarkAbsentForm::successText(signOut, out.recorded),
+                       .argb = 0xFF3279B6, .position = ToastRequest::Position::Top, .durationMs = 3000, .textArgb = 0xFFFFFFFF});
     if (!alive)
         co_return;
     // Back to the class page beneath, when there is one: the roll-call or scan page that handed
