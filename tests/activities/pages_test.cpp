@@ -4663,6 +4663,42 @@ TEST_F(ActivityPages, TheScannerForgetsTheLastSchoolsSelectedLearner) {
     EXPECT_TRUE(testutil::waitUntil([&] { return page.admissionNumber() == "B-78"; })) << page.admissionNumber().toStdString();
 }
 
+// Without a learner selected the scanner looks the signed-in user's learner up at the school: the
+// school's admission number, else the user's id. With no school to ask (none, 0, not a number)
+// there is no learner, and the user's id is not shown as one; a user id that is no number is
+// asked about nowhere and stands in.
+TEST_F(ActivityPages, TheScannerLooksTheLearnerUpOnlyAtASchool) {
+    const struct Case {
+        const char *school, *user;
+        bool asked;
+        const char *admission;
+    } cases[] = {
+        {"77", "1001", true, "A-77"}, {"0", "1001", false, ""}, {"", "1001", false, ""},
+        {"abc", "1001", false, ""},   {"77", "u-1", false, "u-1"},
+    };
+    auto &channels = Di::find<ChannelController>();
+    auto &users = Di::find<UserController>();
+    const ChannelsModel first = channels.selectedChannel.get();
+    const UserModel signedIn = users.sessionUser.get();
+    const auto restore = qScopeGuard([&] {
+        channels.selectedChannel.set(first);
+        users.sessionUser.set(signedIn);
+    });
+    backend.reply("getLearnerByUserId", ok(Json{{"ID", "4001"}, {"admission_number", "A-77"}}));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.school) + " / " + c.user);
+        ChannelsModel school = first;
+        school.ChannelID = QString::fromLatin1(c.school);
+        channels.selectedChannel.set(school);
+        users.sessionUser.mutate([&](UserModel &u) { u.id = QString::fromLatin1(c.user); });
+        backend.clearRequests();
+        ActivityQRScannerPage page;
+        ASSERT_TRUE(testutil::waitForAnswers());
+        EXPECT_EQ(backend.count("getLearnerByUserId"), c.asked ? 1 : 0);
+        EXPECT_EQ(page.admissionNumber(), QString::fromLatin1(c.admission));
+    }
+}
+
 // A school chosen meanwhile, before the switch forgets the last school's learner: neither check-in
 // page checks that learner (a parent's selected child, or the user's own learner record there) in
 // to the new school's activity, nor shows its admission number; once the learner is forgotten the

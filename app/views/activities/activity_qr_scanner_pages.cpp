@@ -543,8 +543,15 @@ QCoro::Task<> ActivityQRScannerPage::loadCurrentLearner() {
     bool schoolOk = false, userOk = false;
     const qint64 school = (channels ? channels->selectedChannel.get().ChannelID : QString()).toLongLong(&schoolOk);
     const qint64 user = userId.toLongLong(&userOk);
-    if (!schoolOk || school == 0 || !userOk) {
+    if (!schoolOk || school == 0) {
+        // Without a school there is no learner to look up: the user's id is no admission number.
         Console::line(QStringLiteral("❌ Missing required IDs for learner lookup"));
+        render();
+        co_return;
+    }
+    if (!userOk) {
+        // A user id that is no number cannot be looked up; it stands in for the admission number.
+        Console::line(QStringLiteral("Error loading learner details: the user ID is not a number"));
         m_admission = userId;
         render();
         co_return;
