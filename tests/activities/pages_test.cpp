@@ -3827,6 +3827,22 @@ TEST_F(ActivityPages, AnEventSentBeforeItsFormWasLeftStillSaysWhatBecameOfIt) {
     Navigator::instance().resetForTests();
 }
 
+// The responsible teacher's suggestions are the school's teachers as held now: those read after
+// the form opened are offered too, found by any part of the name in either case.
+TEST_F(ActivityPages, TheEditFormSuggestsTheTeachersHeldNow) {
+    Di::find<ChannelController>().channelTeachers.set({});
+    NewEvent form(galaEdit());
+    auto *teacher = form.findChild<QLineEdit *>("responsibleTeacherField");
+    ASSERT_TRUE(teacher && teacher->completer());
+    QCompleter *suggestions = teacher->completer();
+    suggestions->setCompletionPrefix("mokoena");
+    EXPECT_EQ(suggestions->completionCount(), 0);
+    offerThandiAsTeacher();
+    suggestions->setCompletionPrefix("mokoena");
+    EXPECT_EQ(suggestions->completionCount(), 1);
+    EXPECT_EQ(suggestions->currentCompletion(), "Thandi Mokoena");
+}
+
 // Enter in the event form goes on from field to field; in the responsible teacher, its last
 // field, it saves the event, once for a quick second Enter. Enter on the teacher's open list of
 // suggestions only picks the teacher: nothing is sent until Enter is pressed in the field again.

@@ -145,6 +145,12 @@ NewEvent::NewEvent(NewEventInput input, QWidget *parent) : QWidget(parent), m_in
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     completer->setFilterMode(Qt::MatchContains);
     m_teacher->setCompleter(completer);
+    // The suggestions are the teachers the school holds now, also those read after the form opened.
+    if (auto *channels = Di::tryFind<ChannelController>())
+        connect(&channels->channelTeachers, &Notifier::changed, completer, [completer] {
+            if (auto *names = qobject_cast<QStringListModel *>(completer->model()))
+                names->setStringList(teacherNames());
+        });
     connect(m_teacher, &QLineEdit::textChanged, this, [this](const QString &t) { m_typedTeacher = t; });
     connect(completer, qOverload<const QString &>(&QCompleter::activated), this, [this](const QString &t) { m_typedTeacher = t; });
     new EnterSubmits(m_teacher);
