@@ -2152,6 +2152,13 @@ TEST_F(ActivityPages, BookingSlotsAndDialog) {
     EXPECT_FALSE(first.pickEnd(QTime(10, 45)));
     EXPECT_TRUE(first.pickEnd(QTime(11, 5)));
     EXPECT_EQ(first.endTime(), QTime(11, 5));
+    // A click on the End Time field opens its picker, as the button beside it does.
+    KDatePickers::setTimePicker([](QTime) -> QCoro::Task<std::optional<QTime>> { co_return QTime(12, 30); });
+    auto *endField = first.findChild<QLineEdit *>("End Time");
+    ASSERT_TRUE(endField);
+    QTest::mouseClick(endField, Qt::LeftButton);
+    EXPECT_TRUE(testutil::waitUntil([&] { return first.endTime() == QTime(12, 30); }));
+    EXPECT_EQ(endField->text(), "12:30");
     // Typed key by key, "150" is 1, 15, then refused: the field goes back to the 15 that "Reserve" books.
     auto *usage = first.findChild<QLineEdit *>("fieldUsage");
     ASSERT_TRUE(usage);

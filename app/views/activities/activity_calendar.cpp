@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QIcon>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -67,6 +68,20 @@ QLineEdit *readOnly(const QString &value, const QString &name) {
     e->setAccessibleName(name);
     return e;
 }
+
+// A click on a read-only field opens its picker, as the button beside it does.
+class ClickOpens : public QObject {
+public:
+    ClickOpens(QWidget *field, QAbstractButton *opener) : QObject(field), m_opener(opener) { field->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton && m_opener)
+            m_opener->click();
+        return false;
+    }
+
+private:
+    QPointer<QAbstractButton> m_opener;
+};
 
 // An hour after the start, kept within the start's day (a start at 23:00 ends at 23:59).
 QTime defaultEnd(const QTime &start) {
@@ -467,6 +482,7 @@ AddActivityDialog::AddActivityDialog(QDateTime tapped, QWidget *parent)
                 d->pickEnd(*t);
         }(self), QStringLiteral("end time"));
     });
+    new ClickOpens(m_endField, pickEnd);
     endRow->addWidget(m_endField, 1);
     endRow->addWidget(pickEnd);
     l->addLayout(endRow);
