@@ -7833,6 +7833,42 @@ TEST_F(SampleBackendTest, TheComingYearsExemptionsAreApprovedInDecember) {
     }
 }
 
+// The exemptions' approver was "Mrs T. Mokoena" at both schools, a form of her name no other page
+// writes (the staff lists and the fee office's case notes say "Thandi Mokoena"), and at the primary
+// school, where she is a teacher, not of its office. Each school's approvals are signed by its
+// administrator, named as its staff list names them, and one approved in the run by the user
+// who approves it, named the same way.
+TEST_F(SampleBackendTest, AnExemptionsApproverIsNamedAsTheStaffListNamesThem) {
+    for (const auto &[sid, uid] : {std::pair{"501", "1001"}, std::pair{"502", "1201"}}) {
+        SCOPED_TRACE(sid);
+        const auto admin = adminSessionAt(sid);
+        QString approver;
+        for (const Json &t : call({{"path", "getTeachersChannel"}, {"SID", sid}, admin, {"loadAll", "1"}}).body.value("data", Json::array()))
+            if (t.value("UID", "") == uid)
+                approver = t["Name"].get<QString>() + " " + t["Surname"].get<QString>();
+        ASSERT_FALSE(approver.isEmpty());
+        const auto exemptions = [&] { return call({{"path", "fees_getFeeExemptions"}, {"SID", sid}, admin}).body["data"]; };
+        QString pending;
+        int approved = 0;
+        for (const Json &e : exemptions()) {
+            if (e.value("status", "") == "pending" && pending.isEmpty())
+                pending = QString::fromStdString(e["exemption_id"].dump());
+            if (e.value("status", "") != "approved")
+                continue;
+            ++approved;
+            EXPECT_EQ(e.value("approved_by", ""), approver.toStdString()) << e.dump();
+        }
+        EXPECT_GE(approved, 1);
+        ASSERT_FALSE(pending.isEmpty());
+        ASSERT_EQ(call({{"path", "fees_updateExemptionStatus"}, {"SID", sid}, admin, {"exemption_id", pending}, {"status", "approved"}}).body["success"],
+                  true);
+        for (const Json &e : exemptions())
+            if (QString::fromStdString(e["exemption_id"].dump()) == pending) {
+                EXPECT_EQ(e.value("approved_by", ""), approver.toStdString()) << e.dump();
+            }
+    }
+}
+
 // The news announced its events by weekday alone and dated them a number of calendar days on:
 // on 3 January the sports day "on Saturday" was dated a Wednesday of the year-end break, and the
 // netball trials "on Wednesday" a Friday of it. Every article that names a weekday is dated on

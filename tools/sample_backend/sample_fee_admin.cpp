@@ -168,6 +168,13 @@ bool SampleFeeAdmin::load(const QString &fixturesDir, QString *error) {
             book.erase("first_exemption_parent_id");
         }
         sample_fee_admin_detail::asRenewed(book["exemptions"], {"parent_id"});
+        // The school's own approver, named as its staff lists name them ("Thandi Mokoena"), signs
+        // its approved exemptions.
+        if (const Json approver = book.value("exemptions_approved_by", Json()); approver.is_string())
+            for (Json &e : book["exemptions"])
+                if (e.contains("approved_by"))
+                    e["approved_by"] = approver;
+        book.erase("exemptions_approved_by");
         for (Json &e : book["exemptions"]) {
             const Json share = e.value("exemption_percentage", Json());
             if (SampleSupport::amountOf(e, "exemption_amount").cents() > 0 && share.is_number() && share.get<double>() > 0)
@@ -197,8 +204,6 @@ void SampleFeeAdmin::useLearners(const std::function<Json(const QString &sid)> &
             continue;
         size_t k = 0;
         for (Json &e : b.value()["exemptions"]) {
-            if (e.contains("approved_by"))
-                e["approved_by"] = "Mrs T. Mokoena";
             if (e.contains("renews"))
                 continue;
             const Json &l = learners[(k++ * 37 + 11) % learners.size()];
@@ -252,7 +257,8 @@ std::optional<StandInReply> SampleFeeAdmin::answer(const StandInRequest &r) {
             return StandInReply::json(refusedWithMessage(QStringLiteral("Exemption not found")));
         (*exemption)["status"] = status;
         if (status == "approved") {
-            (*exemption)["approved_by"] = "Finance Office";
+            const QString by = m_nameOf ? m_nameOf(SampleSupport::sessionUserOf(r, m_userOf)) : QString();
+            (*exemption)["approved_by"] = by.isEmpty() ? QStringLiteral("Finance Office") : by;
             (*exemption)["approval_date"] = SampleSupport::today().toString(Qt::ISODate);
         }
         return StandInReply::json(ok(*exemption, QStringLiteral("Exemption updated")));

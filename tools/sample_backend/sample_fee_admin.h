@@ -19,8 +19,7 @@ class SampleFeeAdmin {
 public:
     bool load(const QString &fixturesDir, QString *error);
     // Gives each school's exemptions learners of its own class lists (`learnersOf`: a school's
-    // learners), none of them of the families `billed` in full by the fee book, approved by the
-    // principal.
+    // learners), none of them of the families `billed` in full by the fee book.
     void useLearners(const std::function<Json(const QString &sid)> &learnersOf, const QStringList &billed);
     // Whose session a token is (`userOf`: the user ID, empty for none): each user's consents are
     // their own.
@@ -28,6 +27,9 @@ public:
     // The roles users hold at each school: the exemptions, means test and reports are the school's
     // administrators' and finance officers'.
     void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
+    // A user's full name (empty for none): an exemption approved in the run is signed by the user who
+    // approves it, named as the seeded approvals are.
+    void useNames(std::function<QString(const QString &uid)> nameOf) { m_nameOf = std::move(nameOf); }
     // The reply to an exemption, means-test, report or consent action; none for any other.
     std::optional<StandInReply> answer(const StandInRequest &request);
 
@@ -36,4 +38,5 @@ private:
     QHash<QString, Json> m_consents; // "school:user" -> that user's consents, the seed's until changed
     std::function<QString(const QString &token)> m_userOf;
     SampleSupport::RoleHeld m_roleHeld;
+    std::function<QString(const QString &uid)> m_nameOf;
 };

@@ -437,12 +437,14 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         return kept ? kept->structuresOf(sid) : Json::array();
     });
     m_feeCollections->useSessions([this](const QString &token) { return m_identity ? m_identity->userOfToken(token) : QString(); });
-    m_feeCollections->useNames([this](const QString &uid) {
+    // A user's full name as their account has it (empty for none): who signs the fee office's work.
+    const auto fullNameOf = [this](const QString &uid) {
         for (const Account &a : m_accounts)
             if (jsonString(a.user.value("ID", Json())) == uid)
                 return jsonString(a.user.value("FullName", Json()));
         return QString();
-    });
+    };
+    m_feeCollections->useNames(fullNameOf);
     m_feeCollections->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
         return channels->holdsRole(uid, sid, roleId);
     });
@@ -459,6 +461,7 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_feeAdmin->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
         return channels->holdsRole(uid, sid, roleId);
     });
+    m_feeAdmin->useNames(fullNameOf);
     m_billing = std::make_shared<SampleBilling>();
     if (!m_billing->load(fixturesDir, error))
         return false;
