@@ -3328,8 +3328,13 @@ TEST_F(SampleBackendTest, AccountingBooksTakeTheWrites) {
                     {"branch_code", ""}, {"account_type", "savings"}, {"is_primary", "0"}, {"gl_account_id", "2"},
                     {"opening_balance", "1500.0"}})["success"], true);
     const Json open = body({{"path", "acc_getReconciliationSummary"}, {"bank_account_id", "1"}})["data"]["summary"];
-    EXPECT_EQ(body({{"path", "acc_reconcileTransaction"}, {"bank_transaction_id", "1"}, {"action", "manual_reconcile"}})["success"], true);
-    EXPECT_EQ(body({{"path", "acc_reconcileTransaction"}, {"bank_transaction_id", "1"}, {"action", "manual_reconcile"}})["success"], false);
+    // A line still open on the day (which lines are depends on the day).
+    const Json openLines =
+        body({{"path", "acc_getBankTransactions"}, {"bank_account_id", "1"}, {"status", "unreconciled"}, {"limit", "100"}})["data"]["transactions"];
+    ASSERT_FALSE(openLines.empty());
+    const QString line = QString::fromStdString(openLines[0]["id"].dump());
+    EXPECT_EQ(body({{"path", "acc_reconcileTransaction"}, {"bank_transaction_id", line}, {"action", "manual_reconcile"}})["success"], true);
+    EXPECT_EQ(body({{"path", "acc_reconcileTransaction"}, {"bank_transaction_id", line}, {"action", "manual_reconcile"}})["success"], false);
     EXPECT_EQ(body({{"path", "acc_getReconciliationSummary"}, {"bank_account_id", "1"}})["data"]["summary"]["unreconciled_count"],
               Json(open["unreconciled_count"].get<int>() - 1));
     EXPECT_EQ(body({{"path", "acc_getTrialBalance"}, {"from_date", "2000-01-01"}, {"to_date", "2100-01-01"}, {"include_zero", "0"}})["totals"]["is_balanced"],
@@ -3842,6 +3847,51 @@ TEST_F(SampleBackendTest, TheLastBankReconciliationIsOnAnOfficeDay) {
     }
 }
 
+// Early in January every bank line of December's last weeks falls on 9 December, the day of the
+// last reconciliation, and those the statement had after it still read "Pending" on that day beside
+// the reconciled ones. A line on or before the last reconciliation is reconciled, but for the
+// office's open items (the same lines whatever the day), and the page's figures are those of the
+// lines still open: their count, credits and debits.
+TEST_F(SampleBackendTest, ALineOnOrBeforeTheLastReconciliationIsReconciledButForTheOpenItems) {
+    const auto amount = [](const Json &v) { return Money::parse(v).value_or(Money()); };
+    std::map<std::string, std::set<QString>> openItemsOf; // school -> the lines open on or before the last reconciliation
+    for (const QDate today : {kASchoolDay, QDate(2027, 1, 4), QDate(2027, 1, 14), QDate(2027, 4, 7)}) {
+        startOn(today);
+        for (const char *sid : {"501", "502"}) {
+            SCOPED_TRACE(today.toString(Qt::ISODate).toStdString() + " at " + sid);
+            const Json banks = staffCall({{"path", "acc_getBankAccounts"}, {"SID", sid}}).body["data"];
+            ASSERT_FALSE(banks.empty());
+            const std::string last = banks[0].value("last_reconciled_date", "");
+            ASSERT_FALSE(last.empty());
+            const Json lines =
+                staffCall({{"path", "acc_getBankTransactions"}, {"SID", sid}, {"bank_account_id", "1"}, {"limit", "100"}}).body["data"]["transactions"];
+            ASSERT_GE(lines.size(), 5u);
+            std::set<QString> open;
+            Money credits, debits;
+            int pending = 0;
+            for (const Json &t : lines) {
+                if (t["is_reconciled"] == 1)
+                    continue;
+                ++pending;
+                (amount(t["amount"]).isNegative() ? debits : credits) += amount(t["amount"]);
+                if (t["transaction_date"].get<std::string>() <= last)
+                    open.insert(t["description"].get<QString>() + " " + t["reference"].get<QString>());
+            }
+            if (today == kASchoolDay) {
+                EXPECT_FALSE(open.empty());
+                openItemsOf[sid] = open;
+            } else {
+                EXPECT_EQ(open, openItemsOf[sid]);
+            }
+            const Json summary =
+                staffCall({{"path", "acc_getReconciliationSummary"}, {"SID", sid}, {"bank_account_id", "1"}}).body["data"]["summary"];
+            EXPECT_EQ(summary["unreconciled_count"], pending);
+            EXPECT_EQ(amount(summary["unreconciled_credits"]).cents(), credits.cents());
+            EXPECT_EQ(amount(summary["unreconciled_debits"]).cents(), debits.cents());
+        }
+    }
+}
+
 // Bank lines were dated a number of calendar days back, so on 3 January a deposit fell on New Year's
 // Day and others on weekends and in the year-end break: each is on the office day on or before the
 // seed's day, the statement in the seed's order, and the bank accounts still hold what their ledger
@@ -3973,7 +4023,13 @@ TEST_F(SampleBackendTest, AccountingDashboardFiguresAreTheBooks) {
     ASSERT_EQ(body({{"path", "acc_createJournalEntry"}, {"entry_date", last}, {"description", "Water"}, {"reference", ""},
                     {"lines", lines}, {"auto_post", "1"}})["success"], true);
     EXPECT_EQ(amount(body({{"path", "acc_getDashboardStats"}})["data"]["expenses_this_month"]), before + *Money::parse(Json(1234.56)));
-    EXPECT_EQ(body({{"path", "acc_reconcileTransaction"}, {"bank_transaction_id", "2"}, {"action", "manual_reconcile"}})["success"], true);
+    // A line still open on the day (which lines are depends on the day).
+    const Json openLines =
+        body({{"path", "acc_getBankTransactions"}, {"bank_account_id", "1"}, {"status", "unreconciled"}, {"limit", "100"}})["data"]["transactions"];
+    ASSERT_FALSE(openLines.empty());
+    EXPECT_EQ(body({{"path", "acc_reconcileTransaction"}, {"bank_transaction_id", QString::fromStdString(openLines[0]["id"].dump())},
+                    {"action", "manual_reconcile"}})["success"],
+              true);
     check("after a post and a reconcile");
 }
 

@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <vector>
 
 #include "sample_support.h"
 #include "stand_in_backend.h"
@@ -134,21 +136,35 @@ bool SampleAccounting::extend(Json &book, const QString &fixturesDir, QString *e
     // day the seed gives, never a weekend, a public holiday or a day of the year-end break.
     const Json bankLines = book.contains("bank_transactions") ? book["bank_transactions"] : s.value("bank_transactions", Json::array());
     book["bank_transactions"] = Json::array();
+    std::vector<int> seedDays; // each line's days back as the seed gives them
     for (Json t : bankLines) {
-        t["transaction_date"] = day(SampleSupport::schoolDaysBefore(now.addDays(-t.value("days_ago", 0)), 0));
+        seedDays.push_back(t.value("days_ago", 0));
+        t["transaction_date"] = day(SampleSupport::schoolDaysBefore(now.addDays(-seedDays.back()), 0));
         t.erase("days_ago");
         book["bank_transactions"].push_back(t);
     }
     // The office reconciles on its own days, the schools' (not on a weekend, a public holiday or in
     // the year-end break): the last reconciliation is on the office day on or before the day the
-    // seed gives, and no line after it is reconciled yet.
+    // seed gives, and no line after it is reconciled yet. A line the seed has after the
+    // reconciliation that falls on its day (both moved back onto the last office day before a
+    // break) was on the statement reconciled that day; the seed's lines before it that are not
+    // reconciled stay open items.
     for (Json &b : book["bank_accounts"]) {
-        if (!b.contains("last_reconciled_date") && b.value("id", Json()) == Json(1))
-            b["last_reconciled_date"] = day(SampleSupport::schoolDaysBefore(now.addDays(-s.value("last_reconciled_days_ago", 0)), 0));
+        std::optional<int> reconciledDaysAgo;
+        if (!b.contains("last_reconciled_date") && b.value("id", Json()) == Json(1)) {
+            reconciledDaysAgo = s.value("last_reconciled_days_ago", 0);
+            b["last_reconciled_date"] = day(SampleSupport::schoolDaysBefore(now.addDays(-*reconciledDaysAgo), 0));
+        }
         if (const QString last = text(b.value("last_reconciled_date", Json())); !last.isEmpty())
-            for (Json &t : book["bank_transactions"])
-                if (t.value("bank_account_id", Json()) == b.value("id", Json()) && text(t.value("transaction_date", Json())) > last)
+            for (size_t i = 0; i < book["bank_transactions"].size(); ++i) {
+                Json &t = book["bank_transactions"][i];
+                if (t.value("bank_account_id", Json()) != b.value("id", Json()))
+                    continue;
+                if (text(t.value("transaction_date", Json())) > last)
                     t["is_reconciled"] = 0;
+                else if (reconciledDaysAgo && seedDays[i] < *reconciledDaysAgo)
+                    t["is_reconciled"] = 1;
+            }
         b = withAccountLink(b, book);
     }
     // Each school owes and pays its own: its learners by id, named from its class lists once they
