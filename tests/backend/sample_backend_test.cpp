@@ -56,6 +56,13 @@ namespace sample_backend_test {
 // A school day (a Wednesday of the second term), for the tests that count the figures of a day
 // the schools are open: its roll call, its whereabouts and its buses.
 const QDate kASchoolDay(2027, 5, 5);
+// The school year the sample school is in on the clock's day, on which the tests start it unless
+// they name another: that of its school days, the year just ended until the schools open on
+// 15 January.
+const int kSchoolYearNow = [] {
+    const QDate today = QDate::currentDate();
+    return today.month() == 1 && today.day() < 15 ? today.year() - 1 : today.year();
+}();
 
 struct Answer {
     int status = 0;
@@ -8341,8 +8348,9 @@ TEST_F(SampleBackendTest, EveryTeachersMarksOverviewListsTheSubjectClassesOfThei
                 else if (lesson != cls["VakPrefix"].get<QString>())
                     taught.insert(lesson.toStdString());
             }
+            // The school year under way, whose classes are the class lists of now.
             const Json overview = call({{"path", "getClassMarksStatus"}, {"SID", sid}, admin, {"TID", tid}, {"ExcludeRegKlas", "1"},
-                                        {"DataYear", "2027"}, {"Term", "Term1"}}).body["data"]["classes"];
+                                        {"DataYear", QString::number(kSchoolYearNow)}, {"Term", "Term1"}}).body["data"]["classes"];
             for (const Json &k : overview) {
                 listed.insert(k["className"].get<std::string>());
                 EXPECT_EQ(k["teacherId"], tid.toStdString()) << k.dump();
@@ -8738,6 +8746,78 @@ TEST_F(SampleBackendTest, AYearToComeHasItsOwnTasksAndNoMarksYet) {
     }
 }
 
+// A year to come was read with the school year's learners: on 4 January, before 2027's first term,
+// 2027's class marks status counted each class's learners of now, its Term Completion listed them in
+// the grades of now, and a matric learner of 2026 had a report card of 2027. The coming year has the
+// learners of now a grade up: each class those now in the register class below it (10A those of
+// 9A), the school's lowest grade nobody yet, and those now in its highest grade gone.
+TEST_F(SampleBackendTest, AYearToComeHasTheLearnersOfNowAGradeUp) {
+    startOn(QDate(2027, 1, 4)); // the school year 2026, until the schools open on 15 January
+    for (const QString &sid : {QStringLiteral("501"), QStringLiteral("502")}) {
+        SCOPED_TRACE(sid.toStdString());
+        const auto admin = adminSessionAt(sid);
+        std::map<QString, QString> registerOf; // class -> its register class
+        const Json classList = call({{"path", "getClasses"}, {"SID", sid}, admin}).body["data"];
+        for (const Json &c : classList)
+            registerOf[c["ID"].get<QString>()] = c[c["RegKlas"] == "1" ? "VakPrefix" : "Register"].get<QString>();
+        const Json school = call({{"path", "getChannelLearners"}, admin, {"SID", sid}}).body["data"];
+        ASSERT_GE(school.size(), 50u);
+        int highest = 0;
+        for (const Json &l : school)
+            highest = std::max(highest, l["Graad"].get<QString>().toInt());
+        std::map<QString, int> inRegister; // register class of 2027 -> its learners then
+        std::map<QString, int> gradeOf;    // learner -> their grade of 2027, none for those who leave
+        QString leaver, stayer;
+        for (const Json &l : school) {
+            const QString reg = l["RegKlas"].get<QString>(), id = l["ID"].get<QString>();
+            const int grade = l["Graad"].get<QString>().toInt() + 1;
+            if (grade > highest) {
+                leaver = id;
+                continue;
+            }
+            stayer = stayer.isEmpty() && !reg.isEmpty() ? id : stayer;
+            gradeOf[id] = grade;
+            qsizetype digits = 0;
+            while (digits < reg.size() && reg[digits].isDigit())
+                ++digits;
+            ++inRegister[QString::number(reg.left(digits).toInt() + 1) + reg.mid(digits)];
+        }
+        ASSERT_FALSE(leaver.isEmpty());
+        ASSERT_FALSE(stayer.isEmpty());
+        // Each class's learners in the marks status, a register class and its subject classes alike.
+        const Json classes =
+            call({{"path", "getClassMarksStatus"}, {"SID", sid}, admin, {"DataYear", "2027"}, {"Term", "Term1"}}).body["data"]["classes"];
+        ASSERT_GE(classes.size(), 5u);
+        int empty = 0;
+        for (const Json &k : classes) {
+            const int expected = inRegister[registerOf[k["klasId"].get<QString>()]];
+            EXPECT_EQ(k["learnerCount"], expected) << k.dump();
+            empty += expected == 0 ? 1 : 0;
+        }
+        EXPECT_GT(empty, 0); // the lowest grade's classes, nobody enrolled yet
+        // Term Completion's first term of 2027: every learner it lists is one of then, in the grade then.
+        const Json terms = call({{"path", "getTermCompletionStatus"}, {"SID", sid}, admin, {"year", "2027"}}).body["data"]["terms"];
+        ASSERT_EQ(terms.size(), 1u);
+        const Json listed = terms[0]["learners_with_incomplete"];
+        EXPECT_GT(listed.size(), gradeOf.size() / 2);
+        for (const Json &l : listed) {
+            const auto it = gradeOf.find(l["learner_id"].get<QString>());
+            ASSERT_TRUE(it != gradeOf.end()) << l.dump();
+            EXPECT_EQ(l["grade"].get<QString>().toInt(), it->second) << l.dump();
+        }
+        // A learner's report card and dashboard record of 2027: a grade up, none for one who leaves.
+        const auto card = [&](const QString &lid) {
+            return call({{"path", "reportCard_getMarksForLearner"}, {"SID", sid}, admin, {"LID", lid}, {"Datayear", "2027"}}).body;
+        };
+        EXPECT_EQ(card(leaver).value("success", true), false) << card(leaver).dump().substr(0, 300);
+        const Json staying = card(stayer);
+        ASSERT_EQ(staying.value("success", false), true) << staying.dump().substr(0, 300);
+        EXPECT_EQ(staying["data"]["learner"]["grade"], gradeOf[stayer]);
+        const Json record = call({{"path", "getDashboardLearnerDetails"}, {"SID", sid}, admin, {"learner_id", stayer}, {"year", "2027"}}).body["data"];
+        EXPECT_EQ(record["basic_info"]["grade"].get<QString>().toInt(), gradeOf[stayer]) << record["basic_info"].dump();
+    }
+}
+
 // Term Completion's teachers were the seed's (Mrs Mokoena's Mathematics at 88 %, Mr Botha's
 // "Afrikaans FAL", the same at both schools and in every term), whatever the timetable and the marks
 // held. At both schools each teacher's figures are those of the marks held for the lessons they
@@ -8851,7 +8931,7 @@ TEST_F(SampleBackendTest, APastYearsReportCardNamesThatYearsGrade) {
                 const Json card = call({{"path", "reportCard_getMarksForLearner"}, {"SID", l.sid}, adminSessionAt(l.sid), {"LID", l.lid},
                                         {"Datayear", asked}}).body;
                 ASSERT_EQ(card.value("success", false), true) << card.dump().substr(0, 300);
-                const int grade = l.grade - std::max(0, schoolYear - year);
+                const int grade = l.grade - (schoolYear - year); // a grade up in a year to come
                 EXPECT_EQ(card["data"]["learner"]["grade"], grade);
                 for (const Json &t : card["data"]["terms"])
                     for (const Json &s : t["subjects"])

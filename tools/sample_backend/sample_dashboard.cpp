@@ -344,7 +344,8 @@ Json SampleDashboard::learnerDetails(const QString &lid, int year) const {
                     return row;
         return Json();
     };
-    // The learner as of the year asked: in a year gone by, the grade they were in then.
+    // The learner as of the year asked: in a year gone by the grade they were in then, in a year to
+    // come the one they will be in.
     Json then;
     const Json &ofYear = learnersOf(year, then);
     std::string grade = str(learner, "grade");
@@ -1164,8 +1165,11 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
         const int year = SampleSupport::schoolYear(today);
         const QString asked = request.field(QStringLiteral("year")).trimmed();
         const bool gone = !asked.isEmpty() && asked.toInt() < year && !beforeRecords(request);
+        // The coming year's learners are the school's a grade up (those in its last grade gone),
+        // and its marks are its own (none but those saved for it), not the school year's.
+        const bool coming = asked == QString::number(year + 1);
         Json then;
-        const Json &classList = gone ? learnersOf(asked.toInt(), then) : m_classList;
+        const Json &classList = gone || coming ? learnersOf(asked.toInt(), then) : m_classList;
         stats["year"] = (asked.isEmpty() ? QString::number(year) : asked).toStdString();
         const Json seeded = stats.value("terms", Json::array());
         Json terms = Json::array();
@@ -1176,8 +1180,6 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
             return Json();
         };
         const Json done = shaped("completed"), almost = shaped("almost_complete"), under = shaped("in_progress");
-        // The coming year's marks are its own (none but those saved for it), not the school year's.
-        const bool coming = asked == QString::number(year + 1);
         static const Json none = Json::array();
         const SampleMarks::Rows heldRows = m_heldMarks ? m_heldMarks(classList, gone || coming ? asked.toInt() : 0) : nullptr;
         const Json &held = heldRows ? *heldRows : none;
@@ -1421,11 +1423,11 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
         if (details.is_null())
             return StandInReply::json(Json{{"success", false}, {"desc", "Learner not found"}, {"data", Json::array()}});
         // A year before the school's records or before the learner was at school, and a year to
-        // come, hold no marks of the learner.
+        // come (or one after the learner has left), hold no marks of the learner.
         const bool atSchool = !SampleMarks::learnersYearsBack(m_classList, SampleMarks::yearsBack(askedYear), [&lid](const Json &l) {
                                    return str(l, "ID") == lid.toStdString();
                                }).empty();
-        if ((beforeRecords(request) || (!atSchool && SampleMarks::yearsBack(askedYear) > 0) || termsBegun(askedYear) == 0) && details.contains("academic_performance"))
+        if ((beforeRecords(request) || (!atSchool && SampleMarks::yearsBack(askedYear) != 0) || termsBegun(askedYear) == 0) && details.contains("academic_performance"))
             details["academic_performance"] = withoutMarks(details["academic_performance"]);
         return StandInReply::json(ok(details));
     }

@@ -77,9 +77,9 @@ private:
     // term `term` (1 to 4) or, for 0, of the year's first `terms` terms. Without a mark held
     // there every count and average is 0 and every list empty.
     Json heldFigures(Json stats, const Json &learners, int term, int terms, int year = 0) const;
-    // The school's learners as they were in school year `year` (SampleMarks::learnersThen: the
-    // class list itself for the year under way, else the list made in `then`), and the terms of
-    // it that have begun.
+    // The school's learners as they were (or, a year to come, will be) in school year `year`
+    // (SampleMarks::learnersThen: the class list itself for the year under way, else the list
+    // made in `then`), and the terms of it that have begun.
     const Json &learnersOf(int year, Json &then) const;
     static int termsBegun(int year);
     // The whereabouts of `day`: on a day the schools are closed no register is taken, so no

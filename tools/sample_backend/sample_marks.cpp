@@ -471,7 +471,7 @@ QString SampleMarks::MarkKeys::of(const QString &lid) const {
 }
 
 int SampleMarks::yearsBack(int year) {
-    return year > 0 ? std::max(0, SampleSupport::schoolYear(SampleSupport::today()) - year) : 0;
+    return year > 0 ? SampleSupport::schoolYear(SampleSupport::today()) - year : 0;
 }
 
 int SampleMarks::yearBand(int year) {
@@ -491,7 +491,7 @@ int SampleMarks::yearOfId(int id) {
 }
 
 Json SampleMarks::learnersYearsBack(const Json &learners, int back) {
-    if (back <= 0 || !learners.is_array())
+    if (back == 0 || !learners.is_array())
         return learners;
     return learnersYearsBack(learners, back, [](const Json &) { return true; });
 }
@@ -503,19 +503,24 @@ Json SampleMarks::learnersYearsBack(const Json &learners, int back, const std::f
         return out;
     // The school's first grade is the lowest its learners are in now: a learner below it then was
     // at another school (a high school's Grade 8 learner was at a primary school the year before).
-    int first = 1 << 30;
-    if (back > 0)
-        for (const Json &l : learners)
-            first = std::min(first, text(l.value("Graad", Json())).toInt());
+    // Its last grade is the highest they are in now: a learner above it then has left the school
+    // (a Grade 12 learner has finished, a primary school's Grade 7 learner gone on to a high school).
+    int first = 1 << 30, last = 0;
+    if (back != 0)
+        for (const Json &l : learners) {
+            const int grade = text(l.value("Graad", Json())).toInt();
+            first = std::min(first, grade);
+            last = std::max(last, grade);
+        }
     for (const Json &l : learners) {
         if (!which(l))
             continue;
-        if (back <= 0) {
+        if (back == 0) {
             out.push_back(l);
             continue;
         }
         const int grade = text(l.value("Graad", Json())).toInt() - back;
-        if (grade < std::max(1, first))
+        if (grade < std::max(1, first) || grade > std::min(12, last))
             continue;
         Json then = l;
         then["Graad"] = QString::number(grade).toStdString();
@@ -531,7 +536,7 @@ Json SampleMarks::learnersYearsBack(const Json &learners, int back, const std::f
 }
 
 const Json &SampleMarks::learnersThen(const Json &learners, int back, Json &then) {
-    if (back <= 0 || !learners.is_array())
+    if (back == 0 || !learners.is_array())
         return learners;
     then = learnersYearsBack(learners, back);
     return then;

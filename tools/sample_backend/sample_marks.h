@@ -81,8 +81,8 @@ public:
     // mark held for each column ("" for none). A year to come has its tasks and no marks yet; a year
     // before the school's records has neither.
     Json markList(const QString &sid, int subjectId, int grade, const QStringList &learners, int year) const;
-    // The school years from `year` back to the one under way (0 for it, for a year to come and for
-    // no year): how far back the school's learners are taken for it.
+    // The school years from `year` back to the one under way (0 for it and for no year, below 0 for
+    // a year to come): how far back the school's learners are taken for it.
     static int yearsBack(int year);
     // The band of ids a school year's tasks and sub-tasks are under, and a task's or sub-task's id
     // in that band: 0 for the year under way (and no year), n for a year n back, kAheadBand + n for
@@ -95,7 +95,9 @@ public:
     // The school's learners (class list rows) as they were `back` school years ago: each in the
     // grade one lower for each year back ("Graad") and the register class of that grade ("6A" a
     // year back is "5A"); a learner not at the school then (below its lowest grade of now, or
-    // below Grade 1) is left out.
+    // below Grade 1) is left out. A year to come (`back` below 0) has them a grade up for each
+    // year on ("6A" is "7A"), without those who will have left (above its highest grade of now, or
+    // above Grade 12), and no new learners yet.
     static Json learnersYearsBack(const Json &learners, int back);
     // The same rows of only the learners `which` picks (by their records now), without the
     // others' copies; none when `learners` is no list.

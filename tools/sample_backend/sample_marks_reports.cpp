@@ -592,12 +592,13 @@ StandInReply SampleMarksReports::classStatus(const StandInRequest &r) {
     Json classes = Json::array();
     static const Json noSchool = Json::object();
     const Json *school = seedOf(sid);
-    // A class's learners in the year asked: its class list, or in a year gone by the learners then
-    // in its register class (each a grade lower a year back), whose marks that year's are.
+    // A class's learners in the year asked: its class list, or in a year gone by or to come the
+    // learners then in its register class (each a grade lower a year back, a grade up a year on),
+    // whose marks that year's are.
     const int year = r.field(QStringLiteral("DataYear")).trimmed().toInt(), back = SampleMarks::yearsBack(year);
     Json then = Json::array();
     QHash<QString, QString> registerOf; // class -> its register class
-    if (back > 0 && m_schoolLearners && m_schoolRead) {
+    if (back != 0 && m_schoolLearners && m_schoolRead) {
         then = SampleMarks::learnersYearsBack(m_schoolLearners(sid), back);
         const Json schoolClasses = m_schoolRead(QStringLiteral("getClasses"), {{QStringLiteral("SID"), sid}});
         for (const Json &c : schoolClasses.is_array() ? schoolClasses : Json::array())
@@ -609,7 +610,7 @@ StandInReply SampleMarksReports::classStatus(const StandInRequest &r) {
         if (const auto it = learnersOf.constFind(klas); it != learnersOf.cend())
             return *it;
         QStringList ids;
-        if (back > 0 && !registerOf.isEmpty()) {
+        if (back != 0 && !registerOf.isEmpty()) {
             const QString reg = registerOf.value(klas);
             for (const Json &l : then)
                 if (!reg.isEmpty() && text(l.value("RegKlas", Json())).trimmed() == reg)
@@ -774,14 +775,14 @@ void SampleMarksReports::withHeldMarks(Json &card, const QString &sid, const QSt
     const int grade = text(learner.value("grade", Json())).toInt();
     const QString full = text(learner.value("name", Json())) + QLatin1Char(' ') + text(learner.value("surname", Json()));
     const bool atPrimary = sid.trimmed() == text(primary().value("sid", Json()));
-    // The learner as the school's learners were in the year (with the register class, whose
-    // subjects the learner's tasks are of): none when not at the school then.
+    // The learner as the school's learners were (or will be) in the year, with the register class
+    // whose subjects the learner's tasks are of: none when not at the school then.
     Json ofYear = Json::array({Json{{"ID", lid.toStdString()}, {"Graad", QString::number(grade).toStdString()}}});
     if (m_schoolLearners) {
         const int back = SampleMarks::yearsBack(year);
         Json found = SampleMarks::learnersYearsBack(m_schoolLearners(sid), back,
                                                     [&lid](const Json &l) { return text(l.value("ID", Json())) == lid; });
-        if (back > 0 || !found.empty())
+        if (back != 0 || !found.empty())
             ofYear = std::move(found);
     }
     const SampleMarks::Rows heldRows = m_heldMarks && !lid.trimmed().isEmpty() ? m_heldMarks(sid, ofYear, year) : nullptr;
@@ -853,8 +854,9 @@ Json SampleMarksReports::cardOf(const StandInRequest &r, int year) const {
     static const Json unknown;
     const Json *record = m_records ? m_records(sid, lid) : nullptr;
     const Json &learner = record ? *record : unknown;
-    // The grade the learner is in this school year, and the years back `year` lies.
-    const int back = std::max(0, SampleSupport::schoolYear(SampleSupport::today()) - year);
+    // The grade the learner is in this school year, and the years back `year` lies (below 0 for a
+    // year to come).
+    const int back = SampleMarks::yearsBack(year);
     const auto own = m_seed.find("reportCardsByLearner");
     Json card;
     if (own != m_seed.end() && own->is_object())
@@ -876,6 +878,15 @@ Json SampleMarksReports::cardOf(const StandInRequest &r, int year) const {
     const int grade = current - back;
     if (grade < 1)
         return Json();
+    // In a year to come a learner above the school's highest grade of now has left it.
+    if (back < 0) {
+        int last = 0;
+        if (m_schoolLearners)
+            for (const Json &l : m_schoolLearners(sid))
+                last = std::max(last, text(l.value("Graad", Json())).toInt());
+        if (grade > (last > 0 ? std::min(12, last) : 12))
+            return Json();
+    }
     card["learner"]["grade"] = grade;
     static const QRegularExpression gradeMark(QStringLiteral("\\s*\\(Gr [^)]*\\)$"));
     for (Json &term : card["terms"])
