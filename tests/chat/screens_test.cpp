@@ -17,6 +17,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPaintEvent>
 #include <QScreen>
 #include <QPushButton>
@@ -2503,6 +2504,43 @@ TEST_F(ChatViewScreen, AttachmentsOpenInTheViewerOrOutside) {
     ASSERT_TRUE(viewer);
     EXPECT_EQ(viewer->objectName(), "imageViewer");
     Navigator::instance().back();
+    Settings::clearOverrides();
+}
+
+// The image viewer covers the window it opens over, with its close and download icons at its upper
+// right, and follows the window when it is made smaller or larger while the picture is open.
+TEST_F(ChatViewScreen, TheImageViewerCoversTheWindowAsItIsResized) {
+    Settings::setOverride("chat_uploads_base", "http://127.0.0.1:9/api/uploads/");
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
+    for (const QSize opened : {QSize(1920, 1080), QSize(800, 600)}) {
+        host.resize(opened);
+        testutil::drainEvents();
+        fireAndForget(page->openAttachment(ChatAttachments::addressOf("chat/12/a.png"), "a.png"), "viewer");
+        QPointer<QWidget> viewer = overlay();
+        ASSERT_TRUE(viewer);
+        ASSERT_EQ(viewer->objectName(), "imageViewer");
+        for (const QSize size : {opened, QSize(800, 600), QSize(1920, 1080), opened}) {
+            host.resize(size);
+            testutil::drainEvents();
+            const QString at = QStringLiteral("opened at %1x%2, shown at %3x%4")
+                                   .arg(opened.width()).arg(opened.height()).arg(size.width()).arg(size.height());
+            const QRect shown(viewer->mapTo(&host, QPoint(0, 0)), viewer->size());
+            EXPECT_TRUE(host.rect().contains(shown)) << at.toStdString();
+            EXPECT_GE(shown.width(), size.width() * 85 / 100) << at.toStdString();
+            EXPECT_GE(shown.height(), size.height() * 85 / 100) << at.toStdString();
+            for (const char *name : {"viewerClose", "viewerDownload"}) {
+                auto *b = viewer->findChild<QWidget *>(name);
+                ASSERT_TRUE(b) << name;
+                EXPECT_TRUE(b->isVisible()) << name;
+                const QRect r(b->mapTo(&host, QPoint(0, 0)), b->size());
+                EXPECT_TRUE(shown.contains(r)) << name << " " << at.toStdString();
+                EXPECT_LE(shown.top() + 16, r.top() + 1) << name << " " << at.toStdString();
+                EXPECT_GE(shown.right() - r.right(), 15) << name << " " << at.toStdString();
+            }
+        }
+        Navigator::instance().back();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !viewer || !viewer->isVisible(); }));
+    }
     Settings::clearOverrides();
 }
 

@@ -71,6 +71,17 @@ ImageViewerDialog::ImageViewerDialog(const QString &address, std::function<void(
 
 bool ImageViewerDialog::isShowingImage() const { return !m_item->pixmap().isNull(); }
 
+// The viewer lays its parts out itself and has no layout to ask a size of: the dialog layer sized
+// it by an empty hint (280 by 0, so only the dimmed screen showed). It asks for all the room it
+// opens in, which the dialog layer bounds by the window again whenever the window is resized.
+QSize ImageViewerDialog::sizeHint() const {
+    if (const QWidget *room = parentWidget())
+        return room->size();
+    if (const QWidget *host = Navigator::instance().host())
+        return host->size();
+    return size();
+}
+
 QString ImageViewerDialog::stateText() const { return m_state->isVisible() ? m_state->text() : QString(); }
 
 QCoro::Task<> ImageViewerDialog::load() {

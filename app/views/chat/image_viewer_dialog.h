@@ -15,6 +15,7 @@ public:
     ImageViewerDialog(const QString &address, std::function<void()> onDownload, QWidget *parent = nullptr);
     bool isShowingImage() const;
     QString stateText() const; // "Loading", "Failed to load image" or empty once shown
+    QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
