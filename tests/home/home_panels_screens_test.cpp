@@ -314,6 +314,44 @@ TEST_F(HomePanelsScreensTest, AnItemDialogOpensAtItsShareOfTheWindow) {
     Navigator::instance().back();
 }
 
+// An item dialog keeps its share of the window when the window is resized while it is open: it kept
+// the size it opened at, so one opened in a large window stood past the edges of the window made
+// smaller (its header's close out of sight), and one opened small stayed small.
+TEST_F(HomePanelsScreensTest, AnItemDialogFollowsTheWindowWhenItIsResized) {
+    struct Case {
+        double share;
+        int maxWidth;
+    };
+    for (const Case c : {Case{0.8, 0}, Case{0.7, 800}}) {
+        for (const QSize opened : {QSize(1920, 1080), QSize(800, 600)}) {
+            host.resize(opened);
+            testutil::drainEvents();
+            fireAndForget(HomePanelUi::showItemDialog(QStringLiteral("Books Out"), new QLabel(QStringLiteral("Book 1")), c.share, c.maxWidth),
+                          "item dialog");
+            ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
+                                                       Navigator::instance().topWidget()->objectName() == "itemDialog"; }));
+            QPointer<QWidget> box = Navigator::instance().topWidget();
+            for (const QSize size : {opened, QSize(800, 600), QSize(1920, 1080), opened}) {
+                host.resize(size);
+                testutil::drainEvents();
+                const std::string at = QStringLiteral("share %1, opened at %2x%3, shown at %4x%5")
+                                           .arg(c.share).arg(opened.width()).arg(opened.height()).arg(size.width()).arg(size.height())
+                                           .toStdString();
+                const QRect shown(box->mapTo(&host, QPoint(0, 0)), box->size());
+                const int width = c.maxWidth > 0 ? std::min(c.maxWidth, int(size.width() * 0.95)) : int(size.width() * 0.95);
+                EXPECT_TRUE(host.rect().contains(shown)) << at;
+                EXPECT_EQ(shown.width(), width) << at;
+                EXPECT_EQ(shown.height(), int(size.height() * c.share)) << at;
+                auto *close = box->findChild<QWidget *>("itemDialogClose");
+                ASSERT_TRUE(close);
+                EXPECT_TRUE(shown.contains(QRect(close->mapTo(&host, QPoint(0, 0)), close->size()))) << at;
+            }
+            Navigator::instance().back();
+            ASSERT_TRUE(testutil::waitUntil([&] { return !box || !box->isVisible(); }));
+        }
+    }
+}
+
 TEST_F(HomePanelsScreensTest, ADoubleClickOnATileOpensOnePage) {
     const auto doubleClick = [](QWidget *w) {
         const QPoint at = w->rect().center();

@@ -67,7 +67,6 @@ QWidget *HomePanelUi::dialogHeader(const QString &title, QRgb color, QWidget *pa
 
 QCoro::Task<QVariant> HomePanelUi::showItemDialog(const QString &title, QWidget *body, double heightShare, int maxWidth,
                                                   bool dismissible, QRgb headerColor) {
-    const QSize screen = KPopup::screenSize();
     auto *box = new PanelDialogBox;
     box->setObjectName(QStringLiteral("itemDialog"));
     box->setAccessibleName(title);
@@ -81,12 +80,14 @@ QCoro::Task<QVariant> HomePanelUi::showItemDialog(const QString &title, QWidget 
     scroll->setWidgetResizable(true);
     scroll->setWidget(body);
     l->addWidget(scroll, 1);
-    const int width = maxWidth > 0 ? std::min(maxWidth, int(screen.width() * 0.95)) : int(screen.width() * 0.95);
-    box->setFixedWidth(std::max(280, width));
     // Its share of the window, whatever the view holds as it opens: placed by its size then, a
     // view still reading its rows (Books Out) kept a strip two lines high once they came, and one
-    // of a set height (Going Home) was cut short.
-    box->setFixedHeight(std::max(200, int(screen.height() * heightShare)));
+    // of a set height (Going Home) was cut short. The share is of the window as it is now, and
+    // again when it is resized.
+    box->fitToWindow([box, maxWidth, heightShare](QSize window) {
+        const int width = maxWidth > 0 ? std::min(maxWidth, int(window.width() * 0.95)) : int(window.width() * 0.95);
+        box->setFixedSize(std::max(280, width), std::max(200, int(window.height() * heightShare)));
+    });
     DialogOptions o;
     o.dismissible = dismissible;
     o.name = title;
