@@ -79,6 +79,10 @@ const QHash<QString, RouteAccess::Rule> &rules() {
         const QStringList parents{QStringLiteral("1"), QStringLiteral("3")};
         own("/fees_history", parents);
         own("/fees_dashboard", parents);
+        // The parents panel's School Fees: the family's invoices and paying them. A learner (or a
+        // driver) reached it and read R0.00 due and no invoices beside a family owing, where the
+        // fees page refuses them.
+        own("/ParentPaymentDashboard", parents);
         for (const char *route : {"/fees_statements", "/fees_payment"})
             own(route, parents, {QStringLiteral("/fees_dashboard")});
         // "/actEventsDebug" is the events page under a second name: it keeps the same rule.

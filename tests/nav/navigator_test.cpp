@@ -780,7 +780,7 @@ TEST_F(NavigatorTest, PagesMeantForARoleOpenOnlyForItOrWhatTheMenuGrants) {
     for (const char *key : {"/roleManagement", "/marksAuditLog", "/EditUser", "/assessments", "/assessments/list", "/assessments/parent/:learnerId",
                             "/accounting_age_analysis", "/fees_admin_payments", "/accounting_setup_wizard",
                             "/LearnerManagementPage", "/CreateActivity", "/actEventsDebug", "/fees_statements", "/rollCallPage",
-                            "/accessControlAdminPage", "/fees_history", "/fees_dashboard", "/fees_payment"})
+                            "/accessControlAdminPage", "/fees_history", "/fees_dashboard", "/fees_payment", "/ParentPaymentDashboard"})
         page(QString::fromLatin1(key), [&](const RouteCtx &) { ++built; });
     struct Case {
         const char *route, *roleId, *link;
@@ -842,6 +842,14 @@ TEST_F(NavigatorTest, PagesMeantForARoleOpenOnlyForItOrWhatTheMenuGrants) {
         {"/fees_payment", "1", "9", {}, ""},
         {"/fees_payment", "7", "9", {entryTo("/fees_dashboard", "7")}, ""},
         {"/fees_statements", "7", "9", {entryTo("/fees_history", "7")}, "You need a permission of Administrator,Parent,"},
+        // The parents panel's School Fees (the family's invoices, paid from there): a learner read
+        // no invoice and nothing due there while the family owed.
+        {"/ParentPaymentDashboard", "4", "9", {}, "You need a permission of Administrator,Parent,"},
+        {"/ParentPaymentDashboard", "9", "9", {}, "You need a permission of Administrator,Parent,"},
+        {"/ParentPaymentDashboard", "3", "9", {}, ""},
+        {"/ParentPaymentDashboard", "1", "9", {}, ""},
+        {"/ParentPaymentDashboard", "4,3", "9", {}, ""},
+        {"/ParentPaymentDashboard", "7", "9", {entryTo("/ParentPaymentDashboard", "7")}, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.route) + " as " + c.roleId);
