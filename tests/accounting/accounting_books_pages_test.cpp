@@ -14,6 +14,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -2304,6 +2305,62 @@ TEST_F(AccountingBooksPagesTest, TabLeavesTheAgeAnalysisTable) {
     ASSERT_TRUE(testutil::waitUntil([&] { return table->hasFocus(); }));
     QTest::keyClick(table, Qt::Key_Tab);
     EXPECT_FALSE(table->hasFocus());
+}
+
+// The filters of the reconciliation, the age analysis and the VAT period stood without their names:
+// two dates side by side (which the from, which the to?), "Unreconciled" or "All Grades" alone.
+// Each field is named just above it, as the ledger's and the reports' fields are.
+TEST_F(AccountingBooksPagesTest, EveryFilterFieldIsNamedAboveIt) {
+    backend.reply("acc_getBankTransactions", js(R"({"success":true,"data":{"total":0,"transactions":[]}})"));
+    backend.reply("acc_getReconciliationSummary", js(R"({"success":true,"data":{}})"));
+    backend.reply("acc_getAgeAnalysis", js(R"({"success":true,"data":{"debtors":[],"totals":{}}})"));
+    struct Field {
+        const char *field, *name;
+    };
+    struct Case {
+        const char *page;
+        std::function<QWidget *()> make;
+        std::vector<Field> fields;
+        const char *button, *levelWith; // a button of the row, and the date field it stands level with
+    };
+    const Case cases[] = {
+        {"reconciliation", [] { return new BankReconciliationPage(js(R"({"id":1,"account_name":"Main"})")); },
+         {{"reconcileStatus", "Status"}, {"reconcileFromDate", "From Date"}, {"reconcileToDate", "To Date"}},
+         "reconcileClear", "reconcileFromDate"},
+        {"age analysis", [] { return new AgeAnalysisPage(); },
+         {{"ageAsAtDate", "As At Date"}, {"ageGrade", "Grade"}, {"ageMinBalance", "Min Balance"}}, "ageRefresh", "ageAsAtDate"},
+        {"VAT period", [] { return new VatPeriodBar(); }, {{"vatFromDate", "From Date"}, {"vatToDate", "To Date"}}, "vatGenerate",
+         "vatFromDate"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.page);
+        std::unique_ptr<QWidget> page(c.make());
+        page->resize(1000, 700);
+        page->show();
+        for (const Field &f : c.fields) {
+            SCOPED_TRACE(f.name);
+            QWidget *field = nullptr;
+            ASSERT_TRUE(testutil::waitUntil([&] { return (field = find<QWidget>(page.get(), f.field)) && field->isVisible(); }));
+            const QRect at(field->mapTo(page.get(), QPoint(0, 0)), field->size());
+            QLabel *named = nullptr;
+            for (QLabel *l : page->findChildren<QLabel *>())
+                if (l->text() == QLatin1String(f.name) && l->isVisible()) {
+                    const QRect label(l->mapTo(page.get(), QPoint(0, 0)), l->size());
+                    // Above the field, within a line of it, starting over it (or over its "R " before it).
+                    if (label.bottom() <= at.top() && at.top() - label.bottom() <= 12 && label.left() >= at.left() - 40 &&
+                        label.left() < at.right())
+                        named = l;
+                }
+            EXPECT_TRUE(named) << "no \"" << f.name << "\" just above its field";
+        }
+        // The buttons beside the named fields stand level with them.
+        QWidget *b = find<QWidget>(page.get(), c.button);
+        QWidget *date = find<QWidget>(page.get(), c.levelWith);
+        ASSERT_TRUE(b && date);
+        const int buttonBottom = b->mapTo(page.get(), QPoint(0, b->height())).y();
+        const int fieldBottom = date->mapTo(page.get(), QPoint(0, date->height())).y();
+        EXPECT_LE(std::abs(buttonBottom - fieldBottom), 6) << c.button;
+    }
 }
 
 // The age analysis lists every debtor of the school in its table, which kept a fixed 360-pixel box

@@ -269,6 +269,21 @@ void showDate(QPushButton *button, const std::optional<QDate> &date, const QStri
     button->setToolTip(button->accessibleName());
 }
 
+QWidget *labelled(const QString &name, QWidget *field) {
+    auto *w = new QWidget();
+    auto *l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(4);
+    QLabel *label = text(name.isEmpty() ? QStringLiteral("X") : name, 12, 500, QColor(kMuted)); // reads on the page as on a card
+    if (name.isEmpty()) {
+        label->setFixedHeight(label->sizeHint().height());
+        label->clear();
+    }
+    l->addWidget(label);
+    l->addWidget(field);
+    return w;
+}
+
 void setPagerButtons(QPushButton *first, QPushButton *previous, QPushButton *next, QPushButton *last, bool before, bool after) {
     KitKeyboard::setSwitches({{first, before, next}, {previous, before, next}, {next, after, previous}, {last, after, previous}});
 }

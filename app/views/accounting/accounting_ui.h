@@ -80,6 +80,10 @@ QCoro::Task<std::optional<QDate>> pickDate(QDate first, QDate initial, QDate las
 // A date field: the date as "yyyy-MM-dd" (or `none`) with a calendar icon, pressed like a button.
 QPushButton *dateButton(const QString &accessibleName, const QString &objectName);
 void showDate(QPushButton *button, const std::optional<QDate> &date, const QString &none = QStringLiteral("Select"));
+// A filter's field under its name in small grey type (as the ledger's and the reports' fields
+// stand): a date or a choice alone did not say which of the filters it was. With an empty name the
+// room above stays, so a button stands level with the named fields beside it.
+QWidget *labelled(const QString &name, QWidget *field);
 // A pager's buttons on or off by where the page shown stands: First and Previous while there is a
 // page before it, Next and Last while there is one after it. A button turned off with the keyboard
 // on it (the first or last page reached from it) hands the keyboard across the page text, to Next

@@ -221,14 +221,19 @@ BankReconciliationPage::BankReconciliationPage(const Json &arguments, QWidget *p
         if (self)
             self->setStatusFilter(self->m_statusBox->itemData(i).toString());
     });
-    fl->addWidget(m_statusBox);
+    fl->addWidget(AccountingUi::labelled(QStringLiteral("Status"), m_statusBox));
     m_fromButton = AccountingUi::dateButton(QStringLiteral("From Date"), QStringLiteral("reconcileFromDate"));
     m_toButton = AccountingUi::dateButton(QStringLiteral("To Date"), QStringLiteral("reconcileToDate"));
     connect(m_fromButton, &QPushButton::clicked, this, [self] { fireAndForget(pickInto(self, true), QStringLiteral("from date")); });
     connect(m_toButton, &QPushButton::clicked, this, [self] { fireAndForget(pickInto(self, false), QStringLiteral("to date")); });
-    fl->addWidget(m_fromButton);
-    fl->addWidget(m_toButton);
-    fl->addWidget(AccountingUi::textButton(QStringLiteral("Clear"), 0xe14c, [self] {
+    fl->addWidget(AccountingUi::labelled(QStringLiteral("From Date"), m_fromButton));
+    fl->addWidget(AccountingUi::labelled(QStringLiteral("To Date"), m_toButton));
+    // Clear and the bulk button stand level with the named fields.
+    auto *buttons = new QWidget();
+    auto *bl = new QHBoxLayout(buttons);
+    bl->setContentsMargins(0, 0, 0, 0);
+    bl->setSpacing(12);
+    bl->addWidget(AccountingUi::textButton(QStringLiteral("Clear"), 0xe14c, [self] {
         if (self)
             self->clearFilters();
     }, QStringLiteral("reconcileClear")));
@@ -239,7 +244,9 @@ BankReconciliationPage::BankReconciliationPage(const Json &arguments, QWidget *p
     m_reconciling.showOn(m_bulk);
     m_bulk->setStyleSheet(QStringLiteral("QPushButton { background: #4CAF50; color: white; padding: 6px 14px; border-radius: 6px; }"
                                          "QPushButton:disabled { background: #A5D6A7; }"));
-    fl->addWidget(m_bulk);
+    bl->addWidget(m_bulk);
+    bl->addStretch();
+    fl->addWidget(AccountingUi::labelled(QString(), buttons));
     cl->addWidget(filters);
 
     // Lines.

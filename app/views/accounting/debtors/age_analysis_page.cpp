@@ -73,7 +73,7 @@ AgeAnalysisPage::AgeAnalysisPage(QWidget *parent) : QWidget(parent) {
     auto *fl = new KFlowLayout(filters, 12, 8);
     m_dateButton = AccountingUi::dateButton(QStringLiteral("As At Date"), QStringLiteral("ageAsAtDate"));
     connect(m_dateButton, &QPushButton::clicked, this, [self] { fireAndForget(pickDate(self), QStringLiteral("as at date")); });
-    fl->addWidget(m_dateButton);
+    fl->addWidget(AccountingUi::labelled(QStringLiteral("As At Date"), m_dateButton));
     m_gradeBox = new QComboBox();
     m_gradeBox->setObjectName(QStringLiteral("ageGrade"));
     m_gradeBox->setAccessibleName(QStringLiteral("Grade"));
@@ -88,7 +88,7 @@ AgeAnalysisPage::AgeAnalysisPage(QWidget *parent) : QWidget(parent) {
         const QVariant v = self->m_gradeBox->itemData(i);
         self->setGrade(v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt);
     });
-    fl->addWidget(m_gradeBox);
+    fl->addWidget(AccountingUi::labelled(QStringLiteral("Grade"), m_gradeBox));
     m_min = new QLineEdit();
     m_min->setObjectName(QStringLiteral("ageMinBalance"));
     m_min->setAccessibleName(QStringLiteral("Min Balance"));
@@ -116,13 +116,13 @@ AgeAnalysisPage::AgeAnalysisPage(QWidget *parent) : QWidget(parent) {
     ml->setContentsMargins(0, 0, 0, 0);
     ml->addWidget(AccountingUi::text(QStringLiteral("R "), 14));
     ml->addWidget(m_min);
-    fl->addWidget(minBox);
+    fl->addWidget(AccountingUi::labelled(QStringLiteral("Min Balance"), minBox));
     auto *refresh = AccountingUi::textButton(QStringLiteral("Refresh"), 0xe5d5, [self] {
         if (self)
             self->start();
     }, QStringLiteral("ageRefresh"));
     refresh->setToolTip(QStringLiteral("Refresh"));
-    fl->addWidget(refresh);
+    fl->addWidget(AccountingUi::labelled(QString(), refresh));
     cl->addWidget(filters);
 
     auto *cards = new QWidget();

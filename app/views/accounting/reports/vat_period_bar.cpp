@@ -39,17 +39,21 @@ VatPeriodBar::VatPeriodBar(QWidget *parent) : QWidget(parent) {
     col->setContentsMargins(0, 0, 0, 0);
     auto *row = new QHBoxLayout();
     row->setSpacing(16);
-    row->addWidget(AccountingUi::text(QStringLiteral("VAT Period:"), 14, 700, QColor(0xFF424242)));
     m_fromButton = AccountingUi::dateButton(QStringLiteral("From Date"), QStringLiteral("vatFromDate"));
     m_toButton = AccountingUi::dateButton(QStringLiteral("To Date"), QStringLiteral("vatToDate"));
-    row->addWidget(m_fromButton);
-    row->addWidget(m_toButton);
+    // Level with the date fields under their names.
+    QLabel *caption = AccountingUi::text(QStringLiteral("VAT Period:"), 14, 700, QColor(0xFF424242));
+    caption->setMinimumHeight(m_fromButton->sizeHint().height());
+    caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    row->addWidget(caption, 0, Qt::AlignBottom);
+    row->addWidget(AccountingUi::labelled(QStringLiteral("From Date"), m_fromButton));
+    row->addWidget(AccountingUi::labelled(QStringLiteral("To Date"), m_toButton));
     QPointer<VatPeriodBar> self(this);
     m_generate = AccountingUi::textButton(QStringLiteral("Generate"), 0xe5d5, [self] {
         if (self && self->m_state != State::Generating)
             fireAndForget(self->generate(), QStringLiteral("VAT report"));
     }, QStringLiteral("vatGenerate"));
-    row->addWidget(m_generate);
+    row->addWidget(m_generate, 0, Qt::AlignBottom);
     row->addStretch();
     col->addLayout(row);
     m_failure = AccountingUi::text(QStringLiteral("The VAT report could not be generated. Check your connection and try again."),
