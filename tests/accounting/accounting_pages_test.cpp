@@ -532,6 +532,28 @@ TEST_F(AccountingPagesTest, JournalEntryActionsAreCellsAndAChipFillsOnce) {
     EXPECT_EQ(backend.last("acc_getJournalLines")->field("journal_entry_id"), "1");
     details->findChild<QPushButton *>("entryDetailsClose")->click();
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    // A click on the row itself (its number, its description) opens that entry's details too, a
+    // double click one dialog only.
+    for (const int column : {0, 2}) {
+        SCOPED_TRACE(column);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(model->index(1, column)).center());
+        details = openModal("journalEntryDetails");
+        ASSERT_TRUE(details);
+        EXPECT_EQ(backend.last("acc_getJournalLines")->field("journal_entry_id"), "2");
+        details->findChild<QPushButton *>("entryDetailsClose")->click();
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    }
+    const int linesRead = backend.count("acc_getJournalLines");
+    // A double click: the press and release of its first click, then the double click itself.
+    const QPoint status = table->visualRect(model->index(2, 1)).center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, status);
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, status);
+    details = openModal("journalEntryDetails");
+    ASSERT_TRUE(details);
+    EXPECT_EQ(KitModal::openContents().size(), 1);
+    EXPECT_EQ(backend.count("acc_getJournalLines"), linesRead + 1);
+    details->findChild<QPushButton *>("entryDetailsClose")->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
     // Enter on a draft's "Post" asks to post it; a click on a posted entry's empty cell does nothing.
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(model->index(0, 6)).center());
     table->setFocus();

@@ -154,19 +154,15 @@ JournalEntriesPage::JournalEntriesPage(QWidget *parent) : QWidget(parent) {
     m_table->setMinimumHeight(320);
     QPointer<JournalEntriesPage> self(this);
     const auto entryAt = [self](int row) { return parseJson(self->m_model->item(row, 0)->data(Qt::UserRole).toByteArray()); };
-    // A row opens its details when activated; its action cells act on a click or Enter.
-    connect(m_table, &QTableView::activated, this, [self, entryAt](const QModelIndex &index) {
-        if (!self || !self->m_controller || index.column() >= journal_entries_page_detail::kViewColumn)
-            return;
-        fireAndForget(self->showEntryDetails(entryAt(index.row())), QStringLiteral("journal entry details"));
-    });
+    // A click on a row (or Enter on it) opens its details, as "View" does; "Post" posts a draft.
+    // Only a double click opened them, a click on the row doing nothing.
     CellPress::connect(m_table, [self, entryAt](const QModelIndex &index) {
         using namespace journal_entries_page_detail;
-        if (!self || !self->m_controller || index.data().toString().isEmpty())
+        if (!self || !self->m_controller)
             return;
-        if (index.column() == kViewColumn)
+        if (index.column() < kPostColumn)
             fireAndForget(self->showEntryDetails(entryAt(index.row())), QStringLiteral("journal entry details"));
-        else if (index.column() == kPostColumn)
+        else if (!index.data().toString().isEmpty()) // an entry that is not a draft has no Post
             fireAndForget(self->postEntry(entryAt(index.row())), QStringLiteral("journal entry post"));
     });
     m_table->setParent(m_content);
