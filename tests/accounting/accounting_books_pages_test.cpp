@@ -2307,6 +2307,49 @@ TEST_F(AccountingBooksPagesTest, TabLeavesTheAgeAnalysisTable) {
     EXPECT_FALSE(table->hasFocus());
 }
 
+// An amount's "R " stood only as a hint in the journal lines, gone with the first digit typed, and
+// as a tool tip on a new bank account's opening balance; it now stands before each amount field.
+TEST_F(AccountingBooksPagesTest, AmountFieldsShowTheirRandBeforeThem) {
+    struct Case {
+        const char *dialog;
+        std::function<void()> open;
+        std::vector<const char *> fields;
+    };
+    const Case cases[] = {
+        {"journal entry", [] { fireAndForget(JournalEntryEditor::open(), QStringLiteral("new entry")); },
+         {"journalDebit_0", "journalCredit_0", "journalDebit_1", "journalCredit_1"}},
+        {"bank account", [] { fireAndForget(BankAccountFormDialog::open(std::nullopt), QStringLiteral("add bank")); },
+         {"bankOpeningBalance"}},
+    };
+    QWidget window;
+    showNavigatorOn(window, 1000, 700);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dialog);
+        c.open();
+        QWidget *dialog = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] { return !KitModal::openContents().isEmpty() && (dialog = KitModal::openContents().last()); }));
+        for (const char *name : c.fields) {
+            SCOPED_TRACE(name);
+            auto *field = find<QLineEdit>(dialog, name);
+            ASSERT_TRUE(field);
+            ASSERT_TRUE(testutil::waitUntil([&] { return field->isVisible(); }));
+            field->setFocus();
+            QTest::keyClicks(field, "1500");
+            const QRect at(field->mapTo(dialog, QPoint(0, 0)), field->size());
+            bool before = false;
+            for (QLabel *l : dialog->findChildren<QLabel *>()) {
+                const QRect r(l->mapTo(dialog, QPoint(0, 0)), l->size());
+                if (l->text() == QLatin1String("R ") && l->isVisible() && r.right() < at.left() && at.left() - r.right() <= 10 &&
+                    r.top() < at.bottom() && r.bottom() > at.top())
+                    before = true;
+            }
+            EXPECT_TRUE(before) << "no \"R \" just before the amount";
+        }
+        KitModal::close(dialog);
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    }
+}
+
 // The filters of the reconciliation, the age analysis and the VAT period stood without their names:
 // two dates side by side (which the from, which the to?), "Unreconciled" or "All Grades" alone.
 // Each field is named just above it, as the ledger's and the reports' fields are.

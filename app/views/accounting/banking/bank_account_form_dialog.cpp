@@ -135,7 +135,15 @@ BankAccountFormDialog::BankAccountFormDialog(std::optional<Json> account, QWidge
         m_opening = addField(QStringLiteral("Opening Balance"), QString(), QStringLiteral("bankOpeningBalance"),
                              QStringLiteral("0.00"), &m_openingError, openingBox);
         m_opening->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        m_opening->setToolTip(QStringLiteral("R "));
+        // "R " stands before the amount, as its prefix.
+        auto *col = static_cast<QVBoxLayout *>(openingBox->layout());
+        const int at = col->indexOf(m_opening);
+        col->removeWidget(m_opening);
+        auto *amount = new QHBoxLayout();
+        amount->setSpacing(4);
+        amount->addWidget(AccountingUi::text(QStringLiteral("R "), 14));
+        amount->addWidget(m_opening, 1);
+        col->insertLayout(at, amount);
         typeRow->addWidget(openingBox, 1);
     }
     l->addLayout(typeRow);

@@ -295,10 +295,16 @@ void JournalEntryEditor::rebuildLines(const QString &keyboardTo) {
                                                                                  : QStringLiteral("Credit"))
                                         .arg(i + 1));
             edit->setAlignment(Qt::AlignRight);
-            edit->setPlaceholderText(QStringLiteral("R "));
             // Enter goes on to the next amount, and from the last field creates the entry.
             connect(edit, &QLineEdit::returnPressed, edit, [edit] { KitKeyboard::submitFrom(edit); });
-            row->addWidget(edit, 2);
+            // "R " stands before the amount, typed or not (a hint of it went with the first digit).
+            auto *amount = new QWidget();
+            auto *al = new QHBoxLayout(amount);
+            al->setContentsMargins(0, 0, 0, 0);
+            al->setSpacing(2);
+            al->addWidget(AccountingUi::text(QStringLiteral("R "), 14));
+            al->addWidget(edit, 1);
+            row->addWidget(amount, 2);
             fields[side] = edit;
         }
         for (int side = 0; side < 2; ++side) {
