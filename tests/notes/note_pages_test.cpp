@@ -1742,6 +1742,52 @@ TEST_F(NotePagesTest, PictureTilesWrapInsideAnEightHundredWideWindow) {
     }
 }
 
+// A class note's header: the edit pencil stands beside the title's first line, as the category
+// chip does (it stood below them, halfway down the date and author lines), and the due date and
+// the author keep their lines whole where the row has room (the author's name broke over two
+// lines even at 1920 wide); a name too long for the row still wraps within the card.
+TEST_F(NotePagesTest, AClassNotesHeaderKeepsItsPencilAndLinesBesideTheTitle) {
+    const QString longName = QStringLiteral("Mr Pieter-Hendrik Jacobus van der Westhuizen-Oosthuizen of the Western Cape");
+    backend.reply("getLearnerNotesV3",
+                  ok(Json::array({Json{{"id", "1"}, {"title", "Exam timetable"}, {"category", "Exam"}, {"LID", "7"}, {"TID", "2001"},
+                                       {"TFullName", "Mr Pieter van der Merwe"}, {"dueDate", "2027-02-11"}},
+                                  Json{{"id", "2"}, {"title", "Reading"}, {"category", "Homework"}, {"LID", "7"}, {"TID", "2001"},
+                                       {"TFullName", longName.toStdString()}, {"dueDate", "2027-02-10"}}})));
+    for (const QSize window : {QSize(800, 600), QSize(1920, 1080)}) {
+        SCOPED_TRACE(window.width());
+        host.resize(window);
+        auto *page = push<ClassNotesPage>([] { return new ClassNotesPage(2001, std::nullopt, QStringLiteral("My Class Notes")); });
+        ASSERT_TRUE(testutil::waitUntil([page] { return page->findChildren<QWidget *>(QStringLiteral("classNoteCard")).size() == 2; }));
+        settle();
+        const QList<QWidget *> cards = page->findChildren<QWidget *>(QStringLiteral("classNoteCard"));
+        for (QWidget *card : cards) {
+            auto *title = card->findChild<QLabel *>(QStringLiteral("noteTitle"));
+            auto *edit = card->findChild<QPushButton *>(QStringLiteral("editNoteButton"));
+            auto *author = card->findChild<QLabel *>(QStringLiteral("noteAuthor"));
+            auto *due = card->findChild<QLabel *>(QStringLiteral("noteDue"));
+            ASSERT_TRUE(title && edit && author && due);
+            const int titleTop = title->mapTo(card, QPoint(0, 0)).y();
+            const int firstLine = QFontMetrics(title->font()).height();
+            EXPECT_LE(edit->mapTo(card, QPoint(0, 0)).y(), titleTop + firstLine / 2) << "the pencil stands below the title's first line";
+            // The lines inside the card, the author's whole when the row has room for it.
+            for (QLabel *line : {due, author}) {
+                EXPECT_LE(line->mapTo(card, QPoint(line->width(), 0)).x(), card->width()) << line->text().toStdString();
+                EXPECT_GE(line->height(), line->heightForWidth(line->width())) << line->text().toStdString();
+            }
+            const QFontMetrics fm(author->font());
+            const bool fits = fm.horizontalAdvance(author->text()) <= 250;
+            if (fits) {
+                EXPECT_LT(author->heightForWidth(author->width()), 2 * fm.lineSpacing()) << "broken over lines: " << author->width();
+                EXPECT_LT(due->heightForWidth(due->width()), 2 * fm.lineSpacing()) << "broken over lines: " << due->width();
+            } else {
+                EXPECT_TRUE(author->text() == QStringLiteral("By ") + longName);
+            }
+        }
+        Navigator::instance().back();
+        settle();
+    }
+}
+
 // A note may hold any number of stored attachments: on the editor at 800x600 they wrap onto
 // further rows, and the form (its title field, its Current Media) stays inside the window.
 TEST_F(NotePagesTest, EditPageCurrentMediaWrapsInsideAnEightHundredWideWindow) {

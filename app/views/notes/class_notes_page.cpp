@@ -1,12 +1,14 @@
 #include "views/notes/class_notes_page.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSet>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 #include <functional>
 #include <QScrollArea>
 #include <QShortcut>
@@ -53,6 +55,16 @@ QColor colorOf(const QString &category) {
     if (c == QLatin1String("project")) return QColor(0x8E, 0x24, 0xAA);
     if (c == QLatin1String("general")) return QColor(0x43, 0xA0, 0x47);
     return QColor(0x75, 0x75, 0x75);
+}
+// A line of the header's right column ("Due ...", "By ..."): a wrapping label there asks for less
+// than its text, so the name broke over two lines even in a wide window. It asks for its whole
+// line up to a width the title keeps room beside; a longer one still wraps.
+QLabel *sideLine(const QString &text, const char *name) {
+    QLabel *l = NoteUi::label(text, 12, NoteUi::kGrey);
+    l->setObjectName(QLatin1String(name));
+    const QMargins m = l->contentsMargins();
+    l->setMinimumWidth(std::min(QFontMetrics(l->font()).horizontalAdvance(text) + m.left() + m.right() + 2, 260));
+    return l;
 }
 } // namespace class_notes_page_detail
 
@@ -252,14 +264,16 @@ QWidget *ClassNotesPage::card(const LearnerNotesModel &note) {
             m_openedId = note.id;
             fireAndForget(editNote(note), QStringLiteral("Edit note"));
         });
-        head->addWidget(edit);
+        // Beside the title's first line, as the chip is: centred in the row, it stood below them,
+        // halfway down the date and author lines.
+        head->addWidget(edit, 0, Qt::AlignTop);
     }
     head->addStretch();
     auto *right = new QVBoxLayout;
     if (note.dueDateRead) // a date that did not read is no due date
-        right->addWidget(NoteUi::label(QStringLiteral("Due ") + Formatters::formatDateV2(note.dueDate), 12, NoteUi::kGrey));
+        right->addWidget(class_notes_page_detail::sideLine(QStringLiteral("Due ") + Formatters::formatDateV2(note.dueDate), "noteDue"));
     if (!note.TFullName.isEmpty())
-        right->addWidget(NoteUi::label(QStringLiteral("By ") + note.TFullName, 12, NoteUi::kGrey));
+        right->addWidget(class_notes_page_detail::sideLine(QStringLiteral("By ") + note.TFullName, "noteAuthor"));
     head->addLayout(right);
     col->addLayout(head);
     if (!note.descriptionJSON.isEmpty())
