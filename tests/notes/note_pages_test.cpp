@@ -1815,6 +1815,25 @@ TEST_F(NotePagesTest, EditPageCurrentMediaWrapsInsideAnEightHundredWideWindow) {
     EXPECT_LE(title->mapTo(scroll->viewport(), QPoint(title->width(), 0)).x(), scroll->viewport()->width());
 }
 
+// The note editor's form is at most 1200 wide and centred in a wider window (at 1920 it stood at
+// the left, the room beside it empty up to "Update Note"); at 800 it fills the window.
+TEST_F(NotePagesTest, EditPageFormIsCentredInAWideWindow) {
+    const LearnerNotesModel note = LearnerNotesModel::fromJson(Json{{"id", "55"}, {"title", "Exam timetable"}, {"LID", "7"}, {"dueDate", "2027-02-11"}});
+    EditLearnerNotesPage *page = push<EditLearnerNotesPage>([note] { return new EditLearnerNotesPage(note); });
+    ASSERT_TRUE(page);
+    auto *scroll = page->findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    for (const QSize window : {QSize(1920, 1080), QSize(800, 600), QSize(1920, 1080)}) {
+        SCOPED_TRACE(window.width());
+        host.resize(window);
+        settle();
+        const int room = scroll->viewport()->width();
+        const QRect form = scroll->widget()->geometry();
+        EXPECT_EQ(form.width(), std::min(room, 1200));
+        EXPECT_LE(std::abs(form.left() - (room - form.right() - 1)), 1) << "form at x " << form.left() << " of " << room;
+    }
+}
+
 // A note whose reply names its attachments only in its media text (no lists, or a text in place of
 // a list) shows them by kind: the learner's notes showed none at all, and the class notes drew its
 // voice note and videos as pictures "not found", with nothing to play them from.

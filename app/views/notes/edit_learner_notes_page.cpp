@@ -89,6 +89,9 @@ EditLearnerNotesPage::EditLearnerNotesPage(LearnerNotesModel note, QWidget *pare
 
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
+    // At most 1200 wide and centred: in a wide window the form stood at the left, the room beside
+    // it empty up to "Update Note" at the right.
+    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     auto *body = new QWidget;
     body->setMaximumWidth(1200);
     auto *bl = new QVBoxLayout(body);
