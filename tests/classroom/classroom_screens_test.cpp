@@ -3,6 +3,8 @@
 // menu, the merit dialog, the merits page and the learner management page.
 #include <gtest/gtest.h>
 
+#include "widgets/input/k_switch.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QApplication>
@@ -2095,6 +2097,33 @@ TEST_F(ClassroomScreensTest, LearnerManagementKeepsTheLearnersWhenTheReloadAfter
         EXPECT_TRUE(testutil::waitUntil([&] { return page->endText() == "You have fetched all of the content"; }))
             << k.name << ": " << page->endText().toStdString();
         backend.clearRequests();
+    }
+}
+
+// The Options dialog's one row reads "List view" once, beside a switch that a screen reader names
+// so (the switch showed its own "List view" at the row's other end); a press moves the switch (it
+// stayed where it was, though the choice was stored) and a second moves it back.
+TEST_F(ClassroomScreensTest, TheOptionsRowSaysListViewOnce) {
+    replyLearners(ok(learnersJson(1, 3)));
+    auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->grid()->gridModel()->rowCount() == 3; }));
+    page->openOptions();
+    auto *sw = inOverlay<KSwitch>("listViewSwitch");
+    ASSERT_TRUE(sw);
+    QWidget *row = sw->parentWidget();
+    int shown = 0;
+    for (QLabel *l : row->findChildren<QLabel *>())
+        if (l->isVisible() && l->text() == QStringLiteral("List view"))
+            ++shown;
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(sw->knob()->accessibleName(), QStringLiteral("List view"));
+    const bool before = sw->shown();
+    for (const bool expected : {!before, before}) {
+        sw->knob()->click();
+        EXPECT_EQ(sw->shown(), expected);
+        EXPECT_EQ(sw->knob()->isChecked(), expected);
+        EXPECT_EQ(Di::find<UserController>().sessionUser.get().upShowTilesLearners, expected);
     }
 }
 

@@ -692,8 +692,19 @@ void LearnerManagementPage::openOptions() {
     auto *row = new QWidget;
     auto *l = new QHBoxLayout(row);
     l->addWidget(ClassroomUi::label(tr("List view"), 13), 1);
-    auto *sw = new KSwitch(showRows(), [this](bool on) { setListView(on); }, tr("List view"));
+    // The row's label names the switch: given to the switch too, it was shown a second time,
+    // "List view" at each end of the row.
+    // The switch moves only when told: it stayed where it was, though the choice was stored and
+    // the list changed its layout behind the dialog.
+    auto held = std::make_shared<QPointer<KSwitch>>();
+    auto *sw = new KSwitch(showRows(), [this, held](bool on) {
+        setListView(on);
+        if (*held)
+            (*held)->setValue(on);
+    });
+    *held = sw;
     sw->setObjectName(QStringLiteral("listViewSwitch"));
+    sw->knob()->setAccessibleName(tr("List view"));
     l->addWidget(sw);
     fireAndForget(KPopup::popUp(QStringLiteral("Options"), {row}), QStringLiteral("options"));
 }
