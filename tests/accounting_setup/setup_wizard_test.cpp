@@ -1,6 +1,8 @@
 // The setup wizard through its widgets: resuming and reconfiguring, the step validity contract,
 // the reconfigure rule that never sends untouched defaults, refused saves, completion from the
 // review, and the steps whose input needs checking (amounts, CSV, credentials, review rows).
+#include <functional>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -1050,6 +1052,47 @@ TEST_F(SetupWizardTest, ImportMethodCardsGiveTheirTextsTheWidth) {
             }
         }
     }
+}
+
+// A payment method or an import method is chosen by a click anywhere on its card, its texts
+// and its badge included, as by a click on its radio.
+TEST_F(SetupWizardTest, AChoiceCardIsChosenByAClickAnywhereOnIt) {
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    Step08PaymentGateway gateway(&c, [](bool) {});
+    Step11OpeningBalances balances(&c, [](bool) {});
+    const struct {
+        QWidget *step;
+        const char *card;
+        std::function<bool()> chosen;
+    } cases[] = {
+        {&gateway, "gatewayCard_both", [&] { return c.gatewayMode.get() == "both"; }},
+        {&gateway, "gatewayCard_manual", [&] { return c.gatewayMode.get() == "manual"; }},
+        {&balances, "methodCard_manual", [&] { return balances.findChild<QWidget *>("manualLearnerNumber") != nullptr; }},
+        {&balances, "methodCard_csv", [&] { return balances.findChild<QWidget *>("chooseFileButton") != nullptr; }},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.card);
+        k.step->resize(900, 800);
+        k.step->show();
+        testutil::drainEvents();
+        auto *card = find<QWidget>(k.step, k.card);
+        ASSERT_TRUE(card);
+        ASSERT_FALSE(k.chosen());
+        auto *radio = card->findChild<QRadioButton *>();
+        ASSERT_TRUE(radio);
+        ASSERT_FALSE(radio->isChecked());
+        // Beside the texts, right of the radio and the icon.
+        const QPoint at(card->width() - 12, card->height() / 2);
+        ASSERT_FALSE(radio->geometry().contains(at));
+        QTest::mouseClick(card, Qt::LeftButton, {}, at);
+        EXPECT_TRUE(testutil::waitUntil(k.chosen));
+        auto *again = find<QWidget>(k.step, k.card);
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(again->findChild<QRadioButton *>()->isChecked());
+        k.step->hide();
+    }
+    EXPECT_TRUE(c.stepEdited(8));
+    EXPECT_TRUE(find<QWidget>(&gateway, "netcashSection")->isHidden());
 }
 
 TEST_F(SetupWizardTest, OpeningBalancesFromCsvAndByHand) {

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -51,6 +52,30 @@ void SetupStep::reportValidAfterFirstFrame(std::function<void()> then) {
             self->report(true);
     });
 }
+
+namespace setup_step_detail {
+// A left click anywhere on a choice's card chooses it, as a click on its radio does.
+class ChooseOnClick : public QObject {
+public:
+    ChooseOnClick(QWidget *card, QRadioButton *radio) : QObject(card), m_radio(radio) { card->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease)
+            return false;
+        auto *e = static_cast<QMouseEvent *>(event);
+        auto *card = qobject_cast<QWidget *>(watched);
+        if (!card || e->button() != Qt::LeftButton)
+            return false;
+        if (event->type() == QEvent::MouseButtonRelease && m_radio && card->rect().contains(e->position().toPoint()))
+            m_radio->click();
+        return true;
+    }
+
+private:
+    QPointer<QRadioButton> m_radio;
+};
+} // namespace setup_step_detail
 
 namespace SetupUi {
 QWidget *notice(const QString &text, quint32 background, quint32 accent, char16_t icon, const QString &objectName) {
@@ -182,6 +207,8 @@ void addChoice(QVBoxLayout *into, const Choice &choice, const QString &focusedNa
                                         : QStringLiteral("#%1 { background: white; border: 1px solid #E0E0E0; border-radius: 10px; }")
                                               .arg(card->objectName()));
     card->layout()->setContentsMargins(12, 12, 12, 12);
+    card->setCursor(Qt::PointingHandCursor);
+    new setup_step_detail::ChooseOnClick(card, radio);
     into->addWidget(card);
     if (radio->objectName() == focusedName)
         radio->setFocus();

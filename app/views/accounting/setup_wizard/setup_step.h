@@ -72,7 +72,7 @@ void discard(QWidget *widget);
 QWidget *stack(QList<QWidget *> children, int spacing = 8);
 QWidget *row(QList<QWidget *> children, int spacing = 8);
 // One choice of a list of radio cards: the radio (named radioName, read as `title`) runs onChoose
-// when clicked; the icon is in `color` when chosen and grey otherwise; the card (named cardName)
+// when clicked, and so does a click anywhere on the card; the icon is in `color` when chosen and grey otherwise; the card (named cardName)
 // is outlined in `color` when chosen.
 struct Choice {
     QString radioName;
