@@ -1,12 +1,14 @@
 // The setup wizard through its widgets: resuming and reconfiguring, the step validity contract,
 // the reconfigure rule that never sends untouched defaults, refused saves, completion from the
 // review, and the steps whose input needs checking (amounts, CSV, credentials, review rows).
+#include <cstdlib>
 #include <functional>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -43,6 +45,7 @@
 #include "widgets/input/k_text_field.h"
 #include "ui/navigator.h"
 #include "widgets/kit_modal.h"
+#include "widgets/style/material_icons.h"
 
 namespace setup_wizard_test {
 Json js(const char *text) { return parseJson(QByteArray(text)); }
@@ -652,6 +655,55 @@ TEST_F(SetupWizardTest, FeeCategoriesAllSwitchedOffStayOffWhenShownAgain) {
         EXPECT_EQ(find<QLabel>(&again, "categoriesEnabled")->text(), "0 categories enabled");
         EXPECT_FALSE(find<QPushButton>(&again, "category_0")->isChecked());
     }
+}
+
+// Each fee category tile shows its icon above its name, in the category's colour while on and
+// grey while off, and a check badge only while on; a tap turns both over.
+TEST_F(SetupWizardTest, FeeCategoryTilesShowTheirIconNameAndCheck) {
+    AccountingSetupController c;
+    c.onInit(); // School Fees, Transport, Stationery and Extra-curricular on
+    Step05FeeCategories step(&c, [](bool) {});
+    step.resize(700, 800);
+    step.show();
+    testutil::drainEvents();
+    const struct {
+        const char *name;
+        char16_t icon;
+        quint32 color;
+    } tiles[] = {{"School Fees", 0xe80c, 0xFF2196F3}, {"Transport", 0xe530, 0xFF4CAF50}, {"Stationery", 0xe865, 0xFFFF9800},
+                 {"Extra-curricular", 0xea2f, 0xFF9C27B0}, {"Uniform", 0xf19e, 0xFF009688}, {"Technology", 0xe30a, 0xFF3F51B5}};
+    const auto check = [&](int i, bool on) {
+        SCOPED_TRACE(tiles[i].name);
+        auto *tile = find<QPushButton>(&step, QStringLiteral("category_%1").arg(i));
+        ASSERT_TRUE(tile);
+        EXPECT_EQ(tile->isChecked(), on);
+        auto *icon = find<QLabel>(tile, QStringLiteral("categoryIcon_%1").arg(i));
+        auto *name = find<QLabel>(tile, QStringLiteral("categoryName_%1").arg(i));
+        ASSERT_TRUE(icon && name);
+        EXPECT_EQ(icon->text(), MaterialIcons::glyph(tiles[i].icon));
+        EXPECT_EQ(name->text(), tiles[i].name);
+        EXPECT_LT(icon->geometry().bottom(), name->geometry().top()) << "the icon stands above the name";
+        const QColor ink = on ? QColor::fromRgba(tiles[i].color) : QColor(0xFF757575);
+        // Drawn in that colour: some pixel of the glyph is it.
+        const QImage drawn = icon->grab().toImage();
+        bool inked = false;
+        for (int y = 0; y < drawn.height() && !inked; ++y)
+            for (int x = 0; x < drawn.width() && !inked; ++x) {
+                const QColor px = drawn.pixelColor(x, y);
+                inked = std::abs(px.red() - ink.red()) + std::abs(px.green() - ink.green()) + std::abs(px.blue() - ink.blue()) < 24;
+            }
+        EXPECT_TRUE(inked) << "icon drawn in " << ink.name().toStdString();
+        EXPECT_EQ(name->font().bold(), on);
+        EXPECT_EQ(find<QLabel>(tile, QStringLiteral("categoryCheck_%1").arg(i)) != nullptr, on);
+    };
+    for (int i = 0; i < 6; ++i)
+        check(i, i < 4);
+    QTest::mouseClick(find<QPushButton>(&step, "category_4"), Qt::LeftButton); // the click lands on the tile's face
+    QTest::mouseClick(find<QPushButton>(&step, "category_0"), Qt::LeftButton);
+    testutil::drainEvents();
+    check(4, true);
+    check(0, false);
+    EXPECT_EQ(find<QLabel>(&step, "categoriesEnabled")->text(), "4 categories enabled");
 }
 
 TEST_F(SetupWizardTest, FinancialYearLabels) {

@@ -18,6 +18,15 @@ const Look kLooks[] = {
     {"School Fees", 0xe80c, 0xFF2196F3}, {"Transport", 0xe530, 0xFF4CAF50},        {"Stationery", 0xe865, 0xFFFF9800},
     {"Extra-curricular", 0xea2f, 0xFF9C27B0}, {"Uniform", 0xf19e, 0xFF009688}, {"Technology", 0xe30a, 0xFF3F51B5},
 };
+// An icon in `color` inside a tile: a label inside a button draws with the button's text role.
+QLabel *tileIcon(char16_t glyph, int size, const QColor &color) {
+    QLabel *l = AccountingUi::icon(glyph, size, color);
+    QPalette p = l->palette();
+    p.setColor(QPalette::ButtonText, color);
+    p.setColor(QPalette::Text, color);
+    l->setPalette(p);
+    return l;
+}
 const char *const kColorNames[] = {"blue", "green", "orange", "purple", "teal", "indigo"};
 const char *const kIconNames[] = {"school", "bus", "book", "football", "clothes hanger", "computer"};
 } // namespace step05_fee_categories_detail
@@ -144,20 +153,39 @@ void Step05FeeCategories::rebuild() {
         enabled += on;
         const QColor c = QColor::fromRgba(d::kLooks[i].color);
         const QString name = QString::fromLatin1(d::kLooks[i].name);
-        auto *tile = new QPushButton(name + (on ? QStringLiteral("  ✓") : QString()));
+        auto *tile = new QPushButton();
         tile->setObjectName(QStringLiteral("category_%1").arg(i));
         tile->setAccessibleName(name);
         tile->setCheckable(true);
         tile->setChecked(on);
         tile->setAutoDefault(true);
         tile->setMinimumHeight(96);
-        tile->setStyleSheet(on ? QStringLiteral("QPushButton { background: rgba(%1,%2,%3,38); border: 2px solid %4; border-radius: 12px;"
-                                                " color: %4; font-weight: 700; font-size: 14px; }"
+        tile->setStyleSheet(on ? QStringLiteral("QPushButton { background: rgba(%1,%2,%3,38); border: 2px solid %4; border-radius: 12px; }"
                                                 "QPushButton:focus { border-width: 3px; }")
                                      .arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.name())
-                               : QStringLiteral("QPushButton { background: #F5F5F5; border: 1px solid #BDBDBD; border-radius: 12px;"
-                                                " color: #757575; font-size: 14px; }"
+                               : QStringLiteral("QPushButton { background: #F5F5F5; border: 1px solid #BDBDBD; border-radius: 12px; }"
                                                 "QPushButton:focus { border: 2px solid #3279B6; }"));
+        // The category's icon above its name, both in its colour while on, grey while off; a tile
+        // switched on wears a check badge at its top right.
+        const QColor ink = on ? c : QColor(0xFF757575);
+        auto *icon = d::tileIcon(d::kLooks[i].icon, 36, ink);
+        icon->setObjectName(QStringLiteral("categoryIcon_%1").arg(i));
+        auto *label = AccountingUi::text(name, 14, on ? 700 : 400, ink);
+        label->setObjectName(QStringLiteral("categoryName_%1").arg(i));
+        label->setAlignment(Qt::AlignCenter);
+        auto *face = SetupUi::stack({icon, label}, 4);
+        auto *tl = new QGridLayout(tile);
+        tl->setContentsMargins(6, 6, 6, 6);
+        tl->addWidget(face, 0, 0, Qt::AlignCenter);
+        if (on) {
+            auto *badge = d::tileIcon(0xe5ca, 14, Qt::white);
+            badge->setObjectName(QStringLiteral("categoryCheck_%1").arg(i));
+            badge->setFixedSize(20, 20);
+            badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(c.name()));
+            tl->addWidget(badge, 0, 0, Qt::AlignTop | Qt::AlignRight);
+        }
+        for (QWidget *part : tile->findChildren<QWidget *>())
+            part->setAttribute(Qt::WA_TransparentForMouseEvents); // the tile takes the clicks
         connect(tile, &QPushButton::clicked, this, [self, i] {
             if (self)
                 self->_toggleCategory(i);
