@@ -8,7 +8,7 @@ template <class T>
 class RecordFields;
 
 struct LearnerMeritsModel {
-    QString id = QStringLiteral("");
+    QString id; // null when the reply has none: written back as null
     QString punte = QStringLiteral("");
     QString beskrywing = QStringLiteral("");
     QString klasTypeId = QStringLiteral("");
