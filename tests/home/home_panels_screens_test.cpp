@@ -3211,6 +3211,39 @@ TEST_F(HomePanelsScreensTest, AReplacedPhotoIsSentReducedFromEitherSource) {
     }
 }
 
+// The sick note's picture: a camera photo is held (and sent) reduced to 1024 pixels a side; a
+// file from the gallery is held and sent exactly as it was picked.
+TEST_F(HomePanelsScreensTest, ASickNotesCameraPhotoIsHeldReducedAndAGalleryFileAsPicked) {
+    using home_panels_screens_test_detail::OnePicture;
+    backend.reply("SAMS_getAbsentReasonsDropdown", refused("No SA-SAMS"));
+    const struct {
+        const char *source;
+        QSize picked, held;
+        bool asPicked;
+    } cases[] = {{"pictureFromCamera", {3000, 2000}, {1024, 682}, false},
+                 {"pictureFromCamera", {1500, 2250}, {682, 1024}, false},
+                 {"pictureFromGallery", {3000, 2000}, {3000, 2000}, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.source << " " << c.picked.width() << "x" << c.picked.height());
+        const QByteArray bytes = testutil::pictureBytes(Qt::darkBlue, c.picked);
+        const auto picture = std::make_shared<OnePicture>(bytes);
+        Plugins::registerPlugin<IFilePicker>(picture);
+        Plugins::registerPlugin<ICamera>(picture);
+        AbsenceReportForm form(7001);
+        ASSERT_TRUE(testutil::waitUntil([&form] { return form.report()->reasonsLoaded(); }));
+        fireAndForget(form.attachPicture(), "sick note picture");
+        ASSERT_TRUE(testutil::waitUntil([&] { return home_panels_screens_test_detail::button(Navigator::instance().topWidget(), c.source); }));
+        home_panels_screens_test_detail::button(Navigator::instance().topWidget(), c.source)->click();
+        ASSERT_TRUE(testutil::waitUntil([&form] { return form.report()->hasAttachment(); }));
+        const QByteArray held = form.report()->attachment();
+        EXPECT_EQ(QImage::fromData(held).size(), c.held);
+        EXPECT_EQ(held == bytes, c.asPicked);
+        const Json map = form.report()->requestMap(Clock::now());
+        EXPECT_EQ(QImage::fromData(QByteArray::fromBase64(map["sickNoteImage"].get<QString>().toLatin1())).size(), c.held);
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    }
+}
+
 // The parent's and the learner's panels and the dialogs they open, as a screen reader and the
 // keyboard meet them (the page tour sees a staff member's home only).
 TEST_F(HomePanelsScreensTest, ThePanelsAndTheirDialogsReadWell) {

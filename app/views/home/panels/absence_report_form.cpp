@@ -232,7 +232,15 @@ QCoro::Task<> AbsenceReportForm::attachPicture() {
             QStringLiteral("Select Image Source"), QStringLiteral("Take Photo"), QStringLiteral("Choose from Gallery"));
         if (!alive || !picked)
             co_return;
-        const QString problem = m_report->attach(picked->bytes, picked->name);
+        // A camera photo is held reduced (upright, 1024 pixels a side at most, JPEG at quality 85),
+        // which bounds what the note sends; a file chosen from the gallery is held as it is.
+        QByteArray bytes = picked->bytes;
+        if (picked->fromCamera) {
+            bytes = co_await HomePanelUi::reducePicture(bytes);
+            if (!alive)
+                co_return;
+        }
+        const QString problem = m_report->attach(bytes, picked->name);
         if (!problem.isEmpty())
             HomePanelUi::snackError(QString(), QStringLiteral("Error selecting image: ") + problem);
     } catch (const std::exception &e) {

@@ -328,7 +328,7 @@ QCoro::Task<std::optional<HomePanelUi::PickedPicture>> HomePanelUi::pickPicture(
         const CapturedImage shot = co_await camera->takePicture();
         if (shot.bytes.isEmpty())
             co_return std::nullopt;
-        co_return PickedPicture{shot.bytes, QStringLiteral("photo_%1.jpg").arg(Clock::nowMs())};
+        co_return PickedPicture{shot.bytes, QStringLiteral("photo_%1.jpg").arg(Clock::nowMs()), true};
     }
     const std::optional<PickedPicture> file = co_await pickGalleryPicture(galleryText);
     co_return file;

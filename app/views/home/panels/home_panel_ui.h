@@ -86,6 +86,7 @@ void evictPhoto(const QString &address);
 struct PickedPicture {
     QByteArray bytes;
     QString name;
+    bool fromCamera = false; // taken with the camera, not chosen from the files
 };
 // Asks for the source ("Take Photo" / "Choose from Gallery" under the title), then takes a camera
 // picture or one image file, as they came (checked, then reduced with reducePicture, by the
