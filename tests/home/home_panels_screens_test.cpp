@@ -2015,6 +2015,15 @@ TEST_F(HomePanelsScreensTest, SickNoteFormWithEverythingShownScrollsRatherThanSq
         }
         testutil::waitUntil([] { return false; }, 200);
         EXPECT_GE(form->height(), 600);
+        if (c.picture) { // the picture's remove button sits at its top right corner
+            auto *frame = form->findChild<QLabel *>("absencePicture");
+            auto *clear = form->findChild<QPushButton *>("absenceClearPicture");
+            ASSERT_TRUE(frame && clear);
+            const QRect at = clear->geometry();
+            EXPECT_GT(at.left(), frame->width() / 2);
+            EXPECT_LE(frame->width() - 1 - at.right(), 12);
+            EXPECT_LE(at.top(), 12);
+        }
         QStringList squeezed;
         QRect previous;
         for (int i = 0; i < form->layout()->count(); ++i) {

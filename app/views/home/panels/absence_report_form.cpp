@@ -205,7 +205,11 @@ void AbsenceReportForm::rebuildAttachment() {
     clear->setIcon(MaterialIcons::icon(MaterialIcons::close, Qt::white));
     clear->setFixedSize(28, 28);
     clear->setStyleSheet(QStringLiteral("background: rgba(0,0,0,160); border-radius: 14px;"));
-    clear->move(6, 6);
+    // At the picture's top right corner, wherever the frame's width puts it.
+    auto *corner = new QHBoxLayout(frame);
+    corner->setContentsMargins(6, 6, 6, 6);
+    corner->addStretch(1);
+    corner->addWidget(clear, 0, Qt::AlignTop);
     connect(clear, &QPushButton::clicked, this, [this] { m_report->clearAttachment(); });
     al->addWidget(frame);
     m_selected->setVisible(!m_report->attachmentName().isEmpty());
