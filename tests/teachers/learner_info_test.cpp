@@ -148,6 +148,28 @@ TEST_F(LearnerInfoTest, ScreenPublishesTheRoleItems) {
     EXPECT_EQ(Di::find<MiscellaneousController>().selectedMenuItem.get(), -1);
 }
 
+// Staff's "Sport Timetable" item opens the sport timetable with the school's sport calendar in
+// it, as the learner's own panel does: the page held an empty frame.
+TEST_F(LearnerInfoTest, SportTimetableOpensWithTheSportCalendar) {
+    classes->selectedLearner.set(LearnersModal::fromJson(Json{{"ID", "7001"}, {"Name", "Zoe"}, {"Surname", "Steyn"}, {"Toelatingsnommer", "2024015"}}));
+    LearnerInfo screen;
+    ASSERT_TRUE(testutil::waitUntil([] { return Di::find<MiscellaneousController>().menuItems.get().size() == 11; }));
+    const QList<QPair<QString, QString>> items = Di::find<MiscellaneousController>().menuItems.get();
+    int at = -1;
+    for (int i = 0; i < items.size(); ++i)
+        if (items[i].first == "SportTimeTable")
+            at = i;
+    ASSERT_GE(at, 0);
+    screen.tapItem(at);
+    QWidget *page = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&page] {
+        page = Navigator::instance().topWidget();
+        return page && page->objectName() == "sportTimeTablePage";
+    }));
+    EXPECT_TRUE(page->findChild<QWidget *>("sportCalendar"));
+    Navigator::instance().back();
+}
+
 // Every tile of the screen, for a parent and for staff, shows an icon of its own: "Classes", the
 // first tile, was drawn as a plain grey dot, the look of an icon that failed to load.
 TEST_F(LearnerInfoTest, EveryTileHasAnIconOfItsOwn) {

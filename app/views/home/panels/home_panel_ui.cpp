@@ -31,6 +31,7 @@
 #include "utils/image_cache/disk_image_cache.h"
 #include "utils/top_snack_bar.h"
 #include "views/home/panels/panel_dialog_box.h"
+#include "views/learners/time_table_page.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/cards/k_card_name.h"
 #include "widgets/dialogs/k_popup.h"
@@ -185,6 +186,13 @@ void HomePanelUi::openRoute(const QString &route, Json arguments) {
     if (!arguments.is_null())
         args.json = std::move(arguments);
     fireAndForget(Navigator::instance().toNamed(route, std::move(args)), route);
+}
+
+QWidget *HomePanelUi::sportTimeTablePage() {
+    RouteCtx ctx;
+    ctx.builderKey = QStringLiteral("SportCalendar");
+    QWidget *calendar = PageRegistry::has(ctx.builderKey) ? PageRegistry::build(ctx.builderKey, ctx) : nullptr;
+    return new SportTimeTablePage(calendar);
 }
 
 void HomePanelUi::snackError(const QString &title, const QString &message, int ms) {

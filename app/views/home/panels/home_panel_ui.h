@@ -68,6 +68,9 @@ private:
 void openPage(const QString &builderKey, Json arguments = Json());
 // Opens a route of the table by name.
 void openRoute(const QString &route, Json arguments = Json());
+// The Sport Timetable page with the school's sport calendar in it (the activities area's
+// "SportCalendar", where it is registered).
+QWidget *sportTimeTablePage();
 
 // Titled snack bars at the top.
 void snackError(const QString &title, const QString &message, int ms = 3000);

@@ -354,7 +354,7 @@ void LearnerInfo::onChildChange() {
         return;
     case ItemType::SportTimeTable:
         setBusy(false);
-        fireAndForget(Navigator::instance().push([] { return new SportTimeTablePage(); }), QStringLiteral("SportTimeTablePage"));
+        fireAndForget(Navigator::instance().push([] { return HomePanelUi::sportTimeTablePage(); }), QStringLiteral("SportTimeTablePage"));
         return;
     case ItemType::Merits:
         setBusy(false);

@@ -17,7 +17,6 @@
 #include "core/di.h"
 #include "plugins/i_clipboard.h"
 #include "plugins/plugins.h"
-#include "routes/page_registry.h"
 #include "ui/navigator.h"
 #include "utils/type_util.h"
 #include "views/home/panels/absence_report_form.h"
@@ -199,13 +198,7 @@ void LearnersPanel::handleItemTap(ItemType type, const QString &label) {
         break;
     }
     case ItemType::SportTimeTable:
-        fireAndForget(Navigator::instance().push([] {
-            // The activity filter panel, where the activities area has registered it.
-            RouteCtx ctx;
-            ctx.builderKey = QStringLiteral("SportCalendar");
-            QWidget *filters = PageRegistry::has(ctx.builderKey) ? PageRegistry::build(ctx.builderKey, ctx) : nullptr;
-            return new SportTimeTablePage(filters);
-        }), QStringLiteral("SportTimeTablePage"));
+        fireAndForget(Navigator::instance().push([] { return HomePanelUi::sportTimeTablePage(); }), QStringLiteral("SportTimeTablePage"));
         break;
     case ItemType::Merits:
         HomePanelUi::openPage(QStringLiteral("MeritsPage"), Json{{"learnerId", me.id}});
