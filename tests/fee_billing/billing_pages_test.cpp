@@ -3126,3 +3126,64 @@ TEST_F(BillingPagesTest, PagesOpenOverASchoolSwitchShowTheNextSchools) {
          "2 rows"},
     });
 }
+
+// The family form (seven fields and their captions) and a family's details stood taller than an
+// 800x600 window's dialog room: laid out below their height, their rows were squeezed together and
+// a family's address of two lines was cut to its first. Their rows scroll between the title and the
+// buttons instead, in a window made small or large while they are open.
+TEST_F(BillingPagesTest, TheFamilyFormAndDetailsKeepTheirButtonsInAWindowMadeSmall) {
+    backend.reply("fees_getFamilyAccounts",
+                  ok(Json{{"families", Json::array({Json{{"family_id", 17}, {"account_code", "FAM001"}, {"account_name", "Dlamini"},
+                                                         {"email", "home@example.com"}, {"billing_email", "accounts@example.com"},
+                                                         {"current_balance", "3625.00"}, {"member_count", 3},
+                                                         {"address", Json{{"line1", "Unit 14, The Willows Retirement and Family Estate, 221 Jacaranda Avenue"},
+                                                                          {"line2", "corner of Church Street and Voortrekker Road, Garsfontein Extension 10"},
+                                                                          {"city", "Pretoria East"}, {"postal_code", "0081"}}}}})}}));
+    auto page = open<FeesFamilyAccountsPage>();
+    ASSERT_EQ(page->counts().value(0), 1);
+    const auto inside = [](QWidget *dialog, QWidget *w) {
+        return QRect(w->mapTo(dialog, QPoint(0, 0)), w->size()).intersected(dialog->rect()) == QRect(w->mapTo(dialog, QPoint(0, 0)), w->size());
+    };
+    // Every text as tall as its lines, every field as tall as it needs.
+    const auto cutShort = [](QWidget *dialog) {
+        QStringList cut;
+        for (QLabel *l : dialog->findChildren<QLabel *>())
+            if (l->isVisible() && !l->text().isEmpty() &&
+                l->height() < (l->wordWrap() ? l->heightForWidth(l->width()) : l->minimumSizeHint().height()))
+                cut << l->text();
+        for (QLineEdit *f : dialog->findChildren<QLineEdit *>())
+            if (f->height() < f->minimumSizeHint().height())
+                cut << f->objectName();
+        return cut.join(QStringLiteral(" | ")).toStdString();
+    };
+    const struct {
+        const char *dialog, *button;
+    } dialogs[] = {{"familyForm", "familyFormSave"}, {"familyDetails", "familyEditAccount"}};
+    for (const auto &d : dialogs) {
+        SCOPED_TRACE(d.dialog);
+        window.resize(1920, 1080);
+        testutil::drainEvents();
+        if (QLatin1String(d.dialog) == QLatin1String("familyForm"))
+            page->openCreateForm();
+        else
+            page->showFamilyDetails(page->accounts().first());
+        QWidget *dialog = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            dialog = window.findChild<QWidget *>(QString::fromLatin1(d.dialog));
+            return dialog && dialog->isVisible();
+        }));
+        for (const QSize size : {QSize(1920, 1080), QSize(800, 600), QSize(1920, 1080), QSize(800, 600)}) {
+            SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+            window.resize(size);
+            testutil::drainEvents();
+            EXPECT_LE(dialog->height(), int(size.height() * 0.9));
+            EXPECT_TRUE(QRect(QPoint(0, 0), size).contains(QRect(dialog->mapTo(&window, QPoint(0, 0)), dialog->size())));
+            auto *button = dialog->findChild<QWidget *>(QString::fromLatin1(d.button));
+            ASSERT_TRUE(button);
+            EXPECT_TRUE(inside(dialog, button));
+            EXPECT_EQ(cutShort(dialog), "");
+        }
+        KitModal::close(dialog);
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    }
+}

@@ -20,6 +20,7 @@
 #include "utils/fee_billing/billing_notice.h"
 #include "utils/fee_billing/billing_rules.h"
 #include "utils/type_util.h"
+#include "views/accounting/accounting_ui.h"
 #include "views/fee_billing/billing_ui.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/custom_app_bar.h"
@@ -447,14 +448,20 @@ void FeesFamilyAccountsPage::showFamilyDetails(const FamilyAccount &a) {
     d->setAttribute(Qt::WA_StyledBackground);
     d->setStyleSheet(QStringLiteral("#familyDetails { background: white; border-radius: 12px; }"));
     d->setMinimumWidth(560);
-    auto *col = new QVBoxLayout(d);
-    col->setContentsMargins(24, 20, 24, 16);
+    auto *outer = new QVBoxLayout(d);
+    outer->setContentsMargins(24, 20, 24, 16);
     auto *head = new QHBoxLayout();
     head->addWidget(BillingUi::text(a.displayName(), 18, BillingUi::kDark, 700), 1);
     auto *close = BillingUi::flatButton(QString(), BillingUi::kGrey, QStringLiteral("familyDetailsClose"), MaterialIcons::close);
     close->setAccessibleName(QStringLiteral("Close"));
     head->addWidget(close);
-    col->addLayout(head);
+    outer->addLayout(head);
+    // The facts scroll between the name and the buttons: in a window too small for them all (a
+    // long address), they were squeezed, the address cut to its first line.
+    auto *rows = new QWidget();
+    auto *col = new QVBoxLayout(rows);
+    col->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(AccountingUi::formScroll(rows), 1);
     auto section = [&](const QString &title) {
         col->addWidget(BillingUi::text(title, 15, BillingUi::kBlue, 700));
         col->addWidget(BillingUi::divider());
@@ -484,7 +491,7 @@ void FeesFamilyAccountsPage::showFamilyDetails(const FamilyAccount &a) {
     auto *edit = BillingUi::flatButton(QStringLiteral("Edit Account"), BillingUi::kGreen, QStringLiteral("familyEditAccount"));
     buttons->addWidget(link);
     buttons->addWidget(edit);
-    col->addLayout(buttons);
+    outer->addLayout(buttons);
     QPointer<QWidget> dialog(d);
     QPointer<FeesFamilyAccountsPage> self(this);
     connect(close, &QPushButton::clicked, d, [dialog] { KitModal::close(dialog); });
@@ -543,9 +550,14 @@ void FeesFamilyAccountsPage::openForm() {
     d->setAttribute(Qt::WA_StyledBackground);
     d->setStyleSheet(QStringLiteral("#familyForm { background: white; border-radius: 12px; }"));
     d->setMinimumWidth(480);
-    auto *col = new QVBoxLayout(d);
-    col->setContentsMargins(24, 20, 24, 16);
-    col->addWidget(BillingUi::text(m_editing ? QStringLiteral("Edit Family Account") : QStringLiteral("Add Family Account"), 18, BillingUi::kDark, 700));
+    auto *outer = new QVBoxLayout(d);
+    outer->setContentsMargins(24, 20, 24, 16);
+    outer->addWidget(BillingUi::text(m_editing ? QStringLiteral("Edit Family Account") : QStringLiteral("Add Family Account"), 18, BillingUi::kDark, 700));
+    // The fields scroll between the title and the buttons in a window too small for them all.
+    auto *rows = new QWidget();
+    auto *col = new QVBoxLayout(rows);
+    col->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(AccountingUi::formScroll(rows), 1);
     struct Field {
         const char *label, *hint, *name;
         QString FamilyAccountForm::*text;
@@ -592,7 +604,7 @@ void FeesFamilyAccountsPage::openForm() {
     save->setAccessibleName(save->text());
     m_saving.showOn(save);
     buttons->addWidget(save);
-    col->addLayout(buttons);
+    outer->addLayout(buttons);
     m_form = d;
     // Escape (as "CANCEL", each opening filling the form afresh) asks before what was typed goes.
     UnsavedInput::watch(d, [self] { return self && !(self->m_formTexts == self->m_started); });
