@@ -1769,17 +1769,29 @@ TEST_F(NewsEditorTest, SaveAndFormattingButtonsAreReadable) {
     }
 }
 
+// The body rearranges its cards with its width; the app bar's Publish stands only in a window
+// wider than 600 (Publish News under the form is always there).
 TEST_F(NewsEditorTest, BodyRearrangesItsCardsWithTheWidth) {
     start();
     news();
     AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
     ASSERT_TRUE(page);
     auto *viewport = page->findChild<QWidget *>("editorScroll")->findChild<QWidget *>("qt_scrollarea_viewport");
-    for (const auto &[hostWidth, mode] : {std::pair{700, 0}, std::pair{900, 1}, std::pair{1300, 2}, std::pair{700, 0}}) {
-        host.resize(hostWidth, 900);
-        ASSERT_TRUE(testutil::waitUntil([&] { return page->arrangement() == mode; })) << hostWidth << " " << viewport->width();
+    QWidget *barSave = page->findChild<QWidget *>("appBarSave");
+    QWidget *save = page->findChild<QWidget *>("saveNewsButton");
+    ASSERT_TRUE(barSave && save);
+    const struct {
+        int width, mode;
+        bool barSave;
+    } cases[] = {{700, 0, true}, {900, 1, true}, {1300, 2, true}, {600, 0, false}, {601, 0, true}, {500, 0, false}, {700, 0, true}};
+    for (const auto &c : cases) {
+        host.resize(c.width, 900);
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->arrangement() == c.mode && page->width() == c.width; }))
+            << c.width << " " << viewport->width() << " " << page->width();
         for (const char *card : {"categoryCard", "basicInfoCard", "scheduleCard", "contentCard", "mediaCard"})
             EXPECT_TRUE(page->findChild<QWidget *>(card)->isVisible()) << card;
+        EXPECT_EQ(barSave->isVisible(), c.barSave) << c.width;
+        EXPECT_TRUE(save->isVisible()) << c.width;
     }
 }
 

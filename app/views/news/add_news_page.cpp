@@ -115,6 +115,7 @@ AddNewsPageImproved::AddNewsPageImproved(QWidget *parent) : QWidget(parent) {
     top->setObjectName(QStringLiteral("appBarSave"));
     top->setAccessibleName(top->text());
     top->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); // as wide as its label: the title takes the rest
+    m_appBarSave = top;
     m_body = new QWidget;
     m_body->setObjectName(QStringLiteral("editorBody"));
     buildEditor();
@@ -352,6 +353,12 @@ void AddNewsPageImproved::arrange(int width) {
         column->addLayout(row);
     }
     column->addStretch();
+}
+
+void AddNewsPageImproved::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (m_appBarSave)
+        m_appBarSave->setVisible(event->size().width() > kAppBarSaveAbove);
 }
 
 bool AddNewsPageImproved::eventFilter(QObject *watched, QEvent *event) {

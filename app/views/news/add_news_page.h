@@ -18,6 +18,7 @@ class KTextField;
 class QBoxLayout;
 class QLabel;
 class QPlainTextEdit;
+class QResizeEvent;
 class QVBoxLayout;
 class UploadRunner;
 
@@ -56,8 +57,13 @@ public:
     // The voice note's upload name: school_base_news<ID>.ext when editing, else school_base_<ms>.ext.
     static QString voiceUploadName(const QString &fileName, const QString &schoolId, const QString &newsId, qint64 ms);
 
+    // The app bar's Publish/Update is shown only on a window wider than this (Publish News under
+    // the form is always there).
+    static constexpr int kAppBarSaveAbove = 600;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void buildEditor();
@@ -111,4 +117,5 @@ private:
     QWidget *m_toolbar = nullptr;
     QBoxLayout *m_toolbarLayout = nullptr;
     AttachmentSlotsPanel *m_panel = nullptr;
+    QWidget *m_appBarSave = nullptr;
 };
