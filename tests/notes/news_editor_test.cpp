@@ -1442,6 +1442,39 @@ TEST_F(NewsEditorTest, FollowStatesAreReadable) {
         EXPECT_EQ(testutil::faintTexts(page.get(), row).join("\n").toStdString(), "");
 }
 
+// The follow switches sit in the shared page frame: the app bar titled "News Notification
+// Settings" with its back arrow, then the introduction, a thin divider and the categories.
+TEST_F(NewsEditorTest, NotificationSettingsWearTheSharedAppBar) {
+    start();
+    news()->newsCategories.set({NewsCategory{3, "Sport"}, NewsCategory{4, "Academics"}});
+    backend.reply("getNewsSubscriptions", ok(Json::array({Json{{"id", 1}, {"News_cat_id", "3"}, {"Following", "1"}}})));
+    host.resize(800, 600);
+    fireAndForget(Navigator::instance().push([] { return new QWidget; }), "base");
+    fireAndForget(Navigator::instance().push([] { return new NewsNotificationSettings; }), "open");
+    testutil::waitOrEnd([] { return qobject_cast<NewsNotificationSettings *>(Navigator::instance().currentPage()); },
+                        "the notification settings");
+    auto *page = qobject_cast<NewsNotificationSettings *>(Navigator::instance().currentPage());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading() && page->findChildren<KSwitch *>().size() == 2; }));
+    auto *bar = page->findChild<CustomAppBar *>();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->titleLabel()->text(), "News Notification Settings");
+    EXPECT_EQ(page->findChild<QAbstractButton *>("backButton"), bar->leftButton());
+    QWidget *intro = page->findChild<QWidget *>("subscriptionIntro");
+    QWidget *divider = page->findChild<QWidget *>("subscriptionDivider");
+    QWidget *list = page->findChild<QWidget *>("subscriptionList");
+    ASSERT_TRUE(intro && divider && list);
+    for (QWidget *w : {intro, divider, list})
+        EXPECT_TRUE(bar->scrollArea()->isAncestorOf(w)) << w->objectName().toStdString();
+    QCoreApplication::processEvents();
+    const auto top = [page](QWidget *w) { return w->mapTo(page, QPoint(0, 0)).y(); };
+    EXPECT_LT(top(intro), top(divider));
+    EXPECT_LT(top(divider), top(list));
+    EXPECT_TRUE(page->findChild<KSwitch *>("followSwitch3")->isVisible());
+    qobject_cast<QAbstractButton *>(bar->leftButton())->click();
+    EXPECT_TRUE(testutil::waitUntil([page] { return Navigator::instance().currentPage() != page; }));
+}
+
 // A long category name wraps beside its switch at 800x600: the switch stays in the window, named
 // by the category, and the name is shown once.
 TEST_F(NewsEditorTest, ALongCategoryNameLeavesItsSwitchInTheWindow) {

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QFrame>
 #include <QVBoxLayout>
 
 #include "controllers/news/news_controller.h"
@@ -17,22 +17,40 @@
 #include "utils/top_snack_bar.h"
 #include "views/notes/note_ui.h"
 #include "widgets/input/k_switch.h"
+#include "widgets/builders/custom_app_bar.h"
 #include "widgets/static/load_failed_view.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
 NewsNotificationSettings::NewsNotificationSettings(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("newsNotificationSettings"));
-    auto *l = new QVBoxLayout(this);
-    auto *bar = new QHBoxLayout;
-    QPushButton *back = NoteUi::iconButton(MaterialIcons::arrowBack, QStringLiteral("backButton"), QStringLiteral("Back"));
-    connect(back, &QPushButton::clicked, this, [] { Navigator::instance().back(); });
-    bar->addWidget(back);
-    bar->addWidget(NoteUi::label(QStringLiteral("News Notification Settings"), 18, NoteUi::kBrand, 600), 1);
-    l->addLayout(bar);
-    l->addWidget(NoteUi::label(QStringLiteral("Choose which news categories you want to receive notifications for:"), 13));
-    m_scroll = new QScrollArea;
-    m_scroll->setWidgetResizable(true);
-    l->addWidget(m_scroll, 1);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // The shared page frame: the app bar with the title and its back arrow, over the introduction,
+    // a thin divider and the category list.
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("subscriptionBody"));
+    auto *l = new QVBoxLayout(body);
+    l->setContentsMargins(0, 0, 0, 0);
+    QLabel *intro = NoteUi::label(QStringLiteral("Choose which news categories you want to receive notifications for:"), 13);
+    intro->setObjectName(QStringLiteral("subscriptionIntro"));
+    intro->setWordWrap(true);
+    l->addWidget(intro);
+    l->addSpacing(12);
+    QFrame *divider = kitDivider(body);
+    divider->setObjectName(QStringLiteral("subscriptionDivider"));
+    l->addWidget(divider);
+    m_holder = new QWidget(body);
+    m_holder->setObjectName(QStringLiteral("subscriptionListHolder"));
+    auto *hl = new QVBoxLayout(m_holder);
+    hl->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(m_holder);
+    CustomAppBarOptions o;
+    o.leftActionFunction = [] { Navigator::instance().back(); };
+    o.children = QList<QWidget *>{body};
+    auto *frame = new CustomAppBar(QStringLiteral("News Notification Settings"), std::move(o));
+    frame->leftButton()->setObjectName(QStringLiteral("backButton"));
+    outer->addWidget(frame);
     if (auto *news = Di::tryFind<NewsController>()) {
         connect(&news->newsCategories, &Notifier::changed, this, &NewsNotificationSettings::rebuild);
         connect(&news->isCategoriesLoading, &Notifier::changed, this, &NewsNotificationSettings::rebuild);
@@ -74,7 +92,7 @@ QCoro::Task<> NewsNotificationSettings::loadData() {
 void NewsNotificationSettings::rebuild() {
     // The switch that has the keyboard is built again below: its new self takes the keyboard over.
     QString focused;
-    if (QWidget *old = m_scroll->widget(); old && old->isAncestorOf(focusWidget()))
+    if (QWidget *old = m_list; old && old->isAncestorOf(focusWidget()))
         for (QWidget *w = focusWidget(); w && w != old && focused.isEmpty(); w = w->parentWidget())
             if (qobject_cast<KSwitch *>(w))
                 focused = w->objectName();
@@ -135,7 +153,10 @@ void NewsNotificationSettings::rebuild() {
         }
     }
     l->addStretch();
-    m_scroll->setWidget(list);
+    delete m_list;
+    m_list = list;
+    m_holder->layout()->addWidget(list);
+    list->show();
     if (!focused.isEmpty())
         if (auto *sw = list->findChild<KSwitch *>(focused))
             sw->knob()->setFocus();

@@ -9,7 +9,6 @@
 
 #include "models/news/news_category.h"
 
-class QScrollArea;
 
 class NewsNotificationSettings : public QWidget {
     Q_OBJECT
@@ -35,5 +34,6 @@ private:
     quint64 m_reads = 0; // reads of the choices started: only the newest one's answer is shown
     bool m_loading = true;
     bool m_loadFailed = false;
-    QScrollArea *m_scroll = nullptr;
+    QWidget *m_holder = nullptr; // holds the category list under the introduction
+    QWidget *m_list = nullptr;
 };
