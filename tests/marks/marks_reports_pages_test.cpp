@@ -1990,6 +1990,66 @@ TEST_F(MarksReportsPagesTest, AnExportWhoseMarksCannotBeReadFails) {
     EXPECT_TRUE(consoleHas("Marks export failed: \"data\" is not a map"));
 }
 
+// While its mark list is fetched the export shows a wait that neither a click beside it nor Escape
+// closes (the page could be changed under the list being fetched), and the wait closes with the
+// reply, whatever the reply: before the preview sheet, "No marks data to export" or a failure.
+TEST_F(MarksReportsPagesTest, CaptureExportWaitsForItsMarkListInAFixedDialog) {
+    backend.reply("getSubjectsFromKlas",
+                  Json{{"success", true}, {"data", Json::array({Json{{"Id", 1}, {"Subject_ID", 7}, {"Name", "Maths"}, {"Selected", 1}, {"SubjectGrade", 10}}})}});
+    backend.reply("getSubjectCriteriaV2", ok(Json::array()));
+    MarksV2Page page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && !page.subjects().isEmpty(); }));
+    const auto wait = []() -> QWidget * {
+        for (QWidget *w : KitModal::openContents())
+            if (w && w->objectName() == QLatin1String("marksExportBusy"))
+                return w;
+        return nullptr;
+    };
+    const auto sheetShown = [] {
+        QWidget *top = Navigator::instance().topWidget();
+        return top && (qobject_cast<MarksExportSheet *>(top) || top->findChild<MarksExportSheet *>());
+    };
+    struct Case {
+        const char *name;
+        Json reply;
+        bool sheet;
+        const char *told;
+    };
+    const QList<Case> cases{
+        {"marks", exportReply(2), true, nullptr},
+        {"none", Json{{"success", true}, {"data", {{"columns", Json::array()}, {"rows", Json::array()}}}}, false, "No marks data to export"},
+        {"refused", Json{{"success", false}, {"desc", "No access"}}, false, "Export failed: the marks could not be loaded"},
+        {"unreadable", Json{{"success", true}, {"data", Json::array()}}, false, "Export failed: the server's reply could not be read"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        toaster.shown.clear();
+        backend.reply("exportMarksClasslist", c.reply);
+        backend.hold("exportMarksClasslist");
+        auto exporting = page.exportMarks();
+        ASSERT_TRUE(testutil::waitUntil([&] { return wait() != nullptr; }));
+        QWidget *frame = Navigator::instance().topWidget()->parentWidget();
+        ASSERT_TRUE(frame);
+        if (frame->width() < 400 || frame->height() < 300)
+            frame->resize(400, 300); // room beside the wait to click on
+        QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::keyClick(frame, Qt::Key_Escape);
+        testutil::waitUntil([] { return false; }, 100);
+        EXPECT_TRUE(wait() != nullptr);
+        EXPECT_FALSE(sheetShown());
+        backend.release("exportMarksClasslist");
+        ASSERT_TRUE(testutil::waitUntil([&] { return exporting.isReady() || sheetShown(); }));
+        EXPECT_EQ(wait(), nullptr);
+        EXPECT_EQ(sheetShown(), c.sheet);
+        if (c.told) {
+            EXPECT_TRUE(toastTexts().join('|').contains(c.told)) << toastTexts().join('|').toStdString();
+        }
+        if (sheetShown())
+            Navigator::instance().back();
+        await(std::move(exporting));
+    }
+}
+
 // The export of mark capture answered after another school was chosen offered the last school's
 // marks for saving there; nothing is offered, nor said.
 TEST_F(MarksReportsPagesTest, CaptureExportOffersNoMarksOfTheLastSchool) {
