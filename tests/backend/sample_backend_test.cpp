@@ -6412,6 +6412,65 @@ TEST_F(SampleBackendTest, TheAuditLogsChangesAreByTheTeacherOfTheLearnersSubject
     }
 }
 
+// The audit log's seeded changes are of the subject's own tasks: every subject had the same
+// made-up ones ("Investigation" out of 100, "June exam" out of 150), so Maths 6A's log read
+// "Investigation 75/100" beside its tasks Mental maths /20, Fractions investigation /40 and Term
+// test /60, and "June exam" marks changed in December. Each change is of a task set up for the
+// learner's grade in the term its day falls in, out of that task's maximum, on the run's day and
+// on a school day of the second term.
+TEST_F(SampleBackendTest, TheAuditLogsChangesAreOfTheSubjectsTasksInTheirTerm) {
+    struct Term {
+        int month, day, endMonth, endDay;
+    };
+    const Term terms[] = {{1, 15, 3, 27}, {4, 8, 6, 26}, {7, 14, 10, 2}, {10, 13, 12, 9}}; // the school calendar
+    for (const QDate day : {QDate(), kASchoolDay}) {
+        if (day.isValid())
+            startOn(day);
+        for (const char *sid : {"501", "502"}) {
+            SCOPED_TRACE(std::string(sid) + " " + day.toString(Qt::ISODate).toStdString());
+            const auto admin = adminSessionAt(sid);
+            std::multimap<std::string, int> gradeOf; // learner's name -> grade
+            const Json learners = call({{"path", "getChannelLearners"}, admin, {"SID", sid}}).body["data"];
+            for (const Json &l : learners)
+                gradeOf.emplace(l["FullName"].get<std::string>(), l["Graad"].get<QString>().toInt());
+            std::map<QString, Json> criteria; // subject/grade/term -> its tasks
+            const auto tasksOf = [&](const QString &subject, int grade, int term) -> const Json & {
+                const QString key = subject + '/' + QString::number(grade) + '/' + QString::number(term);
+                if (!criteria.count(key))
+                    criteria[key] = call({{"path", "getSubjectCriteriaV2"}, admin, {"SID", sid}, {"SubjectID", subject},
+                                          {"Grade", QString::number(grade)}, {"Term", "Term" + QString::number(term)}})
+                                        .body["data"];
+                return criteria[key];
+            };
+            const Json log = call({{"path", "getMarksAuditLog"}, {"SID", sid}, admin, {"pageIndex", "0"}, {"pageSize", "200"}}).body["data"]["entries"];
+            ASSERT_GE(log.size(), 40u);
+            std::set<std::string> described;
+            for (const Json &e : log) {
+                const QDate at = QDate::fromString(e["createdAt"].get<QString>().left(10), Qt::ISODate);
+                int term = 0;
+                for (int t = 0; t < 4; ++t)
+                    if (at >= QDate(at.year(), terms[t].month, terms[t].day) && at <= QDate(at.year(), terms[t].endMonth, terms[t].endDay))
+                        term = t + 1;
+                ASSERT_GT(term, 0) << "a change on a day of no term: " << e.dump();
+                bool found = false;
+                const auto [from, to] = gradeOf.equal_range(e["learnerName"].get<std::string>());
+                for (auto it = from; it != to && !found; ++it)
+                    for (const Json &c : tasksOf(e["subjectId"].get<QString>(), it->second, term))
+                        found = found || (c["Description"] == e["criterionDesc"] && c["CriterionScore"] == e["criterionScore"]);
+                EXPECT_TRUE(found) << "no such task in Term " << term << ": " << e.dump();
+                const int score = e["criterionScore"].get<int>();
+                EXPECT_LE(e["newMark"].get<QString>().toInt(), score) << e.dump();
+                if (e["changeType"] == "UPDATE") {
+                    EXPECT_LE(e["oldMark"].get<QString>().toInt(), score) << e.dump();
+                    EXPECT_NE(e["oldMark"], e["newMark"]) << e.dump();
+                }
+                described.insert(e["criterionDesc"].get<std::string>());
+            }
+            EXPECT_GE(described.size(), 2u) << "the changes are of more than one task";
+        }
+    }
+}
+
 TEST_F(SampleBackendTest, UndoingAnOlderChangeLeavesANewerMarkInPlace) {
     const auto markOf = [this] {
         const Json rows = call({{"path", "getMarks"}, principalSession, {"SID", "501"}, {"subjectID", "7"}, {"LIDs", "5004"}, {"criteriaID", "111"}}).body["data"];

@@ -719,6 +719,25 @@ Json SampleMarks::taskFigures(const QString &sid, int subjectId, int grade, cons
     return Json{{"criteriaCount", int(tasks.size())}, {"activityCount", activities}, {"learnersWithMarks", withMarks}, {"totalMarksEntered", entered}};
 }
 
+Json SampleMarks::tasksOf(int subjectId, int grade, int term) const {
+    using sample_marks_detail::text;
+    const QString termName = QStringLiteral("Term") + QString::number(term);
+    Json out = Json::array();
+    QSet<int> seen;
+    for (const Json &c : m_criteria) {
+        if (text(c.value("SubjectId", Json())).toInt() != subjectId || text(c.value("Grade", Json())).toInt() != grade ||
+            text(c.value("Term", Json())) != termName)
+            continue;
+        const int id = c.value("CriterionId", 0);
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        out.push_back(Json{{"description", c.value("Description", Json(""))},
+                           {"criterionScore", text(c.value("CriterionScore", Json())).toInt()}});
+    }
+    return out;
+}
+
 Json SampleMarks::markList(const QString &sid, int subjectId, int grade, const QStringList &learners, int year) const {
     using sample_marks_detail::text;
     const QDate today = SampleSupport::today();

@@ -73,6 +73,9 @@ public:
     // at least one) and "totalMarksEntered".
     Json taskFigures(const QString &sid, int subjectId, int grade, const QString &term, const QStringList &learners,
                      int year = 0) const;
+    // The tasks set up for a subject (Subject_ID) in a grade's term (1 to 4), in their order, each
+    // once: "description" and "criterionScore" (its maximum).
+    Json tasksOf(int subjectId, int grade, int term) const;
     // The mark list of a subject (Subject_ID) in a grade of school year `year` (0: the one under
     // way) for export, as the marks pages hold it: "columns", one for each task of the year in term
     // order, or one for each sub-task of a task that has them ("term", "criterionId",

@@ -201,7 +201,8 @@ bool SampleMarksReports::load(const QString &fixturesDir, QString *error) {
         return false;
     }
     // The audit log, newest first: 120 changes over the last weeks by two teachers of the high
-    // school, and 40 by the primary school's teacher of Maths 6A and Life Skills 7A.
+    // school, and 40 by the primary school's teacher of Maths 6A and Life Skills 7A. Their tasks
+    // are made up here until nameSeededLearners gives each the task set up for it.
     const QStringList tasks = {"Test 1", "Investigation", "June exam", "Test 2", "Assignment"};
     const QList<int> scores = {50, 100, 150, 50, 50};
     // The newest at 15:30, or the last half hour before the school is opened when that is earlier:
@@ -248,35 +249,68 @@ void SampleMarksReports::nameSeededLearners(const Json &highSchool, const Json &
                                             const Json &primaryClasses) {
     using namespace sample_marks_reports_detail;
     // The learners of the registers `tid` teaches subject `subjectId` to, in the class lists'
-    // order; all the school's learners when the classes give that teacher no such subject class.
+    // order, with their grades; all the school's learners when the classes give that teacher no
+    // such subject class.
+    using Named = QList<QPair<QString, int>>;
     const auto namesOf = [](const Json &learners, const Json &classes, const QString &tid, const QString &subjectId) {
         QSet<QString> registers;
         for (const Json &c : classes.is_array() ? classes : Json::array())
             if (text(c.value("TID", Json())) == tid && text(c.value("Subject_ID", Json())) == subjectId)
                 registers.insert(text(c.value("Register", Json())));
-        QStringList names, all;
+        Named names, all;
         for (const Json &l : learners.is_array() ? learners : Json::array()) {
             const QString name = text(l.value("FullName", Json())).trimmed();
             if (name.isEmpty())
                 continue;
-            all << name;
+            const int grade = text(l.value("Graad", Json())).toInt();
+            all << qMakePair(name, grade);
             if (registers.contains(text(l.value("RegKlas", Json()))))
-                names << name;
+                names << qMakePair(name, grade);
         }
         return names.isEmpty() ? all : names;
     };
-    QHash<QString, QStringList> taught; // school, teacher and subject -> learners' names
-    for (Json &e : m_audit) {
-        if (!e.contains(kSeat))
+    QHash<QString, Named> taught; // school, teacher and subject -> learners' names and grades
+    for (auto it = m_audit.begin(); it != m_audit.end();) {
+        Json &e = *it;
+        if (!e.contains(kSeat)) {
+            ++it;
             continue;
+        }
         const bool atPrimary = e.contains(kPrimaryMark);
         const QString tid = text(e.value("teacherId", Json())), subjectId = text(e.value("subjectId", Json()));
         const QString key = (atPrimary ? QStringLiteral("p/") : QStringLiteral("h/")) + tid + QLatin1Char('/') + subjectId;
         if (!taught.contains(key))
             taught.insert(key, atPrimary ? namesOf(primarySchool, primaryClasses, tid, subjectId) : namesOf(highSchool, highClasses, tid, subjectId));
-        const QStringList &names = taught[key];
-        if (!names.isEmpty())
-            e["learnerName"] = names[e[kSeat].get<int>() % names.size()];
+        const Named &names = taught[key];
+        if (names.isEmpty()) {
+            ++it;
+            continue;
+        }
+        const int seat = e[kSeat].get<int>();
+        const QPair<QString, int> &learner = names[seat % names.size()];
+        e["learnerName"] = learner.first;
+        if (!m_tasks) {
+            ++it;
+            continue;
+        }
+        // The change is of one of the subject's tasks of the learner's grade in the term of its
+        // day, out of the task's maximum; a subject with no task in that term has no change then.
+        const QDate day = QDate::fromString(text(e["createdAt"]).left(10), Qt::ISODate);
+        const Json tasks = m_tasks(subjectId.toInt(), learner.second, SampleSupport::termUnderWay(day));
+        if (!tasks.is_array() || tasks.empty()) {
+            it = m_audit.erase(it);
+            continue;
+        }
+        const uint h = seed(QString::number(seat) + (atPrimary ? QStringLiteral("p") : QString()));
+        const Json &task = tasks[size_t(h % uint(tasks.size()))];
+        const int score = qMax(1, task.value("criterionScore", 1));
+        const int newMark = score * (40 + int(h % 55)) / 100;
+        e["criterionDesc"] = task.value("description", Json(""));
+        e["criterionScore"] = score;
+        e["newMark"] = QString::number(newMark);
+        if (text(e["changeType"]) != QLatin1String("INSERT"))
+            e["oldMark"] = QString::number(qMax(0, newMark - 1 - int(h % uint(qMax(1, qMin(7, score / 5))))));
+        ++it;
     }
 }
 

@@ -30,6 +30,11 @@ public:
     // in the class lists' order) rather than the seed's names, whom the class lists do not have,
     // each a learner of a register class its teacher teaches that subject to (per `classes`:
     // "TID", "Subject_ID", "Register"; a learner's register is its "RegKlas").
+    // The tasks set up for a subject (Subject_ID) in a grade's term (1 to 4), as
+    // SampleMarks::tasksOf lists them: the seeded changes are of those tasks, out of their
+    // maxima, in the term their day falls in. Set before nameSeededLearners.
+    using TaskList = std::function<Json(int subjectId, int grade, int term)>;
+    void useTasks(TaskList tasks) { m_tasks = std::move(tasks); }
     void nameSeededLearners(const Json &highSchool, const Json &highClasses, const Json &primarySchool, const Json &primaryClasses);
     // A school's learners as its class lists have them now ("Name", "Surname", "Graad"): a grade's
     // marks analytics are of that grade's learners. Without it every grade has the seed's names.
@@ -107,6 +112,7 @@ private:
     Json m_seed = Json::object();
     Json m_audit = Json::array();
     int m_nextLogId = 1;
+    TaskList m_tasks;
     QHash<QString, QByteArray> m_documents; // path -> PDF
     // A generated card is fetched by the address handed out with it, whose key runs out after
     // half an hour; its plain path opens nothing.

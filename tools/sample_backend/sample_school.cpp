@@ -169,6 +169,7 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         return classroom->learnerName(sid, lid);
     });
     m_marksReports->setLearnerRecords([classroom = m_classroom](const QString &sid, const QString &lid) { return classroom->findLearner(sid, lid); });
+    m_marksReports->useTasks([marks = m_marks](int subjectId, int grade, int term) { return marks->tasksOf(subjectId, grade, term); });
     m_marksReports->nameSeededLearners(m_classroom->learners(QStringLiteral("501")), m_classroom->classes(QStringLiteral("501")),
                                        m_classroom->learners(QStringLiteral("502")), m_classroom->classes(QStringLiteral("502")));
     m_marksReports->useSchoolLearners([classroom = m_classroom](const QString &sid) -> const Json & { return classroom->learnerList(sid); });
