@@ -4241,6 +4241,62 @@ TEST_F(SampleBackendTest, AParentReadsTheNotesOfTheirOwnChildrenOnly) {
     expectRefusedCall({{"path", "getParentLearnerNotesV3"}, {"SID", "502"}}, "guess", "Please sign in again");
 }
 
+// Class notes were seeded for each school's first two classes and 10A only: Mrs Mokoena's 6A had
+// none ("No class notes available") and 8A's read each note three times with nothing to tell them
+// apart. A note is a learner's own (one for each learner the teacher chose), so every class a
+// teacher gives has its notes, each once per learner, and each copy names its learner.
+TEST_F(SampleBackendTest, EveryTaughtClassHasNotesEachCopyNamingItsLearner) {
+    for (const QString &sid : {QStringLiteral("501"), QStringLiteral("502")}) {
+        SCOPED_TRACE(sid.toStdString());
+        const auto admin = adminSessionAt(sid);
+        std::map<QString, QString> firstNameOf; // learner -> first name
+        const Json learners = call({{"path", "getChannelLearners"}, admin, {"SID", sid}}).body["data"];
+        for (const Json &l : learners)
+            firstNameOf[l["ID"].get<QString>()] = l["Name"].get<QString>();
+        int academic = 0;
+        const Json classes = call({{"path", "getClasses"}, {"SID", sid}, admin}).body["data"];
+        for (const Json &c : classes) {
+            if (c["TypeID"] != "2")
+                continue;
+            ++academic;
+            const QString klas = c["ID"].get<QString>();
+            SCOPED_TRACE(c["VakPrefix"].get<std::string>());
+            // The class's notes as its All Class Notes page and its teacher's My Class Notes read them.
+            const Json ofClass = call({{"path", "getLearnerNotesV3"}, admin, {"SID", sid}, {"KID", klas}, {"pageSize", "200"}}).body["data"];
+            ASSERT_FALSE(ofClass.empty());
+            const Json ofTeacher = call({{"path", "getLearnerNotesV3"}, admin, {"SID", sid}, {"TID", c["TID"].get<QString>()}, {"pageSize", "200"}}).body["data"];
+            EXPECT_TRUE(std::any_of(ofTeacher.begin(), ofTeacher.end(), [&klas](const Json &n) { return n["KID"] == klas.toStdString(); }));
+            std::set<std::pair<std::string, std::string>> copies; // title and learner
+            for (const Json &n : ofClass) {
+                EXPECT_TRUE(copies.emplace(n["title"].get<std::string>(), n["LID"].get<std::string>()).second) << "twice: " << n.dump();
+                const QString lid = n["LID"].get<QString>();
+                ASSERT_TRUE(firstNameOf.count(lid)) << n.dump();
+                EXPECT_EQ(n.value("learnerName", Json("")).get<QString>(), firstNameOf[lid]) << n.dump();
+            }
+        }
+        EXPECT_GE(academic, 5);
+    }
+}
+
+// The Steyn family's second child, Kagiso Radebe, had no merits and no notes, while Zoe had both: a
+// parent switching child found an empty merits page and no notes.
+TEST_F(SampleBackendTest, BothOfTheSampleParentsChildrenHaveMeritsAndNotes) {
+    const QPair<QString, QString> parentSession{"token", sessionOf("1003")};
+    for (const char *lid : {"7003", "7030"}) {
+        SCOPED_TRACE(lid);
+        const Json notes = call({{"path", "getParentLearnerNotesV3"}, parentSession, {"SID", "502"}, {"LID", lid}}).body["data"];
+        EXPECT_GE(notes.size(), 2u);
+        for (const Json &n : notes) {
+            EXPECT_EQ(n["LID"], lid);
+        }
+        const Json merits = call({{"path", "getLearnerMerits"}, parentSession, {"SID", "502"}, {"LID", lid}}).body["data"];
+        EXPECT_GE(merits.size(), 2u);
+        for (const Json &m : merits) {
+            EXPECT_EQ(m["LID"], lid);
+        }
+    }
+}
+
 // The note editor leaves the due date out when it could not read one: the stored one stays, and a
 // sent one replaces it.
 TEST_F(SampleBackendTest, ANoteEditWithoutADueDateKeepsTheStoredOne) {

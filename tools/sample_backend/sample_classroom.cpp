@@ -367,8 +367,8 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
                 s.members[classId] << QString::number(id);
             }
         }
-        // A few notes of the first two classes' first learners, with pictures, a PDF and a voice
-        // note of the news media folder and rich text in its stored form.
+        // A few learner notes, with pictures, a PDF and a voice note of the news media folder and rich
+        // text in its stored form.
         struct NoteSeed {
             const char *title, *category, *text, *media;
             int dueInDays; // school days from today: a note is due on a day the schools are open
@@ -390,24 +390,40 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
             return seed.dueInDays < 0 ? SampleSupport::schoolDaysBefore(today, -seed.dueInDays)
                                       : SampleSupport::schoolDaysAfter(today, seed.dueInDays);
         };
-        // The sample class (404) has them too: its first learner is the one the high school's
-        // learner pages open with.
-        int notesMade = 0;
+        // The learners the other records name (the sample families' children) have notes and merits
+        // wherever they sit, as the first learners of a class do.
+        QStringList namedLearners;
+        const Json named = src.value("namedLearners", Json::object());
+        for (auto it = named.begin(); it != named.end(); ++it)
+            namedLearners << QString::fromStdString(it.key());
+        // Every class a teacher of the school gives has its notes: a note is a learner's own (a
+        // teacher adds one for each learner chosen), so each copy names its learner. They go to the
+        // class's first three learners and its named ones; a subject class's learners are those of
+        // its register class, which it takes from it below.
         for (const Json &cls : s.classes) {
             const QString classId = text(cls["ID"]);
-            if (notesMade >= 2 && classId != QLatin1String("404"))
-                continue;
             const Json *teacher = findById(s.teachers, text(cls["TID"]));
-            const QStringList members = s.members.value(classId).mid(0, 3);
-            for (const QString &lid : members)
+            if (!teacher || text(cls["TypeID"]) != kAcademic)
+                continue;
+            QStringList members = s.members.value(classId);
+            if (members.isEmpty() && text(cls["RegKlas"]) != QLatin1String("1"))
+                for (const Json &reg : s.classes)
+                    if (text(reg["RegKlas"]) == "1" && text(reg["VakPrefix"]) == text(cls["Register"]))
+                        members = s.members.value(text(reg["ID"]));
+            QStringList given = members.mid(0, 3);
+            for (const QString &lid : std::as_const(namedLearners))
+                if (members.contains(lid) && !given.contains(lid))
+                    given << lid;
+            for (const QString &lid : std::as_const(given)) {
+                const Json *learner = findById(s.learners, lid);
                 for (const NoteSeed &seed : noteSeeds)
                     s.notes.push_back(Json{{"id", QString::number(s.nextId++)}, {"title", seed.title}, {"description", ""},
                                            {"descriptionJSON", seed.text}, {"notes", ""}, {"notesAuthor", nullptr},
                                            {"dueDate", dueOn(seed).toString(Qt::ISODate)},
                                            {"status", "1"}, {"category", seed.category}, {"LID", lid}, {"TID", cls["TID"]},
-                                           {"KID", classId}, {"SID", s.sid}, {"TFullName", teacher ? fullName(*teacher) : QString()},
-                                           {"media", seed.media}});
-            ++notesMade;
+                                           {"KID", classId}, {"SID", s.sid}, {"TFullName", fullName(*teacher)},
+                                           {"media", seed.media}, {"learnerName", learner ? (*learner)["Name"] : Json("")}});
+            }
         }
         // A few merits and demerits of the sample class's first learners, and of the school's first
         // class (where the sample parent's child sits).
@@ -429,14 +445,19 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
                         return fullName(*t);
             return QString();
         };
-        for (int m = 0; m < sampleClass.size() * 3 && !types.empty(); ++m) {
+        // The named learners have theirs too (a parent switching to their second child finds records).
+        QStringList withMerits = sampleClass;
+        for (const QString &lid : std::as_const(namedLearners))
+            if (!withMerits.contains(lid))
+                withMerits << lid;
+        for (int m = 0; m < withMerits.size() * 3 && !types.empty(); ++m) {
             const Json &type = types[size_t(m % types.size())];
-            const Json *learner = findById(s.learners, sampleClass[m / 3]);
-            s.merits.push_back(Json{{"ID", QString::number(s.nextId++)}, {"LID", sampleClass[m / 3]},
+            const Json *learner = findById(s.learners, withMerits[m / 3]);
+            s.merits.push_back(Json{{"ID", QString::number(s.nextId++)}, {"LID", withMerits[m / 3]},
                                     {"AdminNr", learner ? (*learner)["Toelatingsnommer"] : Json("")}, {"DID", type["ID"]},
                                     {"Punte", type["Punte"]}, {"Beskrywing", type["Beskrywing"]}, {"KlasTypeID", kAcademic},
                                     {"Notas", ""}, {"Signature", ""}, {"Refuse", "0"}, {"Witness", "0"},
-                                    {"TFullName", registerTeacher(sampleClass[m / 3])}, {"LFullName", learner ? (*learner)["FullName"] : Json("")},
+                                    {"TFullName", registerTeacher(withMerits[m / 3])}, {"LFullName", learner ? (*learner)["FullName"] : Json("")},
                                     {"Datum", SampleSupport::schoolDaysBefore(SampleSupport::today(), m).toString(Qt::ISODate)}});
         }
         // Past daily activities (sick bay, an early sign-out, the library) of the same learners.
