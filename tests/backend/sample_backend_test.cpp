@@ -8865,16 +8865,28 @@ TEST_F(SampleBackendTest, AYearToComeHasItsOwnTasksAndNoMarksYet) {
 // 2027's class marks status counted each class's learners of now, its Term Completion listed them in
 // the grades of now, and a matric learner of 2026 had a report card of 2027. The coming year has the
 // learners of now a grade up: each class those now in the register class below it (10A those of
-// 9A), the school's lowest grade nobody yet, and those now in its highest grade gone.
+// 9A), the school's lowest grade nobody yet, and those now in its highest grade gone. A class with
+// no class of its name a grade up goes on to that grade's first class: 8B's learners were put in a
+// 9B the high school has not got, and had no classes or tasks that year.
 TEST_F(SampleBackendTest, AYearToComeHasTheLearnersOfNowAGradeUp) {
     startOn(QDate(2027, 1, 4)); // the school year 2026, until the schools open on 15 January
     for (const QString &sid : {QStringLiteral("501"), QStringLiteral("502")}) {
         SCOPED_TRACE(sid.toStdString());
         const auto admin = adminSessionAt(sid);
         std::map<QString, QString> registerOf; // class -> its register class
+        std::set<QString> registers;           // the school's register classes
+        std::map<int, QString> firstRegisterOf; // grade -> its first register class
+        std::set<QString> registerIds;          // their class ids
         const Json classList = call({{"path", "getClasses"}, {"SID", sid}, admin}).body["data"];
-        for (const Json &c : classList)
-            registerOf[c["ID"].get<QString>()] = c[c["RegKlas"] == "1" ? "VakPrefix" : "Register"].get<QString>();
+        for (const Json &c : classList) {
+            const bool isRegister = c["RegKlas"] == "1";
+            registerOf[c["ID"].get<QString>()] = c[isRegister ? "VakPrefix" : "Register"].get<QString>();
+            if (isRegister) {
+                registers.insert(c["VakPrefix"].get<QString>());
+                registerIds.insert(c["ID"].get<QString>());
+                firstRegisterOf.emplace(c["Grade"].get<QString>().toInt(), c["VakPrefix"].get<QString>());
+            }
+        }
         const Json school = call({{"path", "getChannelLearners"}, admin, {"SID", sid}}).body["data"];
         ASSERT_GE(school.size(), 50u);
         int highest = 0;
@@ -8895,7 +8907,10 @@ TEST_F(SampleBackendTest, AYearToComeHasTheLearnersOfNowAGradeUp) {
             qsizetype digits = 0;
             while (digits < reg.size() && reg[digits].isDigit())
                 ++digits;
-            ++inRegister[QString::number(reg.left(digits).toInt() + 1) + reg.mid(digits)];
+            // The same letter a grade up, or the grade's first class where the school has no such
+            // class (8B's learners go on to 9A: there is no 9B).
+            const QString named = QString::number(reg.left(digits).toInt() + 1) + reg.mid(digits);
+            ++inRegister[registers.count(named) ? named : firstRegisterOf[grade]];
         }
         ASSERT_FALSE(leaver.isEmpty());
         ASSERT_FALSE(stayer.isEmpty());
@@ -8910,6 +8925,15 @@ TEST_F(SampleBackendTest, AYearToComeHasTheLearnersOfNowAGradeUp) {
             empty += expected == 0 ? 1 : 0;
         }
         EXPECT_GT(empty, 0); // the lowest grade's classes, nobody enrolled yet
+        // Nobody drops out of the year: each learner who stays is in one of its register classes.
+        std::map<QString, int> ofRegisterClass; // register class's id -> its learners then
+        for (const Json &k : classes)
+            if (registerIds.count(k["klasId"].get<QString>()))
+                ofRegisterClass[k["klasId"].get<QString>()] = k["learnerCount"].get<int>();
+        int inRegisters = 0;
+        for (const auto &[id, count] : ofRegisterClass)
+            inRegisters += count;
+        EXPECT_EQ(inRegisters, int(gradeOf.size()));
         // Term Completion's first term of 2027: every learner it lists is one of then, in the grade then.
         const Json terms = call({{"path", "getTermCompletionStatus"}, {"SID", sid}, admin, {"year", "2027"}}).body["data"]["terms"];
         ASSERT_EQ(terms.size(), 1u);

@@ -505,12 +505,20 @@ Json SampleMarks::learnersYearsBack(const Json &learners, int back, const std::f
     // at another school (a high school's Grade 8 learner was at a primary school the year before).
     // Its last grade is the highest they are in now: a learner above it then has left the school
     // (a Grade 12 learner has finished, a primary school's Grade 7 learner gone on to a high school).
+    // A learner's register class then is the one of the same letter in that grade; where the
+    // school has none such (8B's learners a year on, with no 9B), the grade's first one.
     int first = 1 << 30, last = 0;
+    QSet<QString> registers;
+    QHash<int, QString> firstRegisterOf; // grade -> its first register class, in the list's order
     if (back != 0)
         for (const Json &l : learners) {
             const int grade = text(l.value("Graad", Json())).toInt();
             first = std::min(first, grade);
             last = std::max(last, grade);
+            const QString reg = text(l.value("RegKlas", Json()));
+            registers.insert(reg);
+            if (!firstRegisterOf.contains(grade))
+                firstRegisterOf.insert(grade, reg);
         }
     for (const Json &l : learners) {
         if (!which(l))
@@ -528,8 +536,10 @@ Json SampleMarks::learnersYearsBack(const Json &learners, int back, const std::f
         qsizetype digits = 0;
         while (digits < reg.size() && reg[digits].isDigit())
             ++digits;
-        if (digits > 0)
-            then["RegKlas"] = (QString::number(reg.left(digits).toInt() - back) + reg.mid(digits)).toStdString();
+        if (digits > 0) {
+            const QString named = QString::number(reg.left(digits).toInt() - back) + reg.mid(digits);
+            then["RegKlas"] = (registers.contains(named) ? named : firstRegisterOf.value(grade, named)).toStdString();
+        }
         out.push_back(std::move(then));
     }
     return out;

@@ -100,7 +100,8 @@ public:
     // year back is "5A"); a learner not at the school then (below its lowest grade of now, or
     // below Grade 1) is left out. A year to come (`back` below 0) has them a grade up for each
     // year on ("6A" is "7A"), without those who will have left (above its highest grade of now, or
-    // above Grade 12), and no new learners yet.
+    // above Grade 12), and no new learners yet. Where the school has no class of that name, the
+    // learner is in the grade's first register class (8B a year on, with no 9B, is in 9A).
     static Json learnersYearsBack(const Json &learners, int back);
     // The same rows of only the learners `which` picks (by their records now), without the
     // others' copies; none when `learners` is no list.
