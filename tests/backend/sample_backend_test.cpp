@@ -4244,7 +4244,8 @@ TEST_F(SampleBackendTest, AParentReadsTheNotesOfTheirOwnChildrenOnly) {
 // Class notes were seeded for each school's first two classes and 10A only: Mrs Mokoena's 6A had
 // none ("No class notes available") and 8A's read each note three times with nothing to tell them
 // apart. A note is a learner's own (one for each learner the teacher chose), so every class a
-// teacher gives has its notes, each once per learner, and each copy names its learner.
+// teacher gives has its notes, each once per learner, each copy naming its learner, and a learner's
+// notes of their register class and subject classes are not alike.
 TEST_F(SampleBackendTest, EveryTaughtClassHasNotesEachCopyNamingItsLearner) {
     for (const QString &sid : {QStringLiteral("501"), QStringLiteral("502")}) {
         SCOPED_TRACE(sid.toStdString());
@@ -4254,6 +4255,7 @@ TEST_F(SampleBackendTest, EveryTaughtClassHasNotesEachCopyNamingItsLearner) {
         for (const Json &l : learners)
             firstNameOf[l["ID"].get<QString>()] = l["Name"].get<QString>();
         int academic = 0;
+        std::map<std::string, std::set<std::string>> titlesOf; // learner -> their notes' titles, of every class
         const Json classes = call({{"path", "getClasses"}, {"SID", sid}, admin}).body["data"];
         for (const Json &c : classes) {
             if (c["TypeID"] != "2")
@@ -4269,6 +4271,8 @@ TEST_F(SampleBackendTest, EveryTaughtClassHasNotesEachCopyNamingItsLearner) {
             std::set<std::pair<std::string, std::string>> copies; // title and learner
             for (const Json &n : ofClass) {
                 EXPECT_TRUE(copies.emplace(n["title"].get<std::string>(), n["LID"].get<std::string>()).second) << "twice: " << n.dump();
+                // A learner of a register class and its subject classes reads no two notes alike.
+                EXPECT_TRUE(titlesOf[n["LID"].get<std::string>()].insert(n["title"].get<std::string>()).second) << "the learner's twice: " << n.dump();
                 const QString lid = n["LID"].get<QString>();
                 ASSERT_TRUE(firstNameOf.count(lid)) << n.dump();
                 EXPECT_EQ(n.value("learnerName", Json("")).get<QString>(), firstNameOf[lid]) << n.dump();

@@ -383,6 +383,12 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
             {"Sports day kit", "General", R"([{"insert":"Bring your house colours for sports day.\\n"}])", "sports_day.png,house_colours.png,https://www.youtube.com/watch?v=dQw4w9WgXcQ", sportsDay, true},
             {"Exam timetable", "Exam", R"([{"insert":"The timetable is attached.\\n"}])", "exam_timetable.pdf", 20},
         };
+        // A subject class's own notes name it ("Maths 10A: homework"): its learners have the notes
+        // of their register class as well, which would otherwise read twice alike on their pages.
+        const NoteSeed subjectNoteSeeds[] = {
+            {": homework", "Homework", R"([{"insert":"Finish the exercise we started in class.\\n"}])", "", 2},
+            {": class test", "Class Test", R"([{"insert":"A short test on this week's work.\\n"}])", "", 8},
+        };
         const auto dueOn = [](const NoteSeed &seed) {
             const QDate today = SampleSupport::today();
             if (seed.onEventDay)
@@ -414,10 +420,15 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
             for (const QString &lid : std::as_const(namedLearners))
                 if (members.contains(lid) && !given.contains(lid))
                     given << lid;
+            const bool ofRegister = text(cls["RegKlas"]) == QLatin1String("1");
+            const std::vector<NoteSeed> seeds = ofRegister ? std::vector<NoteSeed>(std::begin(noteSeeds), std::end(noteSeeds))
+                                                           : std::vector<NoteSeed>(std::begin(subjectNoteSeeds), std::end(subjectNoteSeeds));
             for (const QString &lid : std::as_const(given)) {
                 const Json *learner = findById(s.learners, lid);
-                for (const NoteSeed &seed : noteSeeds)
-                    s.notes.push_back(Json{{"id", QString::number(s.nextId++)}, {"title", seed.title}, {"description", ""},
+                for (const NoteSeed &seed : seeds)
+                    s.notes.push_back(Json{{"id", QString::number(s.nextId++)},
+                                           {"title", ofRegister ? QString::fromUtf8(seed.title) : text(cls["VakPrefix"]) + QString::fromUtf8(seed.title)},
+                                           {"description", ""},
                                            {"descriptionJSON", seed.text}, {"notes", ""}, {"notesAuthor", nullptr},
                                            {"dueDate", dueOn(seed).toString(Qt::ISODate)},
                                            {"status", "1"}, {"category", seed.category}, {"LID", lid}, {"TID", cls["TID"]},
