@@ -50,6 +50,7 @@
 #include "views/fee_collections/fees_admin_payment_plans.h"
 #include "views/fee_collections/fees_admin_payments_page.h"
 #include "views/fee_collections/fees_admin_reminders.h"
+#include "widgets/style/material_icons.h"
 #include "views/fee_collections/payment_plan_dialogs.h"
 #include "views/fee_collections/reverse_payment_dialog.h"
 #include "views/fees/fee_tap_card.h"
@@ -1418,6 +1419,45 @@ TEST_F(CollectionPagesTest, RemindersPageSelectsRowsAndSendsInOrder) {
     EXPECT_EQ(ids, (QStringList{"1500", "4"}));
     EXPECT_EQ(r->field("reminder_type"), "final");
     ASSERT_TRUE(testutil::waitUntil([&] { return send->text() == "Send 0 Reminders"; }));
+}
+
+// Each tone's chip carries its icon (white on the chosen chip, dark on the others), and the chosen
+// tone's description stands after an info icon in its light-blue box.
+TEST_F(CollectionPagesTest, RemindersTypesShowTheirIconsAndDescriptionUnderAnInfoIcon) {
+    backend.reply("fees_getFeeReport", ok(Json::array()));
+    auto page = open<FeesAdminReminders>();
+    struct Case {
+        const char *key;
+        char16_t icon;
+        const char *description;
+    };
+    const Case cases[] = {
+        {"gentle", MaterialIcons::byName("mail"), "Friendly reminder about upcoming or recent overdue payment"},
+        {"firm", MaterialIcons::warning, "More direct notice requesting immediate payment"},
+        {"final", MaterialIcons::error, "Final notice before collection action"},
+    };
+    const auto drawn = [](const QIcon &icon) { return icon.pixmap(16, 16).toImage(); };
+    for (const Case &chosen : cases) {
+        SCOPED_TRACE(chosen.key);
+        auto *chip = page->findChild<QPushButton *>(QStringLiteral("reminderType_") + chosen.key);
+        ASSERT_TRUE(chip);
+        chip->click();
+        EXPECT_EQ(labelText(page.get(), "reminderDescription"), chosen.description);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.key);
+            ASSERT_NE(c.icon, 0);
+            auto *other = page->findChild<QPushButton *>(QStringLiteral("reminderType_") + c.key);
+            const QColor ink = c.key == chosen.key ? QColor(Qt::white) : QColor(0xFF212121);
+            ASSERT_FALSE(other->icon().isNull());
+            EXPECT_EQ(drawn(other->icon()), drawn(MaterialIcons::icon(c.icon, ink, 16)));
+        }
+    }
+    auto *box = page->findChild<QWidget *>("reminderDescriptionBox");
+    ASSERT_TRUE(box);
+    auto *info = box->findChild<QLabel *>("reminderDescriptionIcon");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->text(), MaterialIcons::glyph(MaterialIcons::info));
+    EXPECT_EQ(box->findChild<QLabel *>("reminderDescription"), page->findChild<QLabel *>("reminderDescription"));
 }
 
 // A first load that failed, refused or unanswered, says so with Retry: "No overdue invoices!" and

@@ -14,6 +14,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 
 namespace collections_ui_detail {
@@ -93,8 +94,17 @@ void ChipRow::setSelected(const QString &key) {
     for (const auto &c : m_chips) {
         const bool on = c.first == key;
         c.second->setChecked(on);
+        if (const QVariant icon = c.second->property("chipIcon"); icon.isValid())
+            c.second->setIcon(MaterialIcons::icon(char16_t(icon.toUInt()), on ? QColor(Qt::white) : QColor(0xFF212121), 16));
         c.second->setStyleSheet(on ? QStringLiteral("QPushButton { background: #3279B6; color: white; border-radius: 14px; padding: 6px 14px; }")
                                    : QStringLiteral("QPushButton { background: #EEEEEE; color: #212121; border-radius: 14px; padding: 6px 14px; }"));
+    }
+}
+
+void ChipRow::setIcon(const QString &key, char16_t codepoint) {
+    if (QPushButton *b = chip(key)) {
+        b->setProperty("chipIcon", uint(codepoint));
+        setSelected(m_selected);
     }
 }
 

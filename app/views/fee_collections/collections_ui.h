@@ -32,6 +32,8 @@ public:
     ChipRow(const QList<QPair<QString, QString>> &chips, const QString &namePrefix, QWidget *parent = nullptr,
             const QString &heading = QString());
     void setSelected(const QString &key);
+    // An icon before a chip's label, drawn in the label's colour (white while chosen).
+    void setIcon(const QString &key, char16_t codepoint);
     QString selected() const { return m_selected; }
     QPushButton *chip(const QString &key) const;
     std::function<void(const QString &)> onChoose; // runs only for a chip that was not selected

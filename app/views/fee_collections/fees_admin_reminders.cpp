@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -27,6 +28,7 @@
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/static/load_failed_view.h"
+#include "widgets/style/material_icons.h"
 
 namespace fees_admin_reminders_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_admin_reminders"), [](const RouteCtx &) { return new FeesAdminReminders(); });
@@ -95,12 +97,25 @@ FeesAdminReminders::FeesAdminReminders(QWidget *parent) : QWidget(parent) {
         if (self)
             self->m_reminders->setReminderType(key);
     };
+    m_types->setIcon(QStringLiteral("gentle"), MaterialIcons::byName(QStringLiteral("mail")));
+    m_types->setIcon(QStringLiteral("firm"), MaterialIcons::warning);
+    m_types->setIcon(QStringLiteral("final"), MaterialIcons::error);
     cl->addWidget(m_types);
+    // The chosen tone's description in a light-blue box, an info icon before it.
+    auto *descriptionBox = new QFrame;
+    descriptionBox->setObjectName(QStringLiteral("reminderDescriptionBox"));
+    descriptionBox->setStyleSheet(QStringLiteral("QFrame#reminderDescriptionBox { background: #E3F2FD; border-radius: 8px; }"));
+    auto *dl = new QHBoxLayout(descriptionBox);
+    dl->setContentsMargins(10, 10, 10, 10);
+    dl->setSpacing(8);
+    QLabel *info = AccountingUi::icon(MaterialIcons::info, 18, kBlue);
+    info->setObjectName(QStringLiteral("reminderDescriptionIcon"));
+    dl->addWidget(info, 0, Qt::AlignTop);
     m_description = AccountingUi::text(QString(), 13, 400, kInk);
     m_description->setObjectName(QStringLiteral("reminderDescription"));
     m_description->setWordWrap(true);
-    m_description->setStyleSheet(QStringLiteral("background: #E3F2FD; border-radius: 8px; padding: 10px;"));
-    cl->addWidget(m_description);
+    dl->addWidget(m_description, 1);
+    cl->addWidget(descriptionBox);
 
     auto *buttons = new QHBoxLayout;
     KButtonOptions grey;
