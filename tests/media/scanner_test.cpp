@@ -223,6 +223,25 @@ TEST_F(ScannerTest, EmbeddedScannerIsOnlyThePlaceholderAndBackRunsTheCallersActi
     EXPECT_FALSE(closedWith[0].isValid());
 }
 
+// The page's black scan area is half the page's height at any window size (a fixed 240 left a
+// large window's area a strip), and no lower than 240 in a short one.
+TEST_F(ScannerTest, ThePagesScanAreaIsHalfThePagesHeight) {
+    QRScanner page(QStringLiteral("QR Scanner"), false);
+    const struct {
+        QSize size;
+        int area;
+    } cases[] = {{QSize(800, 600), 300}, {QSize(1920, 1080), 540}, {QSize(800, 420), 240}};
+    for (const auto &c : cases) {
+        page.resize(c.size);
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.isVisible() && page.size() == c.size; }));
+        QCoreApplication::processEvents();
+        QWidget *area = page.findChild<QWidget *>("scanArea");
+        ASSERT_NE(area, nullptr);
+        EXPECT_EQ(area->height(), c.area) << c.size.width() << "x" << c.size.height();
+    }
+}
+
 TEST_F(ScannerTest, ThreeFailedRestartsSetTheErrorFlagAndTheNextResumeResets) {
     QRScanner page(QStringLiteral("QR Scanner"), false);
     ASSERT_EQ(qr->controllers.size(), 1);

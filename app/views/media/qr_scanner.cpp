@@ -3,7 +3,9 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "controllers/forms/k_text_controller.h"
 #include "core/async.h"
@@ -75,7 +77,8 @@ QRScanner::QRScanner(const QString &title, bool embedded, std::function<void()> 
     il->addWidget(new QLabel(QStringLiteral("Position the QR code within the frame to scan"), instructions));
 
     QWidget *area = buildPlaceholder(this);
-    area->setMinimumHeight(240);
+    m_scanArea = area;
+    area->setFixedHeight(kMinScanAreaHeight);
 
     auto *manualCard = qr_scanner_detail::card(this);
     auto *ml = new QVBoxLayout(manualCard);
@@ -113,6 +116,13 @@ QRScanner::QRScanner(const QString &title, bool embedded, std::function<void()> 
 QRScanner::~QRScanner() {
     if (m_controller)
         fireAndForget(m_controller->dispose(), QStringLiteral("QR scanner dispose"));
+}
+
+void QRScanner::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    // Half the page's height: a fixed 240 left most of a large window to the cards below it.
+    if (m_scanArea)
+        m_scanArea->setFixedHeight(std::max(kMinScanAreaHeight, height() / 2));
 }
 
 QWidget *QRScanner::buildPlaceholder(QWidget *parent) {

@@ -33,6 +33,11 @@ public:
     static constexpr int kRestartPauseMs = 150;
     static constexpr int kRetryPauseMs = 500;
     static constexpr int kMaxRestartAttempts = 3;
+    // The page's scan area is half the page's height, never less than this.
+    static constexpr int kMinScanAreaHeight = 240;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void createController();
@@ -51,6 +56,7 @@ private:
     std::shared_ptr<IQrScannerController> m_controller;
     KTextController *m_manual = nullptr;
     KTextField *m_field = nullptr;
+    QWidget *m_scanArea = nullptr; // the page's black scan area (not the embedded form's)
     bool m_cameraError = false;
     int m_retries = 0;
     int m_controllersCreated = 0;
