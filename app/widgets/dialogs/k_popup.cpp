@@ -19,6 +19,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/buttons/k_button_rows.h"
 #include "widgets/dialogs/safe_bottom_sheet.h"
+#include "widgets/dialogs/window_fit.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
@@ -27,46 +28,24 @@
 #include "widgets/text/kit_text.h"
 
 namespace k_popup_detail {
-// A white (or transparent) box with rounded corners.
-// Sizes taken from the window (a share of its height, a width by its width) are given by `fit`,
-// run now and again whenever the window the box is in is resized, so a dialog opened in a small
-// window grows with the window (and shrinks with it) instead of keeping the size it opened at.
+// A white (or transparent) box with rounded corners, sized from its window by `fit` (WindowFit).
 class RoundedBox : public QWidget {
 public:
     RoundedBox(qreal radius, QColor fill, QWidget *parent = nullptr) : QWidget(parent), m_r(radius), m_fill(fill) {}
 
     void fitToWindow(std::function<void(QSize)> fit) {
-        m_fit = std::move(fit);
-        m_fit(KPopup::screenSize());
+        delete m_fit;
+        m_fit = new WindowFit(this, std::move(fit));
     }
     // Fits again to the window it is in, its content having grown or shrunk since.
     bool refit() {
         if (!m_fit)
             return false;
-        m_fit(m_window ? m_window->size() : KPopup::screenSize());
+        m_fit->refit();
         return true;
     }
 
 protected:
-    bool event(QEvent *e) override {
-        // The window it is shown in (not a frame it waits in before that frame is shown).
-        QWidget *w = window();
-        if (m_fit && (e->type() == QEvent::ParentChange || e->type() == QEvent::Show) && w != this && w->isVisible() &&
-            w != m_window) {
-            if (m_window)
-                m_window->removeEventFilter(this);
-            m_window = w;
-            m_window->installEventFilter(this);
-            m_fit(m_window->size());
-        }
-        return QWidget::event(e);
-    }
-    bool eventFilter(QObject *o, QEvent *e) override {
-        if (o == m_window && e->type() == QEvent::Resize && m_fit)
-            m_fit(m_window->size());
-        return QWidget::eventFilter(o, e);
-    }
-
     void paintEvent(QPaintEvent *) override {
         if (m_fill.alpha() == 0)
             return;
@@ -80,8 +59,7 @@ protected:
 private:
     qreal m_r;
     QColor m_fill;
-    std::function<void(QSize)> m_fit;
-    QPointer<QWidget> m_window;
+    QPointer<WindowFit> m_fit;
 };
 
 // A scroll area that asks for its content's size as it is now: QScrollArea keeps the first one it

@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <functional>
 
+class WindowFit;
+
 class PanelDialogBox : public QWidget {
     Q_OBJECT
 public:
@@ -14,11 +16,8 @@ public:
     void fitToWindow(std::function<void(QSize)> fit);
 
 protected:
-    bool event(QEvent *e) override;
-    bool eventFilter(QObject *o, QEvent *e) override;
     void paintEvent(QPaintEvent *) override;
 
 private:
-    std::function<void(QSize)> m_fit;
-    QPointer<QWidget> m_window;
+    QPointer<WindowFit> m_fit;
 };
