@@ -44,7 +44,7 @@
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/kit_keyboard.h"
-#include "widgets/kit_modal.h"
+#include "widgets/dialogs/wait_dialog.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
@@ -151,28 +151,6 @@ void tellSave(const MarksWrite &outcome) {
             text += QStringLiteral(": ") + outcome.message;
         TopSnackBar::error(QStringLiteral("Error"), text);
     }
-}
-// The export's wait for its mark list: a spinner in a dialog that neither a click outside nor
-// Escape closes, so nothing on the page changes under the list being fetched.
-QPointer<QWidget> showExportBusy() {
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("marksExportBusy"));
-    auto *l = new QVBoxLayout(content);
-    l->setContentsMargins(24, 24, 24, 24);
-    auto *spinner = new LoadingIndicator(36, content);
-    spinner->setAccessibleName(QStringLiteral("Loading"));
-    l->addWidget(spinner, 0, Qt::AlignCenter);
-    QPointer<QWidget> held(content);
-    KitModal::Options o;
-    o.dismissible = false;
-    o.escapeCloses = false;
-    o.maxWidth = 120;
-    fireAndForget(KitModal::show(content, o), QStringLiteral("marks export wait"));
-    return held;
-}
-void closeExportBusy(const QPointer<QWidget> &busy) {
-    if (busy && KitModal::openContents().contains(busy.data()))
-        KitModal::close(busy.data());
 }
 } // namespace marks_v2_page_detail
 
@@ -1500,10 +1478,12 @@ QCoro::Task<> MarksV2Page::showExportPreview() {
     if (!m_termNames.isEmpty())
         names = m_termNames;
     std::shared_ptr<MarksExportData> data;
-    const QPointer<QWidget> busy = marks_v2_page_detail::showExportBusy();
+    // The wait for the mark list: neither a click outside nor Escape closes it, so nothing on the
+    // page changes under the list being fetched.
+    const QPointer<QWidget> busy = WaitDialog::show(QStringLiteral("marksExportBusy"), QString(), false);
     try {
         const Json reply = co_await MarksReportsService::exportMarksClasslist(year, grade, learnerIds, subjectId);
-        marks_v2_page_detail::closeExportBusy(busy);
+        WaitDialog::close(busy);
         // Answered after a sign-out or a change of school: the last school's marks are not offered for saving.
         if (!alive || !m_openedFor.stillHere())
             co_return;
@@ -1516,7 +1496,7 @@ QCoro::Task<> MarksV2Page::showExportPreview() {
         if (auto read = MarksExport::fromReply(reply, subject.name, names))
             data = std::make_shared<MarksExportData>(std::move(*read));
     } catch (const std::exception &e) {
-        marks_v2_page_detail::closeExportBusy(busy);
+        WaitDialog::close(busy);
         // A reply in a form the export cannot read ("data" not a map): the reader's own text is
         // for the console, the user is told the marks could not be read.
         Console::line(QStringLiteral("Marks export failed: ") + QString::fromUtf8(e.what()));

@@ -15,6 +15,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/calendar/k_date_pickers.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/dialogs/wait_dialog.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
@@ -113,33 +114,11 @@ KButton *PaymentUi::refreshButton(QWidget *scope, const QString &objectName, std
 }
 
 QPointer<QWidget> PaymentUi::showProgress(const QString &waitingFor) {
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("paymentProgress"));
-    KitAccessibility::setDialogTitle(content, waitingFor.isEmpty() ? QStringLiteral("Please wait") : waitingFor);
-    auto *l = new QVBoxLayout(content);
-    l->setContentsMargins(24, 24, 24, 24);
-    auto *spinner = new LoadingIndicator(36, content);
-    spinner->setAccessibleName(QStringLiteral("Loading"));
-    l->addWidget(spinner, 0, Qt::AlignCenter);
-    if (!waitingFor.isEmpty()) {
-        auto *text = new QLabel(waitingFor, content);
-        text->setObjectName(QStringLiteral("paymentProgressText"));
-        text->setAlignment(Qt::AlignCenter);
-        text->setWordWrap(true);
-        l->addWidget(text);
-    }
-    QPointer<QWidget> held(content);
-    KitModal::Options o;
-    o.dismissible = false;
-    o.escapeCloses = waitingFor.isEmpty();
-    o.maxWidth = waitingFor.isEmpty() ? 120 : 280;
-    fireAndForget(KitModal::show(content, o), QStringLiteral("payment progress"));
-    return held;
+    // The bare spinner may be given up with Escape; a wait that says what it waits for may not.
+    return WaitDialog::show(QStringLiteral("paymentProgress"), waitingFor, waitingFor.isEmpty());
 }
 
-bool PaymentUi::progressGivenUp(const QPointer<QWidget> &dialog) {
-    return !dialog || !KitModal::openContents().contains(dialog.data());
-}
+bool PaymentUi::progressGivenUp(const QPointer<QWidget> &dialog) { return WaitDialog::givenUp(dialog); }
 
 void PaymentUi::closeProgress(const QPointer<QWidget> &dialog) {
     if (dialog)
