@@ -24,7 +24,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
-#include "widgets/static/loading_indicator.h"
+#include "widgets/dialogs/wait_dialog.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/toasts/snackbar_utils.h"
 #include "widgets/utils/unsaved_input.h"
@@ -357,22 +357,14 @@ QCoro::Task<> MissingAssignmentsDialog::saveMarks() {
 QCoro::Task<> MissingAssignmentsDialog::showFor(QPointer<QWidget> screen, QString learnerId, std::optional<QString> term, QString year,
                                                 std::function<void()> onSaved) {
     using namespace missing_assignments_dialog_detail;
-    auto *spinner = new QWidget;
-    spinner->setObjectName(QStringLiteral("missingLoading"));
-    auto *row = new QHBoxLayout(spinner);
-    row->addWidget(new LoadingIndicator(32, spinner));
-    QPointer<QWidget> spinnerGuard(spinner);
-    KitModal::Options o;
-    o.dismissible = false;
     // Escape gives up the wait (a slow read held the window under the spinner): the dialog then
     // opens no more.
-    o.escapeCloses = true;
-    fireAndForget(KitModal::show(spinner, o), QStringLiteral("missing marks loading"));
+    const QPointer<QWidget> wait = WaitDialog::show(QStringLiteral("missingLoading"), QString(), true);
     const SentFor asked = SentFor::now();
     const Json result = co_await DashboardService::getMissingAssignments(learnerId, term, year);
-    if (!spinnerGuard || !KitModal::openContents().contains(spinnerGuard.data()))
+    if (WaitDialog::givenUp(wait))
         co_return; // given up
-    KitModal::close(spinnerGuard);
+    WaitDialog::close(wait);
     // Another school (or user) meanwhile: the learner and the tasks are not theirs to mark.
     if (!screen || !asked.stillHere())
         co_return;
