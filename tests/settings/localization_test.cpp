@@ -173,6 +173,15 @@ TEST_F(LocalizationControllerTest, UnofferedLanguageFallsBackToEnglishWithoutTou
     EXPECT_EQ(c.appliedLocale.get().language(), QLocale::Zulu);
     testutil::await(c.changeLanguage("fr"));
     EXPECT_TRUE(toastTitled("Language Temporarily Disabled"));
+    // At the bottom for 5 seconds, on 90 % red, after a warning sign.
+    ASSERT_FALSE(toaster.shown.isEmpty());
+    const ToastRequest &disabled = toaster.shown.last();
+    EXPECT_EQ(disabled.message, "The language \"fr\" is temporarily disabled due to technical issues. Please use English, "
+                                "Afrikaans, or Zulu.");
+    EXPECT_EQ(disabled.position, ToastRequest::Position::Bottom);
+    EXPECT_EQ(disabled.durationMs, 5000);
+    EXPECT_EQ(disabled.argb >> 24, 0xE6u);
+    EXPECT_EQ(disabled.icon, char16_t(0xe002)); // "warning"
     EXPECT_EQ(c.appliedLocale.get().language(), QLocale::English);
     EXPECT_EQ(KvStore::instance().getString("SELECTED_LANGUAGE"), "zu");
 }

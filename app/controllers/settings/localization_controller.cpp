@@ -21,8 +21,12 @@ std::function<std::optional<QLocale>()> &deviceProvider() {
 constexpr quint32 kRed = 0xCCF44336, kRed90 = 0xE6F44336, kOrange = 0xCCFF9800, kBlue = 0xCC2196F3,
                    kGreen = 0xCC4CAF50;
 
-void snack(const QString &title, const QString &message, quint32 argb, ToastRequest::Position where, int ms) {
-    Toaster::post({.title = title, .message = message, .argb = argb, .position = where, .durationMs = ms});
+// The icon face's "warning" sign, drawn before the text in its colour (white).
+constexpr char16_t kWarningIcon = 0xe002;
+
+void snack(const QString &title, const QString &message, quint32 argb, ToastRequest::Position where, int ms,
+           char16_t icon = 0) {
+    Toaster::post({.title = title, .message = message, .argb = argb, .position = where, .durationMs = ms, .icon = icon});
 }
 
 bool isOffered(const QString &code) {
@@ -242,7 +246,7 @@ QCoro::Task<> LocalizationController::changeLanguage(QString code) {
                   QStringLiteral("The language \"%1\" is temporarily disabled due to technical issues. Please use "
                                  "English, Afrikaans, or Zulu.")
                       .arg(code),
-                  kRed90, ToastRequest::Position::Bottom, 5000);
+                  kRed90, ToastRequest::Position::Bottom, 5000, kWarningIcon);
             setDefaultLanguage();
             co_return;
         }
