@@ -12,6 +12,7 @@
 #include "services/settings/remote_config_service.h"
 #include "settings_fixture.h"
 #include "views/settings/remote_config_notice.h"
+#include "widgets/style/material_icons.h"
 
 namespace remote_config_test_detail {
 constexpr const char *kPath = "/api_web/services/app_config/getAppConfig.php";
@@ -294,6 +295,9 @@ TEST_F(RemoteConfigTest, ForcedUpdateShowsBothVersions) {
     EXPECT_EQ(notice->findChild<QLabel *>("noticeRequired")->text(), "Required: 2.0.0+");
     auto *update = notice->findChild<QPushButton *>("noticeUpdateNow");
     ASSERT_NE(update, nullptr);
+    EXPECT_EQ(update->text(), "Update Now");
+    EXPECT_FALSE(update->icon().isNull()); // its download sign
+    ASSERT_NE(MaterialIcons::byName("download"), 0);
     // "Update Now" opens the download page; when no browser takes it, the notice gives the address.
     auto *failed = notice->findChild<QLabel *>("noticeOpenFailed");
     ASSERT_NE(failed, nullptr);

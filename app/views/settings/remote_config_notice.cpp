@@ -18,6 +18,7 @@
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/settings/settings_ui.h"
+#include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 
 RemoteConfigNotice::RemoteConfigNotice(RemoteConfigService &service, QWidget *host, QWidget *pages)
@@ -173,7 +174,7 @@ void RemoteConfigNotice::buildForceUpdate() {
     l->addWidget(box);
     auto *update = SettingsUi::button(QStringLiteral("Update Now"), QColor(0x32, 0x79, 0xB6), Qt::white);
     update->setObjectName(QStringLiteral("noticeUpdateNow"));
-    update->setIcon(QIcon());
+    update->setIcon(MaterialIcons::icon(MaterialIcons::byName(QStringLiteral("download")), Qt::white, 20));
     // Said when no browser took the page, with the address to open by hand (selectable, to copy).
     auto *openFailed = SettingsUi::label(QString(), 13, QColor(0xB7, 0x1C, 0x1C));
     openFailed->setObjectName(QStringLiteral("noticeOpenFailed"));
