@@ -40,6 +40,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/help/context_help_button.h"
 #include "widgets/settings/dark_mode_prompt_banner.h"
+#include "widgets/text/k_elided_label.h"
 #include "widgets/settings/grouped_settings_menu.h"
 #include "widgets/settings/language_row.h"
 #include "widgets/settings/language_selector_widget.h"
@@ -879,6 +880,29 @@ TEST_F(SettingsPagesTest, TheDarkModeTipsButtonsSayWhatTheyAreAbout) {
     }
     EXPECT_EQ(banner.findChild<QPushButton *>("darkModeTryIt")->text(), "Try it"); // as shown
     EXPECT_EQ(testutil::accessibilityProblems(&banner), QStringList());
+}
+
+// The tip stays one line: where the bar is narrow its text is cut with an ellipsis (the whole
+// text then its tool tip) instead of being clipped mid-letter.
+TEST_F(SettingsPagesTest, TheDarkModeTipsTextIsCutWithAnEllipsis) {
+    const QString whole = QStringLiteral("Try Dark mode — easier on the eyes");
+    for (const int width : {800, 260}) {
+        SCOPED_TRACE(width);
+        DarkModePromptBanner banner(&host);
+        banner.resize(width, 40);
+        banner.show();
+        banner.layout()->activate();
+        auto *text = banner.findChild<KElidedLabel *>("darkModePromptText");
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(), whole);
+        if (width == 800) {
+            EXPECT_EQ(text->shownText(), whole);
+        } else {
+            EXPECT_TRUE(text->shownText().endsWith(QChar(0x2026))) << text->shownText().toStdString();
+            EXPECT_TRUE(whole.startsWith(text->shownText().chopped(1)));
+            EXPECT_EQ(text->toolTip(), whole);
+        }
+    }
 }
 
 // Continue goes off while the acceptance is out: pressed from the keyboard and refused (or failed),

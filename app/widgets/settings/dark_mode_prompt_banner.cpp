@@ -1,7 +1,6 @@
 #include "widgets/settings/dark_mode_prompt_banner.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -14,6 +13,7 @@
 #include "views/settings/settings_dialogs.h"
 #include "widgets/settings/settings_ui.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/k_elided_label.h"
 
 bool DarkModePromptBanner::shouldShow() {
     KvStore &store = KvStore::instance();
@@ -33,12 +33,11 @@ DarkModePromptBanner::DarkModePromptBanner(QWidget *parent) : QFrame(parent) {
     row->setContentsMargins(12, 6, 6, 6);
     row->setSpacing(8);
     row->addWidget(SettingsUi::icon("dark_mode", 18, Qt::white));
-    auto *text = new QLabel(this);
+    // One line, cut with an ellipsis where the bar is too narrow (the whole text is then its tip).
+    auto *text = new KElidedLabel(QStringLiteral("Try Dark mode — easier on the eyes"), this);
     text->setObjectName(QStringLiteral("darkModePromptText"));
     text->setStyleSheet(QStringLiteral("color: white; font-size: 13px;"));
     text->setMinimumWidth(40);
-    text->setText(QStringLiteral("Try Dark mode — easier on the eyes"));
-    text->setToolTip(text->text());
     row->addWidget(text, 1);
     auto *tryButton = SettingsUi::button(QStringLiteral("Try it"), Qt::white, QColor(0x26, 0x32, 0x38));
     tryButton->setObjectName(QStringLiteral("darkModeTryIt"));
