@@ -72,3 +72,16 @@ TEST_F(SettingsFixture, VersionFallsBackOnceAndBuildNumberRetries) {
     EXPECT_EQ(testutil::await(VersionManager::getBuildNumber()), "501"); // read again
     EXPECT_TRUE(hasLine("Error reading version from package info: no package information"));
 }
+
+// Asked to complete a downloaded update, the desktop has no store to do it: the user is told it
+// failed rather than nothing happening.
+TEST_F(SettingsFixture, InstallingADownloadedUpdateThatFailsSaysSo) {
+    testutil::await(InAppUpdateService::installDownloadedUpdate());
+    ASSERT_EQ(toaster.shown.size(), 1);
+    const ToastRequest &t = toaster.shown.first();
+    EXPECT_EQ(t.title, "Update Failed");
+    EXPECT_EQ(t.message, "Could not install the update. Please try again later.");
+    EXPECT_EQ(t.position, ToastRequest::Position::Bottom);
+    EXPECT_EQ(t.argb, 0xFFF44336u);
+    EXPECT_TRUE(hasLine("[InAppUpdate] Error installing update: "));
+}

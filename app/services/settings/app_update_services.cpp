@@ -5,6 +5,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/console.h"
+#include "core/toaster.h"
 #include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
 
@@ -35,7 +36,12 @@ QCoro::Task<> InAppUpdateService::checkForUpdate() {
 
 QCoro::Task<> InAppUpdateService::installDownloadedUpdate() {
     Console::line(QStringLiteral("[InAppUpdate] Installing downloaded update..."));
+    // No store facility completes an update on the desktop: the install fails, and the user who
+    // asked for it is told so.
     Console::line(QStringLiteral("[InAppUpdate] Error installing update: not available on desktop"));
+    Toaster::post({.title = QStringLiteral("Update Failed"),
+                   .message = QStringLiteral("Could not install the update. Please try again later."),
+                   .argb = 0xFFF44336, .position = ToastRequest::Position::Bottom, .durationMs = 3000});
     co_return;
 }
 
