@@ -31,6 +31,7 @@
 #include "controllers/home/recent_actions_controller.h"
 #include "controllers/settings/localization_controller.h"
 #include "core/async.h"
+#include "core/clock.h"
 #include "core/settings.h"
 #include "ui/navigator.h"
 #include "views/home/choose_assign_group.h"
@@ -59,6 +60,8 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/settings/dark_mode_prompt_banner.h"
+#include "widgets/settings/desktop_download_banner.h"
 
 namespace home_screens_test_detail {
 Json menuEntry(const char *id, const char *name, const char *page, const char *need, Json children = Json::array()) {
@@ -345,6 +348,31 @@ TEST_F(HomeScreensTest, ASwitchReloadsThePanelsRecordOnlyForTheSamePanel) {
     for (const StandInRequest &r : backend.requests("getParentDetailsWithMedical"))
         asked << r.field("PID");
     EXPECT_EQ(asked, QStringList({"2001", "3003"}));
+}
+
+// Across the home screen's top: the desktop program's invitation, hidden in this program, then
+// the dark mode tip; once the tip is closed neither takes room and the page's bar is at the top.
+TEST_F(HomeScreensTest, TheBannersStandAcrossTheTopOfTheHomeScreen) {
+    enter("0");
+    for (const bool dismissed : {false, true}) {
+        SCOPED_TRACE(dismissed);
+        if (dismissed)
+            KvStore::instance().setInt(DarkModePromptBanner::kDismissedUntilKey, Clock::nowMs() + 86400000);
+        Home *home = open<Home>("/homeSR");
+        ASSERT_TRUE(home);
+        QCoreApplication::processEvents();
+        auto *desktop = home->findChild<DesktopDownloadBanner *>();
+        auto *tip = home->findChild<DarkModePromptBanner *>();
+        ASSERT_TRUE(desktop && tip);
+        EXPECT_EQ(desktop->platform(), "other");
+        EXPECT_TRUE(desktop->isHidden());
+        EXPECT_EQ(tip->isHidden(), dismissed);
+        if (!dismissed) {
+            EXPECT_EQ(tip->geometry().topLeft(), QPoint(0, 0));
+            EXPECT_EQ(tip->width(), home->width());
+        }
+        EXPECT_EQ(home->frame()->y(), dismissed ? 0 : tip->height());
+    }
 }
 
 TEST_F(HomeScreensTest, GuestGetsThreeTabsAndTheMenuFirst) {

@@ -40,6 +40,8 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/help/context_help_button.h"
 #include "widgets/settings/dark_mode_prompt_banner.h"
+#include "widgets/settings/desktop_download_banner.h"
+#include "views/settings/remote_config_notice.h"
 #include "widgets/text/k_elided_label.h"
 #include "widgets/settings/grouped_settings_menu.h"
 #include "widgets/settings/language_row.h"
@@ -880,6 +882,31 @@ TEST_F(SettingsPagesTest, TheDarkModeTipsButtonsSayWhatTheyAreAbout) {
     }
     EXPECT_EQ(banner.findChild<QPushButton *>("darkModeTryIt")->text(), "Try it"); // as shown
     EXPECT_EQ(testutil::accessibilityProblems(&banner), QStringList());
+}
+
+// The desktop program's invitation stays hidden here; its download button opens the product's
+// download page in the browser and its close mark keeps it away for 30 days.
+TEST_F(SettingsPagesTest, TheDesktopInvitationIsHiddenAndItsButtonsDoWhatTheySay) {
+    auto launcher = std::make_shared<RecordingUrlLauncher>();
+    Plugins::registerPlugin<IUrlLauncher>(launcher);
+    DesktopDownloadBanner banner(&host);
+    EXPECT_TRUE(banner.isHidden());
+    EXPECT_EQ(banner.platform(), "other");
+    EXPECT_EQ(banner.findChild<KElidedLabel *>("desktopDownloadText")->text(),
+              "Get the Quorvale desktop app for a better experience");
+    auto *download = banner.findChild<QPushButton *>("desktopDownloadButton");
+    ASSERT_NE(download, nullptr);
+    EXPECT_EQ(download->text(), "Download for Windows");
+    download->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return launcher->opened.size() == 1; }));
+    EXPECT_EQ(launcher->opened.first(), RemoteConfigNotice::downloadPageUrl());
+    EXPECT_TRUE(RemoteConfigNotice::downloadPageUrl().endsWith("/download.html"));
+    banner.findChild<QToolButton *>("desktopDownloadClose")->click();
+    const qint64 until = KvStore::instance().getInt(DesktopDownloadBanner::kDismissedUntilKey, 0);
+    EXPECT_NEAR(double(until - Clock::nowMs()), 30.0 * 86400 * 1000, 5000.0);
+    EXPECT_TRUE(banner.isHidden());
+    EXPECT_EQ(testutil::accessibilityProblems(&banner), QStringList());
+    Plugins::resetForTests();
 }
 
 // The tip stays one line: where the bar is narrow its text is cut with an ellipsis (the whole

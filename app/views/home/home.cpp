@@ -32,6 +32,8 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/kit_env.h"
+#include "widgets/settings/dark_mode_prompt_banner.h"
+#include "widgets/settings/desktop_download_banner.h"
 #include "widgets/utils/relabel_on_language.h"
 
 namespace home_detail {
@@ -145,6 +147,11 @@ Home::Home(bool skipReload, QWidget *parent) : QWidget(parent), m_skipReload(ski
                               ? KitEnv::localized(QStringLiteral("Home"), QStringLiteral("Tuis"), QStringLiteral("Ikhaya"))
                               : m_school.SchoolName;
     m_frame = new CustomAppBar(title, std::move(o), this);
+    // Across the top: the desktop program's invitation (hidden in this program), then the dark
+    // mode tip; hidden, neither takes any room.
+    outer->setSpacing(0);
+    outer->addWidget(new DesktopDownloadBanner(this));
+    outer->addWidget(new DarkModePromptBanner(this));
     outer->addWidget(m_frame);
     // A language switch (the header's own menu) shows the tab names and the title in the new
     // language at once, as the menu tab under them does.
