@@ -309,6 +309,39 @@ TEST_F(ChatRecords, ModerationRecordsNeedWholeNumberIds) {
     EXPECT_FALSE(PendingMessageModel::fromJson(Json{{"pending_id", 1}, {"sender_id", 2}, {"media_url", ""}}).hasMedia());
 }
 
+// The times of held messages, reports and blocks: a missing one is now, one that does not parse
+// (the empty text too) fails the record, as a bad id does.
+TEST_F(ChatRecords, ModerationRecordTimesThatDoNotParseFailTheRecord) {
+    const std::pair<const char *, Json> records[] = {
+        {"created_at", Json{{"pending_id", 1}, {"sender_id", 2}}},
+        {"created_at", Json{{"report_id", 1}, {"room_id", 2}, {"reported_user_id", 3}, {"reported_by", 4}, {"school_id", 501}}},
+        {"blocked_at", Json{{"block_id", 3}}},
+    };
+    const auto timeOf = [](size_t record, const Json &j) {
+        return record == 0 ? PendingMessageModel::fromJson(j).createdAt
+               : record == 1 ? ReportModel::fromJson(j).createdAt
+                             : BlockDetailsModel::fromJson(j).blockedAt;
+    };
+    struct Case {
+        Json value;
+        std::optional<QDateTime> reads;
+    };
+    const QDateTime ten(QDate(2026, 3, 1), QTime(10, 0), Qt::LocalTime);
+    for (const Case &c : {Case{Json(), Clock::now()}, Case{"2026-03-01 10:00:00", ten},
+                          Case{"2026-03-01T08:00:00Z", QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC)}, Case{"", std::nullopt},
+                          Case{" ", std::nullopt}, Case{"soon", std::nullopt}}) {
+        for (size_t i = 0; i < std::size(records); ++i) {
+            Json j = records[i].second;
+            j[records[i].first] = c.value;
+            SCOPED_TRACE(dumpJsonText(j).toStdString());
+            if (c.reads)
+                EXPECT_EQ(timeOf(i, j), *c.reads);
+            else
+                EXPECT_THROW(timeOf(i, j), RecordError);
+        }
+    }
+}
+
 TEST_F(ChatRecords, ReportStatusesAndRoles) {
     const Json base{{"report_id", 1}, {"room_id", 2}, {"reported_user_id", 3}, {"reported_by", 4}, {"school_id", 501}};
     const ReportModel plain = ReportModel::fromJson(base);

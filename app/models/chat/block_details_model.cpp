@@ -10,7 +10,7 @@ const RecordFields<BlockDetailsModel> &BlockDetailsModel::fields() {
         {"block_id", ChatRecordRules::strictInt<M, &M::blockId>, ChatRecordRules::written<M, int, &M::blockId>, {.absent = ""}},
         {"blocked_user_name", &M::blockedUserName, As::Text},
         {"blocked_reason", &M::blockedReason, As::Text},
-        {"blocked_at", &M::blockedAt, As::DateTime},
+        {"blocked_at", ChatRecordRules::strictDate<M, &M::blockedAt>, ChatRecordRules::written<M, QDateTime, &M::blockedAt>},
         {"report_id", ChatRecordRules::strictOptionalInt<M, &M::reportId>, ChatRecordRules::written<M, std::optional<int>, &M::reportId>},
     });
     return table;

@@ -43,6 +43,13 @@ std::optional<QDateTime> ChatRecordRules::parseDate(const Json &v) {
     return TypeUtil::parseDateTime(Json(TypeUtil::textOrNull(v)));
 }
 
+QDateTime ChatRecordRules::strictTime(const Json &v) {
+    const std::optional<QDateTime> when = parseDate(v);
+    if (!when)
+        throw RecordError("a date-time value does not parse");
+    return *when;
+}
+
 Json ChatRecordRules::writeTime(const QDateTime &v) {
     if (!v.isValid())
         return Json();

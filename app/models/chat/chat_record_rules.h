@@ -5,7 +5,9 @@
 //   strictInt           a JSON whole number or a text holding one, else the record fails;
 //                       with FieldOptions{.absent = ""} a missing value fails too
 //   looseDate           "yyyy-MM-dd HH:mm:ss" or ISO-8601; anything else leaves it unset
-//   strictOptionalDate  as looseDate, but a text that does not parse fails the record
+//   strictDate          as looseDate, but a value that does not parse (the empty text too) fails
+//                       the record; a missing one leaves it unset
+//   strictOptionalDate  as strictDate, for a time that may be missing
 // and `written` writes a member back by the general rules; `writtenTime` writes a time as the
 // general rules do ("yyyy-MM-ddTHH:mm:ss.zzz", "Z" after a UTC time), put together directly.
 #include <QDateTime>
@@ -48,11 +50,17 @@ void looseOptionalDate(const Json &v, T &r) {
     r.*M = parseDate(v);
 }
 
+// The time a present value gives; throws RecordError when it gives none.
+QDateTime strictTime(const Json &v);
+
+template <class T, QDateTime T::*M>
+void strictDate(const Json &v, T &r) {
+    r.*M = strictTime(v);
+}
+
 template <class T, std::optional<QDateTime> T::*M>
 void strictOptionalDate(const Json &v, T &r) {
-    r.*M = parseDate(v);
-    if (!(r.*M))
-        throw RecordError("a date-time value does not parse");
+    r.*M = strictTime(v);
 }
 
 template <class T, QDateTime T::*M>

@@ -15,7 +15,7 @@ const RecordFields<PendingMessageModel> &PendingMessageModel::fields() {
         {"media_url", &M::mediaUrl, As::Text},
         {"media_type", &M::mediaType, As::Text},
         {"status", &M::status, As::Text},
-        {"created_at", &M::createdAt, As::DateTime},
+        {"created_at", ChatRecordRules::strictDate<M, &M::createdAt>, ChatRecordRules::written<M, QDateTime, &M::createdAt>},
         {"reviewed_at", ChatRecordRules::strictOptionalDate<M, &M::reviewedAt>, ChatRecordRules::written<M, std::optional<QDateTime>, &M::reviewedAt>},
         {"review_action", &M::reviewAction, As::Text},
         {"time_ago", &M::timeAgo, As::Text},

@@ -20,7 +20,7 @@ const RecordFields<ReportModel> &ReportModel::fields() {
         {"message_text", &M::messageText, As::Text},
         {"media_url", &M::mediaUrl, As::Text},
         {"status", &M::status, As::Text},
-        {"created_at", &M::createdAt, As::DateTime},
+        {"created_at", ChatRecordRules::strictDate<M, &M::createdAt>, ChatRecordRules::written<M, QDateTime, &M::createdAt>},
         {"resolved_at", ChatRecordRules::strictOptionalDate<M, &M::resolvedAt>, ChatRecordRules::written<M, std::optional<QDateTime>, &M::resolvedAt>},
         {"resolved_by", ChatRecordRules::strictOptionalInt<M, &M::resolvedBy>, ChatRecordRules::written<M, std::optional<int>, &M::resolvedBy>},
         {"resolution_notes", &M::resolutionNotes, As::Text},
