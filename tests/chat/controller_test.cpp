@@ -225,6 +225,22 @@ TEST_F(ChatControllerTest, AnEmptyRoomShowsItsFirstMessageAndClosingStopsPolling
 // A poll still waiting for its answer is not joined by another (a silent backend would pile up
 // one request per tick); failed polls wait 10, 20, 40 s and then a minute before the next, and the
 // first answer brings the normal pace back.
+// The first page of a room closed before it came is dropped, and with it its loading: the next
+// conversation does not open on a spinner left from the last.
+TEST_F(ChatControllerTest, ARoomClosedWhileItsFirstPageLoadsIsNotLeftLoading) {
+    backend.reply("chat_getMessages", page({10}));
+    backend.hold("chat_getMessages");
+    auto opening = chat->openRoom(room());
+    ASSERT_TRUE(testutil::waitUntil([&] { return chat->isLoadingMessages.get(); }));
+    chat->closeRoom();
+    EXPECT_FALSE(chat->isLoadingMessages.get());
+    backend.release("chat_getMessages");
+    await(std::move(opening));
+    EXPECT_FALSE(chat->isLoadingMessages.get());
+    EXPECT_TRUE(chat->messages.get().isEmpty());
+    EXPECT_FALSE(chat->isPolling());
+}
+
 TEST_F(ChatControllerTest, PollsDoNotOverlapAndBackOffWhileTheyFail) {
     backend.reply("chat_getMessages", page({10}));
     await(chat->openRoom(room()));

@@ -354,6 +354,8 @@ void ChatController::closeRoom() {
     ++m_opening;
     currentRoom.reset();
     messages.set({});
+    // A first page still out is dropped when it comes: with no room open nothing is loading.
+    isLoadingMessages.set(false);
     messagesLoadFailed.set(false);
     messagesFromSaved.set(false);
     lastMessageId = 0;
