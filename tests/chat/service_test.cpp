@@ -312,6 +312,30 @@ TEST_F(ChatServiceTest, OneBadRowEmptiesAStrictList) {
     EXPECT_FALSE(await(ChatModerationService::readPendingMessages(12, 501, 1001)).has_value());
 }
 
+// The reports and a room's held messages are the school's only when the reply says it succeeded:
+// an error map at status 200 (no "success") or a list without "success" was shown as none; a
+// confirmed reply with the list null was a failed read. Now the one is no answer, the other none.
+TEST_F(ChatServiceTest, AStrictListIsNoneOnlyWhenTheReplySucceeded) {
+    struct Case {
+        Json reply;
+        std::optional<qsizetype> rows; // none: no answer
+    };
+    for (const Case &c : {Case{Json{{"error", "Database unavailable"}}, std::nullopt},
+                          Case{Json{{"reports", Json::array({{{"report_id", 1}}})}, {"pending_messages", Json::array()}}, std::nullopt},
+                          Case{Json{{"success", "yes"}}, std::nullopt}, Case{ok(), 0},
+                          Case{ok({{"reports", nullptr}, {"pending_messages", nullptr}}), 0}}) {
+        SCOPED_TRACE(dumpJsonText(c.reply).toStdString());
+        backend.reply("chat_getReports", c.reply);
+        backend.reply("chat_getPendingMessages", c.reply);
+        const auto reports = await(ChatModerationService::getReports(501, "pending"));
+        const auto held = await(ChatModerationService::readPendingMessages(12, 501, 1001));
+        for (const std::optional<qsizetype> &read : {reports ? std::optional<qsizetype>(reports->size()) : std::nullopt,
+                                                      held ? std::optional<qsizetype>(held->size()) : std::nullopt})
+            EXPECT_EQ(read, c.rows);
+        EXPECT_TRUE(await(ChatModerationService::getPendingMessages(12, 501, 1001)).isEmpty());
+    }
+}
+
 TEST_F(ChatServiceTest, QuietHoursTellAFailedReadFromNoRecord) {
     backend.reply("chat_getDNDSettings", ok({{"data", nullptr}, {"message", "No settings"}}));
     DNDLoad l = await(ChatDNDService::getDNDSettings(1001, 501));

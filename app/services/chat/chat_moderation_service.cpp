@@ -60,10 +60,18 @@ std::optional<QList<T>> strictList(const GatewayReply &r, const char *key, const
         Console::line(QStringLiteral("❌ ") + label + QStringLiteral(": refused: ") + r.refusal);
         return std::nullopt;
     }
-    if (!r.value.is_object() || !isTrue(TypeUtil::field(r.value, "success")) || !r.value.contains(key))
+    // Only the backend's "success" says the list is the school's: a reply without it (an error
+    // such as {"error": ...} at status 200, a body that is no map) is no answer either. Confirmed
+    // without the list, or with none in its place, there are none.
+    if (!r.value.is_object() || !isTrue(TypeUtil::field(r.value, "success"))) {
+        Console::line(QStringLiteral("❌ ") + label + QStringLiteral(": the reply does not say it succeeded"));
+        return std::nullopt;
+    }
+    const Json &list = TypeUtil::field(r.value, key);
+    if (list.is_null())
         return QList<T>();
     try {
-        return readList<T>(r.value[key], label, OnBadItem::Fail);
+        return readList<T>(list, label, OnBadItem::Fail);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ ") + label + QStringLiteral(": ") + QString::fromUtf8(e.what()));
         return std::nullopt;
