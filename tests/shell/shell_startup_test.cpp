@@ -5,6 +5,14 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "backend_test.h"
@@ -35,6 +43,7 @@
 #include "startup/screen_values.h"
 #include "utils/connectivity_service.h"
 #include "utils/failed_api_tracker.h"
+#include "views/home/mouse_drag_scroll.h"
 #include "views/home/not_found_page.h"
 
 namespace shell_startup_test {
@@ -77,6 +86,16 @@ protected:
     bool backgroundLineAtRelease = true;
     bool showOnRelease = true;
 };
+
+// Drags the pointer from `from` (in w) by `by`, in four steps, as the window would: each position is
+// where the pointer is on the screen, wherever w has moved to meanwhile.
+void dragBy(QWidget *w, QPoint from, QPoint by) {
+    const QPoint start = w->mapToGlobal(from);
+    QTest::mousePress(w, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 4; ++i)
+        QTest::mouseMove(w, w->mapFromGlobal(start + by * i / 4));
+    QTest::mouseRelease(w, Qt::LeftButton, {}, w->mapFromGlobal(start + by));
+}
 
 TEST_F(StartupTest, MainRunsItsStepsInOrderAndGoesOnPastFailingOnes) {
     runMain(false);
@@ -166,6 +185,15 @@ TEST_F(StartupTest, RootForcesTheSplashRouteAfterItsFirstFrame) {
     EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/SplashScreen"; }));
     // The root's first build registered its controllers and started the silent session check.
     EXPECT_TRUE(Di::isRegistered<UtilsController>());
+    // From then on a scrollable follows a mouse drag.
+    QScrollArea area;
+    area.resize(200, 100);
+    auto *tall = new QLabel(QStringLiteral("School news"));
+    tall->setFixedHeight(600);
+    area.setWidget(tall);
+    area.show();
+    dragBy(tall, QPoint(20, 50), QPoint(0, -80));
+    EXPECT_EQ(area.verticalScrollBar()->value(), 60);
 }
 
 // The root's own page builder keeps the pages of a role of the school to that role: a learner
@@ -361,6 +389,102 @@ TEST_F(StartupTest, ErrorReportsMaskSecrets) {
         EXPECT_TRUE(r.contains(QLatin1String("***"))) << r.toStdString();
     }
     EXPECT_FALSE(consoleHasSecret());
+}
+
+// A card that opens on a release over it without taking the press, as the menu tiles do.
+class ReleaseCard : public QLabel {
+public:
+    using QLabel::QLabel;
+    int taps = 0;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override {
+        if (rect().contains(e->position().toPoint()))
+            ++taps;
+    }
+};
+
+TEST(MouseDragScrollTest, DraggingContentScrollsItAndClicksNothing) {
+    QObject owner;
+    MouseDragScroll::install(&owner);
+    QWidget window;
+    window.resize(300, 300);
+    auto *outer = new QVBoxLayout(&window);
+    auto *page = new QScrollArea(&window);
+    page->setWidgetResizable(true);
+    auto *content = new QWidget();
+    auto *col = new QVBoxLayout(content);
+    auto *label = new QLabel(QStringLiteral("School news"), content);
+    label->setFixedHeight(80);
+    col->addWidget(label);
+    auto *button = new KButton(QStringLiteral("Open"), {}, content);
+    col->addWidget(button);
+    auto *field = new QLineEdit(content);
+    col->addWidget(field);
+    auto *card = new ReleaseCard(QStringLiteral("Menu"), content);
+    card->setFixedHeight(60);
+    col->addWidget(card);
+    auto *filler = new QWidget(content);
+    filler->setFixedHeight(1200);
+    col->addWidget(filler);
+    page->setWidget(content);
+    outer->addWidget(page, 1);
+    auto *list = new QListWidget(&window);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setFixedHeight(120);
+    for (int i = 0; i < 40; ++i)
+        list->addItem(QStringLiteral("Learner %1").arg(i));
+    outer->addWidget(list);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy buttonClicks(button, &QAbstractButton::clicked);
+    QSignalSpy rowClicks(list, &QAbstractItemView::clicked);
+
+    struct Case {
+        const char *what;
+        std::function<QWidget *()> target;
+        QAbstractScrollArea *area;
+        int scrolled; // 80 dragged, the first 20 of them before the drag is taken as one
+    };
+    const Case cases[] = {
+        {"a label", [&] { return label; }, page, 60},
+        {"a button", [&] { return button; }, page, 60},
+        {"a text field", [&] { return field; }, page, 0},
+        {"a card that opens on a release", [&] { return card; }, page, 60},
+        {"a list's row", [&] { return list->viewport(); }, list, 60},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        page->verticalScrollBar()->setValue(0);
+        list->verticalScrollBar()->setValue(0);
+        QWidget *w = c.target();
+        dragBy(w, w->rect().center(), QPoint(0, -80));
+        EXPECT_EQ(c.area->verticalScrollBar()->value(), c.scrolled);
+    }
+    // A list that scrolls by rows moves by the rows dragged over.
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    list->verticalScrollBar()->setValue(0);
+    const int rowHeight = list->sizeHintForRow(0);
+    ASSERT_GT(rowHeight, 0);
+    dragBy(list->viewport(), QPoint(20, 10), QPoint(0, -(20 + 3 * rowHeight)));
+    EXPECT_EQ(list->verticalScrollBar()->value(), 3);
+    EXPECT_EQ(buttonClicks.count(), 0);
+    EXPECT_EQ(rowClicks.count(), 0);
+    EXPECT_EQ(card->taps, 0);
+
+    // Without a drag a press is a click; a move shorter than the drag distance is still one.
+    page->verticalScrollBar()->setValue(0);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(buttonClicks.count(), 1);
+    QTest::mouseClick(card, Qt::LeftButton);
+    EXPECT_EQ(card->taps, 1);
+    list->verticalScrollBar()->setValue(0);
+    const QPoint row = list->visualItemRect(list->item(1)).center();
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, row);
+    QTest::mouseMove(list->viewport(), row + QPoint(0, 2));
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, row + QPoint(0, 2));
+    EXPECT_EQ(rowClicks.count(), 1);
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
 }
 
 TEST(ScreenValuesTest, CappedAtOneThousand) {

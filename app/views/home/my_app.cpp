@@ -35,6 +35,7 @@
 #include "views/channels/menu_drawer.h"
 #include "views/home/drawer_menu_list.h"
 #include "views/home/keyboard_back.h"
+#include "views/home/mouse_drag_scroll.h"
 #include "views/home/splash_screen.h"
 #include "widgets/toasts/toast_host.h"
 #include "services/settings/app_update_services.h"
@@ -167,6 +168,8 @@ void MyApp::firstBuild() {
     layout->addWidget(m_dark);
     Navigator::instance().setHost(m_pageHost);
     KeyboardBack::install(this);
+    // Scrollables follow a mouse drag as they follow a finger.
+    MouseDragScroll::install(this);
 }
 
 void MyApp::applyLocale() {
