@@ -336,6 +336,22 @@ TEST_F(StartupTest, UnnamedPageThatThrowsShowsWhoops) {
     }));
 }
 
+// Its left action opens the sign-in screen on top of the pages there are.
+TEST_F(StartupTest, WhoopsLeftActionOpensTheSignInScreen) {
+    QWidget host;
+    showAppOn(host, 800, 800);
+    fireAndForget(Navigator::instance().push([] { return new NotFoundPage(); }), "push");
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<NotFoundPage *>(Navigator::instance().currentPage()) != nullptr; }));
+    const int depth = Navigator::instance().depth();
+    auto *left = Navigator::instance().currentPage()->findChild<QAbstractButton *>(QStringLiteral("appBarLeftButton"));
+    ASSERT_NE(left, nullptr);
+    EXPECT_TRUE(left->isVisible());
+    EXPECT_FALSE(left->accessibleName().isEmpty());
+    left->click();
+    EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/loginScreen"; }));
+    EXPECT_EQ(Navigator::instance().depth(), depth + 1);
+}
+
 TEST_F(StartupTest, WhoopsOffersTheTermsResetToASignedInUser) {
     Di::putPermanent<UserController>();
     UserModel u;

@@ -30,6 +30,8 @@ NotFoundPage::NotFoundPage(QWidget *parent) : QWidget(parent) {
     layout->setSpacing(0);
 
     CustomAppBarOptions o;
+    // The empty title keeps its row: the left action is the page's way to the sign-in screen.
+    o.keepTitleRow = true;
     o.leftActionFunction = [] {
         fireAndForget(Navigator::instance().toNamed(QStringLiteral("/loginScreen")), QStringLiteral("Go to sign-in"));
     };
