@@ -102,6 +102,8 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     }
     QFile feed(dir.filePath("appcast.xml"));
     m_appcast = feed.open(QIODevice::ReadOnly) ? feed.readAll() : QByteArray();
+    QFile wideLogo(dir.filePath("home/expand_logo_desc.png"));
+    m_wideLogo = wideLogo.open(QIODevice::ReadOnly) ? wideLogo.readAll() : QByteArray();
     m_channels = std::make_shared<SampleChannels>();
     if (!m_channels->load(fixturesDir, error))
         return false;
@@ -640,6 +642,10 @@ StandInReply SampleSchool::answer(const StandInRequest &request) const {
     } else if (request.path == QLatin1String("/updates/appcast.xml") && !m_appcast.isEmpty()) {
         reply.body = m_appcast;
         reply.contentType = "application/xml";
+    } else if (request.path == QLatin1String("/api_web/assets/images/expand_logo_desc.png") && !m_wideLogo.isEmpty()) {
+        // The product's wide logo, which the error page shows.
+        reply.body = m_wideLogo;
+        reply.contentType = "image/png";
     } else if (request.action == "loginUserV2") {
         reply = signIn(request);
     } else if (request.action == "getParentDashboard") {

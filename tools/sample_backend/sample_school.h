@@ -65,6 +65,7 @@ private:
     QList<Account> m_accounts;
     QHash<QString, QByteArray> m_replies; // action -> reply body
     QByteArray m_appcast;                 // the desktop update feed, "/updates/appcast.xml"
+    QByteArray m_wideLogo;                // "/api_web/assets/images/expand_logo_desc.png"
     std::shared_ptr<SampleChannels> m_channels;   // schools and memberships, changed by the run
     std::shared_ptr<SampleHome> m_home;            // menu, grants and panel rules, changed by the run
     std::shared_ptr<SampleClassroom> m_classroom;
