@@ -270,6 +270,36 @@ TEST_F(IdentityPagesTest, TheAdministratorsOwnRoleShowsAnInactiveAdminAccount) {
     EXPECT_TRUE(existing.findChildren<KButton *>("removeRole").isEmpty());
 }
 
+// No request at all (before the first page too) shows nothing; requests of which none belongs in
+// a tab show the heading, then "No content found".
+TEST_F(IdentityPagesTest, RoleListsShowNothingWithoutRequestsAndThePlaceholderUnderTheHeading) {
+    const struct {
+        const char *name;
+        QList<RolesModel> held;
+        bool existing;
+        bool heading;
+        bool placeholder;
+        int cards;
+    } cases[] = {
+        {"none, pending", {}, false, false, false, 0},
+        {"none, existing", {}, true, false, false, 0},
+        {"only granted, pending", {RolesModel::fromJson(request("71", "2", "1"))}, false, true, true, 0},
+        {"only waiting, existing", {RolesModel::fromJson(request("71", "2", "0"))}, true, true, true, 0},
+        {"one waiting, pending", {RolesModel::fromJson(request("71", "2", "0"))}, false, true, false, 1},
+    };
+    for (const auto &c : cases) {
+        users->roleRequests.set(c.held);
+        RoleList list(c.existing, &host);
+        auto *heading = list.findChild<QLabel *>("roleListHeading");
+        EXPECT_EQ(heading != nullptr, c.heading) << c.name;
+        if (heading) {
+            EXPECT_EQ(heading->text(), "Existing Role Requests ") << c.name;
+        }
+        EXPECT_EQ(list.findChild<QWidget *>("contentNotFound") != nullptr, c.placeholder) << c.name;
+        EXPECT_EQ(list.cardCount(), c.cards) << c.name;
+    }
+}
+
 TEST_F(IdentityPagesTest, ReviewPageEmptiesOldRequestsLoadsTheChosenRoleAndApproves) {
     await(channels->fetchAllRolesOnce());
     users->roleRequests.set({RolesModel::fromJson(request("1", "2", "0"))});

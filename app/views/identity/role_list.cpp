@@ -149,7 +149,8 @@ void RoleList::rebuild() {
         }
     }
     if (list.isEmpty()) {
-        m_layout->addWidget(contentNotFound());
+        // No request at all (nor any read yet): nothing, rather than "No content found" over a
+        // first page still on its way.
         m_layout->addStretch();
         return;
     }
@@ -211,14 +212,12 @@ void RoleList::rebuild() {
     }
     m_cards = int(cards.size());
     m_layout->addWidget(divider);
+    m_layout->addWidget(heading);
+    for (QWidget *c : cards)
+        m_layout->addWidget(c);
     if (cards.isEmpty()) {
-        delete heading;
         m_layout->addSpacing(16);
         m_layout->addWidget(contentNotFound());
-    } else {
-        m_layout->addWidget(heading);
-        for (QWidget *c : cards)
-            m_layout->addWidget(c);
     }
     m_layout->addStretch();
     giveKeyboardBack();
