@@ -44,6 +44,7 @@
 #include "views/identity/role_list.h"
 #include "views/identity/role_select.h"
 #include "views/identity/users_pages.h"
+#include "views/news/contact_us_page.h"
 #include "views/identity/teacher_invitation_qr_dialog.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
@@ -830,6 +831,23 @@ TEST_F(IdentityPagesTest, RequestSendsTheChosenRoleAndTheLearnerSheetLinksByIdNu
     await(sheet->link());
     EXPECT_TRUE(toastTexts().contains("Success: Linked to Anna Botha")) << toastTexts().join(" | ").toStdString();
     EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/SwitchChannels"; }));
+}
+
+// The link sheet ends with the selected school's contact page, under the note that says to reach
+// out to the school listed below.
+TEST_F(IdentityPagesTest, LinkSheetEndsWithTheSchoolsContactPage) {
+    ParentToLearnerSheet sheet(nullptr, false);
+    auto *contact = sheet.findChild<ContactUsPage *>();
+    ASSERT_TRUE(contact);
+    auto *name = contact->findChild<QLabel *>("contactSchoolName");
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text(), "School 501");
+    QLayout *column = sheet.layout();
+    ASSERT_GE(column->count(), 2);
+    EXPECT_EQ(column->itemAt(column->count() - 1)->widget(), contact);
+    auto *note = qobject_cast<QLabel *>(column->itemAt(column->count() - 2)->widget());
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->text(), "Please reach out to the school listed below if you are having trouble connecting your account.");
 }
 
 // A link that went out and got no reply may have been made: neither sheet calls it failed (Link

@@ -14,11 +14,11 @@
 #include "utils/gateway/sent_for.h"
 #include "utils/type_util.h"
 #include "views/identity/identity_snacks.h"
+#include "views/news/contact_us_page.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
-#include "widgets/text/kit_text.h"
 
 namespace parent_to_learner_sheet_detail {
 KInputFilter thirteenDigits() {
@@ -116,12 +116,8 @@ ParentToLearnerSheet::ParentToLearnerSheet(KTextController *firstLearner, bool d
     auto *help = new QLabel(QStringLiteral("Please reach out to the school listed below if you are having trouble connecting your account."));
     help->setWordWrap(true);
     l->addWidget(help);
-    if (auto *c = Di::tryFind<ChannelController>()) {
-        const auto &s = c->selectedChannel.get();
-        auto *school = KitText::plainLabel(s.SchoolName);
-        school->setObjectName(QStringLiteral("linkSchoolContact"));
-        l->addWidget(school);
-    }
+    // The school's contact details, as on the home screen's contact tab: whom to reach.
+    l->addWidget(new ContactUsPage(this));
 }
 
 void ParentToLearnerSheet::open(KTextController *firstLearner, bool dismissible) {
