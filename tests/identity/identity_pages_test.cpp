@@ -15,6 +15,7 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QVBoxLayout>
 #include <QTest>
 #include <functional>
 #include <optional>
@@ -23,6 +24,7 @@
 #include "controllers/forms/k_text_controller.h"
 #include "controllers/home/miscellaneous_controller.h"
 #include "controllers/identity/parents_controller.h"
+#include "controllers/settings/theme_controller.h"
 #include "controllers/learners/class_controller.h"
 #include "controllers/learners/learner_controller.h"
 #include "plugins/i_camera.h"
@@ -56,6 +58,7 @@
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/qr/k_qr_code.h"
 #include "widgets/safe_image.h"
+#include "widgets/settings/dark_mode.h"
 #include "widgets/style/app_style.h"
 #include "widgets/text/k_info_text.h"
 #include "widgets/static/load_failed_view.h"
@@ -2067,6 +2070,31 @@ TEST_F(IdentityPagesTest, GeneratedCodeShowsWholeInSmallAndLargeWindows) {
         EXPECT_GE(visible.height(), shown.height()) << c.window.width() << "x" << c.window.height();
         EXPECT_GE(visible.width(), shown.width()) << c.window.width();
     }
+}
+
+// In dark mode the generated code keeps dark modules on a light ground: an inverted code does not
+// scan. The quiet zone at the image's corner stays white.
+TEST_F(IdentityPagesTest, GeneratedCodeIsNotInvertedInDarkMode) {
+    auto *theme = Di::tryFind<ThemeController>();
+    if (!theme)
+        theme = &Di::putPermanent<ThemeController>();
+    QWidget window;
+    window.resize(700, 900);
+    auto *page = new QRCodeGene();
+    auto *overlay = new DarkModeOverlay(page, &window, &window);
+    (new QVBoxLayout(&window))->addWidget(overlay);
+    window.show();
+    page->code()->setText("HELLO-12345");
+    await(theme->setMode(ThemeController::Mode::Dark));
+    testutil::drainEvents();
+    ASSERT_TRUE(overlay->inverting());
+    const QLabel *image = page->image();
+    QRect code(QPoint(0, 0), image->pixmap().size());
+    code.moveCenter(image->rect().center());
+    const QImage shot = window.grab().toImage();
+    const QPoint corner = image->mapTo(&window, code.topLeft() + QPoint(3, 3));
+    EXPECT_EQ(shot.pixelColor(corner * shot.devicePixelRatio()), QColor(Qt::white));
+    await(theme->setMode(ThemeController::Mode::Light));
 }
 
 // "Yes" under "Caution!" pressed again while the deletion is out sends nothing more; once the

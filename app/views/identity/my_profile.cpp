@@ -39,6 +39,7 @@
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_env.h"
 #include "widgets/qr/k_qr_code.h"
+#include "widgets/settings/dark_mode.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
@@ -605,7 +606,8 @@ QRCodeGene::QRCodeGene(QWidget *parent) : QWidget(parent) {
     m_image->setObjectName(QStringLiteral("qrGeneImage"));
     m_image->setAccessibleName(QStringLiteral("QR code"));
     m_image->setAlignment(Qt::AlignCenter);
-    tl->addWidget(m_image);
+    // Dark modules on a light ground in dark mode too: an inverted code does not scan.
+    tl->addWidget(new DarkModeBypass(m_image));
     tl->addStretch();
     auto *tabs = new KTabController(1, 0, this);
     CustomAppBarOptions ao;
