@@ -2072,6 +2072,22 @@ TEST_F(IdentityPagesTest, GeneratedCodeShowsWholeInSmallAndLargeWindows) {
     }
 }
 
+// An empty "Code" field shows the code of the empty text, not an empty space.
+TEST_F(IdentityPagesTest, GeneratorShowsTheCodeOfAnEmptyText) {
+    const auto empty = QrCode::encode(QString(), QrStyle::Correction::High);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->size, 21);
+    auto *page = open<QRCodeGene>("/QRCodeGene");
+    ASSERT_TRUE(page);
+    host.resize(800, 900);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(page->code()->text().isEmpty());
+    EXPECT_FALSE(page->image()->pixmap().isNull());
+    page->code()->setText("A");
+    page->code()->setText("");
+    EXPECT_FALSE(page->image()->pixmap().isNull());
+}
+
 // In dark mode the generated code keeps dark modules on a light ground: an inverted code does not
 // scan. The quiet zone at the image's corner stays white.
 TEST_F(IdentityPagesTest, GeneratedCodeIsNotInvertedInDarkMode) {

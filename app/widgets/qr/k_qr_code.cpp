@@ -27,8 +27,18 @@ QRecLevel level(QrStyle::Correction c) {
 namespace QrCode {
 std::optional<QrMatrix> encode(const QString &text, QrStyle::Correction correction) {
     const QByteArray utf8 = text.toUtf8();
-    QRcode *code = QRcode_encodeData(utf8.size(), reinterpret_cast<const unsigned char *>(utf8.constData()), 0,
-                                     k_qr_code_detail::level(correction));
+    QRcode *code = nullptr;
+    if (utf8.isEmpty()) {
+        // The code of the empty text: no data segment at all (libqrencode refuses a segment of
+        // no bytes).
+        if (QRinput *input = QRinput_new2(0, k_qr_code_detail::level(correction))) {
+            code = QRcode_encodeInput(input);
+            QRinput_free(input);
+        }
+    } else {
+        code = QRcode_encodeData(utf8.size(), reinterpret_cast<const unsigned char *>(utf8.constData()), 0,
+                                 k_qr_code_detail::level(correction));
+    }
     if (!code)
         return std::nullopt;
     QrMatrix m;

@@ -27,7 +27,8 @@ struct QrStyle {
 };
 
 namespace QrCode {
-// The matrix for the text's UTF-8 bytes; none when it cannot be encoded (too long).
+// The matrix for the text's UTF-8 bytes (the empty text has one too); none when it cannot be
+// encoded (too long).
 std::optional<QrMatrix> encode(const QString &text, QrStyle::Correction correction = QrStyle::Correction::Medium);
 // Paints the code (quiet zone included) as large as fits, centred in the rectangle, on whole
 // device pixels per module where possible so edges stay sharp.
