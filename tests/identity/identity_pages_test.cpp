@@ -2014,6 +2014,22 @@ TEST_F(IdentityPagesTest, LinkCodePopUpShowsTheUserIdAsQr) {
     }
 }
 
+// A code longer than two lines shows two whole lines in the header box, the second ending with an
+// ellipsis; the QR image holds the whole code.
+TEST_F(IdentityPagesTest, CodeViewCutsALongCodeToTwoWholeLines) {
+    const QString code = "ADMISSION 7003 FOR THANDIWE NOMVULA MTHEMBU-VAN DER MERWE GRADE 10B HOSTEL NORTH WING";
+    std::unique_ptr<QWidget> view(qrWithCode(code));
+    view->setFixedWidth(280);
+    view->show();
+    testutil::drainEvents();
+    auto *header = view->findChild<QLabel *>("qrCodeText");
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->text().count('\n'), 1) << header->text().toStdString();
+    EXPECT_TRUE(header->text().endsWith(QChar(0x2026))) << header->text().toStdString();
+    EXPECT_GE(header->height(), 2 * header->fontMetrics().lineSpacing() + 40);
+    EXPECT_EQ(view->findChild<KQrCode *>("qrImage")->text(), code);
+}
+
 // A learner whose record could not be read has no admission code to show: Show reads the record
 // again and shows the code, or says it could not be loaded (it did nothing at all).
 TEST_F(IdentityPagesTest, AdmissionCodeNotReadIsReadAgainWhenShowIsPressed) {

@@ -42,6 +42,7 @@
 #include "widgets/settings/dark_mode.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
+#include "widgets/text/k_clamped_label.h"
 #include "widgets/text/kit_text.h"
 
 namespace my_profile_detail {
@@ -125,13 +126,13 @@ QWidget *qrWithCode(const QString &code) {
     w->setObjectName(QStringLiteral("qrWithCode"));
     auto *l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0); // the 250 image fits the 300-wide code pop-ups
-    auto *header = KitText::plainLabel(code);
+    // At most two whole lines, the second cut with an ellipsis: a box held to two lines' height
+    // showed a longer code's middle, the lines above and below cut through.
+    auto *header = new KClampedLabel(code, 2);
     header->setObjectName(QStringLiteral("qrCodeText"));
     header->setAlignment(Qt::AlignCenter);
-    header->setWordWrap(true);
-    header->setMaximumHeight(header->fontMetrics().lineSpacing() * 2 + 40);
-    header->setStyleSheet(QStringLiteral("background: #57607A; color: white; font-size: 18px; font-weight: 600;"
-                                         " padding: 20px 8px; border-radius: 8px;"));
+    header->setContentsMargins(8, 20, 8, 20);
+    header->setStyleSheet(QStringLiteral("background: #57607A; color: white; font-size: 18px; font-weight: 600; border-radius: 8px;"));
     l->addWidget(header);
     auto *line = kitDivider();
     l->addWidget(line);
