@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QBuffer>
+#include <QCheckBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -1667,6 +1668,42 @@ TEST_F(IdentityPagesTest, CompleteProfileUnreadOffersRetryAndASaveWithoutAReplyI
     ASSERT_TRUE(page.field("cell"));
     EXPECT_EQ(page.field("cell")->text(), "0821234567");
     setOnline(true);
+}
+
+// The tiles row shows only for a school menu with a child named Learner Manage (in any case). Its
+// switch stores the user's choice, and follows a change of the user's record made elsewhere.
+TEST_F(IdentityPagesTest, TilesRowShowsForLearnerManageAndFollowsTheUsersRecord) {
+    const auto menu = [](const char *child) {
+        return QList<MenuModel>{MenuModel::fromJson(
+            Json{{"ID", "1"}, {"Naam", "Learners"}, {"displayMenu", Json::array({Json{{"ID", "2"}, {"Naam", child}}})}})};
+    };
+    const struct {
+        const char *child;
+        bool row;
+    } cases[] = {{"Learner Manage", true}, {"learner MANAGE", true}, {"Learner Management", false}, {"Learners", false}};
+    for (const auto &c : cases) {
+        channels->menuList.mutate([&](QList<MenuModel> &l) { l = menu(c.child); });
+        ASSERT_TRUE(open<QRCodeGene>("/QRCodeGene")); // a new profile page each time
+        auto *page = open<MyProfile>("/myProfile");
+        ASSERT_TRUE(page) << c.child;
+        EXPECT_EQ(page->findChild<QCheckBox *>("showTilesSwitch") != nullptr, c.row) << c.child;
+    }
+    channels->menuList.mutate([&](QList<MenuModel> &l) { l = menu("Learner Manage"); });
+    ASSERT_TRUE(open<QRCodeGene>("/QRCodeGene"));
+    auto *page = open<MyProfile>("/myProfile");
+    ASSERT_TRUE(page);
+    auto *tiles = page->findChild<QCheckBox *>("showTilesSwitch");
+    ASSERT_TRUE(tiles);
+    EXPECT_EQ(tiles->text(), "Show Tiles");
+    EXPECT_FALSE(tiles->isChecked());
+    tiles->click();
+    EXPECT_TRUE(users->sessionUser.get().upShowTilesLearners);
+    EXPECT_TRUE(users->sUserModel().upShowTilesLearners);
+    // Turned off elsewhere (Learner Management's list switch): the profile's switch follows.
+    UserModel u = users->sessionUser.get();
+    u.upShowTilesLearners = false;
+    users->updateUserModel(u);
+    EXPECT_FALSE(tiles->isChecked());
 }
 
 // A language switch made while the profile is open rewords its title, tabs, code row and parent

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <exception>
@@ -205,7 +206,10 @@ MyProfile::MyProfile(bool completeDetails, QWidget *parent) : QWidget(parent), m
     l->addWidget(m_frame);
     relabelOnLanguageChange(this, [this] { retranslate(); });
     if (auto *u = Di::tryFind<UserController>())
-        connect(&u->sessionUser, &Notifier::changed, this, [this] { refreshMicrosoft(); });
+        connect(&u->sessionUser, &Notifier::changed, this, [this] {
+            refreshMicrosoft();
+            refreshTilesSwitch();
+        });
     refreshMicrosoft();
 }
 
@@ -293,6 +297,7 @@ QWidget *MyProfile::accountTab() {
                                         [] { AppNavigation::toNamed(QStringLiteral("/settings/display")); })));
     if (hasLearnerManage()) {
         auto *sw = new QCheckBox;
+        m_tilesSwitch = sw;
         sw->setObjectName(QStringLiteral("showTilesSwitch"));
         const auto tilesText = [sw] {
             sw->setText(L("Show Tiles", "Wys Teëls", "Bonisa Amathayile"));
@@ -393,6 +398,16 @@ void MyProfile::refreshMicrosoft() {
     m_msLabel->setStyleSheet(QStringLiteral("color: %1;").arg(ms.isEmpty() ? KitColors::mutedText.name() : QStringLiteral("#2E7D32")));
     m_msButton->setText(ms.isEmpty() ? QStringLiteral("Link Account") : QStringLiteral("Re-link"));
     m_msButton->setAccessibleName(m_msButton->text());
+}
+
+// The user's record changed elsewhere (Learner Management's list switch, a record read again):
+// the switch shows what is stored, without storing it again.
+void MyProfile::refreshTilesSwitch() {
+    auto *u = Di::tryFind<UserController>();
+    if (!m_tilesSwitch || !u)
+        return;
+    const QSignalBlocker quiet(m_tilesSwitch);
+    m_tilesSwitch->setChecked(u->sessionUser.get().upShowTilesLearners);
 }
 
 QCoro::Task<> MyProfile::linkMicrosoft() {

@@ -16,6 +16,7 @@ class KTabController;
 class KTextController;
 class KTextField;
 class LoadFailedView;
+class QCheckBox;
 class QLabel;
 
 // The code as text above its 250 x 250 QR image.
@@ -55,6 +56,7 @@ private:
     QWidget *accountTab();
     QWidget *parentTab();
     void refreshMicrosoft();
+    void refreshTilesSwitch();
     // The learner's record, read again after a failed read, then its code shown.
     QCoro::Task<> readAdmissionCodeAgain();
 
@@ -68,6 +70,7 @@ private:
     QLabel *m_codeLabel = nullptr;
     QLabel *m_msLabel = nullptr;
     KButton *m_msButton = nullptr;
+    QCheckBox *m_tilesSwitch = nullptr; // "Show Tiles", when the school's menu has Learner Manage
     KButton *m_update = nullptr;
     LoadFailedView *m_recordFailed = nullptr; // the parent record could not be read
     WriteInFlight m_updating; // one change request at a time
