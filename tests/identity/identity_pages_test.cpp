@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScopeGuard>
@@ -2122,6 +2123,42 @@ TEST_F(IdentityPagesTest, GeneratedCodeShowsWholeInSmallAndLargeWindows) {
         const QRect visible = page->image()->visibleRegion().boundingRect();
         EXPECT_GE(visible.height(), shown.height()) << c.window.width() << "x" << c.window.height();
         EXPECT_GE(visible.width(), shown.width()) << c.window.width();
+    }
+}
+
+// The generator's code carries the school logo in its centre at 100 x 100, whatever the code's size.
+TEST_F(IdentityPagesTest, GeneratedCodeCarriesTheLogoAtAHundredPixels) {
+    const QImage logo(":/assets/images/only_logo_trans.png");
+    ASSERT_FALSE(logo.isNull());
+    const auto bluish = [](const QImage &img) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                n += c.blue() > 150 && c.red() < 120 && c.alpha() > 200;
+            }
+        return n;
+    };
+    QImage expected(100, 100, QImage::Format_ARGB32);
+    expected.fill(Qt::white);
+    {
+        QPainter p(&expected);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSize scaled = logo.size().scaled(100, 100, Qt::KeepAspectRatio);
+        p.drawImage(QRect(QPoint((100 - scaled.width()) / 2, (100 - scaled.height()) / 2), scaled), logo);
+    }
+    const int want = bluish(expected);
+    ASSERT_GT(want, 1000);
+    auto *page = open<QRCodeGene>("/QRCodeGene");
+    ASSERT_TRUE(page);
+    host.resize(1000, 1000);
+    for (const char *code : {"HELLO-12345", "A much longer code: https://school.example/learners/7003?grade=10B&term=2"}) {
+        page->code()->setText(code);
+        QCoreApplication::processEvents();
+        const QImage shown = page->image()->pixmap().toImage();
+        ASSERT_EQ(shown.width(), 600) << code;
+        const int got = bluish(shown);
+        EXPECT_NEAR(double(got) / want, 1.0, 0.1) << code << ": " << got << " of " << want;
     }
 }
 

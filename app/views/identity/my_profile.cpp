@@ -657,6 +657,6 @@ void QRCodeGene::redraw() {
     QImage logo(QStringLiteral(":/assets/images/only_logo_trans.png"));
     if (!logo.isNull())
         style.logo = logo.scaled(100, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    style.logoShare = side > 0 ? std::min(0.3, 100.0 / side) : 0.22;
+    style.logoSide = 100;
     m_image->setPixmap(QPixmap::fromImage(QrCode::image(m_code->text(), side, style)));
 }

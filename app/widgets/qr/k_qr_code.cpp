@@ -85,7 +85,8 @@ void paint(QPainter &p, const QRectF &target, const QrMatrix &m, const QrStyle &
     p.fillPath(dark, style.foreground);
     if (!style.logo.isNull()) {
         const qreal codeSide = m.size * unit;
-        const qreal ls = codeSide * std::clamp(style.logoShare, 0.05, 0.3);
+        const qreal ls = style.logoSide > 0 ? std::min<qreal>(style.logoSide, codeSide * 0.3)
+                                            : codeSide * std::clamp(style.logoShare, 0.05, 0.3);
         const QRectF logoRect(origin.x() + q + (codeSide - ls) / 2, origin.y() + q + (codeSide - ls) / 2, ls, ls);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.setRenderHint(QPainter::Antialiasing);

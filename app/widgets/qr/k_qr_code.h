@@ -23,6 +23,7 @@ struct QrStyle {
     QColor background = Qt::white;
     QImage logo;        // none when null
     double logoShare = 0.22; // the logo's side as a share of the code's side
+    int logoSide = 0;        // when set, the logo's side in pixels instead (at most 0.3 of the code's side)
     Correction correction = Correction::Medium; // raised to High when there is a logo
 };
 
