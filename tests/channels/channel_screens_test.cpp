@@ -706,6 +706,47 @@ TEST_F(ChannelScreensTest, OnlyAJoinThatEnteredTheSchoolAsAParentOpensTheProfile
     }
 }
 
+// A parent with incomplete details who enters a school as a parent ends on the profile, whether
+// the role was the school's own, the first of its roles (none chosen yet) or the one picked in the
+// role chooser; another role ends at home.
+TEST_F(ChannelScreensTest, EnteringASchoolAsAParentWithIncompleteDetailsOpensTheProfile) {
+    struct Case {
+        const char *name;
+        Json school;
+        int role; // the chooser's button pressed, or -1 for "Go"
+        const char *route;
+    };
+    const Case cases[] = {
+        {"parent", school("601", "3"), -1, "/myProfile"},
+        {"no role chosen: the first is the parent's", school("602", "", "3", "Parent", "4001"), -1, "/myProfile"},
+        {"parent picked in the chooser", school("603", "", "2,3", "Teacher,Parent", "3001,4001"), 1, "/myProfile"},
+        {"teacher", school("604", "2"), -1, "/homeSR"},
+    };
+    auto &channels = start();
+    channels.setParentDetailsCheck(&host, []() -> QCoro::Task<bool> { co_return true; });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.reply("getUserChannelV2", Json{{"success", true}, {"data", Json::array({c.school})}});
+        SwitchChannels *p = openPicker();
+        ASSERT_TRUE(p);
+        ASSERT_EQ(p->cards().size(), 1);
+        p->cards().first()->actionButton()->handleTap();
+        if (c.role >= 0) {
+            QWidget *chooser = dialog();
+            ASSERT_TRUE(chooser);
+            const QList<KButton *> roles = chooser->findChildren<KButton *>("roleChoice");
+            ASSERT_GT(roles.size(), c.role);
+            roles[c.role]->handleTap();
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentRoute() == QLatin1String(c.route); },
+                                        testutil::scaledWaitMs(8000)))
+            << Navigator::instance().currentRoute().toStdString();
+        settle(300); // room for a profile page that must not open after home
+        EXPECT_EQ(Navigator::instance().currentRoute(), c.route);
+        EXPECT_EQ(channels.selectedChannel.get().ChannelID, QString::fromStdString(c.school["ChannelID"].get<std::string>()));
+    }
+}
+
 // The profile check answered after another school was chosen, or after a sign-out, sends no one
 // to the profile page: it was the last school's parent whose details were incomplete.
 TEST_F(ChannelScreensTest, AProfileCheckAnsweredForTheSchoolLeftOpensNoProfile) {

@@ -28,14 +28,14 @@ QCoro::Task<> ChannelRolesDialog::enterWithRole(ChannelsModel channel) {
     const bool mayLeave = co_await mayLeaveOpenPages();
     if (!mayLeave)
         co_return;
-    const QString roleId = channel.roleId;
     if (auto *channels = Di::tryFind<ChannelController>())
         co_await channels->addSelectedChannel(channel);
     if (auto *users = Di::tryFind<UserController>())
         co_await users->updateOnboarding();
-    if (roleId == QLatin1String("3"))
-        if (auto *channels = Di::tryFind<ChannelController>())
-            co_await channels->sendParentToProfileIfIncomplete();
+    // The role the school was entered with: one without a chosen role takes its first, which may
+    // be the parent's. The check looks at that role ("3"), and only while this school is selected.
+    if (auto *channels = Di::tryFind<ChannelController>(); channels && channels->selectedChannel.get().ChannelID == channel.ChannelID)
+        co_await channels->sendParentToProfileIfIncomplete();
 }
 
 QCoro::Task<> ChannelRolesDialog::getChannelRoles(ChannelsModel channel) {
