@@ -606,6 +606,35 @@ TEST_F(ChannelScreensTest, SearchWaitsForTwoCharactersFiltersByTypeAndJoins) {
     ASSERT_TRUE(testutil::waitUntil([&] { return Di::find<ChannelController>().selectedChannel.get().ChannelID == "513"; }, testutil::scaledWaitMs(8000)));
 }
 
+// A press on the picker outside a field takes the keyboard from the search typed in; a press on the
+// search field leaves it there.
+TEST_F(ChannelScreensTest, APressOutsideAFieldTakesTheKeyboardFromTheSearch) {
+    start();
+    SwitchChannels *p = openPicker();
+    ASSERT_TRUE(p);
+    ChannelSearchJoinView *join = p->joinView();
+    p->window()->activateWindow();
+    p->frame()->tabStrip()->setCurrentIndex(1);
+    QLineEdit *field = join->searchField();
+    ASSERT_TRUE(field);
+    const struct {
+        const char *name;
+        QWidget *pressed;
+        bool keeps;
+    } cases[] = {{"the search field", field, true},
+                 {"the results", join->results()->viewport(), false},
+                 {"the search panel", join->findChild<QWidget *>("searchPanel"), false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.pressed);
+        field->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(testutil::waitUntil([&] { return p->window()->focusWidget() == field; }));
+        QTest::mousePress(c.pressed, Qt::LeftButton, {}, QPoint(4, 4));
+        QTest::mouseRelease(c.pressed, Qt::LeftButton, {}, QPoint(4, 4));
+        EXPECT_EQ(field->hasFocus(), c.keeps);
+    }
+}
+
 // While the picker reads the user's lists, before its first search, the Join tab waits with a
 // spinner: it said "No organizations in South Africa" for as long as the lists took. The first
 // search is sent when it was (after the lists), and what it finds, none here, is said then.

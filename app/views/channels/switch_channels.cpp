@@ -33,6 +33,7 @@
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/utils/outside_press_unfocus.h"
 #include "widgets/utils/relabel_on_language.h"
 
 namespace switch_channels_detail {
@@ -113,6 +114,7 @@ SwitchChannels::SwitchChannels(QWidget *parent) : QWidget(parent) {
             fireAndForget(nav.offAllNamed(QStringLiteral("/SwitchChannels")), QStringLiteral("/SwitchChannels"));
     }, false);
     initPlatform();
+    unfocusOnOutsidePress(this);
     relabelOnLanguageChange(this, [this] { retranslate(); });
     checkRefreshMarker();
     QTimer::singleShot(0, this, [this] { fireAndForget(initializeData(), QStringLiteral("SwitchChannels start")); });
