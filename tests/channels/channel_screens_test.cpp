@@ -23,6 +23,7 @@
 #include <functional>
 
 #include "controllers/forms/k_text_controller.h"
+#include "controllers/identity/parents_controller.h"
 #include "core/async.h"
 #include <qcoro/qcorotimer.h>
 #include "core/clock.h"
@@ -735,27 +736,38 @@ TEST_F(ChannelScreensTest, OnlyAJoinThatEnteredTheSchoolAsAParentOpensTheProfile
     }
 }
 
-// A parent with incomplete details who enters a school as a parent ends on the profile, whether
-// the role was the school's own, the first of its roles (none chosen yet) or the one picked in the
-// role chooser; another role ends at home.
-TEST_F(ChannelScreensTest, EnteringASchoolAsAParentWithIncompleteDetailsOpensTheProfile) {
+// A parent who enters a school as a parent with "Go" (the school's own role, or the first of its
+// roles when none is chosen yet) ends on the profile when the parent record is incomplete; one who
+// picks the parent role in Choose Role ends on the complete-profile page when the school says the
+// profile is incomplete, and at home when it says it is complete. Another role ends at home.
+TEST_F(ChannelScreensTest, EnteringASchoolAsAParentChecksTheParentsDetails) {
     struct Case {
         const char *name;
         Json school;
-        int role; // the chooser's button pressed, or -1 for "Go"
-        const char *route;
+        int role;          // the chooser's button pressed, or -1 for "Go"
+        bool complete;     // what the school says of the profile
+        const char *where; // a route, or "complete profile"
     };
     const Case cases[] = {
-        {"parent", school("601", "3"), -1, "/myProfile"},
-        {"no role chosen: the first is the parent's", school("602", "", "3", "Parent", "4001"), -1, "/myProfile"},
-        {"parent picked in the chooser", school("603", "", "2,3", "Teacher,Parent", "3001,4001"), 1, "/myProfile"},
-        {"teacher", school("604", "2"), -1, "/homeSR"},
+        {"parent", school("601", "3"), -1, false, "/myProfile"},
+        {"no role chosen: the first is the parent's", school("602", "", "3", "Parent", "4001"), -1, false, "/myProfile"},
+        {"parent picked, profile incomplete", school("603", "", "2,3", "Teacher,Parent", "3001,4001"), 1, false, "complete profile"},
+        {"parent picked, profile complete", school("605", "", "2,3", "Teacher,Parent", "3001,4001"), 1, true, "/homeSR"},
+        {"teacher", school("604", "2"), -1, false, "/homeSR"},
     };
     auto &channels = start();
-    channels.setParentDetailsCheck(&host, []() -> QCoro::Task<bool> { co_return true; });
+    Di::putPermanent<ParentsController>();
+    channels.setParentDetailsCheck(&host, []() -> QCoro::Task<bool> { co_return true; }); // the record: incomplete
+    auto where = [] {
+        QWidget *page = Navigator::instance().currentPage();
+        return page && page->objectName() == QLatin1String("completeParentProfile") ? QStringLiteral("complete profile")
+                                                                                   : Navigator::instance().currentRoute();
+    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         backend.reply("getUserChannelV2", Json{{"success", true}, {"data", Json::array({c.school})}});
+        backend.reply("getParentCompleteness", Json{{"success", true}, {"data", Json{{"is_complete", c.complete}}}});
+        backend.clearRequests();
         SwitchChannels *p = openPicker();
         ASSERT_TRUE(p);
         ASSERT_EQ(p->cards().size(), 1);
@@ -767,12 +779,16 @@ TEST_F(ChannelScreensTest, EnteringASchoolAsAParentWithIncompleteDetailsOpensThe
             ASSERT_GT(roles.size(), c.role);
             roles[c.role]->handleTap();
         }
-        ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentRoute() == QLatin1String(c.route); },
-                                        testutil::scaledWaitMs(8000)))
-            << Navigator::instance().currentRoute().toStdString();
+        ASSERT_TRUE(testutil::waitUntil([&] { return where() == QLatin1String(c.where); }, testutil::scaledWaitMs(8000)))
+            << where().toStdString();
         settle(300); // room for a profile page that must not open after home
-        EXPECT_EQ(Navigator::instance().currentRoute(), c.route);
+        EXPECT_EQ(where(), c.where);
         EXPECT_EQ(channels.selectedChannel.get().ChannelID, QString::fromStdString(c.school["ChannelID"].get<std::string>()));
+        if (c.role >= 0) {
+            const auto asked = backend.last("getParentCompleteness");
+            ASSERT_TRUE(asked);
+            EXPECT_EQ(asked->field("PID"), "4001"); // the parent record of the role picked
+        }
     }
 }
 

@@ -3,10 +3,12 @@
 #include <QWidget>
 
 #include "controllers/channels/channel_controller.h"
+#include "controllers/identity/parents_controller.h"
 #include "controllers/identity/user_controller.h"
 #include "core/async.h"
 #include "core/di.h"
 #include "models/channels/channel_roles.h"
+#include "utils/gateway/sent_for.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/kit_env.h"
@@ -24,18 +26,32 @@ QCoro::Task<bool> ChannelRolesDialog::mayLeaveOpenPages() {
     co_return answer.toBool();
 }
 
-QCoro::Task<> ChannelRolesDialog::enterWithRole(ChannelsModel channel) {
+QCoro::Task<> ChannelRolesDialog::enterWithRole(ChannelsModel channel, ParentCheck check) {
     const bool mayLeave = co_await mayLeaveOpenPages();
     if (!mayLeave)
         co_return;
+    const SentFor entering = SentFor::now();
     if (auto *channels = Di::tryFind<ChannelController>())
         co_await channels->addSelectedChannel(channel);
     if (auto *users = Di::tryFind<UserController>())
         co_await users->updateOnboarding();
     // The role the school was entered with: one without a chosen role takes its first, which may
     // be the parent's. The check looks at that role ("3"), and only while this school is selected.
-    if (auto *channels = Di::tryFind<ChannelController>(); channels && channels->selectedChannel.get().ChannelID == channel.ChannelID)
-        co_await channels->sendParentToProfileIfIncomplete();
+    ChannelsModel entered;
+    if (auto *channels = Di::tryFind<ChannelController>())
+        entered = channels->selectedChannel.get();
+    if (!entered.hasChannelId() || entered.ChannelID != channel.ChannelID)
+        co_return;
+    if (check == ParentCheck::Record) {
+        if (auto *channels = Di::tryFind<ChannelController>())
+            co_await channels->sendParentToProfileIfIncomplete();
+        co_return;
+    }
+    // Signed out meanwhile: the sign-in screen stays.
+    if (entered.roleId != QLatin1String("3") || entering.session != SentFor::now().session)
+        co_return;
+    if (auto *parents = Di::tryFind<ParentsController>())
+        co_await parents->checkAndShowNagScreen();
 }
 
 QCoro::Task<> ChannelRolesDialog::getChannelRoles(ChannelsModel channel) {
@@ -53,7 +69,7 @@ QCoro::Task<> ChannelRolesDialog::getChannelRoles(ChannelsModel channel) {
             ChannelsModel chosen = channel;
             ChannelRoles::choose(chosen, choice);
             KPopup::closeTop(QVariant(choice.roleId));
-            fireAndForget(enterWithRole(chosen), QStringLiteral("Role choice"));
+            fireAndForget(enterWithRole(chosen, ParentCheck::Completeness), QStringLiteral("Role choice"));
         };
         auto *b = new KButton(choice.roleDesc, o);
         b->setObjectName(QStringLiteral("roleChoice"));
