@@ -636,6 +636,24 @@ TEST_F(ChannelScreensTest, APressOutsideAFieldTakesTheKeyboardFromTheSearch) {
     }
 }
 
+// The filters stand in a white panel with a light shadow under it, as the cards have.
+TEST_F(ChannelScreensTest, TheSearchPanelCastsALightShadow) {
+    start();
+    SwitchChannels *p = openPicker();
+    ASSERT_TRUE(p);
+    p->frame()->tabStrip()->setCurrentIndex(1);
+    ChannelSearchJoinView *join = p->joinView();
+    auto *panel = join->findChild<QWidget *>("searchPanel");
+    ASSERT_TRUE(panel);
+    testutil::waitUntil([&] { return !Di::find<ChannelController>().isSearching.get(); });
+    const QImage shot = join->grab().toImage();
+    const QRect box = panel->geometry();
+    const int x = box.center().x();
+    const QColor under(shot.pixel(x, box.bottom() + 2)), away(shot.pixel(x, box.bottom() + 7));
+    EXPECT_LT(under.lightness() + 3, away.lightness()) << under.name().toStdString() << " against " << away.name().toStdString();
+    EXPECT_EQ(QColor(shot.pixel(x, box.bottom() - 4)), QColor(Qt::white));
+}
+
 // While the picker reads the user's lists, before its first search, the Join tab waits with a
 // spinner: it said "No organizations in South Africa" for as long as the lists took. The first
 // search is sent when it was (after the lists), and what it finds, none here, is said then.

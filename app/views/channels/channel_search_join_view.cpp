@@ -1,5 +1,6 @@
 #include "channel_search_join_view.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -68,6 +69,12 @@ ChannelSearchJoinView::ChannelSearchJoinView(QWidget *parent) : QWidget(parent) 
     auto *panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("searchPanel"));
     panel->setStyleSheet(QStringLiteral("#searchPanel { background: white; border-radius: 8px; }"));
+    // A light shadow sets the filters apart from the results under them, as the cards are.
+    auto *shadow = new QGraphicsDropShadowEffect(panel);
+    shadow->setBlurRadius(8);
+    shadow->setOffset(0, 2);
+    shadow->setColor(QColor(0, 0, 0, 40));
+    panel->setGraphicsEffect(shadow);
     auto *pl = new QVBoxLayout(panel);
     pl->setContentsMargins(12, 12, 12, 12);
     // The kit's text field: the search icon in its tile, and at its end the spinner while a search
