@@ -132,15 +132,17 @@ TEST_F(ChannelDirectoryTest, AFailedRefusedOrUnreadableLookUpKeepsTheStoredCopyA
     EXPECT_EQ(channels.channelLearners.get().size(), 2);
 }
 
-// The whole school's teachers read at once: a reply of another shape is no directory, not a school
-// without teachers; no teachers at all is still none.
+// The whole school's teachers read at once: a refusal or a reply of another shape is no directory,
+// not a school without teachers; no teachers at all is still none.
 TEST_F(ChannelDirectoryTest, AllTeachersOfAnotherShapeAreNotRead) {
     startAt("501");
     const struct {
         const char *name;
         Json data;
         std::optional<qsizetype> read;
+        bool refused = false;
     } cases[] = {
+        {"refused", Json(), std::nullopt, true},
         {"one teacher's map", teacher("1", "Sipho"), std::nullopt},
         {"a list of numbers", Json::array({1, 2}), std::nullopt},
         {"a teacher without its ID", Json::array({teacher("1", "Sipho"), Json{{"Name", "Musa"}}}), std::nullopt},
@@ -151,7 +153,8 @@ TEST_F(ChannelDirectoryTest, AllTeachersOfAnotherShapeAreNotRead) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        backend.reply("getTeachersChannel", Json{{"success", true}, {"data", c.data}});
+        backend.reply("getTeachersChannel", c.refused ? Json{{"success", false}, {"desc", "No access"}}
+                                                      : Json{{"success", true}, {"data", c.data}});
         const std::optional<QList<TeachersModel>> got = await(ChannelServices::fetchAllTeachersChannel("501"));
         EXPECT_EQ(got ? std::optional(got->size()) : std::nullopt, c.read);
     }

@@ -273,7 +273,8 @@ QCoro::Task<std::optional<QList<TeachersModel>>> ChannelServices::fetchAllTeache
     Json params{{"SID", schoolId}, {"loadAll", "1"}};
     const QString action = QStringLiteral("getTeachersChannel");
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), action);
-    if (!r.delivered())
+    // A refusal's stand-in is an empty list: it is not a school without teachers.
+    if (!r.accepted())
         co_return std::nullopt;
     // A teacher that cannot be read, or teachers of another shape (one map, numbers, a teacher
     // without its ID), are no directory: read as none they would replace the stored teachers.

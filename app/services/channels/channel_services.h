@@ -78,8 +78,8 @@ public:
     // refusal, when a teacher cannot be read and when an item is no teacher with an ID.
     static QCoro::Task<std::optional<QList<TeachersModel>>> fetchTeachersChannels(QString schoolId, int pageSize,
                                                                                  int pageIndex, QString search);
-    // "getTeachersChannel" {"SID", "loadAll" "1"}: every teacher of the school; none on failure and
-    // for a reply of another shape (no list, an item that is no teacher or has no ID).
+    // "getTeachersChannel" {"SID", "loadAll" "1"}: every teacher of the school; none on failure, on a
+    // refusal and for a reply of another shape (no list, an item that is no teacher or has no ID).
     static QCoro::Task<std::optional<QList<TeachersModel>>> fetchAllTeachersChannel(QString schoolId);
     // "getLearnersChannel" {"SID", "pageSize", "pageIndex" 0, "search"}: none on failure or refusal,
     // and for a reply of another shape (a text, a number, rows none of which is a learner).
