@@ -528,6 +528,54 @@ TEST_F(KSearchableDropdownTest, FilterCustomRowAndResult) {
     EXPECT_EQ(ctrl.text(), "Bonitas");
 }
 
+// The dialog is as tall as what it lists, within 60 % of the window's height, where its list
+// scrolls; typing a search narrows it to the entries left.
+TEST_F(KSearchableDropdownTest, TheDialogIsSizedToItsEntriesWithinItsShareOfTheWindow) {
+    QStringList many;
+    for (int i = 1; i <= 40; ++i)
+        many << QStringLiteral("Scheme %1").arg(i);
+    struct Case {
+        const char *name;
+        QStringList items;
+        int windowHeight;
+    };
+    const Case cases[] = {
+        {"two entries", {"Bonitas", "Other"}, 600},
+        {"forty entries, small window", many, 400},
+        {"forty entries, tall window", many, 1000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        showNavigatorOn(window, 800, c.windowHeight);
+        KTextController value;
+        KSearchableDropdown drop("Medical Aid", c.items, &value);
+        fireAndForget(drop.openSearchDialog(), "test");
+        advance(0);
+        auto *dlg = KitModal::top<SearchableDropdownDialog>();
+        ASSERT_TRUE(dlg);
+        auto *list = dlg->findChild<QListWidget *>("entries");
+        ASSERT_TRUE(list);
+        const int share = int(c.windowHeight * 0.6);
+        const int rows = list->visualItemRect(list->item(list->count() - 1)).bottom() + 1;
+        EXPECT_LE(dlg->height(), share);
+        if (c.items.size() == 2) {
+            EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+            EXPECT_LE(list->viewport()->height() - rows, 4) << "rows " << rows << ", list " << list->viewport()->height();
+        } else {
+            EXPECT_GE(dlg->height(), share - 2); // all the room it may have
+            EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
+            const int before = dlg->height();
+            dlg->searchField()->setText("Scheme 4"); // Scheme 4 and Scheme 40
+            advance(0);
+            EXPECT_LT(dlg->height(), before);
+            EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+        }
+        KitModal::close(dlg);
+        advance(0);
+    }
+}
+
 // Try again pressed from the keyboard goes while its search runs: the keyboard is back in the
 // search box (inline and in the sheet), from where the suggestions found are chosen.
 TEST_F(FixedAutoCompleteTest, TryAgainFromTheKeyboardLeavesItInTheSearchBox) {

@@ -8,17 +8,50 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/async.h"
 #include "ui/after_frame.h"
+#include "widgets/dialogs/window_fit.h"
 #include "widgets/kit_env.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
 #include "widgets/text/k_elided_label.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/cell_press.h"
+
+namespace k_searchable_dropdown_detail {
+// The dialog's share of the window's height.
+constexpr double kMaxHeightShare = 0.6;
+
+// A list as tall as its rows, so that the dialog is sized to what it lists (within its share of
+// the window, where the list scrolls): a plain list asks for the same 192 px for two entries as
+// for forty.
+class ContentList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+    QSize sizeHint() const override {
+        int h = 2 * frameWidth();
+        for (int i = 0; i < count(); ++i)
+            h += sizeHintForRow(i);
+        return {QListWidget::sizeHint().width(), h};
+    }
+    QSize minimumSizeHint() const override {
+        const QSize least = QListWidget::minimumSizeHint();
+        return {least.width(), std::min(least.height(), sizeHint().height())};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *e) override {
+        QListWidget::resizeEvent(e);
+        if (e->size().width() != e->oldSize().width())
+            updateGeometry(); // wrapped entries take another number of lines at the new width
+    }
+};
+} // namespace k_searchable_dropdown_detail
 
 KSearchableDropdown::KSearchableDropdown(const QString &label, const QStringList &items, KTextController *controller,
                                          char16_t icon, QMargins margin, QWidget *parent)
@@ -96,6 +129,9 @@ SearchableDropdownDialog::SearchableDropdownDialog(const QString &title, const Q
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet("#sddDialog { background: white; border-radius: 12px; }");
     setMaximumWidth(400);
+    new WindowFit(this, [this](QSize window) {
+        setMaximumHeight(int(window.height() * k_searchable_dropdown_detail::kMaxHeightShare));
+    });
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 12);
     auto *band = new QFrame(this);
@@ -124,7 +160,7 @@ SearchableDropdownDialog::SearchableDropdownDialog(const QString &title, const Q
                             "QLineEdit:focus { border: 2px solid #3279B6; }");
     connect(m_search, &QLineEdit::textChanged, this, &SearchableDropdownDialog::filterItems);
     lay->addWidget(m_search);
-    m_list = new QListWidget(this);
+    m_list = new k_searchable_dropdown_detail::ContentList(this);
     m_list->setAccessibleName(QStringLiteral("Options"));
     m_list->setObjectName("entries");
     m_list->setFrameShape(QFrame::NoFrame);
@@ -199,6 +235,7 @@ void SearchableDropdownDialog::render() {
         it->setForeground(KitColors::chosenGreen);
         it->setBackground(KitColors::withAlpha(KitColors::chosenGreen, 0.08));
     }
+    m_list->updateGeometry(); // the dialog follows the rows listed now
     const bool none = showsNoMatch();
     m_list->setVisible(!none);
     m_noMatch->setVisible(none);
