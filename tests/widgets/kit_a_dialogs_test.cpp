@@ -424,6 +424,30 @@ TEST_F(DialogTest, ADialogGivenAHeightKeepsWithinTheWindowMadeSmaller) {
     }
 }
 
+// A green-headed pop-up without a height of its own is at most 80 % of the window as it is now:
+// opened in a tall window and kept at that window's share, it ran past a smaller one.
+TEST_F(DialogTest, ACustomPopupFollowsTheWindowsHeight) {
+    window.resize(900, 1000);
+    settle();
+    QList<QWidget *> rows;
+    for (int i = 0; i < 60; ++i)
+        rows << new QLabel(QStringLiteral("Visit %1 of the term").arg(i + 1));
+    auto *popup = new CustomPopup(QStringLiteral("Visits"), rows, 520, std::nullopt, true);
+    auto task = KitModal::show(popup);
+    settle();
+    const int natural = popup->height(); // its list scrolls within the height it asks for
+    for (const QSize size : {QSize(900, 1000), QSize(800, 500), QSize(900, 1000)}) {
+        window.resize(size);
+        settle();
+        const QRect shown(popup->mapTo(&window, QPoint()), popup->size());
+        EXPECT_EQ(popup->height(), std::min(natural, KPopup::maxHeight(size.height()))) << size.height();
+        EXPECT_TRUE(window.rect().contains(shown)) << size.height() << ": " << shown.y() << "+" << shown.height();
+    }
+    EXPECT_GT(natural, KPopup::maxHeight(500));
+    KitModal::close(popup);
+    testutil::await(std::move(task));
+}
+
 // A form's check lists what is missing one per line: the error dialog shows each of them (within its
 // two lines) instead of the first and the last word drawn over the rest.
 TEST_F(DialogTest, ErrorDialogKeepsEveryLineOfAList) {

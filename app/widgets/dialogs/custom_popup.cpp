@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "widgets/dialogs/k_popup.h"
+#include "widgets/dialogs/window_fit.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
@@ -21,7 +22,10 @@ CustomPopup::CustomPopup(const QString &title, QList<QWidget *> children, int ma
     setObjectName(QStringLiteral("customPopup"));
     KitAccessibility::setDialogTitle(this, title);
     setMaximumWidth(maxWidth);
-    setMaximumHeight(maxHeight ? *maxHeight : KPopup::maxHeight(KPopup::screenSize().height()));
+    if (maxHeight)
+        setMaximumHeight(*maxHeight);
+    else // 80 % of the window it is in, as that window is now: taken once, it stood past a smaller one
+        new WindowFit(this, [this](QSize window) { setMaximumHeight(KPopup::maxHeight(window.height())); });
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
