@@ -19,6 +19,7 @@
 #include "widgets/cards/k_menu_icons.h"
 #include "widgets/cards/k_modern_card.h"
 #include "widgets/cards/more_info_cards.h"
+#include "widgets/text/k_info_text.h"
 
 namespace kit_b_card_test {
 TEST(KModernCard, DetailsTwoPerRowAndOptionalParts) {
@@ -208,6 +209,27 @@ TEST(KMenuIcons, IconKeepsItsOwnColourUnlessBlack) {
               QColor(Qt::red));
     EXPECT_EQ(KMenuIcons("Fees", {}, 0xe7fd, Qt::black).effectiveIconColor().rgba(), 0xFF1565C0u);
     EXPECT_EQ(KMenuIcons("Fees", {}, 0xe7fd).effectiveIconColor().rgba(), 0xFF1565C0u);
+}
+
+// A tile's label takes at most two lines, cut with an ellipsis, in a cell as narrow as the tile:
+// a long menu name ran on over four lines and pushed its row of the grid apart.
+TEST(KMenuIcons, ALongLabelIsCutAfterTwoLines) {
+    QWidget cell;
+    auto *lay = new QVBoxLayout(&cell);
+    lay->setContentsMargins(0, 0, 0, 0);
+    auto *tile = new KMenuIcons("Learner Registration Applications Awaiting Review", {}, 0xe7fd);
+    lay->addWidget(tile);
+    cell.resize(90, 200);
+    cell.show();
+    QCoreApplication::processEvents();
+    auto *label = tile->findChild<KInfoText *>("label");
+    ASSERT_TRUE(label);
+    EXPECT_LE(tile->width(), 90);
+    const QStringList lines = label->visibleLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << lines.last().toStdString();
+    EXPECT_EQ(tile->accessibleName(), "Learner Registration Applications Awaiting Review"); // read whole
+    EXPECT_EQ(KMenuIcons("Fees", {}, 0xe7fd).findChild<KInfoText *>("label")->text(), "Fees");
 }
 
 TEST(KCondition, ChosenFaceGrowsAndTakesItsColour) {

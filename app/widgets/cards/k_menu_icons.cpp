@@ -8,7 +8,7 @@
 
 #include "widgets/kit_env.h"
 #include "widgets/style/app_style.h"
-#include "widgets/text/kit_text.h"
+#include "widgets/text/k_info_text.h"
 
 KMenuIcons::KMenuIcons(const QString &label, std::function<void()> onTap, char16_t icon, QColor iconOwnColor,
                        QColor backgroundColor, QColor iconColor, QWidget *parent)
@@ -36,11 +36,14 @@ KMenuIcons::KMenuIcons(const QString &label, std::function<void()> onTap, char16
     shadow->setColor(KitColors::withAlpha(m_effective, 0.15));
     tile->setGraphicsEffect(shadow);
     col->addWidget(tile, 0, Qt::AlignHCenter);
-    auto *l = KitText::plainLabel(label, this);
+    // At most two lines, cut with an ellipsis: a long entry name keeps the grid's rows even.
+    auto *l = new KInfoText(label, {.alignment = Qt::AlignCenter,
+                                    .style = KTextStyle{QString(), QColor::fromRgba(0xFF424242), 12, 600},
+                                    .maxLines = 2},
+                            this);
     l->setObjectName("label");
-    l->setAlignment(Qt::AlignCenter);
-    l->setWordWrap(true);
-    l->setStyleSheet("color: #424242; font-size: 12px; font-weight: 600;");
+    // As wide as the tile's cell, not as its label on one line: the grid's columns stay even.
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     col->addWidget(l);
 }
 
