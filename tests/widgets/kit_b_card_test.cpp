@@ -19,6 +19,7 @@
 #include "widgets/cards/k_menu_icons.h"
 #include "widgets/cards/k_modern_card.h"
 #include "widgets/cards/more_info_cards.h"
+#include "widgets/text/k_elided_label.h"
 #include "widgets/text/k_info_text.h"
 
 namespace kit_b_card_test {
@@ -38,6 +39,33 @@ TEST(KModernCard, DetailsTwoPerRowAndOptionalParts) {
     EXPECT_DOUBLE_EQ(withDelete.fab()->directionOf(0), 0); // opens to the left of the corner
     qobject_cast<QAbstractButton *>(withDelete.fab()->fanned()[0])->click();
     EXPECT_EQ(deletes, 1);
+}
+
+// A long title takes at most two lines and a long subtitle one, each cut with an ellipsis and
+// said whole: the title ran on over as many lines as it needed, and the subtitle held the card
+// wider than a narrow column.
+TEST(KModernCard, ALongTitleIsCutAfterTwoLinesAndTheSubtitleAfterOne) {
+    const QString title = QStringLiteral("Stationery, printing and office supplies for the whole school, for term two and three");
+    const QString subtitle = QStringLiteral("Supplier of the Foundation Phase, Intermediate Phase and Senior Phase classes");
+    QWidget column;
+    auto *lay = new QVBoxLayout(&column);
+    auto *card = new KModernCard({.icon = 0xe7fd, .title = title, .subtitle = subtitle});
+    lay->addWidget(card);
+    lay->addStretch(1);
+    EXPECT_LE(card->minimumSizeHint().width(), 360);
+    column.resize(360, 400);
+    column.show();
+    QCoreApplication::processEvents();
+    auto *shownTitle = card->findChild<QLabel *>("title");
+    ASSERT_TRUE(shownTitle);
+    EXPECT_EQ(shownTitle->text().count(QLatin1Char('\n')), 1) << shownTitle->text().toStdString();
+    EXPECT_TRUE(shownTitle->text().endsWith(QChar(0x2026))) << shownTitle->text().toStdString();
+    EXPECT_LE(shownTitle->height(), 2 * shownTitle->fontMetrics().lineSpacing() + 2);
+    EXPECT_EQ(shownTitle->accessibleName(), title);
+    auto *shownSubtitle = qobject_cast<KElidedLabel *>(card->findChild<QLabel *>("subtitle"));
+    ASSERT_TRUE(shownSubtitle);
+    EXPECT_TRUE(shownSubtitle->shownText().endsWith(QChar(0x2026))) << shownSubtitle->shownText().toStdString();
+    EXPECT_EQ(shownSubtitle->toolTip(), subtitle);
 }
 
 TEST(MoreInfoCards, ShortBlocksShareALineFullLineBlocksDoNot) {

@@ -12,6 +12,8 @@
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_env.h"
 #include "widgets/style/app_style.h"
+#include "widgets/text/k_clamped_label.h"
+#include "widgets/text/k_elided_label.h"
 #include "widgets/text/kit_text.h"
 
 namespace k_modern_card_detail {
@@ -79,13 +81,14 @@ KModernCard::KModernCard(KModernCardOptions options, QWidget *parent) : QWidget(
     header->addWidget(tile);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    auto *title = KitText::plainLabel(m_o.title, card);
+    // At most two lines cut with an ellipsis, the subtitle one: a long name keeps the card short
+    // and is still said, and shown in the tool tip, whole.
+    auto *title = new KClampedLabel(m_o.title, 2, card);
     title->setObjectName("title");
-    title->setWordWrap(true);
     title->setStyleSheet("color: #212121; font-size: 15px; font-weight: 600;");
     titles->addWidget(title);
     if (hasSubtitle()) {
-        auto *sub = KitText::plainLabel(m_o.subtitle, card);
+        auto *sub = new KElidedLabel(m_o.subtitle, card);
         sub->setObjectName("subtitle");
         sub->setStyleSheet("color: grey; font-size: 13px;");
         titles->addWidget(sub);
