@@ -500,6 +500,10 @@ TEST_F(KSearchableDropdownTest, FilterCustomRowAndResult) {
     dlg->searchField()->setText("dis");
     EXPECT_EQ(dlg->filteredItems(), QStringList{"Discovery Health"});
     EXPECT_EQ(dlg->customOption(), "dis");
+    auto *rows = dlg->findChild<QListWidget *>("entries");
+    QListWidgetItem *customRow = rows->item(rows->count() - 1);
+    EXPECT_EQ(customRow->text(), "Use custom: \"dis\"");
+    EXPECT_FALSE(customRow->icon().isNull()); // the green add-circle before it
     dlg->searchField()->setText("MEDSHIELD");
     EXPECT_EQ(dlg->filteredItems(), QStringList{"Medshield"});
     EXPECT_EQ(dlg->customOption(), "");

@@ -19,6 +19,7 @@
 #include "widgets/kit_env.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
 #include "widgets/text/k_elided_label.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/cell_press.h"
@@ -232,6 +233,10 @@ void SearchableDropdownDialog::render() {
     if (!custom.isEmpty()) {
         auto *it = new QListWidgetItem(QStringLiteral("Use custom: \"") + custom + "\"", m_list);
         it->setData(Qt::UserRole + 1, true);
+        it->setIcon(MaterialIcons::icon(MaterialIcons::addCircle, KitColors::chosenGreen, 20));
+        QFont f = m_list->font();
+        f.setWeight(QFont::DemiBold);
+        it->setFont(f);
         it->setForeground(KitColors::chosenGreen);
         it->setBackground(KitColors::withAlpha(KitColors::chosenGreen, 0.08));
     }
