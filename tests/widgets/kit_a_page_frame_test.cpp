@@ -1,9 +1,13 @@
 #include "backend_test.h"
+#include "controllers/settings/theme_controller.h"
+#include "core/di.h"
 #include "core/settings.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/page_frame_env.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/kit_env.h"
+#include "widgets/settings/dark_mode.h"
+#include "widgets/style/app_style.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -310,4 +314,35 @@ TEST_F(FrameTest, EveryTabLabelAndTheHeaderReadAsWhiteText) {
         for (int x = at.x() + 10; x < at.x() + strip->width() - 20; x += 40)
             EXPECT_GE(KitColors::contrastRatio(Qt::white, shot.pixelColor(x, y)), 4.5) << "x " << x << " at " << size.width();
     }
+}
+
+// Dark mode inverts the page under the frame; the header keeps its true colours (the app's blue,
+// the white title), as it was drawn orange and lettered in black with the page.
+TEST_F(FrameTest, TheHeaderKeepsItsTrueColoursInDarkMode) {
+    auto &theme = Di::putPermanent<ThemeController>();
+    QWidget window;
+    auto *frame = new CustomAppBar("Sample High School", {.children = QList<QWidget *>{new QLabel("page")}});
+    auto *overlay = new DarkModeOverlay(frame, &window, &window);
+    auto *lay = new QVBoxLayout(&window);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(overlay);
+    window.resize(800, 600);
+    window.show();
+    QCoreApplication::processEvents();
+    // The header near its top-left corner (the gradient's blue end) and the page below the body's list.
+    const auto pixels = [&] {
+        const QImage shot = window.grab().toImage();
+        const QPoint header = frame->headerBlock()->mapTo(&window, QPoint(6, 3));
+        const QPoint page = frame->mapTo(&window, QPoint(frame->width() / 2, frame->height() - 4));
+        return std::pair{shot.pixelColor(header * shot.devicePixelRatio()), shot.pixelColor(page * shot.devicePixelRatio())};
+    };
+    const auto [lightHeader, lightPage] = pixels();
+    theme.themeMode.set(ThemeController::Mode::Dark);
+    ASSERT_TRUE(overlay->inverting());
+    const auto [darkHeader, darkPage] = pixels();
+    EXPECT_EQ(darkHeader.name().toStdString(), lightHeader.name().toStdString());
+    EXPECT_GE(KitColors::contrastRatio(Qt::white, darkHeader), 4.5); // the white title reads on it
+    const QColor inverted(255 - lightPage.red(), 255 - lightPage.green(), 255 - lightPage.blue());
+    EXPECT_EQ(darkPage.name().toStdString(), inverted.name().toStdString()); // the page itself turns dark
+    theme.themeMode.set(ThemeController::Mode::Light);
 }

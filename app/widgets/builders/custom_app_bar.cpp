@@ -27,6 +27,7 @@
 #include "widgets/text/k_elided_label.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/safe_image.h"
 
 namespace custom_app_bar_detail {
 constexpr int kHeaderRadius = 26;
@@ -174,6 +175,9 @@ void CustomAppBar::buildHeader() {
     auto *header = new custom_app_bar_detail::HeaderBlock(m_column);
     m_header = header;
     header->setObjectName(QStringLiteral("appBarHeader"));
+    // In true colours under the dark-mode inversion: the app's blue-to-green with its white title,
+    // not an orange-to-pink one lettered in black.
+    SafeImage::guard(header);
     auto *lay = new QVBoxLayout(header);
     lay->setContentsMargins(0, 0, 0, 14);
     lay->setSpacing(0);
