@@ -11,6 +11,10 @@
 #include <memory>
 
 #include "accessibility_audit.h"
+#include "backend_test.h"
+#include "controllers/settings/theme_controller.h"
+#include "core/di.h"
+#include "widgets/settings/dark_mode.h"
 #include "ui/focus_order.h"
 #include "test_util.h"
 
@@ -258,6 +262,45 @@ TEST(KMenuIcons, ALongLabelIsCutAfterTwoLines) {
     EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << lines.last().toStdString();
     EXPECT_EQ(tile->accessibleName(), "Learner Registration Applications Awaiting Review"); // read whole
     EXPECT_EQ(KMenuIcons("Fees", {}, 0xe7fd).findChild<KInfoText *>("label")->text(), "Fees");
+}
+
+// Dark mode inverts the menu page; a tile keeps its true colours (its light blue ground, its
+// blue icon), as it was drawn dark brown with an orange icon, while its label turns with the page.
+class KMenuIconsDarkMode : public BackendTest {};
+
+TEST_F(KMenuIconsDarkMode, TheTileKeepsItsTrueColoursWhileThePageTurnsDark) {
+    auto &theme = Di::putPermanent<ThemeController>();
+    QWidget window;
+    auto *content = new QWidget();
+    content->setAutoFillBackground(true);
+    QPalette pal = content->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    content->setPalette(pal);
+    auto *col = new QVBoxLayout(content);
+    auto *tile = new KMenuIcons("Fees", [] {}, 0xe227);
+    col->addWidget(tile);
+    col->addStretch(1);
+    auto *overlay = new DarkModeOverlay(content, &window, &window);
+    auto *lay = new QVBoxLayout(&window);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(overlay);
+    window.resize(200, 200);
+    window.show();
+    QCoreApplication::processEvents();
+    QWidget *square = tile->findChild<QWidget *>("tile");
+    ASSERT_TRUE(square);
+    const auto groundOf = [&](const QImage &shot) {
+        return shot.pixelColor(square->mapTo(&window, QPoint(8, square->height() - 8)) * shot.devicePixelRatio());
+    };
+    const auto pageOf = [&](const QImage &shot) { return shot.pixelColor(QPoint(2, window.height() - 2) * shot.devicePixelRatio()); };
+    const QImage light = window.grab().toImage();
+    EXPECT_EQ(groundOf(light).rgb(), QColor::fromRgba(0xFFE3F2FD).rgb());
+    theme.themeMode.set(ThemeController::Mode::Dark);
+    ASSERT_TRUE(overlay->inverting());
+    const QImage dark = window.grab().toImage();
+    EXPECT_EQ(groundOf(dark).name().toStdString(), QColor::fromRgba(0xFFE3F2FD).name().toStdString());
+    EXPECT_EQ(pageOf(dark).name().toStdString(), QColor(Qt::black).name().toStdString()); // the page turns dark
+    theme.themeMode.set(ThemeController::Mode::Light);
 }
 
 TEST(KCondition, ChosenFaceGrowsAndTakesItsColour) {

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "widgets/kit_env.h"
+#include "widgets/safe_image.h"
 #include "widgets/style/app_style.h"
 #include "widgets/text/k_info_text.h"
 
@@ -21,8 +22,15 @@ KMenuIcons::KMenuIcons(const QString &label, std::function<void()> onTap, char16
     });
     setAccessibleName(label);
     auto *col = new QVBoxLayout(this);
-    col->setSpacing(6);
-    auto *tile = new QLabel(QString(QChar(icon)), this);
+    col->setSpacing(0);
+    // The tile keeps its true colours under the dark-mode inversion (the label turns with the
+    // page): it sits in a box of its own, with room for its shadow, that is inverted once more.
+    auto *tileBox = new QWidget(this);
+    tileBox->setObjectName("tileBox");
+    SafeImage::guard(tileBox);
+    auto *tl = new QVBoxLayout(tileBox);
+    tl->setContentsMargins(6, 0, 6, 6);
+    auto *tile = new QLabel(QString(QChar(icon)), tileBox);
     tile->setObjectName("tile");
     tile->setFixedSize(56, 56);
     tile->setAlignment(Qt::AlignCenter);
@@ -35,7 +43,8 @@ KMenuIcons::KMenuIcons(const QString &label, std::function<void()> onTap, char16
     shadow->setOffset(0, 2);
     shadow->setColor(KitColors::withAlpha(m_effective, 0.15));
     tile->setGraphicsEffect(shadow);
-    col->addWidget(tile, 0, Qt::AlignHCenter);
+    tl->addWidget(tile);
+    col->addWidget(tileBox, 0, Qt::AlignHCenter);
     // At most two lines, cut with an ellipsis: a long entry name keeps the grid's rows even.
     auto *l = new KInfoText(label, {.alignment = Qt::AlignCenter,
                                     .style = KTextStyle{QString(), QColor::fromRgba(0xFF424242), 12, 600},
