@@ -80,6 +80,47 @@ TEST(MoreInfoCards, ShortBlocksShareALineFullLineBlocksDoNot) {
     EXPECT_EQ(card.findChildren<QLabel *>("blockTitle").size(), 2);
 }
 
+// A details card given a look of its own (the gym membership's blue-bordered card) is drawn with
+// it, its padding and margin included; without one it is the app's standard white card. A style
+// sheet set on the card itself drew nothing, so the blue border never showed.
+TEST(MoreInfoCards, ALookOfItsOwnIsDrawn) {
+    const QList<QMap<QString, QString>> entries{{{"title", "Start"}, {"desc", "January 4, 2027"}}};
+    struct Case {
+        const char *name;
+        MoreInfoCardsLook look;
+        QColor edge;  // the box's left edge, half-way down
+        int inset;    // from the card's left to the first block's text
+    };
+    const Case cases[] = {
+        {"standard", {}, Qt::white, 20},
+        {"bordered",
+         {.decoration = {.fill = Qt::white, .radius = 10, .border = QColor(0x3279B6), .borderWidth = 2}, .padding = {12, 12, 12, 12}},
+         QColor(0x3279B6), 2 + 12}, // inside the border
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget page;
+        page.setObjectName("page");
+        page.setStyleSheet("#page { background: #CBD0D6; }");
+        auto *lay = new QVBoxLayout(&page);
+        lay->setContentsMargins(10, 10, 10, 10);
+        auto *card = new MoreInfoCards(entries, {}, {}, {}, c.look);
+        lay->addWidget(card);
+        lay->addStretch(1);
+        page.resize(300, 200);
+        page.show();
+        QCoreApplication::processEvents();
+        const QImage shot = page.grab().toImage();
+        QWidget *box = card->findChild<QWidget *>("moreInfoCard");
+        ASSERT_TRUE(box);
+        const QPoint edge = box->mapTo(&page, QPoint(0, box->height() / 2));
+        EXPECT_EQ(shot.pixelColor(edge * shot.devicePixelRatio()).name().toStdString(), c.edge.name().toStdString());
+        auto *desc = card->findChild<QLabel *>("blockDesc");
+        ASSERT_TRUE(desc);
+        EXPECT_EQ(desc->mapTo(box, QPoint(0, 0)).x(), c.inset);
+    }
+}
+
 // A card's closed action fan shows only its open button: its Edit and Delete are not reached with
 // Tab nor listed by a screen reader until the fan is opened. Each is said with the card's subject
 // (its first text, its title), as a list of cards has them alike on every card.

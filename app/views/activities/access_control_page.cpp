@@ -201,9 +201,9 @@ QWidget *AccessControlPage::activeView() {
     l->addLayout(head);
     auto *card = new MoreInfoCards({row(QStringLiteral("Start"), longDate(m.startDate)), row(QStringLiteral("End"), longDate(m.endDate)),
                                     row(QStringLiteral("Description"), m.Description),
-                                    row(QStringLiteral("Total Visits this month"), m.totalVisits.isEmpty() ? QStringLiteral("0") : m.totalVisits)});
+                                    row(QStringLiteral("Total Visits this month"), m.totalVisits.isEmpty() ? QStringLiteral("0") : m.totalVisits)},
+                                   {}, {}, {}, {.decoration = {.fill = Qt::white, .radius = 10, .border = KitColors::primary, .borderWidth = 1}});
     card->setObjectName(QStringLiteral("gymMembershipCard"));
-    card->setStyleSheet(QStringLiteral("#gymMembershipCard { border: 1px solid #3279B6; border-radius: 10px; }"));
     l->addWidget(card);
     l->addWidget(heading(QStringLiteral("Recent Visits")));
     QPointer<AccessControlPage> self(this);

@@ -124,21 +124,30 @@ QToolButton *roundButton(char16_t icon, const QString &name, const QString &fill
 } // namespace more_info_cards_detail
 
 MoreInfoCards::MoreInfoCards(const QList<QMap<QString, QString>> &entries, std::function<void()> onEdit,
-                             std::function<void()> onDelete, QList<QWidget *> children, QWidget *parent)
+                             std::function<void()> onDelete, QList<QWidget *> children, MoreInfoCardsLook look,
+                             QWidget *parent)
     : QWidget(parent), m_entries(entries) {
     using namespace more_info_cards_detail;
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(kContainerMargin);
+    outer->setContentsMargins(look.margin);
     m_box = new QFrame(this);
     m_box->setObjectName("moreInfoCard");
-    m_box->setStyleSheet("#moreInfoCard { background: white; border-radius: 12px; }");
-    auto *shadow = new QGraphicsDropShadowEffect(m_box);
-    shadow->setBlurRadius(7);
-    shadow->setOffset(0, 3);
-    shadow->setColor(QColor(0x9E, 0x9E, 0x9E, 128));
-    m_box->setGraphicsEffect(shadow);
+    const KBoxDecoration &d = look.decoration;
+    QString sheet = QStringLiteral("#moreInfoCard { background: %1; border-radius: %2px;")
+                        .arg(KitColors::css(d.fill.isValid() ? d.fill : QColor(Qt::transparent)))
+                        .arg(d.radius);
+    if (d.borderWidth > 0 && d.border.alpha() > 0)
+        sheet += QStringLiteral(" border: %1px solid %2;").arg(d.borderWidth).arg(KitColors::css(d.border));
+    m_box->setStyleSheet(sheet + QStringLiteral(" }"));
+    if (d.shadow.color.alpha() > 0) {
+        auto *shadow = new QGraphicsDropShadowEffect(m_box);
+        shadow->setBlurRadius(d.shadow.blur);
+        shadow->setOffset(d.shadow.offset);
+        shadow->setColor(d.shadow.color);
+        m_box->setGraphicsEffect(shadow);
+    }
     auto *lay = new QVBoxLayout(m_box);
-    lay->setContentsMargins(kContainerPadding);
+    lay->setContentsMargins(look.padding);
     // Short blocks flow side by side in runs; a full-line block stands between them on a row of
     // its own, as wide as the box is (a width fixed to the box's last width held the card, and
     // the page, at least that wide once it had been wider).
@@ -147,7 +156,7 @@ MoreInfoCards::MoreInfoCards(const QList<QMap<QString, QString>> &entries, std::
     auto *column = new QVBoxLayout(blocks);
     column->setSpacing(4);
     // The closed action fan sits at the box's top-right corner: the blocks end before it.
-    const int fanRoom = onEdit || onDelete ? KExpandableFabClass::kCornerWidth + 6 - kContainerPadding.right() : 0;
+    const int fanRoom = onEdit || onDelete ? KExpandableFabClass::kCornerWidth + 6 - look.padding.right() : 0;
     column->setContentsMargins(0, 0, fanRoom, 0);
     KFlowLayout *flow = nullptr;
     for (const auto &e : entries) {

@@ -79,7 +79,7 @@ QWidget *buildKitBGallerySection() {
                                    w));
     lay->addWidget(new MoreInfoCards({{{"title", "Name"}, {"desc", "Ann"}}, {{"title", "Grade"}, {"desc", "4"}},
                                       {{"title", "Notes"}, {"desc", "Allergic to peanuts"}, {"newLine", "true"}}},
-                                     {}, {}, {}, w));
+                                     {}, {}, {}, {}, w));
     auto *row = new QHBoxLayout;
     row->addWidget(new KMenuIcons("Fees", [] {}, 0xe227, {}, QColor::fromRgba(0xFFE3F2FD), QColor::fromRgba(0xFF1565C0), w));
     for (int level : {1, 2, 3})

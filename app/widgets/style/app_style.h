@@ -126,6 +126,8 @@ struct KBoxDecoration {
     QColor fill;
     qreal radius = 0;
     KBoxShadow shadow;
+    QColor border = Qt::transparent; // an outline of borderWidth px, none while transparent
+    qreal borderWidth = 0;
 };
 
 // White fill, radius 12, grey 0x9E9E9E at alpha 128 shadow: spread 5, blur 7, 3 down.

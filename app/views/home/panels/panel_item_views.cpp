@@ -89,7 +89,7 @@ QCoro::Task<> BooksOutView::load() {
             {{"title", "Grade"}, {"desc", b.Grade}},
             {{"title", "ISBN Number"}, {"desc", b.ISBN}, {"newLine", "true"}},
         };
-        auto *card = new MoreInfoCards(entries, {}, {}, {}, this);
+        auto *card = new MoreInfoCards(entries, {}, {}, {}, {}, this);
         card->setObjectName(QStringLiteral("bookCard"));
         m_layout->addWidget(card);
     }
