@@ -527,6 +527,10 @@ TEST_F(KSearchableDropdownTest, FilterCustomRowAndResult) {
     auto third = field.openSearchDialog();
     dlg = KitModal::top<SearchableDropdownDialog>();
     EXPECT_EQ(dlg->highlighted(), "Bonitas");
+    auto *listed = dlg->findChild<QListWidget *>("entries");
+    EXPECT_EQ(listed->item(0)->text(), "Bonitas"); // its check-circle drawn after it, not a tick in the text
+    EXPECT_FALSE(listed->item(0)->icon().isNull());
+    EXPECT_TRUE(listed->item(1)->icon().isNull());
     dlg->closeWithoutChoice();
     testutil::await(std::move(third));
     EXPECT_EQ(ctrl.text(), "Bonitas");

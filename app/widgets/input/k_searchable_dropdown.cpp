@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -50,6 +51,20 @@ protected:
         QListWidget::resizeEvent(e);
         if (e->size().width() != e->oldSize().width())
             updateGeometry(); // wrapped entries take another number of lines at the new width
+    }
+};
+
+// The chosen entry's check-circle stands at the end of its row; the custom row's add icon before
+// its text.
+class EntryDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *o, const QModelIndex &i) const override {
+        QStyledItemDelegate::initStyleOption(o, i);
+        if (!i.data(Qt::UserRole + 1).toBool())
+            o->decorationPosition = QStyleOptionViewItem::Right;
     }
 };
 } // namespace k_searchable_dropdown_detail
@@ -165,6 +180,7 @@ SearchableDropdownDialog::SearchableDropdownDialog(const QString &title, const Q
     m_list->setAccessibleName(QStringLiteral("Options"));
     m_list->setObjectName("entries");
     m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setItemDelegate(new k_searchable_dropdown_detail::EntryDelegate(m_list));
     KitText::wrapRows(m_list);
     CellPress::connect(m_list, [this](const QModelIndex &i) {
         if (i.data(Qt::UserRole + 1).toBool())
@@ -215,7 +231,9 @@ void SearchableDropdownDialog::render() {
     m_list->clear();
     for (const QString &i : m_filtered) {
         const bool sel = i == m_selected;
-        auto *it = new QListWidgetItem(sel ? i + QStringLiteral("  \u2714") : i, m_list);
+        auto *it = new QListWidgetItem(i, m_list);
+        if (sel)
+            it->setIcon(MaterialIcons::icon(MaterialIcons::checkCircle, KitColors::primary, 20));
         it->setData(Qt::UserRole, i);
         // Read by the entry, the tick drawn after the chosen one said in words.
         it->setData(Qt::AccessibleTextRole, i);
