@@ -69,6 +69,26 @@ QCoro::Task<> wait(int ms) {
 }
 } // namespace add_news_page_detail
 
+AttachmentPanelOptions AddNewsPageImproved::mediaPanelOptions(bool staff) {
+    AttachmentPanelOptions po;
+    po.tile = QSize(120, 80);
+    po.voiceButtonSize = 50;
+    po.staff = staff;
+    po.imagesTitle = QStringLiteral("Images");
+    po.pdfsTitle = QStringLiteral("PDF Documents");
+    po.pdfNameMax = 14;
+    po.sectionSpacing = 20;
+    po.sectionHeads = true;
+    po.slotLimit = QStringLiteral("Max 5 files");
+    po.captionedSlots = true;
+    po.imageGrid = true;
+    po.pickErrorsInSnackBar = true;
+    po.voiceAccent = QColor(0x19, 0x76, 0xD2);
+    po.linkAccent = QColor(0xD3, 0x2F, 0x2F);
+    po.videoAccent = QColor(0x7B, 0x1F, 0xA2);
+    return po;
+}
+
 QString AddNewsPageImproved::voiceUploadName(const QString &fileName, const QString &schoolId, const QString &newsId, qint64 ms) {
     const QString school = schoolId.isEmpty() ? QStringLiteral("0") : schoolId;
     QString base = fileName;
@@ -256,14 +276,7 @@ void AddNewsPageImproved::buildEditor() {
     QVBoxLayout *media = nullptr;
     m_cards << NoteUi::card(&media, QStringLiteral("mediaCard"));
     media->addWidget(NoteUi::label(QStringLiteral("Media Attachments"), 15, QColor(0x21, 0x21, 0x21), 700));
-    AttachmentPanelOptions po;
-    po.tile = QSize(120, 80);
-    po.voiceButtonSize = 50;
-    po.staff = add_news_page_detail::isStaff();
-    po.imagesTitle = QStringLiteral("Images");
-    po.pdfsTitle = QStringLiteral("PDF Documents");
-    po.pdfNameMax = 14;
-    m_panel = new AttachmentSlotsPanel(m_runner, po);
+    m_panel = new AttachmentSlotsPanel(m_runner, mediaPanelOptions(add_news_page_detail::isStaff()));
     media->addWidget(m_panel);
 }
 

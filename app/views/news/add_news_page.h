@@ -11,6 +11,7 @@
 
 #include "models/news/news_category.h"
 #include "models/news/news_model.h"
+#include "views/notes/attachment_slots_panel.h"
 
 class AttachmentSlotsPanel;
 class KDropDown;
@@ -56,6 +57,9 @@ public:
     int arrangement() const { return m_arrangement; }
     // The voice note's upload name: school_base_news<ID>.ext when editing, else school_base_<ms>.ext.
     static QString voiceUploadName(const QString &fileName, const QString &schoolId, const QString &newsId, qint64 ms);
+
+    // The "Media Attachments" card's panel for a user who is staff or not.
+    static AttachmentPanelOptions mediaPanelOptions(bool staff);
 
     // The app bar's Publish/Update is shown only on a window wider than this (Publish News under
     // the form is always there).

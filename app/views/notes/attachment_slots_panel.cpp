@@ -1,14 +1,20 @@
 #include "views/notes/attachment_slots_panel.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
+#include <QResizeEvent>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotimer.h>
 
 #include "core/async.h"
 #include "core/console.h"
@@ -18,12 +24,15 @@
 #include "utils/media/upload_runner.h"
 #include "utils/notes/note_rules.h"
 #include "utils/top_snack_bar.h"
+#include "views/media/media_panel_ui.h"
 #include "views/media/teacher_video_upload_widget.h"
 #include "views/media/voice_recording_widget.h"
 #include "views/media/you_tube_input_widget.h"
 #include "views/notes/note_ui.h"
+#include "widgets/builders/k_flow_layout.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 
 namespace attachment_slots_panel_detail {
@@ -50,26 +59,125 @@ void showPlus(QToolButton *tile, bool empty) {
     tile->setFont(f);
 }
 
+// A captioned slot's border: thin grey while empty, 2 px in the kind's colour once filled, red
+// when its file was refused.
+QString captionedTileCss(bool filled, bool refused, const QColor &filledColor) {
+    const QString border = refused  ? QStringLiteral("2px solid #E53935")
+                           : filled ? QStringLiteral("2px solid ") + filledColor.name()
+                                    : QStringLiteral("1px solid #BDBDBD");
+    return QStringLiteral("QToolButton { background: white; border: %1; border-radius: 12px; color: #424242; font-size: 12px; }"
+                          "QToolButton:hover { background: %2; }"
+                          "QToolButton:pressed { background: %3; }")
+        .arg(border, KitColors::lightBlue.name(), KitColors::css(KitColors::withAlpha(KitColors::primary, 0.25)));
+}
+const QColor kPdfOrange = QColor(0xFB, 0x8C, 0x00);
+const QColor kCaptionGrey = QColor(0x75, 0x75, 0x75);
+// A name on at most two lines of `width` pixels, the rest cut with an ellipsis.
+QString twoLines(const QString &name, const QFontMetrics &fm, int width) {
+    if (fm.horizontalAdvance(name) <= width)
+        return name;
+    int n = 1;
+    while (n < name.size() && fm.horizontalAdvance(name.left(n + 1)) <= width)
+        ++n;
+    return name.left(n) + QLatin1Char('\n') + fm.elidedText(name.mid(n), Qt::ElideRight, width);
+}
+// A section's head: its icon and title, then what the caller adds at its end.
+QHBoxLayout *sectionHead(QVBoxLayout *column, const QString &iconName, const QString &title) {
+    auto *head = new QHBoxLayout;
+    head->setSpacing(8);
+    head->addWidget(MaterialIcons::label(MaterialIcons::byName(iconName), 20, KitColors::primaryText));
+    head->addWidget(NoteUi::label(title, 14, QColor(0x21, 0x21, 0x21), 600));
+    head->addStretch();
+    column->addLayout(head);
+    return head;
+}
+// A small rounded badge of white (or grey) text on its colour.
+QLabel *pill(const QString &text, const QString &objectName, const QColor &background, const QColor &color) {
+    QLabel *badge = NoteUi::label(text, 10, color, 600);
+    badge->setObjectName(objectName);
+    badge->setWordWrap(false);
+    badge->setStyleSheet(QStringLiteral("QLabel#%1 { background: %2; border-radius: 8px; padding: 2px 8px; }").arg(objectName, background.name()));
+    return badge;
+}
+// The notice a user who is not staff sees in a video's place: a light grey box with its icon and
+// the italic text.
+QWidget *staffOnlyNotice(const QString &objectName, const QString &iconName, const QString &text) {
+    auto *box = new QWidget;
+    box->setObjectName(objectName);
+    box->setAttribute(Qt::WA_StyledBackground, true);
+    box->setStyleSheet(QStringLiteral("QWidget#%1 { background: #F5F5F5; border-radius: 8px; }").arg(objectName));
+    auto *l = new QVBoxLayout(box);
+    l->setContentsMargins(12, 12, 12, 12);
+    QLabel *words = NoteUi::label(text, 12, kCaptionGrey);
+    words->setObjectName(objectName + QStringLiteral("Text"));
+    words->setWordWrap(true);
+    QFont italic = words->font();
+    italic.setItalic(true);
+    words->setFont(italic);
+    l->addWidget(MediaPanelUi::iconRow(MaterialIcons::byName(iconName), kCaptionGrey, words));
+    return box;
+}
+// The orange refusal at the bottom of the window, white on a deep orange it reads on.
+void permissionDenied(const QString &message) {
+    MediaPanelUi::snack(QStringLiteral("Permission Denied"), message, QColor(0xE6, 0x51, 0x00), 3000);
+}
+
 // One file from the picker for a slot, read and checked: the file with its bytes, or the message
 // the slot shows. None when nothing was picked.
+// `failure`, with failures said in the bar: the picker or the file's reading failed, and this is
+// the bar's text (the slot stays as it was).
 struct CheckedPick {
     PickedFile file;
     QByteArray bytes;
     QString error;
+    QString failure;
 };
 using Check = QString (*)(const QString &name, const QByteArray &bytes);
-QCoro::Task<std::optional<CheckedPick>> pickChecked(std::shared_ptr<IFilePicker> picker, QStringList kinds, QString what, Check check) {
+// The bar's text for a picker that failed with `error`; picture pickers name a refused access.
+QString pickerFailureText(const QString &what, const QString &error) {
+    if (what == QLatin1String("PDF"))
+        return QStringLiteral("Failed to pick PDF: ") + error;
+    if (error.contains(QLatin1String("Permission")) || error.contains(QLatin1String("denied")))
+        return QStringLiteral("Permission denied. Please allow access to photos in settings.");
+    return QStringLiteral("Error opening image picker: ") + error;
+}
+QCoro::Task<std::optional<CheckedPick>> pickChecked(std::shared_ptr<IFilePicker> picker, QStringList kinds, QString what, Check check,
+                                                    bool failuresInBar) {
     FilePickRequest request;
     request.allowedExtensions = kinds;
     request.withData = false;
     QList<PickedFile> files;
+    QString failed;
     try {
         files = co_await picker->pickFiles(request);
     } catch (const std::exception &e) {
-        Console::line(QStringLiteral("Error picking ") + what + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-        CheckedPick failed;
-        failed.error = QStringLiteral("Failed to pick ") + what;
-        co_return failed;
+        failed = QString::fromUtf8(e.what());
+    }
+    // A picture picker caught in a failed state is asked once more, a moment later.
+    if (!failed.isEmpty() && failuresInBar && what != QLatin1String("PDF") && failed.contains(QLatin1String("failed state"))) {
+        Console::line(QStringLiteral("Error picking ") + what + QStringLiteral(": ") + failed);
+        QTimer pause;
+        pause.setSingleShot(true);
+        pause.start(100);
+        co_await pause;
+        try {
+            files = co_await picker->pickFiles(request);
+            failed.clear();
+        } catch (const std::exception &e) {
+            Console::line(QStringLiteral("Error picking ") + what + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+            CheckedPick again;
+            again.failure = QStringLiteral("Unable to access photo picker. Please try again.");
+            co_return again;
+        }
+    }
+    if (!failed.isEmpty()) {
+        Console::line(QStringLiteral("Error picking ") + what + QStringLiteral(": ") + failed);
+        CheckedPick out;
+        if (failuresInBar)
+            out.failure = pickerFailureText(what, failed);
+        else
+            out.error = QStringLiteral("Failed to pick ") + what;
+        co_return out;
     }
     if (files.isEmpty())
         co_return std::nullopt;
@@ -78,6 +186,12 @@ QCoro::Task<std::optional<CheckedPick>> pickChecked(std::shared_ptr<IFilePicker>
     pick.error = AttachmentChecks::checkSize(pick.file.name, pick.file.size > 0 ? pick.file.size : 1);
     if (pick.error.isEmpty()) {
         const std::optional<QByteArray> bytes = co_await AttachmentChecks::readPickedOffThread(pick.file);
+        if (!bytes && failuresInBar) {
+            const QString unread = pick.file.name + QStringLiteral(" cannot be read");
+            pick.failure = what == QLatin1String("PDF") ? QStringLiteral("Failed to pick PDF: ") + unread
+                                                        : QStringLiteral("Error reading image file: ") + unread;
+            co_return pick;
+        }
         pick.error = !bytes ? pick.file.name + QStringLiteral(" cannot be read") : check(pick.file.name, *bytes);
         pick.bytes = bytes.value_or(QByteArray());
     }
@@ -95,34 +209,85 @@ bool AttachmentSlotsPanel::voiceRecording() const { return m_voice && m_voice->i
 
 AttachmentSlotsPanel::AttachmentSlotsPanel(UploadRunner *runner, AttachmentPanelOptions options, QWidget *parent)
     : QWidget(parent), m_runner(runner), m_o(std::move(options)) {
+    using namespace attachment_slots_panel_detail;
     setObjectName(QStringLiteral("attachmentSlots"));
     for (int i = 0; i < AttachmentSlots::kSlots; ++i)
-        m_imageRefused << QString(), m_pdfRefused << QString();
+        m_imageRefused << QString(), m_pdfRefused << QString(), m_previewShown << false;
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(10);
+    l->setSpacing(m_o.sectionSpacing);
+    // With section heads each kind is a column of its own, its parts 12 apart; otherwise the
+    // parts stand in the panel's column.
+    auto section = [this, l](const QString &objectName) {
+        if (!m_o.sectionHeads)
+            return l;
+        auto *w = new QWidget;
+        w->setObjectName(objectName);
+        auto *column = new QVBoxLayout(w);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(12);
+        l->addWidget(w);
+        return column;
+    };
+    auto title = [this](QVBoxLayout *column, const QString &iconName, const QString &text) -> QHBoxLayout * {
+        if (m_o.sectionHeads)
+            return sectionHead(column, iconName, text);
+        column->addWidget(NoteUi::label(text, 14, QColor(0x21, 0x21, 0x21), 600));
+        return nullptr;
+    };
 
-    auto addRow = [this, l](const QString &title, bool pdf) {
-        l->addWidget(NoteUi::label(title, 14, QColor(0x21, 0x21, 0x21), 600));
-        auto *row = new QHBoxLayout;
-        row->setSpacing(8);
+    auto addRow = [this, section, title](const QString &heading, bool pdf) {
+        QVBoxLayout *column = section(pdf ? QStringLiteral("pdfSection") : QStringLiteral("imageSection"));
+        QHBoxLayout *head = title(column, pdf ? QStringLiteral("picture_as_pdf") : QStringLiteral("photo_library"), heading);
+        if (head && !m_o.slotLimit.isEmpty())
+            head->addWidget(pill(m_o.slotLimit, pdf ? QStringLiteral("pdfLimit") : QStringLiteral("imageLimit"), QColor(0xEE, 0xEE, 0xEE),
+                                 QColor(0x61, 0x61, 0x61)));
+        // The slots: one row of tiles, or (imageGrid) the pictures' square grid and the PDFs'
+        // wrapping rows, 12 apart.
+        QLayout *row = nullptr;
+        QGridLayout *grid = nullptr;
+        if (m_o.imageGrid && !pdf) {
+            m_imageGrid = new QWidget;
+            m_imageGrid->setObjectName(QStringLiteral("imageGrid"));
+            grid = new QGridLayout(m_imageGrid);
+            grid->setContentsMargins(0, 0, 0, 0);
+            grid->setSpacing(12);
+            grid->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            // Its width is the panel's: the tiles follow it, they never widen it.
+            m_imageGrid->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            m_imageGrid->installEventFilter(this);
+            column->addWidget(m_imageGrid);
+        } else if (m_o.imageGrid) {
+            auto *holder = new QWidget;
+            holder->setObjectName(QStringLiteral("pdfRows"));
+            row = new KFlowLayout(holder, 12, 12);
+            row->setContentsMargins(0, 0, 0, 0);
+            column->addWidget(holder);
+        } else {
+            auto *line = new QHBoxLayout;
+            line->setSpacing(8);
+            row = line;
+        }
         for (int i = 0; i < AttachmentSlots::kSlots; ++i) {
             auto *cell = new QWidget;
-            auto *grid = new QGridLayout(cell);
-            grid->setContentsMargins(0, 0, 0, 0);
+            auto *cellGrid = new QGridLayout(cell);
+            cellGrid->setContentsMargins(0, 0, 0, 0);
             auto *tile = new QToolButton;
             tile->setObjectName(QStringLiteral("%1Slot%2").arg(pdf ? QStringLiteral("pdf") : QStringLiteral("image")).arg(i + 1));
             tile->setFixedSize(m_o.tile);
             tile->setFocusPolicy(Qt::StrongFocus);
             tile->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-            tile->setIconSize(m_o.tile - QSize(8, 8));
+            tile->setIconSize(m_o.captionedSlots && pdf ? QSize(28, 28) : m_o.tile - QSize(8, 8));
             auto *remove = NoteUi::button(QStringLiteral("✕"), QStringLiteral("%1Remove%2").arg(pdf ? QStringLiteral("pdf") : QStringLiteral("image")).arg(i + 1),
                                           QStringLiteral("Remove %1 %2").arg(pdf ? QStringLiteral("PDF") : QStringLiteral("image")).arg(i + 1));
             remove->setFixedSize(22, 22);
             remove->setStyleSheet(QStringLiteral("QPushButton { background: #E53935; color: white; border-radius: 11px; font-size: 10px; }"));
-            grid->addWidget(tile, 0, 0);
-            grid->addWidget(remove, 0, 0, Qt::AlignTop | Qt::AlignRight);
-            row->addWidget(cell);
+            cellGrid->addWidget(tile, 0, 0);
+            cellGrid->addWidget(remove, 0, 0, Qt::AlignTop | Qt::AlignRight);
+            if (grid)
+                m_imageCells << cell;
+            else
+                row->addWidget(cell);
             if (pdf) {
                 m_pdfTiles << tile;
                 m_pdfRemove << remove;
@@ -135,19 +300,29 @@ AttachmentSlotsPanel::AttachmentSlotsPanel(UploadRunner *runner, AttachmentPanel
                 connect(remove, &QPushButton::clicked, this, [this, i] { removeImage(i); });
             }
         }
-        row->addStretch();
-        l->addLayout(row);
+        if (grid)
+            layImageGrid(m_o.tile.width() * 5 + 48);
+        if (auto *line = qobject_cast<QHBoxLayout *>(row)) {
+            line->addStretch();
+            column->addLayout(line);
+        }
         QLabel *err = NoteUi::label(QString(), 12, NoteUi::kRed);
         err->setObjectName(pdf ? QStringLiteral("pdfSlotsError") : QStringLiteral("imageSlotsError"));
-        l->addWidget(err);
+        column->addWidget(err);
         return err;
     };
     m_imageError = addRow(m_o.imagesTitle, false);
     m_pdfError = addRow(m_o.pdfsTitle, true);
 
-    l->addWidget(NoteUi::label(QStringLiteral("Voice Note"), 14, QColor(0x21, 0x21, 0x21), 600));
+    QVBoxLayout *voiceColumn = section(QStringLiteral("voiceSection"));
+    if (QHBoxLayout *head = title(voiceColumn, QStringLiteral("mic"), QStringLiteral("Voice Note"))) {
+        m_voiceRemove = MediaPanelUi::removeButton(QStringLiteral("voiceNoteRemove"), QStringLiteral("Remove Voice Note"));
+        connect(m_voiceRemove, &QPushButton::clicked, this, [this] { fireAndForget(removeVoiceNote(), QStringLiteral("Remove voice note")); });
+        head->addWidget(m_voiceRemove);
+    }
     VoiceRecordingWidget::Options vo;
     vo.size = m_o.voiceButtonSize;
+    vo.primaryColor = m_o.voiceAccent;
     vo.existingVoiceNote = runner->media.voice;
     vo.playUrl = [](const QString &name) { return NoteRules::mediaUrl(QStringLiteral("VoiceNotes"), name); };
     vo.onRecordingComplete = [this](const MediaAttachment &a) {
@@ -158,52 +333,45 @@ AttachmentSlotsPanel::AttachmentSlotsPanel(UploadRunner *runner, AttachmentPanel
         refresh();
         Q_EMIT changed();
     };
-    vo.onRecordingDeleted = [this] {
-        if (!m_runner)
-            return;
-        m_runner->media.setVoiceNote(std::nullopt);
-        m_voiceFor.reset();
-        refresh();
-        Q_EMIT changed();
-    };
+    vo.onRecordingDeleted = [this] { dropVoiceNote(); };
     m_voice = new VoiceRecordingWidget(vo);
-    l->addWidget(m_voice);
+    voiceColumn->addWidget(m_voice);
     m_voiceError = NoteUi::label(QString(), 12, NoteUi::kRed);
     m_voiceError->setObjectName(QStringLiteral("voiceSlotError"));
-    l->addWidget(m_voiceError);
+    voiceColumn->addWidget(m_voiceError);
 
-    l->addWidget(NoteUi::label(QStringLiteral("YouTube Video"), 14, QColor(0x21, 0x21, 0x21), 600));
+    const QString linkNotice = QStringLiteral("YouTube videos can only be added by teachers and administrators for learner safety");
+    const QString videoNotice = QStringLiteral("Video uploads are restricted to teachers and administrators for learner safety");
+    QVBoxLayout *linkColumn = section(QStringLiteral("videoLinkSection"));
     if (m_o.staff) {
+        if (QHBoxLayout *head = title(linkColumn, QStringLiteral("play_circle_filled"), QStringLiteral("YouTube Video"))) {
+            head->insertWidget(2, pill(QStringLiteral("Teachers Only"), QStringLiteral("videoLinkTeachersOnly"), QColor(0x2E, 0x7D, 0x32), Qt::white));
+            m_linkRemove = MediaPanelUi::removeButton(QStringLiteral("videoLinkHeadRemove"), QStringLiteral("Remove YouTube Video"));
+            connect(m_linkRemove, &QPushButton::clicked, this, [this] { fireAndForget(removeVideoLink(), QStringLiteral("Remove video link")); });
+            head->addWidget(m_linkRemove);
+        }
         YouTubeInputWidget::Options yo;
         yo.existingVideo = runner->media.youTube;
-        yo.onVideoAdded = [this](const MediaAttachment &a) {
-            if (m_runner)
-                m_runner->media.setYouTube(a);
-            m_linkFor = SentFor::now();
-            Q_EMIT changed();
-        };
-        yo.onVideoRemoved = [this] {
-            if (m_runner)
-                m_runner->media.setYouTube(std::nullopt);
-            m_linkFor.reset();
-            Q_EMIT changed();
-        };
+        yo.primaryColor = m_o.linkAccent;
+        yo.onVideoAdded = [this](const MediaAttachment &a) { addVideoLink(a); };
+        yo.onVideoRemoved = [this] { dropVideoLink(); };
         m_link = new YouTubeInputWidget(yo);
-        l->addWidget(m_link);
+        linkColumn->addWidget(m_link);
+    } else if (m_o.sectionHeads) {
+        linkColumn->addWidget(staffOnlyNotice(QStringLiteral("videoLinkNotice"), QStringLiteral("warning"), linkNotice));
     } else {
-        l->addWidget(NoteUi::label(QStringLiteral("YouTube videos can only be added by teachers and administrators for learner safety"), 12,
-                                   NoteUi::kGrey));
+        linkColumn->addWidget(NoteUi::label(QStringLiteral("YouTube Video"), 14, QColor(0x21, 0x21, 0x21), 600));
+        linkColumn->addWidget(NoteUi::label(linkNotice, 12, NoteUi::kGrey));
     }
-    l->addWidget(NoteUi::label(QStringLiteral("Teacher Video"), 14, QColor(0x21, 0x21, 0x21), 600));
+    QVBoxLayout *videoColumn = section(QStringLiteral("teacherVideoSection"));
+    // The uploader heads itself; under section heads it stands without the panel's title.
+    if (!m_o.sectionHeads)
+        videoColumn->addWidget(NoteUi::label(QStringLiteral("Teacher Video"), 14, QColor(0x21, 0x21, 0x21), 600));
     if (m_o.staff) {
         TeacherVideoUploadWidget::Options to;
         to.existingVideo = runner->media.teacherVideo;
-        to.onVideoAdded = [this](const MediaAttachment &a) {
-            if (m_runner)
-                m_runner->media.setTeacherVideo(a);
-            m_videoFor = SentFor::now();
-            Q_EMIT changed();
-        };
+        to.primaryColor = m_o.videoAccent;
+        to.onVideoAdded = [this](const MediaAttachment &a) { addTeacherVideo(a); };
         to.onVideoRemoved = [this] {
             if (m_runner)
                 m_runner->media.setTeacherVideo(std::nullopt);
@@ -211,10 +379,11 @@ AttachmentSlotsPanel::AttachmentSlotsPanel(UploadRunner *runner, AttachmentPanel
             Q_EMIT changed();
         };
         m_video = new TeacherVideoUploadWidget(to);
-        l->addWidget(m_video);
+        videoColumn->addWidget(m_video);
+    } else if (m_o.sectionHeads) {
+        videoColumn->addWidget(staffOnlyNotice(QStringLiteral("teacherVideoNotice"), QStringLiteral("shield"), videoNotice));
     } else {
-        l->addWidget(NoteUi::label(QStringLiteral("Video uploads are restricted to teachers and administrators for learner safety"), 12,
-                                   NoteUi::kGrey));
+        videoColumn->addWidget(NoteUi::label(videoNotice, 12, NoteUi::kGrey));
     }
     connect(runner, &UploadRunner::slotsChanged, this, &AttachmentSlotsPanel::refresh);
     refresh();
@@ -224,6 +393,7 @@ QString AttachmentSlotsPanel::imageMessage() const { return m_imageError->text()
 QString AttachmentSlotsPanel::pdfMessage() const { return m_pdfError->text(); }
 
 void AttachmentSlotsPanel::refresh() {
+    using namespace attachment_slots_panel_detail;
     if (!m_runner)
         return;
     const AttachmentSlots &s = m_runner->media;
@@ -232,16 +402,32 @@ void AttachmentSlotsPanel::refresh() {
         const ImageSlot &img = s.images[size_t(i)];
         QToolButton *tile = m_imageTiles[i];
         const bool filled = img.filled();
-        if (!filled) {
-            tile->setIcon(QIcon());
-            tile->setText(QStringLiteral("+"));
-        } else if (img.bytes.isEmpty()) {
-            tile->setText(KitKeyboard::shownAsWritten(NoteRules::cutName(img.name, 10, 10))); // a '&' as written, no shortcut
+        if (!filled || img.bytes.isEmpty())
+            m_previewShown[i] = false;
+        if (m_o.captionedSlots) {
+            // Empty: the add-photo icon over "Add Image"; filled: its picture once decoded, until
+            // then (and for a stored one) its name.
+            if (!filled) {
+                tile->setIcon(MaterialIcons::icon(MaterialIcons::byName(QStringLiteral("add_photo_alternate")), kCaptionGrey, 32));
+                tile->setIconSize(QSize(32, 32));
+                tile->setText(QStringLiteral("Add Image"));
+            } else if (!m_previewShown[i]) {
+                tile->setIcon(QIcon());
+                tile->setText(KitKeyboard::shownAsWritten(twoLines(img.name, tile->fontMetrics(), tile->width() - 16)));
+            }
+            restyle(tile, captionedTileCss(filled, !img.error.isEmpty(), KitColors::primary));
+        } else {
+            if (!filled) {
+                tile->setIcon(QIcon());
+                tile->setText(QStringLiteral("+"));
+            } else if (img.bytes.isEmpty()) {
+                tile->setText(KitKeyboard::shownAsWritten(NoteRules::cutName(img.name, 10, 10))); // a '&' as written, no shortcut
+            }
+            restyle(tile, tileCss(!img.error.isEmpty()));
+            showPlus(tile, !filled);
         }
         tile->setAccessibleName(filled ? QStringLiteral("Image %1: %2").arg(i + 1).arg(img.name) : QStringLiteral("Add image %1").arg(i + 1));
         KitText::setPlainToolTip(tile, img.error.isEmpty() ? img.name : img.error);
-        restyle(tile, attachment_slots_panel_detail::tileCss(!img.error.isEmpty()));
-        attachment_slots_panel_detail::showPlus(tile, !filled);
         m_imageRemove[i]->setVisible(filled || !img.error.isEmpty());
         if (!img.error.isEmpty())
             imageErrors << img.error;
@@ -250,12 +436,21 @@ void AttachmentSlotsPanel::refresh() {
 
         const PdfSlot &pdf = s.pdfs[size_t(i)];
         QToolButton *ptile = m_pdfTiles[i];
-        ptile->setText(pdf.filled() ? KitKeyboard::shownAsWritten(QStringLiteral("PDF\n") + NoteRules::cutName(pdf.name, m_o.pdfNameMax, m_o.pdfNameMax))
-                                    : QStringLiteral("+"));
+        if (m_o.captionedSlots) {
+            // Empty: the upload icon over "Add PDF"; filled: the PDF icon over its name.
+            ptile->setIcon(pdf.filled() ? MaterialIcons::icon(MaterialIcons::byName(QStringLiteral("picture_as_pdf")), QColor(0xE6, 0x51, 0x00), 28)
+                                        : MaterialIcons::icon(MaterialIcons::byName(QStringLiteral("upload_file")), kCaptionGrey, 28));
+            ptile->setText(pdf.filled() ? KitKeyboard::shownAsWritten(twoLines(pdf.name, ptile->fontMetrics(), ptile->width() - 24))
+                                        : QStringLiteral("Add PDF"));
+            restyle(ptile, captionedTileCss(pdf.filled(), !pdf.error.isEmpty(), kPdfOrange));
+        } else {
+            ptile->setText(pdf.filled() ? KitKeyboard::shownAsWritten(QStringLiteral("PDF\n") + NoteRules::cutName(pdf.name, m_o.pdfNameMax, m_o.pdfNameMax))
+                                        : QStringLiteral("+"));
+            restyle(ptile, tileCss(!pdf.error.isEmpty()));
+            showPlus(ptile, !pdf.filled());
+        }
         ptile->setAccessibleName(pdf.filled() ? QStringLiteral("PDF %1: %2").arg(i + 1).arg(pdf.name) : QStringLiteral("Add PDF %1").arg(i + 1));
         KitText::setPlainToolTip(ptile, pdf.error.isEmpty() ? pdf.name : pdf.error);
-        restyle(ptile, attachment_slots_panel_detail::tileCss(!pdf.error.isEmpty()));
-        attachment_slots_panel_detail::showPlus(ptile, !pdf.filled());
         m_pdfRemove[i]->setVisible(pdf.filled() || !pdf.error.isEmpty());
         if (!pdf.error.isEmpty())
             pdfErrors << pdf.error;
@@ -269,17 +464,54 @@ void AttachmentSlotsPanel::refresh() {
     m_voiceError->setText(s.voiceError);
     m_voiceError->setVisible(!s.voiceError.isEmpty());
     m_voice->setVoiceNote(s.hasVoiceNote ? s.voice : std::nullopt);
+    if (m_voiceRemove)
+        m_voiceRemove->setVisible(s.hasVoiceNote);
+    if (m_linkRemove)
+        m_linkRemove->setVisible(s.hasYouTubeVideo);
+}
+
+bool AttachmentSlotsPanel::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_imageGrid && event->type() == QEvent::Resize)
+        layImageGrid(static_cast<QResizeEvent *>(event)->size().width());
+    return QWidget::eventFilter(watched, event);
+}
+
+void AttachmentSlotsPanel::layImageGrid(int width) {
+    auto *grid = m_imageGrid ? qobject_cast<QGridLayout *>(m_imageGrid->layout()) : nullptr;
+    if (!grid || width <= 0)
+        return;
+    const int columns = width > 600 ? 5 : 3;
+    const int side = std::max(48, (width - 12 * (columns - 1)) / columns);
+    if (columns == m_imageColumns && side == m_imageSide)
+        return;
+    m_imageColumns = columns;
+    m_imageSide = side;
+    for (int i = 0; i < m_imageCells.size(); ++i) {
+        grid->addWidget(m_imageCells[i], i / columns, i % columns);
+        m_imageTiles[i]->setFixedSize(side, side);
+        if (m_previewShown[i])
+            m_imageTiles[i]->setIconSize(QSize(side - 8, side - 8));
+    }
+    // A name shown in a tile is cut to its new width.
+    if (m_runner)
+        QTimer::singleShot(0, this, [this] { refresh(); });
 }
 
 QCoro::Task<> AttachmentSlotsPanel::showPreview(int slot, QByteArray bytes) {
     QPointer<AttachmentSlotsPanel> alive(this);
-    const std::optional<QByteArray> small = co_await UploadRunner::makeThumbnail(bytes, 80, m_o.tile.width());
+    const int side = m_imageSide > 0 ? m_imageSide : m_o.tile.width();
+    const std::optional<QByteArray> small = co_await UploadRunner::makeThumbnail(bytes, 80, side);
     if (!alive || !small || !m_runner || m_runner->media.images[size_t(slot)].bytes != bytes)
         co_return;
     QPixmap pm;
     pm.loadFromData(*small);
+    if (m_imageSide > 0)
+        m_imageTiles[slot]->setIconSize(QSize(m_imageSide - 8, m_imageSide - 8));
+    else if (m_o.captionedSlots)
+        m_imageTiles[slot]->setIconSize(m_o.tile - QSize(8, 8));
     m_imageTiles[slot]->setIcon(QIcon(pm));
     m_imageTiles[slot]->setText(QString());
+    m_previewShown[slot] = true;
 }
 
 QCoro::Task<> AttachmentSlotsPanel::pickImage(int slot) {
@@ -289,9 +521,13 @@ QCoro::Task<> AttachmentSlotsPanel::pickImage(int slot) {
         co_return;
     QStringList kinds = attachment_slots_panel_detail::pictureKinds();
     const std::optional<attachment_slots_panel_detail::CheckedPick> pick = co_await attachment_slots_panel_detail::pickChecked(
-        picker, std::move(kinds), QStringLiteral("image"), &AttachmentChecks::checkPicture);
+        picker, std::move(kinds), QStringLiteral("image"), &AttachmentChecks::checkPicture, m_o.pickErrorsInSnackBar);
     if (!alive || !m_runner || !pick)
         co_return;
+    if (!pick->failure.isEmpty()) {
+        sayPickFailure(pick->failure);
+        co_return;
+    }
     ImageSlot &held = m_runner->media.images[size_t(slot)];
     m_imageRefused[slot].clear();
     if (!pick->error.isEmpty()) {
@@ -306,6 +542,7 @@ QCoro::Task<> AttachmentSlotsPanel::pickImage(int slot) {
         co_return;
     }
     m_runner->media.setImage(slot, pick->file.name, pick->bytes);
+    m_previewShown[slot] = false;
     refresh();
     Q_EMIT changed();
     fireAndForget(showPreview(slot, pick->bytes), QStringLiteral("Image preview"));
@@ -318,9 +555,14 @@ QCoro::Task<> AttachmentSlotsPanel::pickPdf(int slot) {
         co_return;
     QStringList kinds{QStringLiteral("pdf")};
     const std::optional<attachment_slots_panel_detail::CheckedPick> pick =
-        co_await attachment_slots_panel_detail::pickChecked(picker, std::move(kinds), QStringLiteral("PDF"), &AttachmentChecks::checkPdf);
+        co_await attachment_slots_panel_detail::pickChecked(picker, std::move(kinds), QStringLiteral("PDF"), &AttachmentChecks::checkPdf,
+                                                            m_o.pickErrorsInSnackBar);
     if (!alive || !m_runner || !pick)
         co_return;
+    if (!pick->failure.isEmpty()) {
+        sayPickFailure(pick->failure);
+        co_return;
+    }
     PdfSlot &held = m_runner->media.pdfs[size_t(slot)];
     m_pdfRefused[slot].clear();
     if (!pick->error.isEmpty()) {
@@ -360,6 +602,84 @@ void AttachmentSlotsPanel::removePdf(int slot) {
     m_runner->media.clearPdf(slot);
     m_pdfRefused[slot].clear();
     refresh();
+    Q_EMIT changed();
+}
+
+void AttachmentSlotsPanel::sayPickFailure(const QString &text) {
+    // The slot keeps what it held; the bar says why nothing changed.
+    TopSnackBar::error(QStringLiteral("Error"), text, 4000);
+}
+
+const QString AttachmentSlotsPanel::linkRefusedText = QStringLiteral("Only teachers and administrators can add YouTube videos for learner safety");
+const QString AttachmentSlotsPanel::linkRemoveRefusedText = QStringLiteral("Only teachers and administrators can manage YouTube videos");
+const QString AttachmentSlotsPanel::videoRefusedText = QStringLiteral("Only teachers and administrators can upload videos for learner safety");
+
+void AttachmentSlotsPanel::dropVoiceNote() {
+    if (!m_runner)
+        return;
+    m_runner->media.setVoiceNote(std::nullopt);
+    m_voiceFor.reset();
+    refresh();
+    Q_EMIT changed();
+}
+
+void AttachmentSlotsPanel::dropVideoLink() {
+    if (m_runner)
+        m_runner->media.setYouTube(std::nullopt);
+    m_linkFor.reset();
+    refresh();
+    Q_EMIT changed();
+}
+
+QCoro::Task<> AttachmentSlotsPanel::removeVoiceNote() {
+    QPointer<AttachmentSlotsPanel> alive(this);
+    const bool yes = co_await NoteUi::confirm(QStringLiteral("Remove Voice Note"), QStringLiteral("Are you sure you want to remove this voice note?"),
+                                              QStringLiteral("Cancel"), QStringLiteral("Remove"));
+    if (!alive || !yes || !m_runner)
+        co_return;
+    // The keyboard stays on the panel as the button hides with the note.
+    if (m_voiceRemove && window()->focusWidget() == m_voiceRemove)
+        m_voice->setFocus(Qt::OtherFocusReason);
+    dropVoiceNote();
+}
+
+QCoro::Task<> AttachmentSlotsPanel::removeVideoLink() {
+    QPointer<AttachmentSlotsPanel> alive(this);
+    if (!m_o.staff) {
+        attachment_slots_panel_detail::permissionDenied(linkRemoveRefusedText);
+        co_return;
+    }
+    const bool yes = co_await NoteUi::confirm(QStringLiteral("Remove YouTube Video"), QStringLiteral("Are you sure you want to remove this YouTube video?"),
+                                              QStringLiteral("Cancel"), QStringLiteral("Remove"));
+    if (!alive || !yes || !m_runner)
+        co_return;
+    if (m_linkRemove && window()->focusWidget() == m_linkRemove && m_link)
+        m_link->setFocus(Qt::OtherFocusReason);
+    if (m_link)
+        m_link->setVideo(std::nullopt);
+    dropVideoLink();
+}
+
+void AttachmentSlotsPanel::addVideoLink(const MediaAttachment &link) {
+    if (!m_o.staff) {
+        attachment_slots_panel_detail::permissionDenied(linkRefusedText);
+        return;
+    }
+    if (m_runner)
+        m_runner->media.setYouTube(link);
+    m_linkFor = SentFor::now();
+    refresh();
+    Q_EMIT changed();
+}
+
+void AttachmentSlotsPanel::addTeacherVideo(const MediaAttachment &video) {
+    if (!m_o.staff) {
+        attachment_slots_panel_detail::permissionDenied(videoRefusedText);
+        return;
+    }
+    if (m_runner)
+        m_runner->media.setTeacherVideo(video);
+    m_videoFor = SentFor::now();
     Q_EMIT changed();
 }
 

@@ -6,9 +6,11 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include <QColor>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "models/media/media_attachment.h"
 #include "utils/gateway/sent_for.h"
 
 class QLabel;
@@ -26,6 +28,25 @@ struct AttachmentPanelOptions {
     QString imagesTitle = QStringLiteral("Images");
     QString pdfsTitle = QStringLiteral("PDFs");
     int pdfNameMax = 10; // longer PDF names are cut to this many characters and "..."
+    int sectionSpacing = 10; // between the kinds (with section heads: between whole sections)
+    // Each kind under a head of its own: its icon and title, the limit pill on the slots' heads,
+    // the "Teachers Only" badge on the video link's, a "Remove" (asking first) on the voice note's
+    // and the video link's while one is attached; the notices for users who are not staff in a
+    // grey box with their icon; no title of the panel's own over the teacher-video uploader.
+    bool sectionHeads = false;
+    QString slotLimit; // the grey pill at the end of the slots' heads ("Max 5 files"); none when empty
+    // Empty slots say what they take ("Add Image", "Add PDF") under an icon, in a thin grey
+    // border; a filled picture slot has the blue border, a filled PDF slot an orange one with the
+    // PDF icon over its name. Otherwise an empty slot shows "+".
+    bool captionedSlots = false;
+    // Picture slots as a grid of square tiles filling the width, 5 abreast on a panel wider than
+    // 600 px, else 3; PDF slots wrap onto further rows. Otherwise both are one row of `tile`s.
+    bool imageGrid = false;
+    // A picker that fails says so in a red "Error" bar with its reason ("Error opening image
+    // picker: ..."), the slot left as it was; otherwise the row under the slots says it.
+    bool pickErrorsInSnackBar = false;
+    // The recorder's, the video link's and the teacher video's accents (none: the app's blue).
+    std::optional<QColor> voiceAccent, linkAccent, videoAccent;
 };
 
 class AttachmentSlotsPanel : public QWidget {
@@ -39,6 +60,15 @@ public:
     QCoro::Task<> pickPdf(int slot);
     void removeImage(int slot);
     void removePdf(int slot);
+    // The voice note's and the video link's head "Remove": asks, then drops it.
+    QCoro::Task<> removeVoiceNote();
+    QCoro::Task<> removeVideoLink();
+    // What the video link input and the teacher-video uploader hand over. A user who is not staff
+    // is refused ("Permission Denied"), however the call was reached, and nothing changes.
+    void addVideoLink(const MediaAttachment &link);
+    void addTeacherVideo(const MediaAttachment &video);
+    // The "Permission Denied" refusals' texts.
+    static const QString linkRefusedText, linkRemoveRefusedText, videoRefusedText;
     // Redraws every slot from the runner's slots.
     void refresh();
 
@@ -69,14 +99,30 @@ public:
 Q_SIGNALS:
     void changed();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QCoro::Task<> showPreview(int slot, QByteArray bytes);
+    // The picture tiles laid out for the grid's width (imageGrid).
+    void layImageGrid(int width);
+    void dropVoiceNote();
+    void dropVideoLink();
+    // A picker's failure for `what` ("image", "PDF"): said in the bar, or left to the slot's row.
+    void sayPickFailure(const QString &text);
     QPointer<UploadRunner> m_runner;
     AttachmentPanelOptions m_o;
     QList<QToolButton *> m_imageTiles;
     QList<QToolButton *> m_pdfTiles;
     QList<QPushButton *> m_imageRemove;
     QList<QPushButton *> m_pdfRemove;
+    QList<QWidget *> m_imageCells;
+    QWidget *m_imageGrid = nullptr;
+    int m_imageSide = 0; // the picture tiles' side in the grid
+    int m_imageColumns = 0;
+    QList<bool> m_previewShown; // the slot's tile shows its picked picture
+    QPushButton *m_voiceRemove = nullptr;
+    QPushButton *m_linkRemove = nullptr;
     // A refused pick into a slot that still holds a good file: shown on the row, but the slot
     // keeps no error (it would block a save over a file that is fine). Gone with the slot's next
     // pick or removal.
