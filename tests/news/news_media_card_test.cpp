@@ -333,3 +333,23 @@ TEST_F(NewsMediaCardTest, PickerFailuresAreSaidInTheBar) {
     }
 }
 
+// An edited article's video link and teacher video show in their panels (with their "Remove"),
+// not an empty link field and the uploader's button over a video that is attached all the same.
+TEST_F(NewsMediaCardTest, AnEditedArticlesVideosShowInTheirPanels) {
+    const QString link = QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk");
+    AddNewsPageImproved *page = openEditor(QStringLiteral("2"), link + QStringLiteral(",teacher_video_1767500000000_1001.mp4"));
+    ASSERT_TRUE(page);
+    AttachmentSlotsPanel *panel = page->attachments();
+    ASSERT_TRUE(panel->videoLink()->video().has_value());
+    EXPECT_EQ(panel->videoLink()->video()->url, link);
+    EXPECT_EQ(panel->videoLink()->field()->text(), link);
+    ASSERT_TRUE(panel->teacherVideo()->video().has_value());
+    EXPECT_EQ(panel->teacherVideo()->video()->filename, QStringLiteral("teacher_video_1767500000000_1001.mp4"));
+    // Removed in its panel, it is gone from what the article is saved with.
+    page->findChild<QAbstractButton *>(QStringLiteral("teacherVideoRemove"))->click();
+    QAbstractButton *yes = dialogButton("confirmYes");
+    ASSERT_TRUE(yes);
+    yes->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->runner()->media.hasTeacherVideo; }));
+    EXPECT_EQ(page->runner()->media.mediaText(), link);
+}

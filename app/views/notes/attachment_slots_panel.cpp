@@ -464,6 +464,15 @@ void AttachmentSlotsPanel::refresh() {
     m_voiceError->setText(s.voiceError);
     m_voiceError->setVisible(!s.voiceError.isEmpty());
     m_voice->setVoiceNote(s.hasVoiceNote ? s.voice : std::nullopt);
+    // A video link or teacher video put into the slots after the panel was built (an edited
+    // article's, loaded once the editor stands) is shown by its panel too.
+    const auto sameVideo = [](const std::optional<MediaAttachment> &a, const std::optional<MediaAttachment> &b) {
+        return a.has_value() == b.has_value() && (!a || (a->url == b->url && a->filename == b->filename));
+    };
+    if (m_link && !sameVideo(m_link->video(), s.hasYouTubeVideo ? s.youTube : std::nullopt))
+        m_link->setVideo(s.hasYouTubeVideo ? s.youTube : std::nullopt);
+    if (m_video && !m_video->isUploading() && !sameVideo(m_video->video(), s.hasTeacherVideo ? s.teacherVideo : std::nullopt))
+        m_video->setVideo(s.hasTeacherVideo ? s.teacherVideo : std::nullopt);
     if (m_voiceRemove)
         m_voiceRemove->setVisible(s.hasVoiceNote);
     if (m_linkRemove)
