@@ -29,6 +29,7 @@
 #include "views/media/you_tube_input_widget.h"
 #include "views/news/add_news_page.h"
 #include "views/notes/attachment_slots_panel.h"
+#include "widgets/safe_image.h"
 
 namespace news_media_card_test_detail {
 // Answers the next pick with `next`, or throws `error` (a plug-in's failure) when it is set; counts
@@ -129,6 +130,8 @@ TEST_F(NewsMediaCardTest, PicturesOfTheCard) {
         const char *role;
         bool files;
     } cases[] = {{"staff-empty", "2", false}, {"staff-files", "2", true}, {"parent-empty", "3", false}, {"parent-files", "3", true}};
+    backend.replyRaw(QStringLiteral("/media/77/News/sports_day.jpg"), 200, testutil::pictureBytes(QColor(0x2E, 0x7D, 0x32), QSize(640, 480)),
+                     "image/jpeg");
     for (const auto &k : cases) {
         const bool staff = QLatin1String(k.role) == QLatin1String("2");
         // The editor opens for staff only: the card of a user who is not staff is shown alone.
@@ -352,4 +355,30 @@ TEST_F(NewsMediaCardTest, AnEditedArticlesVideosShowInTheirPanels) {
     yes->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->runner()->media.hasTeacherVideo; }));
     EXPECT_EQ(page->runner()->media.mediaText(), link);
+}
+
+// An edited article's stored pictures show in their slots from where the feed shows them; one that
+// cannot be read says "Failed"; a picture picked into the slot takes its place.
+TEST_F(NewsMediaCardTest, StoredPicturesShowInTheirSlots) {
+    backend.replyRaw(QStringLiteral("/media/77/News/shown.jpg"), 200, testutil::pictureBytes(Qt::green, QSize(64, 48)), "image/jpeg");
+    AddNewsPageImproved *page = openEditor(QStringLiteral("2"), QStringLiteral("shown.jpg,missing.jpg"));
+    ASSERT_TRUE(page);
+    AttachmentSlotsPanel *panel = page->attachments();
+    auto stored = [panel](int slot) { return panel->imageTile(slot)->findChild<SafeImageView *>(QStringLiteral("storedPicture%1").arg(slot + 1)); };
+    ASSERT_TRUE(stored(0) && stored(1));
+    EXPECT_TRUE(testutil::waitUntil([&] { return stored(0)->state() == SafeImageView::State::Shown; }));
+    EXPECT_TRUE(testutil::waitUntil([&] { return stored(1)->state() == SafeImageView::State::Failed; }));
+    bool saysFailed = false;
+    for (QLabel *l : stored(1)->findChildren<QLabel *>())
+        saysFailed = saysFailed || l->text() == QLatin1String("Failed");
+    EXPECT_TRUE(saysFailed);
+    EXPECT_EQ(panel->imageTile(0)->accessibleName(), "Image 1: shown.jpg");
+    picker->next = {PickedFile{QStringLiteral("new.png"), QString(), 0, testutil::pictureBytes(Qt::red, QSize(40, 30), "PNG")}};
+    await(panel->pickImage(1));
+    EXPECT_EQ(stored(1), nullptr);
+    EXPECT_EQ(page->runner()->media.images[1].name, "new.png");
+    page->runner()->media.clearImage(0);
+    panel->refresh();
+    EXPECT_EQ(stored(0), nullptr);
+    EXPECT_EQ(panel->imageTile(0)->text(), "Add Image");
 }

@@ -30,6 +30,7 @@
 #include "ui/navigator.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/media/upload_runner.h"
+#include "utils/news/news_media.h"
 #include "utils/news/news_rich_text.h"
 #include "utils/top_snack_bar.h"
 #include "views/notes/attachment_slots_panel.h"
@@ -83,6 +84,8 @@ AttachmentPanelOptions AddNewsPageImproved::mediaPanelOptions(bool staff) {
     po.captionedSlots = true;
     po.imageGrid = true;
     po.pickErrorsInSnackBar = true;
+    // A stored picture from where the feed shows it.
+    po.storedPictureUrl = [](const QString &entry) { return NewsMedia::serverMediaUrl(entry, add_news_page_detail::schoolId()); };
     po.voiceAccent = QColor(0x19, 0x76, 0xD2);
     po.linkAccent = QColor(0xD3, 0x2F, 0x2F);
     po.videoAccent = QColor(0x7B, 0x1F, 0xA2);

@@ -31,6 +31,7 @@
 #include "views/notes/note_ui.h"
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/safe_image.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
@@ -212,7 +213,7 @@ AttachmentSlotsPanel::AttachmentSlotsPanel(UploadRunner *runner, AttachmentPanel
     using namespace attachment_slots_panel_detail;
     setObjectName(QStringLiteral("attachmentSlots"));
     for (int i = 0; i < AttachmentSlots::kSlots; ++i)
-        m_imageRefused << QString(), m_pdfRefused << QString(), m_previewShown << false;
+        m_imageRefused << QString(), m_pdfRefused << QString(), m_previewShown << false, m_stored << nullptr, m_storedUrl << QString();
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(m_o.sectionSpacing);
@@ -415,6 +416,10 @@ void AttachmentSlotsPanel::refresh() {
                 tile->setIcon(QIcon());
                 tile->setText(KitKeyboard::shownAsWritten(twoLines(img.name, tile->fontMetrics(), tile->width() - 16)));
             }
+            const bool stored = filled && img.bytes.isEmpty() && m_o.storedPictureUrl;
+            showStored(i, stored ? m_o.storedPictureUrl(img.name) : QString());
+            if (m_stored[i])
+                tile->setText(QString());
             restyle(tile, captionedTileCss(filled, !img.error.isEmpty(), KitColors::primary));
         } else {
             if (!filled) {
@@ -479,6 +484,47 @@ void AttachmentSlotsPanel::refresh() {
         m_linkRemove->setVisible(s.hasYouTubeVideo);
 }
 
+void AttachmentSlotsPanel::showStored(int slot, const QString &url) {
+    if (m_storedUrl[slot] == url)
+        return;
+    m_storedUrl[slot] = url;
+    delete m_stored[slot];
+    m_stored[slot] = nullptr;
+    if (url.isEmpty())
+        return;
+    QToolButton *tile = m_imageTiles[slot];
+    if (!tile->layout()) {
+        auto *stack = new QGridLayout(tile);
+        stack->setContentsMargins(3, 3, 3, 3);
+    }
+    SafeImageView *picture = SafeImage::cachedNetwork(
+        url, Qt::KeepAspectRatioByExpanding,
+        [] {
+            auto *w = new QLabel;
+            w->setStyleSheet(QStringLiteral("background: #EEEEEE; border-radius: 10px;"));
+            return static_cast<QWidget *>(w);
+        },
+        [](const QString &) {
+            // A light grey panel with the broken-picture icon over "Failed".
+            auto *w = new QWidget;
+            w->setObjectName(QStringLiteral("storedPictureFailed"));
+            w->setAttribute(Qt::WA_StyledBackground, true);
+            w->setStyleSheet(QStringLiteral("QWidget#storedPictureFailed { background: #EEEEEE; border-radius: 10px; }"));
+            auto *l = new QVBoxLayout(w);
+            l->addStretch();
+            l->addWidget(MaterialIcons::label(MaterialIcons::brokenImage, 24, attachment_slots_panel_detail::kCaptionGrey), 0, Qt::AlignHCenter);
+            l->addWidget(NoteUi::label(QStringLiteral("Failed"), 11, attachment_slots_panel_detail::kCaptionGrey), 0, Qt::AlignHCenter);
+            l->addStretch();
+            return w;
+        });
+    picture->setObjectName(QStringLiteral("storedPicture%1").arg(slot + 1));
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents); // a press still picks a new picture
+    tile->layout()->addWidget(picture);
+    m_stored[slot] = picture;
+    tile->setText(QString());
+    m_imageRemove[slot]->raise();
+}
+
 bool AttachmentSlotsPanel::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_imageGrid && event->type() == QEvent::Resize)
         layImageGrid(static_cast<QResizeEvent *>(event)->size().width());
@@ -509,11 +555,21 @@ void AttachmentSlotsPanel::layImageGrid(int width) {
 QCoro::Task<> AttachmentSlotsPanel::showPreview(int slot, QByteArray bytes) {
     QPointer<AttachmentSlotsPanel> alive(this);
     const int side = m_imageSide > 0 ? m_imageSide : m_o.tile.width();
-    const std::optional<QByteArray> small = co_await UploadRunner::makeThumbnail(bytes, 80, side);
-    if (!alive || !small || !m_runner || m_runner->media.images[size_t(slot)].bytes != bytes)
-        co_return;
     QPixmap pm;
-    pm.loadFromData(*small);
+    if (m_o.captionedSlots) {
+        // Cropped to cover the square tile, its shape kept.
+        const QSize box(side - 8, side - 8);
+        const QImage covering = co_await SafeImage::decodeCoveringOffThread(bytes, box);
+        if (!alive || covering.isNull() || !m_runner || m_runner->media.images[size_t(slot)].bytes != bytes)
+            co_return;
+        const QImage cropped = covering.copy((covering.width() - box.width()) / 2, (covering.height() - box.height()) / 2, box.width(), box.height());
+        pm = QPixmap::fromImage(cropped);
+    } else {
+        const std::optional<QByteArray> small = co_await UploadRunner::makeThumbnail(bytes, 80, side);
+        if (!alive || !small || !m_runner || m_runner->media.images[size_t(slot)].bytes != bytes)
+            co_return;
+        pm.loadFromData(*small);
+    }
     if (m_imageSide > 0)
         m_imageTiles[slot]->setIconSize(QSize(m_imageSide - 8, m_imageSide - 8));
     else if (m_o.captionedSlots)

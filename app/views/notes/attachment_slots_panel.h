@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <QColor>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -16,6 +17,7 @@
 class QLabel;
 class QToolButton;
 class QPushButton;
+class SafeImageView;
 class UploadRunner;
 class VoiceRecordingWidget;
 class YouTubeInputWidget;
@@ -45,6 +47,8 @@ struct AttachmentPanelOptions {
     // A picker that fails says so in a red "Error" bar with its reason ("Error opening image
     // picker: ..."), the slot left as it was; otherwise the row under the slots says it.
     bool pickErrorsInSnackBar = false;
+    // Where a stored picture (its entry) is shown from in its slot; none: its name is shown.
+    std::function<QString(const QString &entry)> storedPictureUrl;
     // The recorder's, the video link's and the teacher video's accents (none: the app's blue).
     std::optional<QColor> voiceAccent, linkAccent, videoAccent;
 };
@@ -106,6 +110,8 @@ private:
     QCoro::Task<> showPreview(int slot, QByteArray bytes);
     // The picture tiles laid out for the grid's width (imageGrid).
     void layImageGrid(int width);
+    // The slot's stored picture from `url` over its tile (none: taken away).
+    void showStored(int slot, const QString &url);
     void dropVoiceNote();
     void dropVideoLink();
     // A picker's failure for `what` ("image", "PDF"): said in the bar, or left to the slot's row.
@@ -121,6 +127,8 @@ private:
     int m_imageSide = 0; // the picture tiles' side in the grid
     int m_imageColumns = 0;
     QList<bool> m_previewShown; // the slot's tile shows its picked picture
+    QList<SafeImageView *> m_stored; // a stored picture shown over the slot's tile
+    QStringList m_storedUrl;
     QPushButton *m_voiceRemove = nullptr;
     QPushButton *m_linkRemove = nullptr;
     // A refused pick into a slot that still holds a good file: shown on the row, but the slot
