@@ -30,6 +30,7 @@
 #include "views/news/add_news_page.h"
 #include "views/notes/attachment_slots_panel.h"
 #include "widgets/safe_image.h"
+#include "widgets/style/material_icons.h"
 
 namespace news_media_card_test_detail {
 // Answers the next pick with `next`, or throws `error` (a plug-in's failure) when it is set; counts
@@ -150,14 +151,16 @@ TEST_F(NewsMediaCardTest, PicturesOfTheCard) {
                 alone = cardAlone(page->runner(), false, width / 2 + 200);
                 card = alone.get();
             }
-            host.resize(width, 2400);
+            host.resize(width, 900);
             testutil::drainEvents();
             testutil::waitUntil([] { return false; }, 300); // previews decode off the window's thread
             card->grab().save(dir + QStringLiteral("/%1-%2.png").arg(QLatin1String(k.name)).arg(width));
+            if (staff)
+                page->grab().save(dir + QStringLiteral("/page-%1-%2.png").arg(QLatin1String(k.name)).arg(width));
         }
         alone.reset();
-        host.resize(1100, 900);
         Navigator::instance().resetForTests();
+        showAppOn(host, 1100, 900); // the next editor in the window again
     }
 }
 
@@ -381,4 +384,27 @@ TEST_F(NewsMediaCardTest, StoredPicturesShowInTheirSlots) {
     panel->refresh();
     EXPECT_EQ(stored(0), nullptr);
     EXPECT_EQ(panel->imageTile(0)->text(), "Add Image");
+}
+
+// Each section card of the editor is headed by its icon and title over a thin divider; the
+// attachments' card by the paper clip.
+TEST_F(NewsMediaCardTest, SectionCardsWearTheirIcons) {
+    AddNewsPageImproved *page = openEditor(QStringLiteral("2"));
+    ASSERT_TRUE(page);
+    const struct {
+        const char *card, *title;
+    } cases[] = {{"categoryCard", "Category"}, {"basicInfoCard", "Basic Information"}, {"mediaCard", "Media Attachments"}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.card);
+        auto *card = page->findChild<QWidget *>(QString::fromLatin1(k.card));
+        ASSERT_TRUE(card);
+        auto *title = card->findChild<QLabel *>(QStringLiteral("cardTitle"));
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->text(), QString::fromLatin1(k.title));
+        EXPECT_TRUE(card->findChild<QWidget *>(QStringLiteral("cardDivider")));
+    }
+    // Every icon the editor and its card name is in the icon face.
+    for (const char *icon : {"category", "info", "schedule", "edit_note", "attach_file", "photo_library", "picture_as_pdf", "mic",
+                             "play_circle_filled", "add_photo_alternate", "upload_file", "warning", "shield"})
+        EXPECT_NE(MaterialIcons::byName(QString::fromLatin1(icon)), 0) << icon;
 }

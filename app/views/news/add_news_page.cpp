@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QResizeEvent>
 #include <QTextCursor>
@@ -61,6 +62,22 @@ bool isStaff() {
 void setBusy(bool on) {
     if (auto *m = Di::tryFind<MiscellaneousController>())
         m->isLoading.set(on);
+}
+// A section card's head: its icon and title over a thin divider.
+void cardHead(QVBoxLayout *column, const QString &iconName, const QString &title) {
+    auto *head = new QHBoxLayout;
+    head->setSpacing(8);
+    head->addWidget(MaterialIcons::label(MaterialIcons::byName(iconName), 20, KitColors::primaryText));
+    QLabel *text = NoteUi::label(title, 15, QColor(0x21, 0x21, 0x21), 700);
+    text->setObjectName(QStringLiteral("cardTitle"));
+    head->addWidget(text, 1);
+    column->addLayout(head);
+    auto *line = new QFrame;
+    line->setObjectName(QStringLiteral("cardDivider"));
+    line->setFrameShape(QFrame::NoFrame);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("QFrame#cardDivider { background: #E0E0E0; }"));
+    column->addWidget(line);
 }
 QCoro::Task<> wait(int ms) {
     QTimer t;
@@ -187,7 +204,7 @@ AddNewsPageImproved::AddNewsPageImproved(QWidget *parent) : QWidget(parent) {
 void AddNewsPageImproved::buildEditor() {
     QVBoxLayout *cat = nullptr;
     m_cards << NoteUi::card(&cat, QStringLiteral("categoryCard"));
-    cat->addWidget(NoteUi::label(QStringLiteral("Category"), 15, QColor(0x21, 0x21, 0x21), 700));
+    add_news_page_detail::cardHead(cat, QStringLiteral("category"), QStringLiteral("Category"));
     m_categoryLoading = NoteUi::label(QStringLiteral("Loading categories..."), 12, NoteUi::kGrey);
     cat->addWidget(m_categoryLoading);
     LoadFailedOptions failed;
@@ -219,7 +236,7 @@ void AddNewsPageImproved::buildEditor() {
 
     QVBoxLayout *info = nullptr;
     m_cards << NoteUi::card(&info, QStringLiteral("basicInfoCard"));
-    info->addWidget(NoteUi::label(QStringLiteral("Basic Information"), 15, QColor(0x21, 0x21, 0x21), 700));
+    add_news_page_detail::cardHead(info, QStringLiteral("info"), QStringLiteral("Basic Information"));
     // The kit's fields, each named by its label; Enter in them goes on through the form.
     KTextFieldOptions to;
     to.keyboardType = KInputKind::Text;
@@ -238,7 +255,7 @@ void AddNewsPageImproved::buildEditor() {
     m_scheduleCard = NoteUi::card(&schedule, QStringLiteral("scheduleCard"));
     m_cards << m_scheduleCard;
     m_scheduleCard->installEventFilter(this);
-    schedule->addWidget(NoteUi::label(QStringLiteral("Schedule"), 15, QColor(0x21, 0x21, 0x21), 700));
+    add_news_page_detail::cardHead(schedule, QStringLiteral("schedule"), QStringLiteral("Schedule"));
     auto *dates = new QBoxLayout(QBoxLayout::LeftToRight);
     m_dates = dates;
     // The kit's date fields: picked (a click, Enter or Space), never typed.
@@ -263,7 +280,7 @@ void AddNewsPageImproved::buildEditor() {
 
     QVBoxLayout *content = nullptr;
     m_cards << NoteUi::card(&content, QStringLiteral("contentCard"));
-    content->addWidget(NoteUi::label(QStringLiteral("Content"), 15, QColor(0x21, 0x21, 0x21), 700));
+    add_news_page_detail::cardHead(content, QStringLiteral("edit_note"), QStringLiteral("Content"));
     m_content = new QPlainTextEdit;
     m_content->setObjectName(QStringLiteral("contentField"));
     m_content->setAccessibleName(QStringLiteral("Content"));
@@ -278,7 +295,7 @@ void AddNewsPageImproved::buildEditor() {
 
     QVBoxLayout *media = nullptr;
     m_cards << NoteUi::card(&media, QStringLiteral("mediaCard"));
-    media->addWidget(NoteUi::label(QStringLiteral("Media Attachments"), 15, QColor(0x21, 0x21, 0x21), 700));
+    add_news_page_detail::cardHead(media, QStringLiteral("attach_file"), QStringLiteral("Media Attachments"));
     m_panel = new AttachmentSlotsPanel(m_runner, mediaPanelOptions(add_news_page_detail::isStaff()));
     media->addWidget(m_panel);
 }
