@@ -62,15 +62,20 @@ void showPlus(QToolButton *tile, bool empty) {
 
 // A captioned slot's border: thin grey while empty, 2 px in the kind's colour once filled, red
 // when its file was refused.
-QString captionedTileCss(bool filled, bool refused, const QColor &filledColor) {
+// `padding` above and below keeps an icon and its caption together in the middle of a tall tile.
+QString captionedTileCss(bool filled, bool refused, const QColor &filledColor, int padding = 0) {
     const QString border = refused  ? QStringLiteral("2px solid #E53935")
                            : filled ? QStringLiteral("2px solid ") + filledColor.name()
                                     : QStringLiteral("1px solid #BDBDBD");
-    return QStringLiteral("QToolButton { background: white; border: %1; border-radius: 12px; color: #424242; font-size: 12px; }"
+    return QStringLiteral("QToolButton { background: white; border: %1; border-radius: 12px; color: #424242; font-size: 12px;"
+                          " padding-top: %4px; padding-bottom: %4px; }"
                           "QToolButton:hover { background: %2; }"
                           "QToolButton:pressed { background: %3; }")
-        .arg(border, KitColors::lightBlue.name(), KitColors::css(KitColors::withAlpha(KitColors::primary, 0.25)));
+        .arg(border, KitColors::lightBlue.name(), KitColors::css(KitColors::withAlpha(KitColors::primary, 0.25)))
+        .arg(padding);
 }
+// The padding that centres an icon of `iconSide` over one or two lines of caption in a tile.
+int captionPadding(int tileHeight, int iconSide, int lines) { return std::max(0, (tileHeight - iconSide - 8 - 16 * lines) / 2); }
 const QColor kPdfOrange = QColor(0xFB, 0x8C, 0x00);
 const QColor kCaptionGrey = QColor(0x75, 0x75, 0x75);
 // A name on at most two lines of `width` pixels, the rest cut with an ellipsis.
@@ -420,7 +425,9 @@ void AttachmentSlotsPanel::refresh() {
             showStored(i, stored ? m_o.storedPictureUrl(img.name) : QString());
             if (m_stored[i])
                 tile->setText(QString());
-            restyle(tile, captionedTileCss(filled, !img.error.isEmpty(), KitColors::primary));
+            const bool caption = !filled || (!m_previewShown[i] && !m_stored[i]);
+            restyle(tile, captionedTileCss(filled, !img.error.isEmpty(), KitColors::primary,
+                                           caption ? captionPadding(tile->height(), filled ? 0 : 32, filled ? 2 : 1) : 0));
         } else {
             if (!filled) {
                 tile->setIcon(QIcon());
@@ -447,7 +454,8 @@ void AttachmentSlotsPanel::refresh() {
                                         : MaterialIcons::icon(MaterialIcons::byName(QStringLiteral("upload_file")), kCaptionGrey, 28));
             ptile->setText(pdf.filled() ? KitKeyboard::shownAsWritten(twoLines(pdf.name, ptile->fontMetrics(), ptile->width() - 24))
                                         : QStringLiteral("Add PDF"));
-            restyle(ptile, captionedTileCss(pdf.filled(), !pdf.error.isEmpty(), kPdfOrange));
+            restyle(ptile, captionedTileCss(pdf.filled(), !pdf.error.isEmpty(), kPdfOrange,
+                                            captionPadding(ptile->height(), 28, ptile->text().count(QLatin1Char('\n')) + 1)));
         } else {
             ptile->setText(pdf.filled() ? KitKeyboard::shownAsWritten(QStringLiteral("PDF\n") + NoteRules::cutName(pdf.name, m_o.pdfNameMax, m_o.pdfNameMax))
                                         : QStringLiteral("+"));
@@ -577,6 +585,8 @@ QCoro::Task<> AttachmentSlotsPanel::showPreview(int slot, QByteArray bytes) {
     m_imageTiles[slot]->setIcon(QIcon(pm));
     m_imageTiles[slot]->setText(QString());
     m_previewShown[slot] = true;
+    if (m_o.captionedSlots)
+        refresh(); // the picture fills the tile: no caption's padding
 }
 
 QCoro::Task<> AttachmentSlotsPanel::pickImage(int slot) {
