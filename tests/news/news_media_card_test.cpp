@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "accessibility_audit.h"
 #include "answers_util.h"
 #include "controllers/news/news_controller.h"
 #include "core/async.h"
@@ -407,4 +408,19 @@ TEST_F(NewsMediaCardTest, SectionCardsWearTheirIcons) {
     for (const char *icon : {"category", "info", "schedule", "edit_note", "attach_file", "photo_library", "picture_as_pdf", "mic",
                              "play_circle_filled", "add_photo_alternate", "upload_file", "warning", "shield"})
         EXPECT_NE(MaterialIcons::byName(QString::fromLatin1(icon)), 0) << icon;
+}
+
+// A screen reader finds every control of the card by its name, with files and without.
+TEST_F(NewsMediaCardTest, TheCardReadsToAScreenReader) {
+    for (const char *attachments : {"", "a.jpg,b.pdf,c.m4a,https://www.youtube.com/watch?v=abcdefghijk,d.mp4"}) {
+        SCOPED_TRACE(attachments);
+        AddNewsPageImproved *page = openEditor(QStringLiteral("2"), *attachments ? QString::fromLatin1(attachments) : QString());
+        ASSERT_TRUE(page);
+        auto *card = page->findChild<QWidget *>(QStringLiteral("mediaCard"));
+        ASSERT_TRUE(card);
+        EXPECT_EQ(testutil::accessibilityProblems(card), QStringList());
+        EXPECT_EQ(testutil::alikeNamedControls(card), QStringList());
+        Navigator::instance().resetForTests();
+        showAppOn(host, 1100, 900);
+    }
 }
