@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPaintEvent>
 #include <QScreen>
 #include <QPushButton>
@@ -45,6 +46,7 @@
 #include "services/chat/chat_attachments.h"
 #include "views/chat/chat_message_list.h"
 #include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
 #include "views/chat/chat_room_list.h"
 #include "views/chat/chat_rooms_page.h"
 #include "views/chat/chat_ui.h"
@@ -2692,6 +2694,44 @@ TEST_F(ChatPictures, TheViewerShowsTheWholePicture) {
     EXPECT_EQ(broken.stateText(), "Loading");
     EXPECT_TRUE(testutil::waitUntil([&] { return broken.stateText() == "Failed to load image"; }));
     EXPECT_FALSE(broken.isShowingImage());
+}
+
+// While the picture comes the viewer shows a progress bar (spinning until the picture's size is
+// known, then filled by what has come); a picture that cannot be had shows a broken picture over
+// "Failed to load image".
+TEST_F(ChatPictures, TheViewerShowsProgressThenTheBrokenPicture) {
+    StandInReply slow = photo();
+    slow.delayMs = 300;
+    const QString url = address("slow.png");
+    backend.replySequence(QUrl(url).path(), {slow});
+    ImageViewerDialog viewer(url, [] {});
+    viewer.resize(800, 600);
+    viewer.show();
+    auto *progress = viewer.findChild<QProgressBar *>("viewerProgress");
+    ASSERT_TRUE(progress);
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_EQ(progress->maximum(), 0) << "spinning before the size is known";
+    EXPECT_EQ(viewer.stateText(), "Loading");
+    ASSERT_TRUE(testutil::waitUntil([&] { return viewer.isShowingImage(); }));
+    EXPECT_EQ(progress->maximum(), 1000);
+    EXPECT_EQ(progress->value(), 1000);
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_EQ(viewer.stateText(), "");
+
+    ImageViewerDialog broken(address("missing.png"), [] {});
+    broken.resize(800, 600);
+    broken.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return broken.stateText() == "Failed to load image"; }));
+    auto *icon = broken.findChild<QLabel *>("viewerBrokenImage");
+    ASSERT_TRUE(icon);
+    EXPECT_TRUE(icon->isVisible());
+    EXPECT_EQ(icon->text(), MaterialIcons::glyph(MaterialIcons::brokenImage));
+    EXPECT_FALSE(broken.findChild<QProgressBar *>("viewerProgress")->isVisible());
+    const QList<QLabel *> labels = broken.findChildren<QLabel *>();
+    const auto words = std::find_if(labels.cbegin(), labels.cend(), [](QLabel *l) { return l->text() == "Failed to load image"; });
+    ASSERT_NE(words, labels.cend());
+    EXPECT_TRUE((*words)->isVisible());
+    EXPECT_LT(icon->mapTo(&broken, QPoint(0, 0)).y(), (*words)->mapTo(&broken, QPoint(0, 0)).y()) << "the icon over the words";
 }
 
 // The conversation of a moderator, with its held messages, a picture and a file, and the dialogs

@@ -391,7 +391,7 @@ void ChatImageCache::keep(const QString &url, int generation, qreal ratio, const
     Q_EMIT changed(url);
 }
 
-QCoro::Task<QPixmap> ChatImageCache::whole(QString url) {
+QCoro::Task<QPixmap> ChatImageCache::whole(QString url, QPointer<QProgressBar> progress) {
     const chat_message_list_detail::PictureFetch fetch = chat_message_list_detail::getPicture(url);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(fetch.reply, [](QNetworkReply *r) {
         if (r)
@@ -400,6 +400,14 @@ QCoro::Task<QPixmap> ChatImageCache::whole(QString url) {
     QPixmap picture;
     if (!reply)
         co_return picture;
+    // Spinning until the reply says how large the picture is, then filling by what has come.
+    if (progress)
+        QObject::connect(reply.get(), &QNetworkReply::downloadProgress, progress.data(), [bar = progress.data()](qint64 got, qint64 total) {
+            if (total <= 0)
+                return;
+            bar->setRange(0, 1000);
+            bar->setValue(int(std::clamp<qint64>(got * 1000 / total, 0, 1000)));
+        });
     co_await reply.get();
     if (fetch.failed())
         co_return picture;

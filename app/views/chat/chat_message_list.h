@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QListView>
 #include <QPixmap>
+#include <QPointer>
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
@@ -20,6 +21,7 @@
 #include "models/chat/chat_message_model.h"
 
 class QNetworkReply;
+class QProgressBar;
 class QPainter;
 class QTimer;
 
@@ -68,7 +70,8 @@ public:
     void request(const QString &url, qreal dpr = 1.0);
     // The whole picture at its own size, for the viewer: fetched each time and not kept. Null
     // when it cannot be had.
-    static QCoro::Task<QPixmap> whole(QString url);
+    // `progress`, when given, shows the share of it received once its size is known.
+    static QCoro::Task<QPixmap> whole(QString url, QPointer<QProgressBar> progress = {});
     // Addresses that failed are tried again when next painted.
     void retryFailed();
     int keptKilobytes() const { return int(m_ready.totalCost()); }

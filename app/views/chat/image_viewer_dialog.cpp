@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -49,9 +50,29 @@ ImageViewerDialog::ImageViewerDialog(const QString &address, std::function<void(
     m_view->setAccessibleName(QStringLiteral("Picture"));
     m_item = m_view->scene()->addPixmap(QPixmap());
     m_item->setTransformationMode(Qt::SmoothTransformation);
-    m_state = ChatUi::label(QString(), 16, Qt::white, 500, this);
-    m_state->setAlignment(Qt::AlignCenter);
+    // Centred over the picture's place: a progress bar while the picture comes (its share once
+    // the size is known), or a broken picture over "Failed to load image".
+    m_state = new QWidget(this);
     m_state->setObjectName(QStringLiteral("viewerState"));
+    auto *sl = new QVBoxLayout(m_state);
+    sl->addStretch();
+    m_progress = ChatUi::busyBar();
+    m_progress->setObjectName(QStringLiteral("viewerProgress"));
+    sl->addWidget(m_progress, 0, Qt::AlignCenter);
+    m_failed = new QWidget;
+    m_failed->setObjectName(QStringLiteral("viewerFailed"));
+    auto *fl = new QVBoxLayout(m_failed);
+    fl->setSpacing(8);
+    QLabel *broken = MaterialIcons::label(MaterialIcons::brokenImage, 64, Qt::white);
+    broken->setObjectName(QStringLiteral("viewerBrokenImage"));
+    fl->addWidget(broken, 0, Qt::AlignCenter);
+    QLabel *failedText = ChatUi::label(QStringLiteral("Failed to load image"), 16, Qt::white, 500);
+    failedText->setAlignment(Qt::AlignCenter);
+    fl->addWidget(failedText);
+    m_failed->hide();
+    sl->addWidget(m_failed, 0, Qt::AlignCenter);
+    sl->addStretch();
+    m_state->setAttribute(Qt::WA_TransparentForMouseEvents); // the picture is dragged beneath it
 
     m_buttons = new QWidget(this);
     auto *bl = new QHBoxLayout(m_buttons);
@@ -65,7 +86,6 @@ ImageViewerDialog::ImageViewerDialog(const QString &address, std::function<void(
     bl->addWidget(download);
     bl->addWidget(close);
 
-    m_state->setText(QStringLiteral("Loading"));
     fireAndForget(load(), QStringLiteral("image viewer"));
 }
 
@@ -82,17 +102,21 @@ QSize ImageViewerDialog::sizeHint() const {
     return size();
 }
 
-QString ImageViewerDialog::stateText() const { return m_state->isVisible() ? m_state->text() : QString(); }
+QString ImageViewerDialog::stateText() const {
+    if (m_state->isHidden())
+        return QString();
+    return m_failed->isHidden() ? QStringLiteral("Loading") : QStringLiteral("Failed to load image");
+}
 
 QCoro::Task<> ImageViewerDialog::load() {
     QPointer<ImageViewerDialog> alive(this);
     // The bubbles hold the picture only at their size: the viewer asks for the whole of it.
-    const QPixmap picture = co_await ChatImageCache::whole(m_address);
+    const QPixmap picture = co_await ChatImageCache::whole(m_address, m_progress);
     if (!alive)
         co_return;
     if (picture.isNull()) {
-        m_state->setText(QStringLiteral("Failed to load image"));
-        m_state->show();
+        m_progress->hide();
+        m_failed->show();
         co_return;
     }
     m_item->setPixmap(picture);

@@ -8,13 +8,16 @@
 
 class QGraphicsPixmapItem;
 class QLabel;
+class QProgressBar;
 
 class ImageViewerDialog : public QWidget {
     Q_OBJECT
 public:
     ImageViewerDialog(const QString &address, std::function<void()> onDownload, QWidget *parent = nullptr);
     bool isShowingImage() const;
-    QString stateText() const; // "Loading", "Failed to load image" or empty once shown
+    // "Loading" while the progress bar shows, "Failed to load image" under the broken-picture icon,
+    // empty once the picture is shown.
+    QString stateText() const;
     QSize sizeHint() const override;
 
 protected:
@@ -28,6 +31,8 @@ private:
     QString m_address;
     QGraphicsView *m_view = nullptr;
     QGraphicsPixmapItem *m_item = nullptr;
-    QLabel *m_state = nullptr;
+    QWidget *m_state = nullptr; // the progress bar, or the broken picture over its words
+    QProgressBar *m_progress = nullptr;
+    QWidget *m_failed = nullptr;
     QWidget *m_buttons = nullptr;
 };
