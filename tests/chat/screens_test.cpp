@@ -5430,6 +5430,46 @@ TEST_F(ChatViewScreen, ALongHeldMessageKeepsItsDecisionsInTheWindow) {
     page->resize(before);
 }
 
+// The report dialog of a held message: a red flag before the title "Report User", "This will:" in
+// semi-bold over the three effects in plain type, then the reason field and the message.
+TEST_F(ChatViewScreen, TheReportDialogIsTitledAfterARedFlag) {
+    backend.reply("chat_getPendingMessages",
+                  ok({{"pending_messages", Json::array({{{"pending_id", 17}, {"sender_id", 3001}, {"sender_name", "Pieter"},
+                                                         {"message_text", "Hi"}}})}}));
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(true, true)); });
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QWidget *>("reportButton") != nullptr; }));
+    page->findChild<QAbstractButton *>("reportButton")->click();
+    QWidget *dialog = overlay();
+    ASSERT_TRUE(dialog);
+    settle();
+    auto *title = dialog->findChild<QLabel *>("dialogTitle");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), "Report User");
+    auto *flag = dialog->findChild<QLabel *>("dialogTitleIcon");
+    ASSERT_TRUE(flag);
+    EXPECT_EQ(flag->text(), MaterialIcons::glyph(0xe153));
+    EXPECT_EQ(flag->palette().color(QPalette::WindowText), ChatUi::red);
+    EXPECT_LE(std::abs(flag->mapTo(dialog, flag->rect().center()).y() - title->mapTo(dialog, title->rect().center()).y()), 8)
+        << "on the title's line";
+    EXPECT_LT(flag->mapTo(dialog, QPoint(0, 0)).x(), title->mapTo(dialog, QPoint(0, 0)).x());
+    auto *will = dialog->findChild<QLabel *>("reportWill");
+    auto *effects = dialog->findChild<QLabel *>("reportEffects");
+    ASSERT_TRUE(will && effects);
+    EXPECT_EQ(will->text(), "This will:");
+    EXPECT_EQ(will->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(effects->text(), "• Block this user from posting in this room\n• Notify school administration\n• Keep the message "
+                               "hidden from class");
+    EXPECT_EQ(effects->font().weight(), QFont::Normal);
+    EXPECT_LT(will->mapTo(dialog, QPoint(0, 0)).y(), effects->mapTo(dialog, QPoint(0, 0)).y());
+    // Dialogs without an icon keep their title alone.
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    page->findChild<QAbstractButton *>("allowButton")->click();
+    ASSERT_TRUE(overlay());
+    EXPECT_FALSE(overlay()->findChild<QLabel *>("dialogTitleIcon"));
+    Navigator::instance().back();
+}
+
 // The dialogs that ask a moderator to allow or report a held message, or an administrator to
 // resolve a report, show the whole message and reason in a window 800 wide: a long word (a pasted
 // link) breaks over lines instead of running past the dialog's edge, cut off.

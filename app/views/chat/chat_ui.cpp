@@ -217,7 +217,7 @@ QWidget *ChatUi::pill(const QString &text, const QColor &color, char16_t icon, Q
 }
 
 QCoro::Task<std::optional<int>> ChatUi::ask(QString title, QList<QWidget *> content, QList<DialogButton> buttons,
-                                            bool dismissible) {
+                                            bool dismissible, char16_t titleIcon, QColor titleIconColor) {
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("chatDialog"));
     box->setAttribute(Qt::WA_StyledBackground, true);
@@ -230,7 +230,18 @@ QCoro::Task<std::optional<int>> ChatUi::ask(QString title, QList<QWidget *> cont
     auto *t = label(title, 18, QColor::fromRgba(0xFF212121), 700);
     t->setObjectName(QStringLiteral("dialogTitle"));
     t->setAccessibleName(title);
-    l->addWidget(t);
+    if (titleIcon) {
+        auto *head = new QHBoxLayout;
+        head->setSpacing(8);
+        QLabel *icon = MaterialIcons::label(titleIcon, 24, titleIconColor.isValid() ? titleIconColor : QColor::fromRgba(0xFF212121));
+        icon->setObjectName(QStringLiteral("dialogTitleIcon"));
+        KitAccessibility::setDecorative(icon); // the title says it
+        head->addWidget(icon);
+        head->addWidget(t, 1);
+        l->addLayout(head);
+    } else {
+        l->addWidget(t);
+    }
     KitAccessibility::setDialogTitle(box, title);
     for (QWidget *w : content)
         l->addWidget(w);

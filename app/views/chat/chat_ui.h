@@ -98,10 +98,10 @@ struct DialogButton {
     std::function<bool()> accept;
     QString objectName;
 };
-// A dialog with a bold title, the content and a row of buttons; the index of the button that
-// closed it, none when it was dismissed.
+// A dialog with a bold title (after an icon in its colour, when given), the content and a row of
+// buttons; the index of the button that closed it, none when it was dismissed.
 QCoro::Task<std::optional<int>> ask(QString title, QList<QWidget *> content, QList<DialogButton> buttons,
-                                    bool dismissible = true);
+                                    bool dismissible = true, char16_t titleIcon = 0, QColor titleIconColor = QColor());
 
 // The modal centred spinner a tap outside does not close. open() is the wait for a write: it
 // says what it waits for and stays, since giving it up would not stop the write. openForRead() is

@@ -104,9 +104,12 @@ QCoro::Task<> ModerationActionButtons::showReportDialog() {
     const PendingMessageModel m = m_message;
     auto *intro = ChatUi::wrapping(QStringLiteral("You are reporting ") + m.senderName + QStringLiteral(" for inappropriate content."),
                                    14, QColor::fromRgba(0xFF212121), 700);
-    auto *will = ChatUi::label(QStringLiteral("This will:\n• Block this user from posting in this room\n• Notify school "
-                                              "administration\n• Keep the message hidden from class"),
-                               13, QColor::fromRgba(0xFF212121), 500);
+    auto *will = ChatUi::label(QStringLiteral("This will:"), 13, QColor::fromRgba(0xFF212121), 600);
+    will->setObjectName(QStringLiteral("reportWill"));
+    auto *effects = ChatUi::label(QStringLiteral("• Block this user from posting in this room\n• Notify school "
+                                                 "administration\n• Keep the message hidden from class"),
+                                  13, QColor::fromRgba(0xFF212121));
+    effects->setObjectName(QStringLiteral("reportEffects"));
     auto *reason = new QPlainTextEdit;
     reason->setObjectName(QStringLiteral("reportReason"));
     reason->setAccessibleName(QStringLiteral("Reason for reporting *"));
@@ -121,7 +124,7 @@ QCoro::Task<> ModerationActionButtons::showReportDialog() {
     message->setStyleSheet(QStringLiteral("background:#F5F5F5;border-radius:6px;padding:6px;"));
     auto typed = std::make_shared<QString>();
     QList<QWidget *> content;
-    content << intro << will << caption << reason << contentLabel << message;
+    content << intro << will << effects << caption << reason << contentLabel << message;
     QList<ChatUi::DialogButton> buttons;
     buttons.append(ChatUi::DialogButton{QStringLiteral("Cancel"), QColor(), {}, QStringLiteral("cancelReport")});
     buttons.append(ChatUi::DialogButton{QStringLiteral("Report & Block User"), ChatUi::red,
@@ -136,7 +139,7 @@ QCoro::Task<> ModerationActionButtons::showReportDialog() {
                                         },
                                         QStringLiteral("confirmReport")});
     const OnAction act = m_onAction; // as above
-    const auto answer = co_await ChatUi::ask(QStringLiteral("Report User"), content, buttons);
+    const auto answer = co_await ChatUi::ask(QStringLiteral("Report User"), content, buttons, true, 0xe153 /* flag */, ChatUi::red);
     if (answer != 1)
         co_return;
     if (act)
