@@ -2546,6 +2546,26 @@ TEST_F(ChatViewScreen, TheImageViewerCoversTheWindowAsItIsResized) {
     Settings::clearOverrides();
 }
 
+// The viewer is see-through over the dimmed screen, so its white icons and words read on the dark
+// barrier rather than on a light fill of its own.
+TEST_F(ChatViewScreen, TheImageViewerIsSeeThroughOverTheDimmedScreen) {
+    Settings::setOverride("chat_uploads_base", backend.origin() + "/api/uploads/");
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
+    fireAndForget(page->openAttachment(ChatAttachments::addressOf("chat/12/missing.png"), "a.png"), "viewer");
+    auto *viewer = qobject_cast<ImageViewerDialog *>(overlay());
+    ASSERT_TRUE(viewer);
+    ASSERT_TRUE(testutil::waitUntil([&] { return viewer->stateText() == "Failed to load image"; }));
+    settle();
+    const QImage shown = host.grab().toImage();
+    const QPoint inside = viewer->mapTo(&host, QPoint(40, viewer->height() - 40));
+    EXPECT_LT(qGray(shown.pixel(inside)), 160) << "the barrier shows through: " << QColor(shown.pixel(inside)).name().toStdString();
+    auto *close = viewer->findChild<QWidget *>("viewerClose");
+    ASSERT_TRUE(close);
+    EXPECT_LT(qGray(shown.pixel(close->mapTo(&host, QPoint(1, 1)))), 160) << "behind the white close icon";
+    Navigator::instance().back();
+    Settings::clearOverrides();
+}
+
 // Pictures of attachments: held at the size the bubbles show them, within the cache's limit; a
 // failure is not for good; a stalled download ends; the viewer asks for the whole picture.
 class ChatPictures : public ChatTest {

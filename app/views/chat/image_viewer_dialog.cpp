@@ -35,6 +35,9 @@ ImageViewerDialog::ImageViewerDialog(const QString &address, std::function<void(
     : QWidget(parent), m_address(address) {
     setObjectName(QStringLiteral("imageViewer"));
     setAccessibleName(QStringLiteral("Image viewer"));
+    // See-through over the dimmed screen: filled with the window's light grey, the white close and
+    // download icons and "Failed to load image" could not be read.
+    setStyleSheet(QStringLiteral("#imageViewer{background:transparent;}"));
     if (QWidget *host = Navigator::instance().host())
         resize(host->size() * 0.92);
     else
