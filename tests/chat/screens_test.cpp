@@ -4157,6 +4157,57 @@ TEST_F(ModerationQueueScreen, F5AndTheRefreshButtonReloadTheListAndTheTotals) {
 // Totals that could not be read again (after a decision, or at F5) are no sign that nothing
 // waits: the figures and the room filter stay as last read, and the list stays on the room chosen
 // (the filter row vanished and the list jumped to every room's messages).
+// Each room of the filter shows its name, cut when too long, and at the right end an amber label
+// with its waiting messages; "All rooms" has no label.
+TEST_F(ModerationQueueScreen, TheRoomFilterShowsEachRoomsCountInAnAmberLabel) {
+    Json queue = testutil::readFixture("chat/chat_pending_queue.json");
+    queue["room_stats"].push_back({{"room_id", 13}, {"room_name", std::string(80, 'L')}, {"pending_count", 27}, {"oldest_pending_minutes", 5}});
+    backend.reply("chat_getPendingMessages", queue);
+    ModerationQueuePage page;
+    page.resize(600, 500);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.roomFilter()->count() == 3; }));
+    QComboBox *filter = page.roomFilter();
+    EXPECT_EQ(filter->itemText(0), "All rooms");
+    EXPECT_FALSE(filter->itemData(0, ModerationQueuePage::PendingCountRole).isValid());
+    EXPECT_EQ(filter->itemText(1), "Grade 4A Class Chat");
+    EXPECT_EQ(filter->itemData(1, ModerationQueuePage::PendingCountRole).toInt(), 1);
+    EXPECT_EQ(filter->itemData(1, Qt::AccessibleTextRole).toString(), "Grade 4A Class Chat, 1 pending");
+    EXPECT_EQ(filter->itemData(2, ModerationQueuePage::PendingCountRole).toInt(), 27);
+    // As the open list paints an entry: the amber label at the right end, the long name cut before it.
+    QAbstractItemView *list = filter->view();
+    const QRect row(0, 0, 300, 28);
+    for (int i : {1, 2}) {
+        QImage painted(row.size(), QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::white);
+        {
+            QPainter p(&painted);
+            QStyleOptionViewItem option;
+            option.initFrom(list);
+            option.rect = row;
+            option.font = list->font();
+            option.fontMetrics = QFontMetrics(option.font);
+            filter->itemDelegate()->paint(&p, option, filter->model()->index(i, 0));
+        }
+        const QRgb amber = ChatUi::pillFill(ChatUi::orange).rgb();
+        int amberAt = -1;
+        for (int x = row.width() - 1; x >= 0 && amberAt < 0; --x)
+            if (painted.pixel(x, row.height() / 2) == amber)
+                amberAt = x;
+        EXPECT_GT(amberAt, row.width() - 20) << "the label at the right end of row " << i;
+        int amberFrom = amberAt;
+        while (amberFrom > 0 && painted.pixel(amberFrom - 1, row.height() / 2 - 8) != QColor(Qt::white).rgb()) // above its digits
+            --amberFrom;
+        int textRight = 0; // the name's ink ends before the label
+        for (int x = 0; x < amberFrom - 4; ++x)
+            for (int y = 0; y < row.height(); ++y)
+                if (qGray(painted.pixel(x, y)) < 128)
+                    textRight = std::max(textRight, x);
+        EXPECT_GT(textRight, 20) << "the name is painted, row " << i;
+        EXPECT_LT(textRight, amberFrom) << "row " << i;
+    }
+}
+
 TEST_F(ModerationQueueScreen, TotalsThatCouldNotBeReadKeepTheFilter) {
     Json queue = testutil::readFixture("chat/chat_pending_queue.json");
     queue["room_stats"].push_back({{"room_id", 13}, {"room_name", "Grade 5B"}, {"pending_count", 2}, {"oldest_pending_minutes", 5}});

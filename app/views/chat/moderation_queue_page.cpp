@@ -1,6 +1,9 @@
 #include "views/chat/moderation_queue_page.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <algorithm>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -62,6 +65,47 @@ QWidget *statCard(const QString &label, const QString &value, char16_t icon, con
     return box;
 }
 
+// An entry of the room filter: the room's name, cut with an ellipsis when too long, and at the
+// right end an amber label with its waiting messages ("All rooms" has none).
+class RoomFilterDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        const QVariant count = index.data(ModerationQueuePage::PendingCountRole);
+        if (!count.isValid()) {
+            QStyledItemDelegate::paint(p, option, index);
+            return;
+        }
+        QStyleOptionViewItem o = option;
+        initStyleOption(&o, index);
+        const QString text = QString::number(count.toInt());
+        QFont pillFont = o.font;
+        pillFont.setPixelSize(12);
+        pillFont.setWeight(QFont::Bold);
+        const int pillW = QFontMetrics(pillFont).horizontalAdvance(text) + 16;
+        const QRect pill(o.rect.right() - 8 - pillW, o.rect.center().y() - 10, pillW, 20);
+        o.text = o.fontMetrics.elidedText(o.text, Qt::ElideRight, std::max(0, pill.left() - o.rect.left() - 16));
+        const QWidget *w = o.widget;
+        (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &o, p, w);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(Qt::NoPen);
+        p->setBrush(ChatUi::pillFill(ChatUi::orange));
+        p->drawRoundedRect(pill, 10, 10);
+        p->setPen(Qt::white);
+        p->setFont(pillFont);
+        p->drawText(pill, Qt::AlignCenter, text);
+        p->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.setHeight(std::max(s.height(), 28));
+        if (index.data(ModerationQueuePage::PendingCountRole).isValid())
+            s.setWidth(s.width() + 56);
+        return s;
+    }
+};
+
 // In the place of a decided card: nothing shown, nothing to Tab to.
 QWidget *goneCard() {
     auto *w = new QWidget;
@@ -122,6 +166,7 @@ ModerationQueuePage::ModerationQueuePage(QWidget *parent) : QWidget(parent) {
     m_filter = new QComboBox;
     m_filter->setObjectName(QStringLiteral("roomFilter"));
     m_filter->setAccessibleName(QStringLiteral("Filter by room"));
+    m_filter->setItemDelegate(new moderation_queue_page_detail::RoomFilterDelegate(m_filter));
     fl->addWidget(m_filter, 1);
     connect(m_filter, &QComboBox::activated, this, [this](int i) {
         const QVariant v = m_filter->itemData(i);
@@ -237,7 +282,12 @@ void ModerationQueuePage::rebuildStats() {
     int current = 0;
     for (const ChatRoomModerationStats &s : stats) {
         const QString id = QString::number(s.roomId);
-        m_filter->addItem(s.roomName + QStringLiteral("  (") + QString::number(s.pendingCount) + QLatin1Char(')'), id);
+        m_filter->addItem(s.roomName, id);
+        const int at = m_filter->count() - 1;
+        m_filter->setItemData(at, s.pendingCount, PendingCountRole);
+        // Said with its count, as the amber label shows it.
+        m_filter->setItemData(at, s.roomName + QStringLiteral(", ") + QString::number(s.pendingCount) + QStringLiteral(" pending"),
+                              Qt::AccessibleTextRole);
         if (m_selectedRoomId && *m_selectedRoomId == id)
             current = m_filter->count() - 1;
     }

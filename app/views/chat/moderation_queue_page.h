@@ -28,6 +28,8 @@ class ModerationQueuePage : public QWidget {
 public:
     explicit ModerationQueuePage(QWidget *parent = nullptr);
 
+    // The room filter's entries: the room's name as their text, its waiting messages under this role.
+    static constexpr int PendingCountRole = Qt::UserRole + 1;
     enum class Urgency { Low, Medium, High };
     static Urgency urgencyOf(int minutes);
     static QString urgencyText(Urgency u); // "low", "medium", "high"
