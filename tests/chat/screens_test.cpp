@@ -65,6 +65,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/calendar/k_date_pickers.h"
+#include "widgets/input/k_switch.h"
 
 namespace chat_screens_test_detail {
 ChatRoomModel room(bool moderated, bool moderator = false) {
@@ -5167,10 +5168,10 @@ TEST_F(QuietHoursScreen, ARefusedSwitchOffShowsTheQuietHoursOnAgain) {
         if (c.held) { // the page's read and the refusal are answered however slow the machine
             replyLimitUntilSent("chat_updateDNDSettings");
         }
-        page->findChild<QCheckBox *>("dndSwitch")->click();
+        page->findChild<QAbstractButton *>("dndSwitch")->click();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_updateDNDSettings") == saves + 1 && !page->isSavingSettings.get(); }));
         EXPECT_EQ(page->isDndEnabled.get(), c.onAfter);
-        EXPECT_EQ(page->findChild<QCheckBox *>("dndSwitch")->isChecked(), c.onAfter);
+        EXPECT_EQ(page->findChild<QAbstractButton *>("dndSwitch")->isChecked(), c.onAfter);
         EXPECT_EQ(page->quietStart, QTime(21, 30));
         backend.release("chat_updateDNDSettings");
         Navigator::instance().back();
@@ -5187,7 +5188,7 @@ TEST_F(QuietHoursScreen, FlippedAgainWhileTheSwitchOffIsOutSavesOnce) {
     backend.delay("chat_updateDNDSettings", 300);
     auto *page = openRoute<DNDSettingsPage>("/settings/dnd");
     ASSERT_TRUE(testutil::waitUntil([&] { return page->loadedSettings.get() && !page->isLoadingSettings.get(); }));
-    auto *toggle = page->findChild<QCheckBox *>("dndSwitch");
+    auto *toggle = page->findChild<QAbstractButton *>("dndSwitch");
     auto *save = page->findChild<KButton *>("saveSettings");
     ASSERT_TRUE(toggle && save);
     const qsizetype toasts = toastTexts().size();
@@ -5226,7 +5227,7 @@ TEST_F(QuietHoursScreen, ASwitchOffRefusedAfterLeavingIsSaidAtTheSameSchoolOnly)
         ASSERT_TRUE(testutil::waitUntil([&] { return page->loadedSettings.get() && !page->isLoadingSettings.get(); }));
         const int saves = backend.count("chat_updateDNDSettings");
         const qsizetype toasts = toastTexts().size();
-        page->findChild<QCheckBox *>("dndSwitch")->click();
+        page->findChild<QAbstractButton *>("dndSwitch")->click();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_updateDNDSettings") == saves + 1; }));
         openRoute<ChatRoomsPage>("/chat-rooms");
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -5247,7 +5248,7 @@ TEST_F(QuietHoursScreen, ASaveAnsweredForTheSchoolLeftIsNotSaidWhileThePageIsSho
         auto *page = openRoute<DNDSettingsPage>("/settings/dnd");
         ASSERT_TRUE(testutil::waitUntil([&] { return page->loadedSettings.get() && !page->isLoadingSettings.get(); })) << refused;
         const int saves = backend.count("chat_updateDNDSettings");
-        page->findChild<QCheckBox *>("dndSwitch")->click();
+        page->findChild<QAbstractButton *>("dndSwitch")->click();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_updateDNDSettings") == saves + 1; })) << refused;
         const qsizetype toasts = toastTexts().size();
         signIn(QString::fromLatin1(kToken), "502");
@@ -5272,7 +5273,7 @@ TEST_F(QuietHoursScreen, HoursReadForTheSchoolLeftAreNotSavedThere) {
         ASSERT_TRUE(testutil::waitUntil([&] { return page->loadedSettings.get() && !page->isLoadingSettings.get(); })) << label;
         signIn(QString::fromLatin1(token), QString::fromLatin1(sid));
         if (switchOff)
-            page->findChild<QCheckBox *>("dndSwitch")->click();
+            page->findChild<QAbstractButton *>("dndSwitch")->click();
         else
             await(page->saveSettings());
         settle();
@@ -5343,7 +5344,7 @@ TEST_F(QuietHoursScreen, ASaveKeptOfflineIsSaidAsSavedOffline) {
         if (c.on)
             await(page->saveSettings());
         else
-            page->findChild<QCheckBox *>("dndSwitch")->click();
+            page->findChild<QAbstractButton *>("dndSwitch")->click();
         ASSERT_TRUE(toasted("Saved offline: Your quiet hours will be saved once you are back online."))
             << toastTexts().join(" | ").toStdString();
         settle();
@@ -5417,6 +5418,48 @@ TEST_F(QuietHoursScreen, ItsTextsReadWell) {
         settle();
         EXPECT_EQ(testutil::faintTexts(page).join("\n").toStdString(), "");
     }
+}
+
+// Quiet hours are turned on and off with a switch at the right of the row titled "Enable Do Not
+// Disturb", its subtitle under the title; the switch follows each press and the stored value.
+TEST_F(QuietHoursScreen, TheEnableRowIsASwitch) {
+    backend.reply("chat_getDNDSettings",
+                  ok({{"data", {{"id", 1}, {"user_id", 1001}, {"school_id", 501}, {"dnd_start_time", "22:00"}, {"dnd_end_time", "07:00"},
+                                {"enabled", 1}}}}));
+    backend.reply("chat_updateDNDSettings", ok({}));
+    auto *page = openRoute<DNDSettingsPage>("/settings/dnd");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoadingSettings.get(); }));
+    settle();
+    auto *toggle = page->findChild<KSwitch *>();
+    ASSERT_TRUE(toggle);
+    EXPECT_FALSE(page->findChild<QCheckBox *>()) << "no check box in its place";
+    EXPECT_EQ(toggle->knob()->objectName(), "dndSwitch");
+    EXPECT_EQ(toggle->knob()->accessibleName(), "Enable Do Not Disturb");
+    EXPECT_TRUE(toggle->shown());
+    auto *title = page->findChild<QLabel *>("dndTitle");
+    auto *subtitle = page->findChild<QLabel *>("dndSubtitle");
+    ASSERT_TRUE(title && subtitle);
+    EXPECT_EQ(title->text(), "Enable Do Not Disturb");
+    EXPECT_EQ(subtitle->text(), "Notifications muted during set hours");
+    const auto left = [&](QWidget *w) { return w->mapTo(page, QPoint(0, 0)); };
+    EXPECT_LT(left(title).y(), left(subtitle).y());
+    EXPECT_GT(left(toggle).x(), left(title).x() + title->width() - 1) << "the switch at the right of the texts";
+
+    backend.reply("chat_getDNDSettings",
+                  ok({{"data", {{"id", 1}, {"user_id", 1001}, {"school_id", 501}, {"dnd_start_time", "22:00"}, {"dnd_end_time", "07:00"},
+                                {"enabled", 0}}}})); // read back after the save
+    toggle->knob()->click(); // off: stored at once
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_updateDNDSettings") == 1; }));
+    EXPECT_FALSE(page->isDndEnabled.get());
+    EXPECT_FALSE(toggle->shown());
+    EXPECT_EQ(subtitle->text(), "Receive all notifications");
+    EXPECT_TRUE(testutil::waitForAnswers());
+    settle();
+    toggle->knob()->click(); // on: shows the times, stores nothing yet
+    EXPECT_TRUE(page->isDndEnabled.get());
+    EXPECT_TRUE(toggle->shown());
+    EXPECT_TRUE(toggle->knob()->isChecked());
+    EXPECT_EQ(backend.count("chat_updateDNDSettings"), 1);
 }
 
 // A backend that keeps the window in a time column hands it back with seconds: the page shows

@@ -1,6 +1,5 @@
 #include "views/chat/dnd_settings_page.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -25,6 +24,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/calendar/k_date_pickers.h"
+#include "widgets/input/k_switch.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
@@ -96,17 +96,25 @@ DNDSettingsPage::DNDSettingsPage(QWidget *parent) : QWidget(parent) {
     m_loadFailed->hide();
     cl->addWidget(m_loadFailed);
 
+    // A switch row: the title over its subtitle, the switch at the right.
     auto *switchBox = new QWidget;
-    auto *sl = new QVBoxLayout(switchBox);
+    auto *sl = new QHBoxLayout(switchBox);
     sl->setContentsMargins(0, 0, 0, 0);
-    m_switch = new QCheckBox(QStringLiteral("Enable Do Not Disturb"));
-    m_switch->setObjectName(QStringLiteral("dndSwitch"));
-    m_switch->setAccessibleName(QStringLiteral("Enable Do Not Disturb"));
-    connect(m_switch, &QCheckBox::clicked, this, [this](bool on) { setEnabled(on); });
+    auto *switchTexts = new QVBoxLayout;
+    switchTexts->setSpacing(2);
+    auto *switchTitle = ChatUi::label(QStringLiteral("Enable Do Not Disturb"), 15, QColor::fromRgba(0xFF212121), 600);
+    switchTitle->setObjectName(QStringLiteral("dndTitle"));
+    switchTexts->addWidget(switchTitle);
     m_switchSubtitle = ChatUi::label(QString(), 12, ChatUi::grey);
     m_switchSubtitle->setObjectName(QStringLiteral("dndSubtitle"));
-    sl->addWidget(m_switch);
-    sl->addWidget(m_switchSubtitle);
+    switchTexts->addWidget(m_switchSubtitle);
+    sl->addLayout(switchTexts, 1);
+    m_toggle = new KSwitch(false, [this](bool on) { setEnabled(on); });
+    m_toggle->setColors({.onThumb = ChatUi::blue, .onTrack = KitColors::withAlpha(ChatUi::blue, 0.5), .offThumb = {}, .offTrack = {}});
+    m_switch = m_toggle->knob();
+    m_switch->setObjectName(QStringLiteral("dndSwitch"));
+    m_switch->setAccessibleName(QStringLiteral("Enable Do Not Disturb"));
+    sl->addWidget(m_toggle, 0, Qt::AlignVCenter);
     cl->addWidget(card(QString(), switchBox, QStringLiteral("enableCard")));
 
     m_sections = new QWidget;
@@ -231,7 +239,8 @@ void DNDSettingsPage::refresh() {
     using namespace dnd_settings_page_detail;
     m_stack->setCurrentIndex(isLoadingSettings.get() ? 0 : 1);
     const bool on = isDndEnabled.get();
-    m_switch->setChecked(on);
+    m_toggle->setValue(on);
+    m_switch->setAccessibleDescription(on ? QStringLiteral("Notifications muted during set hours") : QStringLiteral("Receive all notifications"));
     m_switchSubtitle->setText(on ? QStringLiteral("Notifications muted during set hours") : QStringLiteral("Receive all notifications"));
     m_sections->setVisible(on);
     m_start->setText(QStringLiteral("Start Time\n") + shown(quietStart));

@@ -14,7 +14,8 @@
 
 class KButton;
 class LoadFailedView;
-class QCheckBox;
+class KSwitch;
+class QAbstractButton;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -50,7 +51,8 @@ private:
     SentFor m_loadedFor; // the session and school the hours shown were read for
     quint64 m_loadsAsked = 0; // reads of the settings started so far: only the newest one's answer counts
     QStackedWidget *m_stack = nullptr;
-    QCheckBox *m_switch = nullptr;
+    KSwitch *m_toggle = nullptr;
+    QAbstractButton *m_switch = nullptr; // its knob
     QLabel *m_switchSubtitle = nullptr;
     QWidget *m_sections = nullptr;
     QPushButton *m_start = nullptr;
