@@ -3369,6 +3369,17 @@ TEST_F(ClassChatsScreen, ParentsListEveryChildAndNameTheUnnamed) {
 
 // Two children in one class with one teacher: each tile's buttons are said after its class and
 // child, so Tab says whose Class Chat and Teacher each is.
+// A class tile is headed by the class icon in blue, not the school's (the empty tab's own).
+TEST_F(ClassChatsScreen, AClassTileIsHeadedByTheClassIcon) {
+    backend.reply("getLearnerClasses", ok({{"classes", Json::array({klass(44, 2001, 12, true)})}}));
+    ClassChatsTab tab;
+    await(tab.loadClasses());
+    auto *icon = tab.findChild<QLabel *>("classIcon");
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->text(), MaterialIcons::glyph(MaterialIcons::byName("class")));
+    EXPECT_EQ(icon->palette().color(QPalette::WindowText), ChatUi::blue);
+}
+
 TEST_F(ClassChatsScreen, EachTilesButtonsAreSaidAfterItsClassAndChild) {
     signInAsParentOf({"701", "702"}, {"Anna", "Ben"});
     backend.reply("getLearnerClasses", ok({{"classes", Json::array({klass(44, 2001, 12, true)})}}));
@@ -5542,6 +5553,47 @@ TEST_F(ChatViewScreen, ALongHeldMessageKeepsItsDecisionsInTheWindow) {
     // Words of a usual length are shown as written.
     EXPECT_EQ(ChatUi::breakable("Please call me about the trip"), "Please call me about the trip");
     page->resize(before);
+}
+
+// The icons the chat screens name, by their published names: the send-to-device icon of the
+// recipient bar, the pending-actions icon of the held messages and of the reports' Pending filter,
+// the chat bubble of a held message's Private and of the quiet hours' second line, and the outlined
+// pending icon of the queue's total.
+TEST_F(ChatViewScreen, EachScreenShowsTheIconItNames) {
+    const auto glyph = [](const char *name) { return MaterialIcons::glyph(MaterialIcons::byName(QString::fromLatin1(name))); };
+    backend.reply("chat_getPendingMessages",
+                  ok({{"pending_messages", Json::array({{{"pending_id", 17}, {"sender_id", 3001}, {"sender_name", "Pieter"},
+                                                         {"message_text", "Hi"}}})}}));
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(true, true)); });
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QWidget *>("privateButton") != nullptr; }));
+    ASSERT_TRUE(page->findChild<QLabel *>("sendToIcon"));
+    EXPECT_EQ(page->findChild<QLabel *>("sendToIcon")->text(), glyph("send_to_mobile"));
+    ASSERT_TRUE(page->findChild<QLabel *>("pendingHeaderIcon"));
+    EXPECT_EQ(page->findChild<QLabel *>("pendingHeaderIcon")->text(), glyph("pending_actions"));
+    EXPECT_EQ(QString(QChar(page->findChild<KButton *>("privateButton")->options().icon)), glyph("chat_bubble"));
+
+    ModerationQueuePage queue;
+    backend.reply("chat_getPendingMessages", testutil::readFixture("chat/chat_pending_queue.json"));
+    await(queue.handleRefresh());
+    QWidget *total = queue.findChild<QWidget *>("statTotal");
+    ASSERT_TRUE(total && total->findChild<QLabel *>("statIcon"));
+    EXPECT_EQ(total->findChild<QLabel *>("statIcon")->text(), glyph("pending"));
+
+    backend.reply("chat_getDNDSettings", ok({{"data", Json::object()}}));
+    auto *dnd = openRoute<DNDSettingsPage>("/settings/dnd");
+    ASSERT_TRUE(dnd);
+    const QList<QLabel *> how = dnd->findChildren<QLabel *>("howIcon");
+    ASSERT_EQ(how.size(), 4);
+    EXPECT_EQ(how.at(1)->text(), glyph("chat_bubble"));
+
+    setSchool("501", "1", "Admin");
+    backend.reply("chat_getReports", ok({{"reports", Json::array()}}));
+    auto *reports = openRoute<ReportsAdminPage>("/admin/reports");
+    ASSERT_TRUE(reports);
+    auto *pending = reports->findChild<QAbstractButton *>("filter_pending");
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->icon().pixmap(16).toImage(),
+              MaterialIcons::icon(MaterialIcons::byName("pending_actions"), ChatUi::blue, 16).pixmap(16).toImage());
 }
 
 // The report dialog of a held message: a red flag before the title "Report User", "This will:" in

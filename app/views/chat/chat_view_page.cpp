@@ -452,7 +452,8 @@ void ChatViewPage::rebuildRecipients() {
     LayoutReset::clear(l);
     auto *row = static_cast<QHBoxLayout *>(l);
     row->setContentsMargins(12, 6, 12, 6);
-    QLabel *sendIcon = MaterialIcons::label(0xe1b1 /* send_to_mobile */, 18, ChatUi::grey);
+    QLabel *sendIcon = MaterialIcons::label(0xf05c /* send_to_mobile */, 18, ChatUi::grey);
+    sendIcon->setObjectName(QStringLiteral("sendToIcon"));
     KitAccessibility::setDecorative(sendIcon); // "Send to: " says it
     row->addWidget(sendIcon);
     row->addWidget(ChatUi::label(QStringLiteral("Send to: "), 13, ChatUi::grey));

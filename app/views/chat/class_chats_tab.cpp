@@ -151,7 +151,9 @@ QWidget *ClassChatsTab::classTile(const LearnerClassModel &c, const QString &who
     auto *l = new QVBoxLayout(card);
     l->setContentsMargins(14, 12, 14, 12);
     auto *head = new QHBoxLayout;
-    head->addWidget(MaterialIcons::label(0xe80c, 22, ChatUi::blue), 0, Qt::AlignTop);
+    QLabel *classIcon = MaterialIcons::label(0xe86e /* class */, 22, ChatUi::blue);
+    classIcon->setObjectName(QStringLiteral("classIcon"));
+    head->addWidget(classIcon, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     auto *name = ChatUi::label(c.className, 16, QColor::fromRgba(0xFF212121), 700);
     name->setObjectName(QStringLiteral("className"));

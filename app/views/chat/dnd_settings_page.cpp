@@ -206,11 +206,13 @@ DNDSettingsPage::DNDSettingsPage(QWidget *parent) : QWidget(parent) {
         const char *text;
     };
     for (const Line &line : {Line{0xe7f6, "During quiet hours, you won't receive chat notifications"},
-                             Line{0xe0b7, "Messages will still be delivered - you just won't be notified"},
+                             Line{0xe0ca /* chat_bubble */, "Messages will still be delivered - you just won't be notified"},
                              Line{0xe04f, "You can also mute specific chat rooms independently"},
                              Line{0xf03d, "Overnight windows (e.g., 10 PM - 7 AM) are fully supported"}}) {
         auto *r = new QHBoxLayout;
-        r->addWidget(MaterialIcons::label(line.icon, 18, ChatUi::blue), 0, Qt::AlignTop);
+        QLabel *icon = MaterialIcons::label(line.icon, 18, ChatUi::blue);
+        icon->setObjectName(QStringLiteral("howIcon"));
+        r->addWidget(icon, 0, Qt::AlignTop);
         r->addWidget(ChatUi::label(QString::fromUtf8(line.text), 13, QColor::fromRgba(0xFF424242)), 1);
         hl->addLayout(r);
     }

@@ -51,7 +51,9 @@ QWidget *statCard(const QString &label, const QString &value, char16_t icon, con
     box->setObjectName(name);
     auto *l = new QVBoxLayout(box);
     l->setSpacing(2);
-    l->addWidget(MaterialIcons::label(icon, 24, color), 0, Qt::AlignCenter);
+    QLabel *glyph = MaterialIcons::label(icon, 24, color);
+    glyph->setObjectName(QStringLiteral("statIcon"));
+    l->addWidget(glyph, 0, Qt::AlignCenter);
     // The icon keeps the colour; the figure is its hue darkened to read on the page (the amber
     // and green figures read at under 1.5:1 there).
     auto *v = ChatUi::label(value, 20, KitColors::darkenedToRead(color, KitColors::pageBackground), 700);
@@ -271,7 +273,8 @@ void ModerationQueuePage::rebuildStats() {
     }
     auto *band = new QWidget;
     auto *row = new QHBoxLayout(band);
-    row->addWidget(statCard(QStringLiteral("Total Pending"), QString::number(total), 0xe8b5, ChatUi::orange, QStringLiteral("statTotal")));
+    row->addWidget(statCard(QStringLiteral("Total Pending"), QString::number(total), 0xef64 /* pending */, ChatUi::orange,
+                            QStringLiteral("statTotal")));
     row->addWidget(statCard(QStringLiteral("Rooms"), QString::number(stats.size()), 0xe0b7, ChatUi::blue, QStringLiteral("statRooms")));
     row->addWidget(statCard(QStringLiteral("Oldest"), formatDuration(oldest), 0xe192 /* access_time */, urgencyColor(oldest),
                             QStringLiteral("statOldest")));

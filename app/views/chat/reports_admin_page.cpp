@@ -96,7 +96,7 @@ ReportsAdminPage::ReportsAdminPage(QWidget *parent) : QWidget(parent) {
             const char *value, *label;
             char16_t icon;
         };
-        for (const Entry &e : {Entry{"pending", "Pending", 0xe8b5}, Entry{"resolved", "Resolved", MaterialIcons::checkCircle},
+        for (const Entry &e : {Entry{"pending", "Pending", 0xf1bb /* pending_actions */}, Entry{"resolved", "Resolved", MaterialIcons::checkCircle},
                                Entry{"all", "All", 0xe896 /* list */}}) {
             auto *b = new QPushButton(MaterialIcons::icon(e.icon, ChatUi::blue, 16), QString::fromLatin1(e.label));
             b->setCheckable(true);

@@ -35,7 +35,7 @@ ModerationActionButtons::ModerationActionButtons(const PendingMessageModel &mess
         int which;
     };
     for (const Spec &s : {Spec{"Allow", "allowButton", ChatUi::green, MaterialIcons::checkCircle, 0},
-                          Spec{"Private", "privateButton", ChatUi::blue, 0xe0b7, 1},
+                          Spec{"Private", "privateButton", ChatUi::blue, 0xe0ca /* chat_bubble */, 1},
                           Spec{"Report", "reportButton", ChatUi::red, 0xe153 /* flag */, 2}}) {
         KButtonOptions o;
         o.color = s.color;

@@ -75,7 +75,9 @@ PendingMessagesSection::PendingMessagesSection(QList<PendingMessageModel> pendin
     header->setObjectName(QStringLiteral("pendingHeader"));
     auto *hl = new QHBoxLayout(header);
     hl->setContentsMargins(0, 0, 0, 0);
-    hl->addWidget(MaterialIcons::label(0xe8b5, 20, ChatUi::orange));
+    QLabel *headerIcon = MaterialIcons::label(0xf1bb /* pending_actions */, 20, ChatUi::orange);
+    headerIcon->setObjectName(QStringLiteral("pendingHeaderIcon"));
+    hl->addWidget(headerIcon);
     hl->addWidget(ChatUi::label(QStringLiteral("Pending Messages"), 15, QColor::fromRgba(0xFF212121), 700), 1);
     auto *count = ChatUi::pill(QString::number(pendingMessages.size()), ChatUi::orange);
     count->setObjectName(QStringLiteral("pendingCount"));
