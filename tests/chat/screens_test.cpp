@@ -3537,6 +3537,32 @@ TEST_F(ModerationQueueScreen, ApproveAndRejectWithRefusals) {
     EXPECT_TRUE(toasted("Rejected: Message has been rejected"));
 }
 
+// The reject dialog's fields keep their labels in sight: "Reason" over the list once a reason is
+// chosen, and "Please specify" over the free text while "Other" is.
+TEST_F(ModerationQueueScreen, TheRejectDialogsFieldsKeepTheirLabels) {
+    fireAndForget(RejectMessageDialog::show(), "reject dialog");
+    QWidget *dialog = overlay();
+    ASSERT_TRUE(dialog);
+    auto *reason = dialog->findChild<QComboBox *>("rejectReason");
+    auto *reasonLabel = dialog->findChild<QLabel *>("rejectReasonLabel");
+    auto *otherLabel = dialog->findChild<QLabel *>("rejectOtherLabel");
+    ASSERT_TRUE(reason && reasonLabel && otherLabel);
+    EXPECT_EQ(reasonLabel->text(), "Reason");
+    EXPECT_EQ(otherLabel->text(), "Please specify");
+    for (const char *chosen : {"Spam", "Other", "Off-topic"}) {
+        SCOPED_TRACE(chosen);
+        reason->setCurrentText(QString::fromLatin1(chosen));
+        settle();
+        EXPECT_TRUE(reasonLabel->isVisible());
+        EXPECT_LT(reasonLabel->mapTo(dialog, QPoint(0, 0)).y(), reason->mapTo(dialog, QPoint(0, 0)).y());
+        const bool other = QLatin1String(chosen) == QLatin1String("Other");
+        EXPECT_EQ(otherLabel->isVisible(), other);
+        EXPECT_EQ(dialog->findChild<QPlainTextEdit *>("rejectOther")->isVisible(), other);
+    }
+    press("cancelReject");
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+}
+
 // An approval refused after the queue was left (the Messages screen closed while it went) is still
 // said, rather than passing for a decision taken.
 TEST_F(ModerationQueueScreen, AnApprovalRefusedAfterLeavingIsSaid) {

@@ -658,6 +658,10 @@ QCoro::Task<std::optional<Json>> RejectMessageDialog::show(std::optional<QString
     reason->setPlaceholderText(QStringLiteral("Reason"));
     reason->addItems(reasons());
     reason->setCurrentIndex(-1);
+    // Each field keeps its label in sight once it holds a value (a placeholder goes as a reason is chosen).
+    auto *reasonLabel = ChatUi::label(QStringLiteral("Reason"), 12, ChatUi::grey, 600);
+    reasonLabel->setObjectName(QStringLiteral("rejectReasonLabel"));
+    reasonLabel->setBuddy(reason);
     auto *other = new QPlainTextEdit;
     other->setObjectName(QStringLiteral("rejectOther"));
     other->setAccessibleName(QStringLiteral("Please specify"));
@@ -665,8 +669,14 @@ QCoro::Task<std::optional<Json>> RejectMessageDialog::show(std::optional<QString
     other->setFixedHeight(72);
     other->setTabChangesFocus(true);
     other->hide();
-    QObject::connect(reason, &QComboBox::currentTextChanged, other,
-                     [other](const QString &t) { other->setVisible(t == QLatin1String("Other")); });
+    auto *otherLabel = ChatUi::label(QStringLiteral("Please specify"), 12, ChatUi::grey, 600);
+    otherLabel->setObjectName(QStringLiteral("rejectOtherLabel"));
+    otherLabel->setBuddy(other);
+    otherLabel->hide();
+    QObject::connect(reason, &QComboBox::currentTextChanged, other, [other, otherLabel](const QString &t) {
+        other->setVisible(t == QLatin1String("Other"));
+        otherLabel->setVisible(t == QLatin1String("Other"));
+    });
     if (draft) {
         const qsizetype listed = reasons().indexOf(*draft);
         if (listed >= 0 && *draft != QLatin1String("Other")) {
@@ -679,7 +689,7 @@ QCoro::Task<std::optional<Json>> RejectMessageDialog::show(std::optional<QString
     // The choice is read when Reject is pressed, before the dialog's widgets go.
     auto chosen = std::make_shared<Json>();
     QList<QWidget *> content;
-    content << line << reason << other;
+    content << line << reasonLabel << reason << otherLabel << other;
     QList<ChatUi::DialogButton> buttons;
     buttons.append(ChatUi::DialogButton{QStringLiteral("Cancel"), QColor(), {}, QStringLiteral("cancelReject")});
     buttons.append(ChatUi::DialogButton{QStringLiteral("Reject"), ChatUi::red,
