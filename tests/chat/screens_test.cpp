@@ -2644,6 +2644,60 @@ TEST_F(ChatPictures, ManyLargePicturesStayWithinTheLimitAtTheBubblesSize) {
 // An attachment's picture is fetched over https, or over http from this machine only (0.0.0.0
 // reaches the stand-in backend without being a loopback address); one larger than any photo is
 // cut off rather than read whole into memory.
+// A picture on its way shows a progress ring in its bubble, in the app's blue: the share received
+// once the reply has said the picture's size, else a quarter turning round.
+TEST_F(ChatPictures, APictureOnItsWayShowsAProgressRing) {
+    ChatImageCache &images = ChatImageCache::instance();
+    Settings::setOverride("chat_uploads_base", backend.origin() + "/api/uploads/");
+    StandInReply slow = photo();
+    slow.delayMs = 1500;
+    const QString url = address("slow.png");
+    backend.replySequence(QUrl(url).path(), {slow});
+    ChatMessageListModel model;
+    model.sync({ChatMessageModel::fromJson(Json{{"message_id", 5}, {"sender_id", 77}, {"sender_name", "Pieter"}, {"has_attachment", true},
+                                                {"attachment_url", "chat/12/slow.png"}, {"attachment_type", "image"}},
+                                           1001)});
+    ChatBubbleDelegate bubbles;
+    bubbles.setRowWidth(520);
+    const ChatBubbleDelegate::Layout l = ChatBubbleDelegate::layoutFor(model.messageAt(0), 520);
+    QWidget view; // what the bubbles are painted for
+    const auto paint = [&] {
+        QImage painted(520, l.height, QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::white);
+        QPainter p(&painted);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 520, l.height);
+        option.widget = &view;
+        bubbles.paint(&p, option, model.index(0));
+        return painted;
+    };
+    const auto blueish = [](QRgb c) {
+        const QColor b = ChatUi::blue;
+        return std::abs(qRed(c) - b.red()) < 40 && std::abs(qGreen(c) - b.green()) < 40 && std::abs(qBlue(c) - b.blue()) < 40;
+    };
+    paint(); // asks for the picture
+    ASSERT_EQ(images.state(url), ChatImageCache::State::Loading);
+    EXPECT_FALSE(images.loadedShare(url));
+    const QImage spinning = paint();
+    int blue = 0;
+    for (int y = l.attachment.top(); y <= l.attachment.bottom(); ++y)
+        for (int x = l.attachment.left(); x <= l.attachment.right(); ++x)
+            blue += blueish(spinning.pixel(x, y)) ? 1 : 0;
+    EXPECT_GT(blue, 20) << "a turning quarter in the app's blue";
+
+    images.noteProgress(url, 50, 100);
+    ASSERT_TRUE(images.loadedShare(url));
+    EXPECT_DOUBLE_EQ(*images.loadedShare(url), 0.5);
+    const QImage half = paint();
+    const QPoint c = QRect(l.attachment.left(), l.attachment.center().y() - 50, l.attachment.width(), 100).center();
+    EXPECT_TRUE(blueish(half.pixel(c.x() + 18, c.y()))) << "the received half, from the top round to the right";
+    EXPECT_FALSE(blueish(half.pixel(c.x() - 18, c.y()))) << "the half still to come";
+    ASSERT_TRUE(settled(url));
+    EXPECT_EQ(images.state(url), ChatImageCache::State::Ready);
+    EXPECT_FALSE(images.loadedShare(url)) << "nothing kept of it once it came";
+    Settings::clearOverrides();
+}
+
 TEST_F(ChatPictures, APictureInTheClearOrPastTheLimitIsNotShown) {
     ChatImageCache &images = ChatImageCache::instance();
     QByteArray huge = m_photo; // a picture that decodes, followed by more than the limit

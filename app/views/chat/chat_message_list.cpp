@@ -1,7 +1,9 @@
 #include "views/chat/chat_message_list.h"
 
+#include <QAbstractScrollArea>
 #include <QBuffer>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -12,6 +14,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScopedValueRollback>
 #include <QScrollBar>
@@ -361,6 +364,10 @@ void ChatImageCache::request(const QString &url, qreal dpr) {
     m_loading.insert(url);
     const int generation = m_generation;
     const qreal ratio = std::max<qreal>(1.0, dpr);
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, url, generation](qint64 received, qint64 total) {
+        if (generation == m_generation)
+            noteProgress(url, received, total);
+    });
     connect(reply, &QNetworkReply::finished, this, [this, fetch, reply, url, generation, ratio] {
         reply->deleteLater();
         if (generation != m_generation)
@@ -377,10 +384,27 @@ void ChatImageCache::request(const QString &url, qreal dpr) {
     });
 }
 
+std::optional<double> ChatImageCache::loadedShare(const QString &url) const {
+    const auto it = m_share.constFind(url);
+    return it == m_share.cend() ? std::nullopt : std::optional<double>(*it);
+}
+
+void ChatImageCache::noteProgress(const QString &url, qint64 received, qint64 total) {
+    if (total <= 0 || !m_loading.contains(url))
+        return;
+    const double share = std::clamp(double(received) / double(total), 0.0, 1.0);
+    const auto was = loadedShare(url);
+    m_share.insert(url, share);
+    // Repainted by whole hundredths: a large picture's many small pieces do not each paint its bubbles.
+    if (!was || int(share * 100) != int(*was * 100))
+        Q_EMIT changed(url);
+}
+
 void ChatImageCache::keep(const QString &url, int generation, qreal ratio, const QImage &picture) {
     if (generation != m_generation)
         return; // cleared while it was decoded
     m_loading.remove(url);
+    m_share.remove(url);
     if (picture.isNull()) {
         m_failed.insert(url, Clock::nowMs());
     } else {
@@ -426,6 +450,7 @@ void ChatImageCache::clear() {
     m_ready.clear();
     m_failed.clear();
     m_loading.clear();
+    m_share.clear();
 }
 
 // ---- bubbles -------------------------------------------------------------------------------
@@ -797,8 +822,36 @@ void ChatBubbleDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
                     p->setFont(timeFont());
                     p->drawText(mid.adjusted(0, 36, 0, 0), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Failed to load image"));
                 } else {
-                    p->setFont(timeFont());
-                    p->drawText(mid, Qt::AlignCenter, QStringLiteral("Loading…"));
+                    // A progress ring in a box 100 high: the share received once the reply has said
+                    // the picture's size, else a quarter turning round.
+                    const QRect box(l.attachment.left(), l.attachment.center().y() - 50, l.attachment.width(), 100);
+                    const QRectF ring(box.center().x() - 17.5, box.center().y() - 17.5, 36, 36);
+                    const QColor ink = own ? QColor(Qt::white) : ChatUi::blue;
+                    p->setBrush(Qt::NoBrush);
+                    p->setPen(QPen(KitColors::withAlpha(ink, 0.25), 4));
+                    p->drawEllipse(ring);
+                    p->setPen(QPen(ink, 4, Qt::SolidLine, Qt::RoundCap));
+                    if (const auto share = images.loadedShare(address)) {
+                        p->drawArc(ring, 90 * 16, -int(std::round(*share * 360 * 16)));
+                    } else {
+                        static QElapsedTimer turning;
+                        if (!turning.isValid())
+                            turning.start();
+                        p->drawArc(ring, -int(turning.elapsed() % 1000 * 360 / 1000) * 16, 90 * 16);
+                        // Painted again shortly while it comes: one repaint asked at a time, however
+                        // many pictures are on their way.
+                        if (!m_spinQueued && option.widget) {
+                            m_spinQueued = true;
+                            auto *self = const_cast<ChatBubbleDelegate *>(this);
+                            QTimer::singleShot(50, self, [self, w = QPointer<QWidget>(const_cast<QWidget *>(option.widget))] {
+                                self->m_spinQueued = false;
+                                if (auto *area = qobject_cast<QAbstractScrollArea *>(w.data()))
+                                    area->viewport()->update();
+                                else if (w)
+                                    w->update();
+                            });
+                        }
+                    }
                 }
             }
             p->restore();

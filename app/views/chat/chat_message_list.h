@@ -15,6 +15,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <qcoro/qcorotask.h>
 #include <vector>
 
@@ -72,6 +73,10 @@ public:
     // when it cannot be had.
     // `progress`, when given, shows the share of it received once its size is known.
     static QCoro::Task<QPixmap> whole(QString url, QPointer<QProgressBar> progress = {});
+    // The share of a picture on its way received so far, once its reply has said its size.
+    std::optional<double> loadedShare(const QString &url) const;
+    // A picture on its way received `received` of `total` bytes: its bubbles show the share.
+    void noteProgress(const QString &url, qint64 received, qint64 total);
     // Addresses that failed are tried again when next painted.
     void retryFailed();
     int keptKilobytes() const { return int(m_ready.totalCost()); }
@@ -86,6 +91,7 @@ private:
     QCache<QString, QPixmap> m_ready{kMaxKilobytes}; // cost: kilobytes
     QSet<QString> m_loading;
     QHash<QString, qint64> m_failed; // address -> when it failed
+    QHash<QString, double> m_share;  // address on its way -> the share received, once its size is known
     int m_generation = 0;            // bumped by clear(): downloads of before are not kept
 };
 
@@ -163,6 +169,7 @@ private:
     static void wrap(Wrapped &w, const QString &text, int width, const QFont &font);
     static Layout layoutFor(const ChatMessageModel &m, int width, Wrapped *text);
     mutable QCache<qint64, Wrapped> m_texts{96};
+    mutable bool m_spinQueued = false; // a repaint is asked for to turn the spinners of pictures on their way
     int m_width = 400;
     QRect m_exposed;
 };
