@@ -3072,6 +3072,28 @@ TEST_F(ChatRoomsScreen, OthersSeeTwoTabsAndRefreshReloadsRoomsAndClasses) {
     EXPECT_TRUE(testutil::waitUntil([&] { return backend.requests("chat_getRooms").size() == 2; }));
 }
 
+// F5 reloads the tab shown, as pulling its list down does: the rooms on Chats, the classes on
+// Classes, each without the other.
+TEST_F(ChatRoomsScreen, F5ReloadsTheTabShown) {
+    setUser("Parent");
+    auto *page = openRoute<ChatRoomsPage>("/chat-rooms");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_getRooms") == 1 && backend.count("getLearnerByUserId") == 1; }));
+    EXPECT_TRUE(testutil::waitForAnswers());
+    settle();
+    page->roomList()->setFocus();
+    QTest::keyClick(page->roomList(), Qt::Key_F5);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_getRooms") == 2; }));
+    EXPECT_TRUE(testutil::waitForAnswers());
+    EXPECT_EQ(backend.count("getLearnerByUserId"), 1);
+    page->tabs()->setIndex(1);
+    settle();
+    QTest::keyClick(page->classesTab(), Qt::Key_F5);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnerByUserId") == 2; }));
+    EXPECT_TRUE(testutil::waitForAnswers());
+    EXPECT_EQ(backend.count("chat_getRooms"), 2);
+}
+
 class ClassChatsScreen : public ChatScreenTest {
 protected:
     void SetUp() override {

@@ -1,6 +1,7 @@
 #include "views/chat/chat_rooms_page.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPointer>
@@ -178,6 +179,19 @@ void ChatRoomsPage::refreshAll() {
     fireAndForget(m_classes->loadClasses(), QStringLiteral("chat classes refresh"));
     // The queue has no bar of its own: while it is shown this button refreshes it too.
     if (m_queue && m_tabs->index() == kPendingTab)
+        fireAndForget(m_queue->handleRefresh(), QStringLiteral("moderation queue refresh"));
+}
+
+void ChatRoomsPage::keyPressEvent(QKeyEvent *e) {
+    if (e->key() != Qt::Key_F5) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    if (m_tabs->index() == 0)
+        fireAndForget(handleRefresh(), QStringLiteral("chat rooms refresh"));
+    else if (m_tabs->index() == 1)
+        fireAndForget(m_classes->loadClasses(), QStringLiteral("chat classes refresh"));
+    else if (m_queue)
         fireAndForget(m_queue->handleRefresh(), QStringLiteral("moderation queue refresh"));
 }
 

@@ -8,6 +8,7 @@
 class ChatRoomListModel;
 class ClassChatsTab;
 class CustomAppBar;
+class QKeyEvent;
 class KTabController;
 class ModerationQueuePage;
 class QLabel;
@@ -31,6 +32,11 @@ public:
     QCoro::Task<> handleRefresh();
     void refreshAll(); // the refresh button: rooms, classes (and the shown queue), none awaited
     void openRoom(int row);
+
+protected:
+    // F5 reloads the tab shown, as pulling its list down would: the rooms or the classes (the
+    // queue reloads itself).
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     QCoro::Task<> initializeData();
