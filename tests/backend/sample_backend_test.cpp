@@ -5937,6 +5937,19 @@ TEST_F(SampleBackendTest, HeldMessagesAndReportsSayTheirAgeFromTheirDates) {
         }
 }
 
+// The principal's queue at the high school holds messages of two rooms, so its room filter has a
+// choice to make: two in the Grade 8A class chat and a parent's question in the Grade 8 parents' room.
+TEST_F(SampleBackendTest, ThePrincipalsQueueHoldsMessagesOfTwoRooms) {
+    const Answer held = chat({{"path", "chat_getPendingMessages"}, {"moderator_id", "1001"}, {"school_id", "501"}});
+    std::map<int, int> counts;
+    for (const Json &s : held.body["room_stats"])
+        counts[s["room_id"].get<int>()] = s["pending_count"].get<int>();
+    EXPECT_EQ(counts, (std::map<int, int>{{12, 2}, {41, 1}})) << held.body.dump();
+    const Answer room = chat({{"path", "chat_getPendingMessages"}, {"teacher_id", "1001"}, {"room_id", "41"}, {"school_id", "501"}});
+    ASSERT_EQ(room.body["pending_messages"].size(), 1u) << room.body.dump();
+    EXPECT_EQ(room.body["pending_messages"][0]["sender_name"], "Fatima Cassim");
+}
+
 // A held picture in the moderator's queue is named, typed and addressed as it is stored (every
 // one was called "photo.jpg"), and its address serves the picture.
 TEST_F(SampleBackendTest, AHeldPictureInTheQueueIsTheStoredOne) {
