@@ -5698,6 +5698,35 @@ TEST_F(ChatViewScreen, EachScreenShowsTheIconItNames) {
               MaterialIcons::icon(MaterialIcons::byName("pending_actions"), ChatUi::blue, 16).pixmap(16).toImage());
 }
 
+// A teacher's recipient bar: "All Class" while no learner is chosen, with "Select Learners"; with
+// learners chosen the count " Selected" in bold blue on light blue, which its close icon empties.
+TEST_F(ChatViewScreen, TheRecipientBarShowsTheChosenLearnersInBlueOnLightBlue) {
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(true, true)); });
+    auto chip = [&] { return page->findChild<QWidget *>("recipientChip"); };
+    ASSERT_TRUE(chip());
+    EXPECT_EQ(chip()->accessibleName(), "All Class");
+    EXPECT_TRUE(page->findChild<QWidget *>("selectLearners"));
+    chat->selectedRecipients.set({3001, 3002});
+    settle();
+    auto *chosen = qobject_cast<QLabel *>(chip());
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->text(), "2 Selected");
+    EXPECT_EQ(chosen->palette().color(QPalette::WindowText), ChatUi::blue);
+    EXPECT_EQ(chosen->font().weight(), QFont::Bold);
+    const QImage shown = chosen->grab().toImage();
+    EXPECT_EQ(QColor(shown.pixel(shown.width() / 2, 1)).name(), "#e3f2fd") << "light blue behind it";
+    EXPECT_FALSE(page->findChild<QWidget *>("selectLearners"));
+    QAbstractButton *clear = nullptr;
+    for (QAbstractButton *b : page->findChildren<QAbstractButton *>())
+        if (b->accessibleName() == "Clear selected learners")
+            clear = b;
+    ASSERT_TRUE(clear);
+    clear->click();
+    settle();
+    EXPECT_TRUE(chat->selectedRecipients.get().isEmpty());
+    EXPECT_EQ(chip()->accessibleName(), "All Class");
+}
+
 // The report dialog of a held message: a red flag before the title "Report User", "This will:" in
 // semi-bold over the three effects in plain type, then the reason field and the message.
 TEST_F(ChatViewScreen, TheReportDialogIsTitledAfterARedFlag) {

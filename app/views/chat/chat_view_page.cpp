@@ -478,8 +478,15 @@ void ChatViewPage::rebuildRecipients() {
         pick->setAccessibleName(QStringLiteral("Select Learners"));
         row->addWidget(pick);
     } else {
-        auto *chip = ChatUi::pill(QString::number(selected.size()) + QStringLiteral(" Selected"), ChatUi::blue);
+        // Bold blue on light blue, as a chosen chip reads.
+        const QString count = QString::number(selected.size()) + QStringLiteral(" Selected");
+        auto *chip = ChatUi::label(count, 12, ChatUi::blue, 700);
+        chip->setWordWrap(false);
         chip->setObjectName(QStringLiteral("recipientChip"));
+        chip->setAutoFillBackground(false);
+        chip->setAttribute(Qt::WA_StyledBackground, true);
+        chip->setStyleSheet(QStringLiteral("#recipientChip{background:#E3F2FD;color:#3279B6;border-radius:10px;padding:2px 8px;}"));
+        chip->setAccessibleName(count);
         row->addWidget(chip);
         auto *clear = ChatUi::iconButton(MaterialIcons::close, QStringLiteral("Clear selected learners"), ChatUi::blue,
                                          [] { ChatController::to().selectedRecipients.set({}); });
