@@ -304,10 +304,48 @@ TEST_F(HomeScreensTest, NewsThatComesAfterTheFeedsFirstFrameKeepsTheNewsTab) {
         ASSERT_TRUE(home);
         EXPECT_EQ(Home::lastSelectedTabIndex, 0);
         QSignalSpy moves(home->tabController(), &KTabController::indexChanged);
-        ASSERT_TRUE(testutil::waitUntil([this] { return consoleHas("News found, staying on the news tab"); }, testutil::scaledWaitMs(5000)));
+        // The parent's bundle decides from what it handed over; staff's news is read for the tab.
+        const char *found = role[0] == '3' ? "📦 News found (1 items), staying on news tab" : "News found (1 items), staying on News tab (0)";
+        ASSERT_TRUE(testutil::waitUntil([this, found] { return consoleHas(QString::fromUtf8(found)); }, testutil::scaledWaitMs(5000)));
         EXPECT_EQ(home->tabController()->index(), 0);
         EXPECT_EQ(moves.count(), 0); // not to the role panel and back
+        if (role[0] != '3') {
+            EXPECT_TRUE(consoleHas("Fetching news categories for channel: 501") && consoleHas("News fetch completed successfully") &&
+                        consoleHas("News channels count after fetch: 1"));
+        }
     }
+}
+
+// A parent's bundle without news hands over to the parents panel at once: the news is not read
+// a second time to find that out.
+TEST_F(HomeScreensTest, AParentsBundleWithoutNewsGoesToThePanelWithoutReadingTheNewsAgain) {
+    backend.reply("getParentDashboard", Json{{"success", true}, {"data", Json{{"version", 1}, {"news", Json::array()}}}});
+    backend.reply("getNewsCategory", Json{{"success", true}, {"data", Json::array()}});
+    enter("3");
+    Di::putPermanent<ParentsController>();
+    Di::putPermanent<NewsController>();
+    Home *home = open<Home>("/home");
+    ASSERT_TRUE(home);
+    ASSERT_TRUE(testutil::waitUntil([this] { return consoleHas("📦 No news items, switching to role-specific panel"); },
+                                    testutil::scaledWaitMs(5000)));
+    EXPECT_TRUE(consoleHas("📦 Aggregated dashboard loaded — determining initial tab from loaded data"));
+    EXPECT_EQ(home->tabController()->index(), 1);
+    EXPECT_EQ(Home::lastSelectedTabIndex, 1);
+    EXPECT_FALSE(consoleHas("Fetching news categories for channel"));
+    EXPECT_FALSE(consoleHas("No news found, switching to role-specific panel/menu"));
+}
+
+// News already held: "/homeSR" stays on the news tab and asks for none.
+TEST_F(HomeScreensTest, NewsAlreadyHeldKeepsTheNewsTabWithoutAFetch) {
+    enter("1");
+    auto &news = Di::putPermanent<NewsController>();
+    news.gNewsChannels.set({NewsModel::fromJson(Json{{"id", "1"}, {"title", "Sports day"}, {"message", "Hello"}, {"category", "4"}})});
+    Home *home = open<Home>("/homeSR");
+    ASSERT_TRUE(home);
+    ASSERT_TRUE(testutil::waitUntil([this] { return consoleHas("Mobile: News already loaded (1 items), skipping fetch"); }));
+    EXPECT_EQ(home->tabController()->index(), 0);
+    EXPECT_EQ(Home::lastSelectedTabIndex, 0);
+    EXPECT_FALSE(consoleHas("Fetching news categories for channel"));
 }
 
 // A name from the server with "&" shows as written and makes no Alt shortcut that would press it.

@@ -42,21 +42,20 @@ const PageRegistry::Add homeSR(QStringLiteral("/homeSR"), [](const RouteCtx &) {
 
 ChannelController *channels() { return Di::tryFind<ChannelController>(); }
 
-// The categories, then the followed categories' news when the school has categories.
-QCoro::Task<> loadNews(QString sid) {
-    if (!Di::tryFind<NewsController>())
-        co_return;
-    co_await Di::find<NewsController>().fetchNewsCategory(sid);
-    if (!Di::tryFind<NewsController>() || Di::find<NewsController>().newsCategories.get().isEmpty())
-        co_return;
-    co_await Di::find<NewsController>().fetchNewsFromFollowedCategories(sid);
+// The followed categories' news of a school (nothing without a news controller).
+QCoro::Task<> loadFollowedNews(QString sid) {
+    if (auto *news = Di::tryFind<NewsController>())
+        co_await news->fetchNewsFromFollowedCategories(sid);
+}
+
+// The number of articles the news controller holds (0 without one).
+qsizetype newsCount() {
+    auto *news = Di::tryFind<NewsController>();
+    return news ? news->gNewsChannels.get().size() : 0;
 }
 
 // Whether the news controller holds articles (false without one).
-bool newsShown() {
-    auto *news = Di::tryFind<NewsController>();
-    return news && !news->gNewsChannels.get().isEmpty();
-}
+bool newsShown() { return newsCount() > 0; }
 
 // A tab whose area this version does not have: the plain notice.
 QWidget *notAvailable(const QString &area) {
@@ -283,6 +282,8 @@ void Home::startLoads() {
 
 QCoro::Task<> Home::loadAggregatedDashboard() {
     QPointer alive(this);
+    // A tab the user picks while the bundle loads is theirs, as while the news loads.
+    const int shownAtStart = m_controller->index();
     co_await Clock::delay(0);
     if (!alive)
         co_return;
@@ -300,7 +301,19 @@ QCoro::Task<> Home::loadAggregatedDashboard() {
     if (!alive)
         co_return;
     if (distributed) {
-        fireAndForget(determineInitialTab(), QStringLiteral("Home tab"));
+        // The bundle has handed the school's news over: the tab follows what it held.
+        Console::line(QStringLiteral("📦 Aggregated dashboard loaded — determining initial tab from loaded data"));
+        if (home_detail::newsShown()) {
+            Console::line(QStringLiteral("📦 News found (") + QString::number(home_detail::newsCount()) +
+                          QStringLiteral(" items), staying on news tab"));
+            showNewsTab(shownAtStart);
+        } else if (m_controller->index() != shownAtStart) {
+            Console::line(QStringLiteral("📦 No news items; another tab was chosen meanwhile, staying on it"));
+        } else {
+            Console::line(QStringLiteral("📦 No news items, switching to role-specific panel"));
+            setInitialTabBasedOnRole();
+        }
+        m_choosingTab = false;
         co_return;
     }
     Console::line(QStringLiteral("📦 Aggregated dashboard failed — falling back to individual calls"));
@@ -335,17 +348,41 @@ QCoro::Task<> Home::chooseInitialTab() {
         co_return;
     }
     // The news tab stays first when the school has news for this user.
-    if (Di::tryFind<NewsController>() && !home_detail::newsShown()) {
-        const QString sid = c->selectedChannel.get().ChannelID;
-        co_await withTimeout(home_detail::loadNews(sid), 10000);
-        if (!alive)
-            co_return;
-        co_await Clock::delay(200);
-        if (!alive)
-            co_return;
-    }
     if (home_detail::newsShown()) {
-        Console::line(QStringLiteral("News found, staying on the news tab"));
+        Console::line(QStringLiteral("Mobile: News already loaded (") + QString::number(home_detail::newsCount()) +
+                      QStringLiteral(" items), skipping fetch"));
+        showNewsTab(shownAtStart);
+        co_return;
+    }
+    if (Di::tryFind<NewsController>()) {
+        const QString sid = c->selectedChannel.get().ChannelID;
+        Console::line(QStringLiteral("Fetching news categories for channel: ") + sid);
+        co_await Di::find<NewsController>().fetchNewsCategory(sid);
+        if (!alive)
+            co_return;
+        auto *news = Di::tryFind<NewsController>();
+        if (news && !news->newsCategories.get().isEmpty()) {
+            QString failure = QStringLiteral("timed out");
+            bool inTime = false;
+            try {
+                inTime = co_await withTimeout(home_detail::loadFollowedNews(sid), 10000);
+            } catch (const std::exception &e) {
+                failure = QString::fromUtf8(e.what());
+            }
+            if (!alive)
+                co_return;
+            Console::line(inTime ? QStringLiteral("News fetch completed successfully")
+                                 : QStringLiteral("News fetch timeout or error after 10s: ") + failure);
+            co_await Clock::delay(200);
+            if (!alive)
+                co_return;
+        }
+    }
+    Console::line(QStringLiteral("News channels count after fetch: ") + QString::number(home_detail::newsCount()));
+    if (home_detail::newsShown()) {
+        Console::line(QStringLiteral("News found (") + QString::number(home_detail::newsCount()) +
+                      QStringLiteral(" items), staying on News tab (0)"));
+        showNewsTab(shownAtStart);
         co_return;
     }
     if (m_controller->index() != shownAtStart) {
@@ -354,6 +391,14 @@ QCoro::Task<> Home::chooseInitialTab() {
     }
     Console::line(QStringLiteral("No news found, switching to role-specific panel/menu"));
     setInitialTabBasedOnRole();
+}
+
+void Home::showNewsTab(int shownAtStart) {
+    // Unless the user has picked another tab meanwhile.
+    if (m_controller->index() != shownAtStart)
+        return;
+    m_controller->setIndex(0);
+    lastSelectedTabIndex = 0;
 }
 
 void Home::setInitialTabBasedOnRole() {

@@ -38,6 +38,8 @@ private:
     QCoro::Task<> determineInitialTab();
     QCoro::Task<> chooseInitialTab();
     void setInitialTabBasedOnRole();
+    // The news tab chosen as the first, unless the tab shown has changed since `shownAtStart`.
+    void showNewsTab(int shownAtStart);
     void startLoads();
     void remindAboutNotificationsAfterFirstFrame();
     // The tab names and the title in the language in force.
