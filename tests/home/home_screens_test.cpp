@@ -692,6 +692,33 @@ TEST_F(HomeScreensTest, MenuBannerNamesRead) {
     EXPECT_TRUE(faint.isEmpty()) << faint.join("\n").toStdString();
 }
 
+// The page's help button wears its help glyph; each section's header marks it with the folder in
+// the category's own colours on a small square of its ground colour.
+TEST_F(HomeScreensTest, MenuPageHelpButtonAndSectionMarksCarryTheirGlyphs) {
+    enter("1");
+    auto *page = open<MenuOptions>("/MenuOptionsIcons");
+    ASSERT_TRUE(page);
+    auto *help = page->findChild<KButton *>("helpSupport");
+    ASSERT_TRUE(help);
+    EXPECT_EQ(help->text(), "Help & Support");
+    EXPECT_NE(help->options().icon, 0);
+    EXPECT_EQ(help->options().icon, MaterialIcons::byName("help"));
+    const QList<QToolButton *> headers = page->findChildren<QToolButton *>("menuSectionHeader");
+    ASSERT_EQ(headers.size(), 3);
+    for (QToolButton *h : headers) {
+        SCOPED_TRACE(h->accessibleName().toStdString());
+        const MenuAccess::Colors colors = MenuAccess::menuItemColors(h->parentWidget()->property("sectionName").toString());
+        const QImage mark = h->icon().pixmap(28, 28).toImage();
+        ASSERT_EQ(mark.size(), QSize(28, 28));
+        EXPECT_EQ(mark.pixelColor(14, 2).rgb(), colors.bg.rgb()); // the square, above the glyph
+        bool glyphShown = false;
+        for (int y = 5; y < 23 && !glyphShown; ++y)
+            for (int x = 5; x < 23 && !glyphShown; ++x)
+                glyphShown = mark.pixelColor(x, y).rgb() == colors.icon.rgb();
+        EXPECT_TRUE(glyphShown);
+    }
+}
+
 // The search finds a section by the name shown in the user's language as well as by its own name.
 TEST_F(HomeScreensTest, MenuSearchFindsSectionsByTheirShownName) {
     auto &c = enter("1");

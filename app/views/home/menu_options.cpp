@@ -4,6 +4,7 @@
 #include <QScrollArea>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPalette>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -96,6 +97,27 @@ void navigationError() {
 // the drawer, which chooses the entry first.
 bool noneChosen(const MenuModel &entry) {
     return entry.ID.isEmpty() && entry.Naam.isEmpty() && entry.pageName.isEmpty() && entry.displayMenu.isEmpty();
+}
+
+// A section header's mark: the folder glyph in the category's glyph colour on a small rounded
+// square of its background colour.
+QIcon sectionMark(const MenuAccess::Colors &colors) {
+    QIcon out;
+    for (const qreal dpr : {1.0, 2.0}) {
+        constexpr int side = 28;
+        QPixmap pm(QSize(side, side) * dpr);
+        pm.setDevicePixelRatio(dpr);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colors.bg);
+        p.drawRoundedRect(QRectF(0, 0, side, side), 6, 6);
+        p.drawPixmap(QPointF(5, 5), MaterialIcons::pixmap(MaterialIcons::folder, 18, colors.icon, dpr));
+        p.end();
+        out.addPixmap(pm);
+    }
+    return out;
 }
 
 // A tile for an entry; `open` runs after the entry was recorded.
@@ -281,8 +303,9 @@ MenuOptions::MenuOptions(bool allMenus, bool embedded, QWidget *parent)
     } else {
         CustomAppBarOptions o;
         o.children = QList<QWidget *>{content};
-        auto *help = new KButton(tr3("Help & Support", "Hulp & Ondersteuning", "Usizo Nokusekelwa"),
-                                 KButtonOptions{[] { fireAndForget(Navigator::instance().toNamed(QStringLiteral("/help")), QStringLiteral("/help")); }});
+        KButtonOptions helpOptions{[] { fireAndForget(Navigator::instance().toNamed(QStringLiteral("/help")), QStringLiteral("/help")); }};
+        helpOptions.icon = MaterialIcons::byName(QStringLiteral("help"));
+        auto *help = new KButton(tr3("Help & Support", "Hulp & Ondersteuning", "Usizo Nokusekelwa"), std::move(helpOptions));
         help->setObjectName(QStringLiteral("helpSupport"));
         o.floatingActionButton = help;
         QString title = tr3("Menus", "Kieslyste", "Amamenyu");
@@ -439,7 +462,8 @@ void MenuOptions::rebuild() {
         header->setChecked(!m_collapsed.contains(category.Naam));
         header->setAutoRaise(true);
         header->setText(KitKeyboard::shownAsWritten(title));
-        header->setIcon(MaterialIcons::icon(MaterialIcons::folder, colors.icon, 20));
+        header->setIcon(sectionMark(colors));
+        header->setIconSize(QSize(28, 28));
         header->setStyleSheet(QStringLiteral("QToolButton { font-weight: bold; padding: 6px; border: none; }"));
         header->setAccessibleName(title);
         header->setFocusPolicy(Qt::StrongFocus);
