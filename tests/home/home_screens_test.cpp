@@ -1640,7 +1640,50 @@ TEST_F(HomeScreensTest, APanelSwitchToggledFromTheKeyboardKeepsTheFocus) {
     EXPECT_EQ(focus, now->knob());
 }
 
-// A save without a reply reads the rules again, "Loading..." standing in for the switches a
+// The role tabs carry their glyphs; until the rules are read each tab shows a spinner, no switch.
+TEST_F(HomeScreensTest, PanelPermissionsTabsShowTheirGlyphsAndASpinnerWhileReading) {
+    enter("1");
+    backend.reply("getPanelConfig", Json{{"success", true}, {"config", Json::array()}});
+    backend.delay("getPanelConfig", 300);
+    auto *page = open<PanelConfigPage>("/panelConfig");
+    ASSERT_TRUE(page);
+    QTabBar *strip = page->findChild<QTabBar *>(QStringLiteral("appBarTabs"));
+    ASSERT_TRUE(strip);
+    ASSERT_EQ(strip->count(), 3);
+    const char16_t glyphs[] = {MaterialIcons::byName("school"), MaterialIcons::byName("family_restroom"), MaterialIcons::byName("person")};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(glyphs[i], 0);
+        const QImage shown = strip->tabIcon(i).pixmap(20, 20).toImage();
+        const QImage wanted = MaterialIcons::icon(glyphs[i], Qt::white, 20).pixmap(20, 20).toImage();
+        EXPECT_FALSE(shown.isNull());
+        EXPECT_EQ(shown, wanted);
+    }
+    const auto spinners = [page] { return page->findChildren<LoadingIndicator *>(QStringLiteral("panelConfigLoading")).size(); };
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->isLoading(); }));
+    EXPECT_TRUE(testutil::waitUntil([&spinners] { return spinners() == 3; })) << spinners();
+    EXPECT_TRUE(page->findChildren<KSwitch *>().isEmpty());
+    ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading(); }));
+    EXPECT_TRUE(testutil::waitUntil([&spinners, page] { return spinners() == 0 && page->findChildren<KSwitch *>().size() == 60; }));
+    // Each tab's information box: its icon and what the switches do for that tab's role.
+    const QList<QFrame *> boxes = page->findChildren<QFrame *>(QStringLiteral("panelInfoBox"));
+    ASSERT_EQ(boxes.size(), 3);
+    QStringList texts;
+    for (QFrame *box : boxes) {
+        auto *icon = box->findChild<QLabel *>(QStringLiteral("panelInfoIcon"));
+        auto *text = box->findChild<QLabel *>(QStringLiteral("panelInfoText"));
+        ASSERT_TRUE(icon && text);
+        EXPECT_EQ(icon->text(), MaterialIcons::glyph(MaterialIcons::info));
+        texts << text->text();
+    }
+    texts.sort();
+    QStringList wanted;
+    for (const char *role : {"Learner", "Parent", "Teacher"})
+        wanted << QStringLiteral("Toggle items OFF to hide them from the %1 panel. Items are visible by default.").arg(QLatin1String(role));
+    EXPECT_EQ(texts.join(" | ").toStdString(), wanted.join(" | ").toStdString());
+}
+
+// A save without a reply reads the rules again, a spinner standing in for the switches a
 // moment: the keyboard waits and is back on that item's switch once they are shown again, not
 // nowhere (Tab began again at the page's top).
 TEST_F(HomeScreensTest, APanelSwitchKeepsTheKeyboardWhileTheRulesAreReadAgain) {

@@ -1,10 +1,12 @@
 #include "panel_config_page.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QTabBar>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -23,6 +25,7 @@
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/input/k_switch.h"
 #include "widgets/static/load_failed_view.h"
+#include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
@@ -30,6 +33,9 @@
 
 namespace panel_config_page_detail {
 const PageRegistry::Add page(QStringLiteral("/panelConfig"), [](const RouteCtx &) { return new PanelConfigPage(); });
+
+// The role tabs' glyphs, in the order of the roles.
+const char *const kRoleIcons[] = {"school", "family_restroom", "person"};
 } // namespace panel_config_page_detail
 
 const QList<PanelConfigPage::Item> &PanelConfigPage::panelItems() {
@@ -110,7 +116,15 @@ PanelConfigPage::PanelConfigPage(QWidget *parent) : QWidget(parent) {
     o.topTabController = m_tabs;
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new CustomAppBar(QStringLiteral("Panel Permissions"), std::move(o), this));
+    auto *frame = new CustomAppBar(QStringLiteral("Panel Permissions"), std::move(o), this);
+    outer->addWidget(frame);
+    // Each role's tab carries its glyph before its name, white as the names are.
+    if (QTabBar *strip = frame->tabStrip()) {
+        strip->setIconSize(QSize(20, 20));
+        for (int i = 0; i < strip->count() && i < int(std::size(panel_config_page_detail::kRoleIcons)); ++i)
+            strip->setTabIcon(i, MaterialIcons::icon(MaterialIcons::byName(QString::fromLatin1(panel_config_page_detail::kRoleIcons[i])),
+                                                     QColor(Qt::white), 20));
+    }
     rebuild();
     Clock::singleShot(0, this, [this] { fireAndForget(load(), QStringLiteral("Panel permissions")); });
     // Another school's rules are not this school's: they are read again.
@@ -210,9 +224,12 @@ void PanelConfigPage::rebuild() {
         QVBoxLayout *list = m_lists[r];
         LayoutReset::clear(list);
         if (m_loading) {
-            auto *busy = new QLabel(QStringLiteral("Loading..."));
-            busy->setAlignment(Qt::AlignCenter);
-            list->addWidget(busy);
+            auto *busy = new LoadingIndicator(36);
+            busy->setObjectName(QStringLiteral("panelConfigLoading"));
+            busy->setAccessibleName(QStringLiteral("Loading"));
+            list->addStretch(1);
+            list->addWidget(busy, 0, Qt::AlignCenter);
+            list->addStretch(1);
             continue;
         }
         if (m_loadFailed) {
@@ -228,10 +245,21 @@ void PanelConfigPage::rebuild() {
             continue;
         }
         const int role = panelRoles()[r].first;
-        auto *info = new QLabel(QStringLiteral("Toggle items OFF to hide them from the ") + panelRoles()[r].second +
-                                QStringLiteral(" panel. Items are visible by default."));
-        info->setWordWrap(true);
-        info->setStyleSheet(QStringLiteral("background: #E3F2FD; border: 1px solid #1E88E5; border-radius: 8px; padding: 8px;"));
+        // The information box: its icon, then what the switches do.
+        auto *info = new QFrame;
+        info->setObjectName(QStringLiteral("panelInfoBox"));
+        info->setStyleSheet(QStringLiteral("#panelInfoBox { background: #E3F2FD; border: 1px solid #1E88E5; border-radius: 8px; }"));
+        auto *infoRow = new QHBoxLayout(info);
+        infoRow->setContentsMargins(8, 8, 8, 8);
+        QLabel *infoIcon = MaterialIcons::label(MaterialIcons::info, 22, QColor::fromRgba(0xFF1E88E5), info);
+        infoIcon->setObjectName(QStringLiteral("panelInfoIcon"));
+        infoRow->addWidget(infoIcon, 0, Qt::AlignTop);
+        auto *infoText = new QLabel(QStringLiteral("Toggle items OFF to hide them from the ") + panelRoles()[r].second +
+                                        QStringLiteral(" panel. Items are visible by default."),
+                                    info);
+        infoText->setObjectName(QStringLiteral("panelInfoText"));
+        infoText->setWordWrap(true);
+        infoRow->addWidget(infoText, 1);
         list->addWidget(info);
         QString group;
         QVBoxLayout *card = nullptr;
