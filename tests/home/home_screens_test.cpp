@@ -1668,6 +1668,17 @@ TEST_F(HomeScreensTest, PanelPermissionsTabsShowTheirGlyphsAndASpinnerWhileReadi
     // Each tab's information box: its icon and what the switches do for that tab's role.
     const QList<QFrame *> boxes = page->findChildren<QFrame *>(QStringLiteral("panelInfoBox"));
     ASSERT_EQ(boxes.size(), 3);
+    // Each group stands on a white card on the page's grey.
+    const QList<QFrame *> groups = page->findChildren<QFrame *>(QStringLiteral("panelGroup"));
+    ASSERT_EQ(groups.size(), 3 * 8); // eight groups a tab
+    QFrame *first = nullptr;
+    for (QFrame *g : groups)
+        if (g->isVisible() && (!first || g->mapTo(page->window(), QPoint()).y() < first->mapTo(page->window(), QPoint()).y()))
+            first = g;
+    ASSERT_TRUE(first);
+    const QImage shot = page->window()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(first->mapTo(page->window(), QPoint(first->width() / 2, 3))).rgb(), QColor(Qt::white).rgb());
+    EXPECT_NE(shot.pixelColor(first->mapTo(page->window(), QPoint(first->width() / 2, -4))).rgb(), QColor(Qt::white).rgb());
     QStringList texts;
     for (QFrame *box : boxes) {
         auto *icon = box->findChild<QLabel *>(QStringLiteral("panelInfoIcon"));

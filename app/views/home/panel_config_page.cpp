@@ -274,8 +274,10 @@ void PanelConfigPage::rebuild() {
                 closeGroup();
                 group = QString::fromLatin1(it.group);
                 shown = total = 0;
-                auto *box = new QWidget;
+                // A card per group: white, with rounded corners, on the page's grey.
+                auto *box = new QFrame;
                 box->setObjectName(QStringLiteral("panelGroup"));
+                box->setStyleSheet(QStringLiteral("#panelGroup { background: white; border: 1px solid #E0E0E0; border-radius: 12px; }"));
                 card = new QVBoxLayout(box);
                 auto *head = new QHBoxLayout;
                 auto *name = new QLabel(group, box);
