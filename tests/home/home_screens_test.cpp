@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -852,6 +853,48 @@ TEST_F(HomeScreensTest, RecentChipsLookLikeTheirItems) {
         EXPECT_EQ(int(look.icon), int(k.icon)) << k.iconName;
         EXPECT_EQ(look.background, k.background) << k.iconName;
     }
+}
+
+// The strip's history sign sits on a faint blue square; each chip's square casts a soft shadow in
+// its icon colour.
+TEST_F(HomeScreensTest, TheRecentStripsSignAndChipsShowTheirGrounds) {
+    enter("1");
+    MenuOptions::trackMenuAction(Di::find<ChannelController>().menuList.get()[1]); // "Help", icon 59404
+    RecentActionsWidget strip(QStringLiteral("menu"), [](const RecentActionModel &) {});
+    strip.resize(600, 160);
+    strip.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
+    ASSERT_EQ(strip.chipLabels(), QStringList{"Help"});
+    auto *mark = strip.findChild<QLabel *>(QStringLiteral("recentActionsMark"));
+    ASSERT_TRUE(mark);
+    const QImage sign = mark->grab().toImage();
+    const QColor corner = sign.pixelColor(4, sign.height() / 2); // beside the glyph, inside the square
+    EXPECT_GT(corner.blue(), corner.red());
+    EXPECT_NE(corner.rgb(), QColor(0xF5, 0xF5, 0xF5).rgb()); // not the strip's own grey
+    auto *chip = strip.findChild<QWidget *>(QStringLiteral("recentChip"));
+    ASSERT_TRUE(chip);
+    QGraphicsDropShadowEffect *shadow = nullptr;
+    QWidget *shaded = nullptr;
+    for (QWidget *w : chip->findChildren<QWidget *>())
+        if (auto *e = qobject_cast<QGraphicsDropShadowEffect *>(w->graphicsEffect())) {
+            shadow = e;
+            shaded = w;
+        }
+    ASSERT_TRUE(shadow && shaded);
+    EXPECT_EQ(shadow->color().rgb(), QColor::fromRgba(RecentActionsWidget::lookFor("59404").iconColor).rgb());
+    EXPECT_GT(shadow->blurRadius(), 0);
+    // The glyph in its icon colour, not black.
+    const QImage drawn = strip.grab().toImage();
+    const QRect square(shaded->mapTo(&strip, QPoint()), shaded->size());
+    int inIconColour = 0, black = 0;
+    for (int y = square.top(); y <= square.bottom(); ++y)
+        for (int x = square.left(); x <= square.right(); ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            inIconColour += c.rgb() == QColor(0x19, 0x76, 0xD2).rgb();
+            black += c.red() < 40 && c.green() < 40 && c.blue() < 40;
+        }
+    EXPECT_GT(inIconColour, 20);
+    EXPECT_LT(black, 20);
 }
 
 TEST_F(HomeScreensTest, TappedTilesAreRecordedAndReplayed) {

@@ -1,5 +1,6 @@
 #include "recent_actions_widget.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -62,7 +63,13 @@ RecentActionsWidget::RecentActionsWidget(const QString &panelSource, std::functi
     m_box->setStyleSheet(QStringLiteral("#recentActionsBox { background: #F5F5F5; border-radius: 12px; }"));
     auto *bl = new QVBoxLayout(m_box);
     auto *header = new QHBoxLayout;
-    header->addWidget(MaterialIcons::label(MaterialIcons::byName(QStringLiteral("history")), 20, QColor::fromRgba(0xFF3279B6)));
+    // The history sign in the app blue on a faint blue square.
+    QLabel *mark = MaterialIcons::label(MaterialIcons::byName(QStringLiteral("history")), 20, QColor::fromRgba(0xFF3279B6), m_box);
+    mark->setObjectName(QStringLiteral("recentActionsMark"));
+    mark->setFixedSize(32, 32);
+    mark->setAlignment(Qt::AlignCenter);
+    mark->setStyleSheet(QStringLiteral("background: rgba(50,121,182,26); border-radius: 8px;"));
+    header->addWidget(mark);
     auto *title = new QLabel(QStringLiteral("Recently Used"), m_box);
     title->setStyleSheet(QStringLiteral("font-weight: bold;"));
     header->addWidget(title);
@@ -122,8 +129,17 @@ void RecentActionsWidget::rebuild() {
         auto *square = MaterialIcons::label(look.icon, 28, QColor::fromRgba(look.iconColor), chip);
         square->setFixedSize(56, 56);
         square->setAlignment(Qt::AlignCenter);
-        square->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; border-radius: 12px;")
+        // The glyph's colour is said in the sheet too: a sheet on the label drew it black.
+        square->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; border-radius: 12px; color: %2;")
                                   .arg(QColor::fromRgba(look.background).name(), QColor::fromRgba(look.iconColor).name()));
+        // A soft shadow in the icon colour under the square.
+        auto *shadow = new QGraphicsDropShadowEffect(square);
+        QColor shade = QColor::fromRgba(look.iconColor);
+        shade.setAlpha(64);
+        shadow->setColor(shade);
+        shadow->setBlurRadius(8);
+        shadow->setOffset(0, 2);
+        square->setGraphicsEffect(shadow);
         cl->addWidget(square, 0, Qt::AlignHCenter);
         auto *label = KitText::plainLabel(QString(), chip);
         label->setObjectName(QStringLiteral("recentChipLabel"));
