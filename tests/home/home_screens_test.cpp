@@ -336,6 +336,29 @@ TEST_F(HomeScreensTest, AParentsBundleWithoutNewsGoesToThePanelWithoutReadingThe
     EXPECT_FALSE(consoleHas("No news found, switching to role-specific panel/menu"));
 }
 
+// A category read that hangs does not hold the tab choice: after 10 s the screen goes on with the
+// news it has (none: the role panel).
+TEST_F(HomeScreensTest, ACategoryReadThatHangsIsGivenUpAfterTenSeconds) {
+    enter("1");
+    Di::putPermanent<NewsController>();
+    backend.reply("getNewsCategory", Json{{"success", true}, {"data", Json::array()}});
+    backend.delay("getNewsCategory", 3000);
+    Clock::setManual(QDateTime(QDate(2027, 5, 5), QTime(9, 0)));
+    Home *home = open<Home>("/homeSR");
+    ASSERT_TRUE(home);
+    ASSERT_TRUE(testutil::waitUntil([this] {
+        Clock::advance(0); // the steps that wait for the next frame
+        return consoleHas("Fetching news categories for channel: 501");
+    }));
+    Clock::advance(9000);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(consoleHas("News fetch timeout or error after 10s"));
+    Clock::advance(1000);
+    ASSERT_TRUE(testutil::waitUntil([this] { return consoleHas("News fetch timeout or error after 10s: the categories did not come"); }));
+    EXPECT_TRUE(testutil::waitUntil([home] { return home->tabController()->index() == 1; }));
+    EXPECT_TRUE(consoleHas("News channels count after fetch: 0"));
+}
+
 // News already held: "/homeSR" stays on the news tab and asks for none.
 TEST_F(HomeScreensTest, NewsAlreadyHeldKeepsTheNewsTabWithoutAFetch) {
     enter("1");

@@ -42,6 +42,12 @@ const PageRegistry::Add homeSR(QStringLiteral("/homeSR"), [](const RouteCtx &) {
 
 ChannelController *channels() { return Di::tryFind<ChannelController>(); }
 
+// The news categories of a school (nothing without a news controller).
+QCoro::Task<> loadCategories(QString sid) {
+    if (auto *news = Di::tryFind<NewsController>())
+        co_await news->fetchNewsCategory(sid);
+}
+
 // The followed categories' news of a school (nothing without a news controller).
 QCoro::Task<> loadFollowedNews(QString sid) {
     if (auto *news = Di::tryFind<NewsController>())
@@ -357,11 +363,15 @@ QCoro::Task<> Home::chooseInitialTab() {
     if (Di::tryFind<NewsController>()) {
         const QString sid = c->selectedChannel.get().ChannelID;
         Console::line(QStringLiteral("Fetching news categories for channel: ") + sid);
-        co_await Di::find<NewsController>().fetchNewsCategory(sid);
+        // Bounded as the news read is: a read that hangs does not hold the tab choice for the
+        // gateway's two minutes.
+        const bool categoriesInTime = co_await withTimeout(home_detail::loadCategories(sid), 10000);
         if (!alive)
             co_return;
+        if (!categoriesInTime)
+            Console::line(QStringLiteral("News fetch timeout or error after 10s: the categories did not come"));
         auto *news = Di::tryFind<NewsController>();
-        if (news && !news->newsCategories.get().isEmpty()) {
+        if (categoriesInTime && news && !news->newsCategories.get().isEmpty()) {
             QString failure = QStringLiteral("timed out");
             bool inTime = false;
             try {
