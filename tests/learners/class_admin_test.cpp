@@ -99,6 +99,26 @@ TEST_F(ClassAdminTest, LearnersGoIntoAClassWithoutATrailingComma) {
     backend.reply("addLearnerToClass", refusal("No learner with that admission number"));
     EXPECT_FALSE(await(classes->addLearnerToClass("Z9", "406")));
     EXPECT_EQ(toastTexts(), QStringList{"Error: Failed to add learner to class: No learner with that admission number"});
+
+    // A reply that went through but whose data says the learners were not added is no success.
+    struct Answer {
+        Json data;
+        QStringList toasts;
+    };
+    for (const Answer &a : {Answer{Json{{"success", false}, {"desc", "Class is full"}}, {"Error: Failed to add learner to class: Class is full"}},
+                            Answer{Json{{"success", false}}, {"Error: Failed to add learner to class: Unknown status"}},
+                            Answer{false, {}}}) {
+        toaster.shown.clear();
+        backend.reply("addLearnerToClass", ok(a.data));
+        EXPECT_FALSE(await(classes->addLearnerToClass("A1", "406"))) << a.data.dump();
+        EXPECT_EQ(toastTexts(), a.toasts) << a.data.dump();
+    }
+    for (const Json &data : {Json{{"success", true}}, Json::object()}) {
+        toaster.shown.clear();
+        backend.reply("addLearnerToClass", ok(data));
+        EXPECT_TRUE(await(classes->addLearnerToClass("A1", "406"))) << data.dump();
+        EXPECT_EQ(toastTexts(), QStringList{"Success: Learner added to class successfully"}) << data.dump();
+    }
 }
 
 // A class write that failed on the way says why in words (a server problem, no connection); the

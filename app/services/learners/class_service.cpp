@@ -419,11 +419,25 @@ QCoro::Task<ClassService::Sent> ClassService::sendAddLearnerToClass(Json map) {
                                  QStringLiteral("The learners will be added to the class once you are back online."));
         co_return Sent{true, false, {}, true};
     }
-    if (r.confirmedOrQueued()) {
+    // The reply's data has the last word: false, or a map whose "success" is false, is learners not
+    // added, though the request itself went through.
+    const Json &dataSuccess = r.value.is_object() ? TypeUtil::field(r.value, "success") : r.value;
+    const bool dataSaysNo = dataSuccess.is_boolean() && !dataSuccess.get<bool>();
+    if (r.confirmedOrQueued() && !dataSaysNo) {
         if (tell)
             TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Learner added to class successfully"));
         co_return Sent{true, false, {}};
     }
+    if (r.confirmed() && dataSaysNo && r.value.is_object()) {
+        const Json &desc = TypeUtil::field(r.value, "desc");
+        const QString said = desc.is_null() ? QString() : TypeUtil::textForm(desc).trimmed();
+        if (tell)
+            TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add learner to class: ") +
+                                                            (said.isEmpty() ? QStringLiteral("Unknown status") : said));
+        co_return Sent{false, false, said};
+    }
+    if (r.confirmed() && dataSaysNo)
+        co_return Sent{}; // the data said false: the page says the learners were not added
     if (tell)
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to add learner to class: ") +
                                                         (r.refusal.isEmpty() ? QStringLiteral("Unknown status") : r.refusal));
