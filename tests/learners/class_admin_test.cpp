@@ -278,6 +278,8 @@ TEST_F(ClassAdminTest, ADisciplineAwardSendsOneRequestPerLearnerAndOneSummary) {
             return StandInReply::json(Json{{"success", false}, {"desc", "Learner left the school"}});
         if (n.startsWith('U')) // answered without saying it was recorded
             return StandInReply::json(Json{{"code", 200}, {"data", Json{{"isDuplicate", false}}}});
+        if (n.startsWith('N')) // taken, but its data says the award was not recorded
+            return StandInReply::json(Json{{"success", true}, {"data", Json{{"success", false}, {"desc", "Type closed"}}}});
         return StandInReply::json(Json{{"success", true}, {"data", Json{{"isDuplicate", false}}}});
     });
     struct Case {
@@ -297,6 +299,8 @@ TEST_F(ClassAdminTest, ADisciplineAwardSendsOneRequestPerLearnerAndOneSummary) {
         {"F1,F2", true, false, {}},
         {"A1,U1", true, true, {"Partial Success: Merit added for 1 learner. Failed for 1 learner."}},
         {"U1,U2", false, false, {}},
+        {"A1,N1", true, true, {"Partial Success: Merit added for 1 learner. Failed for 1 learner."}},
+        {"N1,N2", false, false, {}},
         {"", true, true, {}},
     };
     for (const Case &c : cases) {

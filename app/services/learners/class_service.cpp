@@ -530,6 +530,14 @@ QCoro::Task<QString> ClassService::processSingleDemerit(QString admissionNumber,
         Console::line(QStringLiteral("addDiscipline not confirmed for ") + admissionNumber);
         co_return QStringLiteral("failed");
     }
+    // The data saying it was not recorded ("success" false) is no award given either.
+    const Json &recorded = TypeUtil::field(r.value, "success");
+    if (recorded.is_boolean() && !recorded.get<bool>()) {
+        const Json &desc = TypeUtil::field(r.value, "desc");
+        Console::line(QStringLiteral("addDiscipline not recorded for ") + admissionNumber + QStringLiteral(": ") +
+                      (desc.is_null() ? QStringLiteral("no reason given") : TypeUtil::textForm(desc)));
+        co_return QStringLiteral("failed");
+    }
     // A duplicate as true, 1, "1" or "true": never told as awarded.
     if (TypeUtil::toBool(TypeUtil::field(r.value, "isDuplicate"))) {
         Console::line(QStringLiteral("addDiscipline duplicate for ") + admissionNumber);
