@@ -479,6 +479,11 @@ TEST_F(LearnerTest, MeritsAndTeachersWithARecordItCannotReadAreNotNone) {
         EXPECT_EQ(read().value_or(QList<LearnerNotesModel>()).size(), 1) << action;
     }
     EXPECT_EQ(learners->learnerNotes.get().size(), 1); // the last good read; a failed one left it
+    // So with merits: a read that failed returns none and leaves the merits of the last good one.
+    backend.reply("getLearnerMerits", refusal("Try again later"));
+    EXPECT_EQ(await(learners->loadLearnerMerits("5001")), std::nullopt);
+    EXPECT_TRUE(await(learners->fetchLearnerMerits("5001")).isEmpty());
+    EXPECT_EQ(learners->learnerMerits.get().size(), 1);
 }
 
 TEST_F(LearnerTest, AbsenceReasonsReplaceTheListAndLeaveTheChoiceAlone) {

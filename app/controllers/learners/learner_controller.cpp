@@ -206,9 +206,9 @@ QCoro::Task<std::optional<QList<LearnerMeritsModel>>> LearnerController::loadLea
     QPointer<LearnerController> alive(this);
     const quint64 forgets = m_forgets;
     const std::optional<QList<LearnerMeritsModel>> merits = co_await LearnerService::fetchLearnerMerits(learnerId, selectedClassType());
-    if (!alive || forgets != m_forgets)
+    if (!alive || forgets != m_forgets || !merits) // a failed read leaves the merits held
         co_return merits;
-    learnerMerits.set(merits.value_or(QList<LearnerMeritsModel>()));
+    learnerMerits.set(*merits);
     update();
     co_return merits;
 }

@@ -46,7 +46,7 @@ public:
     QCoro::Task<LearnerNoteUpdate> updateLearnerNotesWrite(QString noteId, QString text,
                                                            std::optional<QString> notesTID = std::nullopt);
     QCoro::Task<QList<LearnerMeritsModel>> fetchLearnerMerits(QString learnerId);
-    // The same, nullopt when the merits could not be loaded (learnerMerits is then left empty).
+    // The same, nullopt when the merits could not be loaded (learnerMerits is then left as it was).
     QCoro::Task<std::optional<QList<LearnerMeritsModel>>> loadLearnerMerits(QString learnerId);
     // Renames a learner; an empty name or surname is left as it is. Saved when the backend took
     // the change; NoReply when it went out and no reply came, so it may have been made; Queued
