@@ -28,15 +28,15 @@ ModerationActionButtons::ModerationActionButtons(const PendingMessageModel &mess
         l->addWidget(ChatUi::spinner());
         return;
     }
-    struct Spec {
+    struct Look {
         const char *label, *name;
         QColor color;
         char16_t icon;
         int which;
     };
-    for (const Spec &s : {Spec{"Allow", "allowButton", ChatUi::green, MaterialIcons::checkCircle, 0},
-                          Spec{"Private", "privateButton", ChatUi::blue, 0xe0ca /* chat_bubble */, 1},
-                          Spec{"Report", "reportButton", ChatUi::red, 0xe153 /* flag */, 2}}) {
+    for (const Look &s : {Look{"Allow", "allowButton", ChatUi::green, MaterialIcons::checkCircle, 0},
+                          Look{"Private", "privateButton", ChatUi::blue, 0xe0ca /* chat_bubble */, 1},
+                          Look{"Report", "reportButton", ChatUi::red, 0xe153 /* flag */, 2}}) {
         KButtonOptions o;
         o.color = s.color;
         o.icon = s.icon;
