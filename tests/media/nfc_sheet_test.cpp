@@ -17,6 +17,7 @@
 #include "ui/navigator.h"
 #include "views/media/nfc_scan_sheet.h"
 #include "widgets/static/loading_indicator.h"
+#include "widgets/style/material_icons.h"
 
 namespace nfc_sheet_test_detail {
 class InstantReader : public INfc {
@@ -160,6 +161,45 @@ TEST_F(NfcSheetTest, TryAgainRightAfterTheTimeOutIsNotEndedByTheOldRead) {
     ASSERT_TRUE(testutil::waitUntil([&] { return !sheet.isScanning(); }));
     EXPECT_EQ(sheet.messageText(), "No tag detected. Try again.");
     EXPECT_TRUE(sheet.tryAgainShown());
+}
+
+// The sheet shows what the read is doing in a round badge over the message: the NFC icon
+// pulsing while it reads, a green check for a tag, a red error sign for a failure, the message in
+// grey, green or red. The sheet was text alone.
+TEST_F(NfcSheetTest, TheBadgeAndMessageShowWhatTheReadIsDoing) {
+    using namespace nfc_sheet_test_detail;
+    const struct {
+        const char *name;
+        std::shared_ptr<INfc> reader; // none: no reader (this desktop)
+        int waitMs;
+        char16_t icon;
+        bool pulsing;
+        QRgb colour;
+    } cases[] = {{"reading", std::make_shared<SilentReader>(), 200, 0xe1bb, true, 0xFF616161},
+                 {"a tag read", std::make_shared<InstantReader>(), 300, MaterialIcons::checkCircle, false, 0xFF2E7D32},
+                 {"no reader", nullptr, 0, MaterialIcons::error, false, 0xFFC62828}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Clock::setManual(QDateTime::currentDateTime());
+        Plugins::registerPlugin<INfc>(c.reader);
+        NfcScanSheet sheet("Scan NFC Tag");
+        sheet.show();
+        ASSERT_TRUE(sheet.findChild<QWidget *>("nfcStatusBadge"));
+        auto task = sheet.startScan();
+        advance(c.waitMs);
+        if (!c.reader) {
+            ASSERT_TRUE(testutil::waitUntil([&] { return !sheet.isScanning(); }));
+        }
+        EXPECT_EQ(int(sheet.badgeIcon()), int(c.icon));
+        EXPECT_EQ(sheet.badgePulsing(), c.pulsing);
+        EXPECT_EQ(sheet.messageColour(), QColor::fromRgba(c.colour)) << sheet.messageColour().name().toStdString();
+        auto *tryAgain = sheet.findChild<QPushButton *>("nfcTryAgain");
+        ASSERT_TRUE(tryAgain);
+        EXPECT_FALSE(tryAgain->icon().isNull()); // the refresh icon
+        sheet.close();
+        advance(NfcScanSheet::kTimeLimitMs + 700);
+        await(std::move(task), testutil::scaledWaitMs(2000));
+    }
 }
 
 // A reader that is there but read no tag in time: no tag detected.

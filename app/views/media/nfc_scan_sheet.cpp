@@ -1,9 +1,12 @@
 #include "views/media/nfc_scan_sheet.h"
 
+#include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <memory>
 
 #include "core/async.h"
@@ -13,8 +16,97 @@
 #include "ui/navigator.h"
 #include "utils/gateway/sent_for.h"
 #include "widgets/static/loading_indicator.h"
+#include "widgets/style/material_icons.h"
 
 namespace nfc_scan_sheet_detail {
+constexpr char16_t kNfcIcon = 0xe1bb; // nfc
+
+// What the read is doing, as the badge and the message show it.
+enum class Shown { Reading, Found, Failed };
+struct Look {
+    char16_t icon;
+    QColor mark;  // the icon
+    QColor disc;  // the pale disc under it
+    QColor text;  // the message: a darker shade, which reads on white
+};
+Look lookOf(Shown shown) {
+    switch (shown) {
+    case Shown::Found:
+        return {MaterialIcons::checkCircle, QColor(0x4C, 0xAF, 0x50), QColor(0xE8, 0xF5, 0xE9), QColor(0x2E, 0x7D, 0x32)};
+    case Shown::Failed:
+        return {MaterialIcons::error, QColor(0xF4, 0x43, 0x36), QColor(0xFF, 0xEB, 0xEE), QColor(0xC6, 0x28, 0x28)};
+    case Shown::Reading:
+        break;
+    }
+    return {kNfcIcon, QColor(0x21, 0x96, 0xF3), QColor(0xE3, 0xF2, 0xFD), QColor(0x61, 0x61, 0x61)};
+}
+
+// The round status badge: the icon on its pale disc. While a read runs it pulses, 1.5 s from
+// 0.8 to 1.2 times its size and back, easing in and out.
+class StatusBadge : public QWidget {
+public:
+    static constexpr int kDisc = 96;
+    static constexpr int kIcon = 48;
+    static constexpr int kPulseMs = 1500;
+
+    explicit StatusBadge(QWidget *parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("nfcStatusBadge"));
+        setFixedSize(int(kDisc * 1.2) + 4, int(kDisc * 1.2) + 4);
+        m_pulse = new QVariantAnimation(this);
+        m_pulse->setStartValue(0.8);
+        m_pulse->setEndValue(1.2);
+        m_pulse->setDuration(kPulseMs);
+        m_pulse->setEasingCurve(QEasingCurve::InOutCubic);
+        connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+            m_scale = v.toReal();
+            update();
+        });
+        connect(m_pulse, &QVariantAnimation::finished, this, [this] {
+            m_pulse->setDirection(m_pulse->direction() == QAbstractAnimation::Forward ? QAbstractAnimation::Backward
+                                                                                      : QAbstractAnimation::Forward);
+            m_pulse->start();
+        });
+    }
+    void showState(Shown shown) {
+        m_shown = shown;
+        setAccessibleName(shown == Shown::Reading ? QStringLiteral("Reading")
+                          : shown == Shown::Found ? QStringLiteral("Tag detected")
+                                                  : QStringLiteral("No tag read"));
+        if (shown == Shown::Reading) {
+            if (m_pulse->state() != QAbstractAnimation::Running) {
+                m_pulse->setDirection(QAbstractAnimation::Forward);
+                m_pulse->start();
+            }
+        } else {
+            m_pulse->stop();
+            m_scale = 1.0;
+        }
+        update();
+    }
+    char16_t icon() const { return lookOf(m_shown).icon; }
+    bool pulsing() const { return m_pulse->state() == QAbstractAnimation::Running; }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        const Look look = lookOf(m_shown);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(width() / 2.0, height() / 2.0);
+        p.scale(m_scale, m_scale);
+        p.setPen(Qt::NoPen);
+        p.setBrush(look.disc);
+        p.drawEllipse(QRectF(-kDisc / 2.0, -kDisc / 2.0, kDisc, kDisc));
+        p.setFont(MaterialIcons::font(kIcon));
+        p.setPen(look.mark);
+        p.drawText(QRectF(-kDisc / 2.0, -kDisc / 2.0, kDisc, kDisc), Qt::AlignCenter, MaterialIcons::glyph(look.icon));
+    }
+
+private:
+    QVariantAnimation *m_pulse = nullptr;
+    Shown m_shown = Shown::Reading;
+    qreal m_scale = 1.0;
+};
+
 // The look-up's wait: a centred spinner the user cannot dismiss.
 QWidget *lookupProgress() {
     auto *box = new QWidget;
@@ -37,17 +129,30 @@ NfcScanSheet::NfcScanSheet(const QString &title, QWidget *parent) : QWidget(pare
     setObjectName(QStringLiteral("nfcScanSheet"));
     setFocusPolicy(Qt::ClickFocus); // holds the keyboard while Try Again is hidden
     auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(24, 8, 24, 16);
+    l->setSpacing(12);
+    auto *handle = new QWidget(this);
+    handle->setFixedSize(40, 4);
+    handle->setAttribute(Qt::WA_StyledBackground);
+    handle->setStyleSheet(QStringLiteral("background: #BDBDBD; border-radius: 2px;"));
+    l->addWidget(handle, 0, Qt::AlignHCenter);
     auto *heading = new QLabel(title, this);
+    heading->setObjectName(QStringLiteral("nfcSheetTitle"));
+    heading->setTextFormat(Qt::PlainText);
     heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold;"));
     heading->setAlignment(Qt::AlignCenter);
     l->addWidget(heading);
+    m_badge = new nfc_scan_sheet_detail::StatusBadge(this);
+    l->addWidget(m_badge, 0, Qt::AlignHCenter);
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("nfcMessage"));
     m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
     l->addWidget(m_message);
     m_tryAgain = new QPushButton(QStringLiteral("Try Again"), this);
     m_tryAgain->setObjectName(QStringLiteral("nfcTryAgain"));
     m_tryAgain->setAccessibleName(QStringLiteral("Try Again"));
+    m_tryAgain->setIcon(MaterialIcons::icon(MaterialIcons::refresh, QColor(0x21, 0x96, 0xF3), 18));
     connect(m_tryAgain, &QPushButton::clicked, this, [this] {
         m_scanning = true;
         m_error.clear();
@@ -67,14 +172,21 @@ NfcScanSheet::~NfcScanSheet() { fireAndForget(NfcService::stopScan(), QStringLit
 QString NfcScanSheet::messageText() const { return m_message->text(); }
 bool NfcScanSheet::tryAgainShown() const { return !m_tryAgain->isHidden(); }
 QString NfcScanSheet::closeText() const { return m_close->text(); }
+char16_t NfcScanSheet::badgeIcon() const { return m_badge->icon(); }
+bool NfcScanSheet::badgePulsing() const { return m_badge->pulsing(); }
 
 void NfcScanSheet::refresh() {
+    using nfc_scan_sheet_detail::Shown;
+    const Shown shown = m_scanning ? Shown::Reading : m_uid ? Shown::Found : Shown::Failed;
     if (m_scanning)
         m_message->setText(QStringLiteral("Hold device near NFC tag"));
     else if (m_uid)
         m_message->setText(QStringLiteral("Tag detected!"));
     else
         m_message->setText(m_error);
+    m_badge->showState(shown);
+    m_messageColour = nfc_scan_sheet_detail::lookOf(shown).text;
+    m_message->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(m_messageColour.name()));
     // Try Again pressed from the keyboard hides while the scan runs: the keyboard waits on the
     // sheet rather than passing on to Cancel (where the next Space would close the sheet), and is
     // back on Try Again when it shows again.

@@ -3,6 +3,7 @@
 // back its UID), the read-and-resolve helper and the scan button, which is shown only where NFC
 // is available. On this desktop the reader is missing: the button shows nothing and a sheet
 // opened anyway ends at once with "No tag detected. Try again.".
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -14,6 +15,10 @@
 class ClockTimer;
 class QLabel;
 class QPushButton;
+
+namespace nfc_scan_sheet_detail {
+class StatusBadge;
+}
 
 class NfcScanSheet : public QWidget {
     Q_OBJECT
@@ -29,6 +34,11 @@ public:
     QString messageText() const;
     bool tryAgainShown() const;
     QString closeText() const;
+    // The round badge over the message: its icon, and whether it pulses (only while reading).
+    char16_t badgeIcon() const;
+    bool badgePulsing() const;
+    // The colour the message is written in: grey while reading, green for a tag, red for a failure.
+    QColor messageColour() const { return m_messageColour; }
 
 Q_SIGNALS:
     // The sheet is done: the UID read, or empty when closed without one.
@@ -37,7 +47,9 @@ Q_SIGNALS:
 private:
     void refresh();
 
+    nfc_scan_sheet_detail::StatusBadge *m_badge = nullptr;
     QLabel *m_message = nullptr;
+    QColor m_messageColour;
     QPushButton *m_tryAgain = nullptr;
     QPushButton *m_close = nullptr;
     ClockTimer *m_timer = nullptr;
