@@ -202,6 +202,26 @@ TEST_F(NfcSheetTest, TheBadgeAndMessageShowWhatTheReadIsDoing) {
     }
 }
 
+// Where a reader is there the button is the NFC icon in the caller's colour, named by its
+// tooltip; it was a button reading "NFC".
+TEST_F(NfcSheetTest, TheScanButtonIsTheNfcIcon) {
+    Plugins::registerPlugin<INfc>(std::make_shared<nfc_sheet_test_detail::InstantReader>());
+    NfcScanButton button([](const QString &) {}, "Scan learner NFC tag", QColor::fromRgba(0xFF3279B6));
+    ASSERT_TRUE(testutil::waitUntil([&] { return button.nfcAvailable(); }));
+    EXPECT_FALSE(button.isHidden());
+    auto *pressable = button.findChild<QPushButton *>("nfcScanButton");
+    ASSERT_TRUE(pressable);
+    EXPECT_TRUE(pressable->text().isEmpty());
+    EXPECT_EQ(pressable->accessibleName(), "Scan learner NFC tag");
+    EXPECT_EQ(pressable->toolTip(), "Scan learner NFC tag");
+    const QImage drawn = pressable->icon().pixmap(24, 24).toImage();
+    bool inColour = false;
+    for (int y = 0; y < drawn.height() && !inColour; ++y)
+        for (int x = 0; x < drawn.width() && !inColour; ++x)
+            inColour = drawn.pixelColor(x, y).alpha() == 255 && drawn.pixelColor(x, y).rgb() == QColor(0x32, 0x79, 0xB6).rgb();
+    EXPECT_TRUE(inColour);
+}
+
 // A reader that is there but read no tag in time: no tag detected.
 TEST_F(NfcSheetTest, AReaderThatReadsNothingSaysNoTagWasDetected) {
     Clock::setManual(QDateTime::currentDateTime());

@@ -308,11 +308,13 @@ NfcScanButton::NfcScanButton(std::function<void(const QString &)> onTag, const Q
     : QWidget(parent), m_onTag(std::move(onTag)) {
     auto *l = new QHBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    m_button = new QPushButton(QStringLiteral("NFC"), this);
+    // An icon button: the NFC icon in the caller's colour, its tooltip also its name.
+    m_button = new QPushButton(this);
     m_button->setObjectName(QStringLiteral("nfcScanButton"));
     m_button->setToolTip(tooltip);
     m_button->setAccessibleName(tooltip);
-    m_button->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    m_button->setFlat(true);
+    MaterialIcons::setButtonIcon(m_button, nfc_scan_sheet_detail::kNfcIcon, color);
     connect(m_button, &QPushButton::clicked, this, [this] {
         fireAndForget(nfc_scan_sheet_detail::openAndPass(m_onTag), QStringLiteral("NFC scan"));
     });
