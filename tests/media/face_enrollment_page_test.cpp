@@ -2,6 +2,7 @@
 // way, the single sync at the end, and a missing face model said plainly.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +36,7 @@
 #include "utils/urls.h"
 #include "views/media/face_enrollment_page.h"
 #include "widgets/input/person_list_view.h"
+#include "widgets/static/loading_indicator.h"
 #include "widgets/settings/dark_mode.h"
 
 namespace face_enrollment_page_test_detail {
@@ -197,6 +199,34 @@ TEST_F(FaceEnrollmentPageTest, LearnersThatCouldNotBeReadAreSaidToBeSo) {
     FaceEnrollmentPage &p = open();
     EXPECT_TRUE(p.findChild<QWidget *>("learnersLoadFailed")->isHidden());
     EXPECT_EQ(text("learnerCount"), "0 learners in class");
+}
+
+// While the learners are read the body is a centred spinner (it was a line of text), and the
+// search field carries its search mark.
+TEST_F(FaceEnrollmentPageTest, WhileLoadingTheBodyIsASpinnerAndTheSearchHasItsMark) {
+    backend.delay("getAllLearners", 300);
+    page = std::make_unique<FaceEnrollmentPage>(fake);
+    page->resize(800, 600);
+    page->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(page->isLoading());
+    auto *loading = page->findChild<QWidget *>("learnersLoading");
+    ASSERT_TRUE(loading);
+    EXPECT_TRUE(loading->isVisible());
+    auto *spinner = loading->findChild<LoadingIndicator *>();
+    ASSERT_TRUE(spinner);
+    EXPECT_TRUE(spinner->isSpinning());
+    EXPECT_TRUE(page->findChild<QListView *>("faceLearnerList")->isHidden());
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+    EXPECT_TRUE(loading->isHidden());
+
+    auto *search = page->findChild<QLineEdit *>(QStringLiteral("faceSearch"));
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->placeholderText(), "Search learners...");
+    bool mark = false;
+    for (const QAction *a : search->actions())
+        mark = mark || (!a->icon().isNull() && a->isVisible() && !a->objectName().startsWith(QLatin1String("_q_qlineeditclearaction")));
+    EXPECT_TRUE(mark);
 }
 
 TEST_F(FaceEnrollmentPageTest, StopLetsTheCurrentLearnerFinishAndStillSyncs) {

@@ -26,6 +26,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/input/person_list_view.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/loading_widget.h"
 #include "widgets/style/app_style.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
@@ -222,6 +223,7 @@ FaceEnrollmentPage::FaceEnrollmentPage(std::shared_ptr<FaceEnroller> enroller, Q
     m_searchField->setPlaceholderText(QStringLiteral("Search learners..."));
     m_searchField->setAccessibleName(QStringLiteral("Search learners"));
     m_searchField->setClearButtonEnabled(true);
+    m_searchField->addAction(MaterialIcons::icon(MaterialIcons::search, kGrey, 20), QLineEdit::LeadingPosition);
     connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_search = text;
         rebuild();
@@ -234,9 +236,9 @@ FaceEnrollmentPage::FaceEnrollmentPage(std::shared_ptr<FaceEnroller> enroller, Q
     m_progress->setTextVisible(false);
     col->addWidget(m_progress);
 
-    m_busy = new QLabel(QStringLiteral("Loading learners..."), body);
-    m_busy->setAlignment(Qt::AlignCenter);
-    col->addWidget(m_busy);
+    m_busy = new LoadingWidget(QStringLiteral("Loading learners..."), body);
+    m_busy->setObjectName(QStringLiteral("learnersLoading"));
+    col->addWidget(m_busy, 1);
 
     LoadFailedOptions failed;
     failed.objectName = QStringLiteral("learnersLoadFailed");

@@ -97,7 +97,7 @@ private:
     QPushButton *m_button = nullptr;
     QLineEdit *m_searchField = nullptr;
     QProgressBar *m_progress = nullptr;
-    QLabel *m_busy = nullptr;
+    QWidget *m_busy = nullptr; // the spinner while the learners are read
     LoadFailedView *m_failed = nullptr;
     QListView *m_list = nullptr;
     QStandardItemModel *m_model = nullptr;
