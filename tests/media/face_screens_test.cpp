@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "backend_test.h"
+#include "core/clock.h"
 #include "plugins/i_camera_stream.h"
 #include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
@@ -42,6 +43,34 @@ public:
 
 private:
     PluginError m_error;
+};
+// A camera that takes a while to start (on the test clock), then starts.
+class SlowCamera : public ICameraStreamController {
+public:
+    static constexpr int kStartMs = 500;
+    QCoro::Task<> initialize() override {
+        co_await Clock::delay(kStartMs);
+        m_initialized = true;
+    }
+    bool isInitialized() const override { return m_initialized; }
+    void startStream(std::function<void(const CameraFrame &)>) override {}
+    QCoro::Task<> stopStream() override { co_return; }
+    QCoro::Task<> dispose() override { co_return; }
+
+private:
+    bool m_initialized = false;
+};
+class OneSlowCamera : public ICameraStream {
+public:
+    QCoro::Task<QList<CameraDescription>> availableCameras() override {
+        CameraDescription d;
+        d.id = QStringLiteral("video0");
+        d.lens = CameraDescription::Lens::Front;
+        co_return QList<CameraDescription>{d};
+    }
+    std::shared_ptr<ICameraStreamController> createController(const CameraDescription &) override {
+        return std::make_shared<SlowCamera>();
+    }
 };
 } // namespace face_screens_test_detail
 
@@ -92,4 +121,50 @@ TEST_F(FaceScreensTest, TestScreenSaysWhenTheCameraCannotBeStarted) {
         EXPECT_EQ(screen.statusText(), c.status);
         EXPECT_TRUE(consoleHas(QStringLiteral("FaceRecognitionTest error: ") + QString::fromUtf8(c.thrown.what())));
     }
+}
+
+// Until the camera is initialised a white spinner stands where the preview goes; then the
+// preview shows. A camera that is missing or cannot be started ends the wait: no spinner is
+// left turning under the error.
+TEST_F(FaceScreensTest, TestScreenShowsASpinnerUntilTheCameraIsInitialised) {
+    using namespace face_screens_test_detail;
+    Clock::setManual(QDateTime::currentDateTime());
+    Plugins::registerPlugin<ICameraStream>(std::make_shared<OneSlowCamera>());
+    {
+        FaceRecognitionTestScreen screen;
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(screen.previewWaiting());
+        EXPECT_EQ(screen.statusText(), "Initialising…");
+        Clock::advance(SlowCamera::kStartMs);
+        ASSERT_TRUE(testutil::waitUntil([&] { return screen.statusText() != "Initialising…"; }));
+        EXPECT_EQ(screen.statusText(), "ERROR: Play Services not available on this device");
+        EXPECT_FALSE(screen.previewWaiting());
+        EXPECT_FALSE(screen.findChild<QWidget *>("cameraPreview")->isHidden());
+    }
+    const struct {
+        const char *name;
+        std::shared_ptr<ICameraStream> stream;
+    } ended[] = {{"no cameras", nullptr},
+                 {"a camera that cannot start", std::make_shared<OneBusyCamera>(PluginError(PluginError::kFailed, QStringLiteral("busy")))}};
+    for (const auto &c : ended) {
+        SCOPED_TRACE(c.name);
+        Plugins::registerPlugin<ICameraStream>(c.stream);
+        FaceRecognitionTestScreen screen;
+        ASSERT_TRUE(testutil::waitUntil([&] { return screen.statusText() != "Initialising…"; }));
+        EXPECT_FALSE(screen.previewWaiting());
+        EXPECT_TRUE(screen.findChild<QWidget *>("cameraPreview")->isHidden());
+    }
+}
+
+// The test screen is black below its bar, as its white texts and spinner need; the bar's own
+// body area had drawn it in the kit's light page colour.
+TEST_F(FaceScreensTest, TestScreenIsBlackBelowItsBar) {
+    FaceRecognitionTestScreen screen;
+    screen.resize(800, 600);
+    screen.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return screen.statusText() == "ERROR: No cameras found"; }));
+    QCoreApplication::processEvents();
+    const QImage drawn = screen.grab().toImage();
+    for (const QPoint at : {QPoint(400, 150), QPoint(4, drawn.height() - 4), QPoint(drawn.width() - 4, 300)})
+        EXPECT_EQ(drawn.pixelColor(at), QColor(Qt::black)) << at.x() << "," << at.y() << " " << drawn.pixelColor(at).name().toStdString();
 }

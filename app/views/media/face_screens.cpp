@@ -12,6 +12,7 @@
 #include "plugins/plugins.h"
 #include "routes/page_registry.h"
 #include "widgets/builders/custom_app_bar.h"
+#include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 
@@ -97,11 +98,24 @@ FaceRecognitionTestScreen::FaceRecognitionTestScreen(QWidget *parent) : QWidget(
     setPalette(pal);
     auto *body = new QWidget(this);
     auto *bl = new QVBoxLayout(body);
-    m_preview = new QLabel(body);
-    m_preview->setMinimumHeight(240);
+    // The preview takes three parts of the height; until the camera is initialised a white
+    // spinner stands in its place.
+    auto *previewBox = new QWidget(body);
+    previewBox->setMinimumHeight(240);
+    auto *pl = new QVBoxLayout(previewBox);
+    pl->setContentsMargins(0, 0, 0, 0);
+    auto *spinner = new LoadingIndicator(36, previewBox);
+    spinner->setColor(Qt::white);
+    spinner->setAccessibleName(QStringLiteral("Starting the camera"));
+    m_previewSpinner = spinner;
+    pl->addWidget(spinner, 0, Qt::AlignCenter);
+    m_preview = new QLabel(previewBox);
+    m_preview->setObjectName(QStringLiteral("cameraPreview"));
     m_preview->setAlignment(Qt::AlignCenter);
     m_preview->setStyleSheet(QStringLiteral("color: white;"));
-    bl->addWidget(m_preview, 3);
+    m_preview->hide();
+    pl->addWidget(m_preview, 1);
+    bl->addWidget(previewBox, 3);
     m_status = face_screens_detail::panel(QStringLiteral("DETECTION"), QColor(0x42, 0x42, 0x42), body, bl);
     m_status->setObjectName(QStringLiteral("detectionStatus"));
     m_status->setText(QStringLiteral("Initialising…"));
@@ -126,11 +140,16 @@ FaceRecognitionTestScreen::FaceRecognitionTestScreen(QWidget *parent) : QWidget(
     row->addWidget(m_capture);
     row->addWidget(resetButton);
     bl->addLayout(row);
-    CustomAppBarOptions o;
-    o.children = QList<QWidget *>{body};
+    // The bar is the top row only: the body below it fills the page, on black (the bar's own body
+    // area is drawn in the kit's light page colour).
+    body->setObjectName(QStringLiteral("faceTestBody"));
+    body->setAutoFillBackground(true);
+    body->setPalette(pal);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new CustomAppBar(QStringLiteral("Face Recognition Test"), o, this));
+    outer->setSpacing(0);
+    outer->addWidget(new CustomAppBar(QStringLiteral("Face Recognition Test"), {}, this), 0);
+    outer->addWidget(body, 1);
     fireAndForget(init(), QStringLiteral("Face test start"));
 }
 
@@ -143,6 +162,7 @@ FaceRecognitionTestScreen::~FaceRecognitionTestScreen() {
 
 QString FaceRecognitionTestScreen::statusText() const { return m_status->text(); }
 QString FaceRecognitionTestScreen::resultText() const { return m_result->text(); }
+bool FaceRecognitionTestScreen::previewWaiting() const { return !m_previewSpinner->isHidden(); }
 
 QCoro::Task<> FaceRecognitionTestScreen::init() {
     QPointer<FaceRecognitionTestScreen> alive(this);
@@ -155,6 +175,7 @@ QCoro::Task<> FaceRecognitionTestScreen::init() {
             co_return;
         if (cameras.isEmpty()) {
             m_status->setText(QStringLiteral("ERROR: No cameras found"));
+            m_previewSpinner->hide(); // no camera will come: nothing is being waited for
             co_return;
         }
         CameraDescription chosen = cameras.first();
@@ -168,7 +189,9 @@ QCoro::Task<> FaceRecognitionTestScreen::init() {
         co_await camera->initialize();
         if (!alive)
             co_return;
+        m_previewSpinner->hide();
         m_preview->setText(QStringLiteral("Camera ready"));
+        m_preview->show();
         m_detection.init();
         const auto embeddings = m_embeddings;
         co_await embeddings->init();
@@ -180,8 +203,10 @@ QCoro::Task<> FaceRecognitionTestScreen::init() {
         Console::line(QStringLiteral("FaceRecognitionTest error: ") + QString::fromUtf8(e.what()));
         // A camera that is busy or refuses is said, not left at "Initialising…" for good; the
         // error's own text is for the console.
-        if (alive)
+        if (alive) {
+            m_previewSpinner->hide(); // the opening has ended: nothing is being waited for
             m_status->setText(QStringLiteral("ERROR: ") + face_screens_detail::cameraFailureText(e));
+        }
     }
 }
 

@@ -40,6 +40,8 @@ public:
     void reset();
     QString statusText() const;
     QString resultText() const;
+    // The white spinner shown in the preview's place until the camera is initialised.
+    bool previewWaiting() const;
 
 private:
     std::shared_ptr<ICameraStreamController> m_camera;
@@ -50,5 +52,6 @@ private:
     QLabel *m_status = nullptr;
     QLabel *m_result = nullptr;
     QLabel *m_preview = nullptr;
+    QWidget *m_previewSpinner = nullptr;
     QPushButton *m_capture = nullptr;
 };
