@@ -222,6 +222,33 @@ TEST_F(NfcSheetTest, TheScanButtonIsTheNfcIcon) {
     EXPECT_TRUE(inColour);
 }
 
+// On the navigator the sheet takes the height it needs, so on a small window its buttons are all
+// there (held to 9/16 of the window, Close was cut off below it), and its top corners are curved.
+TEST_F(NfcSheetTest, TheSheetTakesTheHeightItNeedsWithCurvedTopCorners) {
+    Clock::setManual(QDateTime::currentDateTime());
+    Plugins::registerPlugin<INfc>(std::make_shared<nfc_sheet_test_detail::SilentReader>());
+    showNavigatorOn(window, 800, 460, "below");
+    auto got = std::make_shared<std::optional<std::optional<QString>>>();
+    fireAndForget(scan(got), "scan");
+    QPointer<NfcScanSheet> sheet = qobject_cast<NfcScanSheet *>(Navigator::instance().topWidget());
+    ASSERT_TRUE(sheet);
+    testutil::drainEvents();
+    auto *close = sheet->findChild<QPushButton *>("nfcClose");
+    ASSERT_TRUE(close);
+    EXPECT_GE(sheet->height(), sheet->sizeHint().height());
+    const QRect onWindow(close->mapTo(&window, QPoint(0, 0)), close->size());
+    EXPECT_TRUE(window.rect().contains(onWindow)) << onWindow.y() << "+" << onWindow.height();
+    const QImage drawn = window.grab().toImage();
+    const QPoint top = sheet->mapTo(&window, QPoint(0, 0));
+    EXPECT_NE(drawn.pixelColor(top + QPoint(1, 1)), QColor(Qt::white)); // outside the curve
+    for (const QPoint in : {QPoint(sheet->width() / 4, 2), QPoint(4, sheet->height() / 2), QPoint(sheet->width() - 4, sheet->height() - 4)})
+        EXPECT_EQ(drawn.pixelColor(top + in), QColor(Qt::white)) << in.x() << "," << in.y();
+    close->click();
+    advance(NfcScanSheet::kTimeLimitMs + 500);
+    ASSERT_TRUE(testutil::waitUntil([got] { return got->has_value(); }));
+    EXPECT_EQ(**got, std::nullopt);
+}
+
 // A reader that is there but read no tag in time: no tag detected.
 TEST_F(NfcSheetTest, AReaderThatReadsNothingSaysNoTagWasDetected) {
     Clock::setManual(QDateTime::currentDateTime());

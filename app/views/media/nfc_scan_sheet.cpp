@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -128,6 +129,7 @@ QCoro::Task<> openAndPass(std::function<void(const QString &)> onTag) {
 NfcScanSheet::NfcScanSheet(const QString &title, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("nfcScanSheet"));
     setFocusPolicy(Qt::ClickFocus); // holds the keyboard while Try Again is hidden
+    setAttribute(Qt::WA_TranslucentBackground); // paintEvent draws the sheet, its top corners curved
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(24, 8, 24, 16);
     l->setSpacing(12);
@@ -172,6 +174,18 @@ NfcScanSheet::~NfcScanSheet() { fireAndForget(NfcService::stopScan(), QStringLit
 QString NfcScanSheet::messageText() const { return m_message->text(); }
 bool NfcScanSheet::tryAgainShown() const { return !m_tryAgain->isHidden(); }
 QString NfcScanSheet::closeText() const { return m_close->text(); }
+void NfcScanSheet::paintEvent(QPaintEvent *) {
+    constexpr qreal kCorner = 16;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = rect();
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill); // the two shapes overlap: their union
+    path.addRoundedRect(r, kCorner, kCorner);
+    path.addRect(QRectF(r.left(), r.top() + kCorner, r.width(), r.height() - kCorner));
+    p.fillPath(path.simplified(), Qt::white);
+}
+
 char16_t NfcScanSheet::badgeIcon() const { return m_badge->icon(); }
 bool NfcScanSheet::badgePulsing() const { return m_badge->pulsing(); }
 
@@ -257,6 +271,7 @@ QCoro::Task<std::optional<QString>> showNfcScanSheet(QString title) {
     fireAndForget(sheet->startScan(), QStringLiteral("NFC scan"));
     SheetOptions o;
     o.name = QStringLiteral("nfcScanSheet");
+    o.fullHeight = true; // the height it needs: held to 9/16 of a small window, Close was cut off
     const QVariant result = co_await Navigator::instance().showBottomSheet(sheet, o);
     if (!result.isValid() || result.toString().isEmpty())
         co_return std::nullopt;

@@ -44,6 +44,9 @@ Q_SIGNALS:
     // The sheet is done: the UID read, or empty when closed without one.
     void finished(const QString &uid);
 
+protected:
+    void paintEvent(QPaintEvent *) override; // white, its top corners curved
+
 private:
     void refresh();
 
