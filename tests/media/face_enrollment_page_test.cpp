@@ -38,6 +38,7 @@
 #include "widgets/input/person_list_view.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/settings/dark_mode.h"
+#include "widgets/style/material_icons.h"
 
 namespace face_enrollment_page_test_detail {
 class FakeEnroller : public FaceEnroller {
@@ -129,6 +130,24 @@ TEST_F(FaceEnrollmentPageTest, PassEnrolsTheOthersCountsFailuresAndSyncsOnceAtTh
     EXPECT_FALSE(p.isEnrolling());
     EXPECT_EQ(text("enrolledBadge"), "2 / 4");
     EXPECT_EQ(text("enrollSummary"), "1 of 3 enrolled, 1 failed");
+}
+
+// The button carries its mark: a face while it starts a pass, a stop mark while it stops one. It
+// was text alone.
+TEST_F(FaceEnrollmentPageTest, TheButtonCarriesAFaceMarkOrAStopMark) {
+    const auto markOf = [](char16_t codepoint) { return MaterialIcons::pixmap(codepoint, 20, Qt::white).toImage(); };
+    const QImage face = markOf(0xe87c), stop = markOf(0xe047);
+    FaceEnrollmentPage &p = open();
+    auto *enroll = p.findChild<QPushButton *>(QStringLiteral("enrollAllButton"));
+    const auto shown = [enroll] { return enroll->icon().pixmap(QSize(20, 20)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied); };
+    EXPECT_EQ(shown(), face.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    QList<QImage> during;
+    fake->onEnroll = [&] { during << shown(); };
+    await(p.enrollAll());
+    ASSERT_FALSE(during.isEmpty());
+    for (const QImage &mark : during)
+        EXPECT_EQ(mark, stop.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    EXPECT_EQ(shown(), face.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 // Each learner of a pass changes its row: the list stays where the user had it (scrolled down,

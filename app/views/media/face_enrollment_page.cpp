@@ -37,6 +37,8 @@ const QColor kBlue(0x21, 0x96, 0xF3);
 const QColor kGreen(0x4C, 0xAF, 0x50);
 const QColor kRed(0xF4, 0x43, 0x36);
 const QColor kGrey(0x9E, 0x9E, 0x9E);
+constexpr char16_t kFaceMark = 0xe87c; // face
+constexpr char16_t kStopMark = 0xe047; // stop
 
 // The darker shade of a status colour that texts are written in: the status colours themselves
 // read at under 4.5:1 on white, and serve the marks, borders and buttons.
@@ -544,9 +546,11 @@ void FaceEnrollmentPage::showState() {
 
     QString button;
     QColor fill = kBlue;
+    char16_t mark = kFaceMark;
     if (m_enrolling) {
         button = QStringLiteral("Stop (%1/%2)").arg(m_processed).arg(m_total);
         fill = kRed;
+        mark = kStopMark;
     } else if (m_passRunning) {
         button = QStringLiteral("Stopping...");
         fill = kGrey;
@@ -555,6 +559,11 @@ void FaceEnrollmentPage::showState() {
     }
     m_button->setText(button);
     m_button->setAccessibleName(button);
+    if (mark != m_buttonMark) { // drawn once per change, not once per learner of a pass
+        m_buttonMark = mark;
+        m_button->setIcon(MaterialIcons::icon(mark, Qt::white, 20));
+        m_button->setIconSize(QSize(20, 20));
+    }
     m_button->setEnabled(m_enrolling || !m_passRunning);
     m_button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; font-weight: 600; }")
                                 .arg(fill.name()));

@@ -95,6 +95,7 @@ private:
     QLabel *m_already = nullptr;
     QLabel *m_summary = nullptr;
     QPushButton *m_button = nullptr;
+    char16_t m_buttonMark = 0; // the mark the button shows: a face, or a stop mark while enrolling
     QLineEdit *m_searchField = nullptr;
     QProgressBar *m_progress = nullptr;
     QWidget *m_busy = nullptr; // the spinner while the learners are read
