@@ -72,6 +72,50 @@ public:
         return std::make_shared<SlowCamera>();
     }
 };
+// A camera that starts at once and hands out the pictures the test gives it.
+class StreamingCamera : public ICameraStreamController {
+public:
+    QCoro::Task<> initialize() override {
+        m_initialized = true;
+        co_return;
+    }
+    bool isInitialized() const override { return m_initialized; }
+    void startStream(std::function<void(const CameraFrame &)> onFrame) override {
+        ++starts;
+        m_onFrame = std::move(onFrame);
+    }
+    QCoro::Task<> stopStream() override {
+        ++stops;
+        m_onFrame = {};
+        co_return;
+    }
+    QCoro::Task<> dispose() override { co_return; }
+    // A 4 x 4 picture of one colour, in Y, U and V planes.
+    void deliver(quint8 y, quint8 u, quint8 v) {
+        if (!m_onFrame)
+            return;
+        CameraFrame f;
+        f.width = 4;
+        f.height = 4;
+        f.planes = {{QByteArray(16, char(y)), 4, 1}, {QByteArray(4, char(u)), 2, 1}, {QByteArray(4, char(v)), 2, 1}};
+        m_onFrame(f);
+    }
+    int starts = 0, stops = 0;
+
+private:
+    bool m_initialized = false;
+    std::function<void(const CameraFrame &)> m_onFrame;
+};
+class OneStreamingCamera : public ICameraStream {
+public:
+    QCoro::Task<QList<CameraDescription>> availableCameras() override {
+        CameraDescription d;
+        d.id = QStringLiteral("video0");
+        co_return QList<CameraDescription>{d};
+    }
+    std::shared_ptr<ICameraStreamController> createController(const CameraDescription &) override { return camera; }
+    std::shared_ptr<StreamingCamera> camera = std::make_shared<StreamingCamera>();
+};
 } // namespace face_screens_test_detail
 
 class FaceScreensTest : public BackendTest {};
@@ -167,4 +211,44 @@ TEST_F(FaceScreensTest, TestScreenIsBlackBelowItsBar) {
     const QImage drawn = screen.grab().toImage();
     for (const QPoint at : {QPoint(400, 150), QPoint(4, drawn.height() - 4), QPoint(drawn.width() - 4, 300)})
         EXPECT_EQ(drawn.pixelColor(at), QColor(Qt::black)) << at.x() << "," << at.y() << " " << drawn.pixelColor(at).name().toStdString();
+}
+
+// Once the camera is initialised the preview shows its pictures, in colour (it said "Camera
+// ready" and nothing more). The pictures reach the face detector only after a capture, which
+// stops the stream and starts it again for the detector and the preview.
+TEST_F(FaceScreensTest, TestScreenPreviewShowsTheCameraAndACaptureFeedsTheDetector) {
+    using namespace face_screens_test_detail;
+    const auto stream = std::make_shared<OneStreamingCamera>();
+    Plugins::registerPlugin<ICameraStream>(stream);
+    FaceRecognitionTestScreen screen;
+    screen.resize(800, 600);
+    screen.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return screen.statusText() != "Initialising…"; }));
+    StreamingCamera &camera = *stream->camera;
+    EXPECT_EQ(camera.starts, 1);
+    EXPECT_TRUE(screen.previewPicture().isNull());
+    const struct {
+        const char *name;
+        quint8 y, u, v;
+        QColor near;
+    } pictures[] = {{"white", 235, 128, 128, QColor(235, 235, 235)}, {"red", 81, 90, 240, QColor(238, 14, 14)}};
+    for (const auto &p : pictures) {
+        SCOPED_TRACE(p.name);
+        camera.deliver(p.y, p.u, p.v);
+        const QImage shown = screen.previewPicture().toImage();
+        ASSERT_FALSE(shown.isNull());
+        const QColor c = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+        EXPECT_NEAR(c.red(), p.near.red(), 3);
+        EXPECT_NEAR(c.green(), p.near.green(), 3);
+        EXPECT_NEAR(c.blue(), p.near.blue(), 3);
+    }
+    EXPECT_FALSE(consoleHas(">>>>>> FACE_DEBUG: onCameraImage called"));
+
+    await(screen.captureAndCompare());
+    EXPECT_EQ(camera.stops, 1);
+    EXPECT_EQ(camera.starts, 2);
+    EXPECT_EQ(screen.resultText(), "No face detected — ensure face is visible first");
+    camera.deliver(235, 128, 128);
+    EXPECT_TRUE(consoleHas(">>>>>> FACE_DEBUG: onCameraImage called"));
+    EXPECT_FALSE(screen.previewPicture().isNull());
 }

@@ -62,6 +62,31 @@ QString cameraFailureText(const std::exception &error) {
     }
     return QStringLiteral("The camera could not be started");
 }
+
+// A camera picture (Y, U and V planes, 4:2:0) as a colour image at half its size, for the
+// preview: small enough to convert on the window's thread for every picture shown.
+QImage previewOf(const CameraFrame &f) {
+    if (f.planes.size() < 3 || f.width < 2 || f.height < 2)
+        return {};
+    const CameraPlane &y = f.planes[0], &u = f.planes[1], &v = f.planes[2];
+    const int uStep = u.pixelStride.value_or(1), vStep = v.pixelStride.value_or(1);
+    const int w = f.width / 2, h = f.height / 2;
+    const auto at = [](const CameraPlane &p, int x, int y, int step) -> int {
+        const qsizetype i = qsizetype(y) * p.bytesPerRow + qsizetype(x) * step;
+        return i >= 0 && i < p.bytes.size() ? quint8(p.bytes[i]) : 128;
+    };
+    QImage out(w, h, QImage::Format_RGB32);
+    for (int row = 0; row < h; ++row) {
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(row));
+        for (int col = 0; col < w; ++col) {
+            const double luma = at(y, col * 2, row * 2, 1);
+            const double cb = at(u, col, row, uStep) - 128.0, cr = at(v, col, row, vStep) - 128.0;
+            line[col] = qRgb(qBound(0, int(luma + 1.402 * cr), 255), qBound(0, int(luma - 0.344136 * cb - 0.714136 * cr), 255),
+                             qBound(0, int(luma + 1.772 * cb), 255));
+        }
+    }
+    return out;
+}
 } // namespace face_screens_detail
 
 LiveFaceEnrollScreen::LiveFaceEnrollScreen(const QString &learnerName, QWidget *parent) : QWidget(parent) {
@@ -113,6 +138,7 @@ FaceRecognitionTestScreen::FaceRecognitionTestScreen(QWidget *parent) : QWidget(
     m_preview->setObjectName(QStringLiteral("cameraPreview"));
     m_preview->setAlignment(Qt::AlignCenter);
     m_preview->setStyleSheet(QStringLiteral("color: white;"));
+    m_preview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored); // its picture follows its size, never the reverse
     m_preview->hide();
     pl->addWidget(m_preview, 1);
     bl->addWidget(previewBox, 3);
@@ -163,6 +189,7 @@ FaceRecognitionTestScreen::~FaceRecognitionTestScreen() {
 QString FaceRecognitionTestScreen::statusText() const { return m_status->text(); }
 QString FaceRecognitionTestScreen::resultText() const { return m_result->text(); }
 bool FaceRecognitionTestScreen::previewWaiting() const { return !m_previewSpinner->isHidden(); }
+QPixmap FaceRecognitionTestScreen::previewPicture() const { return m_preview->pixmap(); }
 
 QCoro::Task<> FaceRecognitionTestScreen::init() {
     QPointer<FaceRecognitionTestScreen> alive(this);
@@ -192,6 +219,12 @@ QCoro::Task<> FaceRecognitionTestScreen::init() {
         m_previewSpinner->hide();
         m_preview->setText(QStringLiteral("Camera ready"));
         m_preview->show();
+        // The preview shows the camera from now on; its pictures reach the face detector only
+        // once a capture has started the detector's stream.
+        camera->startStream([alive](const CameraFrame &frame) {
+            if (alive)
+                alive->showFrame(frame);
+        });
         m_detection.init();
         const auto embeddings = m_embeddings;
         co_await embeddings->init();
@@ -217,16 +250,35 @@ QCoro::Task<> FaceRecognitionTestScreen::captureAndCompare() {
     m_capturing = true;
     m_capture->setEnabled(false);
     m_result->setText(QStringLiteral("Capturing…"));
-    // No face is ever detected on this desktop, so a capture ends without a comparison.
-    m_result->setText(QStringLiteral("No face detected — ensure face is visible first"));
     const auto camera = m_camera;
-    camera->startStream([alive](const CameraFrame &) {
-        if (alive)
-            alive->m_detection.onCameraImage();
+    try {
+        co_await camera->stopStream();
+        if (!alive)
+            co_return;
+        // No face is ever detected on this desktop, so a capture ends without a comparison.
+        m_result->setText(QStringLiteral("No face detected — ensure face is visible first"));
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("FaceRecognitionTest error: ") + QString::fromUtf8(e.what()));
+        if (!alive)
+            co_return;
+        m_result->setText(QStringLiteral("ERROR: ") + QString::fromUtf8(e.what()));
+    }
+    // The stream again, its pictures now going to the face detector as well as the preview.
+    camera->startStream([alive](const CameraFrame &frame) {
+        if (!alive)
+            return;
+        alive->showFrame(frame);
+        alive->m_detection.onCameraImage();
     });
     m_capturing = false;
     m_capture->setEnabled(true);
-    co_return;
+}
+
+void FaceRecognitionTestScreen::showFrame(const CameraFrame &frame) {
+    const QImage picture = face_screens_detail::previewOf(frame);
+    if (picture.isNull())
+        return;
+    m_preview->setPixmap(QPixmap::fromImage(picture.scaled(m_preview->size(), Qt::KeepAspectRatio, Qt::FastTransformation)));
 }
 
 void FaceRecognitionTestScreen::reset() {

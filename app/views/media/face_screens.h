@@ -2,6 +2,7 @@
 // The face screens of this desktop: the live enrolment screen, which only says that enrolment from
 // the camera is not available here, and the diagnostic face recognition test screen
 // ("/debug/face-test"), which shows what the camera and the face detector report.
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "services/media/face_enrollment_service.h"
 
 class ICameraStreamController;
+struct CameraFrame;
 class QLabel;
 class QPushButton;
 
@@ -43,7 +45,12 @@ public:
     // The white spinner shown in the preview's place until the camera is initialised.
     bool previewWaiting() const;
 
+    // The preview's picture: none until the camera's first picture has been shown.
+    QPixmap previewPicture() const;
+
 private:
+    void showFrame(const CameraFrame &frame);
+
     std::shared_ptr<ICameraStreamController> m_camera;
     FaceDetectionService m_detection;
     std::shared_ptr<FaceEmbeddingService> m_embeddings = std::make_shared<FaceEmbeddingService>();
