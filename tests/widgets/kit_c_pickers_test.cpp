@@ -24,6 +24,7 @@
 #include "widgets/input/learner_suggestion_overlay.h"
 #include "widgets/input/person_list_view.h"
 #include "widgets/input/person_rows.h"
+#include "widgets/input/person_search_sheet.h"
 #include "widgets/input/teacher_auto_complete_modal.h"
 #include "widgets/input/teacher_search_modal.h"
 #include "widgets/kit_modal.h"
@@ -1022,3 +1023,24 @@ TEST(KitCPickers, WhatTheTriggerHoldsIsSaidAfterItsLabel) {
 }
 
 } // namespace kit_c_pickers_test
+
+// The sheet's white body is its rounded top joined to the square rest: the body is white
+// below the corners too, not only where the two shapes do not overlap.
+namespace kit_c_pickers_test_detail {
+class BlankSheet : public PersonSearchSheet {
+public:
+    BlankSheet() : PersonSearchSheet({.title = "Select Learner", .noun = "learner"}, QString(), 300) {}
+
+protected:
+    void search(const QString &) override {}
+    void rowChosen(int) override {}
+};
+} // namespace kit_c_pickers_test_detail
+
+TEST(KitCPersonSheet, TheBodyIsWhiteBelowTheRoundedTop) {
+    kit_c_pickers_test_detail::BlankSheet sheet;
+    sheet.resize(400, 500);
+    const QImage shot = sheet.grab().toImage();
+    for (const QPoint at : {QPoint(2, 250), QPoint(397, 480), QPoint(200, 2)})
+        EXPECT_EQ(shot.pixelColor(at).name(), "#ffffff") << at.x() << "," << at.y();
+}

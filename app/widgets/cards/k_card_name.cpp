@@ -85,6 +85,7 @@ protected:
         g.setColorAt(0.4, QColor(0, 0, 0, 102));
         g.setColorAt(1, QColor(0, 0, 0, 230));
         QPainterPath bandPath;
+        bandPath.setFillRule(Qt::WindingFill); // the two shapes overlap: their union
         bandPath.addRoundedRect(band, 11, 11);
         bandPath.addRect(QRectF(band.left(), band.top(), band.width(), 12));
         p.fillPath(bandPath.simplified().intersected(roundedPath(r, 11)), g);

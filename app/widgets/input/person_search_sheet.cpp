@@ -211,6 +211,7 @@ void PersonSearchSheet::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
+    path.setFillRule(Qt::WindingFill); // the two shapes overlap: their union
     const QRectF r = rect();
     path.addRoundedRect(r, 20, 20);
     path.addRect(QRectF(r.left(), r.top() + 20, r.width(), r.height() - 20));
