@@ -264,6 +264,48 @@ TEST_F(FeesServiceTest, SchoolIdIsTheNumberTheSidSpellsOrZero) {
     }
 }
 
+// The uninvoiced learners, the fee structures, the invoice templates and a manual invoice trace
+// their request, the reply with its kind, what they return and a failure's text (debug builds);
+// a reply of a hundred thousand rows is cut in its line. Other operations write none of it.
+TEST_F(FeesServiceTest, TracedOperationsWriteTheirRequestReplyAndCount) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "debug lines are written in debug builds only";
+#endif
+    backend.reply("fees_getUninvoicedLearners", parseJson(QByteArray(R"({"success":true,"data":{"count":4,"learners":[]}})")));
+    await(fees().getUninvoicedLearners(QStringLiteral("month"), true));
+    EXPECT_TRUE(consoleHas("Fees_getUninvoicedLearners: period month, count only true"));
+    EXPECT_TRUE(consoleHas(R"(fees_getUninvoicedLearners: request {"SID":"77","school_id":77,"period":"month","count_only":"1"})"));
+    EXPECT_TRUE(consoleHas(R"(fees_getUninvoicedLearners: reply (map) {"count":4,"learners":[]})"));
+    EXPECT_TRUE(consoleHas("fees_getUninvoicedLearners: 2 entries returned"));
+
+    Json rows = Json::array();
+    for (int i = 1; i <= 100000; ++i)
+        rows.push_back(Json{{"fee_structure_id", i}, {"name", "Tuition"}});
+    backend.reply("fees_getFeeStructures", Json{{"success", true}, {"data", rows}});
+    EXPECT_EQ(await(fees().getFeeStructures()).size(), 100000u);
+    const int at = consoleIndex(R"(fees_getFeeStructures: reply (list) [{"fee_structure_id":1,"name":"Tuition"},)");
+    ASSERT_GE(at, 0);
+    EXPECT_LT(capture->lines().at(at).size(), 400);
+    EXPECT_TRUE(capture->lines().at(at).endsWith(QStringLiteral("…")));
+    EXPECT_TRUE(consoleHas("fees_getFeeStructures: 100000 items returned"));
+
+    backend.reply("fees_createInvoice", Json{{"success", false}, {"desc", "Learner has no parent"}});
+    EXPECT_EQ(outcomeOf(fees().createManualInvoice(QStringLiteral("2025-02-01"), false, Json::array(), 12, QString(), 34)),
+              "raise: Invalid response format");
+    EXPECT_TRUE(consoleHas(R"(fees_createInvoice: request {"SID":"77","school_id":77,"learner_id":"12","parent_id":"34",)"));
+    EXPECT_TRUE(consoleHas("fees_createInvoice: reply ("));
+
+    backend.replyRaw("fees_getInvoiceTemplates", 500, "boom", "text/plain");
+    EXPECT_EQ(outcomeOf(fees().getInvoiceTemplates()), "raise: Failed to load invoice templates");
+    EXPECT_TRUE(consoleHas("fees_getInvoiceTemplates: failed: "));
+    EXPECT_FALSE(consoleHas("fees_getInvoiceTemplates: reply"));
+
+    backend.reply("fees_getStatements", Json{{"success", true}, {"data", Json::array()}});
+    await(fees().getStatements());
+    EXPECT_FALSE(consoleHas("fees_getStatements: request"));
+    EXPECT_FALSE(consoleHas("fees_getStatements: reply"));
+}
+
 // One scripted outcome of the gateway and what each kind of operation makes of it.
 struct OutcomeCase {
     const char *name;

@@ -118,9 +118,10 @@ QCoro::Task<Json> FeesService::deleteCategory(qint64 categoryId) {
 }
 
 QCoro::Task<Json> FeesService::getFeeStructures() {
-    return run({"fees_getFeeStructures", "Failed to load fee structures", "Fees_getFeeStructures: Exception: ",
-                Shape::List, kRead},
-               school());
+    FeesWire::Operation op{"fees_getFeeStructures", "Failed to load fee structures", "Fees_getFeeStructures: Exception: ",
+                           Shape::List, kRead};
+    op.traced = true;
+    return run(op, school());
 }
 
 QCoro::Task<Json> FeesService::getFeeExemptions(Json filters) {
@@ -190,12 +191,15 @@ QCoro::Task<Json> FeesService::updateSettings(Json settings) {
 }
 
 QCoro::Task<Json> FeesService::getUninvoicedLearners(QString period, bool countOnly) {
+    FeesWire::debug(QStringLiteral("Fees_getUninvoicedLearners: period ") + period + QStringLiteral(", count only ") +
+                    (countOnly ? QStringLiteral("true") : QStringLiteral("false")));
     Json p = school();
     p["period"] = period;
     p["count_only"] = flag(countOnly);
-    return run({"fees_getUninvoicedLearners", "Failed to load uninvoiced learners",
-                "Fees_getUninvoicedLearners: Exception: ", Shape::Map, kRead},
-               std::move(p));
+    FeesWire::Operation op{"fees_getUninvoicedLearners", "Failed to load uninvoiced learners",
+                           "Fees_getUninvoicedLearners: Exception: ", Shape::Map, kRead};
+    op.traced = true;
+    return run(op, std::move(p));
 }
 
 QCoro::Task<Json> FeesService::createManualInvoice(QString dueDate, bool includeVat, Json items, qint64 learnerId,
@@ -207,9 +211,10 @@ QCoro::Task<Json> FeesService::createManualInvoice(QString dueDate, bool include
     p["due_date"] = dueDate;
     p["include_vat"] = flag(includeVat);
     p["notes"] = notes;
-    return run({"fees_createInvoice", "Failed to create invoice", "Fees_createManualInvoice: Exception: ", Shape::Map,
-                kWrite},
-               std::move(p));
+    FeesWire::Operation op{"fees_createInvoice", "Failed to create invoice", "Fees_createManualInvoice: Exception: ",
+                           Shape::Map, kWrite};
+    op.traced = true;
+    return run(op, std::move(p));
 }
 
 QCoro::Task<Json> FeesService::previewBulkInvoices(Json options) {
@@ -242,6 +247,7 @@ QCoro::Task<Json> FeesService::addParentToLearner(qint64 learnerId, QString name
 QCoro::Task<Json> FeesService::getInvoiceTemplates() {
     FeesWire::Operation op{"fees_getInvoiceTemplates", "Failed to load invoice templates", "Fees_getInvoiceTemplates: Exception: ",
                            Shape::List, kRead};
+    op.traced = true;
     return run(op, school());
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/console.h"
 #include "services/fees/fees_exception.h"
+#include "utils/formatters.h"
 #include "utils/gateway/reply_text.h"
 #include "utils/off_thread_reader.h"
 #include "utils/service_helpers.h"
@@ -47,6 +48,47 @@ std::shared_ptr<Kept> keepFirst(Json list, const char *idKey) {
 // window's thread neither copies nor walks it. Not a coroutine: its parameter would be copied.
 QCoro::Task<std::shared_ptr<Kept>> keptOnce(Json list, const char *idKey) {
     return OffThreadReader::read(std::move(list), [idKey](Json &&l) { return keepFirst(std::move(l), idKey); });
+}
+// What kind of value a reply is, for a debug line.
+QString kindOf(const Json &v) {
+    if (v.is_array())
+        return QStringLiteral("list");
+    if (v.is_object())
+        return QStringLiteral("map");
+    if (v.is_string())
+        return QStringLiteral("text");
+    if (v.is_boolean())
+        return QStringLiteral("truth value");
+    return v.is_number() ? QStringLiteral("number") : QStringLiteral("none");
+}
+
+// Writes a value's JSON text into `out` until it holds `budget` characters: each level opened
+// takes one, so a list nested thousands deep stops early too.
+void previewInto(const Json &v, QString &out, qsizetype budget) {
+    if (out.size() >= budget)
+        return;
+    if (v.is_string()) {
+        // No more of a long text than the line can show is decoded (a letter is at most 4 bytes).
+        const auto &text = v.get_ref<const std::string &>();
+        const qsizetype bytes = std::min(qsizetype(text.size()), budget * 4);
+        out += dumpJsonText(Json(Formatters::leftWhole(QString::fromUtf8(text.data(), bytes), budget)));
+        return;
+    }
+    if (!v.is_structured()) {
+        out += dumpJsonText(v);
+        return;
+    }
+    out += QLatin1Char(v.is_array() ? '[' : '{');
+    bool first = true;
+    for (auto it = v.begin(); it != v.end() && out.size() < budget; ++it) {
+        if (!first)
+            out += QLatin1Char(',');
+        first = false;
+        if (v.is_object())
+            out += dumpJsonText(Json(it.key())) + QLatin1Char(':');
+        previewInto(*it, out, budget);
+    }
+    out += QLatin1Char(v.is_array() ? ']' : '}');
 }
 } // namespace fees_wire_detail
 
@@ -154,13 +196,25 @@ QCoro::Task<Json> run(Operation op, Json params) {
     if (op.longJob)
         o.receiveTimeoutMs = HttpService::instance().options().longJobReceiveTimeoutMs;
     const QString action = QString::fromLatin1(op.action);
+    if (op.traced)
+        debug(action + QStringLiteral(": request ") + preview(params));
     GatewayReply reply = co_await HttpService::instance().send(std::move(params), action, o);
+    if (op.traced && reply.kind == GatewayReply::Kind::Failed)
+        debug(action + QStringLiteral(": failed: ") + reply.error);
+    else if (op.traced)
+        debug(action + QStringLiteral(": reply (") + fees_wire_detail::kindOf(reply.value) + QStringLiteral(") ") +
+              preview(reply.value));
     auto result = outcome(op, reply);
     if (auto *message = std::get_if<QString>(&result)) {
         const FeesException error(*message, reply.outcomeUnknown, fees_wire_detail::refusalOf(op, reply),
                                   fees_wire_detail::causeOf(reply), ReplyText::refusalShown(reply));
         debug(QString::fromLatin1(op.debugPrefix) + error.text());
         throw error;
+    }
+    if (op.traced) {
+        const Json &value = std::get<Json>(result);
+        debug(action + QStringLiteral(": ") + QString::number(value.is_structured() ? value.size() : 1) +
+              (value.is_array() ? QStringLiteral(" items returned") : QStringLiteral(" entries returned")));
     }
     if (op.shape != Shape::List || !op.idKey)
         co_return std::move(std::get<Json>(result));
@@ -169,6 +223,12 @@ QCoro::Task<Json> run(Operation op, Json params) {
         debug(QString::fromLatin1(op.action) + QStringLiteral(": ") + QString::number(kept->dropped) +
               QStringLiteral(" items sent twice left out"));
     co_return std::move(kept->list);
+}
+
+QString preview(const Json &value, qsizetype budget) {
+    QString out;
+    fees_wire_detail::previewInto(value, out, budget);
+    return out.size() > budget ? Formatters::leftWhole(out, budget) + QStringLiteral("…") : out;
 }
 
 void debug(const QString &text) {

@@ -29,6 +29,9 @@ struct Operation {
     bool write;              // a refusal, a text body or a queued answer never counts as done
     bool longJob = false;    // answered only when done, minutes later: the long reply limit
     const char *idKey = nullptr; // List: the items' id; one sent again with an earlier one's id is left out
+    // Writes debug lines of the request map, the reply with its kind, the number of items
+    // returned and the gateway's failure text (the operations a finance office's runs hinge on).
+    bool traced = false;
 };
 // The result of a reply for the operation, or the message its exception carries. A refused list
 // read is its failure, never an empty list: the screens would show it as "none". A result is the
@@ -44,4 +47,7 @@ Json wholeOutcome(const char *failure, const GatewayReply &reply);
 
 // A diagnostic line of the fee code (debug builds only).
 void debug(const QString &text);
+// A value's JSON text for a debug line, cut near `budget` characters without writing out the
+// rest (a reply may hold a hundred thousand rows or a megabyte text).
+QString preview(const Json &value, qsizetype budget = 300);
 } // namespace FeesWire
