@@ -17,6 +17,7 @@
 #include "core/settings.h"
 #include "stand_in_backend.h"
 #include "widgets/input/k_address_search.h"
+#include "widgets/static/loading_indicator.h"
 #include "test_util.h"
 
 namespace kit_b_address_test {
@@ -228,6 +229,24 @@ TEST_F(AddressFixture, ASuggestionIsReadByItsAddress) {
     EXPECT_EQ(said, QStringList({"12, Kerk Street, Stellenbosch, 7600\nDorp, Stellenbosch",
                                  "Rondebosch Park, Cape Town\nRondebosch, City of Cape Town"}));
     EXPECT_FALSE(field->panel()->item(0)->icon().isNull());
+}
+
+// While a search is out the tile at the left turns a spinning ring in place of the search glass;
+// the reply (or its failure) brings the glass back.
+TEST_F(AddressFixture, TheTileSpinsWhileASearchIsOut) {
+    auto *spinner = field->findChild<LoadingIndicator *>("searchingSpinner");
+    ASSERT_TRUE(spinner);
+    EXPECT_FALSE(spinner->isVisible());
+    backend.hold("/search");
+    type("kerk");
+    Clock::advance(500);
+    ASSERT_TRUE(field->isLoading());
+    EXPECT_TRUE(spinner->isVisible());
+    EXPECT_TRUE(spinner->isSpinning());
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("/search") == 1; }));
+    backend.release("/search");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !field->isLoading(); }));
+    EXPECT_FALSE(spinner->isVisible());
 }
 
 // Clear pressed from the keyboard hides with the text: the keyboard is back in the field.

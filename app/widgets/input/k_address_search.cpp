@@ -22,6 +22,7 @@
 #include "utils/urls.h"
 #include "widgets/kit_env.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
@@ -87,6 +88,13 @@ KAddressSearch::KAddressSearch(const QString &label, KTextController *controller
     m_tile->setAlignment(Qt::AlignCenter);
     m_tile->setStyleSheet("background: " + KitColors::css(KitColors::withAlpha(KitColors::primary, 0.2)) +
                           "; color: black; border-radius: 8px;");
+    // While a search is out the tile turns a small ring (20 px, stroke 2) in place of the glass.
+    auto *tileLay = new QHBoxLayout(m_tile);
+    tileLay->setContentsMargins(0, 0, 0, 0);
+    m_spinner = new LoadingIndicator(20, m_tile);
+    m_spinner->setObjectName("searchingSpinner");
+    m_spinner->hide();
+    tileLay->addWidget(m_spinner, 0, Qt::AlignCenter);
     row->addWidget(m_tile);
     row->addSpacing(11);
     auto *col = new QVBoxLayout;
@@ -144,8 +152,9 @@ QString KAddressSearch::searchHost() {
 }
 
 void KAddressSearch::renderTile() {
-    m_tile->setFont(m_loading ? font() : KitIcons::font(24));
-    m_tile->setText(m_loading ? QStringLiteral("…") : QString(QChar(char16_t(0xe8b6))));
+    m_tile->setFont(KitIcons::font(24));
+    m_tile->setText(m_loading ? QString() : QString(QChar(char16_t(0xe8b6))));
+    m_spinner->setVisible(m_loading);
 }
 
 void KAddressSearch::onTextChanged(const QString &text) {

@@ -12,6 +12,7 @@
 #include "controllers/forms/k_text_controller.h"
 
 class ClockTimer;
+class LoadingIndicator;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -73,6 +74,7 @@ private:
     QList<KAddressResult> m_results;
     QLineEdit *m_input = nullptr;
     QLabel *m_tile = nullptr;
+    LoadingIndicator *m_spinner = nullptr;
     QToolButton *m_clear = nullptr;
     QPointer<QListWidget> m_panel;
     QList<QPointer<QWidget>> m_watched; // the field and its ancestors, whose moves place the panel
