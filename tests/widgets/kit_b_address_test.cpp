@@ -2,6 +2,8 @@
 #include "backend_test.h"
 #include <QAccessible>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QNetworkAccessManager>
@@ -18,6 +20,7 @@
 #include "stand_in_backend.h"
 #include "widgets/input/k_address_search.h"
 #include "widgets/static/loading_indicator.h"
+#include "widgets/style/app_style.h"
 #include "test_util.h"
 
 namespace kit_b_address_test {
@@ -247,6 +250,37 @@ TEST_F(AddressFixture, TheTileSpinsWhileASearchIsOut) {
     backend.release("/search");
     ASSERT_TRUE(testutil::waitUntil([&] { return !field->isLoading(); }));
     EXPECT_FALSE(spinner->isVisible());
+}
+
+// A suggestion shows its full address in dark type and, under it, its suburb and city in smaller
+// grey type; a row without an area is one line shorter.
+TEST_F(AddressFixture, TheAreaStandsUnderTheAddressInGrey) {
+    backend.reply("/search", parseJson(R"([
+      {"display_name": "12, Kerk Street, Stellenbosch, 7600", "address": {"road": "Kerk Street", "town": "Stellenbosch"}},
+      {"display_name": "Nowhere Road", "address": {"road": "Nowhere Road"}}
+    ])"));
+    type("kerk");
+    settle();
+    ASSERT_TRUE(field->panelShown());
+    QListWidget *panel = field->panel();
+    QCoreApplication::processEvents();
+    const QImage shot = panel->viewport()->grab().toImage();
+    const QRect row = panel->visualItemRect(panel->item(0));
+    const int textLeft = 14 + 18 + 10;
+    // The darkest grey in a band of the row, past the pin.
+    auto darkest = [&](int top, int bottom) {
+        int least = 255;
+        for (int y = top; y < bottom; ++y)
+            for (int x = row.left() + textLeft; x < row.right() - 4; ++x)
+                least = std::min(least, qGray(shot.pixel(x, y)));
+        return least;
+    };
+    const int nameLine = QFontMetrics(KTextStyle{QString(), QColor(), 14, 500}.font()).lineSpacing();
+    EXPECT_LT(darkest(row.top() + 10, row.top() + 10 + nameLine), 0x50);           // the address, near black
+    const int area = darkest(row.top() + 10 + nameLine + 2, row.bottom() - 8);
+    EXPECT_GT(area, 0x60);                                                          // the area, grey
+    EXPECT_LT(area, 0xB0);                                                          // and drawn at all
+    EXPECT_GT(panel->visualItemRect(panel->item(0)).height(), panel->visualItemRect(panel->item(1)).height());
 }
 
 // Clear pressed from the keyboard hides with the text: the keyboard is back in the field.

@@ -1,5 +1,6 @@
 #include "widgets/input/k_address_search.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,6 +10,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QUrlQuery>
 #include <QVBoxLayout>
@@ -40,6 +43,74 @@ QString text(const Json &obj, const char *key) {
         return {};
     return dumpJsonText(v);
 }
+
+constexpr int kDisplayRole = Qt::UserRole + 1;
+constexpr int kAreaRole = Qt::UserRole + 2;
+
+// One suggested address: the pin, the full address in up to two lines and, under it, the suburb
+// and city in smaller grey type.
+class AddressRow : public QStyledItemDelegate {
+public:
+    static constexpr int kPadX = 14, kPadY = 10, kPin = 18, kGap = 10, kAreaGap = 2;
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    static QFont nameFont() { return KTextStyle{QString(), QColor(), 14, 500}.font(); }
+    static QFont areaFont() { return KTextStyle{QString(), QColor(), 12, 400}.font(); }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        const int w = textWidth(option);
+        const QStringList name = KitText::linesWithin(index.data(kDisplayRole).toString(), nameFont(), w, 2);
+        int h = 2 * kPadY + int(std::max<qsizetype>(1, name.size())) * QFontMetrics(nameFont()).lineSpacing();
+        if (!index.data(kAreaRole).toString().isEmpty())
+            h += kAreaGap + QFontMetrics(areaFont()).lineSpacing();
+        return {w + kPadX * 2 + kPin + kGap, h};
+    }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        // The row's ground, hover and current marks and its divider, as the list's style draws them.
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        opt.text.clear();
+        opt.icon = QIcon();
+        opt.features &= ~(QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration);
+        const QWidget *w = option.widget;
+        (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
+
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QRect r = option.rect;
+        const QIcon pin = index.data(Qt::DecorationRole).value<QIcon>();
+        pin.paint(p, QRect(r.left() + kPadX, r.top() + kPadY, kPin, kPin));
+        const int x = r.left() + kPadX + kPin + kGap;
+        const int tw = textWidth(option);
+        int y = r.top() + kPadY;
+        const QFontMetrics nm(nameFont());
+        p->setFont(nameFont());
+        p->setPen(QColor(0, 0, 0, 222));
+        for (const QString &line : KitText::linesWithin(index.data(kDisplayRole).toString(), nameFont(), tw, 2)) {
+            p->drawText(QRect(x, y, tw, nm.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
+            y += nm.lineSpacing();
+        }
+        const QString area = index.data(kAreaRole).toString();
+        if (!area.isEmpty()) {
+            const QFontMetrics am(areaFont());
+            p->setFont(areaFont());
+            p->setPen(QColor(0x75, 0x75, 0x75));
+            p->drawText(QRect(x, y + kAreaGap, tw, am.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
+                        am.elidedText(area, Qt::ElideRight, tw));
+        }
+        p->restore();
+    }
+
+private:
+    // The text's room: the list's width less the frame, the row's sides and the pin.
+    static int textWidth(const QStyleOptionViewItem &option) {
+        int w = option.rect.width();
+        if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
+            w = view->width() - 2 * view->frameWidth();
+        return std::max(1, w - 2 * kPadX - kPin - kGap);
+    }
+};
 
 QString firstNonEmpty(const Json &obj, std::initializer_list<const char *> keys) {
     for (const char *k : keys) {
@@ -243,14 +314,20 @@ void KAddressSearch::showPanel() {
     KitText::wrapRows(panel);
     panel->setFocusPolicy(Qt::NoFocus); // a click on a row must not take the focus from the field
     panel->setStyleSheet("QListWidget { background: white; border-radius: 10px; border: 1px solid #E0E0E0; }"
-                         "QListWidget::item { border-bottom: 1px solid #EEEEEE; padding: 10px 14px; }");
+                         "QListWidget::item { border-bottom: 1px solid #EEEEEE; padding: 10px 14px; }"
+                         // The row Up and Down reach stands out; the row's texts keep their colours.
+                         "QListWidget::item:selected { background: #E3F2FD; }");
     // A pin in front of each address is an icon, not a character a screen reader would read out.
     panel->setIconSize(QSize(18, 18));
+    panel->setItemDelegate(new k_address_search_detail::AddressRow(panel));
     const QIcon pin = MaterialIcons::icon(KitIcons::locationOn, KitColors::primary, 18);
     for (const KAddressResult &r : m_results) {
         const QString second = QStringList{r.suburb, r.city}.filter(QRegularExpression(".+")).join(", ");
+        // Read whole by screen readers; drawn as two styles by the row delegate.
         auto *it = new QListWidgetItem(pin, r.displayName + (second.isEmpty() ? QString() : "\n" + second), panel);
         it->setData(Qt::UserRole, int(panel->count() - 1));
+        it->setData(k_address_search_detail::kDisplayRole, r.displayName);
+        it->setData(k_address_search_detail::kAreaRole, second);
     }
     // Chosen by a click, or from the field: Up and Down move the current row, Enter takes it.
     CellPress::connect(panel, [this](const QModelIndex &index) {
@@ -284,7 +361,12 @@ void KAddressSearch::placePanel() {
         return;
     }
     const QPoint pos = mapTo(top, QPoint(0, height() + 4));
-    m_panel->setGeometry(pos.x(), pos.y(), width(), qMin(280, int(m_results.size()) * 56 + 4));
+    // As tall as its rows, at the field's width, up to 280; beyond that it scrolls.
+    m_panel->setGeometry(pos.x(), pos.y(), width(), m_panel->height());
+    int h = 2 * m_panel->frameWidth();
+    for (int i = 0; i < m_panel->count() && h < 280; ++i)
+        h += m_panel->sizeHintForRow(i);
+    m_panel->setGeometry(pos.x(), pos.y(), width(), qMin(280, h));
     m_panel->show();
     m_panel->raise();
 }
