@@ -1,5 +1,6 @@
 // The signature pad's PNG export and the signing sheet's steps and result.
 #include "backend_test.h"
+#include <QAbstractButton>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -117,6 +118,33 @@ TEST_F(SignatureFixture, RefusalNeedsAWitnessSignature) {
     EXPECT_EQ(result->sigs, QStringList{""});
     EXPECT_EQ(result->refused, QList<int>{1});
     EXPECT_EQ(result->witnessed, QList<int>{1});
+}
+
+// Each switch's thumb is grey while off and blue once on.
+TEST_F(SignatureFixture, SwitchThumbsAreGreyWhileOff) {
+    QCoro::Task<QVariant> task;
+    auto *s = open({"Thabo"}, task);
+    auto thumb = [](KSwitch *sw) {
+        QAbstractButton *knob = sw->knob();
+        const QImage img = knob->grab().toImage();
+        const bool on = sw->shown();
+        // The thumb's middle: 20 px across, 2 px in from the end it sits at.
+        const qreal dpr = img.devicePixelRatio();
+        const int x = on ? knob->width() - 12 : 12;
+        return QColor(img.pixel(int(x * dpr), int(knob->height() / 2 * dpr)));
+    };
+    for (KSwitch *sw : {s->refuseSwitch(), s->witnessSwitch()}) {
+        const QColor off = thumb(sw);
+        EXPECT_NEAR(off.red(), 0x9E, 8);
+        EXPECT_EQ(off.red(), off.blue()); // grey, not tinted
+    }
+    s->refuseSwitch()->toggle(); // turns both on
+    for (KSwitch *sw : {s->refuseSwitch(), s->witnessSwitch()}) {
+        const QColor on = thumb(sw);
+        EXPECT_GT(on.blue(), on.red() + 60);
+    }
+    s->tapLeft();
+    testutil::await(std::move(task));
 }
 
 TEST_F(SignatureFixture, ThreeSignersStepThroughAndBackKeepsStrokes) {

@@ -46,6 +46,9 @@ KSignature::KSignature(const QStringList &signers, const QString &message, OnDon
     m_refuse->setObjectName("refuse");
     m_witness = new KSwitch(false, [this](bool v) { setWitnessing(v); }, "Witness", this);
     m_witness->setObjectName("witness");
+    // Off, a switch's thumb is grey: a white one on the light track read as neither on nor off.
+    for (KSwitch *sw : {m_refuse, m_witness})
+        sw->setColors({.offThumb = QColor(0x9E, 0x9E, 0x9E)});
     switches->addWidget(m_refuse);
     switches->addStretch();
     switches->addWidget(m_witness);
