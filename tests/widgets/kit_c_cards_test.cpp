@@ -1,9 +1,15 @@
 // Learner cards: border widths, band height, lines, marker, margins, taps and long presses.
+#include <QCoreApplication>
 #include <QLabel>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include "backend_test.h"
+#include "controllers/settings/theme_controller.h"
 #include "core/clock.h"
+#include "core/di.h"
+#include "widgets/settings/dark_mode.h"
 #include "widgets/cards/k_card_name.h"
 #include "widgets/cards/k_small_student_card.h"
 #include "widgets/cards/k_student_card.h"
@@ -103,6 +109,43 @@ TEST(KitCKSmallStudentCard, LongPressTiltsWithoutTappingShortTapTaps) {
     EXPECT_GT(card.shadowOffset(), 3.0); // the shadow eases back
     EXPECT_EQ(taps, 1);
     EXPECT_TRUE(testutil::waitUntil([&] { return card.shadowOffset() <= 3.0; }));
+}
+
+// Dark mode inverts the page; the small learner card keeps its white ground (it was drawn black,
+// its blue name orange) while the page around it turns dark.
+class KitCKSmallStudentCardDarkMode : public BackendTest {};
+
+TEST_F(KitCKSmallStudentCardDarkMode, TheCardKeepsItsTrueColoursWhileThePageTurnsDark) {
+    auto &theme = Di::putPermanent<ThemeController>();
+    QWidget window;
+    auto *content = new QWidget();
+    content->setAutoFillBackground(true);
+    QPalette pal = content->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    content->setPalette(pal);
+    auto *col = new QVBoxLayout(content);
+    auto *card = new KSmallStudentCard(QColor(0x5CB75C), [] {}, "Thandi");
+    card->setFixedSize(300, 96);
+    col->addWidget(card);
+    col->addStretch(1);
+    auto *overlay = new DarkModeOverlay(content, &window, &window);
+    auto *lay = new QVBoxLayout(&window);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(overlay);
+    window.resize(360, 240);
+    window.show();
+    QCoreApplication::processEvents();
+    const auto groundOf = [&](const QImage &shot) {
+        return shot.pixelColor(card->mapTo(&window, QPoint(card->width() - 24, 24)) * shot.devicePixelRatio());
+    };
+    const auto pageOf = [&](const QImage &shot) { return shot.pixelColor(QPoint(2, window.height() - 2) * shot.devicePixelRatio()); };
+    EXPECT_EQ(groundOf(window.grab().toImage()).name().toStdString(), "#ffffff");
+    theme.themeMode.set(ThemeController::Mode::Dark);
+    ASSERT_TRUE(overlay->inverting());
+    const QImage dark = window.grab().toImage();
+    EXPECT_EQ(groundOf(dark).name().toStdString(), "#ffffff");
+    EXPECT_EQ(pageOf(dark).name().toStdString(), "#000000"); // the page turns dark
+    theme.themeMode.set(ThemeController::Mode::Light);
 }
 
 } // namespace kit_c_cards_test

@@ -36,6 +36,9 @@ QEasingCurve easeOut() {
 KSmallStudentCard::KSmallStudentCard(const QColor &borderColor, std::function<void()> onTap, const QString &name, QWidget *parent)
     : QWidget(parent), m_border(borderColor), m_onTap(std::move(onTap)), m_name(name) {
     setObjectName(QStringLiteral("kSmallStudentCard"));
+    // The whole card (its white ground, border, logo and blue name) keeps its true colours under
+    // the dark-mode inversion.
+    SafeImage::guard(this);
     setCursor(Qt::PointingHandCursor);
     // The name is painted; the keyboard and screen readers press the card as a tap does.
     setAccessibleName(m_name);
