@@ -147,6 +147,28 @@ TEST_F(SignatureFixture, SwitchThumbsAreGreyWhileOff) {
     testutil::await(std::move(task));
 }
 
+// Going on, the next signer's page slides in from the right over 300 ms; going back, the page
+// before slides in from the left.
+TEST_F(SignatureFixture, PagesSlideInFromTheSideTheyAreReachedFrom) {
+    Navigator::setAnimationsEnabled(true);
+    QCoro::Task<QVariant> task;
+    auto *s = open({"A", "B"}, task);
+    QWidget *second = s->pad(1)->parentWidget();
+    QWidget *first = s->pad(0)->parentWidget();
+    sign(s, 0);
+    s->tapRight();
+    EXPECT_EQ(s->current(), 1);
+    EXPECT_GT(second->x(), 0);
+    EXPECT_TRUE(testutil::waitUntil([&] { return second->x() == 0; }));
+    s->tapLeft();
+    EXPECT_EQ(s->current(), 0);
+    EXPECT_LT(first->x(), 0);
+    EXPECT_TRUE(testutil::waitUntil([&] { return first->x() == 0; }));
+    Navigator::setAnimationsEnabled(false);
+    s->tapLeft();
+    testutil::await(std::move(task));
+}
+
 TEST_F(SignatureFixture, ThreeSignersStepThroughAndBackKeepsStrokes) {
     QCoro::Task<QVariant> task;
     auto *s = open({"A", "B", "C"}, task);

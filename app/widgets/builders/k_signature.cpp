@@ -3,12 +3,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QEasingCurve>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <algorithm>
 
 #include "core/console.h"
 #include "core/toaster.h"
+#include "ui/navigator.h"
 #include "utils/k_toasties.h"
 #include "widgets/builders/signature_pad.h"
 #include "widgets/buttons/k_button.h"
@@ -186,9 +189,39 @@ void KSignature::nextSignature() {
 }
 
 void KSignature::goTo(int page) {
+    const bool forward = page > m_current;
     m_current = page;
     m_title = m_signers.value(page);
     render();
+    slideIn(page, forward);
+}
+
+// The page reached slides in over 300 ms (the standard ease), from the right going on and from the
+// left going back; the page left shows nothing (only the current page holds its pad).
+void KSignature::slideIn(int page, bool forward) {
+    if (m_slide) {
+        m_slide->stop();
+        delete m_slide;
+    }
+    for (int i = 0; i < m_pages->count(); ++i)
+        m_pages->widget(i)->move(0, 0);
+    QWidget *w = m_pages->widget(page);
+    if (!w || !Navigator::animationsEnabled())
+        return;
+    QEasingCurve ease(QEasingCurve::BezierSpline);
+    ease.addCubicBezierSegment(QPointF(0.25, 0.1), QPointF(0.25, 1.0), QPointF(1.0, 1.0));
+    m_slide = new QVariantAnimation(this);
+    m_slide->setDuration(kSlideMs);
+    m_slide->setStartValue(forward ? m_pages->width() : -m_pages->width());
+    m_slide->setEndValue(0);
+    m_slide->setEasingCurve(ease);
+    QPointer<QWidget> shown(w);
+    connect(m_slide, &QVariantAnimation::valueChanged, this, [shown](const QVariant &x) {
+        if (shown)
+            shown->move(x.toInt(), 0);
+    });
+    w->move(m_slide->startValue().toInt(), 0);
+    m_slide->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void KSignature::tapLeft() {

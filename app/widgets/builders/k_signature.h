@@ -6,6 +6,7 @@
 // Escape and a click outside the sheet no longer close it.
 #include <QByteArray>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -14,6 +15,7 @@ class KButtonRows;
 class KSwitch;
 class QLabel;
 class QStackedWidget;
+class QVariantAnimation;
 class SignaturePad;
 
 // A drawn signature and the name of the PDF form field it belongs to.
@@ -27,6 +29,8 @@ class KSignature : public QWidget {
 public:
     using OnDone = std::function<void(const QStringList &signatures, const QList<int> &refused, const QList<int> &witnessed)>;
     KSignature(const QStringList &signers, const QString &message, OnDone onDone, QWidget *parent = nullptr);
+
+    static constexpr int kSlideMs = 300;
 
     int current() const { return m_current; }
     QString title() const { return m_title; }
@@ -49,6 +53,7 @@ private:
     void nextSignature();
     void handleSignature();
     void goTo(int page);
+    void slideIn(int page, bool forward);
     void render();
 
     QStringList m_signers;
@@ -64,5 +69,6 @@ private:
     KSwitch *m_refuse = nullptr;
     KSwitch *m_witness = nullptr;
     QStackedWidget *m_pages = nullptr;
+    QPointer<QVariantAnimation> m_slide;
     KButtonRows *m_buttons = nullptr;
 };
