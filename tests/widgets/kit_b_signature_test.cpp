@@ -1,6 +1,8 @@
 // The signature pad's PNG export and the signing sheet's steps and result.
 #include "backend_test.h"
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QLabel>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include "widgets/input/k_switch.h"
 #include "widgets/kit_env.h"
 #include "widgets/kit_modal.h"
+#include "widgets/style/app_style.h"
 #include "test_util.h"
 #include "ui/page_stack.h"
 #include <QTest>
@@ -165,6 +168,27 @@ TEST_F(SignatureFixture, PagesSlideInFromTheSideTheyAreReachedFrom) {
     EXPECT_LT(first->x(), 0);
     EXPECT_TRUE(testutil::waitUntil([&] { return first->x() == 0; }));
     Navigator::setAnimationsEnabled(false);
+    s->tapLeft();
+    testutil::await(std::move(task));
+}
+
+// The signer's name heads the sheet as a pop-up's title does (large, in the kit's blue) and is
+// said as a heading; it follows the signer.
+TEST_F(SignatureFixture, TheSignersNameHeadsTheSheet) {
+    QCoro::Task<QVariant> task;
+    auto *s = open({"Thabo", "Lerato"}, task);
+    auto *title = s->findChild<QLabel *>("title");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), "Thabo");
+    EXPECT_EQ(title->font().pixelSize(), 25);
+    EXPECT_EQ(title->palette().color(QPalette::WindowText).name(), KitColors::primary.name());
+    QAccessibleInterface *said = QAccessible::queryAccessibleInterface(title);
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->role(), QAccessible::Heading);
+    sign(s, 0);
+    s->tapRight();
+    EXPECT_EQ(title->text(), "Lerato");
+    s->tapLeft();
     s->tapLeft();
     testutil::await(std::move(task));
 }

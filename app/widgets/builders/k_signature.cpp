@@ -18,7 +18,9 @@
 #include "widgets/buttons/k_button_rows.h"
 #include "widgets/buttons/sheet_close_button.h"
 #include "widgets/input/k_switch.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
+#include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
 
 KSignature::KSignature(const QStringList &signers, const QString &message, OnDone onDone, QWidget *parent)
@@ -32,7 +34,9 @@ KSignature::KSignature(const QStringList &signers, const QString &message, OnDon
     auto *header = new QHBoxLayout;
     m_titleLabel = KitText::plainLabel(QString(), this);
     m_titleLabel->setObjectName("title");
-    m_titleLabel->setStyleSheet("font-size: 18px; font-weight: 600;");
+    // The signer's name heads the sheet as a pop-up's title does: large, in the kit's blue.
+    KitAccessibility::setRole(m_titleLabel, QAccessible::Heading);
+    KTextStyle{QString(), KitColors::primary, 25, 600}.applyTo(m_titleLabel);
     header->addWidget(m_titleLabel, 1);
     QToolButton *close = SheetCloseButton::make(this);
     connect(close, &QToolButton::clicked, this, &KSignature::closeSheet);
