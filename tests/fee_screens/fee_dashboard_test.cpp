@@ -253,6 +253,26 @@ TEST_F(FeeDashboardTest, EmptyRepliesAndFailures) {
     EXPECT_EQ(Navigator::instance().currentRoute(), "/fees_dashboard");
 }
 
+// Pulling the dashboard down reads its figures again. On a desktop the refresh button stands in
+// for the pull (F5 alone left a mouse user with the figures from before a payment made meanwhile).
+TEST_F(FeeDashboardTest, TheRefreshButtonReadsTheFiguresAgain) {
+    replyFixture("fees_getFeeDashboardStats", "dashboard_stats.json");
+    replyFixture("fees_getStatements", "statements.json");
+    auto *page = open<FeesDashboard>("/fees_dashboard");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->heroText() == "R 6,000.00"; }));
+    auto *refresh = page->findChild<KButton *>("feesDashboardRefresh");
+    ASSERT_TRUE(refresh);
+    EXPECT_TRUE(refresh->isVisibleTo(page));
+    EXPECT_EQ(refresh->accessibleName(), "Refresh");
+    backend.reply("fees_getFeeDashboardStats", Json{{"success", true}, {"data", Json{{"outstanding", Json{{"total_balance", 4500}}}}}});
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeDashboardStats") == 2 && !page->isLoading(); }));
+    EXPECT_EQ(backend.count("fees_getStatements"), 2);
+    EXPECT_EQ(page->currentView(), "data");
+    EXPECT_EQ(page->heroText(), "R 4,500.00");
+    EXPECT_EQ(page->findChild<KButton *>("feesFloatingPay")->text(), "Pay outstanding R 4,500");
+}
+
 // A refused statement read fails the load (not "No statement activity yet" and a 0 % ring beside
 // the amount owed); a load overtaken by a newer one (pull, Retry) changes nothing when it ends.
 TEST_F(FeeDashboardTest, ARefusedStatementReadOrAnOvertakenLoadShowsNoEmptyAccount) {

@@ -81,6 +81,14 @@ FeesDashboard::FeesDashboard(QWidget *parent) : QWidget(parent) {
     auto *data = new QVBoxLayout(m_dataView);
     data->setContentsMargins(12, 8, 12, 8);
     data->setSpacing(14);
+    // Pulling the content down reads the figures again; on a desktop the refresh button (and F5)
+    // stand in for the pull, so the figures can be read again with the mouse too.
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->addStretch();
+    top->addWidget(FeePage::refreshButton(44, QStringLiteral("feesDashboardRefresh"),
+                                          [this] { fireAndForget(loadFeesSummary(), QStringLiteral("FeesDashboard refresh")); }));
+    data->addLayout(top);
     data->addWidget(buildHero());
     data->addWidget(buildActions());
     data->addWidget(buildActivity());
