@@ -265,8 +265,15 @@ TEST_F(FeeDashboardTest, TheRefreshButtonReadsTheFiguresAgain) {
     EXPECT_TRUE(refresh->isVisibleTo(page));
     EXPECT_EQ(refresh->accessibleName(), "Refresh");
     backend.reply("fees_getFeeDashboardStats", Json{{"success", true}, {"data", Json{{"outstanding", Json{{"total_balance", 4500}}}}}});
+    EXPECT_FALSE(refresh->isBusy());
     QTest::mouseClick(refresh, Qt::LeftButton);
+    // While it runs the old figures stay, and the button shows the load, as the pull's indicator does.
+    EXPECT_TRUE(page->isLoading());
+    EXPECT_TRUE(refresh->isBusy());
+    EXPECT_EQ(page->currentView(), "data");
+    EXPECT_EQ(page->heroText(), "R 6,000.00");
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeDashboardStats") == 2 && !page->isLoading(); }));
+    EXPECT_FALSE(refresh->isBusy());
     EXPECT_EQ(backend.count("fees_getStatements"), 2);
     EXPECT_EQ(page->currentView(), "data");
     EXPECT_EQ(page->heroText(), "R 4,500.00");

@@ -372,6 +372,30 @@ TEST_F(FeeStatementsTest, AReloadKeepsTheKeyboardOnItsRow) {
     EXPECT_EQ(QApplication::focusWidget(), list);
 }
 
+// A reload keeps the statement on screen, and only the pull's indicator shows that it runs: on a
+// desktop the refresh button shows it (nothing did) until the reply has come, a failed one too.
+TEST_F(FeeStatementsTest, AReloadShowsOnTheRefreshButtonThatItRuns) {
+    replyFixture("fees_getStatements", "statements.json");
+    auto *page = open<FeesStatements>("/fees_statements");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->currentView() == "list"; }));
+    auto *refresh = page->findChild<KButton *>("statementsRefresh");
+    ASSERT_TRUE(refresh);
+    EXPECT_FALSE(refresh->isBusy());
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failed reload" : "reload");
+        if (fails)
+            backend.replyRaw("fees_getStatements", 500, "down");
+        const int before = backend.count("fees_getStatements");
+        QTest::mouseClick(refresh, Qt::LeftButton);
+        EXPECT_TRUE(page->isLoading());
+        EXPECT_TRUE(refresh->isBusy());
+        EXPECT_EQ(page->currentView(), "list");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getStatements") == before + 1 && !page->isLoading(); }));
+        EXPECT_FALSE(refresh->isBusy());
+        EXPECT_EQ(page->currentView(), fails ? "error" : "list");
+    }
+}
+
 TEST_F(FeeStatementsTest, FiveYearsOfMonthlyStatementsStayQuick) {
     // 60 monthly statements of 25 rows each.
     Json statements = Json::array();

@@ -86,8 +86,9 @@ FeesDashboard::FeesDashboard(QWidget *parent) : QWidget(parent) {
     auto *top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 0, 0);
     top->addStretch();
-    top->addWidget(FeePage::refreshButton(44, QStringLiteral("feesDashboardRefresh"),
-                                          [this] { fireAndForget(loadFeesSummary(), QStringLiteral("FeesDashboard refresh")); }));
+    m_refresh = FeePage::refreshButton(44, QStringLiteral("feesDashboardRefresh"),
+                                       [this] { fireAndForget(loadFeesSummary(), QStringLiteral("FeesDashboard refresh")); });
+    top->addWidget(m_refresh);
     data->addLayout(top);
     data->addWidget(buildHero());
     data->addWidget(buildActions());
@@ -340,6 +341,9 @@ void FeesDashboard::refresh() {
     const bool hasRows = m_rows.is_array() && !m_rows.empty();
     FeePage::showView(m_views, m_loadingView, m_errorView, m_dataView, m_loading && !hasRows, !m_error.isEmpty());
     m_errorLabel->setText(m_error);
+    // A reload keeps the figures on screen: the refresh button, standing in for the pull, shows
+    // that it runs.
+    m_refresh->setBusy(m_loading);
 
     const QString hero = FeeScreenReaders::currency(m_outstanding, true);
     const qsizetype dot = hero.lastIndexOf(QLatin1Char('.'));

@@ -88,6 +88,7 @@ private:
     QLabel *m_due = nullptr;
     FeeProgressRing *m_ring = nullptr;
     QLabel *m_ringNote = nullptr;
+    KButton *m_refresh = nullptr;
     KButton *m_payChip = nullptr;
     QWidget *m_activity = nullptr;
     QWidget *m_emptyActivity = nullptr;

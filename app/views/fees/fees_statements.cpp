@@ -211,8 +211,9 @@ QWidget *FeesStatements::buildFilters() {
         m_chips.append(chip);
     }
     row->addStretch();
-    row->addWidget(FeePage::refreshButton(40, QStringLiteral("statementsRefresh"),
-                                          [this] { fireAndForget(loadStatements(), QStringLiteral("FeesStatements refresh")); }));
+    m_refresh = FeePage::refreshButton(40, QStringLiteral("statementsRefresh"),
+                                       [this] { fireAndForget(loadStatements(), QStringLiteral("FeesStatements refresh")); });
+    row->addWidget(m_refresh);
     return w;
 }
 
@@ -288,6 +289,9 @@ bool FeesStatements::footerShown() const { return m_footer->isVisibleTo(m_dataVi
 void FeesStatements::refresh() {
     FeePage::showView(m_views, m_loadingView, m_errorView, m_dataView, m_loading && m_statements.empty(), !m_error.isEmpty());
     m_errorLabel->setText(m_error);
+    // A reload keeps the statement on screen: the refresh button, standing in for the pull, shows
+    // that it runs.
+    m_refresh->setBusy(m_loading);
     const std::optional<Money> balance = runningBalance();
     m_balance->setText(balance ? FeeScreenReaders::currency(*balance, true) : QStringLiteral("—"));
     QString school;

@@ -68,6 +68,7 @@ private:
     QLabel *m_balance = nullptr;
     QLabel *m_school = nullptr;
     QList<QPushButton *> m_chips;
+    KButton *m_refresh = nullptr;
     QWidget *m_empty = nullptr;
     QLabel *m_emptyTitle = nullptr;
     FeeTransactionList *m_list = nullptr;
