@@ -26,6 +26,7 @@
 #include "controllers/forms/k_text_controller.h"
 #include "controllers/home/miscellaneous_controller.h"
 #include "controllers/identity/parents_controller.h"
+#include "controllers/identity/universal_permission_manager.h"
 #include "controllers/settings/theme_controller.h"
 #include "controllers/learners/class_controller.h"
 #include "controllers/learners/learner_controller.h"
@@ -3367,4 +3368,42 @@ TEST_F(IdentityPagesTest, ProfileParentFormKeepsItsFieldsWholeIn800x600) {
     scroll->ensureWidgetVisible(update);
     QCoreApplication::processEvents();
     EXPECT_EQ(update->visibleRegion().boundingRect(), update->rect());
+}
+
+// The camera's two prompts as the scanners meet them: why the camera is needed, with its four
+// uses, and the way to the system settings; each answers by the button pressed.
+TEST_F(IdentityPagesTest, CameraPromptsSayWhyAndOfferTheSettings) {
+    const UniversalPermissionManager::Prompts real = UniversalPermissionManager::prompts();
+    ASSERT_TRUE(real.cameraExplanation && real.cameraSettings);
+    const QStringList why = {"Scan tickets", "Camera access is required for:", "Scanning QR codes", "Taking photos for assignments",
+                             "Scanning tickets and passes", "Attendance and check-ins"};
+    struct Case {
+        bool settings;
+        QString title;
+        QStringList lines;
+        QString button;
+        bool answer;
+    };
+    const Case cases[] = {
+        {false, "Camera Access Needed", why, "cameraAllow", true},
+        {false, "Camera Access Needed", why, "cameraNotNow", false},
+        {true, "Camera Permission Required", {"Scan tickets", "To use this feature, please:"}, "cameraSettingsOpen", true},
+        {true, "Camera Permission Required", {"Scan tickets", "To use this feature, please:"}, "cameraSettingsCancel", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.button.toStdString());
+        QCoro::Task<bool> shown = c.settings ? real.cameraSettings("Scan tickets") : real.cameraExplanation("Scan tickets");
+        QWidget *box = overlay();
+        ASSERT_NE(box, nullptr);
+        QStringList texts;
+        for (auto *l : box->findChildren<QLabel *>())
+            texts << l->text();
+        EXPECT_TRUE(texts.contains(c.title)) << texts.join(" | ").toStdString();
+        for (const QString &line : c.lines)
+            EXPECT_TRUE(texts.contains(line)) << line.toStdString();
+        auto *b = box->findChild<QAbstractButton *>(c.button);
+        ASSERT_NE(b, nullptr);
+        b->click();
+        EXPECT_EQ(await(std::move(shown)), c.answer);
+    }
 }

@@ -1,6 +1,8 @@
 // The notification reminder's timing rules and the camera permission road.
 #include "backend_test.h"
 
+#include <stdexcept>
+
 #include "controllers/identity/universal_permission_manager.h"
 #include "core/clock.h"
 #include "core/di.h"
@@ -14,24 +16,43 @@ class FakePermissions : public IPermissions {
 public:
     PermissionStatus camera = PermissionStatus::Denied;
     PermissionStatus answer = PermissionStatus::Denied;
+    PermissionStatus notifications = PermissionStatus::Denied;
+    bool notificationCheckFails = false;
     int requests = 0;
-    QCoro::Task<PermissionStatus> status(Permission) override { co_return camera; }
+    int settingsOpened = 0;
+    QCoro::Task<PermissionStatus> status(Permission p) override {
+        if (p == Permission::Notification) {
+            if (notificationCheckFails)
+                throw std::runtime_error("permission service gone");
+            co_return notifications;
+        }
+        co_return camera;
+    }
     QCoro::Task<PermissionStatus> request(Permission) override {
         ++requests;
         co_return answer;
     }
-    QCoro::Task<bool> openAppSettings() override { co_return true; }
+    QCoro::Task<bool> openAppSettings() override {
+        ++settingsOpened;
+        co_return true;
+    }
 };
 int explanations = 0;
 int settingsDialogs = 0;
+int reminders = 0;
 bool allowInExplanation = true;
+bool openInSettings = false;
 QCoro::Task<bool> explain(QString) {
     ++explanations;
     co_return allowInExplanation;
 }
-QCoro::Task<> settings(QString) {
+QCoro::Task<bool> settings(QString) {
     ++settingsDialogs;
-    co_return;
+    co_return openInSettings;
+}
+QCoro::Task<UniversalPermissionManager::ReminderChoice> reminder(int) {
+    ++reminders;
+    co_return UniversalPermissionManager::ReminderChoice::NotNow;
 }
 } // namespace permission_manager_test_detail
 
@@ -45,6 +66,9 @@ protected:
         UniversalPermissionManager::Prompts p;
         permission_manager_test_detail::explanations = 0;
         permission_manager_test_detail::settingsDialogs = 0;
+        permission_manager_test_detail::reminders = 0;
+        permission_manager_test_detail::openInSettings = false;
+        p.reminder = permission_manager_test_detail::reminder;
         p.cameraExplanation = permission_manager_test_detail::explain;
         p.cameraSettings = permission_manager_test_detail::settings;
         UniversalPermissionManager::setPrompts(p);
@@ -133,4 +157,32 @@ TEST_F(PermissionManagerTest, CameraCheckGoesThroughTheRegisteredManagerElseTheP
     Di::remove<UniversalPermissionManager>();
     EXPECT_FALSE(await(CameraPermissionHelper::ensure("Scan tickets")));
     EXPECT_EQ(fake->requests, 2);
+}
+
+// A notification check that fails tells nothing: no reminder (forced or not), nothing stored.
+TEST_F(PermissionManagerTest, FailedNotificationCheckShowsNoReminder) {
+    fake->notificationCheckFails = true;
+    await(manager.showDailyNotificationReminder());
+    await(manager.showNotificationReminderNow());
+    EXPECT_EQ(permission_manager_test_detail::reminders, 0);
+    EXPECT_FALSE(KvStore::instance().contains("notification_reminder_count"));
+    EXPECT_FALSE(KvStore::instance().contains("last_notification_reminder"));
+
+    // The same check answering "not allowed" shows it and counts it.
+    fake->notificationCheckFails = false;
+    await(manager.showDailyNotificationReminder());
+    EXPECT_EQ(permission_manager_test_detail::reminders, 1);
+    EXPECT_EQ(KvStore::instance().getInt("notification_reminder_count", 0), 1);
+}
+
+// The camera's settings dialog: "Open Settings" opens this program's page of the system
+// settings, "Cancel" only closes.
+TEST_F(PermissionManagerTest, CameraSettingsDialogOpensTheSystemSettingsOnlyWhenAsked) {
+    fake->camera = PermissionStatus::PermanentlyDenied;
+    EXPECT_FALSE(await(manager.requestCameraPermission("Scan tickets")));
+    EXPECT_EQ(fake->settingsOpened, 0);
+    permission_manager_test_detail::openInSettings = true;
+    EXPECT_FALSE(await(manager.requestCameraPermission("Scan tickets")));
+    EXPECT_EQ(permission_manager_test_detail::settingsDialogs, 2);
+    EXPECT_EQ(fake->settingsOpened, 1);
 }

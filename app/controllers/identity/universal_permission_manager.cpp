@@ -23,7 +23,7 @@ const QString kReminderCount = QStringLiteral("notification_reminder_count");
 void UniversalPermissionManager::setPrompts(Prompts p) { universal_permission_manager_detail::prompts() = std::move(p); }
 const UniversalPermissionManager::Prompts &UniversalPermissionManager::prompts() { return universal_permission_manager_detail::prompts(); }
 
-QCoro::Task<bool> UniversalPermissionManager::checkNotificationPermission() {
+QCoro::Task<std::optional<bool>> UniversalPermissionManager::checkNotificationPermission() {
     QPointer<UniversalPermissionManager> alive(this);
     if (debugOverride)
         co_return false;
@@ -34,9 +34,9 @@ QCoro::Task<bool> UniversalPermissionManager::checkNotificationPermission() {
         const PermissionStatus s = co_await permissions->status(Permission::Notification);
         co_return s == PermissionStatus::Granted || s == PermissionStatus::Provisional;
     } catch (const std::exception &e) {
-        Console::line(QStringLiteral("Notification permission check failed: ") + QString::fromUtf8(e.what()));
+        Console::line(QStringLiteral("🔔 Notification permission check failed: ") + QString::fromUtf8(e.what()));
     }
-    co_return false;
+    co_return std::nullopt;
 }
 
 bool UniversalPermissionManager::shouldShowNotificationReminder() const {
@@ -53,8 +53,10 @@ bool UniversalPermissionManager::shouldShowNotificationReminder() const {
 
 QCoro::Task<> UniversalPermissionManager::showDailyNotificationReminder(bool forceShow) {
     QPointer<UniversalPermissionManager> alive(this);
-    const bool allowed = co_await checkNotificationPermission();
-    if (!alive || allowed)
+    // A check that failed tells nothing: no reminder over notifications that may well be allowed,
+    // and nothing stored.
+    const std::optional<bool> allowed = co_await checkNotificationPermission();
+    if (!alive || !allowed || *allowed)
         co_return;
     if (!forceShow && !shouldShowNotificationReminder())
         co_return;
@@ -83,10 +85,12 @@ QCoro::Task<> UniversalPermissionManager::showNotificationDialog(bool force) {
     const bool remembered = debugOverride;
     debugOverride = false;
     try {
-        const bool allowed = co_await checkNotificationPermission();
+        const std::optional<bool> allowed = co_await checkNotificationPermission();
         if (!alive)
             co_return;
-        if (allowed) {
+        if (!allowed) {
+            // The check failed (logged): neither "enabled" nor the way to the settings is said.
+        } else if (*allowed) {
             auto enabled = prompts().notificationsEnabled;
             if (enabled)
                 enabled();
@@ -132,7 +136,6 @@ QCoro::Task<bool> UniversalPermissionManager::requestCameraPermission(QString re
     if (status == PermissionStatus::Granted)
         co_return true;
     const bool asked = KvStore::instance().getBool(kCameraAsked, false);
-    auto settings = prompts().cameraSettings;
     if (status == PermissionStatus::Denied && !asked) {
         KvStore::instance().setBool(kCameraAsked, true);
         const PermissionStatus answer = co_await permissions->request(Permission::Camera);
@@ -146,13 +149,12 @@ QCoro::Task<bool> UniversalPermissionManager::requestCameraPermission(QString re
             allow = co_await explain(reason);
         if (!alive)
             co_return false;
-        if (allow && settings)
-            co_await settings(reason);
+        if (allow)
+            co_await showCameraSettings(reason);
         co_return false;
     }
     if (status == PermissionStatus::PermanentlyDenied || status == PermissionStatus::Denied) {
-        if (settings)
-            co_await settings(reason);
+        co_await showCameraSettings(reason);
         co_return false;
     }
     const PermissionStatus answer = co_await permissions->request(Permission::Camera);
@@ -160,6 +162,19 @@ QCoro::Task<bool> UniversalPermissionManager::requestCameraPermission(QString re
         co_return false;
     KvStore::instance().setBool(kCameraAsked, true);
     co_return answer == PermissionStatus::Granted;
+}
+
+// The settings dialog; its "Open Settings" opens this program's page of the system settings.
+QCoro::Task<> UniversalPermissionManager::showCameraSettings(QString reason) {
+    QPointer<UniversalPermissionManager> alive(this);
+    auto settings = prompts().cameraSettings;
+    if (!settings)
+        co_return;
+    const bool open = co_await settings(reason);
+    if (!alive || !open)
+        co_return;
+    if (auto permissions = Plugins::get<IPermissions>())
+        co_await permissions->openAppSettings();
 }
 
 QCoro::Task<bool> PermissionManagerCameraRequester::requestCameraPermission(QString reason) {

@@ -4,6 +4,7 @@
 // by every scanning feature. Its dialogs are drawn by the screen layer through Prompts.
 #include <QString>
 #include <functional>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "core/controller.h"
@@ -20,9 +21,9 @@ public:
         std::function<void()> notificationsEnabled;
         std::function<QCoro::Task<bool>()> notificationsBlocked;
         std::function<void()> openedSettingsHint;
-        // Camera: the explanation (true: "Allow Camera") and the settings dialog.
+        // Camera: the explanation (true: "Allow Camera") and the settings dialog (true: "Open Settings").
         std::function<QCoro::Task<bool>(QString reason)> cameraExplanation;
-        std::function<QCoro::Task<>(QString reason)> cameraSettings;
+        std::function<QCoro::Task<bool>(QString reason)> cameraSettings;
     };
     static void setPrompts(Prompts prompts);
     static const Prompts &prompts();
@@ -30,7 +31,8 @@ public:
     // Makes notifications count as not allowed (developer tools).
     bool debugOverride = false;
 
-    QCoro::Task<bool> checkNotificationPermission();
+    // Whether notifications are allowed; nullopt when the platform could not tell (the check failed).
+    QCoro::Task<std::optional<bool>> checkNotificationPermission();
     bool shouldShowNotificationReminder() const;
     QCoro::Task<> showDailyNotificationReminder(bool forceShow = false);
     QCoro::Task<> showNotificationReminderNow() { return showDailyNotificationReminder(true); }
@@ -39,6 +41,7 @@ public:
 
 private:
     QCoro::Task<> showNotificationDialog(bool force);
+    QCoro::Task<> showCameraSettings(QString reason);
 };
 
 // The camera check's view of the permission manager. Di owns the manager under its own type; this

@@ -9,6 +9,7 @@
 #include "views/identity/identity_ui.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
+#include "widgets/kit_accessibility.h"
 
 namespace permission_prompts_detail {
 // An answer of the prompt: closes it with `result`.
@@ -20,18 +21,48 @@ QCoro::Task<int> ask(QString title, QList<QWidget *> children) {
     const QVariant r = co_await KPopup::popUp(title, children, o);
     co_return r.isValid() ? r.toInt() : 0;
 }
+// A line of the prompts' lists: the emoji at 16 points, a 12-pixel gap, the text at 14 points
+// filling the rest of the line.
+QWidget *benefitItem(const QString &emoji, const QString &text) {
+    auto *row = new QWidget;
+    auto *l = new QHBoxLayout(row);
+    l->setContentsMargins(0, 2, 0, 2);
+    l->setSpacing(12);
+    auto *icon = IdentityUi::text(emoji, QStringLiteral("font-size: 16px;"));
+    icon->setWordWrap(false);
+    KitAccessibility::setDecorative(icon); // the text says it; the emoji is decoration
+    l->addWidget(icon, 0, Qt::AlignTop);
+    l->addWidget(IdentityUi::text(text, QStringLiteral("font-size: 14px;")), 1);
+    row->setObjectName(QStringLiteral("benefitItem"));
+    return row;
+}
+// A tinted box with an icon beside its words.
+QWidget *notice(const QString &icon, const QString &text, const QString &background, const QString &textStyle) {
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("promptNotice"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("#promptNotice { background: %1; border-radius: 8px; }").arg(background));
+    auto *l = new QHBoxLayout(box);
+    l->setSpacing(8);
+    auto *glyph = IdentityUi::text(icon);
+    glyph->setWordWrap(false);
+    KitAccessibility::setDecorative(glyph);
+    l->addWidget(glyph, 0, Qt::AlignTop);
+    l->addWidget(IdentityUi::text(text, textStyle), 1);
+    return box;
+}
 QCoro::Task<UniversalPermissionManager::ReminderChoice> reminder(int count) {
     QList<QWidget *> c;
-    c << IdentityUi::text(QStringLiteral("You're missing important school updates!"), QStringLiteral("color: #C62828; font-weight: 600;"))
+    c << notice(QStringLiteral("⚠️"), QStringLiteral("You're missing important school updates!"), QStringLiteral("#FFEBEE"),
+                QStringLiteral("color: #C62828; font-weight: 600;"))
       << IdentityUi::text(QStringLiteral("Enable notifications to never miss:"))
-      << IdentityUi::text(QStringLiteral("🚨 Urgent school announcements & emergency alerts"))
-      << IdentityUi::text(QStringLiteral("📚 Assignment deadlines & homework reminders"))
-      << IdentityUi::text(QStringLiteral("🎉 School events, sports updates & celebrations"))
-      << IdentityUi::text(QStringLiteral("💬 Direct messages from teachers & staff"))
-      << IdentityUi::text(QStringLiteral("📋 Grade updates & academic progress"));
+      << benefitItem(QStringLiteral("🚨"), QStringLiteral("Urgent school announcements & emergency alerts"))
+      << benefitItem(QStringLiteral("📚"), QStringLiteral("Assignment deadlines & homework reminders"))
+      << benefitItem(QStringLiteral("🎉"), QStringLiteral("School events, sports updates & celebrations"))
+      << benefitItem(QStringLiteral("💬"), QStringLiteral("Direct messages from teachers & staff"))
+      << benefitItem(QStringLiteral("📋"), QStringLiteral("Grade updates & academic progress"));
     if (count >= 3)
-        c << IdentityUi::text(QStringLiteral("You can disable these reminders in settings"),
-                              QStringLiteral("background: #FFF3E0; padding: 6px;"));
+        c << notice(QStringLiteral("ℹ️"), QStringLiteral("You can disable these reminders in settings"), QStringLiteral("#FFF3E0"), QString());
     auto *row = new QWidget;
     auto *rl = new QHBoxLayout(row);
     rl->addWidget(button(QStringLiteral("Not Now"), 0xFF9E9E9E, QStringLiteral("reminderNotNow"), 0));
@@ -56,19 +87,27 @@ QCoro::Task<bool> blocked() {
 }
 QCoro::Task<bool> cameraExplanation(QString reason) {
     QList<QWidget *> c;
-    c << IdentityUi::text(reason);
+    c << IdentityUi::text(reason) << IdentityUi::text(QStringLiteral("Camera access is required for:"), QStringLiteral("font-weight: 500;"))
+      << benefitItem(QStringLiteral("📱"), QStringLiteral("Scanning QR codes"))
+      << benefitItem(QStringLiteral("📸"), QStringLiteral("Taking photos for assignments"))
+      << benefitItem(QStringLiteral("🎫"), QStringLiteral("Scanning tickets and passes"))
+      << benefitItem(QStringLiteral("📋"), QStringLiteral("Attendance and check-ins"));
     auto *row = new QWidget;
     auto *rl = new QHBoxLayout(row);
     rl->addWidget(button(QStringLiteral("Not Now"), 0xFF9E9E9E, QStringLiteral("cameraNotNow"), 0));
     rl->addWidget(button(QStringLiteral("Allow Camera"), 0xFF3279B6, QStringLiteral("cameraAllow"), 1));
     c << row;
-    co_return (co_await ask(QStringLiteral("Camera Access"), c)) == 1;
+    co_return (co_await ask(QStringLiteral("Camera Access Needed"), c)) == 1;
 }
-QCoro::Task<> cameraSettings(QString reason) {
+QCoro::Task<bool> cameraSettings(QString reason) {
     QList<QWidget *> c;
-    c << IdentityUi::text(reason) << IdentityUi::text(QStringLiteral("Camera access is off. Allow it for this app in the system settings."))
-      << button(QStringLiteral("OK"), 0xFF3279B6, QStringLiteral("cameraSettingsOk"), 0);
-    co_await ask(QStringLiteral("Camera Access"), c);
+    c << IdentityUi::text(reason) << IdentityUi::text(QStringLiteral("To use this feature, please:"), QStringLiteral("font-weight: 500;"));
+    auto *row = new QWidget;
+    auto *rl = new QHBoxLayout(row);
+    rl->addWidget(button(QStringLiteral("Cancel"), 0xFF9E9E9E, QStringLiteral("cameraSettingsCancel"), 0));
+    rl->addWidget(button(QStringLiteral("Open Settings"), 0xFF3279B6, QStringLiteral("cameraSettingsOpen"), 1));
+    c << row;
+    co_return (co_await ask(QStringLiteral("Camera Permission Required"), c)) == 1;
 }
 const bool installed = [] {
     UniversalPermissionManager::Prompts p;
