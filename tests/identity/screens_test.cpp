@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -25,6 +26,7 @@
 #include "routes/app_pages.h"
 #include "routes/page_registry.h"
 #include "routes/not_available_page.h"
+#include "services/settings/version_manager.h"
 #include "ui/navigator.h"
 #include "utils/http_service.h"
 #include "accessibility_audit.h"
@@ -319,6 +321,19 @@ TEST_F(SignInKeyboardTest, TheVersionLineReadsOnThePage) {
     auto *version = find<QLabel>("loginVersion");
     ASSERT_TRUE(version);
     EXPECT_EQ(testutil::faintTexts(&host, version->parentWidget()).join("\n").toStdString(), "");
+}
+
+// The corner shows "V " and the version the program reports (its package information), the same
+// as the profile's, not a number fixed when the screen was built.
+TEST_F(SignInKeyboardTest, TheVersionLineShowsTheReportedVersion) {
+    VersionManager::resetForTests();
+    VersionManager::setPackageInfoReader([] { return PackageInfo{"3.1.4", "7"}; });
+    const auto restore = qScopeGuard([] { VersionManager::resetForTests(); });
+    auto *login = openSignIn();
+    ASSERT_TRUE(login);
+    auto *version = find<QLabel>("loginVersion");
+    ASSERT_TRUE(version);
+    EXPECT_TRUE(testutil::waitUntil([&] { return version->text() == "V 3.1.4"; })) << version->text().toStdString();
 }
 
 // A new user starts typing at once: the screen opens with the focus in the e-mail field.

@@ -18,6 +18,7 @@
 #include "core/di.h"
 #include "routes/page_registry.h"
 #include "services/app_navigation.h"
+#include "services/settings/version_manager.h"
 #include "views/identity/social_sign_in_buttons.h"
 #include "views/settings/terms_dialog.h"
 #include "widgets/buttons/k_button.h"
@@ -79,6 +80,12 @@ KInfoText *boldLink(const QString &text, Qt::Alignment alignment, std::function<
     return new KInfoText(text, o, parent);
 }
 
+QCoro::Task<> showVersion(QPointer<QLabel> label) {
+    const QString version = co_await VersionManager::getVersion();
+    if (label)
+        label->setText(QStringLiteral("V ") + version);
+}
+
 QWidget *buildLogin(const RouteCtx &) { return new LoginScreen(); }
 const PageRegistry::Add loginPage(QStringLiteral("/loginScreen"), buildLogin);
 const PageRegistry::Add onboardingPage(QStringLiteral("/OnboardingNewUser"), buildLogin);
@@ -104,8 +111,11 @@ LoginScreen::LoginScreen(QWidget *parent)
     center->addWidget(column);
     auto *col = new QVBoxLayout(column);
 
-    auto *version = new QLabel(QStringLiteral("V ") + QStringLiteral(QUORVALE_VERSION), column);
+    // Empty until the running version is known, then "V " and the version the rest of the
+    // program reports.
+    auto *version = new QLabel(column);
     version->setObjectName(QStringLiteral("loginVersion"));
+    fireAndForget(login_screen_detail::showVersion(version), QStringLiteral("sign-in version"));
     version->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; font-weight: 500;").arg(KitColors::mutedText.name()));
     col->addWidget(version, 0, Qt::AlignRight);
     col->addWidget(login_screen_detail::logoImage());
