@@ -11024,6 +11024,17 @@ TEST_F(SampleBackendTest, LearnerPhotosAreSeenByTheSchoolsStaffAndTheLearnersFam
         }
     }
 }
+// The sixteen default user pictures the users list shows for people without a photo: each a
+// picture, 1 to 16 only.
+TEST_F(SampleBackendTest, DefaultUserPicturesAreServed) {
+    for (const char *n : {"1", "9", "16"}) {
+        const auto [status, body] = fetch(QUrl(origin + "/api_web/assets/images/default/users/" + n + ".PNG"));
+        EXPECT_EQ(status, 200) << n;
+        EXPECT_FALSE(QImage::fromData(body).isNull()) << n;
+    }
+    for (const char *n : {"0", "17", "x"})
+        EXPECT_EQ(fetch(QUrl(origin + "/api_web/assets/images/default/users/" + n + ".PNG")).first, 404) << n;
+}
 // The fee administration lists, as the structures and discounts pages read and write them.
 TEST_F(SampleBackendTest, FeeStructuresAndDiscountsAreKeptForTheRun) {
     auto listed = [this](const char *action) { return call({{"path", action}, {"SID", "501"}, principalSession}).body["data"]; };

@@ -53,6 +53,7 @@
 #include "views/identity/teacher_invitation_qr_dialog.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/cards/k_student_card.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
@@ -2996,14 +2997,21 @@ TEST_F(IdentityPagesTest, AVerifiedUsersMenusAreHisNotARoleLeftChosen) {
     RolesModel teacher;
     teacher.RolDesc = QStringLiteral("Teacher");
     channels->selectedRole.set(teacher); // left by a role picker on another page
-    backend.reply("getAllUsers", Json{{"success", true}, {"data", Json::array({Json{{"ID", "1007"}, {"Name", "Jane"}, {"Surname", "Mokoena"}}})}});
+    backend.reply("getAllUsers", Json{{"success", true},
+                                      {"data", Json::array({Json{{"ID", "1007"}, {"Name", "Jane"}, {"Surname", "Mokoena"},
+                                                                 {"Email", "jane.mokoena@example.org"}}})}});
     auto *page = open<AllVerifiedUsers>("/allVerifiedUsers");
     ASSERT_TRUE(page);
-    QAbstractButton *assign = nullptr;
-    ASSERT_TRUE(testutil::waitUntil([&] { return (assign = page->findChild<QAbstractButton *>("verifiedUserOpen")) != nullptr; }));
-    assign->click();
+    // The user's row is the learner-style card: a default picture, the name and the e-mail; a tap
+    // on the card opens the menu assignment.
+    KStudentCard *card = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (card = page->findChild<KStudentCard *>("verifiedUserCard")) != nullptr; }));
+    EXPECT_EQ(card->nameText(), "Jane Mokoena");
+    EXPECT_EQ(card->detailText(), "jane.mokoena@example.org");
+    EXPECT_TRUE(KitAccessibility::press(card));
     EXPECT_TRUE(channels->selectedRole.get().RolDesc.isEmpty());
     EXPECT_EQ(channels->selectedUser.get().id, "1007");
+    EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/menuAssign"; }));
 }
 
 TEST_F(IdentityPagesTest, AdminPortalAsksForTheListsToReload) {

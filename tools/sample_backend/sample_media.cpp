@@ -71,11 +71,27 @@ std::optional<StandInReply> SampleMedia::learnerPhoto(const StandInRequest &r) c
     return photo;
 }
 
+// The sixteen default user pictures ("/api_web/assets/images/default/users/<1 to 16>.PNG"), shown
+// for people without a photo of their own: a silhouette on a colour of its own.
+std::optional<StandInReply> SampleMedia::defaultUserPicture(const StandInRequest &r) const {
+    bool ok = false;
+    const int n = QFileInfo(r.path).completeBaseName().toInt(&ok);
+    QFile file(QDir(QStringLiteral(SAMPLE_BACKEND_FIXTURES "/users/default")).filePath(QString::number(n) + QStringLiteral(".png")));
+    if (!ok || n < 1 || n > 16 || !file.open(QIODevice::ReadOnly))
+        return SampleSupport::notFound("Not Found");
+    StandInReply picture;
+    picture.body = file.readAll();
+    picture.contentType = "image/png";
+    return picture;
+}
+
 std::optional<StandInReply> SampleMedia::answer(const StandInRequest &r) {
     using sample_media_detail::ok;
     using sample_media_detail::refused;
     if (r.path == QLatin1String("/oembed"))
         return oembed(r);
+    if (r.path.startsWith(QLatin1String("/api_web/assets/images/default/users/")))
+        return defaultUserPicture(r);
     if (r.path.startsWith(QLatin1String("/api_web/assets/images/channels/")) && r.path.contains(QLatin1String("/Fotos/")))
         return learnerPhoto(r);
     const QString sid = r.field(QStringLiteral("SID"));

@@ -3,7 +3,7 @@
 // with "face_syncEmbedding" are handed back by "face_getEmbeddings" (newer than "since"); tags
 // are looked up with "nfc_scanTag" and stickers linked with "nfc_linkTag". A few tags of the
 // first sample learners are there from the start. "/oembed" answers the video-link look-up for a
-// few sample videos, and learners' photos are served for face enrolment.
+// few sample videos, learners' photos are served for face enrolment, and the default user pictures.
 #include <QList>
 #include <QString>
 #include <functional>
@@ -35,6 +35,7 @@ public:
 private:
     std::optional<StandInReply> oembed(const StandInRequest &request) const;
     std::optional<StandInReply> learnerPhoto(const StandInRequest &request) const;
+    std::optional<StandInReply> defaultUserPicture(const StandInRequest &request) const;
     Json m_faces = Json::array();
     Json m_tags = Json::array();
     int m_nextTagId = 1;

@@ -19,7 +19,9 @@
 #include "views/identity/identity_snacks.h"
 #include "views/identity/identity_ui.h"
 #include "widgets/builders/k_pagination_with_custom_app_bar.h"
+#include "utils/formatters.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/cards/k_student_card.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_accessibility.h"
@@ -104,9 +106,16 @@ void reloadAtAnotherSchool(KPagiantionWithCustomAppBar *list) {
 }
 Json record(const QVariantList &records, int i) { return parseJson(records.value(i).toString().toUtf8()); }
 
+// A learner-style card: a default picture picked at random, the name and the e-mail, with a green
+// accent; a tap opens the menu assignment for this user.
 QWidget *userCard(int index, const QVariantList &records) {
     const UserModel u = UserModel::fromJson(record(records, index));
-    auto *open = IdentityUi::button(QStringLiteral("Assign Menus"), 0xFF4CAF50, QStringLiteral("verifiedUserOpen"), [u] {
+    KStudentCardOptions o;
+    o.imageUrl = Formatters::userImageUrl(true);
+    o.name = joined(u.name, u.surname);
+    o.detail = u.email;
+    o.borderColor = QColor::fromRgba(0xFF4CAF50);
+    o.onTap = [u] {
         if (auto *c = Di::tryFind<ChannelController>()) {
             // A role left chosen by a role picker would turn the grant into one for every user of
             // that role: this user's menus are this user's.
@@ -114,10 +123,10 @@ QWidget *userCard(int index, const QVariantList &records) {
             c->selectedUser.set(u);
         }
         AppNavigation::toNamed(QStringLiteral("/menuAssign"));
-    });
-    KitAccessibility::nameAfter(open, joined(u.name, u.surname).isEmpty() ? u.email : joined(u.name, u.surname));
-    return card({{QStringLiteral("Name"), joined(u.name, u.surname)}, {QStringLiteral("Email"), u.email}}, open,
-                 QStringLiteral("verifiedUserCard"));
+    };
+    auto *card = new KStudentCard(o);
+    card->setObjectName(QStringLiteral("verifiedUserCard"));
+    return card;
 }
 
 QWidget *teacherCard(int index, const QVariantList &records) {
