@@ -54,6 +54,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/cards/k_student_card.h"
+#include "widgets/static/k_divider_with_text.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
@@ -3414,4 +3415,26 @@ TEST_F(IdentityPagesTest, CameraPromptsSayWhyAndOfferTheSettings) {
         b->click();
         EXPECT_EQ(await(std::move(shown)), c.answer);
     }
+}
+
+// The onboarding page parts its three ways with the kit's dividers: "OR" before the request block
+// and "WRONG SCHOOL?" before the way out of the school.
+TEST_F(IdentityPagesTest, OnboardingPartsItsWaysWithTextDividers) {
+    auto *page = open<OnboardingRequestRole>("/OnboardingRequestRole");
+    ASSERT_TRUE(page);
+    const std::pair<const char *, const char *> dividers[] = {{"orDivider", "OR"}, {"wrongSchoolDivider", "WRONG SCHOOL?"}};
+    for (const auto &[name, text] : dividers) {
+        auto *d = page->findChild<KDividerWithText *>(name);
+        ASSERT_TRUE(d) << name;
+        auto *t = d->findChild<KInfoText *>();
+        ASSERT_TRUE(t) << name;
+        EXPECT_EQ(t->text(), text);
+    }
+    auto *leave = page->findChild<KButton *>("leaveSchool");
+    auto *wrong = page->findChild<QWidget *>("wrongSchoolDivider");
+    ASSERT_TRUE(leave && wrong);
+    EXPECT_LT(wrong->mapTo(page, QPoint()).y(), leave->mapTo(page, QPoint()).y());
+    // On the page's light grey-blue, below its last control as beside its column.
+    const QImage shot = page->grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, shot.height() - 5)), QColor(0xCB, 0xD0, 0xD6));
 }

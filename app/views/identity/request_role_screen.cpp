@@ -30,6 +30,7 @@
 #include "utils/gateway/sent_for.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
+#include "widgets/static/k_divider_with_text.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -422,7 +423,9 @@ QString OnboardingRequestRole::continueText(const QString &roleDesc) {
 OnboardingRequestRole::OnboardingRequestRole(QWidget *parent) : QWidget(parent) {
     using namespace request_role_screen_detail;
     setObjectName(QStringLiteral("onboardingRequestRole"));
-    setAutoFillBackground(true);
+    // The page's own light grey-blue, drawn from its style sheet (a plain widget draws none without
+    // being told to).
+    setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("#onboardingRequestRole { background: #CBD0D6; }"));
     if (auto *u = Di::tryFind<UserController>())
         u->isFromOnboarding.set(true);
@@ -442,10 +445,14 @@ OnboardingRequestRole::OnboardingRequestRole(QWidget *parent) : QWidget(parent) 
     m_continue = IdentityUi::button(continueText(school.roleDesc), guest ? 0xFFF2F2F2 : 0xFF4CAF50, QStringLiteral("continueButton"),
                                     [] { AppNavigation::toNamed(QStringLiteral("/home")); });
     l->addWidget(m_continue);
-    l->addWidget(IdentityUi::text(QStringLiteral("OR"), QStringLiteral("font-weight: 600; qproperty-alignment: AlignCenter;")));
+    auto *orDivider = new KDividerWithText(QStringLiteral("OR"));
+    orDivider->setObjectName(QStringLiteral("orDivider"));
+    l->addWidget(orDivider);
     m_block = new RequestRoleBlock(new KTextController(QString(), this), new KTextController(QString(), this));
     l->addWidget(m_block);
-    l->addWidget(IdentityUi::text(QStringLiteral("WRONG SCHOOL?"), QStringLiteral("font-weight: 600; qproperty-alignment: AlignCenter;")));
+    auto *wrongSchool = new KDividerWithText(QStringLiteral("WRONG SCHOOL?"));
+    wrongSchool->setObjectName(QStringLiteral("wrongSchoolDivider"));
+    l->addWidget(wrongSchool);
     const QString sid = school.ChannelID;
     // A small red text button with a back arrow.
     KButtonOptions leaveLook;
