@@ -67,6 +67,8 @@
 #include "widgets/style/app_style.h"
 #include "widgets/text/k_info_text.h"
 #include "widgets/static/load_failed_view.h"
+#include "widgets/static/loading_indicator.h"
+#include "widgets/style/material_icons.h"
 #include "models/identity/roles_all_model.h"
 #include "models/identity/roles_model.h"
 #include "accessibility_audit.h"
@@ -3437,4 +3439,32 @@ TEST_F(IdentityPagesTest, OnboardingPartsItsWaysWithTextDividers) {
     // On the page's light grey-blue, below its last control as beside its column.
     const QImage shot = page->grab().toImage();
     EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, shot.height() - 5)), QColor(0xCB, 0xD0, 0xD6));
+}
+
+// The invitation dialog's states as drawn: its title with the person-add mark, a spinner while the
+// code is asked for, a red error mark over a failure, and the refresh mark on Try Again and on
+// Generate New Code.
+TEST_F(IdentityPagesTest, TeacherInvitationDrawsItsStatesWithTheirMarks) {
+    backend.reply("generateTeacherInvitation", Json{{"success", false}, {"message", "Invitations are switched off"}});
+    backend.hold("generateTeacherInvitation");
+    TeacherInvitationQRDialog dialog;
+    auto *mark = dialog.findChild<QLabel *>("invitationTitleIcon");
+    ASSERT_TRUE(mark);
+    EXPECT_FALSE(mark->text().isEmpty());
+    EXPECT_TRUE(dialog.findChild<LoadingIndicator *>("invitationLoading"));
+    backend.release("generateTeacherInvitation");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !dialog.isLoading(); }));
+    EXPECT_EQ(dialog.message(), "Invitations are switched off");
+    EXPECT_TRUE(dialog.findChild<QLabel *>("invitationErrorIcon"));
+    auto *again = dialog.findChild<KButton *>("invitationTryAgain");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->options().icon, MaterialIcons::refresh);
+
+    backend.reply("generateTeacherInvitation", Json{{"success", true}, {"data", Json{{"qr_string", "QV-INV-501"}}}});
+    again->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return dialog.qrCode() != nullptr; }));
+    EXPECT_FALSE(dialog.findChild<QLabel *>("invitationErrorIcon"));
+    auto *fresh = dialog.findChild<KButton *>("invitationRegenerate");
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->options().icon, MaterialIcons::refresh);
 }

@@ -8,9 +8,10 @@
 #include "widgets/text/kit_text.h"
 
 namespace IdentityUi {
-KButton *button(const QString &text, quint32 argb, const QString &name, std::function<void()> onTap) {
+KButton *button(const QString &text, quint32 argb, const QString &name, std::function<void()> onTap, char16_t icon) {
     KButtonOptions o;
     o.color = QColor::fromRgba(argb);
+    o.icon = icon;
     // The kit labels most fills in white: a fill too light for it (the plain green, red, grey, teal
     // and orange, at 2.2 to 3.7:1) takes the darker shade of its colour that reads at 4.5:1.
     if (KButton::labelColorFor(o) == QColor(Qt::white))

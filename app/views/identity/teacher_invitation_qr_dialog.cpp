@@ -20,7 +20,10 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/qr/k_qr_code.h"
+#include "widgets/static/loading_indicator.h"
+#include "widgets/style/material_icons.h"
 #include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
@@ -40,10 +43,16 @@ TeacherInvitationQRDialog::TeacherInvitationQRDialog(QWidget *parent) : QWidget(
     setObjectName(QStringLiteral("teacherInvitationDialog"));
     setFixedWidth(320);
     auto *l = new QVBoxLayout(this);
+    auto *titleRow = new QHBoxLayout;
+    auto *titleIcon = MaterialIcons::label(MaterialIcons::byName(QStringLiteral("person_add")), 24, QColor(0x00, 0x79, 0x6B));
+    titleIcon->setObjectName(QStringLiteral("invitationTitleIcon"));
+    KitAccessibility::setDecorative(titleIcon);
+    titleRow->addWidget(titleIcon);
     auto *title = new QLabel(QStringLiteral("Invite a Teacher"));
     title->setObjectName(QStringLiteral("invitationTitle"));
     title->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 18px; color: #00796B;"));
-    l->addWidget(title);
+    titleRow->addWidget(title, 1);
+    l->addLayout(titleRow);
     m_body = new QVBoxLayout;
     l->addLayout(m_body);
     l->addWidget(IdentityUi::button(QStringLiteral("Close"), 0xFF9E9E9E, QStringLiteral("invitationClose"), [] { KPopup::closeTop(); }));
@@ -148,13 +157,16 @@ void TeacherInvitationQRDialog::buildParts() {
     m_messageLabel = nullptr;
     m_code = nullptr;
     if (m_loading) {
-        auto *spin = new QLabel(QStringLiteral("Loading…"));
+        auto *spin = new LoadingIndicator(36);
         spin->setObjectName(QStringLiteral("invitationLoading"));
-        spin->setAlignment(Qt::AlignCenter);
-        m_body->addWidget(spin);
+        m_body->addWidget(spin, 0, Qt::AlignCenter);
         return;
     }
     if (!m_message.isEmpty()) {
+        auto *icon = MaterialIcons::label(MaterialIcons::error, 64, QColor(0xD3, 0x2F, 0x2F));
+        icon->setObjectName(QStringLiteral("invitationErrorIcon"));
+        KitAccessibility::setDecorative(icon); // the message says it
+        m_body->addWidget(icon, 0, Qt::AlignCenter);
         m_messageLabel = KitText::plainLabel(m_message);
         m_messageLabel->setObjectName(QStringLiteral("invitationMessage"));
         m_messageLabel->setAlignment(Qt::AlignCenter);
@@ -162,7 +174,8 @@ void TeacherInvitationQRDialog::buildParts() {
         m_messageLabel->setStyleSheet(QStringLiteral("color: #D32F2F;"));
         m_body->addWidget(m_messageLabel);
         m_body->addWidget(IdentityUi::button(QStringLiteral("Try Again"), 0xFF3279B6, QStringLiteral("invitationTryAgain"),
-                                             [this] { fireAndForget(generateInvitation(), "generateTeacherInvitation"); }));
+                                             [this] { fireAndForget(generateInvitation(), "generateTeacherInvitation"); },
+                                             MaterialIcons::refresh));
         return;
     }
     if (m_qr.isEmpty())
@@ -190,7 +203,8 @@ void TeacherInvitationQRDialog::buildParts() {
     m_countdown->setStyleSheet(pillStyle(m_seconds));
     m_body->addWidget(m_countdown);
     m_body->addWidget(IdentityUi::button(QStringLiteral("Generate New Code"), 0xFF3279B6, QStringLiteral("invitationRegenerate"),
-                                         [this] { fireAndForget(generateInvitation(), "generateTeacherInvitation"); }));
+                                         [this] { fireAndForget(generateInvitation(), "generateTeacherInvitation"); },
+                                         MaterialIcons::refresh));
 }
 
 RequestTeacherRoleQR::RequestTeacherRoleQR(QWidget *parent) : QWidget(parent) {
