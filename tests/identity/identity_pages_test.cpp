@@ -3468,3 +3468,42 @@ TEST_F(IdentityPagesTest, TeacherInvitationDrawsItsStatesWithTheirMarks) {
     ASSERT_TRUE(fresh);
     EXPECT_EQ(fresh->options().icon, MaterialIcons::refresh);
 }
+
+// The choice sheets' buttons carry their marks: the teacher's verification choice the QR-scanner
+// and e-mail marks, the learner editor's photo sources the photo-library and camera marks.
+TEST_F(IdentityPagesTest, ChoiceSheetButtonsCarryTheirMarks) {
+    struct Case {
+        const char *button;
+        char16_t icon;
+    };
+    auto *page = open<RequestRolePage>("/requestRole");
+    ASSERT_TRUE(page);
+    page->block()->openTeacherChoice();
+    QWidget *sheet = overlay();
+    ASSERT_TRUE(sheet);
+    const Case teacher[] = {{"scanInvitation", MaterialIcons::qrCodeScanner}, {"emailVerification", MaterialIcons::byName("email")}};
+    for (const Case &c : teacher) {
+        auto *b = sheet->findChild<KButton *>(c.button);
+        ASSERT_TRUE(b) << c.button;
+        EXPECT_NE(c.icon, 0) << c.button;
+        EXPECT_EQ(b->options().icon, c.icon) << c.button;
+    }
+    KPopup::closeTop();
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+
+    LearnerController &learners = Di::put<LearnerController>();
+    auto *editor = openEditLearner(learners);
+    ASSERT_TRUE(editor);
+    QTest::mouseClick(editor->photo(), Qt::LeftButton);
+    sheet = overlay();
+    ASSERT_TRUE(sheet);
+    const Case sources[] = {{"editLearnerPhotoLibrary", MaterialIcons::byName("photo_library")},
+                            {"editLearnerCamera", MaterialIcons::byName("camera_alt")}};
+    for (const Case &c : sources) {
+        auto *b = sheet->findChild<KButton *>(c.button);
+        ASSERT_TRUE(b) << c.button;
+        EXPECT_NE(c.icon, 0) << c.button;
+        EXPECT_EQ(b->options().icon, c.icon) << c.button;
+    }
+    KPopup::closeTop();
+}

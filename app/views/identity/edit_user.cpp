@@ -32,6 +32,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
+#include "widgets/style/material_icons.h"
 #include "widgets/dialogs/safe_bottom_sheet.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
@@ -98,10 +99,11 @@ void showStoredPhoto(QLabel *card, const QString &admissionNumber) {
     lay->addWidget(photo);
 }
 // `main`: the form's Update, which Enter in its last field presses (the photo's buttons are not).
-KButton *button(const QString &text, const QString &name, std::function<void()> onTap, bool main = false) {
+KButton *button(const QString &text, const QString &name, std::function<void()> onTap, bool main = false, char16_t icon = 0) {
     KButtonOptions o;
     o.onTap = std::move(onTap);
     o.mainAction = main;
+    o.icon = icon;
     auto *b = new KButton(text, o);
     b->setObjectName(name);
     b->setAccessibleName(text);
@@ -320,10 +322,14 @@ QCoro::Task<> EditLearner::changePhoto() {
         co_return;
     auto *sheet = new QWidget;
     auto *lay = new QVBoxLayout(sheet);
-    for (const auto &[text, name] : {std::pair{QStringLiteral("Photo Library"), QStringLiteral("editLearnerPhotoLibrary")},
-                                     std::pair{QStringLiteral("Camera"), QStringLiteral("editLearnerCamera")}}) {
-        const QString choice = text;
-        lay->addWidget(edit_user_detail::button(text, name, [choice] { KPopup::closeTop(choice); }));
+    const struct {
+        QString text, name, icon;
+    } sources[] = {{QStringLiteral("Photo Library"), QStringLiteral("editLearnerPhotoLibrary"), QStringLiteral("photo_library")},
+                   {QStringLiteral("Camera"), QStringLiteral("editLearnerCamera"), QStringLiteral("camera_alt")}};
+    for (const auto &source : sources) {
+        const QString choice = source.text;
+        lay->addWidget(edit_user_detail::button(source.text, source.name, [choice] { KPopup::closeTop(choice); }, false,
+                                                MaterialIcons::byName(source.icon)));
     }
     auto shown = SafeBottomSheet::show(sheet);
     // The old photo must not come back from memory while the new one is chosen.

@@ -168,7 +168,7 @@ void RequestRoleBlock::openTeacherChoice() {
     l->addWidget(IdentityUi::button(QStringLiteral("Scan Teacher Invitation"), 0xFF009688, QStringLiteral("scanInvitation"), [] {
         KPopup::closeTop();
         RequestTeacherRoleQR::open();
-    }));
+    }, MaterialIcons::qrCodeScanner));
     l->addWidget(IdentityUi::text(QStringLiteral("Ask an existing teacher for their QR code"), QStringLiteral("color: #616161;")));
     l->addWidget(IdentityUi::text(QStringLiteral("OR"), QStringLiteral("font-weight: 600;")));
     QPointer<RequestRoleBlock> self(this);
@@ -176,7 +176,7 @@ void RequestRoleBlock::openTeacherChoice() {
         KPopup::closeTop();
         if (self)
             self->openEmailStep1();
-    }));
+    }, MaterialIcons::byName(QStringLiteral("email"))));
     l->addWidget(IdentityUi::text(QStringLiteral("Verify using your school email address"), QStringLiteral("color: #616161;")));
     fireAndForget(sheet(w, 1, 1), "teacher choice");
 }
