@@ -3507,3 +3507,40 @@ TEST_F(IdentityPagesTest, ChoiceSheetButtonsCarryTheirMarks) {
     }
     KPopup::closeTop();
 }
+
+// After "Enable Notifications": allowed says so at the top in light green with dark green words and
+// a check mark; the way on in the settings is a hint at the bottom in light orange with a settings
+// mark, not a red failure. Each reads at 4.5:1.
+TEST_F(IdentityPagesTest, NotificationOutcomesAreTintedBarsWithTheirMarks) {
+    const UniversalPermissionManager::Prompts real = UniversalPermissionManager::prompts();
+    ASSERT_TRUE(real.notificationsEnabled && real.openedSettingsHint);
+    struct Case {
+        std::function<void()> post;
+        QString text;
+        ToastRequest::Position position;
+        int durationMs;
+        char16_t icon;
+        int hue; // green or orange
+    };
+    const Case cases[] = {
+        {real.notificationsEnabled, "Notifications Enabled!: You'll now receive important school updates", ToastRequest::Position::Top,
+         3000, MaterialIcons::checkCircle, 120},
+        {real.openedSettingsHint, "Enable Notifications: Tap \"Notifications\" and enable \"Show notifications\"",
+         ToastRequest::Position::Bottom, 5000, MaterialIcons::settings, 30},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        c.post();
+        ASSERT_FALSE(toaster.shown.isEmpty());
+        const ToastRequest t = toaster.shown.last();
+        EXPECT_EQ(t.title + ": " + t.message, c.text);
+        EXPECT_EQ(t.position, c.position);
+        EXPECT_EQ(t.durationMs, c.durationMs);
+        EXPECT_EQ(t.icon, c.icon);
+        const QColor bar = QColor::fromRgba(t.argb), words = QColor::fromRgba(t.textArgb);
+        EXPECT_GT(bar.lightness(), 180);
+        EXPECT_LT(words.lightness(), 100);
+        EXPECT_NEAR(bar.hue(), c.hue, 25);
+        EXPECT_GE(KitColors::contrastRatio(bar, words), 4.5);
+    }
+}

@@ -5,11 +5,12 @@
 
 #include "controllers/identity/universal_permission_manager.h"
 #include "core/async.h"
-#include "views/identity/identity_snacks.h"
+#include "core/toaster.h"
 #include "views/identity/identity_ui.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/style/material_icons.h"
 
 namespace permission_prompts_detail {
 // An answer of the prompt: closes it with `result`.
@@ -112,13 +113,19 @@ QCoro::Task<bool> cameraSettings(QString reason) {
 const bool installed = [] {
     UniversalPermissionManager::Prompts p;
     p.reminder = reminder;
+    // Light bars with dark text and a mark of their colour: allowed, at the top in green; the way
+    // on in the settings, at the bottom in orange (a hint, not a failure).
     p.notificationsEnabled = [] {
-        IdentitySnacks::show(true, QStringLiteral("Notifications Enabled!"), QStringLiteral("You'll now receive important school updates"), true);
+        Toaster::post({.title = QStringLiteral("Notifications Enabled!"), .message = QStringLiteral("You'll now receive important school updates"),
+                       .argb = 0xFFC8E6C9, .position = ToastRequest::Position::Top, .durationMs = 3000, .textArgb = 0xFF1B5E20,
+                       .icon = MaterialIcons::checkCircle});
     };
     p.notificationsBlocked = blocked;
     p.openedSettingsHint = [] {
-        IdentitySnacks::show(false, QStringLiteral("Enable Notifications"),
-                             QStringLiteral("Tap \"Notifications\" and enable \"Show notifications\""), false, 5000);
+        Toaster::post({.title = QStringLiteral("Enable Notifications"),
+                       .message = QStringLiteral("Tap \"Notifications\" and enable \"Show notifications\""), .argb = 0xFFFFE0B2,
+                       .position = ToastRequest::Position::Bottom, .durationMs = 5000, .textArgb = 0xFFA33F00,
+                       .icon = MaterialIcons::settings});
     };
     p.cameraExplanation = cameraExplanation;
     p.cameraSettings = cameraSettings;
