@@ -3544,3 +3544,24 @@ TEST_F(IdentityPagesTest, NotificationOutcomesAreTintedBarsWithTheirMarks) {
         EXPECT_GE(KitColors::contrastRatio(bar, words), 4.5);
     }
 }
+
+// "Scan Teacher Invitation" on the desktop: the screen says scanning is not available here, under
+// a large grey desktop mark drawn from the icon face (not a coloured emoji).
+TEST_F(IdentityPagesTest, ScanTeacherInvitationSaysScanningIsNotAvailableOnDesktop) {
+    auto *page = open<RequestRolePage>("/requestRole");
+    ASSERT_TRUE(page);
+    page->block()->openTeacherChoice();
+    QWidget *sheet = overlay();
+    ASSERT_TRUE(sheet);
+    sheet->findChild<KButton *>("scanInvitation")->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<RequestTeacherRoleQR *>(Navigator::instance().currentPage()); }));
+    auto *qr = qobject_cast<RequestTeacherRoleQR *>(Navigator::instance().currentPage());
+    auto *text = qr->findChild<QLabel *>("qrNotAvailable");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), "QR scanning is not available on desktop");
+    auto *icon = qr->findChild<QLabel *>("qrDesktopIcon");
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->text(), MaterialIcons::glyph(MaterialIcons::byName("desktop_windows")));
+    EXPECT_EQ(icon->font().family(), MaterialIcons::family());
+    EXPECT_GE(icon->font().pixelSize(), 64);
+}

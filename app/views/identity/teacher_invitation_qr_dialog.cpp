@@ -211,9 +211,13 @@ RequestTeacherRoleQR::RequestTeacherRoleQR(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("RequestTeacherRoleQR"));
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    auto *icon = new QLabel(QStringLiteral("🖥"));
+    // As wide as the text under it, the mark centred in it.
+    auto *icon = new QLabel(MaterialIcons::glyph(MaterialIcons::byName(QStringLiteral("desktop_windows"))));
+    icon->setFont(MaterialIcons::font(96));
+    icon->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+    icon->setObjectName(QStringLiteral("qrDesktopIcon"));
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("font-size: 64px; color: #9E9E9E;"));
+    KitAccessibility::setDecorative(icon); // the text under it says it
     auto *text = new QLabel(QStringLiteral("QR scanning is not available on desktop"));
     text->setObjectName(QStringLiteral("qrNotAvailable"));
     text->setAlignment(Qt::AlignCenter);
