@@ -59,6 +59,7 @@
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/builders/k_network_fade_image.h"
 #include "widgets/builders/k_pagination_with_custom_app_bar.h"
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/qr/k_qr_code.h"
@@ -3564,4 +3565,37 @@ TEST_F(IdentityPagesTest, ScanTeacherInvitationSaysScanningIsNotAvailableOnDeskt
     EXPECT_EQ(icon->text(), MaterialIcons::glyph(MaterialIcons::byName("desktop_windows")));
     EXPECT_EQ(icon->font().family(), MaterialIcons::family());
     EXPECT_GE(icon->font().pixelSize(), 64);
+}
+
+// Edit User shows the user's stored photo ("/users/" and its file name) on the photo card until a
+// new one is picked; a user without one keeps the card's "Tap to change the photo".
+TEST_F(IdentityPagesTest, EditUserShowsTheStoredPhotoUntilANewOneIsPicked) {
+    Plugins::registerPlugin<IFilePicker>(std::make_shared<identity_pages_test_detail::OnePhoto>());
+    backend.reply("UPLOAD_IMAGE", Json{{"success", true}, {"data", Json{{"filename", "1002.png"}}}});
+    struct Case {
+        const char *foto;
+        QString path; // empty: no stored photo shown
+    };
+    const Case cases[] = {{"1002_portrait.jpg", "/users/1002_portrait.jpg"}, {"../secrets/x.jpg", "/users/..%2Fsecrets%2Fx.jpg"}, {"", ""}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.foto);
+        users->editedUser.set(UserModel::fromJson(Json{{"ID", "1002"}, {"Name", "Sipho"}, {"Surname", "Dube"}, {"Foto", c.foto}}));
+        auto *user = open<EditUser>("/EditUser");
+        ASSERT_TRUE(user);
+        auto *stored = user->photo()->findChild<KNetworkFadeImage *>("storedPhoto");
+        if (c.path.isEmpty()) {
+            EXPECT_FALSE(stored);
+            EXPECT_EQ(user->photo()->text(), "Tap to change the photo");
+            continue;
+        }
+        ASSERT_TRUE(stored);
+        EXPECT_TRUE(testutil::waitUntil([&] { return stored->resolvedUrl() == c.path; })) << stored->resolvedUrl().toStdString();
+    }
+    // A picked photo takes the stored one's place.
+    users->editedUser.set(UserModel::fromJson(Json{{"ID", "1002"}, {"Name", "Sipho"}, {"Surname", "Dube"}, {"Foto", "1002_portrait.jpg"}}));
+    auto *user = open<EditUser>("/EditUser");
+    ASSERT_TRUE(user);
+    await(user->changePhoto());
+    EXPECT_TRUE(testutil::waitUntil([&] { return !user->photo()->findChild<KNetworkFadeImage *>("storedPhoto"); }));
+    EXPECT_FALSE(user->photo()->pixmap().isNull());
 }

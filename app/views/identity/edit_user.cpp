@@ -31,6 +31,8 @@
 #include "views/identity/identity_snacks.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
+#include "utils/urls.h"
+#include "widgets/builders/k_network_fade_image.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/dialogs/safe_bottom_sheet.h"
@@ -71,7 +73,7 @@ void showBytes(QLabel *label, const QByteArray &bytes) {
     if (!p.loadFromData(bytes))
         return;
     // The picked photo takes the place of the stored one shown until now.
-    if (auto *stored = label->findChild<SafeImageView *>(QStringLiteral("storedPhoto"), Qt::FindDirectChildrenOnly)) {
+    if (auto *stored = label->findChild<QWidget *>(QStringLiteral("storedPhoto"), Qt::FindDirectChildrenOnly)) {
         stored->hide();
         stored->deleteLater();
     }
@@ -155,6 +157,26 @@ void pageFrame(QWidget *page, QWidget *body, const QString &title) {
     o.children = QList<QWidget *>{body};
     outer->addWidget(new CustomAppBar(title, o, page));
 }
+// The user's stored photo over the card ("/users/" and the stored file name), fading in, with the
+// app logo when it cannot be had. Without a stored photo the card keeps its "Tap to change the
+// photo" text.
+void showStoredUserPhoto(QLabel *card, const QString &foto) {
+    const QString name = URLS::encodeSegment(foto.trimmed()); // a name from a reply stays one name
+    if (name.isEmpty())
+        return;
+    KNetworkFadeImageOptions o;
+    o.fit = Qt::KeepAspectRatioByExpanding;
+    o.radius = 12;
+    o.fallback = [] {
+        return SafeImage::asset(QStringLiteral("assets/images/only_logo_trans.png"), {.width = 300, .height = 200, .fit = Qt::KeepAspectRatio});
+    };
+    auto *photo = new KNetworkFadeImage(QStringLiteral("/users/") + name, o);
+    photo->setObjectName(QStringLiteral("storedPhoto"));
+    photo->setAttribute(Qt::WA_TransparentForMouseEvents); // a press still reaches the card
+    auto *lay = new QVBoxLayout(card);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(photo);
+}
 } // namespace edit_user_detail
 
 EditUser::EditUser(QWidget *parent)
@@ -173,6 +195,8 @@ EditUser::EditUser(QWidget *parent)
     auto *body = new QWidget;
     auto *l = new QVBoxLayout(body);
     m_photo = photoCard(QStringLiteral("editUserPhoto"));
+    if (auto *u = Di::tryFind<UserController>())
+        showStoredUserPhoto(m_photo, u->editedUser.get().foto);
     m_photo->setAccessibleName(QStringLiteral("Change photo"));
     // The card says "Tap to change the photo": a click, Enter or Space on it starts the change.
     KitAccessibility::setPressable(m_photo, [this] { fireAndForget(changePhoto(), "user photo"); });
