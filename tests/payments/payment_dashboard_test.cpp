@@ -243,6 +243,36 @@ TEST_F(PaymentDashboardTest, TheFilterFieldsLineUp) {
     }
 }
 
+// An invoice card's buttons are a wrapping row: held on one, in a narrow window they were
+// squeezed below their labels' width and then held the card wider than the window.
+TEST_F(PaymentDashboardTest, InvoiceButtonsWrapInANarrowWindow) {
+    for (const int width : {1000, 420, 340}) {
+        SCOPED_TRACE(width);
+        window.resize(width, 800);
+        ParentPaymentDashboard *page = open();
+        ASSERT_TRUE(page);
+        testutil::drainEvents();
+        QList<KButton *> row{button(page, "payNow"), button(page, "downloadPdf"), button(page, "emailInvoice")};
+        for (KButton *b : row)
+            ASSERT_TRUE(b);
+        QWidget *card = row.first()->parentWidget()->parentWidget();
+        const QRect cardBox(card->mapTo(&window, QPoint(0, 0)), card->size());
+        EXPECT_LE(cardBox.right(), window.width());
+        for (KButton *b : row) {
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString(); // the label whole
+            EXPECT_TRUE(cardBox.contains(QRect(b->mapTo(&window, QPoint(0, 0)), b->size()))) << b->text().toStdString();
+        }
+        const int firstRow = row.first()->mapTo(&window, QPoint(0, 0)).y();
+        const int lastRow = row.last()->mapTo(&window, QPoint(0, 0)).y();
+        if (width == 1000)
+            EXPECT_EQ(lastRow, firstRow); // one row where they fit
+        else
+            EXPECT_GT(lastRow, firstRow);
+        Navigator::instance().back();
+        testutil::drainEvents();
+    }
+}
+
 TEST_F(PaymentDashboardTest, FiltersSendTheStatusAndDatesShown) {
     ParentPaymentDashboard *page = open();
     PaymentUi::setDatePicker([](QDate, QDate initial, QDate) -> QCoro::Task<std::optional<QDate>> { co_return initial.addDays(-10); });

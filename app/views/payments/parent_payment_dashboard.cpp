@@ -38,6 +38,7 @@
 #include "views/payments/payment_ui.h"
 #include "widgets/utils/relabel_on_language.h"
 #include "widgets/builders/custom_app_bar.h"
+#include "widgets/builders/k_flow_layout.h"
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/buttons/k_button.h"
@@ -699,7 +700,12 @@ QWidget *ParentPaymentDashboard::buildInvoiceCard(const PaymentInvoiceModel &inv
         KitText::setPlainToolTip(notes, full);
         col->addWidget(notes);
     }
-    auto *buttons = new QHBoxLayout;
+    // The buttons wrap onto further rows: held on one, they made the card (and the page) wider
+    // than a narrow window.
+    auto *buttonRow = new QWidget;
+    buttonRow->setObjectName(QStringLiteral("invoiceButtons"));
+    auto *buttons = new KFlowLayout(buttonRow, 8, 8);
+    buttons->setContentsMargins(0, 0, 0, 0);
     // Nothing to pay on an invoice of R 0.00 or less (an exempted one, a credit note), nor on one
     // the school has cancelled: its money would be taken for an invoice no longer owed.
     if (!invoice.hasStatus("PAID") && !invoice.hasStatus("CANCELLED") && invoice.totalAmount > Money()) {
@@ -714,8 +720,7 @@ QWidget *ParentPaymentDashboard::buildInvoiceCard(const PaymentInvoiceModel &inv
     }));
     buttons->addWidget(PaymentUi::button(QStringLiteral("Email Invoice"), "email", QColor(0x60, 0x7D, 0x8B), QStringLiteral("emailInvoice"),
                                          [this, invoice] { fireAndForget(handleEmailInvoice(invoice), QStringLiteral("handleEmailInvoice")); }));
-    buttons->addStretch();
-    col->addLayout(buttons);
+    col->addWidget(buttonRow);
     // Each button names the invoice it acts on: a screen reader going from button to button would
     // otherwise hear the same "Pay Now" for every invoice.
     for (KButton *b : card->findChildren<KButton *>()) {
