@@ -213,9 +213,39 @@ TEST_F(PaymentDashboardTest, InvoiceNotesShowAsWritten) {
     ASSERT_TRUE(notes);
     EXPECT_EQ(notes->textFormat(), Qt::PlainText);
     EXPECT_EQ(notes->text(), "Notes: <b>Pay</b> by Friday<!-- x -->");
+    EXPECT_EQ(pd::shown(notes), "Notes: <b>Pay</b> by Friday<!-- x -->");
+    // Cut in a narrow window, the tool tip holds them whole, as written.
+    window.resize(240, 800);
+    ASSERT_TRUE(testutil::waitUntil([&] { return pd::shown(notes) != notes->text(); }));
     QTextDocument tip;
     tip.setHtml(notes->toolTip());
     EXPECT_EQ(tip.toPlainText(), "Notes: <b>Pay</b> by Friday<!-- x -->");
+}
+
+// An invoice's notes are one line cut where its card ends: cut at a set width, they lost their
+// end with half the card empty, and held the card wider than a narrow window.
+TEST_F(PaymentDashboardTest, InvoiceNotesAreCutWhereTheCardEnds) {
+    Json noted = pd::invoice(1, "PENDING", "100.00", "2026-06-01");
+    const QString said = QStringLiteral("Second term fees, with the Grade 8 camp, the uniform order and the\nyearbook, as agreed at the office");
+    noted["notes"] = said;
+    backend.reply(pd::kInvoices, pd::pageReply(Json::array({noted}), 1, 1, 1));
+    ParentPaymentDashboard *page = open();
+    ASSERT_TRUE(page);
+    auto *notes = page->findChild<QLabel *>("invoiceNotes");
+    ASSERT_TRUE(notes);
+    const QString whole = QStringLiteral("Notes: ") + QString(said).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    ASSERT_GT(notes->fontMetrics().horizontalAdvance(whole), 560); // past the old cut, within a 1000-wide card
+    testutil::drainEvents();
+    EXPECT_EQ(pd::shown(notes), whole);
+    EXPECT_EQ(notes->accessibleName().isEmpty() ? notes->text() : notes->accessibleName(), whole);
+    window.resize(420, 800);
+    QWidget *card = notes->parentWidget();
+    ASSERT_TRUE(testutil::waitUntil([&] { return pd::shown(notes).endsWith(QChar(0x2026)); }));
+    testutil::drainEvents();
+    EXPECT_LE(card->mapTo(&window, QPoint(card->width(), 0)).x(), window.width());
+    QTextDocument tip;
+    tip.setHtml(notes->toolTip());
+    EXPECT_EQ(tip.toPlainText(), whole);
 }
 
 // The status drop-down, shorter than the date fields beside it, sat a few pixels lower than they

@@ -48,7 +48,6 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
-#include "widgets/text/kit_text.h"
 #include "widgets/utils/card_list_frame.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -693,11 +692,13 @@ QWidget *ParentPaymentDashboard::buildInvoiceCard(const PaymentInvoiceModel &inv
     amount->setObjectName(QStringLiteral("invoiceAmount"));
     col->addWidget(amount);
     if (!invoice.notes.isEmpty()) {
-        const QString full = T(PayText::Notes) + QStringLiteral(": ") + invoice.notes;
-        QLabel *notes = PaymentUi::text(QString(), 13, kMuted);
+        // One line cut where the card ends (whole in its tool tip while cut): cut at a set width,
+        // notes lost their end with the card half empty, and held the card that wide in a
+        // narrower window.
+        QString full = T(PayText::Notes) + QStringLiteral(": ") + invoice.notes;
+        full.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        QLabel *notes = PaymentUi::oneLine(full, 13, kMuted);
         notes->setObjectName(QStringLiteral("invoiceNotes"));
-        notes->setText(notes->fontMetrics().elidedText(QString(full).replace(QLatin1Char('\n'), QLatin1Char(' ')), Qt::ElideRight, 520));
-        KitText::setPlainToolTip(notes, full);
         col->addWidget(notes);
     }
     // The buttons wrap onto further rows: held on one, they made the card (and the page) wider
