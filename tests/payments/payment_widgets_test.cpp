@@ -141,6 +141,11 @@ TEST_F(PaymentWidgetsTest, InstructionsShowTheReferenceAmountAndSteps) {
     EXPECT_EQ(page.referenceLabel()->text(), "BUS-2041");
     EXPECT_TRUE(page.referenceLabel()->textInteractionFlags() & Qt::TextSelectableByKeyboard);
     EXPECT_EQ(pw::texts(&page, "paymentAmount"), QStringList{"R 1234.50"});
+    // In bold green on its light green band (its band's style sheet had dropped the green: black).
+    auto *amount = page.findChild<QLabel *>("paymentAmount");
+    amount->ensurePolished();
+    EXPECT_EQ(amount->palette().color(QPalette::WindowText), QColor(0x2E, 0x7D, 0x32));
+    EXPECT_GE(amount->font().weight(), QFont::Bold);
     EXPECT_EQ(pw::texts(&page, "paymentDescription"), QStringList{"10 trips for Ann"});
     EXPECT_EQ(pw::texts(&page, "howToPayStep"),
               (QStringList{"Take note of your reference number above", "Visit the school finance office during office hours",

@@ -109,8 +109,9 @@ ManualPaymentInstructions::ManualPaymentInstructions(QString reference, Money am
     refColumn->addWidget(m_reference);
     auto *amountLabel = centred(SettingsUi::label(amountText(amount), 20, kGreen, 700));
     amountLabel->setObjectName(QStringLiteral("paymentAmount"));
-    amountLabel->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px; padding: 6px;")
-                                   .arg(KitColors::css(QColor(0xE8, 0xF5, 0xE9))));
+    // The style sheet names the green again: set alone, the band dropped it and the amount was black.
+    amountLabel->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 6px; padding: 6px;")
+                                   .arg(KitColors::css(QColor(0xE8, 0xF5, 0xE9)), KitColors::css(kGreen)));
     refColumn->addWidget(amountLabel);
     auto *desc = centred(SettingsUi::label(description, 13, kGrey));
     desc->setObjectName(QStringLiteral("paymentDescription"));
