@@ -107,6 +107,13 @@ TEST_F(PaymentWidgetsTest, SelectorOffersWhatTheSchoolAllows) {
                 EXPECT_EQ(o->isSelected(), o->key() == QLatin1String(c.selection)) << c.reply;
                 EXPECT_FALSE(o->accessibleName().isEmpty());
                 EXPECT_EQ(o->focusPolicy(), Qt::StrongFocus);
+                // The badge's word in its own colour on its tint ("Instant" green, "Only Option" blue), not black.
+                if (auto *badge = o->findChild<QLabel *>("paymentOptionBadge")) {
+                    badge->ensurePolished();
+                    EXPECT_EQ(badge->palette().color(QPalette::WindowText),
+                              o->badge() == QLatin1String("Instant") ? QColor(0x2E, 0x7D, 0x32) : QColor(0x15, 0x65, 0xC0))
+                        << o->badge().toStdString();
+                }
             }
         EXPECT_EQ(offered, c.offered) << c.reply;
         EXPECT_EQ(badges, c.badges) << c.reply;

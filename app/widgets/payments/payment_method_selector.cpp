@@ -76,8 +76,9 @@ void PaymentMethodOption::setBadge(const QString &text, const QColor &color) {
     m_badge = text;
     auto *badge = SettingsUi::label(text, 11, color, 700);
     badge->setObjectName(QStringLiteral("paymentOptionBadge"));
-    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px; padding: 2px 6px;")
-                             .arg(KitColors::css(KitColors::withAlpha(color, 0.1))));
+    // The style sheet names the badge's colour again: set alone, the tint dropped it and the word was black.
+    badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 4px; padding: 2px 6px;")
+                             .arg(KitColors::css(KitColors::withAlpha(color, 0.1)), KitColors::css(color)));
     m_titleRow->insertWidget(m_titleRow->count() - 1, badge);
 }
 
