@@ -1737,11 +1737,14 @@ TEST_F(HomeScreensTest, PanelPermissionsTabsShowTheirGlyphsAndASpinnerWhileReadi
     // Each group stands on a white card on the page's grey.
     const QList<QFrame *> groups = page->findChildren<QFrame *>(QStringLiteral("panelGroup"));
     ASSERT_EQ(groups.size(), 3 * 8); // eight groups a tab
+    // Cards laid into a shown page are shown by a queued call: wait for it.
     QFrame *first = nullptr;
-    for (QFrame *g : groups)
-        if (g->isVisible() && (!first || g->mapTo(page->window(), QPoint()).y() < first->mapTo(page->window(), QPoint()).y()))
-            first = g;
-    ASSERT_TRUE(first);
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        for (QFrame *g : groups)
+            if (g->isVisible() && (!first || g->mapTo(page->window(), QPoint()).y() < first->mapTo(page->window(), QPoint()).y()))
+                first = g;
+        return first != nullptr;
+    }));
     const QImage shot = page->window()->grab().toImage();
     EXPECT_EQ(shot.pixelColor(first->mapTo(page->window(), QPoint(first->width() / 2, 3))).rgb(), QColor(Qt::white).rgb());
     EXPECT_NE(shot.pixelColor(first->mapTo(page->window(), QPoint(first->width() / 2, -4))).rgb(), QColor(Qt::white).rgb());
