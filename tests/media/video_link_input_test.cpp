@@ -3,10 +3,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
+#include <memory>
 #include <QVBoxLayout>
 
 #include "core/async.h"
@@ -202,4 +207,40 @@ TEST_F(VideoLinkInputTest, TheKeyboardStaysOnThePanelThroughACheckAndARemove) {
         QCoreApplication::processEvents();
         EXPECT_EQ(window.focusWidget(), panel->field()) << "after Remove";
     }
+}
+
+// The look-up waits 10 seconds at most: a reply that trickles in, a byte at a time, is cut off
+// then (the transfer's own time-out fires only when data stops).
+TEST_F(VideoLinkInputTest, ALookUpThatTricklesInEndsAfterTenSeconds) {
+    signIn();
+    const QByteArray body = R"({"title":"Fractions for beginners: a Grade 7 maths lesson","author_name":"Maths Lessons"})";
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+        QTcpSocket *s = server.nextPendingConnection();
+        QObject::connect(s, &QTcpSocket::readyRead, s, [s, body] {
+            s->readAll();
+            if (s->property("answering").toBool())
+                return;
+            s->setProperty("answering", true);
+            s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
+            auto *drip = new QTimer(s);
+            auto sent = std::make_shared<int>(0);
+            QObject::connect(drip, &QTimer::timeout, s, [s, body, sent, drip] {
+                if (*sent >= body.size())
+                    return drip->stop();
+                s->write(body.mid((*sent)++, 1));
+            });
+            drip->start(200); // the whole reply would take 17 s
+        });
+    });
+    Settings::setOverride("video_oembed_base", QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
+    QElapsedTimer took;
+    took.start();
+    submit("https://youtu.be/dQw4w9WgXcQ");
+    EXPECT_LT(took.elapsed(), 13000);
+    EXPECT_EQ(input->errorText(), "Could not fetch video information");
+    EXPECT_FALSE(input->isAccepted());
+    EXPECT_TRUE(added.isEmpty());
+    EXPECT_TRUE(consoleHas("Error fetching YouTube info: No complete reply within 10 seconds"));
 }

@@ -3,7 +3,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
+#include <memory>
 #include <qcoro/qcoronetworkreply.h>
 
 #include "core/console.h"
@@ -38,9 +40,23 @@ QCoro::Task<std::optional<VideoInfo>> VideoInfoService::fetchVideoInfo(QString v
     QPointer<QNetworkReply> reply = HttpService::instance().client().get(request);
     // A video's details are a few hundred bytes: a reply that runs on is not read into memory.
     const auto oversize = ReplyLimit::cap(reply.data(), kMaxReplyBytes);
+    // The transfer time-out fires only when data stops: a reply that trickles in is cut off once
+    // the whole look-up has taken its 10 seconds.
+    const auto late = std::make_shared<bool>(false);
+    auto *deadline = new QTimer(reply.data());
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, reply.data(), [late, raw = reply.data()] {
+        *late = true;
+        raw->abort();
+    });
+    deadline->start(kTimeoutMs);
     co_await reply.data();
     if (!reply)
         co_return fail(QStringLiteral("The look-up was closed"));
+    if (*late) {
+        reply->deleteLater();
+        co_return fail(QStringLiteral("No complete reply within %1 seconds").arg(kTimeoutMs / 1000));
+    }
     if (*oversize) {
         reply->deleteLater();
         co_return fail(QStringLiteral("The reply is larger than %1 bytes").arg(kMaxReplyBytes));

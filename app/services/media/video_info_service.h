@@ -17,8 +17,8 @@ namespace VideoInfoService {
 inline constexpr int kTimeoutMs = 10000;
 inline constexpr qint64 kMaxReplyBytes = 256 * 1024;
 // None on any failure (404: "Video not found or is private"; other status: "Failed to fetch video
-// info"; time-out, transport error, a reply over kMaxReplyBytes, a body that is not an object),
-// each logged as
-// "Error fetching YouTube info: " and its text.
+// info"; no complete reply within kTimeoutMs, even one still arriving; transport error, a reply
+// over kMaxReplyBytes, a body that is not an object), each logged as "Error fetching YouTube
+// info: " and its text.
 QCoro::Task<std::optional<VideoInfo>> fetchVideoInfo(QString videoId);
 } // namespace VideoInfoService
