@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFrame>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
 #include "ui/navigator.h"
+#include "widgets/style/material_icons.h"
 
 // A microphone: start writes `audio` into the given file (nothing when empty); stop hands the path back.
 class FakeRecorder : public IRecorder {
@@ -138,6 +140,20 @@ protected:
     }
     bool toasted(const QString &text) {
         return testutil::waitUntil([&] { return toastTexts().contains(text); }, 3000);
+    }
+    // The panel's light-red box `name` is shown with its error icon before `text`.
+    static ::testing::AssertionResult showsErrorBox(const QWidget *panel, const QString &name, const QString &text) {
+        const auto *box = panel->findChild<QFrame *>(name);
+        if (!box || box->isHidden())
+            return ::testing::AssertionFailure() << name.toStdString() << " is not shown";
+        const auto *icon = box->findChild<QLabel *>(name + QStringLiteral("Icon"));
+        if (!icon || icon->isHidden() || icon->text() != MaterialIcons::glyph(MaterialIcons::error))
+            return ::testing::AssertionFailure() << name.toStdString() << " has no error icon";
+        const auto *message = box->findChild<QLabel *>(name + QStringLiteral("Text"));
+        if (!message || message->text() != text)
+            return ::testing::AssertionFailure() << name.toStdString() << " says \""
+                                                 << (message ? message->text() : QString()).toStdString() << "\"";
+        return ::testing::AssertionSuccess();
     }
 
     std::shared_ptr<FakeRecorder> recorder;

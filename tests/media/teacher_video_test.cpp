@@ -167,6 +167,7 @@ TEST_F(TeacherVideoTest, RefusedFilesAndFailedUploadsAttachNothing) {
     picker->next = {file("lesson.mkv", "X")};
     pick(panel);
     EXPECT_EQ(panel.errorText(), "Unsupported video format. Use: mp4, mov, avi, webm");
+    EXPECT_TRUE(showsErrorBox(&panel, "teacherVideoError", "Unsupported video format. Use: mp4, mov, avi, webm"));
     picker->next = {file("empty.mp4", "")};
     pick(panel);
     EXPECT_EQ(panel.errorText(), "Upload failed: Unable to read file data");
@@ -174,6 +175,7 @@ TEST_F(TeacherVideoTest, RefusedFilesAndFailedUploadsAttachNothing) {
     picker->next = {file("lesson.webm", "DATA")};
     pick(panel);
     EXPECT_EQ(panel.errorText(), "Upload failed: Server upload failed");
+    EXPECT_TRUE(showsErrorBox(&panel, "teacherVideoError", "Upload failed: Server upload failed"));
     EXPECT_DOUBLE_EQ(panel.progress(), 0.0);
     EXPECT_FALSE(panel.isUploading());
     EXPECT_TRUE(panel.findChild<QPushButton *>("teacherVideoPick")->isEnabled());

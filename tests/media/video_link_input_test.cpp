@@ -113,6 +113,7 @@ TEST_F(VideoLinkInputTest, RefusalsShowTheirTextAndAttachNothing) {
         backend.replyRaw("/oembed", c.status, c.body);
         submit(c.link);
         EXPECT_EQ(input->errorText(), c.error);
+        EXPECT_TRUE(showsErrorBox(input, "videoLinkError", c.error));
         EXPECT_FALSE(input->isAccepted());
         EXPECT_FALSE(input->isBusy());
         EXPECT_EQ(input->field()->text(), c.link) << "the link stays for correcting";

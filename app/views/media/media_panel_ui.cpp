@@ -149,13 +149,22 @@ QPushButton *MediaPanelUi::removeButton(const QString &objectName, const QString
     return b;
 }
 
-QLabel *MediaPanelUi::errorBox(const QString &objectName) {
-    QLabel *l = NoteUi::label(QString(), 12, QColor(0xC6, 0x28, 0x28));
-    l->setObjectName(objectName);
-    l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(QStringLiteral("QLabel#%1 { background: #FFEBEE; border: 1px solid #EF9A9A; border-radius: 6px; padding: 6px; }")
-                         .arg(objectName));
-    return l;
+QFrame *MediaPanelUi::errorBox(const QString &objectName, QLabel **text) {
+    auto *box = new QFrame;
+    box->setObjectName(objectName);
+    box->setStyleSheet(QStringLiteral("QFrame#%1 { background: #FFEBEE; border: 1px solid #EF9A9A; border-radius: 6px; }").arg(objectName));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->setSpacing(6);
+    QLabel *icon = MaterialIcons::label(MaterialIcons::error, 18, kRed);
+    icon->setObjectName(objectName + QStringLiteral("Icon"));
+    row->addWidget(icon, 0, Qt::AlignTop);
+    QLabel *message = NoteUi::label(QString(), 12, QColor(0xC6, 0x28, 0x28));
+    message->setObjectName(objectName + QStringLiteral("Text"));
+    message->setTextFormat(Qt::PlainText);
+    row->addWidget(message, 1);
+    *text = message;
+    return box;
 }
 
 QFrame *MediaPanelUi::previewCard(const QString &objectName) {

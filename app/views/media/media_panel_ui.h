@@ -44,8 +44,9 @@ void paintBox(QFrame *box, const QColor &background, QColor border, double alpha
 void tintHead(QLabel *icon, char16_t glyph, QLabel *title, const QColor &accent, const QColor &background);
 // The "Remove" text button with the red cross at the end of a panel's head.
 QPushButton *removeButton(const QString &objectName, const QString &accessible);
-// The red message box of a panel (plain text).
-QLabel *errorBox(const QString &objectName);
+// The light-red message box of a panel: an error icon before the message (plain text, `text`,
+// named objectName + "Text"). The caller shows the box while there is a message.
+QFrame *errorBox(const QString &objectName, QLabel **text);
 // The white card a panel previews its video in; its column is the card's layout.
 QFrame *previewCard(const QString &objectName);
 // The preview's title: plain text in bold, two lines at most.

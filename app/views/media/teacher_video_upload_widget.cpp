@@ -114,8 +114,8 @@ TeacherVideoUploadWidget::TeacherVideoUploadWidget(Options options, QWidget *par
     m_previewColumn = static_cast<QVBoxLayout *>(m_preview->layout());
     l->addWidget(m_preview);
 
-    m_error = MediaPanelUi::errorBox(QStringLiteral("teacherVideoError"));
-    l->addWidget(m_error);
+    m_errorBox = MediaPanelUi::errorBox(QStringLiteral("teacherVideoError"), &m_error);
+    l->addWidget(m_errorBox);
     QLabel *notice = NoteUi::label(QStringLiteral("Compliance: Teacher-created videos stored on secure school servers. Content is your "
                                                   "responsibility as an educator."),
                                    11, QColor(0x15, 0x65, 0xC0));
@@ -170,7 +170,7 @@ void TeacherVideoUploadWidget::refresh() {
     m_percent->setVisible(m_uploading);
     m_percent->setText(QString::number(int(m_progress * 100)) + QStringLiteral("% uploaded"));
     m_error->setText(m_errorText);
-    m_error->setVisible(!m_errorText.isEmpty());
+    m_errorBox->setVisible(!m_errorText.isEmpty());
     // The keyboard on the panel stays on it as its buttons turn off or hide: it waits on the
     // panel while the video uploads, then goes to Remove (stored) or Select Video File (failed,
     // or the video removed), never on to whatever follows the panel.

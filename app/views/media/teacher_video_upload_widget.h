@@ -62,5 +62,6 @@ private:
     QLabel *m_percent = nullptr;
     QWidget *m_preview = nullptr;
     QVBoxLayout *m_previewColumn = nullptr;
-    QLabel *m_error = nullptr;
+    QFrame *m_errorBox = nullptr;
+    QLabel *m_error = nullptr; // its message
 };

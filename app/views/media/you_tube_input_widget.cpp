@@ -125,8 +125,8 @@ YouTubeInputWidget::YouTubeInputWidget(Options options, QWidget *parent) : QWidg
     m_busyLabel->setWordWrap(false);
     row->addWidget(m_busyLabel);
     el->addLayout(row);
-    m_error = MediaPanelUi::errorBox(QStringLiteral("videoLinkError"));
-    el->addWidget(m_error);
+    m_errorBox = MediaPanelUi::errorBox(QStringLiteral("videoLinkError"), &m_error);
+    el->addWidget(m_errorBox);
     QLabel *help = NoteUi::label(QStringLiteral("Supported: %1/watch?v=... and %2/...").arg(VideoLinks::mainDomain(), VideoLinks::shortDomain()), 11,
                                  MediaPanelUi::kGrey);
     QFont italic = help->font();
@@ -194,7 +194,7 @@ void YouTubeInputWidget::refresh() {
     // show another link than the video the check accepts.
     m_field->setReadOnly(m_busy);
     m_error->setText(m_errorText);
-    m_error->setVisible(!m_errorText.isEmpty());
+    m_errorBox->setVisible(!m_errorText.isEmpty());
     // The keyboard on the panel stays on it as its controls hide: it waits on the panel while the
     // link is checked, then goes to Remove (accepted) or the link field (refused, or removed),
     // never on to whatever follows the panel.

@@ -58,7 +58,8 @@ private:
     QLineEdit *m_field = nullptr;
     KButton *m_search = nullptr;
     QLabel *m_busyLabel = nullptr;
-    QLabel *m_error = nullptr;
+    QFrame *m_errorBox = nullptr;
+    QLabel *m_error = nullptr; // its message
     QWidget *m_preview = nullptr;
     QVBoxLayout *m_previewColumn = nullptr;
 };
