@@ -89,6 +89,7 @@ protected:
         ASSERT_TRUE(answer(guidelines));
         await(std::move(task));
     }
+    QWidget *showVideoPanels(const MediaAttachment &link, const MediaAttachment &video);
     std::shared_ptr<teacher_video_test::Picker> picker;
     std::shared_ptr<teacher_video_test::Player> player;
 };
@@ -510,4 +511,46 @@ TEST_F(TeacherVideoTest, AVideoOverPlainHttpFromAnotherHostIsNotSaved) {
         card.downloadVideo();
         EXPECT_TRUE(testutil::waitUntil([&] { return !toaster.shown.isEmpty(); }));
     }
+}
+
+// A page 520 wide with the video-link panel and the teacher video panel holding `link` and `video`,
+// the teacher video card and the video-link card; null when it did not show.
+QWidget *TeacherVideoTest::showVideoPanels(const MediaAttachment &link, const MediaAttachment &video) {
+    auto *page = new QWidget;
+    page->setFixedWidth(520);
+    auto *column = new QVBoxLayout(page);
+    YouTubeInputWidget::Options linkPanel;
+    linkPanel.existingVideo = link;
+    column->addWidget(new YouTubeInputWidget(linkPanel));
+    TeacherVideoUploadWidget::Options videoPanel;
+    videoPanel.existingVideo = video;
+    column->addWidget(new TeacherVideoUploadWidget(videoPanel));
+    column->addWidget(new TeacherVideoPlayerWidget(video));
+    column->addWidget(new YouTubeEmbedWidget(link));
+    fireAndForget(Navigator::instance().push([page] { return page; }), "video panels");
+    if (!testutil::waitUntil([&] { return page->isVisible(); }))
+        return nullptr;
+    QCoreApplication::processEvents();
+    return page;
+}
+
+// A long video title or file name takes two lines at most, the second cut with an ellipsis, in
+// each video panel and card (it is said whole to a screen reader).
+TEST_F(TeacherVideoTest, LongVideoTitlesAreCutAtTwoLines) {
+    const QString words = QStringLiteral("Fractions for beginners, a Grade 7 maths lesson with worked examples ").repeated(6).trimmed();
+    const MediaAttachment link = MediaAttachment::createYouTubeAttachment(words, "https://youtu.be/dQw4w9WgXcQ");
+    const MediaAttachment video = MediaAttachment::createVideoAttachment(words + ".mp4", 120, 1000);
+    QWidget *page = showVideoPanels(link, video);
+    ASSERT_TRUE(page);
+    for (const char *name : {"videoLinkTitle", "teacherVideoName", "teacherVideoTitle", "videoTitle"}) {
+        SCOPED_TRACE(name);
+        auto *title = page->findChild<QLabel *>(name);
+        ASSERT_TRUE(title);
+        const QString full = QString(name).startsWith("teacher") ? video.filename.value_or("") : words;
+        EXPECT_TRUE(title->text().endsWith(QChar(0x2026))) << title->text().toStdString();
+        EXPECT_LE(title->text().count(QChar::LineSeparator) + title->text().count('\n'), 1);
+        EXPECT_LE(title->height(), 2 * title->fontMetrics().lineSpacing() + title->contentsMargins().top() + title->contentsMargins().bottom());
+        EXPECT_EQ(title->accessibleName(), full);
+    }
+    Navigator::instance().back();
 }

@@ -14,6 +14,7 @@
 #include "views/notes/note_ui.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/k_clamped_label.h"
 
 QPushButton *MediaPanelUi::roundButton(char16_t icon, int diameter, const QColor &fill, const QString &objectName, const QString &accessible) {
     QPushButton *b = NoteUi::button(QString(), objectName, accessible);
@@ -177,10 +178,15 @@ QFrame *MediaPanelUi::previewCard(const QString &objectName) {
 }
 
 QLabel *MediaPanelUi::previewTitle(const QString &text, const QString &objectName) {
-    QLabel *title = NoteUi::label(text, 13, QColor(0x21, 0x21, 0x21), 700);
+    auto *title = new KClampedLabel(text, 2);
     title->setObjectName(objectName);
-    title->setTextFormat(Qt::PlainText);
-    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 4);
+    QFont f = title->font();
+    f.setPointSize(13);
+    f.setWeight(QFont::Bold);
+    title->setFont(f);
+    QPalette p = title->palette();
+    p.setColor(QPalette::WindowText, QColor(0x21, 0x21, 0x21));
+    title->setPalette(p);
     title->setContentsMargins(10, 0, 10, 0);
     return title;
 }

@@ -49,7 +49,7 @@ QPushButton *removeButton(const QString &objectName, const QString &accessible);
 QFrame *errorBox(const QString &objectName, QLabel **text);
 // The white card a panel previews its video in; its column is the card's layout.
 QFrame *previewCard(const QString &objectName);
-// The preview's title: plain text in bold, two lines at most.
+// A video's title: plain text in bold, two lines at most, the second cut with an ellipsis.
 QLabel *previewTitle(const QString &text, const QString &objectName);
 
 struct TermsSection {

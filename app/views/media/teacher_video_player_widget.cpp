@@ -213,10 +213,7 @@ TeacherVideoPlayerWidget::TeacherVideoPlayerWidget(MediaAttachment attachment, i
     cl->addWidget(strip);
 
     const QString name = m_attachment.filename.value_or(QString());
-    QLabel *title = NoteUi::label(name.isEmpty() ? QStringLiteral("Teacher Video") : name, 13, QColor(0x21, 0x21, 0x21), 700);
-    title->setObjectName(QStringLiteral("teacherVideoTitle"));
-    title->setTextFormat(Qt::PlainText);
-    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 4);
+    QLabel *title = MediaPanelUi::previewTitle(name.isEmpty() ? QStringLiteral("Teacher Video") : name, QStringLiteral("teacherVideoTitle"));
     title->setContentsMargins(10, 8, 10, 0);
     cl->addWidget(title);
     auto *info = new QHBoxLayout;

@@ -12,10 +12,10 @@
 #include "utils/k_toasties.h"
 #include "utils/media/video_links.h"
 #include "utils/platform_utils.h"
+#include "views/media/media_panel_ui.h"
 #include "widgets/safe_image.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
-#include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace you_tube_embed_widget_detail {
@@ -149,12 +149,9 @@ void YouTubeEmbedWidget::rebuild() {
     play->raise();
     educational->raise();
     brand->raise();
-    auto *title = KitText::plainLabel(m_attachment.title && !m_attachment.title->isEmpty() ? *m_attachment.title
-                                                                                          : QStringLiteral("Educational YouTube Video"),
-                                      box);
-    title->setObjectName(QStringLiteral("videoTitle"));
-    title->setWordWrap(true);
-    title->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    QLabel *title = MediaPanelUi::previewTitle(m_attachment.title && !m_attachment.title->isEmpty() ? *m_attachment.title
+                                                                                                    : QStringLiteral("Educational YouTube Video"),
+                                               QStringLiteral("videoTitle"));
     bl->addWidget(title);
     auto *row = new QHBoxLayout();
     row->addWidget(new QLabel(QStringLiteral("Teacher Curated Content"), box));
