@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 #include "answers_util.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 #include "backend_test.h"
 #include "plugins/plugins.h"
 #include "recording_url_launcher.h"
 #include "views/media/you_tube_embed_widget.h"
+#include "widgets/style/material_icons.h"
 
 class VideoCardTest : public BackendTest {};
 
@@ -73,4 +75,26 @@ TEST_F(VideoCardTest, AnotherLinkReplacesWhatTheLastOneShowed) {
     EXPECT_EQ(card.errorText(), "Unable to extract video ID from URL");
     EXPECT_EQ(card.openAddress(), "");
     EXPECT_EQ(card.previewUrl(), "");
+}
+
+// The card's marks: the error box's red icon, the red round play button with its white play mark,
+// and "Watch on YouTube" as a badge with a play mark beside "Teacher Curated Content".
+TEST_F(VideoCardTest, TheCardShowsItsMarks) {
+    YouTubeEmbedWidget broken(MediaAttachment::createYouTubeAttachment("Fractions", ""));
+    auto *errorIcon = broken.findChild<QLabel *>("videoErrorIcon");
+    ASSERT_TRUE(errorIcon);
+    EXPECT_EQ(errorIcon->text(), MaterialIcons::glyph(MaterialIcons::error));
+
+    YouTubeEmbedWidget card(MediaAttachment::createYouTubeAttachment("Fractions", "https://youtu.be/dQw4w9WgXcQ"));
+    for (const char *name : {"playButton", "watchButton"}) {
+        auto *b = card.findChild<QPushButton *>(name);
+        ASSERT_TRUE(b) << name;
+        EXPECT_FALSE(b->icon().isNull()) << name << " has its play mark";
+    }
+    EXPECT_EQ(card.findChild<QPushButton *>("playButton")->text(), "");
+    EXPECT_EQ(card.findChild<QPushButton *>("watchButton")->text(), "Watch on YouTube");
+    bool curated = false;
+    for (const QLabel *l : card.findChildren<QLabel *>())
+        curated = curated || l->text() == "Teacher Curated Content";
+    EXPECT_TRUE(curated);
 }

@@ -1,5 +1,6 @@
 #include "views/media/you_tube_embed_widget.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,12 +14,15 @@
 #include "utils/media/video_links.h"
 #include "utils/platform_utils.h"
 #include "views/media/media_panel_ui.h"
+#include "views/notes/note_ui.h"
 #include "widgets/safe_image.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace you_tube_embed_widget_detail {
+constexpr char16_t kPlay = 0xe037;
+
 // Opens the watch page in the browser; a press that opened nothing is said, with the address.
 QCoro::Task<> openOrSay(QString address) {
     const bool opened = co_await PlatformUtils::openExternally(QUrl(address));
@@ -85,6 +89,8 @@ void YouTubeEmbedWidget::rebuild() {
         box->setObjectName(QStringLiteral("videoError"));
         box->setStyleSheet(QStringLiteral("QWidget#videoError { background: #FFEBEE; border: 1px solid #E53935; border-radius: 12px; }"));
         box->setFixedHeight(m_height);
+        QLabel *icon = MaterialIcons::label(MaterialIcons::error, 40, MediaPanelUi::kRed);
+        icon->setObjectName(QStringLiteral("videoErrorIcon"));
         auto *title = new QLabel(QStringLiteral("Error loading video"), box);
         title->setStyleSheet(QStringLiteral("font-weight: bold; color: #C62828;"));
         title->setAlignment(Qt::AlignCenter);
@@ -92,6 +98,7 @@ void YouTubeEmbedWidget::rebuild() {
         text->setObjectName(QStringLiteral("videoErrorText"));
         text->setAlignment(Qt::AlignCenter);
         bl->addStretch();
+        bl->addWidget(icon, 0, Qt::AlignHCenter);
         bl->addWidget(title);
         bl->addWidget(text);
         bl->addStretch();
@@ -99,6 +106,9 @@ void YouTubeEmbedWidget::rebuild() {
         return;
     }
     box->setObjectName(QStringLiteral("videoCard"));
+    // The picture runs to the card's frame; the title and its row sit below it.
+    bl->setContentsMargins(1, 1, 1, 8);
+    bl->setSpacing(6);
     box->setStyleSheet(QStringLiteral("QWidget#videoCard { border: 1px solid black; border-radius: 12px; background: white; }"));
     // While the preview loads, and when it cannot: a grey box with a red spinner, or a red error icon.
     const auto greyBox = [](QWidget *inner) {
@@ -128,10 +138,14 @@ void YouTubeEmbedWidget::rebuild() {
     auto *area = new QGridLayout();
     area->setContentsMargins(0, 0, 0, 0);
     area->addWidget(picture, 0, 0);
-    auto *play = new QPushButton(QStringLiteral("▶"), box);
-    play->setObjectName(QStringLiteral("playButton"));
-    play->setAccessibleName(QStringLiteral("Play video"));
-    play->setStyleSheet(QStringLiteral("background: #E53935; color: white; border-radius: 20px; min-width: 40px; min-height: 40px;"));
+    QPushButton *play = MediaPanelUi::roundButton(you_tube_embed_widget_detail::kPlay, 56, MediaPanelUi::kRed, QStringLiteral("playButton"),
+                                                  QStringLiteral("Play video"));
+    play->setParent(box);
+    auto *shadow = new QGraphicsDropShadowEffect(play);
+    shadow->setBlurRadius(12);
+    shadow->setOffset(0, 2);
+    shadow->setColor(QColor(0, 0, 0, 90));
+    play->setGraphicsEffect(shadow);
     connect(play, &QPushButton::clicked, this, [this] { openInYouTube(); });
     area->addWidget(play, 0, 0, Qt::AlignCenter);
     auto *educational = new QLabel(QStringLiteral("Educational"), box);
@@ -154,11 +168,21 @@ void YouTubeEmbedWidget::rebuild() {
                                                QStringLiteral("videoTitle"));
     bl->addWidget(title);
     auto *row = new QHBoxLayout();
-    row->addWidget(new QLabel(QStringLiteral("Teacher Curated Content"), box));
+    row->setContentsMargins(10, 0, 10, 0);
+    row->addWidget(MaterialIcons::label(you_tube_embed_widget_detail::kPlay, 16, MediaPanelUi::kRed));
+    QLabel *curated = NoteUi::label(QStringLiteral("Teacher Curated Content"), 11, MediaPanelUi::kGrey);
+    curated->setWordWrap(false);
+    row->addWidget(curated);
     row->addStretch();
+    // A light-red badge: the play mark and its words in a red that reads on it.
     auto *watch = new QPushButton(QStringLiteral("Watch on YouTube"), box);
     watch->setObjectName(QStringLiteral("watchButton"));
     watch->setAccessibleName(QStringLiteral("Watch on YouTube"));
+    watch->setIcon(MaterialIcons::icon(you_tube_embed_widget_detail::kPlay, QColor(0xC6, 0x28, 0x28), 16));
+    watch->setIconSize(QSize(16, 16));
+    watch->setCursor(Qt::PointingHandCursor);
+    watch->setStyleSheet(QStringLiteral("QPushButton { background: #FFEBEE; color: #C62828; border: none; border-radius: 12px; padding: 4px 10px; }"
+                                        "QPushButton:focus { border: 2px solid #212121; }"));
     connect(watch, &QPushButton::clicked, this, [this] { openInYouTube(); });
     row->addWidget(watch);
     bl->addLayout(row);
