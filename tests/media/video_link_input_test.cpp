@@ -20,6 +20,7 @@
 #include "media_panel_world.h"
 #include "services/media/video_info_service.h"
 #include "views/media/you_tube_input_widget.h"
+#include "widgets/static/loading_indicator.h"
 
 class VideoLinkInputTest : public MediaPanelTest {
 protected:
@@ -208,6 +209,25 @@ TEST_F(VideoLinkInputTest, TheKeyboardStaysOnThePanelThroughACheckAndARemove) {
         QCoreApplication::processEvents();
         EXPECT_EQ(window.focusWidget(), panel->field()) << "after Remove";
     }
+}
+
+// While the link is checked a small spinner stands in the search button's place.
+TEST_F(VideoLinkInputTest, ASpinnerStandsInForTheSearchButtonWhileChecking) {
+    signIn();
+    backend.reply("/oembed", Json{{"title", "Fractions for beginners"}, {"author_name", "Maths Lessons"}});
+    backend.delay("/oembed", 300);
+    auto *search = input->findChild<QWidget *>("videoLinkAdd");
+    auto *spinner = input->findChild<LoadingIndicator *>("videoLinkBusy");
+    ASSERT_TRUE(search && spinner);
+    EXPECT_TRUE(spinner->isHidden());
+    input->field()->setText(QStringLiteral("https://youtu.be/dQw4w9WgXcQ"));
+    auto task = input->validateUrl();
+    ASSERT_TRUE(answer("termsYes"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return input->isBusy(); }));
+    EXPECT_FALSE(spinner->isHidden());
+    EXPECT_TRUE(search->isHidden());
+    await(std::move(task));
+    EXPECT_TRUE(spinner->isHidden());
 }
 
 // The look-up waits 10 seconds at most: a reply that trickles in, a byte at a time, is cut off

@@ -21,6 +21,7 @@
 #include "views/notes/note_ui.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/safe_image.h"
+#include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
@@ -120,10 +121,12 @@ YouTubeInputWidget::YouTubeInputWidget(Options options, QWidget *parent) : QWidg
     m_search->setAccessibleName(QStringLiteral("Check YouTube video"));
     m_search->setToolTip(QStringLiteral("Check YouTube video"));
     row->addWidget(m_search);
-    m_busyLabel = NoteUi::label(QStringLiteral("Checking..."), 11, MediaPanelUi::kGrey);
-    m_busyLabel->setObjectName(QStringLiteral("videoLinkBusy"));
-    m_busyLabel->setWordWrap(false);
-    row->addWidget(m_busyLabel);
+    // In the search button's place while the link is checked: a small spinner.
+    m_busyMark = new LoadingIndicator(22);
+    m_busyMark->setObjectName(QStringLiteral("videoLinkBusy"));
+    m_busyMark->setColor(m_primary);
+    m_busyMark->setAccessibleName(QStringLiteral("Checking the video link"));
+    row->addWidget(m_busyMark);
     el->addLayout(row);
     m_errorBox = MediaPanelUi::errorBox(QStringLiteral("videoLinkError"), &m_error);
     el->addWidget(m_errorBox);
@@ -189,7 +192,7 @@ void YouTubeInputWidget::refresh() {
     m_entry->setVisible(!m_accepted);
     m_preview->setVisible(m_accepted && m_video.has_value());
     m_search->setVisible(!m_busy);
-    m_busyLabel->setVisible(m_busy);
+    m_busyMark->setVisible(m_busy);
     // The link being checked is the one that is attached: typed over meanwhile, the field would
     // show another link than the video the check accepts.
     m_field->setReadOnly(m_busy);

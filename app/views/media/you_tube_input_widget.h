@@ -13,6 +13,7 @@
 #include "views/media/video_panel_options.h"
 
 class KButton;
+class LoadingIndicator;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -57,7 +58,7 @@ private:
     QWidget *m_entry = nullptr;
     QLineEdit *m_field = nullptr;
     KButton *m_search = nullptr;
-    QLabel *m_busyLabel = nullptr;
+    LoadingIndicator *m_busyMark = nullptr;
     QFrame *m_errorBox = nullptr;
     QLabel *m_error = nullptr; // its message
     QWidget *m_preview = nullptr;
