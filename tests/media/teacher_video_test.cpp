@@ -287,12 +287,19 @@ TEST_F(TeacherVideoTest, PlayerBuildsTheSchoolAddressAndPlaysThroughThePlugin) {
     EXPECT_EQ(w.videoUrl(), "http://127.0.0.1:9/media/0/Videos/teacher%20video%201.mp4") << "no school selected: 0";
     EXPECT_FALSE(w.videoUrl().contains(kToken));
     EXPECT_EQ(w.findChild<QLabel *>("teacherVideoSize")->text(), "5.0MB");
+    auto *spinner = w.findChild<QWidget *>("teacherVideoSpinner");
+    auto *idleIcon = w.findChild<QLabel *>("teacherVideoIdleIcon");
+    ASSERT_TRUE(spinner && idleIcon);
+    EXPECT_TRUE(spinner->isHidden());
+    EXPECT_FALSE(idleIcon->isHidden());
 
     w.togglePlayback();
     ASSERT_NE(player->last, nullptr);
     EXPECT_EQ(player->last->source, QUrl(w.videoUrl()));
     EXPECT_TRUE(w.isLoading());
     EXPECT_EQ(w.findChild<QLabel *>("teacherVideoState")->text(), "Loading video...");
+    EXPECT_FALSE(spinner->isHidden()) << "a spinner while loading";
+    EXPECT_TRUE(idleIcon->isHidden()) << "not the play mark";
     player->last->onState(IVideoView::State::Playing);
     player->last->onProgress(30000, 90000);
     EXPECT_TRUE(w.isPlaying());

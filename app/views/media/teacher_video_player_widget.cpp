@@ -32,6 +32,7 @@
 #include "utils/urls.h"
 #include "views/media/media_panel_ui.h"
 #include "views/notes/note_ui.h"
+#include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
 
 namespace teacher_video_player_widget_detail {
@@ -163,7 +164,14 @@ TeacherVideoPlayerWidget::TeacherVideoPlayerWidget(MediaAttachment attachment, i
     m_idle = new QWidget;
     auto *il = new QVBoxLayout(m_idle);
     il->addStretch();
-    il->addWidget(MaterialIcons::label(kPlayCircle, 56, QColor(0xBD, 0xBD, 0xBD)), 0, Qt::AlignHCenter);
+    m_idleIcon = MaterialIcons::label(kPlayCircle, 56, QColor(0xBD, 0xBD, 0xBD));
+    m_idleIcon->setObjectName(QStringLiteral("teacherVideoIdleIcon"));
+    il->addWidget(m_idleIcon, 0, Qt::AlignHCenter);
+    m_spinner = new LoadingIndicator(36);
+    m_spinner->setObjectName(QStringLiteral("teacherVideoSpinner"));
+    m_spinner->setColor(Qt::white);
+    m_spinner->setAccessibleName(QStringLiteral("Loading video"));
+    il->addWidget(m_spinner, 0, Qt::AlignHCenter);
     m_idleText = NoteUi::label(QStringLiteral("Teacher Video"), 12, Qt::white);
     m_idleText->setObjectName(QStringLiteral("teacherVideoState"));
     m_idleText->setAlignment(Qt::AlignHCenter);
@@ -374,6 +382,9 @@ void TeacherVideoPlayerWidget::refresh() {
     m_errorLabel->setText(m_errorText);
     const bool showVideo = m_view && (m_playing || m_position > 0) && !m_loading;
     m_area->setCurrentIndex(showVideo ? 1 : 0);
+    // Loading: a white spinner above its words; playing: the words alone; else the play mark.
+    m_spinner->setVisible(m_loading);
+    m_idleIcon->setVisible(!m_loading && !m_playing);
     m_idleText->setText(m_loading ? QStringLiteral("Loading video...") : m_playing ? QStringLiteral("Video Playing...") : QStringLiteral("Teacher Video"));
     m_toggle->setVisible(!m_loading && !m_error && !m_videoUrl.isEmpty());
     MediaPanelUi::setRoundButton(m_toggle, m_playing ? kPause : kPlay, 56, QColor(0, 0, 0, 140));

@@ -13,6 +13,7 @@
 #include "models/media/media_attachment.h"
 
 class IVideoView;
+class LoadingIndicator;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -69,6 +70,8 @@ private:
     QLabel *m_errorLabel = nullptr;
     QStackedLayout *m_area = nullptr;   // the idle/loading picture, or the video
     QWidget *m_idle = nullptr;
+    QLabel *m_idleIcon = nullptr;
+    LoadingIndicator *m_spinner = nullptr;
     QLabel *m_idleText = nullptr;
     QPushButton *m_toggle = nullptr;
     QSlider *m_slider = nullptr;
