@@ -27,6 +27,7 @@
 #include "views/media/you_tube_input_widget.h"
 
 #include <QVBoxLayout>
+#include <functional>
 
 namespace teacher_video_test {
 class Picker : public IFilePicker {
@@ -560,4 +561,31 @@ TEST_F(TeacherVideoTest, LongVideoTitlesAreCutAtTwoLines) {
         EXPECT_EQ(title->accessibleName(), full);
     }
     Navigator::instance().back();
+}
+
+// The two panels preview an attached video in a 16:9 area as wide as the preview card.
+TEST_F(TeacherVideoTest, PanelPreviewsAreSixteenByNine) {
+    YouTubeInputWidget::Options linkPanel;
+    linkPanel.existingVideo = MediaAttachment::createYouTubeAttachment("Fractions", "https://youtu.be/dQw4w9WgXcQ");
+    TeacherVideoUploadWidget::Options videoPanel;
+    videoPanel.existingVideo = MediaAttachment::createVideoAttachment("lesson.mp4", 120, 1000);
+    const std::pair<const char *, std::function<QWidget *()>> panels[] = {
+        {"videoLinkPicture", [&] { return new YouTubeInputWidget(linkPanel); }},
+        {"teacherVideoPreviewFrame", [&] { return new TeacherVideoUploadWidget(videoPanel); }},
+    };
+    for (const auto &[name, make] : panels) {
+        SCOPED_TRACE(name);
+        QPointer<QWidget> page = new QWidget;
+        page->setFixedWidth(520);
+        (new QVBoxLayout(page))->addWidget(make(), 0, Qt::AlignTop);
+        fireAndForget(Navigator::instance().push([p = page.data()] { return p; }), "video panel");
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->isVisible(); }));
+        QCoreApplication::processEvents();
+        auto *area = page->findChild<QWidget *>(name);
+        ASSERT_TRUE(area);
+        EXPECT_GT(area->width(), 400);
+        EXPECT_NEAR(area->height(), area->width() * 9 / 16, 1);
+        Navigator::instance().back();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page || !page->isVisible(); }));
+    }
 }

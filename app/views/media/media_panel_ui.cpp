@@ -16,6 +16,33 @@
 #include "widgets/style/material_icons.h"
 #include "widgets/text/k_clamped_label.h"
 
+namespace media_panel_ui_detail {
+// Its content fills it (a layout of its own would set its height instead).
+class WideArea : public QWidget {
+public:
+    explicit WideArea(QWidget *content) : m_content(content) { content->setParent(this); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return w * 9 / 16; }
+    QSize sizeHint() const override { return {320, 180}; }
+    QSize minimumSizeHint() const override { return {160, 90}; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { m_content->setGeometry(rect()); }
+
+private:
+    QWidget *m_content;
+};
+} // namespace media_panel_ui_detail
+
+QWidget *MediaPanelUi::wideArea(const QString &objectName, QWidget *content) {
+    auto *area = new media_panel_ui_detail::WideArea(content);
+    area->setObjectName(objectName);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    area->setSizePolicy(policy);
+    return area;
+}
+
 QPushButton *MediaPanelUi::roundButton(char16_t icon, int diameter, const QColor &fill, const QString &objectName, const QString &accessible) {
     QPushButton *b = NoteUi::button(QString(), objectName, accessible);
     setRoundButton(b, icon, diameter, fill);

@@ -49,6 +49,8 @@ QPushButton *removeButton(const QString &objectName, const QString &accessible);
 QFrame *errorBox(const QString &objectName, QLabel **text);
 // The white card a panel previews its video in; its column is the card's layout.
 QFrame *previewCard(const QString &objectName);
+// A video's preview area holding `content`: as wide as its place, 9/16 of that high.
+QWidget *wideArea(const QString &objectName, QWidget *content);
 // A video's title: plain text in bold, two lines at most, the second cut with an ellipsis.
 QLabel *previewTitle(const QString &text, const QString &objectName);
 

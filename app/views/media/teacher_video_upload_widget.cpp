@@ -187,13 +187,12 @@ void TeacherVideoUploadWidget::rebuildPreview() {
     area->setObjectName(QStringLiteral("teacherVideoPreviewArea"));
     area->setAttribute(Qt::WA_StyledBackground, true);
     area->setStyleSheet(QStringLiteral("QWidget#teacherVideoPreviewArea { background: #E0E0E0; }"));
-    area->setFixedHeight(150);
     auto *al = new QVBoxLayout(area);
     al->addStretch();
     al->addWidget(MaterialIcons::label(kPlay, 40, QColor(0x75, 0x75, 0x75)), 0, Qt::AlignHCenter);
     al->addWidget(NoteUi::label(QStringLiteral("Teacher Video Preview"), 12, QColor(0x61, 0x61, 0x61)), 0, Qt::AlignHCenter);
     al->addStretch();
-    m_previewColumn->addWidget(area);
+    m_previewColumn->addWidget(MediaPanelUi::wideArea(QStringLiteral("teacherVideoPreviewFrame"), area));
     const QString name = m_video->filename.value_or(QString());
     m_previewColumn->addWidget(
         MediaPanelUi::previewTitle(name.isEmpty() ? QStringLiteral("Teacher Video") : name, QStringLiteral("teacherVideoName")));

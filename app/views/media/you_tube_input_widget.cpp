@@ -68,12 +68,12 @@ bool isEducational(const VideoInfo &info) {
     return ok;
 }
 
-QWidget *greyBox(int height) {
+QWidget *greyBox() {
     auto *w = new QLabel;
     w->setAlignment(Qt::AlignCenter);
     w->setPixmap(MaterialIcons::pixmap(kVideoLibrary, 40, QColor(0x9E, 0x9E, 0x9E)));
     w->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
-    w->setMinimumHeight(height);
+    w->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     return w;
 }
 } // namespace you_tube_input_widget_detail
@@ -210,31 +210,29 @@ void YouTubeInputWidget::rebuildPreview() {
     LayoutReset::clear(m_previewColumn);
     if (!m_video)
         return;
-    const int height = 180;
     auto *picture = new QWidget;
-    picture->setFixedHeight(height);
     auto *stack = new QGridLayout(picture);
     stack->setContentsMargins(0, 0, 0, 0);
     const QString thumb = m_video->thumbnailUrl.value_or(QString());
     const QUrl thumbUrl(thumb);
     if (!thumb.isEmpty() && (thumbUrl.scheme() == QLatin1String("https") || thumbUrl.scheme() == QLatin1String("http"))) {
         SafeImageOptions so;
-        so.height = height;
         so.fit = Qt::KeepAspectRatioByExpanding;
-        so.loadingBuilder = [height] { return greyBox(height); };
-        so.errorBuilder = [height](const QString &) { return greyBox(height); };
+        so.loadingBuilder = [] { return greyBox(); };
+        so.errorBuilder = [](const QString &) { return greyBox(); };
         SafeImageView *image = SafeImage::network(thumb, so);
         image->setObjectName(QStringLiteral("videoLinkThumbnail"));
+        image->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
         stack->addWidget(image, 0, 0);
     } else {
-        stack->addWidget(greyBox(height), 0, 0);
+        stack->addWidget(greyBox(), 0, 0);
     }
     QLabel *mark = MaterialIcons::label(kPlay, 28, Qt::white);
     mark->setFixedSize(52, 52);
     mark->setAlignment(Qt::AlignCenter);
     mark->setStyleSheet(QStringLiteral("background: #E53935; border-radius: 26px;"));
     stack->addWidget(mark, 0, 0, Qt::AlignCenter);
-    m_previewColumn->addWidget(picture);
+    m_previewColumn->addWidget(MediaPanelUi::wideArea(QStringLiteral("videoLinkPicture"), picture));
     m_previewColumn->addWidget(MediaPanelUi::previewTitle(
         m_video->title.value_or(QString()).isEmpty() ? QStringLiteral("YouTube Video") : *m_video->title, QStringLiteral("videoLinkTitle")));
     QLabel *kind = NoteUi::label(QStringLiteral("YouTube Video"), 11, MediaPanelUi::kGrey);
