@@ -589,3 +589,31 @@ TEST_F(TeacherVideoTest, PanelPreviewsAreSixteenByNine) {
         ASSERT_TRUE(testutil::waitUntil([&] { return !page || !page->isVisible(); }));
     }
 }
+
+// While the video uploads its progress bar fills in the panel's accent colour over a grey track.
+TEST_F(TeacherVideoTest, TheUploadBarFillsInTheAccentOverGrey) {
+    signIn();
+    TeacherVideoUploadWidget::Options o;
+    o.primaryColor = QColor(0x1E, 0x88, 0xE5);
+    QPointer<QWidget> page = new QWidget;
+    page->setFixedWidth(520);
+    auto *panel = new TeacherVideoUploadWidget(o);
+    (new QVBoxLayout(page))->addWidget(panel, 0, Qt::AlignTop);
+    fireAndForget(Navigator::instance().push([p = page.data()] { return p; }), "upload");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->isVisible(); }));
+    backend.hold("universalUpload"); // the upload stays at half way while the bar is looked at
+    picker->next = {file("lesson.mp4", "DATA")};
+    auto task = panel->pickAndUpload();
+    ASSERT_TRUE(answer("termsYes"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return panel->isUploading() && panel->progress() >= 0.5; }));
+    QCoreApplication::processEvents();
+    auto *bar = panel->findChild<QWidget *>("teacherVideoProgress");
+    ASSERT_TRUE(bar && bar->isVisible());
+    const QImage drawn = bar->grab().toImage();
+    const int y = drawn.height() / 2;
+    EXPECT_EQ(drawn.pixelColor(drawn.width() / 4, y).rgb(), o.primaryColor->rgb()) << "the part uploaded";
+    EXPECT_EQ(drawn.pixelColor(drawn.width() * 3 / 4, y).rgb(), QColor(0xE0, 0xE0, 0xE0).rgb()) << "the part to come";
+    backend.release("universalUpload");
+    await(std::move(task));
+    Navigator::instance().back();
+}

@@ -95,6 +95,10 @@ TeacherVideoUploadWidget::TeacherVideoUploadWidget(Options options, QWidget *par
     m_bar->setRange(0, 100);
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(6);
+    // A grey track filling in the panel's accent.
+    m_bar->setStyleSheet(QStringLiteral("QProgressBar { background: #E0E0E0; border: none; border-radius: 3px; }"
+                                        "QProgressBar::chunk { background: %1; border-radius: 3px; }")
+                             .arg(m_primary.name()));
     m_bar->setAccessibleName(QStringLiteral("Upload progress"));
     el->addWidget(m_bar);
     m_percent = NoteUi::label(QString(), 11, MediaPanelUi::kGrey);
