@@ -622,3 +622,31 @@ TEST_F(VoiceRecordingTest, ANoteStillStartingWhenAnotherStartsLeavesThePlayerToI
     EXPECT_TRUE(player->sounding.toString().endsWith("/second.m4a")) << player->sounding.toString().toStdString();
     EXPECT_EQ(player->stops, 0);
 }
+
+// The record and play buttons cast a soft shadow of their own colour onto the panel.
+TEST_F(VoiceRecordingTest, RecordAndPlayButtonsCastASoftShadow) {
+    MediaAttachment note = MediaAttachment::createVoiceNoteAttachment("a.m4a", 5, 2048);
+    note.localData = "STORED";
+    const std::pair<const char *, std::optional<MediaAttachment>> cases[] = {{"recordButton", std::nullopt}, {"playVoiceButton", note}};
+    for (const auto &[name, held] : cases) {
+        SCOPED_TRACE(name);
+        VoiceRecordingWidget::Options o;
+        o.existingVoiceNote = held;
+        QPointer<QWidget> page = new QWidget;
+        auto *panel = new VoiceRecordingWidget(o);
+        (new QVBoxLayout(page))->addWidget(panel, 0, Qt::AlignTop);
+        fireAndForget(Navigator::instance().push([p = page.data()] { return p; }), "voice panel");
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->isVisible(); }));
+        QCoreApplication::processEvents();
+        auto *box = panel->findChild<QWidget *>("voiceRecorderBox");
+        auto *button = panel->findChild<QWidget *>(name);
+        ASSERT_TRUE(box && button && button->isVisible());
+        const QImage drawn = box->grab().toImage();
+        const QPoint centre = button->mapTo(box, button->rect().center());
+        const QColor background = drawn.pixelColor(4, centre.y());
+        const QColor beside = drawn.pixelColor(button->mapTo(box, QPoint(0, 0)).x() - 2, centre.y());
+        EXPECT_NE(beside.rgb(), background.rgb()) << "no shadow beside the button";
+        Navigator::instance().back();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page || !page->isVisible(); }));
+    }
+}

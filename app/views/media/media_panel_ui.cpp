@@ -1,6 +1,7 @@
 #include "views/media/media_panel_ui.h"
 
 #include <QFrame>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <algorithm>
 #include <QLabel>
@@ -61,6 +62,19 @@ void MediaPanelUi::setRoundButton(QPushButton *b, char16_t icon, int diameter, c
                          .arg(fill.green())
                          .arg(fill.blue())
                          .arg(fill.alpha()));
+}
+
+void MediaPanelUi::softShadow(QWidget *button, const QColor &color) {
+    auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(button->graphicsEffect());
+    if (!shadow) {
+        shadow = new QGraphicsDropShadowEffect(button);
+        shadow->setBlurRadius(8);
+        shadow->setOffset(0, 0);
+        button->setGraphicsEffect(shadow);
+    }
+    QColor c = color;
+    c.setAlphaF(0.3);
+    shadow->setColor(c);
 }
 
 void MediaPanelUi::snack(const QString &title, const QString &message, const QColor &background, int durationMs) {

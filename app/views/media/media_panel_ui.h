@@ -22,6 +22,8 @@ inline const QColor kGreenText = QColor(0x2E, 0x7D, 0x32);
 // A round button of the given diameter filled with `fill`, holding a white icon; reachable by Tab.
 QPushButton *roundButton(char16_t icon, int diameter, const QColor &fill, const QString &objectName, const QString &accessible);
 void setRoundButton(QPushButton *button, char16_t icon, int diameter, const QColor &fill, const QColor &iconColor = Qt::white);
+// A soft shadow of `color` at 30 % round `button` (set again when its colour changes).
+void softShadow(QWidget *button, const QColor &color);
 // A message at the bottom of the window with white text.
 void snack(const QString &title, const QString &message, const QColor &background, int durationMs);
 // A row with an icon glyph in front of a text.

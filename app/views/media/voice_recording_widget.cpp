@@ -228,11 +228,13 @@ void VoiceRecordingWidget::refresh() {
         MediaPanelUi::setRoundButton(m_record, m_recording ? kStop : kMic, m_o.size, accent);
         m_record->move((big - m_o.size) / 2, (big - m_o.size) / 2);
     }
+    MediaPanelUi::softShadow(m_record, accent);
     m_record->setAccessibleName(m_recording ? QStringLiteral("Stop recording") : QStringLiteral("Tap to record"));
     m_record->setEnabled(!m_busy);
     m_play->setVisible(!showRecord);
     m_delete->setVisible(!showRecord);
     MediaPanelUi::setRoundButton(m_play, m_playing ? kPause : kPlay, m_o.size, m_primary);
+    MediaPanelUi::softShadow(m_play, m_primary);
     m_play->setAccessibleName(m_playing ? QStringLiteral("Pause voice note") : QStringLiteral("Play voice note"));
     m_bars->setVisible(m_recording || m_playing);
     m_bars->setColor(accent);
