@@ -1,6 +1,5 @@
 #include "views/media/you_tube_embed_widget.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -141,11 +140,7 @@ void YouTubeEmbedWidget::rebuild() {
     QPushButton *play = MediaPanelUi::roundButton(you_tube_embed_widget_detail::kPlay, 56, MediaPanelUi::kRed, QStringLiteral("playButton"),
                                                   QStringLiteral("Play video"));
     play->setParent(box);
-    auto *shadow = new QGraphicsDropShadowEffect(play);
-    shadow->setBlurRadius(12);
-    shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 90));
-    play->setGraphicsEffect(shadow);
+    MediaPanelUi::softShadow(play, MediaPanelUi::kRed);
     connect(play, &QPushButton::clicked, this, [this] { openInYouTube(); });
     area->addWidget(play, 0, 0, Qt::AlignCenter);
     auto *educational = new QLabel(QStringLiteral("Educational"), box);
