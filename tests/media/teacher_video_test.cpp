@@ -617,3 +617,35 @@ TEST_F(TeacherVideoTest, TheUploadBarFillsInTheAccentOverGrey) {
     await(std::move(task));
     Navigator::instance().back();
 }
+
+// The guidelines close on a green box marked with a check icon, the download dialog on a blue box
+// marked with an info icon that gives the video's size.
+TEST_F(TeacherVideoTest, TheGuidelinesAndDownloadDialogsMarkTheirClosingBox) {
+    signIn();
+    TeacherVideoUploadWidget panel(TeacherVideoUploadWidget::Options{}, &window);
+    TeacherVideoPlayerWidget card(MediaAttachment::createVideoAttachment("teacher_video_1.mp4", 120, 1234567), 200, &window);
+    const struct {
+        const char *name;
+        std::function<void()> open;
+        char16_t icon;
+        const char *text;
+    } dialogs[] = {
+        {"guidelines", [&] { fireAndForget(panel.pickAndUpload(), "pick"); }, MaterialIcons::checkCircle,
+         "Server Storage: Your videos are securely stored on school servers, not shared with external platforms."},
+        {"download", [&] { card.downloadVideo(); }, MaterialIcons::info, "Video will be saved to your device. Size: 1.2MB"},
+    };
+    for (const auto &d : dialogs) {
+        SCOPED_TRACE(d.name);
+        d.open();
+        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+        QWidget *top = Navigator::instance().topWidget();
+        auto *icon = top->findChild<QLabel *>("termsBoxIcon");
+        auto *text = top->findChild<QLabel *>("termsBoxText");
+        ASSERT_TRUE(icon && text);
+        EXPECT_EQ(icon->text(), MaterialIcons::glyph(d.icon));
+        EXPECT_EQ(text->text(), d.text);
+        ASSERT_TRUE(answer("termsNo"));
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    }
+    EXPECT_EQ(picker->calls, 0);
+}

@@ -104,7 +104,7 @@ QWidget *MediaPanelUi::iconRow(char16_t icon, const QColor &iconColor, QLabel *t
 }
 
 QCoro::Task<bool> MediaPanelUi::termsDialog(QString objectName, char16_t titleIcon, QString title, QList<TermsSection> sections,
-                                            QString boxText, QColor boxColor, QString noText, QString yesText) {
+                                            QString boxText, QColor boxColor, QString noText, QString yesText, char16_t boxIcon) {
     auto *dialog = new QWidget;
     dialog->setObjectName(objectName);
     dialog->setMinimumWidth(420);
@@ -126,12 +126,23 @@ QCoro::Task<bool> MediaPanelUi::termsDialog(QString objectName, char16_t titleIc
         text->setTextFormat(Qt::PlainText);
         cl->addWidget(text);
     }
-    QLabel *box = NoteUi::label(boxText, 12, QColor(0x21, 0x21, 0x21));
-    box->setTextFormat(Qt::PlainText);
+    auto *box = new QFrame;
     box->setObjectName(QStringLiteral("termsBox"));
-    box->setStyleSheet(QStringLiteral("QLabel#termsBox { background: %1; border: 1px solid %2; border-radius: 8px; padding: 8px; }")
+    box->setStyleSheet(QStringLiteral("QFrame#termsBox { background: %1; border: 1px solid %2; border-radius: 8px; }")
                            .arg(QColor(boxColor.red(), boxColor.green(), boxColor.blue(), 25).name(QColor::HexArgb),
                                 QColor(boxColor.red(), boxColor.green(), boxColor.blue(), 80).name(QColor::HexArgb)));
+    box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    auto *boxRow = new QHBoxLayout(box);
+    boxRow->setContentsMargins(8, 8, 8, 8);
+    if (boxIcon) {
+        QLabel *icon = MaterialIcons::label(boxIcon, 20, KitColors::darkenedToRead(boxColor, Qt::white));
+        icon->setObjectName(QStringLiteral("termsBoxIcon"));
+        boxRow->addWidget(icon, 0, Qt::AlignVCenter);
+    }
+    QLabel *boxWords = NoteUi::label(boxText, 12, QColor(0x21, 0x21, 0x21));
+    boxWords->setTextFormat(Qt::PlainText);
+    boxWords->setObjectName(QStringLiteral("termsBoxText"));
+    boxRow->addWidget(boxWords, 1);
     cl->addWidget(box);
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);

@@ -61,7 +61,8 @@ struct TermsSection {
     QStringList lines;
 };
 // A modal dialog that a click outside does not close: title with an icon, headed sections, a
-// tinted closing box and the answers `noText`/`yesText`. True only for the yes answer.
+// tinted closing box (after `boxIcon` in the box's colour, when given) and the answers
+// `noText`/`yesText`. True only for the yes answer.
 QCoro::Task<bool> termsDialog(QString objectName, char16_t titleIcon, QString title, QList<TermsSection> sections,
-                              QString boxText, QColor boxColor, QString noText, QString yesText);
+                              QString boxText, QColor boxColor, QString noText, QString yesText, char16_t boxIcon = 0);
 } // namespace MediaPanelUi

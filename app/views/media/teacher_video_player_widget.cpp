@@ -80,7 +80,8 @@ QCoro::Task<> askDownload(QString sizeText, QString address, QString fileName, s
     const QString box = QStringLiteral("Video will be saved to your device. Size: ") + sizeText;
     const QColor blue(0x1E, 0x88, 0xE5);
     const bool yes = co_await MediaPanelUi::termsDialog(QStringLiteral("teacherVideoDownloadDialog"), kDownload, QStringLiteral("Download Video"),
-                                                        sections, box, blue, QStringLiteral("Cancel"), QStringLiteral("Download"));
+                                                        sections, box, blue, QStringLiteral("Cancel"), QStringLiteral("Download"),
+                                                        MaterialIcons::info);
     if (!yes)
         co_return;
     MediaPanelUi::snack(QStringLiteral("Download Started"), QStringLiteral("Video download will begin shortly"), MediaPanelUi::kGreen600, 3000);

@@ -55,7 +55,7 @@ QCoro::Task<bool> guidelines() {
     const QString box = QStringLiteral("Server Storage: Your videos are securely stored on school servers, not shared with external platforms.");
     const bool yes = co_await MediaPanelUi::termsDialog(QStringLiteral("teacherVideoGuidelines"), kVideocam, QStringLiteral("Teacher Video Guidelines"),
                                                         sections, box, QColor(0x43, 0xA0, 0x47), QStringLiteral("Cancel"),
-                                                        QStringLiteral("I Understand"));
+                                                        QStringLiteral("I Understand"), MaterialIcons::checkCircle);
     co_return yes;
 }
 } // namespace teacher_video_upload_widget_detail
