@@ -557,6 +557,50 @@ TEST_F(ReportPagesTest, HelpGuideSectionsSidebarAndDropDown) {
     EXPECT_EQ(page.selectedSection(), "overview");
 }
 
+// A workflow card's head: its icon in a box tinted with its colour, the title bold over a grey,
+// plain subtitle, and a press anywhere on it opens the card. The sidebar draws the selected
+// section's icon in the primary colour and the others' grey.
+TEST_F(ReportPagesTest, HelpGuideWorkflowHeadsAndSidebarIcons) {
+    FeesHelpPage page;
+    page.resize(1100, 800);
+    page.show();
+    QCoreApplication::processEvents();
+    const QList<QWidget *> heads = page.content()->findChildren<QWidget *>("helpWorkflowHead");
+    ASSERT_EQ(heads.size(), 5);
+    const QList<QLabel *> texts = heads[0]->findChildren<QLabel *>("helpText");
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(texts[0]->text(), "1. Initial Setup (Once-off)");
+    EXPECT_TRUE(texts[0]->font().bold());
+    EXPECT_EQ(texts[1]->text(), "Set up fee structures before you can invoice");
+    EXPECT_FALSE(texts[1]->font().bold());
+    EXPECT_EQ(texts[1]->palette().color(QPalette::WindowText), KitColors::mutedText);
+    const QLabel *icon = heads[0]->findChild<QLabel *>("helpWorkflowIcon");
+    ASSERT_TRUE(icon);
+    EXPECT_TRUE(icon->styleSheet().contains("rgba(156,39,176,26)")) << icon->styleSheet().toStdString(); // purple at 10 %
+
+    QList<QWidget *> steps = page.content()->findChildren<QWidget *>("helpWorkflowSteps");
+    QTest::mouseClick(heads[2], Qt::LeftButton, {}, QPoint(heads[2]->width() / 2, heads[2]->height() / 2));
+    EXPECT_TRUE(steps[2]->isVisibleTo(&page));
+    QTest::mouseClick(heads[2], Qt::LeftButton, {}, QPoint(heads[2]->width() / 2, heads[2]->height() / 2));
+    EXPECT_FALSE(steps[2]->isVisibleTo(&page));
+
+    // The colour of an icon's drawn pixels.
+    const auto ink = [](const QIcon &ic) {
+        const QImage img = ic.pixmap(24, 24).toImage();
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qAlpha(img.pixel(x, y)) == 255)
+                    return QColor(img.pixel(x, y)).rgb();
+        return QRgb(0);
+    };
+    const QRgb primary = QColor(0x32, 0x79, 0xB6).rgb();
+    EXPECT_EQ(ink(page.sidebar()->item(0)->icon()), primary);
+    EXPECT_EQ(ink(page.sidebar()->item(1)->icon()), KitColors::mutedText.rgb());
+    page.sidebar()->setCurrentRow(1);
+    EXPECT_EQ(ink(page.sidebar()->item(0)->icon()), KitColors::mutedText.rgb());
+    EXPECT_EQ(ink(page.sidebar()->item(1)->icon()), primary);
+}
+
 // The guide's captions, tips and the section drop-down's label read at 4.5:1 or better on the page
 // and its cards, wide (sidebar) and narrow (drop-down).
 TEST_F(ReportPagesTest, HelpGuideTextsAreReadable) {

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -92,23 +93,56 @@ QWidget *infoBox(const QString &title, const QString &text, const QColor &color,
     return w;
 }
 
-// A workflow card that opens and closes on a press (collapsed when built).
+// The head of a workflow card: a press anywhere on it opens or closes the card, as its toggle does.
+class WorkflowHead : public QWidget {
+public:
+    QToolButton *toggle = nullptr;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && toggle)
+            toggle->toggle();
+    }
+};
+
+// A workflow card that opens and closes on a press (collapsed when built): its icon in a box tinted
+// with its colour, the title in bold over the grey subtitle, and the toggle's chevron at the end.
 QWidget *workflowCard(const Json &wf) {
     const QColor color(str(wf, "color"));
     auto *card = box(QStringLiteral("helpWorkflow"), Qt::white, QColor(0xE0, 0xE0, 0xE0));
     auto *col = new QVBoxLayout(card);
-    auto *head = new QToolButton();
-    head->setObjectName(QStringLiteral("helpWorkflowToggle"));
-    head->setCheckable(true);
-    head->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    head->setIcon(MaterialIcons::icon(icon(str(wf, "icon")), color, 28));
-    head->setIconSize(QSize(28, 28));
-    head->setText(str(wf, "title") + QLatin1Char('\n') + str(wf, "subtitle"));
-    head->setAccessibleName(str(wf, "title"));
-    head->setAccessibleDescription(str(wf, "subtitle"));
-    head->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    head->setStyleSheet(QStringLiteral("QToolButton { border: none; text-align: left; font-weight: bold; padding: 6px; }"
-                                       "QToolButton:focus { border: 2px solid %1; border-radius: 6px; }").arg(color.name()));
+    auto *head = new WorkflowHead();
+    head->setObjectName(QStringLiteral("helpWorkflowHead"));
+    head->setCursor(Qt::PointingHandCursor);
+    auto *hl = new QHBoxLayout(head);
+    hl->setContentsMargins(6, 6, 6, 6);
+    auto *ic = MaterialIcons::label(icon(str(wf, "icon")), 26, color);
+    ic->setObjectName(QStringLiteral("helpWorkflowIcon"));
+    ic->setFixedSize(44, 44);
+    ic->setAlignment(Qt::AlignCenter);
+    ic->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(rgba(tint(color, 26))));
+    hl->addWidget(ic, 0, Qt::AlignTop);
+    auto *titles = new QVBoxLayout();
+    titles->setSpacing(2);
+    titles->addWidget(label(str(wf, "title"), 15, kDark, true));
+    titles->addWidget(label(str(wf, "subtitle"), 13, kGrey));
+    hl->addLayout(titles, 1);
+    auto *toggle = new QToolButton();
+    toggle->setObjectName(QStringLiteral("helpWorkflowToggle"));
+    toggle->setCheckable(true);
+    toggle->setAutoRaise(true);
+    toggle->setIcon(MaterialIcons::icon(MaterialIcons::expandMore, kGrey));
+    toggle->setAccessibleName(str(wf, "title"));
+    toggle->setAccessibleDescription(str(wf, "subtitle"));
+    toggle->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 4px; }"
+                                         "QToolButton:focus { border: 2px solid %1; border-radius: 6px; }").arg(color.name()));
+    QObject::connect(toggle, &QToolButton::toggled, toggle, [toggle](bool open) {
+        toggle->setIcon(MaterialIcons::icon(open ? MaterialIcons::byName(QStringLiteral("expand_less")) : MaterialIcons::expandMore, kGrey));
+    });
+    hl->addWidget(toggle, 0, Qt::AlignVCenter);
+    head->toggle = toggle;
+    for (QLabel *l : head->findChildren<QLabel *>())
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
     col->addWidget(head);
     auto *body = new QWidget();
     body->setObjectName(QStringLiteral("helpWorkflowSteps"));
@@ -134,7 +168,7 @@ QWidget *workflowCard(const Json &wf) {
     bl->addLayout(tip);
     body->hide();
     col->addWidget(body);
-    QObject::connect(head, &QToolButton::toggled, body, &QWidget::setVisible);
+    QObject::connect(toggle, &QToolButton::toggled, body, &QWidget::setVisible);
     return card;
 }
 
@@ -311,6 +345,7 @@ FeesHelpPage::FeesHelpPage(QWidget *parent) : QWidget(parent) {
         const QIcon ic = MaterialIcons::icon(icon(str(s, "icon")), kGrey);
         auto *item = new QListWidgetItem(ic, str(s, "title"));
         item->setData(Qt::UserRole, key);
+        item->setData(Qt::UserRole + 1, str(s, "icon"));
         m_sidebar->addItem(item);
         m_dropDown->addItem(ic, str(s, "title"), key);
     }
@@ -368,6 +403,9 @@ void FeesHelpPage::selectSection(const QString &key) {
         QFont f = item->font();
         f.setBold(on);
         item->setFont(f);
+        // The selected section's icon in the primary colour with its title, the others grey.
+        item->setIcon(MaterialIcons::icon(fees_help_page_detail::icon(item->data(Qt::UserRole + 1).toString()),
+                                          on ? fees_help_page_detail::kPrimary : fees_help_page_detail::kGrey));
         if (on && m_sidebar->currentRow() != i) {
             QSignalBlocker block(m_sidebar);
             m_sidebar->setCurrentRow(i);
