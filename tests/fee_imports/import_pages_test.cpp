@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "accessibility_audit.h"
 #include "plugins/i_file_picker.h"
@@ -178,6 +179,39 @@ TEST_F(ImportPagesTest, BankStatementFromFileToMatchesWithoutRecordingAnything) 
     // Only the invoice report was asked for; nothing was written.
     for (const StandInRequest &r : backend.requests())
         EXPECT_EQ(r.action, "fees_getFeeReport");
+}
+
+// Step 2's figures stand in a green-tinted box, each its caption over its value: the rows shown,
+// those ticked and their amount, following the ticks; each value reads on the tint.
+TEST_F(ImportPagesTest, BankStatementReviewFiguresAreCaptionsOverValues) {
+    FeesBankImportPage page;
+    page.show();
+    ASSERT_NO_FATAL_FAILURE(toReview(page));
+    const QWidget *box = page.findChild<QWidget *>("bankImportFigures");
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isVisibleTo(&page));
+    const struct {
+        const char *name;
+        const char *caption;
+    } figures[] = {{"bankImportTotalCount", "Total Transactions"}, {"bankImportSelectedCount", "Selected"}, {"bankImportSelectedTotal", "Total Amount"}};
+    QStringList shown;
+    for (const auto &f : figures) {
+        SCOPED_TRACE(f.name);
+        const QLabel *value = box->findChild<QLabel *>(f.name);
+        ASSERT_TRUE(value);
+        EXPECT_EQ(value->font().pixelSize(), 24);
+        EXPECT_TRUE(value->font().bold());
+        const auto *column = qobject_cast<QVBoxLayout *>(box->layout()->itemAt(int(&f - figures))->layout());
+        ASSERT_TRUE(column);
+        EXPECT_EQ(qobject_cast<QLabel *>(column->itemAt(0)->widget())->text(), f.caption);
+        EXPECT_EQ(column->itemAt(1)->widget(), value);
+        shown << value->text();
+    }
+    EXPECT_EQ(shown, (QStringList{"4", "4", "R 6500.00"}));
+    page.setTicked(3, false); // DEPOSIT MAPLE FAMILY, R 1250.00
+    EXPECT_EQ(box->findChild<QLabel *>("bankImportSelectedCount")->text(), "3");
+    EXPECT_EQ(box->findChild<QLabel *>("bankImportSelectedTotal")->text(), "R 5250.00");
+    EXPECT_EQ(testutil::faintTexts(&page, const_cast<QWidget *>(box)).join("\n").toStdString(), "");
 }
 
 // An outstanding invoice whose balance did not read (too large, not a number) was offered for a
@@ -485,9 +519,9 @@ TEST_F(ImportPagesTest, BankStatementTotalsTooLargeToAddUpSaySo) {
     ASSERT_EQ(page.step(), 2);
     ASSERT_EQ(page.selection().size(), 1100);
     EXPECT_EQ(page.selectionCents(), std::nullopt);
-    const QLabel *figures = page.findChild<QLabel *>("bankImportFigures");
-    ASSERT_TRUE(figures);
-    EXPECT_TRUE(figures->text().endsWith("Total Amount: too large to add up")) << figures->text().toStdString();
+    const QLabel *total = page.findChild<QLabel *>("bankImportSelectedTotal");
+    ASSERT_TRUE(total);
+    EXPECT_EQ(total->text(), "too large to add up");
     // One line is summed as before.
     page.setAllTicked(false);
     page.setTicked(0, true);

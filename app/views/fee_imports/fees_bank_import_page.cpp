@@ -34,6 +34,7 @@
 #include "views/fee_reports/fee_card_list.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_modal.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
 namespace fees_bank_import_page_detail {
@@ -322,9 +323,27 @@ FeesBankImportPage::FeesBankImportPage(QWidget *parent) : QWidget(parent) {
     m_creditsOnly->setChecked(true);
     connect(m_creditsOnly, &QCheckBox::toggled, this, &FeesBankImportPage::setCreditsOnly);
     s2->addWidget(m_creditsOnly);
-    m_figures = ImportWizard::text(QString(), 16, kDark, true);
-    m_figures->setObjectName(QStringLiteral("bankImportFigures"));
-    s2->addWidget(m_figures);
+    // The three figures of the rows shown, each its caption over its value, in a green-tinted box.
+    auto *figures = new QWidget();
+    figures->setObjectName(QStringLiteral("bankImportFigures"));
+    figures->setAttribute(Qt::WA_StyledBackground);
+    figures->setStyleSheet(QStringLiteral("#bankImportFigures { background: rgba(92,183,92,26); border-radius: 8px; }"));
+    auto *fl = new QHBoxLayout(figures);
+    const QColor ground = KitColors::over(QColor(0x5C, 0xB7, 0x5C, 26), Qt::white);
+    const auto figure = [&](const QString &caption, const QColor &color, const QString &name) {
+        auto *fc = new QVBoxLayout();
+        fc->addWidget(ImportWizard::text(caption, 13, KitColors::mutedText));
+        // The colour darkened where it would not read on the tint (the green at 2.4:1).
+        QLabel *value = ImportWizard::text(QString(), 24, KitColors::darkenedToRead(color, ground), true);
+        value->setObjectName(name);
+        fc->addWidget(value);
+        fl->addLayout(fc, 1);
+        return value;
+    };
+    m_totalCount = figure(QStringLiteral("Total Transactions"), kGreen, QStringLiteral("bankImportTotalCount"));
+    m_selectedCount = figure(QStringLiteral("Selected"), kBlue, QStringLiteral("bankImportSelectedCount"));
+    m_selectedTotal = figure(QStringLiteral("Total Amount"), kGreen, QStringLiteral("bankImportSelectedTotal"));
+    s2->addWidget(figures);
     m_all = new QCheckBox(QStringLiteral("Select all shown rows"));
     m_all->setObjectName(QStringLiteral("bankImportAll"));
     m_all->setAccessibleName(m_all->text());
@@ -773,10 +792,12 @@ void FeesBankImportPage::refresh() {
     m_chooser.refresh();
 
     // Step 2.
-    m_figures->setText(QStringLiteral("Total Transactions: %1    Selected: %2    Total Amount: %3")
-                           .arg(m_shown.size())
-                           .arg(m_selection.size())
-                           .arg(totalText(selectionCents())));
+    m_totalCount->setText(QString::number(m_shown.size()));
+    m_totalCount->setAccessibleName(QStringLiteral("Total Transactions ") + m_totalCount->text());
+    m_selectedCount->setText(QString::number(m_selection.size()));
+    m_selectedCount->setAccessibleName(QStringLiteral("Selected ") + m_selectedCount->text());
+    m_selectedTotal->setText(totalText(selectionCents()));
+    m_selectedTotal->setAccessibleName(QStringLiteral("Total Amount ") + m_selectedTotal->text());
     m_all->setChecked(!m_shown.isEmpty() && m_selection.size() == m_shown.size());
     m_table->setVisible(!m_shown.isEmpty());
     m_all->setVisible(!m_shown.isEmpty());

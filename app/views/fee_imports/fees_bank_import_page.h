@@ -124,7 +124,9 @@ private:
     QDateEdit *m_toEdit = nullptr;
     QCheckBox *m_creditsOnly = nullptr;
     QCheckBox *m_all = nullptr;
-    QLabel *m_figures = nullptr;
+    QLabel *m_totalCount = nullptr; // the figures over the rows shown in step 2
+    QLabel *m_selectedCount = nullptr;
+    QLabel *m_selectedTotal = nullptr;
     QTableView *m_table = nullptr;
     BankRowsModel *m_model = nullptr;
     QLabel *m_noRows = nullptr;
