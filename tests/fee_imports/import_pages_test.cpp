@@ -28,6 +28,7 @@
 #include "views/fee_reports/fee_card_list.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_modal.h"
+#include "widgets/style/app_style.h"
 
 namespace import_pages_test_detail {
 struct FakePicker : IFilePicker {
@@ -212,6 +213,62 @@ TEST_F(ImportPagesTest, BankStatementReviewFiguresAreCaptionsOverValues) {
     EXPECT_EQ(box->findChild<QLabel *>("bankImportSelectedCount")->text(), "3");
     EXPECT_EQ(box->findChild<QLabel *>("bankImportSelectedTotal")->text(), "R 5250.00");
     EXPECT_EQ(testutil::faintTexts(&page, const_cast<QWidget *>(box)).join("\n").toStdString(), "");
+}
+
+// The mark before a matched payment is a green check, before an unmatched one an amber question,
+// and before a family of the accounting file a green check (existing) or an amber add (new): each
+// drawn in its colour (a shade reading at 3:1 on the white card), not in the text's dark grey.
+TEST_F(ImportPagesTest, ImportListMarksAreDrawnInTheirColours) {
+    using namespace import_pages_test_detail;
+    using ImportWizard::iconShade;
+    const QColor green = iconShade(ImportWizard::Colours::kGreen), amber = iconShade(ImportWizard::Colours::kAmber);
+    EXPECT_GE(KitColors::contrastRatio(green, Qt::white), 3.0);
+    EXPECT_GE(KitColors::contrastRatio(amber, Qt::white), 3.0);
+    // Pixels of about the shade in a card of the list, left of its text, and nearer the shade than
+    // the colour itself (the card's accent bar, a little lighter).
+    const auto inked = [](FeeCardList *list, int card, const QColor &shade, const QColor &raw) {
+        const QRect r = list->visualRect(list->model()->index(card, 0));
+        const QImage img = list->viewport()->grab(r).toImage();
+        const auto far = [](const QColor &a, const QColor &b) {
+            const int dr = a.red() - b.red(), dg = a.green() - b.green(), db = a.blue() - b.blue();
+            return dr * dr + dg * dg + db * db;
+        };
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < std::min(img.width(), 48); ++x) {
+                const QColor px(img.pixel(x, y));
+                n += far(px, shade) < 40 * 40 && far(px, shade) < far(px, raw); // the glyph's strokes, edges blended a little
+            }
+        return n;
+    };
+    {
+        FeesBankImportPage page;
+        page.resize(900, 900);
+        page.show();
+        ASSERT_NO_FATAL_FAILURE(toReview(page));
+        backend.reply("fees_getFeeReport", ok(outstanding()));
+        page.next();
+        waitIdle(page);
+        ASSERT_EQ(page.step(), 3);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page.matchedList()->cards()[0].lines[0].left.iconColor, green);
+        EXPECT_EQ(page.unmatchedList()->cards()[0].lines[0].left.iconColor, amber);
+        EXPECT_GT(inked(page.matchedList(), 0, green, ImportWizard::Colours::kGreen), 4);
+        EXPECT_GT(inked(page.unmatchedList(), 0, amber, ImportWizard::Colours::kAmber), 4);
+    }
+    FeesSageImportPage page;
+    page.resize(900, 900);
+    page.show();
+    await(page.readFile(file("sage.csv", "Account,Name\nF-017,Dlamini Family\nF-020,Oak Family\n"), 40));
+    page.next();
+    backend.reply("fees_getFamilyAccounts", ok(Json{{"families", Json::array({Json{{"family_id", 17}, {"account_code", "F-017"}}})}}));
+    page.next();
+    waitIdle(page);
+    ASSERT_EQ(page.step(), 3);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(page.familyList()->count(), 2);
+    EXPECT_GT(inked(page.familyList(), 0, green, ImportWizard::Colours::kGreen), 4); // F-017, existing
+    EXPECT_GT(inked(page.familyList(), 1, amber, ImportWizard::Colours::kAmber), 4); // F-020, new
 }
 
 // An outstanding invoice whose balance did not read (too large, not a number) was offered for a

@@ -119,7 +119,7 @@ FeeCard matchedCard(const BankMatchRow &r) {
     FeeCardLine l1;
     l1.left = {t.description.isEmpty() ? QStringLiteral("(no description)") : t.description, kDark, 14, true};
     l1.left.icon = MaterialIcons::checkCircle;
-    l1.left.color = kDark;
+    l1.left.iconColor = ImportWizard::iconShade(kGreen);
     l1.right = {t.invoiceNumber.isEmpty() ? QStringLiteral("Invoice Match") : t.invoiceNumber, kDark, 14, true};
     FeeCardLine l2;
     l2.left = {ImportWizard::rand(t.amount) + QStringLiteral(" • ") + t.transactionDate, kGrey, 12};
@@ -136,6 +136,7 @@ FeeCard unmatchedCard(const BankMatchRow &r) {
     FeeCardLine l1;
     l1.left = {t.description.isEmpty() ? QStringLiteral("(no description)") : t.description, kDark, 14, true};
     l1.left.icon = MaterialIcons::byName(QStringLiteral("help_outline"));
+    l1.left.iconColor = ImportWizard::iconShade(kAmber);
     FeeCardLine l2;
     l2.left = {t.transactionDate + QStringLiteral(" • ") + ImportWizard::rand(t.amount), kGreen, 12, true};
     l2.right = {t.reference.isEmpty() ? QString() : QStringLiteral("Ref: ") + t.reference, kGrey, 12};

@@ -43,6 +43,7 @@ FeeCard familyCard(const ImportFamily &f) {
     FeeCardLine l1;
     l1.left = {f.name.isEmpty() ? QStringLiteral("Unknown Family") : f.name, kDark, 14, true};
     l1.left.icon = f.matched ? MaterialIcons::checkCircle : MaterialIcons::addCircle;
+    l1.left.iconColor = ImportWizard::iconShade(f.matched ? kGreen : kAmber);
     l1.right = {f.matched ? QStringLiteral("Existing") : QStringLiteral("New"), f.matched ? kGreen : kAmber, 13, true};
     FeeCardLine l2;
     l2.left = {f.code, kGrey, 12};

@@ -75,6 +75,8 @@ void snack(const QString &message, bool isError) {
                    .textArgb = 0xFFFFFFFF});
 }
 
+QColor iconShade(const QColor &color) { return KitColors::darkenedToRead(color, Qt::white, 3.0); }
+
 QLabel *text(const QString &s, int px, const QColor &color, bool bold) {
     auto *l = new KWrapLabel(s); // a long word of a file (a reference, a file name) breaks at the line's end
     l->setWordWrap(true);

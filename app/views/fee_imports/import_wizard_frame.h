@@ -43,6 +43,8 @@ QWidget *summaryCard(const QString &label, const QString &value, char16_t icon, 
 // Shows a new value on a summary card (nothing changes when it is the same).
 void setSummaryValue(QWidget *card, const QString &label, const QString &value);
 QLabel *text(const QString &s, int px, const QColor &color = QColor(0x21, 0x21, 0x21), bool bold = false);
+// The colour of an icon on a white card: darkened where it would stand out at under 3:1 (the green, the amber).
+QColor iconShade(const QColor &color);
 QWidget *infoBox(const QString &title, const QStringList &lines);
 // "R 6500.00", "R -12.50": two decimals, no thousands separators, the sign after the R.
 QString rand(Money amount);

@@ -75,7 +75,7 @@ int drawText(QPainter *p, const FeeCardText &t, int x, int y, int h, int maxWidt
     const int left = align & Qt::AlignRight ? x - w : x;
     if (t.icon) {
         p->setFont(MaterialIcons::font(t.px));
-        p->setPen(t.color);
+        p->setPen(t.iconColor.isValid() ? t.iconColor : t.color);
         p->drawText(QRect(left, y, t.px, h), Qt::AlignVCenter | Qt::AlignLeft, MaterialIcons::glyph(t.icon));
     }
     p->setFont(f);

@@ -16,6 +16,7 @@ struct FeeCardText {
     bool bold = false;
     bool italic = false;
     char16_t icon = 0; // drawn before the text
+    QColor iconColor;  // the icon's own colour; none: the text's
 
     QFont font() const;
     // The whole pixels it takes drawn in full, its icon included (rounded up: a width rounded
