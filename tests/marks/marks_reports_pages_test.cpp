@@ -42,6 +42,12 @@
 #include "ui/navigator.h"
 #include "models/marks/marks_audit.h"
 #include "views/marks/class_marks_pdf.h"
+#include "models/marks/report_card_model.h"
+#include "stores/kv_store.h"
+#include "utils/urls.h"
+#include "utils/image_cache/default_cache_manager.h"
+#include "utils/image_cache/disk_image_cache.h"
+#include "views/classroom/learner_photos.h"
 #include "views/marks/marks_analytics_dashboard.h"
 #include "views/marks/marks_audit_log_page.h"
 #include "views/marks/marks_dialog.h"
@@ -1800,6 +1806,63 @@ TEST_F(MarksReportsPagesTest, ReportCardWithoutLearnerOrTermsShowsItsStates) {
     auto notReleased = std::make_unique<ReportCardPage>(5, "501");
     ASSERT_TRUE(testutil::waitUntil([&] { return notReleased->stateName() == "notReleased"; }));
     EXPECT_TRUE(notReleased->pdfBar()->isHidden());
+}
+
+// The header's avatar is the learner's photo from the photo proxy, for the school the report is
+// read at; the initials stand while it loads, without an admission number or without a session.
+TEST_F(MarksReportsPagesTest, ReportCardShowsTheLearnersPhotoInTheRing) {
+    struct Case {
+        const char *what, *number, *upperToken, *lowerToken;
+        QString expected;
+    };
+    const QString proxy = URLS::apiBase() + "/services/proxy/learnerPhoto.php";
+    const QList<Case> cases{
+        {"a session", "T 1&x", "tok/1", "", proxy + "?sid=501&id=T%201%26x&token=tok%2F1"},
+        {"the token's older key", "T1", nullptr, "old", proxy + "?sid=501&id=T1&token=old"},
+        {"no admission number", "", "tok", "", QString()},
+        {"no session", "T1", nullptr, nullptr, QString()},
+    };
+    KvStore &store = KvStore::instance();
+    for (const Case &c : cases) {
+        store.remove("TOKEN");
+        store.remove("token");
+        if (c.upperToken)
+            store.setString("TOKEN", c.upperToken);
+        if (c.lowerToken)
+            store.setString("token", c.lowerToken);
+        EXPECT_EQ(ReportCardRules::photoUrl(c.number, "501"), c.expected) << c.what;
+    }
+    store.setString("TOKEN", kToken);
+
+    DefaultCacheManager::instance().emptyCache();
+    LearnerPhotos::instance().clear();
+    QImage red(80, 80, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    const char *photoPath = "/api_web/services/proxy/learnerPhoto.php";
+    backend.replyWith(photoPath, [png](const StandInRequest &) { return StandInReply{.status = 200, .body = png, .contentType = "image/png"}; });
+    backend.reply("reportCard_getMarksForLearner", testutil::readFixture("marks/reportCard_getMarksForLearner.json"));
+    ReportCardPage page(1, "501");
+    page.resize(900, 800);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.stateName() == "report"; }));
+    QLabel *photo = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        photo = page.findChild<QLabel *>("reportCardPhoto");
+        return photo && photo->isVisible();
+    }));
+    const std::optional<StandInRequest> asked = backend.last(photoPath);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->field("sid"), "501");
+    EXPECT_EQ(asked->field("id"), "T1");
+    EXPECT_EQ(asked->field("token"), kToken);
+    const QImage shown = photo->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::red));
+    EXPECT_EQ(photo->accessibleName(), "Anele Dube");
+    LearnerPhotos::instance().clear();
 }
 
 // A term chip or another year chosen from the keyboard keeps the keyboard on it while the report

@@ -7,6 +7,7 @@
 #include "models/marks/marks_analytics.h"
 #include "models/marks/marks_export.h"
 #include "models/record_fields.h"
+#include "stores/kv_store.h"
 #include "utils/formatters.h"
 #include "utils/type_util.h"
 #include "utils/urls.h"
@@ -246,6 +247,21 @@ QString ReportCardRules::cardSymbol(const SubjectMarkModel &subject) {
     if (subject.weightedPercent)
         return level(*subject.weightedPercent);
     return QStringLiteral("-");
+}
+
+QString ReportCardRules::photoUrl(const QString &admissionNumber, const QString &schoolId) {
+    if (admissionNumber.isEmpty())
+        return {};
+    const KvStore &store = KvStore::instance();
+    QString token = store.getString(QStringLiteral("TOKEN"));
+    if (token.isEmpty())
+        token = store.getString(QStringLiteral("token"));
+    const QString encodedToken = URLS::encodePart(token);
+    if (encodedToken.isEmpty())
+        return {};
+    // Each value encoded: a school id or admission number from a reply cannot add to the query.
+    return URLS::apiBase() + QStringLiteral("/services/proxy/learnerPhoto.php?sid=") + URLS::encodePart(schoolId) +
+           QStringLiteral("&id=") + URLS::encodePart(admissionNumber) + QStringLiteral("&token=") + encodedToken;
 }
 
 QString ReportCardRules::fileName(const QString &termName, const QString &year) {

@@ -102,6 +102,10 @@ QList<std::optional<double>> trend(const ReportCardModel &report, int subjectId)
 // The card symbol: the backend's, else the level of the percentage, else "-".
 QString cardSymbol(const SubjectMarkModel &subject);
 
+// The learner's photo on the backend's photo proxy, for the school the report is read at; empty
+// without an admission number or without a session token (the proxy answers nothing without one).
+QString photoUrl(const QString &admissionNumber, const QString &schoolId);
+
 // "ReportCard_<term>_<year>.pdf" with the term name and year reduced to safe base names.
 QString fileName(const QString &termName, const QString &year);
 QString shareSubject(const QString &termName, const QString &year);

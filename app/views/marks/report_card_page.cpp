@@ -21,6 +21,7 @@
 #include "services/settings/rating_service.h"
 #include "ui/navigator.h"
 #include "utils/type_util.h"
+#include "views/classroom/learner_photos.h"
 #include "views/marks/marks_ui.h"
 #include "views/marks/report_card_pdf_bar.h"
 #include "views/marks/report_card_sparkline.h"
@@ -117,6 +118,11 @@ ReportCardPage::ReportCardPage(int learnerId, QString schoolId, QWidget *parent)
     for (Notifier *n : std::initializer_list<Notifier *>{&m_c->isLoading, &m_c->reportCard, &m_c->learner, &m_c->selectedTermIndex,
                                                          &m_c->selectedYear, &m_c->loadFailed})
         connect(n, &Notifier::changed, this, [this] { render(); });
+    // A photo that arrived is shown in the ring at once; the page is not drawn again for it.
+    connect(&LearnerPhotos::instance(), &LearnerPhotos::settled, this, [this](const QString &address) {
+        if (address == m_photoAddress)
+            showPhoto();
+    });
     render();
     fireAndForget(m_c->loadReportCard(), QStringLiteral("report card"));
     QTimer::singleShot(30000, this, [this] { fireAndForget(RatingPrompt::showIfNeeded(QPointer<QObject>(this)), QStringLiteral("rating")); });
@@ -163,6 +169,8 @@ void ReportCardPage::render() {
     m_chips.clear();
     m_subjects.clear();
     m_overall.clear();
+    m_avatar = nullptr;
+    m_photoAddress.clear();
     if (!m_c)
         return;
     const std::optional<ReportCardModel> report = m_c->reportCard.get();
@@ -236,6 +244,12 @@ void ReportCardPage::render() {
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setFixedSize(60, 60);
     avatar->setContentsMargins(12, 12, 12, 12); // the letters' box inside the ring
+    avatar->setAccessibleName(learner.fullName());
+    // The learner's photo inside the ring; the initials while it loads, when it fails and
+    // without an address.
+    m_avatar = avatar;
+    m_photoAddress = ReportCardRules::photoUrl(learner.toelatingsnommer, m_c->sid());
+    showPhoto();
     who->addWidget(avatar);
     auto *names = new QVBoxLayout();
     names->addWidget(MarksUi::wrapLabel(learner.fullName(), QStringLiteral("font-size: 18px; font-weight: 700; color: #0F172A;"), "reportCardName"));
@@ -429,4 +443,18 @@ void ReportCardPage::render() {
         p->setMinimumWidth(pillWidth);
     m_body->addSpacing(24);
     m_body->addStretch(1);
+}
+
+void ReportCardPage::showPhoto() {
+    if (!m_avatar)
+        return;
+    constexpr int kPhotoSide = 54; // inside the 3-pixel ring of the 60-wide avatar
+    const qreal dpr = devicePixelRatioF();
+    QPixmap photo = LearnerPhotos::instance().photo(m_photoAddress, kPhotoSide, dpr);
+    if (photo.isNull())
+        return; // the initials stay
+    photo.setDevicePixelRatio(dpr);
+    m_avatar->setContentsMargins(0, 0, 0, 0);
+    m_avatar->setPixmap(photo);
+    m_avatar->setObjectName(QStringLiteral("reportCardPhoto"));
 }

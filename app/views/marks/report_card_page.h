@@ -9,6 +9,7 @@
 
 #include "widgets/utils/keyboard_keeper.h"
 
+class QLabel;
 class QVBoxLayout;
 class ReportCardController;
 class ReportCardPdfBar;
@@ -25,11 +26,13 @@ public:
     QStringList termChips() const { return m_chips; }
     QStringList subjectTexts() const { return m_subjects; }
     QString overallText() const { return m_overall; }
+    QString photoAddress() const { return m_photoAddress; }
     void tapTerm(int indexInAllTerms);
     void openSubject(int index);
 
 private:
     void render();
+    void showPhoto();
 
     QPointer<ReportCardController> m_c;
     QString m_schoolId;
@@ -43,4 +46,6 @@ private:
     QStringList m_chips;
     QStringList m_subjects;
     QString m_overall;
+    QPointer<QLabel> m_avatar;
+    QString m_photoAddress;
 };
