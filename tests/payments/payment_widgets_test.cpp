@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "payments_fixture.h"
 #include "ui/navigator.h"
+#include "widgets/style/app_style.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_modal.h"
 #include "widgets/payments/manual_payment_instructions.h"
@@ -110,8 +111,9 @@ TEST_F(PaymentWidgetsTest, SelectorOffersWhatTheSchoolAllows) {
                 // The badge's word in its own colour on its tint ("Instant" green, "Only Option" blue), not black.
                 if (auto *badge = o->findChild<QLabel *>("paymentOptionBadge")) {
                     badge->ensurePolished();
-                    EXPECT_EQ(badge->palette().color(QPalette::WindowText),
-                              o->badge() == QLatin1String("Instant") ? QColor(0x2E, 0x7D, 0x32) : QColor(0x15, 0x65, 0xC0))
+                    const QColor own = o->badge() == QLatin1String("Instant") ? QColor(0x2E, 0x7D, 0x32) : QColor(0x15, 0x65, 0xC0);
+                    const QColor onTint = KitColors::over(KitColors::withAlpha(own, 0.1), Qt::white);
+                    EXPECT_EQ(badge->palette().color(QPalette::WindowText), KitColors::darkenedToRead(own, onTint))
                         << o->badge().toStdString();
                 }
             }

@@ -75,7 +75,8 @@ KStudentCard::KStudentCard(KStudentCardOptions options, QWidget *parent) : QWidg
     // stands in, wider than the window. The card is said whole (its accessible name).
     m_name = new KElidedLabel(m_o.name, this);
     m_name->setObjectName(QStringLiteral("studentName"));
-    KTextStyle{QString(), KitColors::materialBlue, 16, 600}.applyTo(m_name);
+    // The name in the kit's blue, darkened just enough to read on the white card.
+    KTextStyle{QString(), KitColors::darkenedToRead(KitColors::materialBlue, Qt::white), 16, 600}.applyTo(m_name);
     texts->addWidget(m_name);
     m_detail = new KElidedLabel(m_o.detail, this);
     m_detail->setObjectName(QStringLiteral("studentDetail"));

@@ -74,11 +74,14 @@ PaymentMethodOption::PaymentMethodOption(const QString &key, bool selected, cons
 
 void PaymentMethodOption::setBadge(const QString &text, const QColor &color) {
     m_badge = text;
-    auto *badge = SettingsUi::label(text, 11, color, 700);
+    // The word in its colour, darkened where needed to read on its own tint.
+    const QColor tint = KitColors::withAlpha(color, 0.1);
+    const QColor word = KitColors::darkenedToRead(color, KitColors::over(tint, Qt::white));
+    auto *badge = SettingsUi::label(text, 11, word, 700);
     badge->setObjectName(QStringLiteral("paymentOptionBadge"));
     // The style sheet names the badge's colour again: set alone, the tint dropped it and the word was black.
     badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 4px; padding: 2px 6px;")
-                             .arg(KitColors::css(KitColors::withAlpha(color, 0.1)), KitColors::css(color)));
+                             .arg(KitColors::css(tint), KitColors::css(word)));
     m_titleRow->insertWidget(m_titleRow->count() - 1, badge);
 }
 
