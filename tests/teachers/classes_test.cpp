@@ -468,6 +468,35 @@ TEST_F(ClassesTest, LearnerClassesPageStatesAndRoom) {
     EXPECT_EQ(ClassesPage::roomFor(c, "").schoolId, 0);
 }
 
+// The list of a learner's classes is read again on request (the bar's refresh button, or F5), as
+// pulling it down does on a phone: a class added since the page opened shows without leaving it.
+TEST_F(ClassesTest, ALearnersClassesAreReadAgainOnRequest) {
+    const auto classOf = [](int id, const char *name) {
+        return Json{{"class_id", id}, {"class_name", name}, {"teacher_id", 2001}, {"teacher_name", "Mr Dlamini"}};
+    };
+    backend.reply("getLearnerClasses", Json{{"success", true}, {"classes", Json::array({classOf(301, "10A Maths")})}});
+    ClassesPage page("7001");
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&page] { return !page.isLoading() && page.classes().size() == 1; }));
+    auto *refresh = page.findChild<QAbstractButton *>("classesRefresh");
+    ASSERT_TRUE(refresh);
+    EXPECT_EQ(refresh->accessibleName(), "Refresh classes");
+    backend.reply("getLearnerClasses",
+                  Json{{"success", true}, {"classes", Json::array({classOf(301, "10A Maths"), classOf(302, "10 Life Sciences")})}});
+    refresh->click();
+    ASSERT_TRUE(testutil::waitUntil([&page] { return !page.isLoading() && page.classes().size() == 2; }));
+    EXPECT_EQ(backend.count("getLearnerClasses"), 2);
+    EXPECT_EQ(backend.last("getLearnerClasses")->field("lid"), "7001");
+
+    page.activateWindow();
+    page.setFocus();
+    QTest::keyClick(&page, Qt::Key_F5);
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getLearnerClasses") == 3; }));
+    testutil::waitUntil([&page] { return !page.isLoading(); });
+    EXPECT_EQ(page.classes().size(), 2);
+}
+
 TEST_F(ClassesTest, DailyActivitiesDefaultRangeOnTheTestClock) {
     Clock::setManual(QDateTime(QDate(2026, 3, 7), QTime(10, 0)));
     backend.reply("getDailyActivitiesRange", ok(Json::array({Json{{"ID", "1"}, {"LID", "7001"}, {"Description", "Absent"},

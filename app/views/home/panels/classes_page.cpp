@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QShortcut>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <optional>
 
@@ -48,7 +50,23 @@ ClassesPage::ClassesPage(QString learnerId, QWidget *parent) : QWidget(parent), 
     setObjectName(QStringLiteral("classesPage"));
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(new PlainAppBar(QStringLiteral("Classes"), true, {}, this));
+    // The desktop's stand-in for pulling the list down: the bar's refresh button, and F5.
+    auto *refresh = new QToolButton;
+    refresh->setObjectName(QStringLiteral("classesRefresh"));
+    refresh->setAccessibleName(QStringLiteral("Refresh classes"));
+    refresh->setToolTip(QStringLiteral("Refresh"));
+    refresh->setAutoRaise(true);
+    refresh->setIcon(MaterialIcons::icon(MaterialIcons::refresh, Qt::white, 22));
+    refresh->setIconSize(QSize(22, 22));
+    refresh->setFixedSize(40, 40);
+    connect(refresh, &QToolButton::clicked, this, [this] {
+        if (!m_loading)
+            fireAndForget(loadClasses(), QStringLiteral("Learner classes"));
+    });
+    auto *f5 = new QShortcut(QKeySequence::Refresh, this);
+    f5->setContext(Qt::WidgetWithChildrenShortcut); // not while a dialog is open over the page
+    connect(f5, &QShortcut::activated, refresh, &QToolButton::click);
+    l->addWidget(new PlainAppBar(QStringLiteral("Classes"), true, {refresh}, this));
     // A page column in a wide window: across 1920 px a class's card and its chat buttons ran the
     // window's width.
     auto *area = new QWidget(this);
