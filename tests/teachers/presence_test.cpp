@@ -4,11 +4,13 @@
 #include "teachers_fixture.h"
 #include "answers_util.h"
 
+#include <QAbstractButton>
 #include <QDateTime>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "accessibility_audit.h"
 #include "core/async.h"
@@ -22,6 +24,7 @@
 #include "utils/http_service.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/kit_env.h"
 #include "widgets/toasts/form_checks.h"
 
 class PresenceRangeTest : public ::testing::Test {};
@@ -647,4 +650,61 @@ TEST_F(PresenceControllerTest, ASignInWhoseFixEndsAtAnotherSchoolMarksNothing) {
         EXPECT_EQ(backend.count("teacherPresent"), 0);
         EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
     }
+}
+
+// With the location service off (a desktop without a location source) the screen says so over
+// itself, in the chosen language, and "OK" opens the location settings; no position is asked for.
+// The dialog used to open while the page was being built, so it was left under the page, unseen,
+// to show up once the page was left.
+TEST_F(PresenceControllerTest, TheLocationServiceOffIsSaidInTheChosenLanguage) {
+    geo->serviceOn = false;
+    const struct {
+        const char *name;
+        std::optional<KitEnv::Language> language;
+        const char *title, *text;
+    } cases[] = {
+        {"English", KitEnv::Language::English, "Location Services Disabled", "Please enable location services to continue"},
+        {"Afrikaans", KitEnv::Language::Afrikaans, "Ligging Dienste Gedeaktiveer", "Aktiveer asseblief ligging dienste om voort te gaan"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.language)
+            KitEnv::setLanguageProvider([l = *c.language] { return l; });
+        else
+            KitEnv::setLanguageProvider({});
+        QWidget window;
+        showNavigatorOn(window, 800, 600);
+        const int opened = geo->settingsOpened;
+        QPointer<TeacherPresenceScreen> screen;
+        fireAndForget(Navigator::instance().push([&screen] {
+            return screen = new TeacherPresenceScreen(TeacherPresenceScreen::Kind::MarkPresent);
+        }), "presence");
+        // Over the page, not left under it as the page opened.
+        ASSERT_TRUE(testutil::waitUntil([] {
+            QWidget *top = Navigator::instance().topWidget();
+            return top && top->objectName() == "presenceDialog" && top->isVisible();
+        }));
+        QWidget *dialog = Navigator::instance().topWidget();
+        QStringList texts;
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            texts << label->text();
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(c.title))) << texts.join("|").toStdString();
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(c.text))) << texts.join("|").toStdString();
+        auto *ok = dialog->findChild<QAbstractButton *>("dialogYes");
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(ok->text(), "OK");
+        ok->click();
+        EXPECT_TRUE(testutil::waitUntil([&] { return geo->settingsOpened == opened + 1; }));
+        EXPECT_EQ(geo->calls, 0);
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->statusText(), "Getting location...");
+        while (Navigator::instance().isOverlayOpen()) {
+            Navigator::instance().back();
+            testutil::drainEvents();
+        }
+        Navigator::instance().back();
+        testutil::drainEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    KitEnv::setLanguageProvider({});
 }

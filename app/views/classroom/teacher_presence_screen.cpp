@@ -17,6 +17,7 @@
 #include "controllers/home/miscellaneous_controller.h"
 #include "controllers/identity/user_controller.h"
 #include "core/async.h"
+#include "core/clock.h"
 #include "core/console.h"
 #include "core/di.h"
 #include "core/toaster.h"
@@ -206,7 +207,13 @@ TeacherPresenceScreen::TeacherPresenceScreen(Kind kind, QWidget *parent) : QWidg
             updateDistance();
             renderBox();
         });
-    fireAndForget(opening(), QStringLiteral("Teacher presence location"));
+    // Once the page is in place: a dialog opened while it is being built (no location source) was
+    // left under the page, unseen, and showed up once the page was left.
+    QPointer<TeacherPresenceScreen> self(this);
+    Clock::singleShot(0, this, [self] {
+        if (self)
+            fireAndForget(self->opening(), QStringLiteral("Teacher presence location"));
+    });
 }
 
 QString TeacherPresenceScreen::teacherId() {
