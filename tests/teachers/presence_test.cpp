@@ -653,7 +653,8 @@ TEST_F(PresenceControllerTest, ASignInWhoseFixEndsAtAnotherSchoolMarksNothing) {
 }
 
 // With the location service off (a desktop without a location source) the screen says so over
-// itself, in the chosen language, and "OK" opens the location settings; no position is asked for.
+// itself, in the chosen language (without one, the sentence ends with its full stop), and "OK"
+// opens the location settings; no position is asked for.
 // The dialog used to open while the page was being built, so it was left under the page, unseen,
 // to show up once the page was left.
 TEST_F(PresenceControllerTest, TheLocationServiceOffIsSaidInTheChosenLanguage) {
@@ -663,6 +664,7 @@ TEST_F(PresenceControllerTest, TheLocationServiceOffIsSaidInTheChosenLanguage) {
         std::optional<KitEnv::Language> language;
         const char *title, *text;
     } cases[] = {
+        {"no language", std::nullopt, "Location Services Disabled", "Please enable location services to continue."},
         {"English", KitEnv::Language::English, "Location Services Disabled", "Please enable location services to continue"},
         {"Afrikaans", KitEnv::Language::Afrikaans, "Ligging Dienste Gedeaktiveer", "Aktiveer asseblief ligging dienste om voort te gaan"},
     };

@@ -264,9 +264,12 @@ QCoro::Task<> TeacherPresenceScreen::opening() {
     }
     const QString title = KitEnv::localized(QStringLiteral("Location Services Disabled"), QStringLiteral("Ligging Dienste Gedeaktiveer"),
                                             QStringLiteral("Amasevisi Endawo Avaliwe"));
-    const QString text = KitEnv::localized(QStringLiteral("Please enable location services to continue"),
-                                           QStringLiteral("Aktiveer asseblief ligging dienste om voort te gaan"),
-                                           QStringLiteral("Sicela unike amandla amasevisi endawo ukuze uqhubeke"));
+    // Without a language chosen the sentence ends with its full stop.
+    const QString text = KitEnv::language() == KitEnv::Language::None
+                             ? QStringLiteral("Please enable location services to continue.")
+                             : KitEnv::localized(QStringLiteral("Please enable location services to continue"),
+                                                 QStringLiteral("Aktiveer asseblief ligging dienste om voort te gaan"),
+                                                 QStringLiteral("Sicela unike amandla amasevisi endawo ukuze uqhubeke"));
     co_await ask(title, text, QString(), QStringLiteral("OK"), true);
     if (!alive || !geo)
         co_return;
