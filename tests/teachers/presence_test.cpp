@@ -710,3 +710,47 @@ TEST_F(PresenceControllerTest, TheLocationServiceOffIsSaidInTheChosenLanguage) {
     }
     KitEnv::setLanguageProvider({});
 }
+
+// Location permission refused: the screen asks for it over itself; "Decline" leaves the box
+// locating and asks the platform nothing, "Continue" asks it, and a refusal there is said.
+TEST_F(PresenceControllerTest, TheLocationPermissionIsAskedForOverTheScreen) {
+    const struct {
+        const char *press;
+        int requests;
+        const char *status;
+        bool told;
+    } cases[] = {{"dialogNo", 0, "Getting location...", false}, {"dialogYes", 1, "Location permission denied", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.press);
+        permissions->current = PermissionStatus::Denied;
+        permissions->answer = PermissionStatus::Denied;
+        permissions->requests = 0;
+        toaster.shown.clear();
+        QWidget window;
+        showNavigatorOn(window, 800, 600);
+        QPointer<TeacherPresenceScreen> screen;
+        fireAndForget(Navigator::instance().push([&screen] {
+            return screen = new TeacherPresenceScreen(TeacherPresenceScreen::Kind::TeachersPresent);
+        }), "presence");
+        ASSERT_TRUE(testutil::waitUntil([] {
+            QWidget *top = Navigator::instance().topWidget();
+            return top && top->objectName() == "presenceDialog" && top->isVisible();
+        }));
+        QWidget *dialog = Navigator::instance().topWidget();
+        EXPECT_EQ(dialog->accessibleName(), "Location Permission");
+        auto *button = dialog->findChild<QAbstractButton *>(c.press);
+        ASSERT_TRUE(button);
+        button->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().topWidget() == screen.data(); }));
+        testutil::drainEvents();
+        EXPECT_EQ(permissions->requests, c.requests);
+        EXPECT_EQ(screen->statusText(), c.status);
+        EXPECT_EQ(toastTexts().join("|").contains("Location permission was denied. Please enable it in settings to use this feature."),
+                  c.told)
+            << toastTexts().join("|").toStdString();
+        EXPECT_EQ(geo->calls, 0);
+        Navigator::instance().back();
+        testutil::drainEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
