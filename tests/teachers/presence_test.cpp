@@ -711,6 +711,25 @@ TEST_F(PresenceControllerTest, TheLocationServiceOffIsSaidInTheChosenLanguage) {
     KitEnv::setLanguageProvider({});
 }
 
+// The location-off dialog dismissed (Escape, a click beside it) opens no settings: only "OK" does.
+TEST_F(PresenceControllerTest, TheLocationOffDialogDismissedOpensNoSettings) {
+    geo->serviceOn = false;
+    QWidget window;
+    showNavigatorOn(window, 800, 600);
+    fireAndForget(Navigator::instance().push([] { return new TeacherPresenceScreen(TeacherPresenceScreen::Kind::TeachersPresent); }),
+                  "presence");
+    ASSERT_TRUE(testutil::waitUntil([] {
+        QWidget *top = Navigator::instance().topWidget();
+        return top && top->objectName() == "presenceDialog" && top->isVisible();
+    }));
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    testutil::drainEvents();
+    EXPECT_EQ(geo->settingsOpened, 0);
+    Navigator::instance().back();
+    testutil::drainEvents();
+}
+
 // Location permission refused: the screen asks for it over itself; "Decline" leaves the box
 // locating and asks the platform nothing, "Continue" asks it, and a refusal there is said.
 TEST_F(PresenceControllerTest, TheLocationPermissionIsAskedForOverTheScreen) {

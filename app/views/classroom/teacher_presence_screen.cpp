@@ -270,8 +270,9 @@ QCoro::Task<> TeacherPresenceScreen::opening() {
                              : KitEnv::localized(QStringLiteral("Please enable location services to continue"),
                                                  QStringLiteral("Aktiveer asseblief ligging dienste om voort te gaan"),
                                                  QStringLiteral("Sicela unike amandla amasevisi endawo ukuze uqhubeke"));
-    co_await ask(title, text, QString(), QStringLiteral("OK"), true);
-    if (!alive || !geo)
+    // Only "OK" opens the settings: a dialog dismissed (a click beside it, Escape) asks for nothing.
+    const bool ok = co_await ask(title, text, QString(), QStringLiteral("OK"), true);
+    if (!alive || !geo || !ok)
         co_return;
     const bool opened = co_await geo->openLocationSettings();
     if (!alive)
