@@ -1847,6 +1847,11 @@ TEST_F(HomePanelsScreensTest, MedicalAidCancelKeepsTheRecordAndAbsenceFormFallsB
         EXPECT_EQ(form.findChild<QLabel *>("absenceReasonsError") != nullptr, !refusal) << refusal;
         EXPECT_EQ(form.report()->reason(), "Sick");
         EXPECT_EQ(form.findChild<QLabel *>("absenceLearner")->text(), "Learner: Anna Botha");
+        // The reasons alone are offered, the first one chosen.
+        auto *drop = form.findChild<KDropDown *>("absenceReason");
+        ASSERT_TRUE(drop);
+        EXPECT_EQ(drop->items(), (QStringList{"Sick", "Doctor Appointment", "Family Emergency"}));
+        EXPECT_EQ(drop->shownValue(), "Sick");
     }
 }
 

@@ -149,6 +149,10 @@ void AbsenceReportForm::rebuildReasons() {
                               QString(), this);
     m_reasons->setObjectName(QStringLiteral("absenceReason"));
     m_reasons->setAccessibleName(QStringLiteral("Select absence reason"));
+    // A reason is chosen as the reasons come: the list offers the reasons alone, no "Please select"
+    // that would choose nothing.
+    if (!m_report->reason().isEmpty())
+        m_reasons->setPlaceholderShown(false);
     m_reasonBox->addWidget(m_reasons);
     // Built once the reasons came, after Submit: Tab meets it where it stands, before the note.
     if (auto *choice = m_reasons->findChild<QComboBox *>())
