@@ -64,6 +64,8 @@
 #include "widgets/input/teacher_auto_complete_modal.h"
 #include "widgets/input/teacher_search_modal.h"
 #include "widgets/kit_modal.h"
+#include "widgets/safe_image.h"
+#include "core/settings.h"
 #include "widgets/static/load_failed_view.h"
 #include "page_column.h"
 
@@ -1029,6 +1031,46 @@ TEST_F(ClassroomScreensTest, ContactParentsShowsTheParentsAndTheirActions) {
     for (QLabel *l : none->findChildren<QLabel *>())
         texts << l->text();
     EXPECT_EQ(texts, QStringList{"No parents linked"});
+}
+
+// Each parent's box: the placeholder picture from its setting (the app logo when it cannot be had)
+// beside the lines, and each contact line with its mark, WhatsApp's in its green.
+TEST_F(ClassroomScreensTest, ContactParentsBoxHasThePictureAndTheMarks) {
+    Settings::setOverride(QStringLiteral("parent_placeholder_picture"), backend.origin() + QStringLiteral("/people/person.png"));
+    backend.replyRaw(QStringLiteral("/people/person.png"), 404, QByteArray());
+    ParentsDetailsModel mrs;
+    mrs.title = QStringLiteral("Mrs");
+    mrs.name = QStringLiteral("Lerato");
+    mrs.surname = QStringLiteral("Dube");
+    mrs.cell = QStringLiteral("082 555 0101");
+    std::unique_ptr<QWidget> w(LearnerDialog::contactParentsContent({mrs}));
+    auto *picture = w->findChild<SafeImageView *>("parentPicture");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->size(), QSize(100, 120));
+    ASSERT_TRUE(testutil::waitUntil([&] { return picture->state() == SafeImageView::State::Failed; }));
+    EXPECT_EQ(backend.count(QStringLiteral("/people/person.png")), 1);
+    EXPECT_TRUE(picture->findChild<SafeImageView *>("safeImageAsset")); // the app logo in its place
+    const QColor green(0x25, 0xD3, 0x66), blue(0x32, 0x79, 0xB6);
+    const auto inkOf = [](const QIcon &icon) {
+        const QImage img = icon.pixmap(20, 20).toImage();
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixelColor(x, y).alpha() == 255)
+                    return img.pixelColor(x, y).rgb();
+        return QRgb(0);
+    };
+    const std::vector<std::tuple<const char *, QString, QColor>> lines{{"callParent", "Call 082 555 0101", blue},
+                                                                       {"whatsAppParent", "WhatsApp 082 555 0101", green},
+                                                                       {"smsParent", "Send SMS", blue},
+                                                                       {"emailParent", "Send Email", blue}};
+    for (const auto &[name, text, colour] : lines) {
+        auto *b = w->findChild<QAbstractButton *>(name);
+        ASSERT_TRUE(b) << name;
+        EXPECT_EQ(b->text(), text) << name; // the mark is the icon, not a character of the text
+        ASSERT_FALSE(b->icon().isNull()) << name;
+        EXPECT_EQ(inkOf(b->icon()), colour.rgb()) << name;
+    }
+    EXPECT_EQ(w->findChild<QLabel *>("parentRelationship")->text(), "Female");
 }
 
 // Parents' details and merits are typed by other people; markup in them is shown, never obeyed.

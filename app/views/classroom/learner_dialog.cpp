@@ -21,6 +21,7 @@
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/di.h"
+#include "core/settings.h"
 #include "services/learners/school_directory.h"
 #include "ui/navigator.h"
 #include "utils/gateway/sent_for.h"
@@ -37,6 +38,8 @@
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/safe_image.h"
+#include "widgets/style/material_icons.h"
 
 namespace learner_dialog_detail {
 using ClassroomTexts::tr;
@@ -187,6 +190,25 @@ QWidget *column(QList<QWidget *> children) {
 void forgetRefusal(KTextField *field) {
     if (field && field->editor())
         field->editor()->setAccessibleDescription(QString());
+}
+// A parent's picture: the generic person placeholder from its address (a setting), fitted in
+// 100 by 120, with the app logo while it loads and when it cannot be had.
+QWidget *parentPicture() {
+    const auto logo = [] {
+        return static_cast<QWidget *>(SafeImage::asset(QStringLiteral("assets/images/only_logo_trans.png"),
+                                                       {.width = 100, .height = 120, .fit = Qt::KeepAspectRatio}));
+    };
+    SafeImageOptions o;
+    o.width = 100;
+    o.height = 120;
+    o.fit = Qt::KeepAspectRatio;
+    o.loadingBuilder = logo;
+    o.errorBuilder = [logo](const QString &) { return logo(); };
+    SafeImageView *picture = SafeImage::network(
+        Settings::get(QStringLiteral("parent_placeholder_picture"), QStringLiteral("https://www.gravatar.com/avatar/?d=mp&s=240")), o);
+    picture->setObjectName(QStringLiteral("parentPicture"));
+    picture->setFixedSize(100, 120);
+    return picture;
 }
 } // namespace learner_dialog_detail
 
@@ -488,38 +510,56 @@ void LearnerDialog::openContactParents(const LearnersModal &learner) {
 
 QWidget *LearnerDialog::contactParentsContent(const QList<ParentsDetailsModel> &parents) {
     using learner_dialog_detail::tr;
+    using learner_dialog_detail::parentPicture;
     auto *w = new QWidget;
     w->setObjectName(QStringLiteral("contactParents"));
     auto *col = new QVBoxLayout(w);
     col->setSpacing(16);
     if (parents.isEmpty())
         col->addWidget(ClassroomUi::label(QStringLiteral("No parents linked"), 12, QColor(0x75, 0x75, 0x75)));
+    const QColor grey(0x61, 0x61, 0x61);
     for (int i = 0; i < parents.size(); ++i) {
         const ParentsDetailsModel p = parents[i];
         auto *box = new QWidget;
         box->setObjectName(QStringLiteral("parent%1").arg(i));
+        box->setAttribute(Qt::WA_StyledBackground);
         box->setStyleSheet(QStringLiteral("#parent%1{border:1px solid #3279B6;border-radius:12px;}").arg(i));
-        auto *bl = new QVBoxLayout(box);
-        bl->setContentsMargins(12, 10, 12, 10);
-        QLabel *name = ClassroomUi::label(ContactLinks::nameLine(p), 12, QColor(0x21, 0x21, 0x21), 600);
+        auto *side = new QHBoxLayout(box);
+        side->setContentsMargins(12, 10, 12, 10);
+        side->addWidget(parentPicture(), 0, Qt::AlignTop);
+        auto *bl = new QVBoxLayout;
+        side->addLayout(bl, 1);
+        QLabel *name = ClassroomUi::label(ContactLinks::nameLine(p), 15, QColor(0x21, 0x21, 0x21), 600);
         name->setObjectName(QStringLiteral("parentName"));
+        name->setWordWrap(true);
+        name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2); // two lines at most
         bl->addWidget(name);
-        QLabel *rel = ClassroomUi::label(QStringLiteral("👤 ") + ContactLinks::relationshipText(p), 11);
+        auto *relRow = new QHBoxLayout;
+        relRow->addWidget(MaterialIcons::label(MaterialIcons::person, 18, grey));
+        QLabel *rel = ClassroomUi::label(ContactLinks::relationshipText(p), 12, grey);
         rel->setObjectName(QStringLiteral("parentRelationship"));
-        bl->addWidget(rel);
+        relRow->addWidget(rel, 1);
+        bl->addLayout(relRow);
+        bl->addWidget(ClassroomUi::divider());
         const QString cell = p.cell.isEmpty() ? QStringLiteral("-") : p.cell;
         struct Action {
             ContactKind kind;
             QString text, name;
-        } actions[] = {{ContactKind::Call, QStringLiteral("📞 ") + tr("Call") + QLatin1Char(' ') + cell, QStringLiteral("callParent")},
-                       {ContactKind::WhatsApp, QStringLiteral("💬 WhatsApp ") + cell, QStringLiteral("whatsAppParent")},
-                       {ContactKind::Sms, QStringLiteral("✉ Send SMS"), QStringLiteral("smsParent")},
-                       {ContactKind::Email, QStringLiteral("@ Send Email"), QStringLiteral("emailParent")}};
+            const char *icon;
+            QColor color;
+        } actions[] = {{ContactKind::Call, tr("Call") + QLatin1Char(' ') + cell, QStringLiteral("callParent"), "phone", ClassroomUi::kBrand},
+                       {ContactKind::WhatsApp, QStringLiteral("WhatsApp ") + cell, QStringLiteral("whatsAppParent"), "whatsapp",
+                        QColor(0x25, 0xD3, 0x66)},
+                       {ContactKind::Sms, QStringLiteral("Send SMS"), QStringLiteral("smsParent"), "message", ClassroomUi::kBrand},
+                       {ContactKind::Email, QStringLiteral("Send Email"), QStringLiteral("emailParent"), "email", ClassroomUi::kBrand}};
         for (const Action &a : actions) {
             const ContactKind kind = a.kind;
-            bl->addWidget(ClassroomUi::option(a.text, a.name, [kind, p] {
+            QPushButton *b = ClassroomUi::option(a.text, a.name, [kind, p] {
                 fireAndForget(ContactLinks::contact(kind, p), QStringLiteral("contact parent"));
-            }));
+            });
+            b->setIcon(MaterialIcons::icon(MaterialIcons::byName(QString::fromLatin1(a.icon)), a.color, 20));
+            b->setIconSize(QSize(20, 20));
+            bl->addWidget(b);
         }
         col->addWidget(box);
     }
