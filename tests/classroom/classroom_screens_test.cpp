@@ -552,6 +552,24 @@ TEST_F(ClassroomScreensTest, DialogSectionsFollowTheStatus) {
     }
 }
 
+// Before any roll call the note and At School stand above a rule, apart from Back In Class; the
+// About buttons end with a 16 px gap.
+TEST_F(ClassroomScreensTest, DialogSectionsTheirRuleAndGap) {
+    const LearnersModal l = LearnersModal::fromJson(Json{{"ID", "11"}, {"FullName", "Zoe Steyn"}, {"_isHasRollCall", false}});
+    QStringList names;
+    for (QWidget *w : LearnerDialog::rollCallButtons(l)) {
+        names << w->objectName();
+        delete w;
+    }
+    EXPECT_EQ(names, (QStringList{"atSchoolNote", "atSchoolButton", "atSchoolDivider", "backInClassSheetButton"}));
+    const QList<QWidget *> about = LearnerDialog::aboutButtons(l);
+    ASSERT_EQ(about.size(), 5);
+    EXPECT_FALSE(qobject_cast<QAbstractButton *>(about.last()));
+    EXPECT_EQ(about.last()->minimumHeight(), 16);
+    EXPECT_EQ(about.last()->maximumHeight(), 16);
+    qDeleteAll(about);
+}
+
 TEST_F(ClassroomScreensTest, AbsentWithoutReasonFormAsksForPeriodAndDayThenMarks) {
     backend.reply("addDailyActivity", ok());
     LearnerDialog::openAbsentWithoutReason("12");

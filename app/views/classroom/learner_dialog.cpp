@@ -1,5 +1,6 @@
 #include "views/classroom/learner_dialog.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -290,13 +291,19 @@ QList<QWidget *> LearnerDialog::rollCallButtons(const LearnersModal &l) {
     QList<QWidget *> out;
     const QString id = l.id;
     if (LearnerStatusOps::getLearnerStatusText(l) == QLatin1String("Not Signed In Today")) {
-        out << ClassroomUi::label(QStringLiteral("Relevant if teacher hasn't done attendance yet. "), 12);
+        QLabel *note = ClassroomUi::label(QStringLiteral("Relevant if teacher hasn't done attendance yet. "), 12);
+        note->setObjectName(QStringLiteral("atSchoolNote"));
+        out << note;
         out << ClassroomUi::button(QStringLiteral("At School"), QStringLiteral("atSchoolButton"), QColor(0xEE, 0xAD, 0x4D), [id] {
             closeOverlay();
             LearnerActions::atSchool(id);
             if (auto *c = classes())
                 c->update();
         });
+        // Sets At School, which only counts before any roll call, apart from what follows.
+        QFrame *rule = ClassroomUi::divider();
+        rule->setObjectName(QStringLiteral("atSchoolDivider"));
+        out << rule;
     }
     if (!on(l.isPresent) || on(l.isPermissionSlipOngoing) || on(l.isNotInClass)) {
         // English only, like the rest of the roll-call section (the option of the same name is localised).
@@ -366,6 +373,10 @@ QList<QWidget *> LearnerDialog::aboutButtons(const LearnersModal &l) {
         closeOverlay();
         go(QStringLiteral("/EditLearner"));
     });
+    auto *gap = new QWidget;
+    gap->setObjectName(QStringLiteral("aboutGap"));
+    gap->setFixedHeight(16);
+    out << gap;
     return out;
 }
 
