@@ -1091,6 +1091,19 @@ TEST_F(ClassroomScreensTest, ContactParentsBoxHasThePictureAndTheMarks) {
     EXPECT_EQ(w->findChild<QLabel *>("parentRelationship")->text(), "Female");
 }
 
+// The Contact Parents pop-up opened from the learner dialog is titled in the app's blue, 22 high, medium weight.
+TEST_F(ClassroomScreensTest, ContactParentsPopUpTitleStyle) {
+    backend.reply("getParent_v2", ok(Json::array({Json{{"title", "Mr"}, {"name", "Thabo"}, {"surname", "Radebe"}}})));
+    LearnerDialog::openContactParents(inList("11"));
+    ASSERT_TRUE(inOverlay<QWidget>("contactParents"));
+    auto *title = overlay()->findChild<QLabel *>("dialogTitle");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), "Contact Parents");
+    EXPECT_EQ(title->palette().color(QPalette::WindowText), ClassroomUi::kBrand);
+    EXPECT_EQ(title->font().pixelSize(), 22);
+    EXPECT_EQ(title->font().weight(), (KTextStyle{QString(), ClassroomUi::kBrand, 22, 500}.font().weight()));
+}
+
 // Parents' details and merits are typed by other people; markup in them is shown, never obeyed.
 TEST_F(ClassroomScreensTest, ParentNamesAndMeritsShowTheirTextAsWritten) {
     auto shownAsWritten = [](QWidget *w, const QString &text) {

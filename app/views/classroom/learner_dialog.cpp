@@ -121,7 +121,9 @@ QCoro::Task<> contactParents(QString learnerId) {
         co_return;
     }
     const QList<QWidget *> kids{LearnerDialog::contactParentsContent(*parents)};
-    co_await KPopup::popUp(QStringLiteral("Contact Parents"), kids);
+    DialogStaticOptions o;
+    o.titleTextStyle = KTextStyle{QString(), ClassroomUi::kBrand, 22, 500};
+    co_await KPopup::popUp(QStringLiteral("Contact Parents"), kids, o);
 }
 
 QCoro::Task<> openReasonForm(QString learnerId) {
