@@ -113,7 +113,7 @@ TEST_F(PaymentWidgetsTest, SelectorOffersWhatTheSchoolAllows) {
                     badge->ensurePolished();
                     const QColor own = o->badge() == QLatin1String("Instant") ? QColor(0x2E, 0x7D, 0x32) : QColor(0x15, 0x65, 0xC0);
                     const QColor onTint = KitColors::over(KitColors::withAlpha(own, 0.1), Qt::white);
-                    EXPECT_EQ(badge->palette().color(QPalette::WindowText), KitColors::darkenedToRead(own, onTint))
+                    EXPECT_EQ(badge->palette().color(QPalette::WindowText).rgb(), KitColors::darkenedToRead(own, onTint, 5.0).rgb())
                         << o->badge().toStdString();
                 }
             }

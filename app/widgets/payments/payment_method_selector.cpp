@@ -74,9 +74,10 @@ PaymentMethodOption::PaymentMethodOption(const QString &key, bool selected, cons
 
 void PaymentMethodOption::setBadge(const QString &text, const QColor &color) {
     m_badge = text;
-    // The word in its colour, darkened where needed to read on its own tint.
+    // The word in its colour, darkened where needed to read on its own tint (with a margin: the
+    // small bold type's smoothed edges read fainter than its colour).
     const QColor tint = KitColors::withAlpha(color, 0.1);
-    const QColor word = KitColors::darkenedToRead(color, KitColors::over(tint, Qt::white));
+    const QColor word = KitColors::darkenedToRead(color, KitColors::over(tint, Qt::white), 5.0).toRgb();
     auto *badge = SettingsUi::label(text, 11, word, 700);
     badge->setObjectName(QStringLiteral("paymentOptionBadge"));
     // The style sheet names the badge's colour again: set alone, the tint dropped it and the word was black.
