@@ -113,7 +113,8 @@ QWidget *workflowCard(const Json &wf) {
     auto *col = new QVBoxLayout(card);
     auto *head = new WorkflowHead();
     head->setObjectName(QStringLiteral("helpWorkflowHead"));
-    head->setCursor(Qt::PointingHandCursor);
+    // A press anywhere on the head opens the card too; the chevron is its control (the keyboard's,
+    // and the one a screen reader names), so only the chevron shows the pointing hand.
     auto *hl = new QHBoxLayout(head);
     hl->setContentsMargins(6, 6, 6, 6);
     auto *ic = MaterialIcons::label(icon(str(wf, "icon")), 26, color);
@@ -131,6 +132,7 @@ QWidget *workflowCard(const Json &wf) {
     toggle->setObjectName(QStringLiteral("helpWorkflowToggle"));
     toggle->setCheckable(true);
     toggle->setAutoRaise(true);
+    toggle->setCursor(Qt::PointingHandCursor);
     toggle->setIcon(MaterialIcons::icon(MaterialIcons::expandMore, kGrey));
     toggle->setAccessibleName(str(wf, "title"));
     toggle->setAccessibleDescription(str(wf, "subtitle"));
