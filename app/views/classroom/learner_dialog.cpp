@@ -25,6 +25,7 @@
 #include "core/settings.h"
 #include "services/learners/school_directory.h"
 #include "ui/navigator.h"
+#include "utils/formatters.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/k_toasties.h"
 #include "utils/top_snack_bar.h"
@@ -208,7 +209,7 @@ QWidget *parentPicture() {
     o.loadingBuilder = logo;
     o.errorBuilder = [logo](const QString &) { return logo(); };
     SafeImageView *picture = SafeImage::network(
-        Settings::get(QStringLiteral("parent_placeholder_picture"), QStringLiteral("https://www.gravatar.com/avatar/?d=mp&s=240")), o);
+        Settings::get(QStringLiteral("parent_placeholder_picture"), Formatters::userImageUrl(false, true)), o);
     picture->setObjectName(QStringLiteral("parentPicture"));
     picture->setFixedSize(100, 120);
     return picture;
