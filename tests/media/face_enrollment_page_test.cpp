@@ -223,7 +223,7 @@ TEST_F(FaceEnrollmentPageTest, LearnersThatCouldNotBeReadAreSaidToBeSo) {
 // While the learners are read the body is a centred spinner (it was a line of text), and the
 // search field carries its search mark.
 TEST_F(FaceEnrollmentPageTest, WhileLoadingTheBodyIsASpinnerAndTheSearchHasItsMark) {
-    backend.delay("getAllLearners", 300);
+    backend.hold("getAllLearners"); // the read stays out while the loading body is looked at
     page = std::make_unique<FaceEnrollmentPage>(fake);
     page->resize(800, 600);
     page->show();
@@ -236,6 +236,8 @@ TEST_F(FaceEnrollmentPageTest, WhileLoadingTheBodyIsASpinnerAndTheSearchHasItsMa
     ASSERT_TRUE(spinner);
     EXPECT_TRUE(spinner->isSpinning());
     EXPECT_TRUE(page->findChild<QListView *>("faceLearnerList")->isHidden());
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAllLearners") == 1; }));
+    backend.release("getAllLearners");
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
     EXPECT_TRUE(loading->isHidden());
 

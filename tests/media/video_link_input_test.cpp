@@ -3,7 +3,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -144,7 +143,7 @@ TEST_F(VideoLinkInputTest, ConsentAndBlankLinks) {
 TEST_F(VideoLinkInputTest, TheLinkStaysAsCheckedWhileItIsChecked) {
     signIn();
     backend.reply("/oembed", Json{{"title", "Fractions for beginners"}, {"author_name", "Maths Lessons"}});
-    backend.delay("/oembed", 300);
+    backend.hold("/oembed"); // the check stays out while the field is typed into
     const QString checked = QStringLiteral("https://youtu.be/dQw4w9WgXcQ");
     input->field()->setText(checked);
     auto task = input->validateUrl();
@@ -154,6 +153,7 @@ TEST_F(VideoLinkInputTest, TheLinkStaysAsCheckedWhileItIsChecked) {
     QTest::keyClick(input->field(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(input->field(), QStringLiteral("https://youtu.be/aaaaaaaaaaa"));
     EXPECT_EQ(input->field()->text().toStdString(), checked.toStdString());
+    backend.release("/oembed");
     await(std::move(task));
     ASSERT_EQ(added.size(), 1);
     EXPECT_EQ(added[0].url, "https://www.youtube.com/watch?v=dQw4w9WgXcQ");
@@ -215,7 +215,7 @@ TEST_F(VideoLinkInputTest, TheKeyboardStaysOnThePanelThroughACheckAndARemove) {
 TEST_F(VideoLinkInputTest, ASpinnerStandsInForTheSearchButtonWhileChecking) {
     signIn();
     backend.reply("/oembed", Json{{"title", "Fractions for beginners"}, {"author_name", "Maths Lessons"}});
-    backend.delay("/oembed", 300);
+    backend.hold("/oembed"); // the check stays out while the button's place is looked at
     auto *search = input->findChild<QWidget *>("videoLinkAdd");
     auto *spinner = input->findChild<LoadingIndicator *>("videoLinkBusy");
     ASSERT_TRUE(search && spinner);
@@ -226,6 +226,8 @@ TEST_F(VideoLinkInputTest, ASpinnerStandsInForTheSearchButtonWhileChecking) {
     ASSERT_TRUE(testutil::waitUntil([&] { return input->isBusy(); }));
     EXPECT_FALSE(spinner->isHidden());
     EXPECT_TRUE(search->isHidden());
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("/oembed") == 1; }));
+    backend.release("/oembed");
     await(std::move(task));
     EXPECT_TRUE(spinner->isHidden());
 }
@@ -237,16 +239,16 @@ TEST_F(VideoLinkInputTest, ALookUpThatTricklesInEndsAfterTenSeconds) {
     const QByteArray body = R"({"title":"Fractions for beginners: a Grade 7 maths lesson","author_name":"Maths Lessons"})";
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    auto sent = std::make_shared<int>(0);
     QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
         QTcpSocket *s = server.nextPendingConnection();
-        QObject::connect(s, &QTcpSocket::readyRead, s, [s, body] {
+        QObject::connect(s, &QTcpSocket::readyRead, s, [s, body, sent] {
             s->readAll();
             if (s->property("answering").toBool())
                 return;
             s->setProperty("answering", true);
             s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
             auto *drip = new QTimer(s);
-            auto sent = std::make_shared<int>(0);
             QObject::connect(drip, &QTimer::timeout, s, [s, body, sent, drip] {
                 if (*sent >= body.size())
                     return drip->stop();
@@ -256,10 +258,9 @@ TEST_F(VideoLinkInputTest, ALookUpThatTricklesInEndsAfterTenSeconds) {
         });
     });
     Settings::setOverride("video_oembed_base", QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
-    QElapsedTimer took;
-    took.start();
     submit("https://youtu.be/dQw4w9WgXcQ");
-    EXPECT_LT(took.elapsed(), 13000);
+    // Cut off part-way: a loaded machine only slows the drip, so this holds however long it took.
+    EXPECT_LT(*sent, body.size());
     EXPECT_EQ(input->errorText(), "Could not fetch video information");
     EXPECT_FALSE(input->isAccepted());
     EXPECT_TRUE(added.isEmpty());
