@@ -345,7 +345,8 @@ TEST_F(StartupTest, WhoopsLeftActionOpensTheSignInScreen) {
     const int depth = Navigator::instance().depth();
     auto *left = Navigator::instance().currentPage()->findChild<QAbstractButton *>(QStringLiteral("appBarLeftButton"));
     ASSERT_NE(left, nullptr);
-    EXPECT_TRUE(left->isVisible());
+    // The page can be current before the stack has shown it: wait for its bar's button.
+    EXPECT_TRUE(testutil::waitUntil([&] { return left->isVisible(); }));
     EXPECT_FALSE(left->accessibleName().isEmpty());
     left->click();
     EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/loginScreen"; }));
