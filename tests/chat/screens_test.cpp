@@ -379,9 +379,8 @@ TEST_F(ChatViewScreen, ASecondReportWhileTheFirstIsOutIsNotSent) {
     ASSERT_TRUE(page);
     const ChatMessageModel theirs =
         ChatMessageModel::fromJson(Json{{"message_id", 906}, {"sender_id", "3001"}, {"sender_name", "Pieter"}, {"message_text", "Hi"}}, 1001);
-    StandInReply slow = StandInReply::json(ok({{"report_id", 6}}));
-    slow.delayMs = 1500;
-    backend.replySequence("chat_reportMessage", {slow});
+    backend.replySequence("chat_reportMessage", {StandInReply::json(ok({{"report_id", 6}}))});
+    backend.hold("chat_reportMessage"); // the first report stays out until released below
     const qsizetype sentBefore = backend.count("chat_reportMessage");
     fireAndForget(page->reportMessage(theirs), "report");
     ASSERT_TRUE(testutil::waitUntil([&] { return overlay() && overlay()->findChild<QAbstractButton *>("confirmReport"); }));
@@ -391,6 +390,8 @@ TEST_F(ChatViewScreen, ASecondReportWhileTheFirstIsOutIsNotSent) {
     testutil::drainEvents(); // the write still out
     EXPECT_FALSE(Navigator::instance().isOverlayOpen()); // not asked again
     EXPECT_FALSE(await(chat->reportMessage(906)));       // nor sent by another way
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_reportMessage") == sentBefore + 1; }));
+    backend.release("chat_reportMessage");
     ASSERT_TRUE(testutil::waitUntil([&] { return !chat->isReporting(906); }));
     EXPECT_TRUE(toasted("Reported: Message has been reported for review"));
     EXPECT_EQ(backend.count("chat_reportMessage"), sentBefore + 1);
