@@ -342,7 +342,7 @@ TEST_F(HomeScreensTest, ACategoryReadThatHangsIsGivenUpAfterTenSeconds) {
     enter("1");
     Di::putPermanent<NewsController>();
     backend.reply("getNewsCategory", Json{{"success", true}, {"data", Json::array()}});
-    backend.delay("getNewsCategory", 3000);
+    backend.hold("getNewsCategory"); // the read hangs, however slowly the machine runs
     Clock::setManual(QDateTime(QDate(2027, 5, 5), QTime(9, 0)));
     Home *home = open<Home>("/homeSR");
     ASSERT_TRUE(home);
@@ -1710,7 +1710,7 @@ TEST_F(HomeScreensTest, APanelSwitchToggledFromTheKeyboardKeepsTheFocus) {
 TEST_F(HomeScreensTest, PanelPermissionsTabsShowTheirGlyphsAndASpinnerWhileReading) {
     enter("1");
     backend.reply("getPanelConfig", Json{{"success", true}, {"config", Json::array()}});
-    backend.delay("getPanelConfig", 300);
+    backend.hold("getPanelConfig"); // the rules stay out while the spinners are looked at
     auto *page = open<PanelConfigPage>("/panelConfig");
     ASSERT_TRUE(page);
     QTabBar *strip = page->findChild<QTabBar *>(QStringLiteral("appBarTabs"));
@@ -1729,6 +1729,8 @@ TEST_F(HomeScreensTest, PanelPermissionsTabsShowTheirGlyphsAndASpinnerWhileReadi
     ASSERT_TRUE(testutil::waitUntil([page] { return page->isLoading(); }));
     EXPECT_TRUE(testutil::waitUntil([&spinners] { return spinners() == 3; })) << spinners();
     EXPECT_TRUE(page->findChildren<KSwitch *>().isEmpty());
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getPanelConfig") >= 1; }));
+    backend.release("getPanelConfig");
     ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading(); }));
     EXPECT_TRUE(testutil::waitUntil([&spinners, page] { return spinners() == 0 && page->findChildren<KSwitch *>().size() == 60; }));
     // Each tab's information box: its icon and what the switches do for that tab's role.
