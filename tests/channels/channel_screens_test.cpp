@@ -615,6 +615,8 @@ TEST_F(ChannelScreensTest, APressOutsideAFieldTakesTheKeyboardFromTheSearch) {
     ASSERT_TRUE(p);
     ChannelSearchJoinView *join = p->joinView();
     p->window()->activateWindow();
+    // hasFocus() below needs the window active, which the platform reports after a round trip.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(p->window()));
     p->frame()->tabStrip()->setCurrentIndex(1);
     QLineEdit *field = join->searchField();
     ASSERT_TRUE(field);
