@@ -49,6 +49,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
 #include "widgets/utils/unsaved_input.h"
 #include "turn_watch.h"
 
@@ -2883,6 +2884,48 @@ TEST_F(MarksPagesTest, MarkSetupChoosesOnlyAGradeItOffers) {
             EXPECT_EQ(backend.count("getSubjectsPerSchool"), 0);
         }
     }
+}
+
+// Mark Setup's SASAMS note and the task list's note each open with an information icon; the
+// SASAMS note is left out for a school that runs its own marks set-up.
+TEST_F(MarksPagesTest, MarkSetupAndTaskNotesShowTheirInformationIcon) {
+    backend.reply("getSubjectsPerSchool", ok(Json::array({subject(1, 7, "Mathematics")})));
+    SubjectModal maths;
+    maths.subjectId = 7;
+    maths.name = "Mathematics";
+    const auto iconOf = [](QWidget *banner) {
+        for (QLabel *l : banner->findChildren<QLabel *>())
+            if (l->text() == QString(QChar(MaterialIcons::info)))
+                return true;
+        return false;
+    };
+    const struct Case {
+        const char *name;
+        std::optional<bool> custom;
+        const char *banner, *text; // banner "" when none is shown
+    } cases[] = {{"mark setup, marks set-up never loaded", std::nullopt, "markSetupSasams",
+                  "SASAMS subjects are auto-detected based on class grade. You can modify them here if needed."},
+                 {"mark setup, own marks set-up", true, "", ""},
+                 {"task list", std::nullopt, "taskInfo", "You can add, edit, and delete assessment tasks."}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        classes->customMarksEnabled = c.custom;
+        std::unique_ptr<QWidget> page(QByteArray(c.name).startsWith("task")
+                                          ? static_cast<QWidget *>(new TaskManagementPage(maths, "Grade 10"))
+                                          : new MarkSetupPage(Json{{"grade", "10"}}));
+        if (!*c.banner) {
+            EXPECT_EQ(page->findChild<QWidget *>("markSetupSasams"), nullptr);
+            continue;
+        }
+        auto *banner = page->findChild<QWidget *>(QString::fromLatin1(c.banner));
+        ASSERT_NE(banner, nullptr);
+        EXPECT_TRUE(iconOf(banner));
+        auto *text = banner->findChild<QLabel *>(QString::fromLatin1(c.banner) + "Text");
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(), c.text);
+        EXPECT_TRUE(testutil::waitForAnswers());
+    }
+    classes->customMarksEnabled = std::nullopt;
 }
 
 // A subject ticked from the keyboard keeps the keyboard on its box (it went to Back, which the

@@ -23,6 +23,7 @@
 #include "views/marks/marks_class.h"
 #include "views/marks/marks_dialog.h"
 #include "views/marks/marks_texts.h"
+#include "views/marks/marks_ui.h"
 #include "views/marks/task_management_page.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/plain_app_bar.h"
@@ -112,8 +113,8 @@ MarkSetupPage::MarkSetupPage(Json args, QWidget *parent) : QWidget(parent), m_ar
     }
     auto *classes = Di::tryFind<ClassController>();
     if (!(classes && classes->customMarksEnabled.value_or(false))) {
-        m_sasams = text(QStringLiteral("SASAMS subjects are auto-detected based on class grade. You can modify them here if needed."),
-                        QStringLiteral("background: #E3F2FD; color: #0D47A1; padding: 8px; border-radius: 6px;"), "markSetupSasams");
+        m_sasams = MarksUi::infoBanner(
+            QStringLiteral("SASAMS subjects are auto-detected based on class grade. You can modify them here if needed."), "markSetupSasams");
         col->addWidget(m_sasams);
     }
     col->addWidget(text(QStringLiteral("Choose a Grade"), QStringLiteral("font-weight: 600;")));

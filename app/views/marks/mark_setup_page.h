@@ -77,7 +77,7 @@ private:
     KDropDown *m_gradeDrop = nullptr;
     QCheckBox *m_showAllBox = nullptr;
     QPushButton *m_addCustom = nullptr;
-    QLabel *m_sasams = nullptr;
+    QWidget *m_sasams = nullptr;
     QLabel *m_status = nullptr;
     QWidget *m_list = nullptr;
     // The subject tiles are built again on every tick and load: the keyboard goes back to the

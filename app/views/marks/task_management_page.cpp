@@ -17,6 +17,7 @@
 #include "utils/top_snack_bar.h"
 #include "views/marks/marks_dialog.h"
 #include "views/marks/marks_texts.h"
+#include "views/marks/marks_ui.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/static/load_failed_view.h"
@@ -82,8 +83,7 @@ TaskManagementPage::TaskManagementPage(SubjectModal subject, QString gradeLabel,
     auto *col = new QVBoxLayout(body);
     col->setContentsMargins(16, 12, 16, 12);
     col->setSpacing(10);
-    col->addWidget(text(QStringLiteral("You can add, edit, and delete assessment tasks."),
-                        QStringLiteral("background: #E3F2FD; color: #0D47A1; padding: 8px; border-radius: 6px;")));
+    col->addWidget(MarksUi::infoBanner(QStringLiteral("You can add, edit, and delete assessment tasks."), "taskInfo"));
     m_terms = new QWidget();
     col->addWidget(m_terms);
     auto *scroll = new QScrollArea();
