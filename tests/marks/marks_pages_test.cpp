@@ -46,6 +46,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/text/k_elided_label.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/input/k_switch.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
@@ -2883,6 +2884,36 @@ TEST_F(MarksPagesTest, MarkSetupChoosesOnlyAGradeItOffers) {
             EXPECT_TRUE(testutil::waitForAnswers());
             EXPECT_EQ(backend.count("getSubjectsPerSchool"), 0);
         }
+    }
+}
+
+// "Show all subjects" is a switch, said with its subtitle; each turn asks for the grade's
+// subjects again with the flag it now shows.
+TEST_F(MarksPagesTest, MarkSetupShowAllIsASwitchThatReloads) {
+    Json drama = subject(4, 91, "Drama");
+    drama["Selected"] = 0;
+    backend.reply("getSubjectsPerSchool", ok(Json::array({subject(1, 7, "Mathematics"), drama})));
+    MarkSetupPage page(Json{{"grade", "10"}});
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.subjects().size() == 2; }));
+    auto *sw = page.findChild<KSwitch *>("markSetupShowAll");
+    ASSERT_NE(sw, nullptr);
+    EXPECT_EQ(sw->knob()->accessibleName(), "Show all subjects");
+    EXPECT_EQ(sw->knob()->accessibleDescription(), "Include subjects not yet enabled for your school");
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        backend.clearRequests();
+        QTest::mouseClick(sw->knob(), Qt::LeftButton);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getSubjectsPerSchool") == 1 && !page.isLoading(); }));
+        EXPECT_EQ(sent("getSubjectsPerSchool", "ShowAll"), on ? "1" : "0");
+        EXPECT_EQ(sw->shown(), on);
+        EXPECT_EQ(sw->knob()->isChecked(), on);
+        EXPECT_TRUE(testutil::waitUntil([&] {
+            int shown = 0;
+            for (QLabel *l : page.findChildren<QLabel *>("markSetupNotEnabled"))
+                shown += l->isVisibleTo(&page) ? 1 : 0;
+            return shown == (on ? 1 : 0);
+        }));
     }
 }
 

@@ -28,6 +28,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/input/k_switch.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/kit_nav.h"
 #include "widgets/static/load_failed_view.h"
@@ -122,12 +123,21 @@ MarkSetupPage::MarkSetupPage(Json args, QWidget *parent) : QWidget(parent), m_ar
     m_gradeDrop->setObjectName(QStringLiteral("markSetupGrade"));
     m_gradeDrop->setAccessibleName(QStringLiteral("Choose a Grade"));
     col->addWidget(m_gradeDrop);
-    m_showAllBox = new QCheckBox(QStringLiteral("Show all subjects"));
-    m_showAllBox->setObjectName(QStringLiteral("markSetupShowAll"));
-    m_showAllBox->setAccessibleName(QStringLiteral("Show all subjects"));
-    connect(m_showAllBox, &QCheckBox::toggled, this, [this](bool on) { setShowAll(on); });
-    col->addWidget(m_showAllBox);
-    col->addWidget(text(QStringLiteral("Include subjects not yet enabled for your school"), QStringLiteral("color: %1; font-size: 12px;").arg(KitColors::mutedText.name())));
+    // A switch row: its title and subtitle at the left, the switch at the right.
+    auto *showAllRow = new QHBoxLayout();
+    auto *showAllTexts = new QVBoxLayout();
+    showAllTexts->setSpacing(0);
+    const QString showAllTitle = QStringLiteral("Show all subjects");
+    const QString showAllSubtitle = QStringLiteral("Include subjects not yet enabled for your school");
+    showAllTexts->addWidget(text(showAllTitle, QString()));
+    showAllTexts->addWidget(text(showAllSubtitle, QStringLiteral("color: %1; font-size: 12px;").arg(KitColors::mutedText.name())));
+    showAllRow->addLayout(showAllTexts, 1);
+    m_showAllSwitch = new KSwitch(false, [this](bool on) { setShowAll(on); });
+    m_showAllSwitch->setObjectName(QStringLiteral("markSetupShowAll"));
+    m_showAllSwitch->knob()->setAccessibleName(showAllTitle);
+    m_showAllSwitch->knob()->setAccessibleDescription(showAllSubtitle);
+    showAllRow->addWidget(m_showAllSwitch, 0, Qt::AlignVCenter);
+    col->addLayout(showAllRow);
     auto *chooseRow = new QHBoxLayout();
     chooseRow->addWidget(text(QStringLiteral("Choose a Subject"), QStringLiteral("font-weight: 600;")), 1);
     m_addCustom = new QPushButton(QStringLiteral("Add Custom"));
@@ -205,6 +215,7 @@ void MarkSetupPage::chooseGrade(const QString &label) {
 
 void MarkSetupPage::setShowAll(bool on) {
     m_showAll = on;
+    m_showAllSwitch->setValue(on);
     if (!m_grade.isEmpty())
         fireAndForget(loadSubjects(), QStringLiteral("grade subjects"));
 }

@@ -20,7 +20,7 @@
 
 class KDropDown;
 class KButton;
-class QCheckBox;
+class KSwitch;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -75,7 +75,7 @@ private:
     KeysInFlight<int> m_deleting; // ids of the custom subjects whose delete is out
 
     KDropDown *m_gradeDrop = nullptr;
-    QCheckBox *m_showAllBox = nullptr;
+    KSwitch *m_showAllSwitch = nullptr;
     QPushButton *m_addCustom = nullptr;
     QWidget *m_sasams = nullptr;
     QLabel *m_status = nullptr;
