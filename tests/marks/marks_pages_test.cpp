@@ -49,6 +49,7 @@
 #include "widgets/input/k_switch.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/load_failed_view.h"
+#include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/unsaved_input.h"
@@ -2914,6 +2915,46 @@ TEST_F(MarksPagesTest, MarkSetupShowAllIsASwitchThatReloads) {
                 shown += l->isVisibleTo(&page) ? 1 : 0;
             return shown == (on ? 1 : 0);
         }));
+    }
+}
+
+// While the grade's subjects or the term's tasks are out, a spinner stands where the list will be,
+// and goes once they are shown.
+TEST_F(MarksPagesTest, MarkSetupAndTaskListShowASpinnerWhileLoading) {
+    backend.reply("getSubjectsPerSchool", ok(Json::array({subject(1, 7, "Mathematics")})));
+    backend.reply("getSubjectCriteriaV2", ok(Json::array({criterion(1, 7, "Test 1", 40, 50)})));
+    SubjectModal maths;
+    maths.subjectId = 7;
+    maths.name = "Mathematics";
+    const auto spinning = [](QWidget *page) {
+        int shown = 0;
+        for (LoadingIndicator *l : page->findChildren<LoadingIndicator *>())
+            shown += l->isVisibleTo(page) ? 1 : 0;
+        return shown;
+    };
+    const struct Case {
+        const char *action;
+        std::function<QWidget *()> open;
+        const char *item; // an object shown once the list is in
+    } cases[] = {{"getSubjectsPerSchool", [] { return new MarkSetupPage(Json{{"grade", "10"}}); }, "markSetupSubject"},
+                 {"getSubjectCriteriaV2", [&] { return new TaskManagementPage(maths, "Grade 10"); }, "taskCard"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        backend.hold(c.action);
+        std::unique_ptr<QWidget> page(c.open());
+        page->show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) >= 1; }));
+        EXPECT_EQ(spinning(page.get()), 1);
+        backend.release(c.action);
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            for (QWidget *w : page->findChildren<QWidget *>(QString::fromLatin1(c.item)))
+                if (w->isVisibleTo(page.get()))
+                    return true;
+            return false;
+        }));
+        EXPECT_EQ(spinning(page.get()), 0);
+        EXPECT_TRUE(testutil::waitForAnswers());
+        backend.clearRequests();
     }
 }
 

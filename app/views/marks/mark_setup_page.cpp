@@ -32,6 +32,7 @@
 #include "widgets/kit_keyboard.h"
 #include "widgets/kit_nav.h"
 #include "widgets/static/load_failed_view.h"
+#include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
@@ -262,9 +263,7 @@ void MarkSetupPage::renderSubjects() {
     QString style = QStringLiteral("color: #616161;");
     if (m_grade.isEmpty())
         status = QStringLiteral("Please select a grade to display subjects.");
-    else if (m_loading)
-        status = QStringLiteral("Loading...");
-    else if (m_subjects.isEmpty() && !m_failed) {
+    else if (!m_loading && m_subjects.isEmpty() && !m_failed) {
         status = QStringLiteral("No subjects found for this grade. Tap 'Add Custom' to create one.");
         style = QStringLiteral("color: #A84300;"); // orange that reads at 4.5:1
     }
@@ -273,6 +272,10 @@ void MarkSetupPage::renderSubjects() {
     m_status->setVisible(!status.isEmpty());
     if (!status.isEmpty())
         return;
+    if (m_loading) {
+        m_listLayout->addWidget(new LoadingIndicator(32), 0, Qt::AlignHCenter);
+        return;
+    }
     if (m_failed) {
         // Not "no subjects": the grade may well have some, and the teacher can ask again.
         QPointer<MarkSetupPage> self(this);

@@ -21,6 +21,7 @@
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/static/load_failed_view.h"
+#include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/checked_label_room.h"
@@ -175,7 +176,7 @@ void TaskManagementPage::render() {
 
     LayoutReset::clear(m_listLayout);
     if (m_loading) {
-        m_listLayout->addWidget(text(QStringLiteral("Loading..."), QStringLiteral("color: #616161;")));
+        m_listLayout->addWidget(new LoadingIndicator(32), 0, Qt::AlignHCenter);
     } else if (m_failed) {
         // Not "no tasks": one added then could be a second copy. Retry reads them again, as a tap
         // on the term does.
