@@ -2918,6 +2918,42 @@ TEST_F(MarksPagesTest, MarkSetupShowAllIsASwitchThatReloads) {
     }
 }
 
+// A press on a subject's row away from its box (its "Custom" badge, its "Not enabled for your
+// school" line) ticks the subject and a second one unticks it, as the box does.
+TEST_F(MarksPagesTest, MarkSetupTicksASubjectFromAnywhereOnItsRow) {
+    Json drama = subject(4, 91, "Drama", 10, 1);
+    drama["Selected"] = 0;
+    backend.reply("getSubjectsPerSchool", ok(Json::array({drama})));
+    MarkSetupPage page(Json{{"grade", "10"}});
+    page.resize(800, 600);
+    page.show();
+    page.setShowAll(true);
+    const auto shownLabel = [&](const QString &text) -> QLabel * {
+        for (QLabel *l : page.findChildren<QLabel *>())
+            if (l->text() == text && l->isVisibleTo(&page))
+                return l;
+        return nullptr;
+    };
+    // The class's own subjects (ticked when they come) are in before the presses.
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.selectedSubjectIds().size() == 2; }));
+    for (const char *where : {"Not enabled for your school", "Custom"}) {
+        SCOPED_TRACE(where);
+        for (const bool ticked : {true, false}) {
+            QLabel *target = nullptr;
+            ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && (target = shownLabel(where)) != nullptr; }));
+            QTest::mouseClick(target, Qt::LeftButton);
+            EXPECT_EQ(page.selectedSubjectIds().contains(4), ticked);
+            QCheckBox *box = nullptr;
+            ASSERT_TRUE(testutil::waitUntil([&] {
+                for (QCheckBox *b : page.findChildren<QCheckBox *>("markSetupTick"))
+                    if (b->isVisibleTo(&page))
+                        box = b;
+                return box != nullptr && box->isChecked() == ticked;
+            }));
+        }
+    }
+}
+
 // While the grade's subjects or the term's tasks are out, a spinner stands where the list will be,
 // and goes once they are shown.
 TEST_F(MarksPagesTest, MarkSetupAndTaskListShowASpinnerWhileLoading) {

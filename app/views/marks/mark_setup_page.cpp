@@ -3,11 +3,13 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #include "controllers/learners/class_controller.h"
@@ -80,6 +82,25 @@ QString subjectName(const QString &typed) {
             w[0] = w[0].toUpper();
     return words.join(QLatin1Char(' '));
 }
+// A subject's row: a press anywhere on it that its buttons do not take ticks or unticks the
+// subject, as its box does.
+class SubjectTile : public QWidget {
+public:
+    explicit SubjectTile(std::function<void()> onTap) : m_onTap(std::move(onTap)) { setCursor(Qt::PointingHandCursor); }
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override { e->setAccepted(e->button() == Qt::LeftButton); }
+    void mouseReleaseEvent(QMouseEvent *e) override {
+        if (e->button() != Qt::LeftButton || !rect().contains(e->position().toPoint()))
+            return;
+        const std::function<void()> tap = m_onTap; // the tiles are built again by the tap
+        if (tap)
+            tap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
 } // namespace mark_setup_page_detail
 
 MarkSetupPage::MarkSetupPage(Json args, QWidget *parent) : QWidget(parent), m_args(std::move(args)) {
@@ -298,7 +319,7 @@ void MarkSetupPage::renderSubjects() {
 }
 
 QWidget *MarkSetupPage::subjectTile(const SubjectModal &s) {
-    auto *tile = new QWidget();
+    auto *tile = new mark_setup_page_detail::SubjectTile([this, s] { toggle(s); });
     tile->setObjectName(QStringLiteral("markSetupSubject"));
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(0, 2, 0, 2);
