@@ -2954,6 +2954,27 @@ TEST_F(MarksPagesTest, MarkSetupTicksASubjectFromAnywhereOnItsRow) {
     }
 }
 
+// The task list's terms form one segmented row: each segment touches the next, one per term.
+TEST_F(MarksPagesTest, TaskListTermsAreOneSegmentedRow) {
+    SubjectModal maths;
+    maths.subjectId = 7;
+    maths.name = "Mathematics";
+    TaskManagementPage page(maths, "Grade 10");
+    page.resize(800, 500);
+    page.show();
+    EXPECT_TRUE(testutil::waitForAnswers());
+    QList<QPushButton *> segments;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        segments.clear();
+        for (int i = 0; i < 4; ++i)
+            if (auto *b = page.findChild<QPushButton *>(QStringLiteral("taskTerm%1").arg(i)); b && b->isVisible())
+                segments << b;
+        return segments.size() == 4;
+    }));
+    for (int i = 0; i + 1 < segments.size(); ++i)
+        EXPECT_EQ(segments[i]->geometry().right() + 1, segments[i + 1]->geometry().left()) << i;
+}
+
 // While the grade's subjects or the term's tasks are out, a spinner stands where the list will be,
 // and goes once they are shown.
 TEST_F(MarksPagesTest, MarkSetupAndTaskListShowASpinnerWhileLoading) {

@@ -158,6 +158,10 @@ void TaskManagementPage::render() {
     auto *row = new QHBoxLayout(m_terms);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(text(QStringLiteral("Term: "), QStringLiteral("font-weight: 600;")));
+    // One segmented control: the segments touch, the outer ends rounded.
+    auto *segments = new QHBoxLayout();
+    segments->setSpacing(0);
+    row->addLayout(segments);
     const QStringList labels = termLabels();
     for (int i = 0; i < labels.size(); ++i) {
         auto *b = new QPushButton(KitKeyboard::shownAsWritten(labels[i]));
@@ -165,12 +169,17 @@ void TaskManagementPage::render() {
         b->setAccessibleName(labels[i]);
         b->setCheckable(true);
         b->setChecked(i == m_term);
-        b->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #90A4AE; padding: 4px 10px; background: white; }"
+        const QString left = i == 0 ? QStringLiteral("10px") : QStringLiteral("0");
+        const QString right = i == labels.size() - 1 ? QStringLiteral("10px") : QStringLiteral("0");
+        b->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #90A4AE; padding: 4px 12px; background: white;"
+                                        " border-top-left-radius: %1; border-bottom-left-radius: %1;"
+                                        " border-top-right-radius: %2; border-bottom-right-radius: %2; }"
                                         "QPushButton:checked { background: #BBDEFB; font-weight: 600; }"
-                                        "QPushButton:focus { border: 2px solid #424242; }"));
+                                        "QPushButton:focus { border: 2px solid #424242; }")
+                             .arg(left, right));
         CheckedLabelRoom::keep(b); // its label turns bold when checked
         connect(b, &QPushButton::clicked, this, [this, i] { selectTerm(i); });
-        row->addWidget(b);
+        segments->addWidget(b);
     }
     row->addStretch(1);
 
