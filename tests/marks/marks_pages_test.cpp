@@ -2954,6 +2954,23 @@ TEST_F(MarksPagesTest, MarkSetupTicksASubjectFromAnywhereOnItsRow) {
     }
 }
 
+// The first marks page shows a spinner, not a line of text, while the class's subjects load.
+TEST_F(MarksPagesTest, FirstMarksPageShowsASpinnerWhileLoading) {
+    backend.hold("getSubjectsFromKlas");
+    MarksPage page;
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getSubjectsFromKlas") >= 1; }));
+    int spinning = 0;
+    for (LoadingIndicator *l : page.findChildren<LoadingIndicator *>())
+        spinning += l->isVisibleTo(&page) ? 1 : 0;
+    EXPECT_EQ(spinning, 1);
+    for (QLabel *l : page.findChildren<QLabel *>())
+        EXPECT_FALSE(l->isVisibleTo(&page) && l->text() == "Loading...");
+    backend.release("getSubjectsFromKlas");
+    EXPECT_TRUE(testutil::waitForAnswers());
+}
+
 // The task list's terms form one segmented row: each segment touches the next, one per term.
 TEST_F(MarksPagesTest, TaskListTermsAreOneSegmentedRow) {
     SubjectModal maths;

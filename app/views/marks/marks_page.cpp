@@ -32,6 +32,7 @@
 #include "widgets/kit_keyboard.h"
 #include "widgets/kit_nav.h"
 #include "widgets/static/load_failed_view.h"
+#include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
@@ -103,9 +104,18 @@ MarksPage::MarksPage(QWidget *parent) : QWidget(parent) {
             tapSubject(i);
     });
     outer->addWidget(m_tabs);
-    m_loadingLabel = marks_page_detail::text(QStringLiteral("Loading..."), QStringLiteral("color: #616161;"));
+    // A spinner in the middle while the subjects and tasks load; its text only says a failure.
+    m_loadingBox = new QWidget(this);
+    auto *loadingCol = new QVBoxLayout(m_loadingBox);
+    loadingCol->addStretch(1);
+    m_spinner = new LoadingIndicator(36);
+    loadingCol->addWidget(m_spinner, 0, Qt::AlignHCenter);
+    m_loadingLabel = marks_page_detail::text(QString(), QStringLiteral("color: #616161;"));
     m_loadingLabel->setAlignment(Qt::AlignCenter);
-    outer->addWidget(m_loadingLabel, 1);
+    m_loadingLabel->hide();
+    loadingCol->addWidget(m_loadingLabel);
+    loadingCol->addStretch(1);
+    outer->addWidget(m_loadingBox, 1);
     auto *scroll = new QScrollArea(this);
     m_scroll = scroll;
     scroll->setWidgetResizable(true);
@@ -148,8 +158,10 @@ QCoro::Task<> MarksPage::getSubjects() {
         co_return;
     if (!subjects) {
         // Not a class without subjects: the page stays and says so instead of opening Mark Setup.
+        m_spinner->hide();
         m_loadingLabel->setText(QStringLiteral("The subjects of this class could not be loaded. Please go back and try again."));
         m_loadingLabel->setObjectName(QStringLiteral("marksPageFailed"));
+        m_loadingLabel->show();
         co_return;
     }
     m_subjects = *subjects;
@@ -220,7 +232,7 @@ QCoro::Task<> MarksPage::getSubjectCriteria(int index) {
 void MarksPage::render() {
     if (QWidget *focus = window()->focusWidget(); focus && m_scroll->isAncestorOf(focus))
         m_bodyKeyboard.note();
-    m_loadingLabel->setVisible(m_loading);
+    m_loadingBox->setVisible(m_loading);
     m_scroll->setVisible(!m_loading);
     {
         const QSignalBlocker block(m_tabs);

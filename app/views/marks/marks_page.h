@@ -94,6 +94,8 @@ private:
     // goes back to the control of the same name (else Qt handed it on to Back).
     KeyboardKeeper m_bodyKeyboard{this};
     QVBoxLayout *m_bodyLayout = nullptr;
+    QWidget *m_loadingBox = nullptr;
+    QWidget *m_spinner = nullptr;
     QLabel *m_loadingLabel = nullptr;
     KButton *m_saveButton = nullptr;
 };
