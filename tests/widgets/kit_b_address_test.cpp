@@ -405,4 +405,38 @@ TEST_F(AddressFixture, ThePanelFollowsTheFieldAsTheFormScrolls) {
     EXPECT_EQ(panel->width(), inForm->width());
     EXPECT_EQ(panel->pos(), underTheField());
 }
+// The list of addresses stays inside the window: under the field where its rows fit there, above
+// a field near the window's foot (where it ran off the window, the lower addresses out of reach),
+// and held to the room it has, scrolling, in a window too short for it either way.
+TEST_F(AddressFixture, TheListOfAddressesStaysInsideTheWindow) {
+    const struct {
+        const char *where;
+        QSize window;
+        int fieldTop;
+        bool under, whole;
+    } cases[] = {
+        {"near the top", {800, 600}, 10, true, true},
+        {"near the foot", {800, 600}, 520, false, true},
+        {"in a short window", {800, 200}, 70, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        window.resize(c.window);
+        field->setGeometry(10, c.fieldTop, 500, 60);
+        field->clear();
+        type("kerk");
+        settle();
+        ASSERT_TRUE(field->panelShown());
+        QListWidget *panel = field->panel();
+        const QRect shown = panel->geometry();
+        const QRect at(field->pos(), field->size());
+        EXPECT_TRUE(window.rect().contains(shown)) << shown.top() << ".." << shown.bottom();
+        EXPECT_FALSE(shown.intersects(at));
+        EXPECT_EQ(shown.top() > at.bottom(), c.under);
+        int rows = 2 * panel->frameWidth();
+        for (int i = 0; i < panel->count(); ++i)
+            rows += panel->sizeHintForRow(i);
+        EXPECT_EQ(shown.height() >= rows, c.whole) << shown.height() << " of " << rows;
+    }
+}
 } // namespace kit_b_address_test

@@ -360,13 +360,22 @@ void KAddressSearch::placePanel() {
         m_panel->hide();
         return;
     }
-    const QPoint pos = mapTo(top, QPoint(0, height() + 4));
+    constexpr int kPanelGap = 4; // between the field and the panel, and the panel and the window's edge
+    const QRect field(mapTo(top, QPoint(0, 0)), size());
     // As tall as its rows, at the field's width, up to 280; beyond that it scrolls.
-    m_panel->setGeometry(pos.x(), pos.y(), width(), m_panel->height());
+    m_panel->setGeometry(field.x(), field.bottom() + 1 + kPanelGap, width(), m_panel->height());
     int h = 2 * m_panel->frameWidth();
     for (int i = 0; i < m_panel->count() && h < 280; ++i)
         h += m_panel->sizeHintForRow(i);
-    m_panel->setGeometry(pos.x(), pos.y(), width(), qMin(280, h));
+    h = qMin(280, h);
+    // Under the field while its rows fit in the window there; else on the side with more room,
+    // held inside the window (it scrolls), so no address is cut off by the window's edge.
+    const int below = top->height() - kPanelGap - field.bottom() - 1 - kPanelGap;
+    const int above = field.top() - kPanelGap - kPanelGap;
+    if (h <= below || below >= above)
+        m_panel->setGeometry(field.x(), field.bottom() + 1 + kPanelGap, width(), qMax(0, qMin(h, below)));
+    else
+        m_panel->setGeometry(field.x(), field.top() - kPanelGap - qMin(h, above), width(), qMin(h, above));
     m_panel->show();
     m_panel->raise();
 }

@@ -55,8 +55,8 @@ private:
     void onTextChanged(const QString &text);
     QCoro::Task<> search(QString query);
     void showPanel();
-    // Keeps the panel under the field as the form scrolls or the window is resized, hidden while
-    // the field is scrolled out of sight.
+    // Keeps the panel by the field (under it, or above it where the window ends too soon below) as
+    // the form scrolls or the window is resized, hidden while the field is scrolled out of sight.
     void placePanel();
     void removePanel();
     void renderTile();
