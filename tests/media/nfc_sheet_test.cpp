@@ -249,6 +249,37 @@ TEST_F(NfcSheetTest, TheSheetTakesTheHeightItNeedsWithCurvedTopCorners) {
     EXPECT_EQ(**got, std::nullopt);
 }
 
+// Try Again and Close stand centred at their own widths in a small and a large window, not as
+// bars across the sheet; Close is a text button, its words on the sheet's white.
+TEST_F(NfcSheetTest, TryAgainAndCloseAreCentredButtonsNotBarsAcrossTheSheet) {
+    Clock::setManual(QDateTime::currentDateTime());
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        QWidget host;
+        showNavigatorOn(host, size.width(), size.height(), "below");
+        auto got = std::make_shared<std::optional<std::optional<QString>>>();
+        fireAndForget(scan(got), "scan");
+        QPointer<NfcScanSheet> sheet = qobject_cast<NfcScanSheet *>(Navigator::instance().topWidget());
+        ASSERT_TRUE(sheet);
+        testutil::drainEvents();
+        ASSERT_TRUE(sheet->tryAgainShown()); // no reader here: the read has failed at once
+        auto *tryAgain = sheet->findChild<QPushButton *>("nfcTryAgain");
+        auto *close = sheet->findChild<QPushButton *>("nfcClose");
+        ASSERT_TRUE(tryAgain && close);
+        for (QPushButton *b : {tryAgain, close}) {
+            EXPECT_LE(b->width(), sheet->width() / 2) << b->objectName().toStdString();
+            EXPECT_NEAR(b->geometry().center().x(), sheet->rect().center().x(), 2) << b->objectName().toStdString();
+        }
+        EXPECT_TRUE(close->isFlat());
+        const QImage drawn = sheet->grab().toImage();
+        const QPoint ground = close->geometry().topLeft() + QPoint(close->width() / 8, close->height() / 2);
+        EXPECT_EQ(drawn.pixelColor(ground * drawn.devicePixelRatio()), QColor(Qt::white));
+        close->click();
+        ASSERT_TRUE(testutil::waitUntil([got] { return got->has_value(); }));
+        Navigator::instance().resetForTests();
+    }
+}
+
 // A reader that is there but read no tag in time: no tag detected.
 TEST_F(NfcSheetTest, AReaderThatReadsNothingSaysNoTagWasDetected) {
     Clock::setManual(QDateTime::currentDateTime());

@@ -17,6 +17,7 @@
 #include "ui/navigator.h"
 #include "utils/gateway/sent_for.h"
 #include "widgets/static/loading_indicator.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
 namespace nfc_scan_sheet_detail {
@@ -161,11 +162,19 @@ NfcScanSheet::NfcScanSheet(const QString &title, QWidget *parent) : QWidget(pare
         refresh();
         fireAndForget(startScan(), QStringLiteral("NFC scan"));
     });
-    l->addWidget(m_tryAgain);
+    // At their own widths, centred: stretched across a wide window they read as bars, not buttons.
+    m_tryAgain->setMinimumWidth(160);
+    l->addWidget(m_tryAgain, 0, Qt::AlignHCenter);
     m_close = new QPushButton(this);
     m_close->setObjectName(QStringLiteral("nfcClose"));
+    // Cancel and Close are a text button: the words in the kit's blue, without a button's ground.
+    m_close->setFlat(true);
+    m_close->setMinimumWidth(160);
+    QPalette closeColours = m_close->palette();
+    closeColours.setColor(QPalette::ButtonText, KitColors::primary);
+    m_close->setPalette(closeColours);
     connect(m_close, &QPushButton::clicked, this, [this] { Q_EMIT finished(QString()); });
-    l->addWidget(m_close);
+    l->addWidget(m_close, 0, Qt::AlignHCenter);
     refresh();
 }
 
