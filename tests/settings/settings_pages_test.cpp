@@ -932,6 +932,27 @@ TEST_F(SettingsPagesTest, TheDarkModeTipsTextIsCutWithAnEllipsis) {
     }
 }
 
+// The tip's "Try it" is as tall as its label needs inside its padding: held lower, the bar's
+// button showed its words cut at the foot ("Trv it").
+TEST_F(SettingsPagesTest, TheDarkModeTipsButtonShowsItsWholeLabel) {
+    // Laid out in its own height, as the home screen's column gives it.
+    QWidget screen;
+    auto *column = new QVBoxLayout(&screen);
+    auto *banner = new DarkModePromptBanner(&screen);
+    column->addWidget(banner);
+    column->addStretch(1);
+    screen.resize(800, 600);
+    screen.show();
+    QCoreApplication::processEvents();
+    column->activate();
+    ASSERT_TRUE(banner->isVisible());
+    auto *tryIt = banner->findChild<QPushButton *>("darkModeTryIt");
+    ASSERT_NE(tryIt, nullptr);
+    EXPECT_GE(tryIt->height(), tryIt->sizeHint().height());
+    // Its label's room: the height less the padding (8 px) and border (2 px) above and below.
+    EXPECT_GE(tryIt->height() - 2 * (8 + 2), QFontMetrics(tryIt->font()).height()) << tryIt->height();
+}
+
 // Continue goes off while the acceptance is out: pressed from the keyboard and refused (or failed),
 // the keyboard is back on it, so the next Space tries again (it went on to another control).
 TEST_F(SettingsPagesTest, ARefusedAcceptanceFromTheKeyboardLeavesTheKeyboardOnContinue) {

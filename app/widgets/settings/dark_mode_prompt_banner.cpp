@@ -45,7 +45,9 @@ DarkModePromptBanner::DarkModePromptBanner(QWidget *parent) : QFrame(parent) {
     // it is about.
     tryButton->setAccessibleName(QStringLiteral("Try Dark mode"));
     tryButton->setAccessibleDescription(text->text());
-    tryButton->setMinimumHeight(28);
+    // As tall as its label and padding need: held lower, its words were cut at the foot.
+    tryButton->ensurePolished();
+    tryButton->setMinimumHeight(tryButton->sizeHint().height());
     connect(tryButton, &QPushButton::clicked, this, &DarkModePromptBanner::tryIt);
     row->addWidget(tryButton);
     auto *close = new QToolButton(this);
