@@ -17,6 +17,14 @@ namespace permission_prompts_detail {
 KButton *button(const QString &text, quint32 argb, const QString &name, int result) {
     return IdentityUi::button(text, argb, name, [result] { KPopup::closeTop(result); });
 }
+// The prompt's two answers side by side.
+QWidget *answers(KButton *first, KButton *second) {
+    auto *row = new QWidget;
+    auto *rl = new QHBoxLayout(row);
+    rl->addWidget(first);
+    rl->addWidget(second);
+    return row;
+}
 QCoro::Task<int> ask(QString title, QList<QWidget *> children) {
     DialogStaticOptions o;
     const QVariant r = co_await KPopup::popUp(title, children, o);
@@ -79,11 +87,8 @@ QCoro::Task<bool> blocked() {
     QList<QWidget *> c;
     c << IdentityUi::text(QStringLiteral("Notifications are blocked. To enable them:\n1. Tap \"Open Settings\" below\n"
                                          "2. Find \"Notifications\"\n3. Enable \"Show notifications\"\n4. Return to the app"));
-    auto *row = new QWidget;
-    auto *rl = new QHBoxLayout(row);
-    rl->addWidget(button(QStringLiteral("Cancel"), 0xFF9E9E9E, QStringLiteral("blockedCancel"), 0));
-    rl->addWidget(button(QStringLiteral("Open Settings"), 0xFFFF9800, QStringLiteral("blockedOpen"), 1));
-    c << row;
+    c << answers(button(QStringLiteral("Cancel"), 0xFF9E9E9E, QStringLiteral("blockedCancel"), 0),
+                 button(QStringLiteral("Open Settings"), 0xFFFF9800, QStringLiteral("blockedOpen"), 1));
     co_return (co_await ask(QStringLiteral("Enable in Settings"), c)) == 1;
 }
 QCoro::Task<bool> cameraExplanation(QString reason) {
@@ -93,21 +98,15 @@ QCoro::Task<bool> cameraExplanation(QString reason) {
       << benefitItem(QStringLiteral("📸"), QStringLiteral("Taking photos for assignments"))
       << benefitItem(QStringLiteral("🎫"), QStringLiteral("Scanning tickets and passes"))
       << benefitItem(QStringLiteral("📋"), QStringLiteral("Attendance and check-ins"));
-    auto *row = new QWidget;
-    auto *rl = new QHBoxLayout(row);
-    rl->addWidget(button(QStringLiteral("Not Now"), 0xFF9E9E9E, QStringLiteral("cameraNotNow"), 0));
-    rl->addWidget(button(QStringLiteral("Allow Camera"), 0xFF3279B6, QStringLiteral("cameraAllow"), 1));
-    c << row;
+    c << answers(button(QStringLiteral("Not Now"), 0xFF9E9E9E, QStringLiteral("cameraNotNow"), 0),
+                 button(QStringLiteral("Allow Camera"), 0xFF3279B6, QStringLiteral("cameraAllow"), 1));
     co_return (co_await ask(QStringLiteral("Camera Access Needed"), c)) == 1;
 }
 QCoro::Task<bool> cameraSettings(QString reason) {
     QList<QWidget *> c;
     c << IdentityUi::text(reason) << IdentityUi::text(QStringLiteral("To use this feature, please:"), QStringLiteral("font-weight: 500;"));
-    auto *row = new QWidget;
-    auto *rl = new QHBoxLayout(row);
-    rl->addWidget(button(QStringLiteral("Cancel"), 0xFF9E9E9E, QStringLiteral("cameraSettingsCancel"), 0));
-    rl->addWidget(button(QStringLiteral("Open Settings"), 0xFF3279B6, QStringLiteral("cameraSettingsOpen"), 1));
-    c << row;
+    c << answers(button(QStringLiteral("Cancel"), 0xFF9E9E9E, QStringLiteral("cameraSettingsCancel"), 0),
+                 button(QStringLiteral("Open Settings"), 0xFF3279B6, QStringLiteral("cameraSettingsOpen"), 1));
     co_return (co_await ask(QStringLiteral("Camera Permission Required"), c)) == 1;
 }
 const bool installed = [] {
