@@ -16,6 +16,7 @@
 #include "core/di.h"
 #include "widgets/settings/dark_mode.h"
 #include "ui/focus_order.h"
+#include "dark_stage.h"
 #include "test_util.h"
 
 #include "widgets/buttons/k_expandable_fab_class.h"
@@ -311,36 +312,23 @@ class KMenuIconsDarkMode : public BackendTest {};
 
 TEST_F(KMenuIconsDarkMode, TheTileKeepsItsTrueColoursWhileThePageTurnsDark) {
     auto &theme = Di::putPermanent<ThemeController>();
-    QWidget window;
-    auto *content = new QWidget();
-    content->setAutoFillBackground(true);
-    QPalette pal = content->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    content->setPalette(pal);
-    auto *col = new QVBoxLayout(content);
+    testutil::DarkStage stage;
+    QWidget &window = stage.window;
     auto *tile = new KMenuIcons("Fees", [] {}, 0xe227);
-    col->addWidget(tile);
-    col->addStretch(1);
-    auto *overlay = new DarkModeOverlay(content, &window, &window);
-    auto *lay = new QVBoxLayout(&window);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->addWidget(overlay);
-    window.resize(200, 200);
-    window.show();
-    QCoreApplication::processEvents();
+    stage.column->addWidget(tile);
+    stage.show(QSize(200, 200));
     QWidget *square = tile->findChild<QWidget *>("tile");
     ASSERT_TRUE(square);
     const auto groundOf = [&](const QImage &shot) {
         return shot.pixelColor(square->mapTo(&window, QPoint(8, square->height() - 8)) * shot.devicePixelRatio());
     };
-    const auto pageOf = [&](const QImage &shot) { return shot.pixelColor(QPoint(2, window.height() - 2) * shot.devicePixelRatio()); };
     const QImage light = window.grab().toImage();
     EXPECT_EQ(groundOf(light).rgb(), QColor::fromRgba(0xFFE3F2FD).rgb());
     theme.themeMode.set(ThemeController::Mode::Dark);
-    ASSERT_TRUE(overlay->inverting());
+    ASSERT_TRUE(stage.overlay->inverting());
     const QImage dark = window.grab().toImage();
     EXPECT_EQ(groundOf(dark).name().toStdString(), QColor::fromRgba(0xFFE3F2FD).name().toStdString());
-    EXPECT_EQ(pageOf(dark).name().toStdString(), QColor(Qt::black).name().toStdString()); // the page turns dark
+    EXPECT_EQ(stage.pageColour(dark).name().toStdString(), QColor(Qt::black).name().toStdString()); // the page turns dark
     theme.themeMode.set(ThemeController::Mode::Light);
 }
 

@@ -13,6 +13,7 @@
 #include "widgets/cards/k_card_name.h"
 #include "widgets/cards/k_small_student_card.h"
 #include "widgets/cards/k_student_card.h"
+#include "dark_stage.h"
 #include "test_util.h"
 
 namespace kit_c_cards_test {
@@ -117,34 +118,21 @@ class KitCKSmallStudentCardDarkMode : public BackendTest {};
 
 TEST_F(KitCKSmallStudentCardDarkMode, TheCardKeepsItsTrueColoursWhileThePageTurnsDark) {
     auto &theme = Di::putPermanent<ThemeController>();
-    QWidget window;
-    auto *content = new QWidget();
-    content->setAutoFillBackground(true);
-    QPalette pal = content->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    content->setPalette(pal);
-    auto *col = new QVBoxLayout(content);
+    testutil::DarkStage stage;
+    QWidget &window = stage.window;
     auto *card = new KSmallStudentCard(QColor(0x5CB75C), [] {}, "Thandi");
     card->setFixedSize(300, 96);
-    col->addWidget(card);
-    col->addStretch(1);
-    auto *overlay = new DarkModeOverlay(content, &window, &window);
-    auto *lay = new QVBoxLayout(&window);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->addWidget(overlay);
-    window.resize(360, 240);
-    window.show();
-    QCoreApplication::processEvents();
+    stage.column->addWidget(card);
+    stage.show(QSize(360, 240));
     const auto groundOf = [&](const QImage &shot) {
         return shot.pixelColor(card->mapTo(&window, QPoint(card->width() - 24, 24)) * shot.devicePixelRatio());
     };
-    const auto pageOf = [&](const QImage &shot) { return shot.pixelColor(QPoint(2, window.height() - 2) * shot.devicePixelRatio()); };
     EXPECT_EQ(groundOf(window.grab().toImage()).name().toStdString(), "#ffffff");
     theme.themeMode.set(ThemeController::Mode::Dark);
-    ASSERT_TRUE(overlay->inverting());
+    ASSERT_TRUE(stage.overlay->inverting());
     const QImage dark = window.grab().toImage();
     EXPECT_EQ(groundOf(dark).name().toStdString(), "#ffffff");
-    EXPECT_EQ(pageOf(dark).name().toStdString(), "#000000"); // the page turns dark
+    EXPECT_EQ(stage.pageColour(dark).name().toStdString(), "#000000"); // the page turns dark
     theme.themeMode.set(ThemeController::Mode::Light);
 }
 
