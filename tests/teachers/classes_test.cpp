@@ -489,7 +489,9 @@ TEST_F(ClassesTest, ALearnersClassesAreReadAgainOnRequest) {
     EXPECT_EQ(backend.count("getLearnerClasses"), 2);
     EXPECT_EQ(backend.last("getLearnerClasses")->field("lid"), "7001");
 
+    // F5 is the window's shortcut: it is heard once the window is the active one.
     page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
     page.setFocus();
     QTest::keyClick(&page, Qt::Key_F5);
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getLearnerClasses") == 3; }));
