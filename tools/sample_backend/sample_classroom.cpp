@@ -116,47 +116,6 @@ Json withMediaLists(const Json &note) {
     out["videos"] = videos;
     return out;
 }
-// A made-up portrait as a PNG of 96 by 96: a light head and shoulders on a background whose
-// colour follows the seed (one of six). Written by hand (the rows unfiltered, through zlib), as the
-// sample backend has no picture library.
-QByteArray portraitPng(int seed) {
-    constexpr int kSide = 96;
-    const auto crc32 = [](const QByteArray &bytes) {
-        quint32 c = 0xFFFFFFFFu;
-        for (const char ch : bytes) {
-            c ^= quint8(ch);
-            for (int k = 0; k < 8; ++k)
-                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-        }
-        return c ^ 0xFFFFFFFFu;
-    };
-    const auto be32 = [](quint32 v) {
-        QByteArray b(4, 0);
-        for (int i = 0; i < 4; ++i)
-            b[i] = char((v >> (24 - 8 * i)) & 0xFF);
-        return b;
-    };
-    const auto chunk = [&](const char *type, const QByteArray &data) {
-        const QByteArray typed = QByteArray(type) + data;
-        return be32(quint32(data.size())) + typed + be32(crc32(typed));
-    };
-    static const int palette[][3] = {{52, 101, 164}, {78, 154, 6}, {196, 94, 0}, {117, 80, 123}, {0, 128, 128}, {164, 0, 60}};
-    const int *bg = palette[qAbs(seed) % 6];
-    QByteArray rows;
-    for (int y = 0; y < kSide; ++y) {
-        rows.append(char(0)); // no filter
-        for (int x = 0; x < kSide; ++x) {
-            const double hx = x - 48.0, hy = y - 38.0, sx = (x - 48.0) / 34.0, sy = (y - 100.0) / 36.0;
-            const bool person = hx * hx + hy * hy <= 18.0 * 18.0 || sx * sx + sy * sy <= 1.0;
-            for (int c = 0; c < 3; ++c)
-                rows.append(char(person ? 235 : bg[c]));
-        }
-    }
-    const QByteArray compressed = qCompress(rows).mid(4); // qCompress puts the length in front of the zlib stream
-    QByteArray header = be32(kSide) + be32(kSide);
-    header.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0)); // 8-bit RGB
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", compressed) + chunk("IEND", {});
-}
 
 // The sample class with today's mixed attendance (class 10A of the high school, 30 learners):
 // present, absent with and without a reason, a running permission slip, signed out at the
@@ -581,7 +540,7 @@ std::optional<StandInReply> SampleClassroom::answer(const StandInRequest &r) {
                 const Json *l = findById(school->learners, sampleClass[i]);
                 if (l && text((*l)["Toelatingsnommer"]) == number) {
                     StandInReply photo;
-                    photo.body = portraitPng(sampleClass[i].toInt());
+                    photo.body = SampleSupport::portraitPng(sampleClass[i].toInt());
                     photo.contentType = "image/png";
                     return photo;
                 }

@@ -49,7 +49,7 @@ std::optional<StandInReply> SampleMedia::oembed(const StandInRequest &r) const {
     return SampleSupport::notFound("Not Found");
 }
 
-// A learner's photo for face enrolment: one of two sample pictures; admission numbers ending in 9
+// A learner's photo for face enrolment: a made-up portrait; admission numbers ending in 9
 // have no photo (404), so the page shows a failed enrolment too. Seen by those who may see the
 // learner's photo, in the session the address's query carries.
 std::optional<StandInReply> SampleMedia::learnerPhoto(const StandInRequest &r) const {
@@ -60,13 +60,10 @@ std::optional<StandInReply> SampleMedia::learnerPhoto(const StandInRequest &r) c
         return SampleSupport::notFound("Not Found");
     if (std::optional<StandInReply> refusal = m_portraitCheck(r, sid, number))
         return refusal;
-    QFile file(QDir(QStringLiteral(SAMPLE_BACKEND_FIXTURES "/news/media"))
-                   .filePath(number.endsWith(QLatin1Char('0')) || number.endsWith(QLatin1Char('2')) ? QStringLiteral("choir.png")
-                                                                                                    : QStringLiteral("sports_day.png")));
-    if (number.isEmpty() || number.endsWith(QLatin1Char('9')) || !file.open(QIODevice::ReadOnly))
+    if (number.isEmpty() || number.endsWith(QLatin1Char('9')))
         return SampleSupport::notFound("Not Found");
     StandInReply photo;
-    photo.body = file.readAll();
+    photo.body = SampleSupport::portraitPng(int(qHash(number) % 997));
     photo.contentType = "image/png";
     return photo;
 }

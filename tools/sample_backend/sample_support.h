@@ -164,4 +164,8 @@ QByteArray onePagePdf(const QByteArray &content, const char *mediaBox);
 StandInReply pdfReply(const QByteArray &bytes);
 // A 404 with `body` as plain text.
 StandInReply notFound(const char *body);
+// A made-up portrait as a PNG of 96 by 96: a light head and shoulders on a background whose
+// colour follows the seed (one of six). Written by hand (the rows unfiltered, through zlib), as the
+// sample backend has no picture library.
+QByteArray portraitPng(int seed);
 } // namespace SampleSupport
