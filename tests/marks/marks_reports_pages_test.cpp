@@ -5,9 +5,9 @@
 #include "school_switch.h"
 #include "answers_util.h"
 #include "pdf_read.h"
+#include "test_pictures.h"
 
 #include <QAccessible>
-#include <QBuffer>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -1836,12 +1836,7 @@ TEST_F(MarksReportsPagesTest, ReportCardShowsTheLearnersPhotoInTheRing) {
 
     DefaultCacheManager::instance().emptyCache();
     LearnerPhotos::instance().clear();
-    QImage red(80, 80, QImage::Format_RGB32);
-    red.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    red.save(&buffer, "PNG");
+    const QByteArray png = testutil::pictureBytes(Qt::red, QSize(80, 80), "PNG");
     const char *photoPath = "/api_web/services/proxy/learnerPhoto.php";
     backend.replyWith(photoPath, [png](const StandInRequest &) { return StandInReply{.status = 200, .body = png, .contentType = "image/png"}; });
     backend.reply("reportCard_getMarksForLearner", testutil::readFixture("marks/reportCard_getMarksForLearner.json"));
