@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -452,6 +453,10 @@ TEST(MouseDragScrollTest, DraggingContentScrollsItAndClicksNothing) {
     for (int i = 0; i < 40; ++i)
         list->addItem(QStringLiteral("Learner %1").arg(i));
     outer->addWidget(list);
+    // A table that selects a range of cells by a drag (its default) keeps its drag.
+    auto *table = new QTableWidget(40, 2, &window);
+    table->setFixedHeight(120);
+    outer->addWidget(table);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QSignalSpy buttonClicks(button, &QAbstractButton::clicked);
@@ -469,11 +474,13 @@ TEST(MouseDragScrollTest, DraggingContentScrollsItAndClicksNothing) {
         {"a text field", [&] { return field; }, page, 0},
         {"a card that opens on a release", [&] { return card; }, page, 60},
         {"a list's row", [&] { return list->viewport(); }, list, 60},
+        {"a table that selects by dragging", [&] { return table->viewport(); }, table, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         page->verticalScrollBar()->setValue(0);
         list->verticalScrollBar()->setValue(0);
+        table->verticalScrollBar()->setValue(0);
         QWidget *w = c.target();
         dragBy(w, w->rect().center(), QPoint(0, -80));
         EXPECT_EQ(c.area->verticalScrollBar()->value(), c.scrolled);

@@ -12,13 +12,16 @@
 
 namespace mouse_drag_scroll_detail {
 // Areas whose own mouse handling a drag would take away: text selection, a scene's own dragging,
-// rows that are dragged elsewhere.
+// rows that are dragged elsewhere, a range of rows or cells selected by a drag.
 bool takesDrags(const QAbstractScrollArea *area) {
     if (qobject_cast<const QTextEdit *>(area) || qobject_cast<const QPlainTextEdit *>(area) ||
         qobject_cast<const QGraphicsView *>(area))
         return false;
+    // A view whose rows are dragged elsewhere, or that selects a range by a drag (a table's
+    // default), keeps its drag.
     if (auto *view = qobject_cast<const QAbstractItemView *>(area))
-        return !view->dragEnabled();
+        return !view->dragEnabled() && (view->selectionMode() == QAbstractItemView::NoSelection ||
+                                         view->selectionMode() == QAbstractItemView::SingleSelection);
     return true;
 }
 

@@ -3,7 +3,8 @@
 // (or on a button in it) followed by a drag beyond the platform's drag distance moves the content
 // with the pointer, and the press then neither clicks the button nor opens the list row under it.
 // Widgets that take the mouse for themselves keep it: text fields and text areas, sliders, the
-// signature pad and the other drawing widgets, lists whose rows can be dragged, pop-up menus.
+// signature pad and the other drawing widgets, lists whose rows can be dragged or that select a
+// range by a drag, pop-up menus.
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
