@@ -16,6 +16,7 @@
 #include "widgets/kit_keyboard.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/k_elided_label.h"
 
 namespace settings_ui_detail {
 // Tells its layout the height its text takes at a width; its least height is a few lines, so a
@@ -144,4 +145,33 @@ QWidget *SettingsUi::pageBar(const char *iconName, bool centredTitle, QLabel **t
     if (title)
         *title = t;
     return bar;
+}
+
+SettingsUi::TipBar SettingsUi::tipBar(QFrame *bar, const QColor &background, const char *iconName, const QString &text,
+                                      const QString &action, const QString &closeName) {
+    bar->setStyleSheet(QStringLiteral("#%1 { background: %2; }").arg(bar->objectName(), background.name()));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 6, 6, 6);
+    row->setSpacing(8);
+    row->addWidget(icon(iconName, 18, Qt::white, bar));
+    TipBar parts;
+    auto *words = new KElidedLabel(text, bar);
+    words->setStyleSheet(QStringLiteral("color: white; font-size: 13px;"));
+    words->setMinimumWidth(40);
+    row->addWidget(words, 1);
+    parts.text = words;
+    parts.action = button(action, Qt::white, background, bar);
+    // Moving by Tab a screen reader says the buttons alone, never the bar's text: the action
+    // carries it as its description.
+    parts.action->setAccessibleDescription(text);
+    // As tall as its label and padding need: held lower, its words were cut at the foot.
+    parts.action->ensurePolished();
+    parts.action->setMinimumHeight(parts.action->sizeHint().height());
+    row->addWidget(parts.action);
+    parts.close = new QToolButton(bar);
+    parts.close->setAccessibleName(closeName);
+    parts.close->setIcon(MaterialIcons::icon(MaterialIcons::close, Qt::white, 18));
+    parts.close->setAutoRaise(true);
+    row->addWidget(parts.close);
+    return parts;
 }

@@ -8,6 +8,7 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class QToolButton;
 class QWidget;
 
 namespace SettingsUi {
@@ -29,4 +30,15 @@ QScrollArea *scrollingText(QLabel *text, QWidget *parent = nullptr);
 void readableByKeyboard(QScrollArea *area, const QString &name);
 // A white rounded card for dialog content, at most maxWidth wide.
 QFrame *dialogCard(int maxWidth, QWidget *parent = nullptr);
+
+// A one-line tip bar across a screen's top, laid into `bar` (white on `background`): an icon, the
+// text (cut with an ellipsis where the bar is narrow, the whole text then its tip), an action
+// button as tall as its label needs, and a close mark named `closeName` for screen readers.
+struct TipBar {
+    QLabel *text = nullptr;
+    QPushButton *action = nullptr;
+    QToolButton *close = nullptr;
+};
+TipBar tipBar(QFrame *bar, const QColor &background, const char *iconName, const QString &text, const QString &action,
+              const QString &closeName);
 } // namespace SettingsUi
