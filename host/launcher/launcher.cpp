@@ -7,11 +7,16 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <iterator>
 #include <optional>
+#include <unistd.h>
 
 #include "guarded_application.h"
 #include "host_arguments.h"
@@ -67,6 +72,48 @@ bool takeInstanceLockIn(QLockFile &lock, int settleMs) {
     return lock.removeStaleLockFile() && lock.tryLock(0);
 }
 
+// The desktop session ending, Ctrl+C in the terminal the program was started from, or `kill` end
+// the run as closing the window does: the event loop ends, the stores' last writes reach the disk
+// and the lock is let go (the signal's default would end the process on the spot). The handler only
+// writes the signal's number to a pipe the event loop watches. Once one has come, the signals take
+// their default again, so a second one ends a run whose ending hangs. A signal the program was
+// started ignoring (nohup) stays ignored.
+int endSignalPipe[2] = {-1, -1};
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+bool endSignalCaught[std::size(kEndSignals)] = {};
+
+void onEndSignal(int signal) {
+    const char number = char(signal);
+    [[maybe_unused]] const ssize_t written = ::write(endSignalPipe[1], &number, 1);
+}
+
+void endRunOnSignals(QObject *context) {
+    if (::pipe2(endSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(endSignalPipe[0], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [notifier] {
+        char number = 0;
+        while (::read(endSignalPipe[0], &number, 1) == 1) {
+        }
+        notifier->setEnabled(false);
+        for (std::size_t i = 0; i < std::size(kEndSignals); ++i)
+            if (endSignalCaught[i])
+                std::signal(kEndSignals[i], SIG_DFL);
+        fail(QStringLiteral("ending on signal %1").arg(int(number)));
+        QCoreApplication::exit(0);
+    });
+    for (std::size_t i = 0; i < std::size(kEndSignals); ++i) {
+        struct sigaction previous {};
+        if (::sigaction(kEndSignals[i], nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = onEndSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        endSignalCaught[i] = ::sigaction(kEndSignals[i], &action, nullptr) == 0;
+    }
+}
+
 // Said on the console, and in a message box where there is a screen to show it on.
 void sayAlreadyRunning() {
     fail(QStringLiteral("already running for this user; use the window that is open, or close it first"));
@@ -109,6 +156,7 @@ int runLauncher(int argc, char **argv) {
     // last writes as the application ends, and a copy started meanwhile must not open them yet.
     std::optional<QLockFile> instanceLock;
     GuardedApplication app(argc, argv);
+    launcher_detail::endRunOnSignals(&app);
 
     // Before any module is loaded: the modules open the stores.
     instanceLock.emplace(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/instance.lock"));

@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <thread>
 #include <utility>
@@ -183,6 +184,30 @@ TEST(HostProcess, ASecondCopyOnTheSameDataFolderSaysSoAndEnds) {
         const HostRun after = runHostProgram(program, {}, true, home.path());
         EXPECT_EQ(after.exitCode, 0) << left.toStdString() << after.err.toStdString();
         EXPECT_FALSE(after.err.contains("already running")) << after.err.toStdString();
+    }
+}
+
+// The session ending, Ctrl+C in the terminal or `kill` end the run as a close does: a normal exit,
+// the stores written out and the lock let go (not left behind by a process ended on the spot).
+TEST(HostProcess, AnEndingSignalEndsTheRunAsACloseDoes) {
+    using namespace host_process_test;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        QTemporaryDir home;
+        const QString lockFile = home.filePath(".local/share/Quorvale/instance.lock");
+        QProcess run;
+        run.setProcessEnvironment(programEnvironment(home.path(), false));
+        run.start(QStringLiteral(QUORVALE_BIN_DIR "/Quorvale"), {});
+        ASSERT_TRUE(run.waitForStarted(20000)) << run.errorString().toStdString();
+        ASSERT_TRUE(testutil::waitUntil([&] { return QFileInfo(lockFile).size() > 0; }, testutil::scaledWaitMs(20000)))
+            << run.readAllStandardError().toStdString();
+        ::kill(pid_t(run.processId()), signal);
+        ASSERT_TRUE(run.waitForFinished(testutil::scaledWaitMs(20000)));
+        const QString err = QString::fromLocal8Bit(run.readAllStandardError());
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << err.toStdString();
+        EXPECT_EQ(run.exitCode(), 0) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("Quorvale: ending on signal %1").arg(signal))) << err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(lockFile));
     }
 }
 
