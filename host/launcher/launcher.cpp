@@ -114,6 +114,25 @@ void endRunOnSignals(QObject *context) {
     }
 }
 
+// Qt ends the process with abort() (a crash, a core file) when the application object finds no
+// window system to open the window on: no display, a display that does not answer, a platform
+// that is not installed. While the application object is made, such an end is said on the console
+// and the program ends with code 1, as for any window that cannot be opened.
+QtMessageHandler messagesBeforeStart = nullptr;
+
+void onStartMessage(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    if (type != QtFatalMsg) {
+        if (messagesBeforeStart)
+            messagesBeforeStart(type, context, message);
+        else
+            std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toLocal8Bit().constData());
+        return;
+    }
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    fail(QStringLiteral("the window could not be opened: no window system could be reached"));
+    std::_Exit(1);
+}
+
 // Said on the console, and in a message box where there is a screen to show it on.
 void sayAlreadyRunning() {
     fail(QStringLiteral("already running for this user; use the window that is open, or close it first"));
@@ -155,7 +174,9 @@ int runLauncher(int argc, char **argv) {
     // Made before the application object so that it is let go after it: the stores finish their
     // last writes as the application ends, and a copy started meanwhile must not open them yet.
     std::optional<QLockFile> instanceLock;
+    launcher_detail::messagesBeforeStart = qInstallMessageHandler(launcher_detail::onStartMessage);
     GuardedApplication app(argc, argv);
+    qInstallMessageHandler(launcher_detail::messagesBeforeStart);
     launcher_detail::endRunOnSignals(&app);
 
     // Before any module is loaded: the modules open the stores.

@@ -1,7 +1,8 @@
 #pragma once
 // The executable's start: the application object, the window and its first frame (the splash), then
 // the host module (data/libhost.so), which loads the rest. Returns the process exit code: 0 after a
-// normal close, 1 when a module is missing or broken (said on the console), kAlreadyRunningExitCode
+// normal close, 1 when a module is missing or broken or the window cannot be opened for want of a
+// window system (said on the console), kAlreadyRunningExitCode
 // when another copy of the program already runs on the same user data folder (said on the console
 // and, where there is a screen, in a message box).
 inline constexpr int kAlreadyRunningExitCode = 2;

@@ -187,6 +187,36 @@ TEST(HostProcess, ASecondCopyOnTheSameDataFolderSaysSoAndEnds) {
     }
 }
 
+// No window system to open the window on (no display, one that does not answer, a platform that
+// is not installed): said on the console and ended with code 1, not by Qt's abort().
+TEST(HostProcess, NoWindowSystemEndsWithCodeOneAndAMessage) {
+    using namespace host_process_test;
+    const struct {
+        const char *label, *platform, *display;
+    } cases[] = {
+        {"a display that does not answer", "xcb", ":97531"},
+        {"a platform that is not installed", "no-such-platform", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir home;
+        QProcessEnvironment env = programEnvironment(home.path(), true);
+        env.insert("QT_QPA_PLATFORM", c.platform);
+        env.remove("WAYLAND_DISPLAY");
+        if (c.display)
+            env.insert("DISPLAY", c.display);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QUORVALE_BIN_DIR "/Quorvale"), {});
+        ASSERT_TRUE(p.waitForFinished(testutil::scaledWaitMs(30000)));
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
+        EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains("Quorvale: the window could not be opened")) << err.toStdString();
+        EXPECT_FALSE(QString::fromLocal8Bit(p.readAllStandardOutput()).contains("first-frame-ms "));
+    }
+}
+
 // The session ending, Ctrl+C in the terminal or `kill` end the run as a close does: a normal exit,
 // the stores written out and the lock let go (not left behind by a process ended on the spot).
 TEST(HostProcess, AnEndingSignalEndsTheRunAsACloseDoes) {
