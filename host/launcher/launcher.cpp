@@ -133,6 +133,20 @@ void onStartMessage(QtMsgType type, const QMessageLogContext &context, const QSt
     std::_Exit(1);
 }
 
+// Console lines written where no one reads any more (the terminal closed, a `| head` that has
+// ended, the desktop's log restarted) are lost, as without a console: the write fails instead of
+// the signal ending the run. A handler, not SIG_IGN, so the programs started from here (the
+// desktop's opener, a restarted copy) get the usual disposition.
+void noteBrokenPipe(int) {}
+
+void keepRunningWhenOutputGoes() {
+    struct sigaction action {};
+    action.sa_handler = noteBrokenPipe;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &action, nullptr);
+}
+
 // Said on the console, and in a message box where there is a screen to show it on.
 void sayAlreadyRunning() {
     fail(QStringLiteral("already running for this user; use the window that is open, or close it first"));
@@ -161,6 +175,7 @@ bool startHostModule(const QString &path, HostLaunch &launch) {
 int runLauncher(int argc, char **argv) {
     QElapsedTimer sinceStart;
     sinceStart.start();
+    launcher_detail::keepRunningWhenOutputGoes();
     HostLaunch launch;
     // Taken from the raw bytes before the application object strips the options it knows.
     launch.arguments = hostArguments(argc, argv);

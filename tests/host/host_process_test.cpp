@@ -241,6 +241,22 @@ TEST(HostProcess, AnEndingSignalEndsTheRunAsACloseDoes) {
     }
 }
 
+// Output nobody reads any more (a closed terminal, a `| head` that ended) is lost, not the run. The
+// program's output goes into a pipe whose reader has ended, with SIGPIPE as a desktop's program
+// gets it (this test's own process may ignore it, and its children would inherit that).
+TEST(HostProcess, OutputThatNoOneReadsDoesNotEndTheRun) {
+    using namespace host_process_test;
+    QTemporaryDir home;
+    QProcess p;
+    p.setProcessEnvironment(programEnvironment(home.path(), true));
+    p.setChildProcessModifier([] { ::signal(SIGPIPE, SIG_DFL); });
+    p.start("bash", {"-c", R"("$0" 2>&1 | true; exit "${PIPESTATUS[0]}")", QStringLiteral(QUORVALE_BIN_DIR "/Quorvale")});
+    ASSERT_TRUE(p.waitForStarted(20000)) << p.errorString().toStdString();
+    ASSERT_TRUE(p.waitForFinished(testutil::scaledWaitMs(30000)));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << "128 + " << p.exitCode() - 128 << " is the signal that ended it";
+}
+
 // A lock file that names no one is a copy's that died, unless it was made a moment ago: another
 // copy may be between making it and putting its lock and name in. That one is looked at again.
 TEST(HostProcess, AnEmptyLockMadeJustNowIsLookedAtAgainBeforeItIsTakenOver) {
