@@ -147,6 +147,29 @@ void keepRunningWhenOutputGoes() {
     ::sigaction(SIGPIPE, &action, nullptr);
 }
 
+// A copy started by the restart of the one running (kRestartOfVariable names that one's process)
+// finds the lock still held while that copy ends: it waits for it, up to kRestartWaitMs, rather
+// than saying that Quorvale is already running. The variable is not handed on to later programs.
+bool takeLockAfterRestart(QLockFile &lock) {
+    bool named = false;
+    const qint64 restartOf = qEnvironmentVariable(kRestartOfVariable).toLongLong(&named);
+    qunsetenv(kRestartOfVariable);
+    if (!named || restartOf <= 0)
+        return false;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < kRestartWaitMs) {
+        qint64 holder = 0;
+        QString host, appName;
+        if (lock.getLockInfo(&holder, &host, &appName) && holder != restartOf)
+            return false; // another copy holds it
+        QThread::msleep(50);
+        if (takeInstanceLockIn(lock, 0))
+            return true;
+    }
+    return false;
+}
+
 // Said on the console, and in a message box where there is a screen to show it on.
 void sayAlreadyRunning() {
     fail(QStringLiteral("already running for this user; use the window that is open, or close it first"));
@@ -196,7 +219,7 @@ int runLauncher(int argc, char **argv) {
 
     // Before any module is loaded: the modules open the stores.
     instanceLock.emplace(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/instance.lock"));
-    if (!takeInstanceLock(*instanceLock)) {
+    if (!takeInstanceLock(*instanceLock) && !launcher_detail::takeLockAfterRestart(*instanceLock)) {
         launcher_detail::sayAlreadyRunning();
         return kAlreadyRunningExitCode;
     }

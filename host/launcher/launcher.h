@@ -19,3 +19,8 @@ bool startHostModule(const QString &path, HostLaunch &launch);
 // last moments, which another copy may be starting on: it is looked at again after `settleMs`.
 class QLockFile;
 bool takeInstanceLock(QLockFile &lock, int settleMs = 250);
+
+// Set by a restart for the copy it starts: the process id of the copy that is ending, whose lock
+// the new one waits for (at most kRestartWaitMs) instead of ending as already running.
+inline constexpr char kRestartOfVariable[] = "QUORVALE_RESTART_OF";
+inline constexpr int kRestartWaitMs = 15000;

@@ -5,9 +5,17 @@
 #include <QTimer>
 
 #include "core/console.h"
+#include "launcher.h"
 
 QCoro::Task<bool> LinuxRestart::restartApp() {
-    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), m_arguments)) {
+    // The new copy waits for this one's lock, which is let go only as this run ends.
+    QProcess next;
+    next.setProgram(QCoreApplication::applicationFilePath());
+    next.setArguments(m_arguments);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kRestartOfVariable), QString::number(QCoreApplication::applicationPid()));
+    next.setProcessEnvironment(env);
+    if (!next.startDetached()) {
         Console::line(QStringLiteral("Restart: could not start a new instance"));
         co_return false;
     }

@@ -257,6 +257,44 @@ TEST(HostProcess, OutputThatNoOneReadsDoesNotEndTheRun) {
     EXPECT_EQ(p.exitCode(), 0) << "128 + " << p.exitCode() - 128 << " is the signal that ended it";
 }
 
+// A restart starts the new copy while the old one still holds the lock: the new one waits for the
+// copy it was started by to end, and only for that one.
+TEST(HostProcess, ARestartedCopyWaitsForTheCopyThatStartedIt) {
+    using namespace host_process_test;
+    const QString program = QStringLiteral(QUORVALE_BIN_DIR "/Quorvale");
+    QTemporaryDir home;
+    const QString lockFile = home.filePath(".local/share/Quorvale/instance.lock");
+    QProcess first;
+    first.setProcessEnvironment(programEnvironment(home.path(), false));
+    first.start(program, {});
+    ASSERT_TRUE(first.waitForStarted(20000)) << first.errorString().toStdString();
+    ASSERT_TRUE(testutil::waitUntil([&] { return QFileInfo(lockFile).size() > 0; }, testutil::scaledWaitMs(20000)));
+
+    // Named as the restart of another copy: this one is running, so it says so and ends.
+    QProcessEnvironment otherEnv = programEnvironment(home.path(), true);
+    otherEnv.insert(kRestartOfVariable, QString::number(first.processId() + 100000));
+    QProcess other;
+    other.setProcessEnvironment(otherEnv);
+    other.start(program, {});
+    ASSERT_TRUE(other.waitForFinished(testutil::scaledWaitMs(20000)));
+    EXPECT_EQ(other.exitCode(), kAlreadyRunningExitCode);
+
+    QProcessEnvironment env = programEnvironment(home.path(), true);
+    env.insert(kRestartOfVariable, QString::number(first.processId()));
+    QProcess restarted;
+    restarted.setProcessEnvironment(env);
+    restarted.start(program, {});
+    ASSERT_TRUE(restarted.waitForStarted(20000));
+    EXPECT_FALSE(restarted.waitForFinished(500)) << restarted.readAllStandardError().toStdString();
+    ::kill(pid_t(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(testutil::scaledWaitMs(20000)));
+    ASSERT_TRUE(restarted.waitForFinished(testutil::scaledWaitMs(30000)));
+    const QString err = QString::fromLocal8Bit(restarted.readAllStandardError());
+    EXPECT_EQ(restarted.exitCode(), 0) << err.toStdString();
+    EXPECT_FALSE(err.contains("already running")) << err.toStdString();
+    EXPECT_TRUE(QString::fromLocal8Bit(restarted.readAllStandardOutput()).contains("module-frame-ms "));
+}
+
 // A lock file that names no one is a copy's that died, unless it was made a moment ago: another
 // copy may be between making it and putting its lock and name in. That one is looked at again.
 TEST(HostProcess, AnEmptyLockMadeJustNowIsLookedAtAgainBeforeItIsTakenOver) {
