@@ -1,6 +1,8 @@
 #include "widgets/kit_modal.h"
 
 #include <QEvent>
+#include <QMouseEvent>
+#include <algorithm>
 #include <QPointer>
 #include <exception>
 
@@ -15,23 +17,75 @@ QList<QPointer<QWidget>> &open() {
 }
 
 // Keeps a sheet at its share of the host's height while it is open, the window resized or not: a
-// height taken once left a sheet opened in a tall window running off a smaller one.
+// height taken once left a sheet opened in a tall window running off a smaller one. With a drag
+// handle, a drag on it changes that share within its bounds.
 class SheetHeight : public QObject {
 public:
-    SheetHeight(QWidget *content, QWidget *host, double fraction) : QObject(content), m_content(content), m_fraction(fraction) {
+    SheetHeight(QWidget *content, QWidget *host, double fraction) : QObject(content), m_content(content), m_host(host), m_fraction(fraction) {
+        setObjectName(QStringLiteral("kitSheetHeight"));
         host->installEventFilter(this);
-        apply(host->height());
+        apply();
     }
+    void setDragRange(QWidget *handle, double least, double most) {
+        m_least = least;
+        m_most = most;
+        handle->installEventFilter(this);
+        handle->setCursor(Qt::SizeVerCursor);
+        m_handle = handle;
+    }
+    double fraction() const { return m_fraction; }
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::Resize)
-            apply(static_cast<QWidget *>(watched)->height());
+        if (watched == m_host && event->type() == QEvent::Resize)
+            apply();
+        if (watched == m_handle && m_host && drag(event))
+            return true;
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    void apply(int hostHeight) { m_content->setFixedHeight(int(hostHeight * m_fraction)); }
+    // True when the event is the drag's.
+    bool drag(QEvent *event) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto *e = static_cast<QMouseEvent *>(event);
+            if (e->button() != Qt::LeftButton)
+                return false;
+            m_dragFrom = e->globalPosition().y();
+            m_dragFraction = m_fraction;
+            m_dragging = true;
+            e->accept();
+            return true;
+        }
+        case QEvent::MouseMove: {
+            auto *e = static_cast<QMouseEvent *>(event);
+            if (!m_dragging || m_host->height() <= 0)
+                return false;
+            // Up makes the sheet taller: it stands on the window's foot.
+            const double moved = (m_dragFrom - e->globalPosition().y()) / m_host->height();
+            m_fraction = std::clamp(m_dragFraction + moved, m_least, m_most);
+            apply();
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            const bool was = m_dragging;
+            m_dragging = false;
+            return was;
+        }
+        default:
+            return false;
+        }
+    }
+    void apply() {
+        if (m_host)
+            m_content->setFixedHeight(int(m_host->height() * m_fraction));
+    }
     QWidget *m_content; // the parent: this goes with it
+    QPointer<QWidget> m_host;
+    QPointer<QWidget> m_handle;
     double m_fraction;
+    double m_least = 0, m_most = 0;
+    bool m_dragging = false;
+    double m_dragFrom = 0, m_dragFraction = 0;
 };
 } // namespace kit_modal_detail
 
@@ -45,15 +99,18 @@ QCoro::Task<QVariant> show(QWidget *content, Options o) {
     QVariant result;
     if (o.sheet) {
         if (o.heightFraction > 0) {
-            if (QWidget *host = nav.host())
-                new kit_modal_detail::SheetHeight(content, host, o.heightFraction);
-            else
+            if (QWidget *host = nav.host()) {
+                auto *height = new kit_modal_detail::SheetHeight(content, host, o.heightFraction);
+                if (o.dragHandle && o.maxHeightFraction > o.minHeightFraction)
+                    height->setDragRange(o.dragHandle, o.minHeightFraction, o.maxHeightFraction);
+            } else {
                 content->setFixedHeight(int(600 * o.heightFraction));
+            }
         }
         SheetOptions so;
         so.dismissible = o.dismissible;
         so.escapeCloses = o.escapeCloses;
-        so.fullHeight = o.heightFraction > 0.56;
+        so.fullHeight = std::max(o.heightFraction, o.maxHeightFraction) > 0.56;
         result = co_await nav.showBottomSheet(content, so);
     } else {
         if (o.maxWidth > 0)
@@ -97,6 +154,12 @@ void setBusy(QWidget *content, bool busy) {
             frame->setHeldOpen(busy);
             return;
         }
+}
+
+double heightFraction(QWidget *content) {
+    QObject *found = content ? content->findChild<QObject *>(QStringLiteral("kitSheetHeight"), Qt::FindDirectChildrenOnly) : nullptr;
+    auto *height = dynamic_cast<kit_modal_detail::SheetHeight *>(found);
+    return height ? height->fraction() : 0;
 }
 
 QList<QWidget *> openContents() {

@@ -18,6 +18,11 @@ struct Options {
     bool dismissible = true;   // a click outside closes with null
     bool sheet = false;        // bottom sheet instead of a centred dialog
     double heightFraction = 0; // sheets: share of the window height (0 = as tall as the content)
+    // Sheets with a share of the height: dragging `dragHandle` (a part of the content, its top
+    // strip) up or down makes the sheet taller or shorter, between these shares of the window.
+    QWidget *dragHandle = nullptr;
+    double minHeightFraction = 0;
+    double maxHeightFraction = 0;
     int maxWidth = 0;          // dialogs: 0 for no limit
     // Escape closes with null, as the content's close or cancel would; unset: as dismissible.
     // Contents with a close icon or a cancel set it.
@@ -52,6 +57,9 @@ QCoro::Task<> runConfirmedWrite(std::shared_ptr<ConfirmedWrite> state, QPointer<
 // What show() gave, or when the content was dismissed while a write ran, that write's confirmed
 // answer (null when it failed): a success is not lost because the dialog went away first.
 QCoro::Task<QVariant> answerAfterWrite(std::shared_ptr<ConfirmedWrite> state, QVariant shown);
+
+// The share of the window's height a sheet given one has now (0 for other contents).
+double heightFraction(QWidget *content);
 
 // The contents open now, oldest first (tests find and drive them here).
 QList<QWidget *> openContents();

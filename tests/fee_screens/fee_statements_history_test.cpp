@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -92,6 +93,49 @@ TEST_F(FeeStatementsTest, BalanceFiltersMonthsAndDetails) {
     EXPECT_EQ(page->currentView(), "error");
     EXPECT_EQ(page->errorText(), "Could not load statements. Please try again.");
     EXPECT_EQ(page->filter(), FeeStatementFilter::Payments);
+}
+
+// The detail sheet opens at 62 % of the window's height; its handle drags it between 38 % and 90 %,
+// and it keeps the share it was dragged to when the window is resized.
+TEST_F(FeeStatementsTest, TheDetailSheetIsDraggedBetweenItsBounds) {
+    replyFixture("fees_getStatements", "statements.json");
+    auto *page = open<FeesStatements>("/fees_statements");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->transactions().size() == 6; }));
+    page->list()->activateRow(4);
+    ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
+    QWidget *sheet = KitModal::openContents().last();
+    auto *grip = sheet->findChild<QWidget *>("statementDetailHandle");
+    ASSERT_TRUE(grip);
+    EXPECT_FALSE(grip->accessibleName().isEmpty());
+    QApplication::processEvents();
+    const int host = window.height();
+    EXPECT_EQ(sheet->height(), int(host * 0.62));
+    const auto mouse = [&](QEvent::Type type, double globalY) {
+        const QPointF global(grip->mapToGlobal(QPoint(grip->width() / 2, 0)).x(), globalY);
+        QMouseEvent e(type, grip->mapFromGlobal(global), global, Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grip, &e);
+    };
+    const struct {
+        double by;       // share of the window dragged up (down when negative)
+        double expected; // the sheet's share after it
+    } cases[] = {{0.10, 0.72}, {1.0, 0.90}, {-0.20, 0.70}, {-1.0, 0.38}, {0.05, 0.43}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.by);
+        const double from = grip->mapToGlobal(QPoint(0, grip->height() / 2)).y();
+        mouse(QEvent::MouseButtonPress, from);
+        mouse(QEvent::MouseMove, from - c.by * host / 2);
+        mouse(QEvent::MouseMove, from - c.by * host);
+        mouse(QEvent::MouseButtonRelease, from - c.by * host);
+        QApplication::processEvents();
+        EXPECT_NEAR(KitModal::heightFraction(sheet), c.expected, 0.005);
+        EXPECT_NEAR(sheet->height(), host * c.expected, 2);
+        EXPECT_EQ(sheet->geometry().bottom(), sheet->parentWidget()->rect().bottom()) << "it stands on the window's foot";
+    }
+    window.resize(900, 700);
+    QApplication::processEvents();
+    EXPECT_NEAR(sheet->height(), 700 * 0.43, 2);
+    KitModal::close(sheet);
 }
 
 TEST_F(FeeStatementsTest, EmptyStatesAndArrangements) {

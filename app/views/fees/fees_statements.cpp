@@ -322,11 +322,20 @@ void FeesStatements::showTransactionDetails(const FeeTransaction &t) {
     sheet->setAttribute(Qt::WA_StyledBackground);
     sheet->setStyleSheet(fees_statements_detail::sheetCss(sheet->objectName()));
     auto *outer = new QVBoxLayout(sheet);
-    outer->setContentsMargins(0, 8, 0, 0);
-    auto *handle = new QWidget(sheet);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // The handle's strip across the sheet's top: dragged up or down, it makes the sheet taller or
+    // shorter.
+    auto *grip = new QWidget(sheet);
+    grip->setObjectName(QStringLiteral("statementDetailHandle"));
+    grip->setAccessibleName(QStringLiteral("Drag handle"));
+    grip->setFixedHeight(20);
+    auto *gripRow = new QVBoxLayout(grip);
+    gripRow->setContentsMargins(0, 8, 0, 8);
+    auto *handle = new QWidget(grip);
     handle->setFixedSize(40, 4);
     handle->setStyleSheet(QStringLiteral("background: #CBD5E1; border-radius: 2px;"));
-    outer->addWidget(handle, 0, Qt::AlignHCenter);
+    gripRow->addWidget(handle, 0, Qt::AlignHCenter);
+    outer->addWidget(grip);
     auto *scroll = new QScrollArea(sheet);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -383,6 +392,9 @@ void FeesStatements::showTransactionDetails(const FeeTransaction &t) {
     KitModal::Options o;
     o.sheet = true;
     o.heightFraction = 0.62;
+    o.dragHandle = grip;
+    o.minHeightFraction = 0.38;
+    o.maxHeightFraction = 0.90;
     o.escapeCloses = true;
     fireAndForget(KitModal::show(sheet, o), QStringLiteral("statement details"));
 }
