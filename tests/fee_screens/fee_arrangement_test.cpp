@@ -21,6 +21,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
+#include "widgets/style/app_style.h"
 
 namespace fee_arrangement_test {
 Json plan(const char *label, Json n, Json deposit, Json instalment, bool recommended = false) {
@@ -528,6 +529,43 @@ TEST_F(FeeArrangementTest, ASubmitPressedFromTheKeyboardKeepsTheKeyboardOnIt) {
     ASSERT_TRUE(testutil::waitUntil([&] { return !form->isSubmitting(); }));
     EXPECT_FALSE(form->isThankYouShown());
     EXPECT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == submit; }));
+}
+
+// While the request is out, Submit shows "Submitting..." beside a turning ring that stands out
+// from the grey of the button turned off; the ring goes once the request is answered.
+TEST_F(FeeArrangementTest, SubmittingShowsAVisibleSpinner) {
+    fireAndForget(Navigator::instance().push([] { return new FeesArrangementCustomRequest(7, "INV-7"); }), "custom request");
+    auto *form = waitForPage<FeesArrangementCustomRequest>();
+    ASSERT_TRUE(form);
+    form->countField()->setText("4");
+    StandInReply refusal = StandInReply::json(Json{{"success", false}, {"desc", "Not allowed"}});
+    refusal.delayMs = 300;
+    backend.replySequence("fee_arrangements_submitCustomRequest", {refusal});
+    KButton *submit = form->submitButton();
+    EXPECT_FALSE(submit->isSpinning());
+    submit->handleTap();
+    ASSERT_TRUE(form->isSubmitting());
+    EXPECT_TRUE(submit->isSpinning());
+    EXPECT_EQ(submit->text(), "Submitting...");
+    // The ring's pixels, in the mark's place left of the label, read against the fill.
+    const QImage image = submit->grab().toImage();
+    const qreal dpr = image.devicePixelRatio();
+    const QColor fill = submit->fillColor();
+    const int labelW = QFontMetrics([&] {
+                           QFont f = submit->font();
+                           f.setPixelSize(14);
+                           f.setWeight(QFont::DemiBold);
+                           return f;
+                       }()).horizontalAdvance(submit->text());
+    const int markLeft = submit->width() / 2 - (18 + 8 + labelW) / 2;
+    int strong = 0;
+    for (int y = int((submit->height() / 2 - 8) * dpr); y < int((submit->height() / 2 + 8) * dpr); ++y)
+        for (int x = int(markLeft * dpr); x < int((markLeft + 18) * dpr); ++x)
+            strong += KitColors::contrastRatio(image.pixelColor(x, y), fill) >= 3.0;
+    EXPECT_GE(strong, int(20 * dpr * dpr)) << "the ring shows on the button";
+    ASSERT_TRUE(testutil::waitUntil([&] { return !form->isSubmitting(); }));
+    EXPECT_FALSE(submit->isSpinning());
+    EXPECT_EQ(submit->text(), "Submit request");
 }
 
 // Enter in the custom request: in the number of instalments it goes on to the note, sending

@@ -268,6 +268,7 @@ void FeesArrangementCustomRequest::refresh() {
     // The date is said with the field's name: the name alone is all a screen reader reads.
     m_dateBox->setAccessibleName(QStringLiteral("Preferred start date: ") + m_dateLabel->text());
     m_submit->setText(m_submitting ? QStringLiteral("Submitting...") : QStringLiteral("Submit request"));
+    m_submit->setSpinning(m_submitting);
     m_submit->setAccessibleName(m_submit->text());
     const bool submitOff = m_submitting || m_maybeSent;
     if (submitOff || !m_submit->hasFocus()) // Submit keeping the keyboard is not moved off and back

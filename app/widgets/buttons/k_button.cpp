@@ -8,6 +8,7 @@
 #include <QKeySequence>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimerEvent>
 #include <QtMath>
 
 #include "core/clock.h"
@@ -170,6 +171,29 @@ void KButton::setBusy(bool busy) {
     tellBusyChanged();
 }
 
+void KButton::setSpinning(bool spinning) {
+    if (spinning == isSpinning())
+        return;
+    if (spinning) {
+        m_spinTimer = startTimer(40);
+    } else {
+        killTimer(m_spinTimer);
+        m_spinTimer = 0;
+        m_spinAngle = 0;
+    }
+    updateGeometry();
+    update();
+}
+
+void KButton::timerEvent(QTimerEvent *e) {
+    if (e->timerId() != m_spinTimer) {
+        QAbstractButton::timerEvent(e);
+        return;
+    }
+    m_spinAngle = (m_spinAngle + 30) % 360;
+    update();
+}
+
 void KButton::tellBusyChanged() {
     QAccessible::State changed;
     changed.busy = true;
@@ -239,7 +263,7 @@ QString KButton::shownLabel() const {
     QFont f = font();
     f.setPixelSize(14);
     f.setWeight(QFont::DemiBold);
-    const int iconW = m_o.icon ? k_button_detail::kIconSize + 8 : 0;
+    const int iconW = m_o.icon || isSpinning() ? k_button_detail::kIconSize + 8 : 0;
     return QFontMetrics(f).elidedText(text(), Qt::ElideRight, qMax(0, int(labelBox().width()) - iconW));
 }
 
@@ -250,7 +274,7 @@ QSize KButton::sizeHint() const {
     // The label's box is 12 px in from each side of the outline, which is itself 1 px inside.
     // Rounded up: the label is elided against its exact (fractional) width.
     int content = qCeil(QFontMetricsF(f).horizontalAdvance(text())) + 2 * 12 + 2;
-    if (m_o.icon)
+    if (m_o.icon || isSpinning())
         content += k_button_detail::kIconSize + 8;
     const int lr = m_o.margin.left() + m_o.margin.right();
     int w = m_o.width ? qMax(k_button_detail::kMinBoxWidth, *m_o.width - lr) : qMax(k_button_detail::kMinBoxWidth, content);
@@ -299,12 +323,18 @@ void KButton::paintEvent(QPaintEvent *) {
     const QColor fg = labelColor();
     const QRectF inner = labelBox();
     const QFontMetrics fm(f);
-    const int iconW = m_o.icon ? k_button_detail::kIconSize + 8 : 0;
+    const int iconW = m_o.icon || isSpinning() ? k_button_detail::kIconSize + 8 : 0;
     const QString label = shownLabel();
     k_button_detail::refreshCutLabelTip(this, label);
     const qreal contentW = iconW + fm.horizontalAdvance(label);
     qreal x = inner.center().x() - contentW / 2;
-    if (m_o.icon) {
+    if (isSpinning()) {
+        // Three quarters of a ring, turning.
+        p.setPen(QPen(fg, 2, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(x + 2, inner.center().y() - 7, 14, 14), -m_spinAngle * 16, 270 * 16);
+        x += iconW;
+    } else if (m_o.icon) {
         KitIcons::paint(p, QRectF(x, inner.center().y() - 9, 18, 18), m_o.icon, fg, 18);
         x += iconW;
     }

@@ -49,6 +49,10 @@ public:
     // button as busy and unavailable; it keeps the keyboard focus.
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
+    // A small ring turns in the icon's place, in the label's colour (so it shows on the grey of a
+    // button turned off), beside the label: a screen's "Submitting..." while its request is out.
+    void setSpinning(bool spinning);
+    bool isSpinning() const { return m_spinTimer != 0; }
 
     // What the button shows, for screens and tests.
     QColor fillColor() const;
@@ -76,6 +80,7 @@ protected:
     void paintEvent(QPaintEvent *) override;
     void enterEvent(QEnterEvent *) override;
     void leaveEvent(QEvent *) override;
+    void timerEvent(QTimerEvent *) override;
 
 private:
     bool isDebouncing() const;
@@ -88,4 +93,6 @@ private:
     std::optional<qint64> m_lastTapMs;
     bool m_hover = false;
     bool m_busy = false;
+    int m_spinTimer = 0;
+    int m_spinAngle = 0;
 };
