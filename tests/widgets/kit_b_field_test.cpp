@@ -176,6 +176,24 @@ TEST(KTextField, DefaultKindIsMultiLineUpToFiveLines) {
     EXPECT_EQ(masked.findChild<QLineEdit *>("input")->echoMode(), QLineEdit::Password);
 }
 
+// A multi-line field given a least number of lines shows that many while empty or short, and
+// still grows to five.
+TEST(KTextField, AMultiLineFieldShowsItsLeastLines) {
+    for (int least : {1, 2, 3, 9}) {
+        SCOPED_TRACE(least);
+        KTextController c;
+        KTextField f("Notes (optional)", {.controller = &c, .minLines = least});
+        auto *edit = f.findChild<QPlainTextEdit *>("input");
+        ASSERT_TRUE(edit);
+        const int lineH = QFontMetrics(edit->font()).lineSpacing();
+        EXPECT_EQ(edit->height(), qMin(least, 5) * lineH + 8);
+        c.setText(QStringLiteral("a\nb\nc\nd\ne\nf"));
+        EXPECT_EQ(edit->height(), 5 * lineH + 8);
+        c.setText(QString());
+        EXPECT_EQ(edit->height(), qMin(least, 5) * lineH + 8);
+    }
+}
+
 // A long text that comes in while the field is shown (a settings page filling its form from the
 // school's record) or before it has its width: the box grows to show every wrapped line (at most
 // five), and follows the window when it is made narrower or wider.

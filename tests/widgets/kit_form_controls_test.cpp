@@ -161,3 +161,13 @@ TEST_F(KitFormControlsTest, TheAddLearnerSheetShowsItsQrHintWhole) {
     // The line edit keeps two pixels free at each side of its text.
     EXPECT_GE(qr->width() - 4, qr->fontMetrics().horizontalAdvance(qr->placeholderText()));
 }
+
+// The Confirm Manual Payment dialog's notes show two lines while empty.
+TEST_F(KitFormControlsTest, TheManualPaymentNotesShowTwoLines) {
+    std::unique_ptr<ManualPaymentConfirmDialog> dialog(new ManualPaymentConfirmDialog(kit_form_controls_test::manualPayment()));
+    auto *notes = dialog->findChild<KTextField *>("manualNotes");
+    ASSERT_TRUE(notes);
+    auto *edit = qobject_cast<QPlainTextEdit *>(notes->editor());
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->height(), 2 * QFontMetrics(edit->font()).lineSpacing() + 8);
+}

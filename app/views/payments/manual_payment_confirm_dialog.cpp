@@ -76,6 +76,7 @@ ManualPaymentConfirmDialog::ManualPaymentConfirmDialog(Json payment, QWidget *pa
     KTextFieldOptions no;
     no.keyboardType = KInputKind::Multiline;
     no.hintText = QStringLiteral("e.g. Cash received at office");
+    no.minLines = 2;
     m_notesBox = new KTextField(QStringLiteral("Notes (optional)"), no);
     m_notesBox->setObjectName(QStringLiteral("manualNotes"));
     m_notes = qobject_cast<QPlainTextEdit *>(m_notesBox->editor());

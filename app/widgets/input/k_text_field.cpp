@@ -288,7 +288,7 @@ void KTextField::fitLines(int width) {
         layout.endLayout();
         lines += qMax(1, n);
     }
-    lines = qBound(1, lines, 5);
+    lines = qBound(qBound(1, m_o.minLines, 5), lines, 5);
     m_multi->setFixedHeight(lines * fm.lineSpacing() + 8);
 }
 

@@ -46,6 +46,7 @@ struct KTextFieldOptions {
     std::function<QString(const QString &)> validator{}; // error text, or empty when valid
     std::optional<int> width{};
     bool masked = false;                            // password fields
+    int minLines = 1;                               // multi-line input: the lines its box shows at least (up to five)
 };
 
 class KTextField : public QWidget {
