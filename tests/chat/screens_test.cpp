@@ -5576,6 +5576,33 @@ TEST_F(QuietHoursScreen, TheEnableRowIsASwitch) {
     EXPECT_EQ(backend.count("chat_updateDNDSettings"), 1);
 }
 
+// The day chips have round ends, chosen or not: the corner of a chip's box is outside its border,
+// and the middle of its top edge is on it.
+TEST_F(QuietHoursScreen, TheDayChipsAreRound) {
+    backend.reply("chat_getDNDSettings",
+                  ok({{"data", {{"id", 1}, {"user_id", 1001}, {"school_id", 501}, {"dnd_start_time", "22:00"}, {"dnd_end_time", "07:00"},
+                                {"enabled", 1}, {"dnd_days", "[1]"}}}}));
+    auto *page = openRoute<DNDSettingsPage>("/settings/dnd");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoadingSettings.get(); }));
+    settle();
+    for (int day : {0, 1}) {
+        SCOPED_TRACE(day);
+        auto *chip = page->findChild<QPushButton *>("day_" + QString::number(day));
+        ASSERT_TRUE(chip && chip->isVisible());
+        const QImage image = chip->grab().toImage();
+        const qreal dpr = image.devicePixelRatio();
+        const QColor border(0xBD, 0xBD, 0xBD), chosen(0x32, 0x79, 0xB6);
+        const QColor edge = day == 1 && chip->isChecked() ? chosen : border;
+        const auto near = [](QColor a, QColor b) {
+            return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 60;
+        };
+        EXPECT_TRUE(near(image.pixelColor(int(image.width() / 2), 0), edge)) << "the top edge is the border";
+        for (QPoint corner : {QPoint(0, 0), QPoint(image.width() - 1, 0), QPoint(0, image.height() - 1)})
+            EXPECT_FALSE(near(image.pixelColor(corner), edge))
+                << "corner " << corner.x() << "," << corner.y() << " at " << dpr << " is outside the round end";
+    }
+}
+
 // A backend that keeps the window in a time column hands it back with seconds: the page shows
 // it and can save, rather than locking saving behind "Failed to load DND settings".
 TEST_F(QuietHoursScreen, AWindowStoredWithSecondsLoadsAndSaves) {

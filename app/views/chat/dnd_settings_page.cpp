@@ -30,6 +30,7 @@
 #include "widgets/style/material_icons.h"
 
 namespace dnd_settings_page_detail {
+constexpr int kDayChipHeight = 30; // a day chip: its ends are half circles of this height
 // A save that went out and got no reply in time may have been stored.
 QString noReplyText() {
     return QStringLiteral("No reply came in time: your quiet hours may have been saved. Open this page again to see what is stored.");
@@ -179,8 +180,12 @@ DNDSettingsPage::DNDSettingsPage(QWidget *parent) : QWidget(parent) {
         chip->setCheckable(true);
         chip->setObjectName(QStringLiteral("day_") + QString::number(d.dayNumber));
         chip->setAccessibleName(QString::fromLatin1(d.dayName));
-        chip->setStyleSheet(QStringLiteral("QPushButton{border:1px solid #BDBDBD;border-radius:14px;padding:4px 8px;background:white;}"
-                                           "QPushButton:checked{background:#E3F2FD;border-color:#3279B6;color:#3279B6;}"));
+        // Round ends: a style sheet's corner radius of more than half the height is dropped and the
+        // corners drawn square, so the height is set and the radius is half of it.
+        chip->setFixedHeight(dnd_settings_page_detail::kDayChipHeight);
+        chip->setStyleSheet(QStringLiteral("QPushButton{border:1px solid #BDBDBD;border-radius:%1px;padding:0 10px;background:white;}"
+                                           "QPushButton:checked{background:#E3F2FD;border-color:#3279B6;color:#3279B6;}")
+                                .arg(dnd_settings_page_detail::kDayChipHeight / 2));
         const int day = d.dayNumber;
         connect(chip, &QPushButton::clicked, this, [this, day] { toggleDay(day); });
         m_days << chip;
