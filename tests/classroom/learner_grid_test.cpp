@@ -680,6 +680,38 @@ TEST(LearnerGrid, ALongNameShowsItsEndOnASecondLine) {
     EXPECT_NE(card(0), card(1));
 }
 
+// A list row's name is in the row's 16-px type under its 13-px caption, and goes on over a second
+// line: two long names that differ only at their ends are told apart.
+TEST(LearnerGrid, ARowShowsALongNameOnTwoLines) {
+    LearnerGridModel model;
+    LearnersModal a, b;
+    a.id = QStringLiteral("1");
+    a.fullName = QStringLiteral("Nomvuselelo Thandolwethu Nokuthula Mthembu-Mkhize Nkosi");
+    b.id = QStringLiteral("2");
+    b.fullName = QStringLiteral("Nomvuselelo Thandolwethu Nokuthula Mthembu-Mkhize Ndlovu");
+    model.setLearners({a, b});
+    LearnerCardDelegate delegate;
+    delegate.setRows(true);
+    const auto row = [&](int at) {
+        QImage image(520, LearnerCardDelegate::kRowHeight, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        QStyleOptionViewItem option;
+        option.rect = image.rect();
+        option.font = QApplication::font();
+        delegate.paint(&p, option, model.index(at));
+        p.end();
+        return image;
+    };
+    EXPECT_NE(row(0), row(1));
+    // Both lines stand inside the row: the lowest ink of the name is above the row's inner edge.
+    QFont value = QApplication::font();
+    value.setPixelSize(LearnerCardDelegate::kRowValuePx);
+    QFont caption = QApplication::font();
+    caption.setPixelSize(LearnerCardDelegate::kRowCaptionPx);
+    EXPECT_LE(QFontMetrics(caption).height() + 2 * QFontMetrics(value).height(), LearnerCardDelegate::kRowHeight - 24);
+}
+
 // The card the keyboard is on is ringed so that it shows: a solid dark line all round it, also on
 // a marked card with its thick coloured border.
 TEST(LearnerGrid, TheKeyboardsCardIsRingedAllRound) {

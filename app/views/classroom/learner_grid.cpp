@@ -53,14 +53,19 @@ void drawBadge(QPainter *p, const QRect &r, quint32 argb) {
 
 void drawCaptioned(QPainter *p, const QRect &r, const QString &caption, const QString &value) {
     QFont f = p->font();
-    f.setPointSize(8);
+    f.setPixelSize(LearnerCardDelegate::kRowCaptionPx);
     p->setFont(f);
     p->setPen(QColor(0x61, 0x61, 0x61));
-    p->drawText(r.adjusted(0, 0, 0, -r.height() / 2), Qt::AlignLeft | Qt::AlignBottom, caption);
-    f.setPointSize(11);
+    const int captionHeight = QFontMetrics(f).height();
+    p->drawText(QRect(r.left(), r.top(), r.width(), captionHeight), Qt::AlignLeft | Qt::AlignVCenter, caption);
+    // The value under it: at most two lines, the second cut with an ellipsis.
+    f.setPixelSize(LearnerCardDelegate::kRowValuePx);
     p->setFont(f);
-    const QString shown = p->fontMetrics().elidedText(value, Qt::ElideRight, r.width());
-    p->drawText(r.adjusted(0, r.height() / 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, shown);
+    const int lineHeight = QFontMetrics(f).height();
+    const QStringList lines = KitText::linesWithin(value, f, r.width(), 2);
+    for (int i = 0; i < lines.size(); ++i)
+        p->drawText(QRect(r.left(), r.top() + captionHeight + i * lineHeight, r.width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                    lines[i]);
 }
 } // namespace learner_grid_detail
 

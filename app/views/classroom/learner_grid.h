@@ -63,7 +63,10 @@ public:
     static QStringList nameLines(const QString &name, const QFont &font, int width);
     static constexpr int kCardWidth = 150;
     static constexpr int kCardHeight = 170;
-    static constexpr int kRowHeight = 72;
+    // A list row: a caption over its value, the value on up to two lines.
+    static constexpr int kRowCaptionPx = 13;
+    static constexpr int kRowValuePx = 16;
+    static constexpr int kRowHeight = 88;
     static constexpr int kPhotoSide = 84; // the round photo of a card
 
 private:
