@@ -1002,6 +1002,50 @@ TEST_F(HomePanelsScreensTest, CallingAllNamesTheOneChildCalled) {
     button(top<LearnerPickupCountdownDialog>(), "pickupClose")->click();
 }
 
+// The parents' dialogs sized from the window follow it when it is resized while they are open: one
+// opened in a small window grew no wider when the window was made larger, and one opened large
+// stood past the edges of a window made smaller.
+TEST_F(HomePanelsScreensTest, TheParentsDialogsFollowTheWindowWhenItIsResized) {
+    Json j = parentJson();
+    j["Toelatingsnommers"] = "2024015";
+    parents->parentRecord.set(ParentsDetailsModel::fromJson(j));
+    ParentsPanel *panel = openParents();
+    struct Case {
+        const char *name;
+        std::function<QWidget *()> open;
+        int most;     // widest it is
+        double share; // of the window's width at most
+    };
+    const Case cases[] = {
+        {"medical aid", [] { return static_cast<QWidget *>(openMedicalAid()); }, 520, 0.95},
+        {"alternate pickup", [panel] {
+             panel->runOption("Authorize Alternate Pickup", 0);
+             return static_cast<QWidget *>(dialogOnTop<CreateAlternateAuthDialog>());
+         }, 500, 0.9},
+        {"learner options", [panel] {
+             panel->showLearnerOptionsDialog(0);
+             testutil::waitUntil([] { return Navigator::instance().topWidget() &&
+                                             Navigator::instance().topWidget()->objectName() == "learnerOptions"; });
+             return Navigator::instance().topWidget();
+         }, 460, 0.95},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        host.resize(500, 600);
+        testutil::drainEvents();
+        QPointer<QWidget> dialog = c.open();
+        ASSERT_TRUE(dialog);
+        for (const QSize size : {QSize(500, 600), QSize(1280, 900), QSize(420, 600)}) {
+            host.resize(size);
+            testutil::drainEvents();
+            SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+            EXPECT_EQ(dialog->width(), std::min(c.most, int(size.width() * c.share)));
+        }
+        Navigator::instance().back();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !dialog || !dialog->isVisible(); }));
+    }
+}
+
 // An alternate pickup names the child by admission number: for a child without one (the lists
 // differ in length) the form does not open and nothing is sent; a child with one gets the form.
 TEST_F(HomePanelsScreensTest, AlternatePickupNeedsTheChildsAdmissionNumber) {

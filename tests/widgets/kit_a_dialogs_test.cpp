@@ -424,6 +424,32 @@ TEST_F(DialogTest, ADialogGivenAHeightKeepsWithinTheWindowMadeSmaller) {
     }
 }
 
+// A dialog given shares of the window (the permission slip's 90 % by 80 %) takes them of the window
+// as it is now: opened in a small window it grows with the window made larger.
+TEST_F(DialogTest, ADialogGivenSharesOfTheWindowFollowsIt) {
+    window.resize(500, 500);
+    settle();
+    QList<QWidget *> rows;
+    for (int i = 0; i < 60; ++i)
+        rows << new QLabel(QStringLiteral("Line %1 of the list").arg(i + 1));
+    DialogStaticOptions o;
+    o.widthShare = 0.9;
+    o.heightShare = 0.8;
+    auto task = KPopup::popUp(QStringLiteral("Shares"), rows, o);
+    settle();
+    QWidget *frame = Navigator::instance().topWidget();
+    ASSERT_TRUE(frame && frame->objectName() == QLatin1String("dialogStatic"));
+    for (const QSize size : {QSize(500, 500), QSize(1200, 1000), QSize(700, 600)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        window.resize(size);
+        settle();
+        EXPECT_EQ(frame->width(), KPopup::dialogStaticMaxWidth(size.width(), int(size.width() * 0.9)));
+        EXPECT_EQ(frame->height(), std::min(int(size.height() * 0.8), KPopup::maxHeight(size.height())));
+    }
+    KPopup::closeTop();
+    testutil::await(std::move(task));
+}
+
 // A green-headed pop-up without a height of its own is at most 80 % of the window as it is now:
 // opened in a tall window and kept at that window's share, it ran past a smaller one.
 TEST_F(DialogTest, ACustomPopupFollowsTheWindowsHeight) {

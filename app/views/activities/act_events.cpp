@@ -41,6 +41,7 @@
 #include "widgets/utils/keyboard_keeper.h"
 #include "widgets/utils/layout_reset.h"
 #include "widgets/utils/unsaved_input.h"
+#include "widgets/dialogs/window_fit.h"
 
 namespace act_events_detail {
 const PageRegistry::Add page(QStringLiteral("/actEvents"), [](const RouteCtx &) { return new ActEvents(); });
@@ -314,6 +315,8 @@ void ActEvents::openTasks(const ActivitiesModel &e) {
         fireAndForget(c->fetchActivitiesTask(e.actId), QStringLiteral("event tasks"));
     const QSize screen = KPopup::screenSize();
     QWidget *panel = KPopup::taskPopupWrapper({taskPanel(e.actId)}, int(screen.height() * 0.8), int(screen.width() * 0.9));
+    // Its shares of the window follow the window when it is resized.
+    new WindowFit(panel, [panel](QSize window) { panel->setMaximumSize(int(window.width() * 0.9), int(window.height() * 0.8)); });
     panel->setObjectName(QStringLiteral("taskPopup"));
     m_taskPopup = panel;
     fireAndForget(KPopupStateful::popUp(panel), QStringLiteral("task popup"));

@@ -26,6 +26,7 @@
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/utils/relabel_on_language.h"
+#include "widgets/dialogs/window_fit.h"
 
 namespace class_permission_slip_form_detail {
 // White text: its errors go on a dark red (0xFFC62828), on which it reads at 5.6:1.
@@ -71,9 +72,11 @@ ClassPermissionSlipForm::ClassPermissionSlipForm(QList<LearnersModal> learners, 
     const QTime now = Clock::now().time();
     m_start = QTime(now.hour(), now.minute());
     m_end = m_start;
-    const QSize screen = KPopup::screenSize();
-    setMinimumWidth(qMin(560, int(screen.width() * 0.9)));
-    setMaximumHeight(int(screen.height() * 0.8));
+    // Shares of the window as it is now, and again when it is resized.
+    new WindowFit(this, [this](QSize window) {
+        setMinimumWidth(qMin(560, int(window.width() * 0.9)));
+        setMaximumHeight(int(window.height() * 0.8));
+    });
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(20, 20, 20, 20);

@@ -638,9 +638,8 @@ void LearnerSheet::permissionSlipInManagement(const LearnersModal &l) {
     }
     auto *form = new PermissionSlipForm(l);
     DialogStaticOptions o;
-    const QSize screen = KPopup::screenSize();
-    o.width = int(screen.width() * 0.9);
-    o.height = int(screen.height() * 0.8);
+    o.widthShare = 0.9;
+    o.heightShare = 0.8;
     KTextStyle title;
     title.color = QColor(0x32, 0x79, 0xB6);
     title.size = 20;

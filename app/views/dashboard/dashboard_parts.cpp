@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "widgets/dialogs/k_popup.h"
+#include "widgets/dialogs/window_fit.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
@@ -198,8 +198,12 @@ QPushButton *gradeBar(QWidget *parent, const QString &grade, const QString &valu
     return row;
 }
 
-int dialogHeight(int wanted) { return std::clamp(int(KPopup::screenSize().height() * 0.9), 240, wanted); }
-int dialogWidth(int wanted) { return std::clamp(int(KPopup::screenSize().width() * 0.9), 280, wanted); }
+void fitDialog(QWidget *dialog, QSize wanted) {
+    new WindowFit(dialog, [dialog, wanted](QSize window) {
+        dialog->setFixedSize(std::clamp(int(window.width() * 0.9), 280, wanted.width()),
+                             std::clamp(int(window.height() * 0.9), 240, wanted.height()));
+    });
+}
 } // namespace DashboardParts
 
 DashboardRow::DashboardRow(int threshold, QWidget *parent, QList<int> stretches)

@@ -60,12 +60,10 @@ QLabel *noGradeData(QWidget *parent);
 // carrying `valueText`, and a chevron when active; an active row hands its tap to onTap.
 QPushButton *gradeBar(QWidget *parent, const QString &grade, const QString &valueText, double fraction, bool active,
                       const QColor &barColor, int labelWidth, std::function<void()> onTap);
-// A dialog's height: the one asked for, or less in a window too low for it (a dialog gets at most
-// nine tenths of the window's height), so it is never cut off at the bottom.
-int dialogHeight(int wanted);
-// Its width likewise: in a narrow window a fixed-width dialog stood out past the window's right
-// edge, with its Save and close buttons.
-int dialogWidth(int wanted);
+// Sizes a dialog to the size asked for, or less in a window too small for it (at most nine tenths
+// of the window each way), so it is never cut off at the bottom or past the right edge with its
+// Save and close buttons; again whenever the window is resized, so it also grows back.
+void fitDialog(QWidget *dialog, QSize wanted);
 } // namespace DashboardParts
 
 // Children side by side with equal widths when the row is wider than the threshold, stacked at or

@@ -36,7 +36,7 @@ LearnerListDialog::LearnerListDialog(const QString &title, const Json &learners,
     using SectionValues::textAt;
     setObjectName(QStringLiteral("learnerListDialog"));
     const Json list = learners.is_array() ? learners : Json::array();
-    setFixedSize(DashboardParts::dialogWidth(560), DashboardParts::dialogHeight(600));
+    DashboardParts::fitDialog(this, QSize(560, 600));
     auto *column = new QVBoxLayout(this);
     auto *head = new QHBoxLayout;
     head->addWidget(MaterialIcons::label(DashboardParts::icon("people"), 24, color, this));

@@ -64,7 +64,7 @@ MissingAssignmentsDialog::MissingAssignmentsDialog(Json learner, Json assignment
     using namespace missing_assignments_dialog_detail;
     using SectionValues::textAt;
     setObjectName(QStringLiteral("missingAssignmentsDialog"));
-    setFixedSize(DashboardParts::dialogWidth(600), DashboardParts::dialogHeight(620));
+    DashboardParts::fitDialog(this, QSize(600, 620));
     auto *column = new QVBoxLayout(this);
     auto *head = new QHBoxLayout;
     head->addWidget(MaterialIcons::label(DashboardParts::icon("edit"), 24, QColor(0xF57C00), this));

@@ -48,7 +48,7 @@ TermCompletionDialog::TermCompletionDialog(const QString &termName, const Json &
     using namespace term_completion_dialog_detail;
     using SectionValues::textAt;
     setObjectName(QStringLiteral("termCompletionDialog"));
-    setFixedSize(DashboardParts::dialogWidth(640), DashboardParts::dialogHeight(620));
+    DashboardParts::fitDialog(this, QSize(640, 620));
     auto *column = new QVBoxLayout(this);
     auto *head = new QHBoxLayout;
     head->addWidget(MaterialIcons::label(DashboardParts::icon("calendar_today"), 24, QColor(0x388E3C), this));

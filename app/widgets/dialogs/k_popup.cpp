@@ -270,7 +270,9 @@ QWidget *KPopup::dialogStatic(QWidget *content, const QString &title, DialogStat
     lay->addWidget(scroll, 1);
     lay->addSpacing(20);
     const int chrome = 20 + titleLabel->sizeHint().height() + 20 + 20;
-    frame->fitToWindow([frame, scroll, chrome, width = o.width, height = o.height](QSize screen) {
+    frame->fitToWindow([frame, scroll, chrome, o](QSize screen) {
+        const int width = o.widthShare > 0 ? int(screen.width() * o.widthShare) : o.width;
+        const std::optional<int> height = o.heightShare > 0 ? std::optional<int>(int(screen.height() * o.heightShare)) : o.height;
         frame->setFixedWidth(dialogStaticMaxWidth(screen.width(), width));
         // A given height (often a share of the window it opened in) is kept within the window's
         // share as it is now, as the width is: a dialog opened in a tall window and kept at that

@@ -18,6 +18,10 @@ struct DialogStaticOptions {
     std::optional<int> height;                 // maximum height; else 80 % of the window height
     std::optional<KTextStyle> titleTextStyle;  // else black, 20, semi-bold
     int width = 0;                             // maximum width, honoured when not larger than the rule's
+    // Shares of the window in place of `height` and `width` (0 for none), taken again when the
+    // window is resized.
+    double heightShare = 0;
+    double widthShare = 0;
     Qt::Alignment crossAlignmentColum = Qt::AlignHCenter; // popUp only: the children's alignment
 };
 

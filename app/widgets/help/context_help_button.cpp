@@ -19,6 +19,7 @@
 #include "widgets/settings/settings_ui.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/dialogs/window_fit.h"
 
 namespace context_help_button_detail {
 constexpr int kTabWidth = 30;
@@ -197,5 +198,7 @@ void ContextHelpButton::showHelpDialog() {
     DialogOptions o;
     o.name = QStringLiteral("contextHelpDialog");
     QWidget *dialog = buildHelpDialog(m_help, int(KPopup::screenSize().height() * 0.8));
+    // Its share of the window follows the window when it is resized.
+    new WindowFit(dialog, [dialog](QSize window) { dialog->setMaximumHeight(int(window.height() * 0.8)); });
     fireAndForget(Navigator::instance().showDialog(dialog, o), QStringLiteral("Context help"));
 }

@@ -81,7 +81,7 @@ bool FormChecks::errorsValidate(const RequiredFields &fields, bool showPopup, QW
     ok->setObjectName(QStringLiteral("whoopsOk"));
     layout->addWidget(ok, 0, Qt::AlignRight);
     DialogStaticOptions o;
-    o.height = KPopup::screenSize().height() / 2;
+    o.heightShare = 0.5;
     QWidget *frame = KPopup::dialogStatic(body, QStringLiteral("Whoops"), o);
     frame->setObjectName(QStringLiteral("whoopsDialog"));
     form_checks_detail::g_dialog = frame;

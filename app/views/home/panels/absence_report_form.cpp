@@ -18,7 +18,6 @@
 #include "utils/http_service.h"
 #include "views/home/panels/home_panel_ui.h"
 #include "widgets/buttons/k_button.h"
-#include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/help/context_help_button.h"
 #include "widgets/input/k_small_spinner.h"
@@ -323,8 +322,7 @@ void showSickNoteDialog(qint64 learnerId) {
     auto *form = new AbsenceReportForm(learnerId);
     QPointer<AbsenceReportForm> f(form);
     form->setOnSubmitted([f] { HomePanelUi::closeDialogOfOnceUncovered(f); });
-    const QSize screen = KPopup::screenSize();
-    const int width = screen.width() > 600 ? 500 : int(screen.width() * 0.95);
-    fireAndForget(HomePanelUi::showItemDialog(QStringLiteral("Submit Sick Note"), form, 0.9, width, true, 0xFFA51A10),
+    // At most 500 wide, and at most 95 % of the window (the dialog follows the window's size).
+    fireAndForget(HomePanelUi::showItemDialog(QStringLiteral("Submit Sick Note"), form, 0.9, 500, true, 0xFFA51A10),
                   QStringLiteral("Submit Sick Note"));
 }

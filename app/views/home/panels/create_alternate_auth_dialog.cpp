@@ -19,7 +19,6 @@
 #include "views/home/panels/home_panel_ui.h"
 #include "views/home/panels/panel_dialog_box.h"
 #include "widgets/buttons/k_button.h"
-#include "widgets/dialogs/k_popup.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
@@ -27,6 +26,7 @@
 #include "widgets/style/material_icons.h"
 #include "widgets/style/app_style.h"
 #include "widgets/utils/unsaved_input.h"
+#include "widgets/dialogs/window_fit.h"
 
 namespace create_alternate_auth_dialog_detail {
 QString digits(const QString &text) {
@@ -48,9 +48,11 @@ CreateAlternateAuthDialog::CreateAlternateAuthDialog(const LearnersModal &learne
         Console::line(QStringLiteral("Alternate pickup: the session could not be read: ") + QString::fromUtf8(e.what()));
     }
     setAccessibleName(QStringLiteral("Authorize Alternate Pickup"));
-    const QSize screen = KPopup::screenSize();
-    setFixedWidth(std::min(500, int(screen.width() * 0.9)));
-    setMaximumHeight(int(screen.height() * 0.85));
+    // Shares of the window as it is now, and again when it is resized.
+    new WindowFit(this, [this](QSize window) {
+        setFixedWidth(std::min(500, int(window.width() * 0.9)));
+        setMaximumHeight(int(window.height() * 0.85));
+    });
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *box = new PanelDialogBox(this);

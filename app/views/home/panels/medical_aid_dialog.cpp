@@ -15,12 +15,12 @@
 #include "views/home/panels/home_panel_ui.h"
 #include "views/home/panels/panel_dialog_box.h"
 #include "widgets/buttons/k_button.h"
-#include "widgets/dialogs/k_popup.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
 #include "widgets/safe_image.h"
 #include "widgets/utils/layout_reset.h"
 #include "widgets/utils/unsaved_input.h"
+#include "widgets/dialogs/window_fit.h"
 
 MedicalAidDialog::MedicalAidDialog(int childIndex, const QString &learnerName, std::function<void()> refresh, QWidget *parent)
     : QWidget(parent), m_learnerName(learnerName), m_refresh(std::move(refresh)) {
@@ -93,9 +93,11 @@ MedicalAidDialog::MedicalAidDialog(int childIndex, const QString &learnerName, s
     m_save->setAccessibleName(QStringLiteral("Save"));
     row->addWidget(m_save);
     l->addLayout(row);
-    const QSize screen = KPopup::screenSize();
-    setFixedWidth(std::min(520, int(screen.width() * 0.95)));
-    setMaximumHeight(int(screen.height() * 0.85));
+    // Shares of the window as it is now, and again when it is resized.
+    new WindowFit(this, [this](QSize window) {
+        setFixedWidth(std::min(520, int(window.width() * 0.95)));
+        setMaximumHeight(int(window.height() * 0.85));
+    });
     showCards();
     // Escape or a click beside it asks before details typed and not saved go (Cancel is meant).
     QList<QWidget *> fields;

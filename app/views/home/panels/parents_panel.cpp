@@ -36,7 +36,6 @@
 #include "views/learners/time_table_page.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/cards/k_card_name.h"
-#include "widgets/dialogs/k_popup.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/safe_image.h"
 #include "widgets/static/load_failed_view.h"
@@ -501,7 +500,6 @@ void ParentsPanel::showLearnerOptionsDialog(int index) {
     auto *box = new PanelDialogBox;
     box->setObjectName(QStringLiteral("learnerOptions"));
     box->setAccessibleName(QStringLiteral("Options for ") + child.name);
-    box->setFixedWidth(std::min(460, int(KPopup::screenSize().width() * 0.95)));
     auto *l = new QVBoxLayout(box);
     l->setContentsMargins(16, 16, 16, 12);
     auto *head = new QHBoxLayout;
@@ -518,7 +516,11 @@ void ParentsPanel::showLearnerOptionsDialog(int index) {
     auto *scroll = new QScrollArea(box);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setMinimumHeight(std::min(520, int(KPopup::screenSize().height() * 0.6)));
+    // Shares of the window as it is now, and again when it is resized.
+    box->fitToWindow([box, scroll](QSize window) {
+        box->setFixedWidth(std::min(460, int(window.width() * 0.95)));
+        scroll->setMinimumHeight(std::min(520, int(window.height() * 0.6)));
+    });
     auto *tiles = new QWidget;
     auto *tl = new QVBoxLayout(tiles);
     QPointer<ParentsPanel> self(this);
