@@ -55,6 +55,19 @@ NotAvailablePage::NotAvailablePage(const QString &builderKey, const QString &hea
     layout->setContentsMargins(24, 24, 24, 24);
     layout->addLayout(not_available_page_detail::wayOutRow(this, QStringLiteral("notAvailable"), m_back, m_logOut));
     layout->addStretch(1);
+    m_pageName = new QLabel(this);
+    m_pageName->setObjectName(QStringLiteral("notAvailablePageName"));
+    m_pageName->setTextFormat(Qt::PlainText);
+    m_pageName->setAlignment(Qt::AlignCenter);
+    m_pageName->setWordWrap(true);
+    {
+        QFont f = m_pageName->font();
+        f.setBold(true);
+        f.setPointSizeF(f.pointSizeF() * 1.5);
+        m_pageName->setFont(f);
+    }
+    m_pageName->hide();
+    layout->addWidget(m_pageName);
     if (!heading.isEmpty()) {
         auto *title = new QLabel(heading, this);
         title->setObjectName(QStringLiteral("notAvailableHeading"));
@@ -74,6 +87,12 @@ NotAvailablePage::NotAvailablePage(const QString &builderKey, const QString &hea
     layout->addWidget(label);
     layout->addStretch(2);
     updateWayOut();
+}
+
+void NotAvailablePage::setPageName(const QString &name) {
+    m_pageName->setText(name);
+    m_pageName->setVisible(!name.isEmpty());
+    setAccessibleName(name);
 }
 
 void NotAvailablePage::showEvent(QShowEvent *e) {

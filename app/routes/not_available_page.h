@@ -4,6 +4,7 @@
 // sign-in into a page not built yet) "Log Out", which signs out to the sign-in screen.
 #include <QWidget>
 
+class QLabel;
 class QPushButton;
 
 class NotAvailablePage : public QWidget {
@@ -14,6 +15,8 @@ public:
     // The same way out under another heading and message.
     NotAvailablePage(const QString &builderKey, const QString &heading, const QString &message, QWidget *parent = nullptr);
     QString builderKey() const { return m_key; }
+    // Names the page it stands in for, over its heading (and to a screen reader).
+    void setPageName(const QString &name);
     QPushButton *backButton() const { return m_back; }
     QPushButton *logOutButton() const { return m_logOut; }
 
@@ -24,6 +27,7 @@ private:
     void updateWayOut();
 
     QString m_key;
+    QLabel *m_pageName = nullptr;
     QPushButton *m_back = nullptr;
     QPushButton *m_logOut = nullptr;
 };

@@ -134,6 +134,8 @@ QWidget *permissionNeededPage(const RouteCtx &ctx) {
         return nullptr;
     auto *page = new NotAvailablePage(ctx.builderKey, QStringLiteral("Permission needed"), *refused);
     page->setObjectName(QStringLiteral("permissionNeededPage"));
+    // Which page was refused: the notice alone did not say what could not be opened.
+    page->setPageName(RouteAccess::menuName(ctx));
     return page;
 }
 

@@ -108,6 +108,16 @@ bool menuGrants(const QList<MenuModel> &menu, const QStringList &routes, const C
     }
     return false;
 }
+QString menuNameOf(const QList<MenuModel> &menu, const QStringList &routes) {
+    for (const MenuModel &entry : menu) {
+        if (routes.contains(QLatin1Char('/') + MenuAccess::pageTarget(entry)) && !entry.Naam.trimmed().isEmpty())
+            return entry.Naam.trimmed();
+        const QString inside = menuNameOf(entry.displayMenu, routes);
+        if (!inside.isEmpty())
+            return inside;
+    }
+    return {};
+}
 } // namespace route_access_detail
 
 const RouteAccess::Rule *RouteAccess::ruleFor(const QString &name) {
@@ -148,4 +158,16 @@ std::optional<QString> RouteAccess::refusal(const RouteCtx &ctx) {
     if (!c)
         return refusal(*rule, ChannelsModel{}, {}, {});
     return refusal(*rule, c->selectedChannel.get(), c->menuList.get(), c->gAllRoles.get());
+}
+
+QString RouteAccess::menuName(const RouteCtx &ctx) {
+    auto *c = Di::tryFind<ChannelController>();
+    if (!c)
+        return {};
+    QStringList routes;
+    if (ctx.entry)
+        routes << ctx.entry->name;
+    if (!ctx.builderKey.isEmpty())
+        routes << ctx.builderKey;
+    return route_access_detail::menuNameOf(c->menuList.get(), routes);
 }

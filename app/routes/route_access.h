@@ -32,4 +32,8 @@ std::optional<QString> refusal(const Rule &rule, const ChannelsModel &school, co
 
 // The same for a navigation, against the selected school of the channel controller.
 std::optional<QString> refusal(const RouteCtx &ctx);
+
+// The name the selected school's menu gives the page of a navigation (empty when its menu has no
+// entry for it).
+QString menuName(const RouteCtx &ctx);
 } // namespace RouteAccess

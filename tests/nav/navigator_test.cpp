@@ -892,6 +892,45 @@ TEST_F(NavigatorTest, PagesMeantForARoleOpenOnlyForItOrWhatTheMenuGrants) {
     }
 }
 
+// The "Permission needed" page names the page it stands in for by the name the school's menu gives
+// it (inside a category too); a page the menu does not list is not named.
+TEST_F(NavigatorTest, ThePermissionNeededPageNamesThePage) {
+    started();
+    auto &channels = Di::put<ChannelController>();
+    page("/roleManagement");
+    page("/marksAuditLog");
+    MenuModel roles;
+    roles.pageName = QStringLiteral("/roleManagement");
+    roles.Naam = QStringLiteral("Roles Manage");
+    roles.needRole = QStringLiteral("1");
+    MenuModel category;
+    category.Naam = QStringLiteral("Administration");
+    category.displayMenu = {roles};
+    const struct {
+        const char *route;
+        QList<MenuModel> menu;
+        const char *name;
+    } cases[] = {{"/roleManagement", {category}, "Roles Manage"}, {"/roleManagement", {roles}, "Roles Manage"},
+                 {"/marksAuditLog", {category}, ""}, {"/roleManagement", {}, ""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.route);
+        ChannelsModel school;
+        school.roleId = QStringLiteral("4");
+        school.linkToUser = QStringLiteral("9");
+        channels.selectedChannel.set(school);
+        channels.menuList.set(c.menu);
+        (void)nav().toNamed(QString::fromLatin1(c.route));
+        QWidget *p = nav().currentPage();
+        ASSERT_EQ(p->objectName(), "permissionNeededPage");
+        auto *name = p->findChild<QLabel *>("notAvailablePageName");
+        ASSERT_TRUE(name);
+        EXPECT_EQ(name->text(), c.name);
+        EXPECT_EQ(name->isVisibleTo(p), *c.name != 0);
+        EXPECT_EQ(p->accessibleName(), c.name);
+        nav().back();
+    }
+}
+
 // A builder opening another page in place of its own (a parent's assessments given a learner id
 // out of range open the staff's list) is held to that page's rule.
 TEST_F(NavigatorTest, APageABuilderOpensInPlaceOfItsOwnKeepsItsRule) {
