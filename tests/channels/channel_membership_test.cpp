@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "answers_util.h"
+#include "core/clock.h"
 #include "models/channels/channel_roles.h"
 #include "recording_offline_queue.h"
 
@@ -294,6 +296,49 @@ TEST_F(ChannelMembershipTest, LeavingShortensTheStoredListAndKeepsTheSelection) 
     await(next.fetchLocal());
     ASSERT_EQ(next.userChannels.get().size(), 1);
     EXPECT_EQ(next.userChannels.get().first().ChannelID, "501");
+}
+
+// The school left is not opened again by the next start (its home, where every read is refused
+// now): leaving the school chosen last has the start ask for a school; leaving another keeps the
+// choice, and the start opens its home.
+TEST_F(ChannelMembershipTest, TheNextStartDoesNotOpenTheSchoolLeft) {
+    const struct {
+        const char *left;
+        const char *route;
+    } cases[] = {{"502", "/SwitchChannels"}, {"501", "/home"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.left);
+        Di::resetForTests();
+        KvStore::instance().clear();
+        backend.reply("getUserChannelV2", Json{{"success", true}, {"data", Json::array({school("501", "1"), school("502", "2")})}});
+        auto &channels = start();
+        await(channels.refreshChannels());
+        const ChannelsModel chosen = ChannelsModel::fromJson(school("502", "2"));
+        channels.selectedChannel.set(chosen);
+        channels.saveSelectedChannel(chosen);
+        backend.reply("unfollowChannel", Json{{"success", true}});
+        ASSERT_TRUE(await(channels.unfollowChannel(c.left)));
+        EXPECT_EQ(channels.selectedChannel.get().ChannelID, "502"); // this run's pages keep theirs
+
+        // The next start, with the session in force and the schools the backend now lists.
+        Json rest = Json::array();
+        for (const char *sid : {"501", "502"})
+            if (QString::fromLatin1(sid) != QLatin1String(c.left))
+                rest.push_back(school(sid, sid == QLatin1String("501") ? "1" : "2"));
+        backend.reply("getUserChannelV2", Json{{"success", true}, {"data", rest}});
+        Di::resetForTests();
+        const QDateTime now = Clock::now();
+        KvStore::instance().setString("TOKEN", kToken);
+        KvStore::instance().setString("LOGIN_EXPIRATION", UserController::formatStamp(now.addDays(10)));
+        auto &users = Di::putPermanent<UserController>();
+        Di::putPermanent<ChannelController>();
+        KvStore::instance().setString("LAST_ACTIVITY", UserController::formatStamp(now.addSecs(-60)));
+        routes.clear();
+        EXPECT_TRUE(await(users.checkLocal(true), testutil::scaledWaitMs(20000)));
+        ASSERT_FALSE(routes.isEmpty());
+        EXPECT_EQ(routes.first(), c.route);
+        EXPECT_TRUE(testutil::waitForAnswers());
+    }
 }
 
 // Offline a leave is not kept to be sent later: the card went at once and said nothing, the school

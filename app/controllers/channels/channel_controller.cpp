@@ -1089,6 +1089,10 @@ QCoro::Task<ChannelLeave> ChannelController::leaveChannel(QString schoolId) {
             userChannels.set(rest);
             channel_controller_detail::chanStoreListText(channel_controller_detail::kChanUserChannels, rest, &writeList<ChannelsModel>,
                                                          channel_controller_detail::kChanUserChannelsUser, uid);
+            // The school left no longer opens at the next start: the stored choice goes (the one
+            // in force stays for the pages of this run), so the start asks for a school again.
+            if (sSelectedChannels().ChannelID == schoolId)
+                KvStore::instance().removeKeys({channel_controller_detail::kChanSelected, channel_controller_detail::kChanSelectedUser});
             co_await fetchJoinChannels();
             if (!alive)
                 co_return leave;
