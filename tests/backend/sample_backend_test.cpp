@@ -1,6 +1,7 @@
 // The sample backend program, run as a separate process and spoken to over HTTP.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -11024,6 +11025,43 @@ TEST_F(SampleBackendTest, LearnerPhotosAreSeenByTheSchoolsStaffAndTheLearnersFam
         }
     }
 }
+// A new photo of a learner (the parents panel's, sent by admission number) was answered "Photo
+// uploaded" and thrown away: the proxy and face enrolment went on showing none. It is now the
+// learner's photo at both addresses, for the run; another learner's, and a refused upload, change
+// nothing.
+TEST_F(SampleBackendTest, ALearnersUploadedPhotoIsTheOneServed) {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(QColor(200, 30, 60));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "JPG"));
+    const auto upload = [&](const char *admission, const QString &token) {
+        return call({{"path", "UPLOAD_IMAGE"}, {"SID", "502"}, {"userSpesificID", admission},
+                     {"imageBytes", QString::fromLatin1(jpeg.toBase64())}, {"token", token}}).body;
+    };
+    const auto photos = [&](const char *admission) {
+        QUrl proxy(origin + "/api_web/services/proxy/learnerPhoto.php");
+        proxy.setQuery("sid=502&id=" + QString::fromLatin1(admission) + "&token=" + sessionOf("1003"));
+        QUrl enrolment(origin + "/api_web/assets/images/channels/502/Fotos/" + QString::fromLatin1(admission) + ".jpg");
+        enrolment.setQuery("token=" + sessionOf("1201"));
+        return std::make_pair(fetch(proxy), fetch(enrolment));
+    };
+    const auto before = photos("SPS7003");
+    EXPECT_EQ(before.first.first, 404); // Zoe has no photo yet
+    const auto otherBefore = photos("SPS7001");
+
+    EXPECT_EQ(upload("SPS7001", sessionOf("1003")).value("success", Json()), false); // not her child
+    EXPECT_EQ(upload("SPS7003", sessionOf("1003")).value("success", Json()), true);
+    const auto after = photos("SPS7003");
+    for (const auto &[status, body] : {after.first, after.second}) {
+        EXPECT_EQ(status, 200);
+        EXPECT_EQ(body, jpeg);
+    }
+    const auto otherAfter = photos("SPS7001");
+    EXPECT_EQ(otherAfter.first, otherBefore.first);
+    EXPECT_EQ(otherAfter.second, otherBefore.second);
+}
+
 // The sixteen default user pictures the users list shows for people without a photo: each a
 // picture, 1 to 16 only.
 TEST_F(SampleBackendTest, DefaultUserPicturesAreServed) {

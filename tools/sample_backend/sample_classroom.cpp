@@ -534,6 +534,8 @@ std::optional<StandInReply> SampleClassroom::answer(const StandInRequest &r) {
         const QString number = r.field(QStringLiteral("id"));
         if (std::optional<StandInReply> refusal = portraitRefusal(r, r.field(QStringLiteral("sid")), number))
             return refusal;
+        if (const std::optional<QByteArray> kept = keptPhoto(r.field(QStringLiteral("sid")), number))
+            return SampleSupport::picture(*kept);
         if (school != m_schools.end() && !number.isEmpty()) {
             const QStringList sampleClass = school->members.value(QStringLiteral("404")).mid(0, 12);
             for (int i = 0; i < sampleClass.size(); i += 2) {
@@ -580,7 +582,7 @@ std::optional<QString> SampleClassroom::refusalToRead(const StandInRequest &r, c
     return QStringLiteral("Only the learner's parents and the school's administrators and teachers can read the learner's records");
 }
 
-std::optional<StandInReply> SampleClassroom::portraitRefusal(const StandInRequest &r, const QString &sid, const QString &number) const {
+QString SampleClassroom::learnerNamed(const QString &sid, const QString &number) const {
     using namespace sample_classroom_detail;
     QString lid;
     if (const auto school = m_schools.constFind(sid.trimmed()); school != m_schools.cend() && !number.trimmed().isEmpty()) {
@@ -591,7 +593,27 @@ std::optional<StandInReply> SampleClassroom::portraitRefusal(const StandInReques
             if (lid.isEmpty() && text(l.value("ID", Json())) == number.trimmed())
                 lid = text(l.value("ID", Json()));
     }
-    const std::optional<QString> refusal = refusalToRead(r, sid, lid);
+    return lid;
+}
+
+bool SampleClassroom::keepPhoto(const QString &sid, const QString &number, const QByteArray &picture) {
+    const QString lid = learnerNamed(sid, number);
+    if (lid.isEmpty() || picture.isEmpty())
+        return false;
+    m_photos.insert(sid.trimmed() + QLatin1Char('/') + lid, picture);
+    return true;
+}
+
+std::optional<QByteArray> SampleClassroom::keptPhoto(const QString &sid, const QString &number) const {
+    const QString lid = learnerNamed(sid, number);
+    const auto kept = m_photos.constFind(sid.trimmed() + QLatin1Char('/') + lid);
+    if (lid.isEmpty() || kept == m_photos.cend())
+        return std::nullopt;
+    return *kept;
+}
+
+std::optional<StandInReply> SampleClassroom::portraitRefusal(const StandInRequest &r, const QString &sid, const QString &number) const {
+    const std::optional<QString> refusal = refusalToRead(r, sid, learnerNamed(sid, number));
     if (!refusal)
         return std::nullopt;
     StandInReply denied;

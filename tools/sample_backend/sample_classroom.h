@@ -3,6 +3,7 @@
 // the class, learner, teacher and timetable reads answer from them and the writes change them
 // (nothing is written to disk). Seeded from "classroom/classroom.json" of the fixture folder; the
 // learners are made up from its name lists, the same every run.
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -36,6 +37,11 @@ public:
     // it. `number` is the learner's admission number, or the learner's id when it has none. 401
     // without a session, 403 for anyone else.
     std::optional<StandInReply> portraitRefusal(const StandInRequest &request, const QString &sid, const QString &number) const;
+    // A learner's new photo (the picture's bytes), named by admission number or id as the portrait
+    // is: the proxy serves it from then on, for the run. False for a learner the school has not got.
+    bool keepPhoto(const QString &sid, const QString &number, const QByteArray &picture);
+    // The photo kept for a learner by `keepPhoto`; none while the learner has the made-up one.
+    std::optional<QByteArray> keptPhoto(const QString &sid, const QString &number) const;
     // Whose the learners of a parent's reads are, set by the sample school: the user a session
     // token is of, and the learners that user is a parent of at a school.
     using UserOfToken = std::function<QString(const QString &token)>;
@@ -129,6 +135,9 @@ private:
     bool isStaff(const QString &uid, const QString &sid) const;
     // Whether the user, a member of the school, coaches a sports team the learner plays in.
     bool coaches(const QString &uid, const School &s, const QString &lid) const;
+    // The id of the learner of a school named by admission number (or by id, for a learner
+    // without one); empty when it has none such.
+    QString learnerNamed(const QString &sid, const QString &number) const;
 
     Json m_shared = Json::object(); // class types, reasons, discipline types, periods
     QHash<QString, School> m_schools;
@@ -137,4 +146,5 @@ private:
     RoleHeld m_roleHeld;
     ClassChat m_classChat;
     ParentsOf m_parentsOf;
+    QHash<QString, QByteArray> m_photos; // school id "/" learner id -> the picture uploaded
 };

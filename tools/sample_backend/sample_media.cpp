@@ -60,6 +60,8 @@ std::optional<StandInReply> SampleMedia::learnerPhoto(const StandInRequest &r) c
         return SampleSupport::notFound("Not Found");
     if (std::optional<StandInReply> refusal = m_portraitCheck(r, sid, number))
         return refusal;
+    if (const std::optional<QByteArray> kept = m_keptPhoto ? m_keptPhoto(sid, number) : std::nullopt)
+        return SampleSupport::picture(*kept);
     if (number.isEmpty() || number.endsWith(QLatin1Char('9')))
         return SampleSupport::notFound("Not Found");
     StandInReply photo;

@@ -4,6 +4,7 @@
 // are looked up with "nfc_scanTag" and stickers linked with "nfc_linkTag". A few tags of the
 // first sample learners are there from the start. "/oembed" answers the video-link look-up for a
 // few sample videos, learners' photos are served for face enrolment, and the default user pictures.
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -31,6 +32,10 @@ public:
     // the session's token in the address's query. Without it every photo is refused.
     using PortraitCheck = std::function<std::optional<StandInReply>(const StandInRequest &, const QString &sid, const QString &number)>;
     void checkPortraits(PortraitCheck check) { m_portraitCheck = std::move(check); }
+    // The photo uploaded for a learner (by admission number), which is served in place of the
+    // made-up one; none while the learner has none.
+    using KeptPhoto = std::function<std::optional<QByteArray>(const QString &sid, const QString &number)>;
+    void useKeptPhotos(KeptPhoto kept) { m_keptPhoto = std::move(kept); }
 
 private:
     std::optional<StandInReply> oembed(const StandInRequest &request) const;
@@ -42,4 +47,5 @@ private:
     SampleSupport::SessionUser m_userOfToken;
     SampleSupport::RoleHeld m_roleHeld;
     PortraitCheck m_portraitCheck;
+    KeptPhoto m_keptPhoto;
 };

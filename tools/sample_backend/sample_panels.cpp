@@ -118,6 +118,13 @@ std::optional<StandInReply> SamplePanels::answer(const StandInRequest &r) {
                                                   : QStringLiteral("Only the learner, the learner's parents and the school's administrators and teachers can change the learner's photo")));
         if (r.field("imageBytes").isEmpty())
             return StandInReply::json(refused("No picture received"));
+        const QByteArray::FromBase64Result picture =
+            QByteArray::fromBase64Encoding(r.field("imageBytes").toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!picture || picture.decoded.isEmpty())
+            return StandInReply::json(refused("The picture could not be read"));
+        // The learner's photo is this one from now on, wherever it is shown.
+        if (m_photoKept)
+            m_photoKept(sid, named, picture.decoded);
         return StandInReply::json(okWithMessage(Json{{"filename", r.field("userSpesificID").toStdString() + ".jpg"}}, "Photo uploaded"));
     }
     return std::nullopt;

@@ -2,7 +2,8 @@
 // What the parents and learners panels ask of the sample school: buses in transit (of the primary
 // school, where the fixture's trips name none), the books a
 // learner holds, pickup calls, alternate-pickup authorisations and learner photo uploads. Seeded
-// from "home/panels.json"; calls and authorisations are kept in memory for the run.
+// from "home/panels.json"; calls, authorisations and photos are kept in memory for the run.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -34,6 +35,10 @@ public:
     // is sent by admission number and changed by those who read the learner's records.
     using LearnerOfAdmission = std::function<QString(const QString &sid, const QString &admission)>;
     void useAdmissions(LearnerOfAdmission learnerOf) { m_learnerOf = std::move(learnerOf); }
+    // Where a learner's photo the upload took is kept (the school, the number it was sent under,
+    // the picture): the learner's photo is that one from then on.
+    using PhotoKept = std::function<void(const QString &sid, const QString &number, const QByteArray &picture)>;
+    void keepPhotos(PhotoKept kept) { m_photoKept = std::move(kept); }
     // Whether a user holds a role at a school: the buses in transit are followed by the school's
     // staff and bus drivers, and one learner's by the learner's family too.
     void useRoles(SampleSupport::RoleHeld held) { m_roleHeld = std::move(held); }
@@ -41,6 +46,7 @@ public:
 private:
     ReadRefusal m_readRefusal;
     LearnerOfAdmission m_learnerOf;
+    PhotoKept m_photoKept;
     // Why the signed-in user may not act for the learner a request names (none when they may).
     std::optional<QString> notTheParent(const StandInRequest &r, const char *refusal) const;
 

@@ -231,6 +231,7 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_media->checkPortraits([classroom = m_classroom](const StandInRequest &r, const QString &sid, const QString &number) {
         return classroom->portraitRefusal(r, sid, number);
     });
+    m_media->useKeptPhotos([classroom = m_classroom](const QString &sid, const QString &number) { return classroom->keptPhoto(sid, number); });
     m_pdfForms = std::make_shared<SamplePdfForms>(fixturesDir);
     m_identity = std::make_shared<SampleIdentity>();
     if (!m_identity->load(fixturesDir, error))
@@ -544,6 +545,10 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
                                                                                 {{QStringLiteral("SID"), sid}, {QStringLiteral("Toelatingsnommer"), admission}})
                                                                    .value_or(Json());
         return learner.is_object() ? SampleSupport::text(learner.value("ID", Json())) : QString();
+    });
+    // A learner's photo a parent or the staff uploaded is the one the photo proxy serves.
+    m_panels->keepPhotos([classroom = m_classroom](const QString &sid, const QString &number, const QByteArray &picture) {
+        classroom->keepPhoto(sid, number, picture);
     });
     m_news = std::make_shared<SampleNews>();
     if (!m_news->load(fixturesDir, error))

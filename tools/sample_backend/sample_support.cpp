@@ -309,6 +309,22 @@ StandInReply notFound(const char *body) {
     r.contentType = "text/plain";
     return r;
 }
+
+StandInReply picture(const QByteArray &bytes) {
+    StandInReply r;
+    r.body = bytes;
+    if (bytes.startsWith("\xFF\xD8\xFF"))
+        r.contentType = "image/jpeg";
+    else if (bytes.startsWith("\x89PNG"))
+        r.contentType = "image/png";
+    else if (bytes.startsWith("GIF8"))
+        r.contentType = "image/gif";
+    else if (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+        r.contentType = "image/webp";
+    else
+        r.contentType = "application/octet-stream";
+    return r;
+}
 } // namespace SampleSupport
 
 QByteArray SampleSupport::portraitPng(int seed) {

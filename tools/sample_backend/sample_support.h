@@ -164,6 +164,9 @@ QByteArray onePagePdf(const QByteArray &content, const char *mediaBox);
 StandInReply pdfReply(const QByteArray &bytes);
 // A 404 with `body` as plain text.
 StandInReply notFound(const char *body);
+// A picture someone uploaded, served with the type its first bytes tell (JPEG, PNG, GIF or WebP;
+// any other as bytes of no known type).
+StandInReply picture(const QByteArray &bytes);
 // A made-up portrait as a PNG of 96 by 96: a light head and shoulders on a background whose
 // colour follows the seed (one of six). Written by hand (the rows unfiltered, through zlib), as the
 // sample backend has no picture library.
