@@ -14947,6 +14947,47 @@ TEST_F(SampleBackendTest, AFamilysFeeBookIsItsFamilysAndTheFeeOffices) {
     }
 }
 
+// A parent's own arrangement request ("Custom Request") was answered "Your request was sent to the
+// school." whatever it asked: for an invoice the book has not got, one paid in full, 40
+// instalments or a first payment in the past. Only a request the office can take is answered so,
+// and it is kept with the family's book.
+TEST_F(SampleBackendTest, AnArrangementRequestIsTakenOnlyForWhatTheFamilyOwes) {
+    const Json settled = call({{"path", "fees_getInvoices"}, {"SID", "502"}, familySessionAt("502"), {"status", "paid"}}).body;
+    ASSERT_FALSE(settled.value("data", Json::array()).empty()) << settled.dump();
+    const Json &paidId = settled["data"][0]["invoice_id"];
+    const std::string paid = paidId.is_string() ? paidId.get<std::string>() : paidId.dump();
+    const QString later = QDate::currentDate().addDays(7).toString(Qt::ISODate);
+    const auto ask = [&](const QString &invoice, const QString &count, const QString &start) {
+        return call({{"path", "fee_arrangements_submitCustomRequest"}, {"SID", "502"}, familySessionAt("502"), {"invoice_id", invoice},
+                     {"num_instalments", count}, {"start_date", start}, {"parent_note", "After payday"}}).body;
+    };
+    const struct {
+        QString invoice, count, start;
+        const char *refusal;
+    } refused[] = {
+        {"99999", "3", later, "Invoice not found"},
+        {QString::fromStdString(paid), "3", later, "Nothing is owed on this invoice"},
+        {"103", "40", later, "An arrangement is of 2 to 12 instalments"},
+        {"103", "1", later, "An arrangement is of 2 to 12 instalments"},
+        {"103", "3", "2020-01-01", "The first instalment must fall on a day to come"},
+        {"103", "3", "soon", "The first instalment must fall on a day to come"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.invoice.toStdString() + " " + c.count.toStdString() + " " + c.start.toStdString());
+        const Json body = ask(c.invoice, c.count, c.start);
+        EXPECT_EQ(body.value("success", Json()), false);
+        EXPECT_EQ(body.value("desc", Json()), c.refusal);
+    }
+    const Json taken = ask("103", "6", later);
+    ASSERT_EQ(taken.value("success", Json()), true) << taken.dump();
+    EXPECT_EQ(taken["desc"], "Your request was sent to the school.");
+    EXPECT_EQ(taken["data"]["status"], "pending");
+    EXPECT_EQ(taken["data"]["num_instalments"], 6);
+    EXPECT_EQ(jsonString(taken["data"]["start_date"]), later);
+    EXPECT_EQ(taken["data"]["parent_note"], "After payday");
+    EXPECT_EQ(taken["data"]["requested_by"], "1003");
+}
+
 // The marks set-up (the subjects a school offers and links to its classes, their tasks and
 // sub-tasks) is changed by the school's staff: without a session, by a parent or a learner there,
 // or by a teacher of another school, nothing of it changes.

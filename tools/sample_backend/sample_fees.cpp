@@ -781,8 +781,36 @@ StandInReply SampleFees::records(const StandInRequest &r, Book &b) {
             return json(ok(plansFor(*invoice)));
         return json(refused(QStringLiteral("Invoice not found")));
     }
-    if (a == "fee_arrangements_submitCustomRequest")
-        return json(ok(Json{{"status", "pending"}}, QStringLiteral("Your request was sent to the school.")));
+    if (a == "fee_arrangements_submitCustomRequest") {
+        // A request for an invoice of the book that still owes, in 2 to 12 monthly instalments
+        // from a day to come, kept with the book for the office.
+        const Json *invoice = findById(d["invoices"], "invoice_id", r.field("invoice_id"));
+        if (!invoice)
+            return json(refused(QStringLiteral("Invoice not found")));
+        if (amountOf(*invoice, "balance_due").cents() <= 0)
+            return json(refused(QStringLiteral("Nothing is owed on this invoice")));
+        bool counted = false;
+        const int instalments = r.field("num_instalments").trimmed().toInt(&counted);
+        if (!counted || instalments < 2 || instalments > 12)
+            return json(refused(QStringLiteral("An arrangement is of 2 to 12 instalments")));
+        const QDate start = QDate::fromString(r.field("start_date").trimmed(), Qt::ISODate);
+        if (!start.isValid() || start < SampleSupport::today())
+            return json(refused(QStringLiteral("The first instalment must fall on a day to come")));
+        // Read before the book gains a key, which may move its invoices.
+        const Json invoiceId = (*invoice)["invoice_id"];
+        if (!d["arrangement_requests"].is_array())
+            d["arrangement_requests"] = Json::array();
+        Json request{{"request_id", b.nextId++},
+                     {"invoice_id", invoiceId},
+                     {"num_instalments", instalments},
+                     {"start_date", start.toString(Qt::ISODate)},
+                     {"parent_note", r.field("parent_note")},
+                     {"requested_by", SampleSupport::sessionUserOf(r, m_userOfToken)},
+                     {"status", "pending"},
+                     {"created_at", SampleSupport::now()}};
+        d["arrangement_requests"].push_back(request);
+        return json(ok(request, QStringLiteral("Your request was sent to the school.")));
+    }
 
     // The lists the administration pages edit.
     const bool create = a.startsWith(QLatin1String("fees_create"));
