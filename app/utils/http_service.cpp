@@ -102,6 +102,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The connection itself failed: nothing of the request reached the backend.
+bool isConnectFailure(QNetworkReply::NetworkError e) {
+    switch (e) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString stdText(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
 // Fields kept out of console lines and error reports: the secrets by name, and the one-time
@@ -385,6 +400,7 @@ struct HttpService::Call {
     QString token; // for masking it wherever it might surface
     SentFor sentFor; // the session (signed out included) and school the call went out for
     bool outcomeUnknown = false; // see GatewayReply::outcomeUnknown
+    bool unreachable = false;    // see GatewayReply::unreachable
     std::shared_ptr<http_service_detail::ReadBody> body; // read off the window's thread (large replies)
 
     bool callbacksAllowed() const { return !hadContext || !opts.context.isNull(); }
@@ -897,6 +913,9 @@ QCoro::Task<GatewayReply> HttpService::transfer(std::shared_ptr<Call> call) {
     const QVariant statusAttr = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // Until a status arrives, a failure after the request went out leaves its outcome unknown.
     call->outcomeUnknown = sentInFull;
+    call->unreachable = !sentInFull && !statusAttr.isValid() &&
+                        (stopped.isEmpty() ? http_service_detail::isConnectFailure(raw->error())
+                                           : stopped.startsWith(QLatin1String("Connection timeout")));
     if (!stopped.isEmpty())
         throw http_service_detail::TransferError(stopped.toStdString());
     if (!statusAttr.isValid())
@@ -1102,6 +1121,7 @@ GatewayReply HttpService::failWithException(Call &call, const QString &error) {
         reportError(std::move(call.params));
     GatewayReply r = http_service_detail::failed(call.onFail, call.callbacksAllowed(), s);
     r.outcomeUnknown = call.outcomeUnknown;
+    r.unreachable = call.unreachable;
     return r;
 }
 

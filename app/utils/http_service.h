@@ -89,6 +89,9 @@ struct GatewayReply {
     // 200 body that cannot be read), or a proxy answered 502 or 504. False when the request never
     // left (offline, no connection, connect or send time-out) and for a reply with another status.
     bool outcomeUnknown = false;
+    // The connection to the backend could not be made (refused, no such host, no answer to it in
+    // time): nothing of the request reached it.
+    bool unreachable = false;
     // What a screen says when a long job ended with outcomeUnknown: `job` ("year-end processing")
     // may still be running, so the user checks before running it again rather than doing it twice.
     static QString stillRunningText(const QString &job);

@@ -182,7 +182,8 @@ TEST_F(GatewayReplies, TransportFailures) {
 }
 
 // Whether a failed call may have been carried out: only when the request went out in full and no
-// readable reply came back.
+// readable reply came back. And whether the backend could not be reached at all (the connection
+// refused): then nothing of it arrived there.
 TEST_F(GatewayReplies, FailureSaysWhetherTheOutcomeIsUnknown) {
     backend.reply("addSlow", Json{{"success", true}});
     backend.delay("addSlow", 3000);
@@ -200,8 +201,9 @@ TEST_F(GatewayReplies, FailureSaysWhetherTheOutcomeIsUnknown) {
         const char *action;
         const char *host; // null: the stand-in
         bool unknown;
+        bool unreachable = false;
     } cases[] = {{"addSlow", nullptr, true},     {"addCut", nullptr, true},      {"addGarbled", nullptr, true},
-                 {"addBroken", nullptr, false},  {"addMissing", nullptr, false}, {"addGone", "http://127.0.0.1:1", false},
+                 {"addBroken", nullptr, false},  {"addMissing", nullptr, false}, {"addGone", "http://127.0.0.1:1", false, true},
                  {"addBehindProxy", nullptr, true}, {"addBadGateway", nullptr, true}};
     CallOptions o;
     o.bypassOfflineQueue = true;
@@ -214,6 +216,7 @@ TEST_F(GatewayReplies, FailureSaysWhetherTheOutcomeIsUnknown) {
         const GatewayReply r = send(Json{{"n", 1}}, c.action, o);
         EXPECT_EQ(r.kind, K::Failed);
         EXPECT_EQ(r.outcomeUnknown, c.unknown) << r.error.toStdString();
+        EXPECT_EQ(r.unreachable, c.unreachable) << r.error.toStdString();
     }
     Settings::setOverride("primary_host", backend.origin());
     backend.reply("addFine", Json{{"success", true}});

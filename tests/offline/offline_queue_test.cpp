@@ -632,7 +632,8 @@ TEST_F(OfflineQueue, RunStopsWhenTheUserOrSchoolChanges) {
 }
 
 // A write that may have reached the backend is not sent again by itself: it waits in the failed
-// list for the user, with its idempotency key. One that never left is retried as before.
+// list for the user, with its idempotency key. One that never left (the backend out of reach) waits
+// in the queue as it was, for a later run.
 TEST_F(OfflineQueue, SentWithoutReplyWaitsForTheUser) {
     struct Case {
         const char *name;
@@ -663,13 +664,15 @@ TEST_F(OfflineQueue, SentWithoutReplyWaitsForTheUser) {
         const QString id = enqueue("addHomework", Json{{"title", "Ch 3"}});
         c.script();
         const Json r = process();
-        EXPECT_EQ(r["failed"], 1);
+        EXPECT_EQ(r["failed"], c.reachedBackend ? 1 : 0);
         if (!c.reachedBackend) {
             ASSERT_EQ(queue->getPendingOperations().size(), 1);
-            EXPECT_EQ(queue->getPendingOperations()[0].retryCount, 1);
+            EXPECT_EQ(queue->getPendingOperations()[0].retryCount, 0);
+            EXPECT_EQ(queue->getPendingOperations()[0].status, "pending");
             EXPECT_TRUE(queue->getFailedOperations().isEmpty());
-            EXPECT_EQ(process()["failed"], 1); // tried again by the next run
-            EXPECT_EQ(queue->getPendingOperations()[0].retryCount, 2);
+            EXPECT_EQ(process()["failed"], 0); // the next run finds it out of reach too
+            EXPECT_EQ(queue->getPendingOperations()[0].retryCount, 0);
+            EXPECT_EQ(backend.count("addHomework"), 0);
             Settings::setOverride("primary_host", backend.origin());
             backend.reply("addHomework", Json{{"success", true}});
             HttpService::instance().options().receiveTimeoutMs = 30000; // answered however slow the machine
@@ -1089,6 +1092,48 @@ TEST_F(OfflineQueue, BackendReturnStartsReplay) {
     EXPECT_TRUE(testutil::waitUntil([&] { return queue->getPendingOperations().isEmpty(); }));
     EXPECT_EQ(backend.count("addLearnersRollCall"), 1);
     Plugins::resetForTests();
+}
+
+// The backend has gone (the connection is refused) but the connectivity service does not count it
+// offline yet: its first failed pings keep the "online" answer. Replays in that time (the start's,
+// a sign-in's, a school choice's) reach nobody: they use up none of a write's runs, tell the user of
+// no failure and stop at the first write; the writes go out once, in order, when the backend is back,
+// though nothing says it has returned.
+TEST_F(OfflineQueue, ReplaysThatCannotReachTheBackendUseUpNoRuns) {
+    auto &service = Di::putPermanent<ConnectivityService>();
+    const quint16 port = backend.port();
+    const QString first = enqueue("addLearnerNote", Json{{"learner_id", 5}, {"note", "Late again"}});
+    const QString second = enqueue("addMerit", Json{{"learner_id", 6}, {"n", 1}});
+    backend.stop();
+    for (int run = 1; run <= 4; ++run) {
+        SCOPED_TRACE(run);
+        const Json r = process();
+        EXPECT_NE(r["success"], true);
+        EXPECT_TRUE(service.isOnline.get()); // not yet three failed pings
+        const auto pending = queue->getPendingOperations();
+        ASSERT_EQ(pending.size(), 2);
+        for (const auto &op : pending) {
+            EXPECT_EQ(op.retryCount, 0) << op.endpoint.toStdString();
+            EXPECT_EQ(op.status, "pending") << op.endpoint.toStdString();
+        }
+        EXPECT_TRUE(queue->getFailedOperations().isEmpty());
+        Clock::advance(5000);
+    }
+    for (const auto &t : toaster.shown)
+        EXPECT_NE(t.title, "Action Failed") << t.message.toStdString();
+
+    // Back before the service ever counted it gone: no return of it to hear, so the queue tries
+    // again by itself.
+    ASSERT_TRUE(backend.start(port));
+    backend.reply("addLearnerNote", Json{{"success", true}});
+    backend.reply("addMerit", Json{{"success", true}});
+    Clock::advance(ConnectivityService::kReuseWindowMs);
+    EXPECT_TRUE(testutil::waitUntil([&] { return !queue->isSyncing() && queue->getPendingOperations().isEmpty(); }));
+    QStringList sent;
+    for (const auto &req : backend.requests())
+        if (req.action == "addLearnerNote" || req.action == "addMerit")
+            sent << req.field("operation_id");
+    EXPECT_EQ(sent, (QStringList{first, second}));
 }
 
 // A start without a network is offline at once, as losing the network is: the first write waits in

@@ -138,6 +138,10 @@ QString failedKey(qint64 pendingKey, const QString &id) {
     return QStringLiteral("%1_%2").arg(pendingKey, 20, 10, QLatin1Char('0')).arg(id);
 }
 
+// How long after a run that could not reach the backend the queue tries again by itself: the
+// connectivity check's own window.
+constexpr int kUnreachableRetryMs = 30000;
+
 // What the failed list shows for a write that may have reached the backend: it is never resent
 // without the user.
 constexpr const char *kUnansweredText = "No reply came in time: this change may already be saved";
@@ -1259,6 +1263,8 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
         // Endpoints with a record left pending after a failure in this run: their later records
         // wait for the next run, so that the older change cannot land after the newer one.
         QSet<QString> held;
+        // The backend could not be reached for a write: the run ends there, and no write counts it.
+        bool unreachable = false;
         for (auto &[key, op] : snapshot) {
             if (held.contains(op.endpoint)) {
                 Console::line(QStringLiteral("⏸ Waiting: ") + op.endpoint + QStringLiteral(" (") + op.id +
@@ -1288,6 +1294,7 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
                     Console::line(QStringLiteral("⏹ Sync stopped: the signed-in user or school changed"));
                     break;
                 }
+                const QueuedOperation unsent = op; // as it is kept until it goes out
                 op.status = QStringLiteral("processing");
                 op.lastAttemptAt = Clock::now();
                 // On the disk before it goes out (a record still marked so at the next start waits
@@ -1303,6 +1310,18 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
                 const bool settled = co_await storeSettled();
                 if (!settled)
                     co_return Json{{"success", false}, {"message", "Sync failed"}, {"error", "queue closed"}};
+                if (TypeUtil::field(result, "unreachable") == Json(true)) {
+                    // Nothing reached the backend (the connectivity check has not caught up with
+                    // its going yet): not a failed run of this write, and the rest would fare alike.
+                    Console::line(QStringLiteral("📴 Backend not reachable: ") + op.endpoint + QStringLiteral(" (") + op.id +
+                                  QStringLiteral(") waits for the next sync"));
+                    co_await runPut(m_pending, key, unsent);
+                    if (!alive)
+                        co_return Json{{"success", false}, {"message", "Sync failed"}, {"error", "queue closed"}};
+                    m_sending.reset();
+                    unreachable = true;
+                    break;
+                }
                 if (TypeUtil::field(result, "success") == Json(true)) {
                     Console::line(QStringLiteral("✅ Success: ") + op.endpoint);
                     co_await runRemove(m_pending, key);
@@ -1371,6 +1390,21 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
             }
         }
         m_sending.reset();
+        if (unreachable) {
+            // The connectivity check may not count the backend gone before it is back, and then no
+            // return of it starts a replay: the queue tries again itself a while later.
+            if (!m_retryDue) {
+                m_retryDue = true;
+                Clock::singleShot(kUnreachableRetryMs, this, [this] {
+                    m_retryDue = false;
+                    requestAutoSync();
+                });
+            }
+            endRun();
+            Q_EMIT queueChanged();
+            co_return Json{{"success", false}, {"message", "No internet connection - will retry later"},
+                           {"succeeded", succeeded}, {"failed", failed}};
+        }
         m_lastSyncTime = Clock::now();
         Console::line(QStringLiteral("✅ Sync complete: ") + QString::number(succeeded) + QStringLiteral(" succeeded, ") +
                       QString::number(failed) + QStringLiteral(" failed"));
@@ -1516,7 +1550,8 @@ QCoro::Task<Json> OfflineQueueManager::executeOperation(QueuedOperation op) {
         }
         co_return Json{{"success", false},
                        {"error", r.error.isEmpty() ? QStringLiteral("No response") : r.error},
-                       {"outcomeUnknown", r.outcomeUnknown}};
+                       {"outcomeUnknown", r.outcomeUnknown},
+                       {"unreachable", r.unreachable}};
     } catch (const std::exception &e) {
         co_return Json{{"success", false}, {"error", what(e)}};
     }

@@ -293,6 +293,7 @@ private:
     bool m_syncing = false;
     std::optional<qint64> m_sending; // the pending key of the record the run is sending
     bool m_syncAgain = false; // the owner changed during a run: replay again once it ends
+    bool m_retryDue = false;  // a run found the backend out of reach: another is set to start later
     QDateTime m_lastSyncTime;
     QueueOwner m_lastOwner;
     QMetaObject::Connection m_network;
