@@ -2,6 +2,7 @@
 // session gets, what a parent's session keeps, and the writes it keeps for the run.
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <optional>
@@ -199,3 +200,91 @@ TEST_F(SampleOfficeTest, AReversalAndACreditMoveWhatTheInvoiceOwes) {
     EXPECT_EQ(call(kOffice, {{"path", "fees_applyCredit"}, {"credit_id", creditId}, {"invoice_id", "1"}, {"amount", "1.0"}})["success"],
               false);
 }
+
+// Money the office takes in leaves Debtors Control for the bank: a payment confirmed at the
+// office, and its reversal, move the ledger's cheque account, the Main Cheque Account's balance
+// and the accounting dashboard's bank balance, while the fees income stays what was billed (the
+// payment came off the income, and the bank never saw it). A journal posted to the bank moves
+// the account's balance as it moves the ledger.
+TEST_F(SampleOfficeTest, MoneyTakenInReachesTheBankAndLeavesTheIncome) {
+    struct Books {
+        double bank = 0, debtors = 0, income = 0, statedIncome = 0, mainAccount = 0, dashboardBank = 0;
+    };
+    const auto books = [this] {
+        Books b;
+        const Json trial = call(kOffice, {{"path", "acc_getTrialBalance"}});
+        EXPECT_EQ(trial["totals"]["is_balanced"], true) << trial["totals"].dump();
+        for (const Json &row : trial["data"]) {
+            const double net = row["trial_debit"].get<double>() - row["trial_credit"].get<double>();
+            const std::string code = row["account_code"].get<std::string>();
+            if (code == "1100")
+                b.bank = net;
+            else if (code == "1200")
+                b.debtors = net;
+            else if (code == "4000")
+                b.income = -net;
+        }
+        b.statedIncome = call(kOffice, {{"path", "acc_getIncomeStatement"}})["summary"]["total_income"].get<double>();
+        EXPECT_EQ(call(kOffice, {{"path", "acc_getBalanceSheet"}})["summary"]["is_balanced"], true);
+        for (const Json &a : call(kOffice, {{"path", "acc_getBankAccounts"}}).value("data", Json::array()))
+            if (a["account_name"] == "Main Cheque Account")
+                b.mainAccount = a["current_balance"].get<double>();
+        b.dashboardBank = call(kOffice, {{"path", "acc_getDashboardStats"}})["data"]["bank_balance"].get<double>();
+        return b;
+    };
+    const auto expectMoved = [](const Books &now, const Books &was, double bank, double debtors, double income) {
+        EXPECT_NEAR(now.bank - was.bank, bank, 0.005);
+        EXPECT_NEAR(now.mainAccount - was.mainAccount, bank, 0.005);
+        EXPECT_NEAR(now.dashboardBank - was.dashboardBank, bank, 0.005);
+        EXPECT_NEAR(now.debtors - was.debtors, debtors, 0.005);
+        EXPECT_NEAR(now.income - was.income, income, 0.005);
+        EXPECT_NEAR(now.statedIncome - was.statedIncome, income, 0.005);
+    };
+    const Books start = books();
+    const Json learners = call(kOffice, {{"path", "fees_getUninvoicedLearners"}, {"period", "month"}})["data"]["learners"];
+    ASSERT_FALSE(learners.empty());
+    const Json raised = call(kOffice, {{"path", "fees_createInvoice"}, {"learner_id", learners[0]["learner_id"].get<QString>()},
+                                       {"items[0][fee_structure_id]", "1"}, {"items[0][unit_price]", "1000.00"}});
+    ASSERT_EQ(raised["data"]["success"], true) << raised.dump();
+    const Books billed = books();
+    expectMoved(billed, start, 0, 1000, 1000);
+
+    const Json order = call(kParent, {{"path", "payments_initiatePayment"}, {"purchase_type", "school_fees"}, {"total_amount", "400.00"},
+                                      {"invoice_id", QString::number(raised["data"]["invoice_id"].get<qint64>())},
+                                      {"payment_method", "manual"}});
+    ASSERT_EQ(order["success"], true) << order.dump();
+    ASSERT_EQ(call(kOffice, {{"path", "payments_confirmManualPayment"}, {"invoice_id", order["data"]["invoice_number"].get<QString>().mid(4)}})
+                  ["data"]["success"],
+              true);
+    const Books paid = books();
+    expectMoved(paid, billed, 400, -400, 0);
+    // The receipt stands in the journal, posted today.
+    bool journalled = false;
+    for (const Json &e : call(kOffice, {{"path", "acc_getJournalEntries"}}).value("data", Json::array()))
+        journalled = journalled || (e["reference"] == "FEES-RECEIPTS" && e["status"] == "posted" && e["total_debit"].get<double>() > 0);
+    EXPECT_TRUE(journalled);
+
+    const Json payment = call(kOffice, {{"path", "fees_getPaymentHistory"}})["data"][0];
+    ASSERT_EQ(payment["amount"], 400.0);
+    ASSERT_EQ(call(kOffice, {{"path", "fees_reversePayment"}, {"payment_id", QString::number(payment["payment_id"].get<qint64>())},
+                             {"reason", "Counted twice"}})["success"],
+              true);
+    expectMoved(books(), billed, 0, 0, 0);
+
+    qint64 bank = 0, income = 0;
+    for (const Json &a : call(kOffice, {{"path", "acc_getAccounts"}}).value("data", Json::array())) {
+        if (a["account_code"] == "1100")
+            bank = a["id"].get<qint64>();
+        if (a["account_code"] == "4000")
+            income = a["id"].get<qint64>();
+    }
+    ASSERT_TRUE(bank && income);
+    const Json lines = Json::array({Json{{"account_id", bank}, {"debit_amount", 250.5}, {"credit_amount", 0}},
+                                    Json{{"account_id", income}, {"debit_amount", 0}, {"credit_amount", 250.5}}});
+    const Books before = books();
+    ASSERT_EQ(call(kOffice, {{"path", "acc_createJournalEntry"}, {"entry_date", QDate::currentDate().toString(Qt::ISODate)}, {"description", "Cake sale"},
+                             {"lines", QString::fromUtf8(dumpJson(lines))}, {"auto_post", "1"}})["success"],
+              true);
+    expectMoved(books(), before, 250.5, 0, 250.5);
+}
+

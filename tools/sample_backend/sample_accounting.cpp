@@ -88,6 +88,72 @@ void billFeeBook(Json &book, qint64 id, Money beside, Money owed) {
             l[l.value("account_id", qint64(0)) == control ? "debit_amount" : "credit_amount"] = billed.toJson();
     }
 }
+
+// The id of the chart's account with that code (0 when it has none).
+qint64 accountCoded(const Json &book, const char *code) {
+    for (const Json &a : book["accounts"])
+        if (text(a.value("account_code", Json())) == QLatin1String(code))
+            return a.value("id", qint64(0));
+    return 0;
+}
+
+// Posted lines on a bank account's ledger account move that bank account's balance, so that the
+// bank accounts, their reconciliation and the dashboard show what the ledger does.
+void moveBanks(Json &book, const Json &lines) {
+    for (const Json &l : lines) {
+        const Money net = money(l.value("debit_amount", Json())) - money(l.value("credit_amount", Json()));
+        if (net.isZero())
+            continue;
+        for (Json &bank : book["bank_accounts"])
+            if (bank.value("gl_account_id", Json()) == l.value("account_id", Json()))
+                bank["current_balance"] = (money(bank.value("current_balance", Json())) + net).toJson();
+    }
+}
+
+// The entry of the fee office's receipts in the run (`receipts`: what it took in since the books
+// were seeded, less what it reversed): the cheque account debited, Debtors Control credited, made
+// with the first receipt and dated that day, gone while nothing is left of them. `moved`: what of
+// them came since the last call. The entry's id (0 for none).
+qint64 postReceipts(Json &book, qint64 id, Money receipts, Money moved, int &nextId) {
+    const qint64 bank = accountCoded(book, "1100"), control = debtorsControl(book);
+    if (bank == 0 || control == 0 || (id == 0 && receipts.isZero()))
+        return id;
+    moveBanks(book, Json::array({Json{{"account_id", bank}, {"debit_amount", moved.toJson()}, {"credit_amount", 0.0}}}));
+    if (receipts.isZero()) { // all of it reversed: no entry of nothing in the journal
+        Json kept = Json::array();
+        for (const Json &e : book["journal_entries"])
+            if (e.value("id", qint64(0)) != id)
+                kept.push_back(e);
+        book["journal_entries"] = kept;
+        return 0;
+    }
+    const Money in = receipts.isNegative() ? Money() : receipts, out = receipts.isNegative() ? -receipts : Money();
+    const Json lines = Json::array({Json{{"account_id", bank}, {"debit_amount", in.toJson()}, {"credit_amount", out.toJson()}},
+                                    Json{{"account_id", control}, {"debit_amount", out.toJson()}, {"credit_amount", in.toJson()}}});
+    for (Json &e : book["journal_entries"])
+        if (id != 0 && e.value("id", qint64(0)) == id) {
+            e["lines"] = lines;
+            return id;
+        }
+    int lastNumber = 0;
+    for (const Json &e : book["journal_entries"]) {
+        const QString number = text(e.value("entry_number", Json()));
+        if (number.startsWith(QLatin1String("JE-")))
+            lastNumber = std::max(lastNumber, number.mid(3).toInt());
+    }
+    const QString day = SampleSupport::today().toString(Qt::ISODate);
+    id = nextId++;
+    book["journal_entries"].push_back(Json{{"id", id},
+                                           {"entry_number", QStringLiteral("JE-%1").arg(lastNumber + 1, 6, 10, QLatin1Char('0')).toStdString()},
+                                           {"entry_date", day.toStdString()},
+                                           {"description", "School fees received"},
+                                           {"reference", "FEES-RECEIPTS"},
+                                           {"status", "posted"},
+                                           {"created_at", now().toStdString()},
+                                           {"posted_at", now().toStdString()},
+                                           {"lines", lines}});
+    return id;
+}
 } // namespace sample_accounting_detail
 
 bool SampleAccounting::load(const QString &fixturesDir, QString *error) {
@@ -234,6 +300,12 @@ void SampleAccounting::nameLearners(const std::function<Json(const QString &sid,
     }
 }
 
+void SampleAccounting::followFeeReceipts(std::function<Money(const QString &sid)> collected) {
+    m_collected = std::move(collected);
+    for (auto it = m_books.begin(); it != m_books.end(); ++it)
+        it->collectedAtStart = m_collected ? m_collected(it.key()) : Money();
+}
+
 std::optional<StandInReply> SampleAccounting::answer(const StandInRequest &request) {
     if (!request.action.startsWith(QLatin1String("acc_")))
         return std::nullopt;
@@ -260,7 +332,18 @@ std::optional<StandInReply> SampleAccounting::answer(const StandInRequest &reque
         Money owed;
         for (const Json &row : it->data["debtors"])
             owed += sample_accounting_detail::money(row.value("total_balance", Json()));
-        sample_accounting_detail::billFeeBook(it->data, it->feeEntryId, it->debtorsBesideFees, owed);
+        // Money taken in since the books were seeded has left Debtors Control for the bank: the
+        // fees billed still bill it.
+        Money receipts;
+        if (m_collected && it->feeEntryId != 0) {
+            receipts = m_collected(sid) - it->collectedAtStart;
+            it->receiptsEntryId = sample_accounting_detail::postReceipts(it->data, it->receiptsEntryId, receipts,
+                                                                         receipts - it->receiptsPosted, it->nextId);
+            if (it->receiptsEntryId == 0)
+                receipts = Money(); // a chart without the cheque account or the control keeps none
+            it->receiptsPosted = receipts;
+        }
+        sample_accounting_detail::billFeeBook(it->data, it->feeEntryId, it->debtorsBesideFees, owed + receipts);
     }
     return reply(request, *it);
 }
@@ -345,8 +428,10 @@ std::optional<StandInReply> SampleAccounting::reply(const StandInRequest &r, Boo
                    {"reference", r.field(QStringLiteral("reference")).toStdString()},
                    {"status", post ? "posted" : "draft"},
                    {"created_at", now().toStdString()}};
-        if (post)
+        if (post) {
             entry["posted_at"] = now().toStdString();
+            moveBanks(d, kept);
+        }
         entry["lines"] = kept;
         d["journal_entries"].push_back(entry);
         return json(ok(Json{{"id", id}, {"entry_number", entry["entry_number"]}},
@@ -361,6 +446,7 @@ std::optional<StandInReply> SampleAccounting::reply(const StandInRequest &r, Boo
                 return json(refused(QStringLiteral("Only draft entries can be posted")));
             e["status"] = "posted";
             e["posted_at"] = now().toStdString();
+            moveBanks(d, e.value("lines", Json::array()));
             return json(Json{{"success", true}, {"code", 200}, {"desc", "Journal entry posted"}});
         }
         return json(refused(QStringLiteral("Journal entry not found")));

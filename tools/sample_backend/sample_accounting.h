@@ -25,6 +25,10 @@ public:
     // The debtors are the fee office's open invoices (`openInvoices` of a school), read afresh for
     // every reply, so the books owe what the fee pages and their ageing say is outstanding.
     void followFeeBook(std::function<Json(const QString &sid)> openInvoices) { m_openInvoices = std::move(openInvoices); }
+    // What the fee office has taken in (`collected` of a school): money received in the run (less
+    // what was reversed) moves from Debtors Control to the bank, in an entry of its own, rather
+    // than out of the fees income. What the seeded books hold is taken as received already.
+    void followFeeReceipts(std::function<Money(const QString &sid)> collected);
     // The reply to an accounting action ("acc_") it keeps; none for any other action.
     std::optional<StandInReply> answer(const StandInRequest &request);
     // The user a session token is of (empty for none) and the roles users hold at each school:
@@ -40,6 +44,11 @@ private:
         // seeded entries leave on Debtors Control, so that the control owes what the invoices do.
         qint64 feeEntryId = 0;
         Money debtorsBesideFees;
+        // What the fee office had taken in when the run began, what of it since the receipts entry
+        // (0: none yet) holds.
+        Money collectedAtStart;
+        Money receiptsPosted;
+        qint64 receiptsEntryId = 0;
     };
     std::optional<StandInReply> reply(const StandInRequest &r, Book &book);
     // The books beside the journals (sample_accounting_books.cpp): accounts and bank accounts
@@ -54,4 +63,5 @@ private:
     SampleSupport::SessionUser m_userOfToken;
     SampleSupport::RoleHeld m_roleHeld;
     std::function<Json(const QString &sid)> m_openInvoices;
+    std::function<Money(const QString &sid)> m_collected;
 };

@@ -540,6 +540,17 @@ Json SampleFeeCollections::officeOpenInvoices(const QString &sid) const {
     return it == m_books.cend() ? Json::array() : openOf(joined(sid, it->data));
 }
 
+Money SampleFeeCollections::officeCollected(const QString &sid) const {
+    Money collected;
+    const auto it = m_books.constFind(sid);
+    if (it == m_books.cend())
+        return collected;
+    for (const Json &p : joined(sid, it->data).value("payments", Json::array()))
+        if (SampleSupport::broughtIn(p))
+            collected += SampleSupport::amountOf(p, "amount");
+    return collected;
+}
+
 Json SampleFeeCollections::familyAccounts(const QString &sid) const {
     using SampleSupport::text;
     Json out = Json::array();

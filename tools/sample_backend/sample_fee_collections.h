@@ -58,6 +58,9 @@ public:
     // account credit of the register's family whose invoices bill one of them. False, recording
     // nothing, when the register bills none of them.
     bool creditFamily(const QString &sid, const QStringList &learners, Money amount);
+    // What the school's fee office has taken in: the payments of the register and of the family
+    // fee book (useFamilyBook) that brought money in, neither reversed nor waiting for the gateway.
+    Money officeCollected(const QString &sid) const;
     // An online payment the fee office started on an invoice of the register (Pay School Fees),
     // confirmed by the gateway: the register takes it as it takes one at the office. False when no
     // payment of the register waits under that reference.

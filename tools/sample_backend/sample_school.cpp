@@ -631,6 +631,11 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         }
         return chosen ? SampleSupport::text(chosen->value("invoice_id", Json())) : QString();
     });
+    // The books take the office's receipts in from here on: what it took in so far is in the seed.
+    m_accounting->followFeeReceipts([collections = std::weak_ptr(m_feeCollections)](const QString &sid) {
+        const auto kept = collections.lock();
+        return kept ? kept->officeCollected(sid) : Money();
+    });
     return true;
 }
 
