@@ -288,3 +288,49 @@ TEST_F(SampleOfficeTest, MoneyTakenInReachesTheBankAndLeavesTheIncome) {
     expectMoved(books(), before, 250.5, 0, 250.5);
 }
 
+// A category counts the structures filed under it as they are now: a structure repriced or
+// deleted changes its count and total, and a category renamed keeps its structures (they stayed
+// under the old name and the category read 0 structure(s)).
+TEST_F(SampleOfficeTest, ACategoryCountsItsStructuresAsTheyAre) {
+    const auto categoryOf = [this](const Json &id) {
+        for (const Json &c : call(kOffice, {{"path", "fees_getCategories"}}).value("data", Json::array()))
+            if (c["category_id"] == id)
+                return c;
+        return Json();
+    };
+    const Json made = call(kOffice, {{"path", "fees_createFeeStructure"}, {"name", "Chess club"}, {"amount", "120.00"}, {"frequency", "Once"}});
+    ASSERT_EQ(made["success"], true) << made.dump();
+    const QString structureId = QString::number(made["data"]["fee_structure_id"].get<qint64>());
+    const Json tuition = call(kOffice, {{"path", "fees_getCategories"}})["data"][0];
+    ASSERT_GT(tuition["structure_count"].get<int>(), 0);
+    const Json renamed = call(kOffice, {{"path", "fees_updateCategory"}, {"category_id", QString::number(tuition["category_id"].get<qint64>())},
+                                        {"name", "School fees"}});
+    ASSERT_EQ(renamed["success"], true) << renamed.dump();
+    EXPECT_EQ(renamed["data"]["structure_count"], tuition["structure_count"]);
+    Json now = categoryOf(tuition["category_id"]);
+    EXPECT_EQ(now["structure_count"], tuition["structure_count"]);
+    EXPECT_NEAR(now["total_amount"].get<double>(), tuition["total_amount"].get<double>(), 0.005);
+    for (const Json &s : call(kOffice, {{"path", "fees_getFeeStructures"}}).value("data", Json::array()))
+        EXPECT_NE(s["category"], tuition["name"]) << s.dump();
+
+    // A structure of the category repriced by R 25 and one deleted.
+    QList<Json> filed;
+    for (const Json &s : call(kOffice, {{"path", "fees_getFeeStructures"}}).value("data", Json::array()))
+        if (s["category"] == "School fees")
+            filed << s;
+    ASSERT_GE(filed.size(), 2);
+    const Json first = filed[0], second = filed[1];
+    const double price = first["amount"].get<double>() + 25;
+    ASSERT_EQ(call(kOffice, {{"path", "fees_updateFeeStructure"}, {"structure_id", QString::number(first["fee_structure_id"].get<qint64>())},
+                             {"amount", QString::number(price, 'f', 2)}})["success"],
+              true);
+    ASSERT_EQ(call(kOffice, {{"path", "fees_deleteFeeStructure"}, {"structure_id", QString::number(second["fee_structure_id"].get<qint64>())}})
+                  ["success"],
+              true);
+    now = categoryOf(tuition["category_id"]);
+    EXPECT_EQ(now["structure_count"].get<int>(), tuition["structure_count"].get<int>() - 1);
+    EXPECT_NEAR(now["total_amount"].get<double>(), tuition["total_amount"].get<double>() + 25 - second["amount"].get<double>(), 0.005);
+    // A structure filed under no category counts in none.
+    ASSERT_EQ(call(kOffice, {{"path", "fees_deleteFeeStructure"}, {"structure_id", structureId}})["success"], true);
+}
+

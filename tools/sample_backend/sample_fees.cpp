@@ -89,6 +89,24 @@ Json writeCategory(Json &list, const QString &verb, const StandInRequest &r, int
     return ok(*item, QStringLiteral("Saved"));
 }
 
+// The categories with what uses them now: the count and the total amount of the fee structures
+// filed under each one's name, so that a structure repriced or deleted shows in its category.
+Json countedCategories(const Json &categories, const Json &structures) {
+    Json out = categories;
+    for (Json &c : out) {
+        qint64 count = 0;
+        Money total;
+        for (const Json &s : structures)
+            if (s.value("category", Json()) == c.value("name", Json()) && !c.value("name", Json()).is_null()) {
+                ++count;
+                total += amountOf(s, "amount");
+            }
+        c["structure_count"] = count;
+        c["total_amount"] = total.toJson();
+    }
+    return out;
+}
+
 // The text of a field the form sent, trimmed; none when the form did not send it.
 std::optional<QString> sent(const StandInRequest &r, const char *key) {
     const QString k = QString::fromLatin1(key);
@@ -721,7 +739,7 @@ StandInReply SampleFees::records(const StandInRequest &r, Book &b) {
     if (a == "fees_emailInvoicePdf")
         return json(ok(Json{{"message", "Invoice e-mailed (sample school: nothing was sent)."}}));
     if (a == "fees_getCategories")
-        return json(ok(d["categories"]));
+        return json(ok(countedCategories(d["categories"], d["structures"])));
     if (a == "fees_getFeeStructures")
         return json(ok(d["structures"]));
     if (a == "fees_getDiscounts")
@@ -825,8 +843,20 @@ StandInReply SampleFees::records(const StandInRequest &r, Book &b) {
     if (a == "fees_createFamilyAccount" || a == "fees_updateFamilyAccount")
         return json(saveFamily(d["families"], r, create, b.nextId));
     for (const char *verb : {"create", "update", "delete"})
-        if (a == QStringLiteral("fees_%1Category").arg(QLatin1String(verb)))
-            return json(writeCategory(d["categories"], QString::fromLatin1(verb), r, b.nextId));
+        if (a == QStringLiteral("fees_%1Category").arg(QLatin1String(verb))) {
+            // A category renamed keeps its structures: they are filed under its new name.
+            const Json *before = findById(d["categories"], "category_id", r.field(QStringLiteral("category_id")));
+            const Json oldName = before ? before->value("name", Json()) : Json();
+            Json done = writeCategory(d["categories"], QString::fromLatin1(verb), r, b.nextId);
+            if (a == "fees_updateCategory" && done.value("success", Json()) == Json(true) && oldName.is_string() &&
+                done["data"].value("name", Json()) != oldName)
+                for (Json &structure : d["structures"])
+                    if (structure.value("category", Json()) == oldName)
+                        structure["category"] = done["data"]["name"];
+            if (done.value("success", Json()) == Json(true) && done["data"].is_object() && done["data"].contains("category_id"))
+                done["data"] = countedCategories(Json::array({done["data"]}), d["structures"])[0];
+            return json(done);
+        }
     if (a.startsWith(QLatin1String("fees_get")))
         return json(ok(Json::array()));
     return json(refused(QStringLiteral("The sample school does not save this change.")));
