@@ -334,3 +334,28 @@ TEST_F(SampleOfficeTest, ACategoryCountsItsStructuresAsTheyAre) {
     ASSERT_EQ(call(kOffice, {{"path", "fees_deleteFeeStructure"}, {"structure_id", structureId}})["success"], true);
 }
 
+// A plan the office sets up on an invoice of the family's own book is on the family's plans tab
+// too (it stood in the office's register alone), with its instalments.
+TEST_F(SampleOfficeTest, APlanTheOfficeSetsUpIsOnTheFamilysPlansTab) {
+    Json invoice;
+    for (const Json &i : call(kOffice, {{"path", "fees_getInvoices"}}).value("data", Json::array()))
+        if (i["parent_name"] == "Lerato Steyn" && invoice.is_null())
+            invoice = i;
+    ASSERT_TRUE(invoice.is_object());
+    const size_t before = call(kParent, {{"path", "fees_getPaymentPlans"}, {"parent_id", "1003"}})["data"].size();
+    const Json plan = call(kOffice, {{"path", "fees_createPaymentPlan"}, {"invoice_id", QString::number(invoice["invoice_id"].get<qint64>())},
+                                     {"total_amount", "900.0"}, {"number_of_installments", "3"}, {"frequency", "monthly"},
+                                     {"start_date", QDate::currentDate().toString(Qt::ISODate)}, {"notes", ""}});
+    ASSERT_EQ(plan["success"], true) << plan.dump();
+    const Json plans = call(kParent, {{"path", "fees_getPaymentPlans"}, {"parent_id", "1003"}})["data"];
+    ASSERT_EQ(plans.size(), before + 1);
+    const Json &mine = plans[0];
+    EXPECT_EQ(mine["plan_id"], plan["data"]["plan_id"]);
+    EXPECT_EQ(mine["status"], "active");
+    EXPECT_EQ(mine["total_amount"], 900.0);
+    EXPECT_EQ(mine["installment_count"], 3);
+    ASSERT_EQ(mine["installments"].size(), 3u);
+    EXPECT_EQ(mine["installments"][0]["amount"], 300.0);
+    EXPECT_EQ(mine["next_due_date"], mine["installments"][0]["due_date"]);
+    EXPECT_TRUE(mine["plan_name"].get<std::string>().find(invoice["invoice_number"].get<std::string>()) != std::string::npos);
+}

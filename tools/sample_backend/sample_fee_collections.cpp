@@ -1035,6 +1035,8 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
                   {"notes", r.field("notes")},
                   {"installments", inst}};
         d["plans"].insert(d["plans"].begin(), plan);
+        if (m_familyPlan && !findById(d["invoices"], "invoice_id", plan["invoice_id"].get<qint64>()))
+            m_familyPlan(r.field(QStringLiteral("SID")), plan);
         return json(ok(plan, QStringLiteral("Payment plan created")));
     }
     if (a == "fees_getCollectionCases") {

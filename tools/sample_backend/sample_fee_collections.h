@@ -38,6 +38,9 @@ public:
     // The office's reversal of a payment, or use of a credit, that the family's book holds (none
     // when it holds no such payment or credit), as SampleFees::officeWrite.
     void useFamilyWrites(std::function<std::optional<Json>(const StandInRequest &)> write) { m_familyWrite = std::move(write); }
+    // A payment plan the office set up on an invoice the family's book holds, handed to that book
+    // (SampleFees::notePlan) so that the family's own plans list it too.
+    void useFamilyPlans(std::function<void(const QString &sid, const Json &plan)> note) { m_familyPlan = std::move(note); }
     std::optional<StandInReply> answer(const StandInRequest &request);
     // An invoice the billing pages made ({learner_id, amount, due_date}) for a learner of the
     // school's class list (`learner`: its record there, null when unknown): it is owed in full
@@ -131,5 +134,6 @@ private:
     std::function<QString(const QString &uid)> m_nameOf;
     std::function<Json(const QString &sid)> m_familyBookOf;
     std::function<std::optional<Json>(const StandInRequest &)> m_familyWrite;
+    std::function<void(const QString &sid, const Json &plan)> m_familyPlan;
     std::shared_ptr<SamplePaymentLinks> m_links;
 };

@@ -372,6 +372,32 @@ Json SampleFees::familyBook(const QString &sid) const {
                 {"families", it->data.value("families", Json::array())}};
 }
 
+void SampleFees::notePlan(const QString &sid, const Json &plan) {
+    using namespace sample_fees_detail;
+    auto it = m_books.find(sid);
+    if (it == m_books.end())
+        return;
+    Json &d = it->data;
+    const Json *invoice = findById(d["invoices"], "invoice_id", text(plan.value("invoice_id", Json())));
+    if (!invoice)
+        return;
+    Json installments = Json::array();
+    for (const Json &i : plan.value("installments", Json::array()))
+        installments.push_back(Json{{"amount", i.value("amount", Json())}, {"status", i.value("status", Json("pending"))},
+                                    {"due_date", i.value("due_date", Json())}});
+    Json kept{{"plan_id", plan.value("plan_id", Json())},
+              {"plan_name", QStringLiteral("Payment plan for %1").arg(text(invoice->value("invoice_number", Json())))},
+              {"status", plan.value("status", Json("active"))},
+              {"total_amount", plan.value("total_amount", Json())},
+              {"paid_amount", plan.value("amount_paid", Json(0.0))},
+              {"installment_count", qint64(installments.size())},
+              {"next_due_date", installments.empty() ? Json() : installments[0].value("due_date", Json())},
+              {"installments", installments}};
+    if (!d["payment_plans"].is_array())
+        d["payment_plans"] = Json::array();
+    d["payment_plans"].insert(d["payment_plans"].begin(), kept);
+}
+
 std::optional<Json> SampleFees::officeWrite(const StandInRequest &r) {
     using namespace sample_fees_detail;
     auto it = m_books.find(r.field(QStringLiteral("SID")));

@@ -69,6 +69,10 @@ public:
     // applied to an invoice of its family ("fees_applyCredit", recorded as a payment by credit).
     // The reply; none when the book holds no such payment or credit.
     std::optional<Json> officeWrite(const StandInRequest &request);
+    // A payment plan the fee office set up (as its register keeps it: plan_id, invoice_id,
+    // total_amount, installments) on an invoice of this book: kept among the family's plans, as
+    // the parents' plans tab reads them. Nothing when the book holds no such invoice.
+    void notePlan(const QString &sid, const Json &plan);
     // The family accounts of the office's register (SampleFeeCollections::familyAccounts, with
     // what each owes there): the family accounts page lists them after the stored ones, and they
     // are kept and edited with them.

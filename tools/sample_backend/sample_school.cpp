@@ -423,6 +423,10 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
         const auto kept = fees.lock();
         return kept ? kept->officeWrite(r) : std::nullopt;
     });
+    m_feeCollections->useFamilyPlans([fees = std::weak_ptr(m_fees)](const QString &sid, const Json &plan) {
+        if (const auto kept = fees.lock())
+            kept->notePlan(sid, plan);
+    });
     m_fees->useRegisterBooks([collections = std::weak_ptr(m_feeCollections)](const QString &sid, const QStringList &learners) {
         const auto kept = collections.lock();
         return kept ? kept->familyBookOf(sid, learners) : Json();
