@@ -359,3 +359,39 @@ TEST_F(SampleOfficeTest, APlanTheOfficeSetsUpIsOnTheFamilysPlansTab) {
     EXPECT_EQ(mine["next_due_date"], mine["installments"][0]["due_date"]);
     EXPECT_TRUE(mine["plan_name"].get<std::string>().find(invoice["invoice_number"].get<std::string>()) != std::string::npos);
 }
+
+// The fee settings page and the accounting setup's steps keep the school's VAT registration,
+// address, invoice footer, prefixes and terms alike: a setting saved on either reads back on the
+// other (each kept a copy of its own, so the setup wizard showed the old address after Fee
+// Settings changed it, and Fee Settings the old invoice prefix after the wizard's step 7).
+TEST_F(SampleOfficeTest, ASettingSavedOnEitherPageReadsBackOnTheOther) {
+    ASSERT_EQ(call(kOffice, {{"path", "fees_updateSettings"}, {"payment_terms", "By the 7th"}, {"vat_registered", "1"},
+                             {"vat_number", "4123456789"}, {"company_registration", "NPO 123-456"}, {"physical_address", "7 Aloe Road"},
+                             {"bank_details", "Nedbank"}, {"invoice_footer", "With thanks"}, {"default_vat_rate", "14.5"}})["success"],
+              true);
+    const Json setup = call(kOffice, {{"path", "acc_getSetupStatus"}})["data"];
+    EXPECT_EQ(setup["physical_address"], "7 Aloe Road");
+    EXPECT_EQ(setup["vat_registered"], 1);
+    EXPECT_EQ(setup["vat_number"], "4123456789");
+    EXPECT_EQ(setup["invoice_footer"], "With thanks");
+    EXPECT_EQ(setup["default_vat_rate"], 14.5);
+    EXPECT_FALSE(setup.contains("bank_details")); // the fee settings' own
+    EXPECT_FALSE(setup.contains("payment_terms"));
+
+    const Json invoicing{{"invoice_prefix", "PS-"},   {"statement_prefix", "PSS-"}, {"payment_terms_days", 14},
+                         {"reminder_days_before_due", 3}, {"auto_generate_invoices", true}, {"include_school_logo", false}};
+    const Json details{{"vat_registered", false},           {"vat_number", ""},                  {"company_reg_number", "NPO 123-456"},
+                       {"company_registration", "NPO 123-456"}, {"physical_address", "9 Aloe Road"}, {"invoice_footer", "With thanks"}};
+    for (const auto &[step, data] : {std::pair{"7", invoicing}, std::pair{"1", details}})
+        ASSERT_EQ(call(kOffice, {{"path", "acc_saveSetupStep"}, {"step", step}, {"data", QString::fromUtf8(dumpJson(data))}})["success"], true);
+    const Json settings = call(kOffice, {{"path", "fees_getSettings"}})["data"];
+    EXPECT_EQ(settings["invoice_prefix"], "PS-");
+    EXPECT_EQ(settings["statement_prefix"], "PSS-");
+    EXPECT_EQ(settings["payment_terms_days"], 14);
+    EXPECT_EQ(settings["reminder_days_before_due"], 3);
+    EXPECT_EQ(settings["include_school_logo"], 0);
+    EXPECT_EQ(settings["physical_address"], "9 Aloe Road");
+    EXPECT_EQ(settings["vat_registered"], "0");
+    EXPECT_EQ(settings["payment_terms"], "By the 7th");
+    EXPECT_FALSE(settings.contains("auto_generate_invoices")); // the setup's own
+}

@@ -300,6 +300,16 @@ void SampleAccounting::nameLearners(const std::function<Json(const QString &sid,
     }
 }
 
+void SampleAccounting::noteSettings(const QString &sid, const Json &values, const QStringList &keys) {
+    auto it = m_books.find(sid);
+    if (it == m_books.end() || !values.is_object())
+        return;
+    Json &setup = it->data["setup"];
+    for (const QString &key : keys)
+        if (const auto v = values.find(key.toStdString()); v != values.end())
+            setup[key.toStdString()] = SampleSupport::storedLike(setup.value(key.toStdString(), Json()), *v);
+}
+
 void SampleAccounting::followFeeReceipts(std::function<Money(const QString &sid)> collected) {
     m_collected = std::move(collected);
     for (auto it = m_books.begin(); it != m_books.end(); ++it)

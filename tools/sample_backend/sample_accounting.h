@@ -29,6 +29,9 @@ public:
     // what was reversed) moves from Debtors Control to the bank, in an entry of its own, rather
     // than out of the fees income. What the seeded books hold is taken as received already.
     void followFeeReceipts(std::function<Money(const QString &sid)> collected);
+    // Settings of the accounting setup saved elsewhere (the fee settings page): each of `keys` that
+    // `values` holds replaces the setup's, kept in its stored kind.
+    void noteSettings(const QString &sid, const Json &values, const QStringList &keys);
     // The reply to an accounting action ("acc_") it keeps; none for any other action.
     std::optional<StandInReply> answer(const StandInRequest &request);
     // The user a session token is of (empty for none) and the roles users hold at each school:

@@ -372,6 +372,16 @@ Json SampleFees::familyBook(const QString &sid) const {
                 {"families", it->data.value("families", Json::array())}};
 }
 
+void SampleFees::noteSettings(const QString &sid, const Json &values, const QStringList &keys) {
+    auto it = m_books.find(sid);
+    if (it == m_books.end() || !values.is_object())
+        return;
+    Json &settings = it->data["settings"];
+    for (const QString &key : keys)
+        if (const auto v = values.find(key.toStdString()); v != values.end())
+            settings[key.toStdString()] = SampleSupport::storedLike(settings.value(key.toStdString(), Json()), *v);
+}
+
 void SampleFees::notePlan(const QString &sid, const Json &plan) {
     using namespace sample_fees_detail;
     auto it = m_books.find(sid);

@@ -73,6 +73,9 @@ public:
     // total_amount, installments) on an invoice of this book: kept among the family's plans, as
     // the parents' plans tab reads them. Nothing when the book holds no such invoice.
     void notePlan(const QString &sid, const Json &plan);
+    // Settings of the school's fee settings saved elsewhere (the accounting setup's steps): each of
+    // `keys` that `values` holds replaces the stored one, kept in its stored kind.
+    void noteSettings(const QString &sid, const Json &values, const QStringList &keys);
     // The family accounts of the office's register (SampleFeeCollections::familyAccounts, with
     // what each owes there): the family accounts page lists them after the stored ones, and they
     // are kept and edited with them.

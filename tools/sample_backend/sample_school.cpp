@@ -738,8 +738,35 @@ StandInReply SampleSchool::answer(const StandInRequest &request) const {
         reply = StandInReply::json(Json{{"success", true}, {"data", Json::array()}});
         unknown = QStringLiteral(" (%1: no sample records)").arg(QLatin1String(kUnknownAction));
     }
+    noteSharedSettings(request, reply);
     Console::line(QStringLiteral("%1 %2 -> %3%4").arg(request.method, request.action).arg(reply.status).arg(unknown));
     return reply;
+}
+
+void SampleSchool::noteSharedSettings(const StandInRequest &request, const StandInReply &reply) const {
+    // The fee settings page and the accounting setup's steps keep some of the school's settings
+    // alike: one saved in either is the other's too.
+    static const QStringList shared{QStringLiteral("vat_registered"),           QStringLiteral("vat_number"),
+                                    QStringLiteral("company_registration"),     QStringLiteral("physical_address"),
+                                    QStringLiteral("invoice_footer"),           QStringLiteral("default_vat_rate"),
+                                    QStringLiteral("invoice_prefix"),           QStringLiteral("statement_prefix"),
+                                    QStringLiteral("include_school_logo"),      QStringLiteral("payment_terms_days"),
+                                    QStringLiteral("reminder_days_before_due"), QStringLiteral("netcash_merchant_id")};
+    const bool setupStep = request.action == QLatin1String("acc_saveSetupStep");
+    if ((!setupStep && request.action != QLatin1String("fees_updateSettings")) || !m_fees || !m_accounting)
+        return;
+    const std::optional<Json> body = tryParseJson(reply.body);
+    if (!body || body->value("success", Json(false)) != Json(true))
+        return;
+    const QString sid = request.field(QStringLiteral("SID"));
+    if (setupStep) {
+        m_fees->noteSettings(sid, tryParseJson(request.field(QStringLiteral("data")).toUtf8()).value_or(Json()), shared);
+        return;
+    }
+    Json values = Json::object();
+    for (const auto &[key, value] : request.fields)
+        values[key.toStdString()] = value.toStdString();
+    m_accounting->noteSettings(sid, values, shared);
 }
 
 std::optional<QString> SampleSchool::refusalOfRecordedReply(const StandInRequest &request) const {

@@ -54,6 +54,9 @@ public:
 private:
     StandInReply signIn(const StandInRequest &request) const;
     StandInReply parentDashboard(const StandInRequest &request) const;
+    // A setting the fee settings page or an accounting setup step saved, told to the other store
+    // that keeps it (the reply says whether it was saved).
+    void noteSharedSettings(const StandInRequest &request, const StandInReply &reply) const;
     // Why the signed-in user of a request may not have the recorded reply of its action (none when
     // they may): those replies are a school's or the user's own, asked for in a session.
     std::optional<QString> refusalOfRecordedReply(const StandInRequest &request) const;

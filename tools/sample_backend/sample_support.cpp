@@ -88,6 +88,38 @@ Money money(const Json &v) {
     }
 }
 Money amountOf(const Json &row, const char *key) { return money(row.value(key, Json())); }
+Json storedLike(const Json &stored, const Json &value) {
+    const bool flagText = value.is_string() && (value == "1" || value == "0" || value == "true" || value == "false");
+    if (value.is_boolean() && (stored == "1" || stored == "0"))
+        return Json(value.get<bool>() ? "1" : "0"); // a flag the form saved as text
+    if (stored.is_boolean()) {
+        if (value.is_number())
+            return Json(value.get<double>() != 0);
+        if (flagText)
+            return Json(value == "1" || value == "true");
+    }
+    if (stored.is_number()) {
+        if (value.is_boolean())
+            return Json(value.get<bool>() ? 1 : 0);
+        if (flagText && stored.is_number_integer())
+            return Json(value == "1" || value == "true" ? 1 : 0);
+        if (value.is_string()) {
+            bool number = false;
+            const QString t = QString::fromStdString(value.get<std::string>()).trimmed();
+            if (stored.is_number_integer()) {
+                const qint64 n = t.toLongLong(&number);
+                if (number)
+                    return Json(n);
+            } else {
+                const double x = t.toDouble(&number);
+                if (number)
+                    return Json(x);
+            }
+        }
+    }
+    return value;
+}
+
 bool broughtIn(const Json &payment) {
     const QString status = text(payment.value("status", Json()));
     return status != QLatin1String("reversed") && status != QLatin1String("pending");

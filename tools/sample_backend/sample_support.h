@@ -75,6 +75,10 @@ bool textIs(const Json &item, const char *key, const QByteArray &want);
 Money money(const Json &v);
 // The amount under `key` of a row; zero when absent or unreadable.
 Money amountOf(const Json &row, const char *key);
+// `value` in the kind of the value `stored` holds, as one store of a setting keeps what another
+// saved: a flag as 1 or 0 where the store holds numbers (or "1" or "0" where it holds them as
+// text), a number typed as text as a number, and any other value as it is.
+Json storedLike(const Json &stored, const Json &value);
 // Whether a payment of a fee book brought money in: neither reversed nor still waiting for the
 // payment gateway's confirmation ("pending").
 bool broughtIn(const Json &payment);
