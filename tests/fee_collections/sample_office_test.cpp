@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QMap>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <optional>
@@ -394,4 +395,55 @@ TEST_F(SampleOfficeTest, ASettingSavedOnEitherPageReadsBackOnTheOther) {
     EXPECT_EQ(settings["vat_registered"], "0");
     EXPECT_EQ(settings["payment_terms"], "By the 7th");
     EXPECT_FALSE(settings.contains("auto_generate_invoices")); // the setup's own
+}
+
+// The office's payments report names the learner whose invoice a payment paid (a family of two
+// children paid for both was named after one of them), and leaves out, as the hub's totals do, an
+// online payment the gateway has not confirmed (it was listed as completed and summed).
+TEST_F(SampleOfficeTest, ThePaymentsReportNamesTheLearnerPaidForAndOnlyMoneyTakenIn) {
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const auto report = [&](const char *type) {
+        return call(kOffice, {{"path", "fees_getFeeReport"}, {"report_type", type}, {"start_date", today}, {"end_date", today}})["data"];
+    };
+    const auto summed = [&] {
+        double total = 0;
+        for (const Json &row : report("summary"))
+            total += row["amount"].get<double>();
+        return total;
+    };
+    // Mrs Steyn's open invoices are her two children's: one of each child's is paid at the office.
+    QMap<QString, QString> invoiceOf; // learner's name -> an open invoice of theirs
+    const Json open = call(kOffice, {{"path", "fees_getInvoices"}})["data"];
+    for (const Json &i : open)
+        if (i["parent_name"] == "Lerato Steyn" && !invoiceOf.contains(i["learner_name"].get<QString>()))
+            invoiceOf.insert(i["learner_name"].get<QString>(), QString::number(i["invoice_id"].get<qint64>()));
+    ASSERT_EQ(invoiceOf.size(), 2) << open.dump();
+    const size_t rowsBefore = report("payments").size();
+    const double summedBefore = summed();
+
+    const QList<QPair<QString, double>> paid{{invoiceOf.firstKey(), 100.0}, {invoiceOf.lastKey(), 60.0}};
+    for (const auto &[learner, amount] : paid) {
+        const Json order = call(kParent, {{"path", "payments_initiatePayment"}, {"purchase_type", "school_fees"},
+                                          {"total_amount", QString::number(amount, 'f', 2)}, {"invoice_id", invoiceOf[learner]},
+                                          {"payment_method", "manual"}});
+        ASSERT_EQ(order["success"], true) << order.dump();
+        ASSERT_EQ(call(kOffice, {{"path", "payments_confirmManualPayment"}, {"invoice_id", order["data"]["invoice_number"].get<QString>().mid(4)}})
+                      ["data"]["success"],
+                  true);
+    }
+    ASSERT_EQ(call(kParent, {{"path", "fees_processNetcashPayment"}, {"invoice_id", invoiceOf.first()},
+                             {"amount", "50.00"}})["success"],
+              true);
+
+    const Json rows = report("payments");
+    ASSERT_EQ(rows.size(), rowsBefore + 2) << rows.dump();
+    for (const auto &[learner, amount] : paid) {
+        bool named = false;
+        for (const Json &row : rows)
+            named = named || (row["amount"] == amount && row["student"] == learner.toStdString());
+        EXPECT_TRUE(named) << learner.toStdString() << " in " << rows.dump();
+    }
+    for (const Json &row : rows)
+        EXPECT_NE(row["amount"], 50.0) << row.dump();
+    EXPECT_NEAR(summed(), summedBefore + 160, 0.005);
 }

@@ -916,20 +916,28 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
     if (a == "fees_getFeeReport" && (r.field("report_type") == "payments" || r.field("report_type") == "summary")) {
         static const QHash<QString, QString> methods = {{"eft", "EFT"}, {"card", "Card"}, {"netcash", "Netcash"}, {"cash", "Cash"},
                                                         {"debit_order", "Debit order"}};
+        // A payment is of the learner its invoice bills; a family's learner only when the invoice
+        // names none (a family of two children paid for one was named after the other).
         QHash<qint64, QString> learnerOf;
         for (const Json &l : book["learners"])
             learnerOf.insert(l.value("parent_id", 0LL), SampleSupport::text(l.value("learner_name", Json())));
+        QHash<QString, QString> billed;
+        for (const Json &i : book["invoices"])
+            billed.insert(SampleSupport::text(i.value("invoice_id", Json())), SampleSupport::text(i.value("learner_name", Json())));
         const QString from = r.field("start_date"), to = r.field("end_date");
         Json rows = Json::array();
         Money tuition, other;
         for (const Json &p : book["payments"]) {
             const QString day = SampleSupport::text(p.value("payment_date", Json()));
-            if (p.value("status", std::string()) == "reversed" || (!from.isEmpty() && day < from) || (!to.isEmpty() && day > to))
+            // Money taken in only: neither reversed nor an online payment still waiting for the gateway.
+            if (!SampleSupport::broughtIn(p) || (!from.isEmpty() && day < from) || (!to.isEmpty() && day > to))
                 continue;
             const Money amount = SampleSupport::amountOf(p, "amount");
             (SampleSupport::text(p.value("notes", Json())).endsWith(QLatin1String(" tuition")) ? tuition : other) += amount;
             const QString method = SampleSupport::text(p.value("payment_method", Json()));
-            rows.push_back(Json{{"date", day}, {"student", learnerOf.value(p.value("parent_id", 0LL))}, {"amount", amount.toJson()},
+            const QString student = billed.value(SampleSupport::text(p.value("invoice_id", Json())));
+            rows.push_back(Json{{"date", day}, {"student", student.isEmpty() ? learnerOf.value(p.value("parent_id", 0LL)) : student},
+                                {"amount", amount.toJson()},
                                 {"method", methods.value(method, method)}, {"status", "completed"}});
         }
         if (r.field("report_type") == "payments")
