@@ -406,6 +406,30 @@ TEST_F(CollectionPagesTest, HubFailureBarGoesWhenAPageIsOpenedOverTheHub) {
     EXPECT_FALSE(host.current());
 }
 
+// Back on the hub from a page opened from it (where a payment was recorded, say), the figures are
+// read again: they stood as before, so the hub's totals disagreed with the register just left.
+TEST_F(CollectionPagesTest, TheHubReadsItsFiguresAgainWhenItIsBackOnTop) {
+    completeSetup();
+    const auto stats = [](double collected) {
+        return ok(Json{{"yearly_collection", {{"total_collected", collected}}}, {"outstanding", {{"total_balance", 500}}},
+                       {"invoice_breakdown", Json::array({1})}});
+    };
+    backend.reply("fees_getFeeDashboardStats", stats(1000));
+    backend.reply("fees_getUninvoicedLearners", ok(Json{{"count", 0}}));
+    Navigator &nav = Navigator::instance();
+    QPointer<FeesAdminDashboard> hub;
+    fireAndForget(nav.push([&hub] { return hub = new FeesAdminDashboard(); }), "hub");
+    ASSERT_TRUE(testutil::waitUntil([&] { return hub && labelText(hub, "figureTotalCollected") == "R 1000.00"; }));
+    const qsizetype asked = backend.requests("fees_getFeeDashboardStats").size();
+    fireAndForget(nav.push([] { return new QLabel("Payment Management"); }), "page over the hub");
+    ASSERT_TRUE(testutil::waitUntil([&] { return hub && !hub->isVisible(); }));
+    backend.reply("fees_getFeeDashboardStats", stats(1400));
+    EXPECT_EQ(backend.requests("fees_getFeeDashboardStats").size(), asked); // not while it is covered
+    nav.back();
+    ASSERT_TRUE(testutil::waitUntil([&] { return hub && labelText(hub, "figureTotalCollected") == "R 1400.00"; }));
+    EXPECT_EQ(backend.requests("fees_getFeeDashboardStats").size(), asked + 1);
+}
+
 TEST_F(CollectionPagesTest, ReconfigureOpensTheWizardAtTheChosenStep) {
     completeSetup();
     FeesAdminDashboard page;

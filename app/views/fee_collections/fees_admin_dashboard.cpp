@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -305,8 +306,20 @@ void FeesAdminDashboard::hideEvent(QHideEvent *event) {
     QWidget::hideEvent(event);
     // Covered by a page opened from the hub: its figures' failure bar would stand over that page
     // and hold back its messages.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         m_hub->withdrawFailureNotice();
+        m_covered = true;
+    }
+}
+
+void FeesAdminDashboard::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    // Back from a page opened from the hub, where a payment, a reversal or an invoice run may have
+    // been made: the figures are read again rather than left as they stood before it.
+    if (!event->spontaneous() && m_covered && m_hub->gate() == FeesAdminHubController::Gate::Complete)
+        fireAndForget(m_hub->loadDashboardStats(), QStringLiteral("fees hub figures"));
+    if (!event->spontaneous())
+        m_covered = false;
 }
 
 void FeesAdminDashboard::render() {

@@ -21,6 +21,7 @@ public:
 
 protected:
     void hideEvent(QHideEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void render();
@@ -38,4 +39,5 @@ private:
     QLabel *m_uninvoicedIcon = nullptr;
     QLabel *m_uninvoicedBadge = nullptr;
     QLabel *m_uninvoicedLine = nullptr;
+    bool m_covered = false; // a page opened from the hub lies over it
 };
