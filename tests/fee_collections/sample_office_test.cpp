@@ -447,3 +447,53 @@ TEST_F(SampleOfficeTest, ThePaymentsReportNamesTheLearnerPaidForAndOnlyMoneyTake
         EXPECT_NE(row["amount"], 50.0) << row.dump();
     EXPECT_NEAR(summed(), summedBefore + 160, 0.005);
 }
+
+// A statement for a parent the office's book bills (the family fee book's Mrs Steyn, a family of
+// the register) is of their invoices and payments: up to today it closes at what their open
+// invoices owe, and a payment taken at the office today is among the period's credits (such a
+// statement was "No invoices found for this parent").
+TEST_F(SampleOfficeTest, AStatementIsOfTheParentsOwnInvoicesAndPayments) {
+    const auto owedBy = [this](const Json &parent) {
+        double owed = 0;
+        const Json open = call(kOffice, {{"path", "fees_getInvoices"}})["data"];
+        for (const Json &i : open)
+            if (i["parent_id"] == parent)
+                owed += i["balance_due"].get<double>();
+        return owed;
+    };
+    const auto statement = [this](const Json &parent, const QString &from) {
+        QList<QPair<QString, QString>> fields{{"path", "fees_generateStatementPdf"}, {"parent_id", QString::fromUtf8(dumpJson(parent))}};
+        if (!from.isEmpty())
+            fields << qMakePair(QStringLiteral("date_from"), from);
+        return call(kOffice, fields);
+    };
+    const Json open = call(kOffice, {{"path", "fees_getInvoices"}})["data"];
+    Json steyn, other;
+    for (const Json &i : open) {
+        if (i["parent_name"] == "Lerato Steyn" && steyn.is_null())
+            steyn = i;
+        if (i["parent_name"] != "Lerato Steyn" && other.is_null())
+            other = i;
+    }
+    ASSERT_TRUE(steyn.is_object() && other.is_object());
+    for (const Json &parent : {steyn["parent_id"], other["parent_id"]}) {
+        const Json s = statement(parent, QString());
+        ASSERT_EQ(s["success"], true) << s.dump();
+        EXPECT_NEAR(s["data"]["closing_balance"].get<double>(), owedBy(parent), 0.005) << parent;
+        EXPECT_FALSE(s["data"]["pdf_url"].get<std::string>().empty());
+    }
+
+    const Json order = call(kParent, {{"path", "payments_initiatePayment"}, {"purchase_type", "school_fees"}, {"total_amount", "100.00"},
+                                      {"invoice_id", QString::number(steyn["invoice_id"].get<qint64>())}, {"payment_method", "manual"}});
+    ASSERT_EQ(order["success"], true) << order.dump();
+    ASSERT_EQ(call(kOffice, {{"path", "payments_confirmManualPayment"}, {"invoice_id", order["data"]["invoice_number"].get<QString>().mid(4)}})
+                  ["data"]["success"],
+              true);
+    const Json today = statement(steyn["parent_id"], QDate::currentDate().toString(Qt::ISODate))["data"];
+    EXPECT_NEAR(today["closing_balance"].get<double>(), owedBy(steyn["parent_id"]), 0.005);
+    EXPECT_GE(today["total_credits"].get<double>(), 100.0);
+    EXPECT_NEAR(today["opening_balance"].get<double>() + today["total_debits"].get<double>() - today["total_credits"].get<double>(),
+                today["closing_balance"].get<double>(), 0.005);
+    // Nobody the book bills: still none.
+    EXPECT_EQ(statement(Json(1), QString())["success"], false);
+}

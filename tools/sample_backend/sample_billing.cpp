@@ -52,6 +52,45 @@ Json statementOf(const Json &parent, const StandInRequest &r, const QString &pdf
                 {"date_from", r.field("date_from")},
                 {"date_to", r.field("date_to")}};
 }
+// A parent's statement figures from the fee office's book ({invoices, payments}) over the period
+// [from, to] (either end open when empty): what was owed before it, the invoices issued in it and
+// what came off them in it, so that up to today the closing balance is what the parent's open
+// invoices owe. What came off an invoice without a payment (a credit applied, a write-off) counts
+// on its issue day. None when the book bills the parent nothing.
+std::optional<Json> statementFigures(const Json &book, const QString &parentId, const QString &from, const QString &to) {
+    Money opening, debits, credits;
+    const auto add = [&](const QString &day, Money amount, bool debit) {
+        if (!to.isEmpty() && day > to)
+            return;
+        if (!from.isEmpty() && day < from)
+            opening += debit ? amount : -amount;
+        else
+            (debit ? debits : credits) += amount;
+    };
+    QHash<QString, Money> paidOn; // invoice id -> what its payments brought in
+    for (const Json &p : book.value("payments", Json::array()))
+        if (text(p.value("parent_id", Json())) == parentId && SampleSupport::broughtIn(p)) {
+            add(text(p.value("payment_date", Json())).left(10), money(p.value("amount", Json())), false);
+            paidOn[text(p.value("invoice_id", Json()))] += money(p.value("amount", Json()));
+        }
+    bool billed = false;
+    for (const Json &i : book.value("invoices", Json::array())) {
+        if (text(i.value("parent_id", Json())) != parentId)
+            continue;
+        billed = true;
+        const QString day = text(i.value("issue_date", Json())).left(10);
+        const Money amount = money(i.value(i.contains("net_amount") ? "net_amount" : "total_amount", Json()));
+        add(day, amount, true);
+        const Money otherwise = amount - money(i.value("balance_due", Json())) - paidOn.value(text(i.value("invoice_id", Json())));
+        if (otherwise > Money())
+            add(day, otherwise, false);
+    }
+    if (!billed)
+        return std::nullopt;
+    return Json{{"parent_id", parentId.toLongLong()}, {"opening_balance", opening.toJson()}, {"total_debits", debits.toJson()},
+                {"total_credits", credits.toJson()}};
+}
+
 // Whether a learner has no parent to bill: listed without one, or on the uninvoiced list with no
 // parent's id.
 bool withoutParent(const Json &book, const QString &lid) {
@@ -593,6 +632,11 @@ StandInReply SampleBilling::reply(const StandInRequest &r, Book &b) {
         for (const Json &p : d["statement_parents"])
             if (text(p.value("parent_id", Json())) == r.field("parent_id"))
                 return json(ok(statementOf(p, r, statementPdf(m_links, r, p))));
+        // A parent the fee office's book bills (its register's families, the family fee book's).
+        const Json office = m_officeBookOf ? m_officeBookOf(r.field(QStringLiteral("SID"))) : Json();
+        if (office.is_object())
+            if (const std::optional<Json> p = statementFigures(office, r.field("parent_id").trimmed(), r.field("date_from"), r.field("date_to")))
+                return json(ok(statementOf(*p, r, statementPdf(m_links, r, *p))));
         return json(refusedWithMessage(QStringLiteral("No invoices found for this parent")));
     }
     if (a == "fees_bulkGenerateStatementPdfs") {

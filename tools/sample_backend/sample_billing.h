@@ -49,6 +49,9 @@ public:
     // The invoices of a school's other books (the families' fee books, the fee office's): a learner
     // is invoiced from the day one of theirs or of their family's was issued.
     void useOtherInvoices(std::function<Json(const QString &sid)> invoicesOf) { m_otherInvoicesOf = std::move(invoicesOf); }
+    // The fee office's book of a school ({invoices, payments}, SampleFeeCollections::officeBook):
+    // a parent it bills gets a statement of what it holds for them.
+    void useOfficeBook(std::function<Json(const QString &sid)> bookOf) { m_officeBookOf = std::move(bookOf); }
 
 private:
     struct Book {
@@ -69,4 +72,5 @@ private:
     Invoiced m_invoiced;
     std::function<Json(const QString &sid)> m_learnersOf;
     std::function<Json(const QString &sid)> m_otherInvoicesOf;
+    std::function<Json(const QString &sid)> m_officeBookOf;
 };

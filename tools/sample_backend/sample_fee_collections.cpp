@@ -540,6 +540,11 @@ Json SampleFeeCollections::officeOpenInvoices(const QString &sid) const {
     return it == m_books.cend() ? Json::array() : openOf(joined(sid, it->data));
 }
 
+Json SampleFeeCollections::officeBook(const QString &sid) const {
+    const auto it = m_books.constFind(sid);
+    return it == m_books.cend() ? Json() : joined(sid, it->data);
+}
+
 Money SampleFeeCollections::officeCollected(const QString &sid) const {
     Money collected;
     const auto it = m_books.constFind(sid);

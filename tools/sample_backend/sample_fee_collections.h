@@ -64,6 +64,9 @@ public:
     // What the school's fee office has taken in: the payments of the register and of the family
     // fee book (useFamilyBook) that brought money in, neither reversed nor waiting for the gateway.
     Money officeCollected(const QString &sid) const;
+    // The fee office's one book: the register with the family fee book beside it ({invoices,
+    // payments, credits, learners}), as the office's lists read it; null for a school without one.
+    Json officeBook(const QString &sid) const;
     // An online payment the fee office started on an invoice of the register (Pay School Fees),
     // confirmed by the gateway: the register takes it as it takes one at the office. False when no
     // payment of the register waits under that reference.

@@ -486,6 +486,10 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
                                   sid, invoice, m_classroom ? m_classroom->learner(sid, SampleSupport::text(invoice.value("learner_id", Json()))) : Json());
                           });
     m_billing->useClassLists([classroom = m_classroom](const QString &sid) { return classroom->learners(sid); });
+    m_billing->useOfficeBook([collections = std::weak_ptr(m_feeCollections)](const QString &sid) {
+        const auto kept = collections.lock();
+        return kept ? kept->officeBook(sid) : Json();
+    });
     m_billing->useOtherInvoices([this](const QString &sid) {
         Json invoices = m_fees ? m_fees->invoiceBook(sid).value("invoices", Json::array()) : Json::array();
         if (!invoices.is_array())
