@@ -497,3 +497,24 @@ TEST_F(SampleOfficeTest, AStatementIsOfTheParentsOwnInvoicesAndPayments) {
     // Nobody the book bills: still none.
     EXPECT_EQ(statement(Json(1), QString())["success"], false);
 }
+
+// A bank account the setup wizard's step 4 adds as the primary one takes over from the school's
+// primary account (both stood as primary on the bank accounts page); one added otherwise is not.
+TEST_F(SampleOfficeTest, ABankAccountTheWizardAddsAsPrimaryTakesOver) {
+    const Json before = call(kOffice, {{"path", "acc_getBankAccounts"}})["data"];
+    Json accounts = before;
+    accounts.push_back(Json{{"account_name", "Tuck Shop Account"}, {"bank_name", "Capitec"}, {"account_number", "1500"}, {"branch_code", ""},
+                            {"account_type", "savings"}, {"opening_balance", 100.0}, {"is_primary", 0}});
+    accounts.push_back(Json{{"account_name", "New Main Account"}, {"bank_name", "Nedbank"}, {"account_number", "1600"}, {"branch_code", ""},
+                            {"account_type", "cheque"}, {"opening_balance", 0.0}, {"is_primary", 1}});
+    ASSERT_EQ(call(kOffice, {{"path", "acc_saveSetupStep"}, {"step", "4"}, {"data", QString::fromUtf8(dumpJson(Json{{"bank_accounts", accounts}}))}})
+                  ["success"],
+              true);
+    const Json after = call(kOffice, {{"path", "acc_getBankAccounts"}})["data"];
+    ASSERT_EQ(after.size(), before.size() + 2);
+    QStringList primary;
+    for (const Json &a : after)
+        if (a["is_primary"] == 1)
+            primary << a["account_name"].get<QString>();
+    EXPECT_EQ(primary.join(", ").toStdString(), "New Main Account");
+}

@@ -25,6 +25,14 @@ void addNewBankAccounts(Json &book, const Json &accounts, int &nextId) {
         added["opening_balance"] = opening.toJson();
         added["current_balance"] = opening.toJson();
         added["is_active"] = 1;
+        // The school has one primary account: a new one marked primary takes over, as on the bank
+        // accounts page.
+        const Json &primary = a.value("is_primary", Json());
+        const bool isPrimary = primary == Json(1) || primary == Json(true) || primary == Json("1");
+        if (isPrimary)
+            for (Json &x : book["bank_accounts"])
+                x["is_primary"] = 0;
+        added["is_primary"] = isPrimary ? 1 : 0;
         book["bank_accounts"].push_back(added);
     }
 }
