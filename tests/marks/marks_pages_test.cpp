@@ -1953,6 +1953,38 @@ TEST_F(MarksPagesTest, FirstMarksPageTileSaysItsMaximumAndWhetherItIsOpen) {
     EXPECT_EQ(said(1), "Out of 50, collapsed");
 }
 
+// A search on the first marks page built every learner's line of each open task again at each
+// key: a class of 1,500 held the window about 130 ms a key. The lines are built once, as the task
+// opens; a search shows those it finds, in the class's order, and the marks typed stay.
+TEST_F(MarksPagesTest, FirstMarksPageSearchShowsTheLinesItFindsWithoutBuildingThemAgain) {
+    MarksPage page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.tileTitles() == QStringList{"Project", "Test", "Exam"}; }));
+    page.toggleTile(1);
+    const QList<QLineEdit *> built = page.fieldsOfTile(1);
+    ASSERT_EQ(built.size(), 3);
+    type(built[2], "30");
+    const QList<QPointer<QLineEdit>> kept(built.begin(), built.end());
+    struct Case {
+        const char *search;
+        QList<int> shown; // of Anele Dube (T1), Ben Botha (T2), Cara Nel
+    };
+    for (const Case &c : {Case{"Ben", {1}}, Case{"T", {0, 1}}, Case{"Nel", {2}}, Case{"Zz", {}}, Case{"", {0, 1, 2}}}) {
+        SCOPED_TRACE(c.search);
+        page.setSearch(QString::fromLatin1(c.search));
+        QList<QLineEdit *> expected;
+        for (int i : c.shown)
+            expected << kept[i].data();
+        EXPECT_EQ(page.fieldsOfTile(1), expected);
+        EXPECT_EQ(page.shownLearners().size(), c.shown.size());
+    }
+    for (const QPointer<QLineEdit> &field : kept)
+        EXPECT_TRUE(field) << "a search built a line again";
+    EXPECT_EQ(page.findChildren<QLineEdit *>(QStringLiteral("marksPageField")).size(), 3);
+    ASSERT_TRUE(kept[2]);
+    EXPECT_EQ(kept[2]->text(), "30");
+}
+
 // Tab on the first marks page went from the subject tabs to Save, then over the term chips and
 // every tile's header, and a tile opened had its learners' fields after all of them; it now goes
 // as the page reads: tabs, term chips, each header followed by its open fields, Save last.

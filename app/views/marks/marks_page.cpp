@@ -64,7 +64,7 @@ MarksPage::MarksPage(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("marksPage"));
     if (auto *classes = Di::tryFind<ClassController>())
         m_allLearners = classes->gLearnesList.get();
-    m_learners = m_allLearners;
+    filterLearners(QString());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -147,8 +147,10 @@ QCoro::Task<> MarksPage::getSubjects() {
         co_await MarksClass::ensureSelected();
         if (!alive)
             co_return;
-        if (auto *found = Di::tryFind<ClassController>())
-            m_allLearners = m_learners = found->gLearnesList.get();
+        if (auto *found = Di::tryFind<ClassController>()) {
+            m_allLearners = found->gLearnesList.get();
+            filterLearners(QString());
+        }
     }
     auto *classes = Di::tryFind<ClassController>();
     const QString classId = classes ? classes->selectedClass.get().id : QString();
@@ -294,6 +296,7 @@ void MarksPage::render() {
         m_bodyLayout->addWidget(header);
         t.header = header;
         t.content = nullptr;
+        t.rows.clear();
         if (t.expanded)
             buildTileContent(i);
     }
@@ -334,7 +337,11 @@ QStringList MarksPage::tileTitles() const {
 QList<QLineEdit *> MarksPage::fieldsOfTile(int index) const {
     if (index < 0 || index >= m_tiles.size() || !m_tiles[index].content)
         return {};
-    return m_tiles[index].content->findChildren<QLineEdit *>(QStringLiteral("marksPageField"));
+    QList<QLineEdit *> out;
+    for (QWidget *row : m_tiles[index].rows)
+        if (!row->isHidden())
+            out << row->findChild<QLineEdit *>(QStringLiteral("marksPageField"));
+    return out;
 }
 
 // Expanding keeps every typed mark: the fields read and write the page's map of texts.
@@ -363,23 +370,33 @@ void MarksPage::buildTileContent(int index) {
         chips->addStretch(1);
         col->addLayout(chips);
     }
-    for (const LearnersModal &l : m_learners) {
-        auto *row = new QHBoxLayout();
+    // Every learner of the class, those the search does not find hidden: a search then only shows
+    // and hides lines (building them all again at each key held the window 130 ms for 1,500).
+    auto *digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), content);
+    const QString placeholder = MarksTexts::marksLabel();
+    t.rows.clear();
+    t.rows.reserve(m_allLearners.size());
+    for (const LearnersModal &l : m_allLearners) {
+        auto *line = new QWidget(content);
+        auto *row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
         row->addWidget(marks_page_detail::text(MarksTexts::learnerLabel(l.toelatingsnommer, l.fullName), QString()), 1);
         auto *edit = new QLineEdit(m_fields.value(marks_page_detail::key(t.criterionId, l.id)));
         edit->setObjectName(QStringLiteral("marksPageField"));
-        edit->setPlaceholderText(MarksTexts::marksLabel());
-        edit->setAccessibleName(MarksTexts::marksLabel() + QLatin1Char(' ') + l.fullName);
+        edit->setPlaceholderText(placeholder);
+        edit->setAccessibleName(placeholder + QLatin1Char(' ') + l.fullName);
         edit->setFixedWidth(100);
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), edit));
+        edit->setValidator(digits);
         const QString learnerId = l.id;
         connect(edit, &QLineEdit::textEdited, this, [this, index, learnerId, edit](const QString &text) {
             onTyped(index, learnerId, edit, text);
         });
         connect(edit, &QLineEdit::returnPressed, edit, [edit] { KitKeyboard::submitFrom(edit); });
         row->addWidget(edit);
-        col->addLayout(row);
+        col->addWidget(line);
+        t.rows << line;
     }
+    showFoundRows(t);
     t.content = content;
     // Right under its header.
     const int at = m_bodyLayout->indexOf(t.header);
@@ -524,15 +541,27 @@ QCoro::Task<> MarksPage::askDiscard(int term, int subject) {
 }
 
 // Each search looks through the whole class, so deleting a character widens the list again.
-void MarksPage::setSearch(const QString &text) {
-    if (text.isEmpty()) {
-        m_learners = m_allLearners;
-    } else {
-        m_learners.clear();
-        for (const LearnersModal &l : m_allLearners)
-            if (l.toelatingsnommer.contains(text) || l.fullName.contains(text))
-                m_learners << l;
+void MarksPage::filterLearners(const QString &text) {
+    m_learners.clear();
+    m_found.clear();
+    m_found.reserve(m_allLearners.size());
+    for (const LearnersModal &l : m_allLearners) {
+        const bool found = text.isEmpty() || l.toelatingsnommer.contains(text) || l.fullName.contains(text);
+        m_found << found;
+        if (found)
+            m_learners << l;
     }
-    if (!m_loading)
-        render();
+}
+
+void MarksPage::showFoundRows(Tile &t) const {
+    for (qsizetype i = 0; i < t.rows.size(); ++i)
+        t.rows[i]->setHidden(!m_found.value(i));
+}
+
+void MarksPage::setSearch(const QString &text) {
+    filterLearners(text);
+    if (m_loading)
+        return;
+    for (Tile &t : m_tiles)
+        showFoundRows(t);
 }

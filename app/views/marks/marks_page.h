@@ -59,6 +59,9 @@ private:
         bool grouped = false;
         QWidget *header = nullptr;
         QWidget *content = nullptr;
+        // One line per learner of the class once the tile is open, in the class's order; a search
+        // hides the lines it does not find rather than building them again.
+        QList<QWidget *> rows;
         bool expanded = false;
     };
     QCoro::Task<> getSubjects();
@@ -66,12 +69,16 @@ private:
     bool hasUnsavedMarks() const;
     void render();
     void buildTileContent(int index);
+    // The learners the search text finds (all for none), and which lines of an open tile show.
+    void filterLearners(const QString &text);
+    void showFoundRows(Tile &t) const;
     void chainKeyboard();
     void onTyped(int tile, const QString &learnerId, QLineEdit *edit, const QString &text);
 
     QList<SubjectModal> m_subjects;
     QList<LearnersModal> m_allLearners;
     QList<LearnersModal> m_learners;
+    QList<bool> m_found; // per learner of m_allLearners: in m_learners
     QList<Tile> m_tiles;
     QHash<QString, QString> m_fields; // "<criterion id>_<learner ID>" -> text
     Json m_pending = Json::object();
