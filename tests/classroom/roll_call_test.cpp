@@ -564,6 +564,41 @@ TEST_F(RollCallTest, LeavingWithoutDoneGivesTheLearnersBackTheirStatus) {
     EXPECT_EQ(backend.count("addLearnersRollCall"), 0);
 }
 
+// "Select all" marked the learners one at a time, the class list copied, compared and announced
+// for each (the roll call and the class page under it drawn again each time): a class of 1,000
+// held the window 0.4 s. The list is now told once; every learner is marked, in the class's order,
+// and leaving without Done still gives each the status it had.
+TEST_F(RollCallTest, SelectAllTellsTheClassListOnce) {
+    Json rows = Json::array();
+    for (int i = 1; i <= 30; ++i)
+        rows.push_back(row(QString::number(100 + i), "Learner " + QString::number(i), {{"_isAbsent", true}}));
+    backend.reply("getChildrenDetails", ok(rows));
+    RollCallPage *page = openPage();
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->session()->markedCount(), 0);
+    int told = 0;
+    const QMetaObject::Connection counting = QObject::connect(classes, &Notifier::changed, [&told] { ++told; });
+    page->session()->selectAll();
+    QObject::disconnect(counting);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(page->session()->markedCount(), 30);
+    EXPECT_EQ(ids(page->session()->rollcallList()), ids(page->session()->classLearners()));
+    for (int i = 1; i <= 30; ++i) {
+        const LearnersModal &l = inList(QString::number(100 + i));
+        EXPECT_EQ(l.isPresent, std::optional<bool>(true)) << i;
+        EXPECT_EQ(l.isAbsent, std::optional<bool>(false)) << i;
+    }
+    const QPointer<RollCallPage> open(page);
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !open;
+    }));
+    for (int i = 1; i <= 30; ++i)
+        EXPECT_EQ(inList(QString::number(100 + i)).isAbsent, std::optional<bool>(true)) << i;
+    EXPECT_EQ(backend.count("addLearnersRollCall"), 0);
+}
+
 TEST_F(RollCallTest, AllPresentClosesThePageAndSaysSoOnlyWhenTheBackendHasIt) {
     struct Case {
         const char *name;

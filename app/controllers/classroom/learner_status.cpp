@@ -241,6 +241,32 @@ void LearnerStatusOps::rollcallOptimisticallyUpdateLearnerStatus(const QString &
     classes->update();
 }
 
+void LearnerStatusOps::rollcallOptimisticallyUpdateLearnerStatuses(const QSet<QString> &learnerIds, bool isAbsent,
+                                                                   bool isAbsentWithoutReason, bool isNotInClass,
+                                                                   bool isPresent) {
+    auto *classes = Di::tryFind<ClassController>();
+    if (!classes || learnerIds.isEmpty())
+        return;
+    QList<LearnersModal> list = classes->gLearnesList.get();
+    QSet<QString> done;
+    for (LearnersModal &l : list) {
+        if (!learnerIds.contains(l.id) || done.contains(l.id))
+            continue;
+        done.insert(l.id);
+        l.isAbsent = isAbsent;
+        l.isPresent = isPresent;
+        l.isAbsentWithoutReason = isAbsentWithoutReason;
+        l.isNotInClass = isNotInClass;
+    }
+    if (done.isEmpty())
+        return;
+    {
+        QSignalBlocker quiet(&classes->gLearnesList);
+        classes->gLearnesList.set(std::move(list));
+    }
+    classes->update();
+}
+
 void LearnerStatusOps::reloadClassManagement() {
     auto *classes = Di::tryFind<ClassController>();
     if (!classes)

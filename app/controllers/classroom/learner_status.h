@@ -5,6 +5,7 @@
 //
 // Everything works on the records of ClassController::gLearnesList, matched by id. The class
 // management page listens to ClassController::refreshRequested and reloads when it turns true.
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -80,6 +81,10 @@ void rollbackLearnerStatus(const QString &learnerId, const StatusSnapshot &snaps
 void rollcallOptimisticallyUpdateLearnerStatus(const QString &learnerId, bool isAbsent, bool isAbsentWithoutReason,
                                                bool isNotInClass, bool isPresent,
                                                std::optional<QString> absentReason = std::nullopt);
+// The same for many learners at once (a roll call's "Select all"): the class list is copied and
+// announced once, not once a learner. Each id's first record in the list is updated.
+void rollcallOptimisticallyUpdateLearnerStatuses(const QSet<QString> &learnerIds, bool isAbsent, bool isAbsentWithoutReason,
+                                                 bool isNotInClass, bool isPresent);
 // Empties the selection and raises the reload flag so that listeners always see a change.
 void reloadClassManagement();
 } // namespace LearnerStatusOps
