@@ -134,7 +134,7 @@ QWidget *FeeCollectionSection::status() {
         const auto &r = rows[i];
         const std::optional<qint64> count = counts[i];
         const QString shareText = !total ? QStringLiteral("\u2014")
-                                         : SectionValues::oneDecimal(*total < 1 ? 0.0 : double(*count) / double(*total) * 100.0) + QLatin1Char('%');
+                                         : SectionValues::oneDecimal(*total < 1 ? 0.0 : double(count.value_or(0)) / double(*total) * 100.0) + QLatin1Char('%');
         const QString drill = QString::fromLatin1(r.drill);
         QPushButton *row = DashboardParts::dotRow(c, QStringLiteral("row_") + drill, QString::fromLatin1(r.label),
                                                   count ? QString::number(*count) : QStringLiteral("\u2014"), r.color, count && *count >= 1,
