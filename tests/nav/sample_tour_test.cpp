@@ -278,7 +278,7 @@ protected:
             out << QStringLiteral("%1: \"%2\" at %3:1 (%4 on %5)")
                        .arg(label, f.text)
                        .arg(f.ratio, 0, 'f', 2)
-                       .arg(f.ink.name(), f.behind.name());
+                       .arg(f.shownInk.name(), f.behind.name());
         }
         return out;
     }
@@ -912,12 +912,12 @@ protected:
             if (shotsFolder.isEmpty())
                 return;
             const QString stem = shotsFolder + QLatin1Char('/') + QLatin1String(GetParam().label) + QLatin1Char('-') + name;
-            host.grab().save(stem + QStringLiteral(".png"));
-            host.resize(1920, 1080);
+            window().grab().save(stem + QStringLiteral(".png"));
+            window().resize(1920, 1080);
             for (int i = 0; i < 3; ++i) // the host's layout hands the page its new size
                 QCoreApplication::processEvents();
-            host.grab().save(stem + QStringLiteral("-1920.png"));
-            host.resize(hostSize);
+            window().grab().save(stem + QStringLiteral("-1920.png"));
+            window().resize(hostSize);
             for (int i = 0; i < 3; ++i)
                 QCoreApplication::processEvents();
         };
@@ -1271,11 +1271,12 @@ protected:
             // (an empty list's hint shown until they do), so a page with findings is looked at again
             // once the sample school is quiet.
             const auto settledFaint = [&](const QString &at) {
-                QStringList found = faintTextsOn(&host, at);
+                // Read on what the user sees: in dark mode, the window with its inversion.
+                QStringList found = faintTextsOn(&window(), at);
                 if (!found.isEmpty()) {
                     testutil::waitForAnswers(testutil::scaledWaitMs(3000));
                     gather();
-                    found = gone() ? QStringList() : faintTextsOn(&host, at);
+                    found = gone() ? QStringList() : faintTextsOn(&window(), at);
                 }
                 return found;
             };

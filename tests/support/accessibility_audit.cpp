@@ -19,6 +19,7 @@
 #include <typeinfo>
 
 #include "widgets/buttons/k_button.h"
+#include "widgets/settings/dark_mode.h"
 #include "widgets/style/app_style.h"
 
 namespace accessibility_audit_detail {
@@ -100,6 +101,22 @@ bool onTopAt(const QWidget *w, const QWidget *shown, QPoint point) {
     return !top || top == w || top->isAncestorOf(w) || w->isAncestorOf(top);
 }
 
+
+// The colour `ink` shows in as `shown` draws it: the dark mode's inversions between them (the
+// window's, a true-colours part's second one, `w`'s own when `withOwn`) cancel in pairs, and an
+// odd count leaves it inverted.
+QColor asShown(QColor ink, const QWidget *w, const QWidget *shown, bool withOwn) {
+    bool inverted = false;
+    for (const QWidget *p = withOwn ? w : w->parentWidget(); p; p = p->parentWidget()) {
+        if (auto *e = qobject_cast<InvertEffect *>(p->graphicsEffect()); e && e->isEnabled())
+            inverted = !inverted;
+        if (p == shown)
+            break;
+    }
+    if (inverted)
+        ink.setRgb(255 - ink.red(), 255 - ink.green(), 255 - ink.blue(), ink.alpha());
+    return ink;
+}
 
 QColor mostCommonColor(const QImage &shot, const QRect &area) {
     QHash<QRgb, int> counts;
@@ -193,12 +210,20 @@ QColor paintedInk(QAbstractButton *b, const QImage &alone) {
 
 // Qt's own buttons draw their text in the palette's foreground colour (a style sheet's "color"
 // lands there); the kit's button says what it paints; any other button paints its own.
+// Whether a button's ink is the colour it names (its label colour, its palette's), not one read
+// off its picture.
+bool inkIsNamed(const QAbstractButton *b) {
+    if (qobject_cast<const KButton *>(b))
+        return true;
+    const std::type_info &type = typeid(*b);
+    return type == typeid(QPushButton) || type == typeid(QToolButton) || type == typeid(QCheckBox) ||
+           type == typeid(QRadioButton) || type == typeid(QCommandLinkButton);
+}
+
 QColor buttonInk(QAbstractButton *b, const QImage &alone) {
     if (const auto *k = qobject_cast<const KButton *>(b))
         return k->labelColor();
-    const std::type_info &type = typeid(*b);
-    if (type == typeid(QPushButton) || type == typeid(QToolButton) || type == typeid(QCheckBox) ||
-        type == typeid(QRadioButton) || type == typeid(QCommandLinkButton))
+    if (inkIsNamed(b))
         return b->palette().color(b->foregroundRole());
     return paintedInk(b, alone);
 }
@@ -376,9 +401,10 @@ QList<FaintText> faintTextList(QWidget *shown, QWidget *part) {
         const bool paints = accessibility_audit_detail::paintsBackdrop(l);
         const QColor ink = l->palette().color(QPalette::WindowText),
                      behind = paints ? accessibility_audit_detail::mostCommonColor(shot, drawn) : shot.pixelColor(corner);
-        const double ratio = KitColors::contrastRatio(ink, behind);
+        const QColor seen = accessibility_audit_detail::asShown(ink, l, shown, true);
+        const double ratio = KitColors::contrastRatio(seen, behind);
         if (ratio < 4.5)
-            out.append({l->text(), ratio, ink, behind, accessibility_audit_detail::ownBackdrop(l, paints)});
+            out.append({l->text(), ratio, ink, behind, accessibility_audit_detail::ownBackdrop(l, paints), false, seen});
     }
     // The buttons' texts. A disabled button is left out (its faint look says it is unavailable), and
     // so is a tool button that shows only its icon (its text is its name for a reader).
@@ -399,12 +425,14 @@ QList<FaintText> faintTextList(QWidget *shown, QWidget *part) {
         const QColor ink = accessibility_audit_detail::buttonInk(b, alone);
         if (!ink.isValid())
             continue; // it paints no text of its own
+        // A colour read off the button's own picture has its own inversion in it already.
+        const QColor seen = accessibility_audit_detail::asShown(ink, b, shown, accessibility_audit_detail::inkIsNamed(b));
         // Around the letters lies what the button stands on, or its own fill: the colour its box
         // shows most.
         const QColor behind = accessibility_audit_detail::mostCommonColor(shot, drawn);
-        const double ratio = KitColors::contrastRatio(ink, behind);
+        const double ratio = KitColors::contrastRatio(seen, behind);
         if (ratio < 4.5)
-            out.append({text, ratio, ink, behind, filled, true});
+            out.append({text, ratio, ink, behind, filled, true, seen});
     }
     return out;
 }

@@ -48,6 +48,7 @@ struct FaintText {
     QColor ink, behind;
     bool ownBackdrop = false;
     bool button = false; // the text of a button
+    QColor shownInk;     // the ink as the picture shows it (inverted in dark mode, outside true-colour parts)
 };
 QList<FaintText> faintTextList(QWidget *shown, QWidget *part = nullptr);
 } // namespace testutil
