@@ -61,7 +61,9 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/settings/dark_mode.h"
 #include "widgets/settings/dark_mode_prompt_banner.h"
+#include "controllers/settings/theme_controller.h"
 #include "widgets/settings/desktop_download_banner.h"
 
 namespace home_screens_test_detail {
@@ -703,17 +705,39 @@ TEST_F(HomeScreensTest, TheMenuTabShowsLoadingWhileTheMenuIsRead) {
     await(std::move(again));
 }
 
-// The school banner over the menu page reads on the whole of its blue-to-green ground.
+// The school banner over the menu page reads on the whole of its blue-to-green ground, in light
+// and in dark mode (where it keeps its brand colours, as the page header does).
 TEST_F(HomeScreensTest, MenuBannerNamesRead) {
     enter("1");
-    host.resize(800, 600);
-    auto *page = open<MenuOptions>("/MenuOptionsIcons");
-    ASSERT_TRUE(page);
-    auto *banner = page->findChild<QWidget *>("menuDrawer");
-    ASSERT_TRUE(banner);
-    ASSERT_TRUE(testutil::waitUntil([banner] { return banner->isVisible() && banner->width() > 0; }));
-    const QStringList faint = testutil::faintTexts(page->window(), banner);
-    EXPECT_TRUE(faint.isEmpty()) << faint.join("\n").toStdString();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QWidget window;
+        if (dark) {
+            auto *theme = Di::tryFind<ThemeController>();
+            if (!theme)
+                theme = &Di::putPermanent<ThemeController>();
+            await(theme->setMode(ThemeController::Mode::Dark));
+            auto *overlay = new DarkModeOverlay(&host, &window, &window);
+            (new QVBoxLayout(&window))->setContentsMargins(0, 0, 0, 0);
+            window.layout()->addWidget(overlay);
+            window.resize(800, 600);
+            window.show();
+        } else {
+            host.resize(800, 600);
+        }
+        auto *page = open<MenuOptions>("/MenuOptionsIcons");
+        ASSERT_TRUE(page);
+        auto *banner = page->findChild<QWidget *>("menuDrawer");
+        ASSERT_TRUE(banner);
+        ASSERT_TRUE(testutil::waitUntil([banner] { return banner->isVisible() && banner->width() > 0; }));
+        QWidget *shown = dark ? &window : page->window();
+        const QStringList faint = testutil::faintTexts(shown, banner);
+        EXPECT_TRUE(faint.isEmpty()) << faint.join("\n").toStdString();
+        if (dark) {
+            await(Di::find<ThemeController>().setMode(ThemeController::Mode::Light));
+            host.setParent(nullptr); // the fixture's own: the window must not delete it
+        }
+    }
 }
 
 // The page's help button wears its help glyph; each section's header marks it with the folder in

@@ -27,6 +27,7 @@
 #include "routes/page_registry.h"
 #include "ui/navigator.h"
 #include "views/channels/menu_drawer.h"
+#include "widgets/safe_image.h"
 #include "views/home/recent_actions_widget.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
@@ -264,6 +265,9 @@ MenuOptions::MenuOptions(bool allMenus, bool embedded, QWidget *parent)
                     p.drawRoundedRect(r, 12, 12);
                 },
                 true, content);
+            // The school's brand ground, in its own colours in dark mode too, as the page header's:
+            // inverted, its black names turned white on orange and pink.
+            SafeImage::guard(m_banner);
             // White letters read at under 4.5:1 where the ground turns green; black reads on all of it.
             auto *drawer = static_cast<MenuDrawer *>(m_banner);
             for (QWidget *text : {static_cast<QWidget *>(drawer->schoolLabel()), static_cast<QWidget *>(drawer->userLabel())}) {
