@@ -332,6 +332,35 @@ TEST_F(KMenuIconsDarkMode, TheTileKeepsItsTrueColoursWhileThePageTurnsDark) {
     theme.themeMode.set(ThemeController::Mode::Light);
 }
 
+// A card drawn deep in a dark page lies where it stands, with its own look (no shadow) or the
+// standard one: one given no shadow was handed an empty one, and under the dark mode's inversion
+// it was drawn at twice its place, over the texts below it.
+class MoreInfoCardsDarkMode : public BackendTest {};
+
+TEST_F(MoreInfoCardsDarkMode, TheCardIsDrawnWhereItLies) {
+    auto &theme = Di::putPermanent<ThemeController>();
+    const MoreInfoCardsLook plain{.decoration = {.fill = Qt::white, .radius = 10, .border = QColor(0x3279B6), .borderWidth = 1}};
+    for (const MoreInfoCardsLook &look : {plain, MoreInfoCardsLook{}}) {
+        SCOPED_TRACE(look.decoration.shadow.blur > 0 ? "standard" : "without a shadow");
+        testutil::DarkStage stage;
+        stage.page->setStyleSheet("background: #CBD0D6;");
+        stage.column->setContentsMargins(34, 150, 34, 0);
+        auto *card = new MoreInfoCards({{{"title", "Start"}, {"desc", "October 13, 2026"}}}, {}, {}, {}, look);
+        stage.column->addWidget(card);
+        stage.show(QSize(800, 600));
+        theme.themeMode.set(ThemeController::Mode::Dark);
+        ASSERT_TRUE(stage.overlay->inverting());
+        QWidget *box = card->findChild<QWidget *>("moreInfoCard");
+        ASSERT_TRUE(box);
+        const QImage dark = stage.window.grab().toImage();
+        const QPoint inside = box->mapTo(&stage.window, QPoint(box->width() - 12, box->height() / 2));
+        EXPECT_EQ(dark.pixelColor(inside * dark.devicePixelRatio()).name().toStdString(), QColor(Qt::black).name().toStdString());
+        const QPoint below = box->mapTo(&stage.window, QPoint(box->width() / 2, box->height() + 40));
+        EXPECT_EQ(dark.pixelColor(below * dark.devicePixelRatio()).name().toStdString(), QColor(0x342F29).name().toStdString());
+        theme.themeMode.set(ThemeController::Mode::Light);
+    }
+}
+
 TEST(KCondition, ChosenFaceGrowsAndTakesItsColour) {
     using KCondition::GoodAveBad_Icons;
     int stored = 2;

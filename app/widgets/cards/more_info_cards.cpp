@@ -139,7 +139,9 @@ MoreInfoCards::MoreInfoCards(const QList<QMap<QString, QString>> &entries, std::
     if (d.borderWidth > 0 && d.border.alpha() > 0)
         sheet += QStringLiteral(" border: %1px solid %2;").arg(d.borderWidth).arg(KitColors::css(d.border));
     m_box->setStyleSheet(sheet + QStringLiteral(" }"));
-    if (d.shadow.color.alpha() > 0) {
+    // A look given without a shadow has none: an unset colour reads as opaque black, and the empty
+    // shadow made of it had the card drawn at twice its place under the dark mode's inversion.
+    if (d.shadow.color.isValid() && d.shadow.color.alpha() > 0) {
         auto *shadow = new QGraphicsDropShadowEffect(m_box);
         shadow->setBlurRadius(d.shadow.blur);
         shadow->setOffset(d.shadow.offset);
