@@ -316,6 +316,41 @@ TEST_F(FrameTest, EveryTabLabelAndTheHeaderReadAsWhiteText) {
     }
 }
 
+// In dark mode the open drawer's header keeps the app's blue-to-green with its white names, as
+// the page header does, and the shade over the page behind it darkens the dark page: inverted
+// with the page, the header was orange lettered in black and the shade white.
+TEST_F(FrameTest, TheOpenDrawerReadsInDarkMode) {
+    auto &theme = Di::putPermanent<ThemeController>();
+    QWidget window;
+    auto *frame = new CustomAppBar("Sample High School", {.children = QList<QWidget *>{new QLabel("page")}});
+    auto *overlay = new DarkModeOverlay(frame, &window, &window);
+    auto *lay = new QVBoxLayout(&window);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(overlay);
+    window.resize(800, 600);
+    window.show();
+    QCoreApplication::processEvents();
+    const QPoint pageAt = frame->mapTo(&window, QPoint(frame->width() - 20, frame->height() - 4)); // beside the drawer
+    const QColor lightPage = window.grab().toImage().pixelColor(pageAt);
+    theme.themeMode.set(ThemeController::Mode::Dark);
+    ASSERT_TRUE(overlay->inverting());
+    const QColor darkPage = window.grab().toImage().pixelColor(pageAt);
+    frame->openDrawer();
+    ASSERT_TRUE(testutil::waitUntil([&] { return frame->isDrawerOpen() && frame->drawer()->isVisible(); }));
+    testutil::drainEvents();
+    QWidget *header = frame->drawer()->findChild<QWidget *>("drawerHeaderBlock");
+    ASSERT_TRUE(header);
+    const QImage open = window.grab().toImage();
+    const QColor headerColour = open.pixelColor(header->mapTo(&window, QPoint(6, 3)));
+    EXPECT_GE(KitColors::contrastRatio(Qt::white, headerColour), 4.5) << headerColour.name().toStdString();
+    EXPECT_LT(headerColour.red(), 128) << headerColour.name().toStdString(); // blue, not orange
+    const QColor shaded = open.pixelColor(pageAt);
+    EXPECT_LE(shaded.lightness(), darkPage.lightness()) << shaded.name().toStdString() << " over " << darkPage.name().toStdString()
+                                                        << " (light " << lightPage.name().toStdString() << ")";
+    frame->closeDrawer();
+    theme.themeMode.set(ThemeController::Mode::Light);
+}
+
 // Dark mode inverts the page under the frame; the header keeps its true colours (the app's blue,
 // the white title), as it was drawn orange and lettered in black with the page.
 TEST_F(FrameTest, TheHeaderKeepsItsTrueColoursInDarkMode) {

@@ -379,6 +379,8 @@ QToolButton *CustomAppBar::addDrawerEntry(QVBoxLayout *lay, const QString &text,
 void CustomAppBar::buildDrawer() {
     const auto &h = PageFrameEnv::hooks();
     m_drawerBarrier = new custom_app_bar_detail::DrawerBarrier(this, [this] { closeDrawer(); });
+    // Its shade in true colours: inverted with the page, it turned white and washed the dark page out.
+    SafeImage::guard(m_drawerBarrier);
     m_drawerBarrier->hide();
     m_drawer = new QWidget(this);
     m_drawer->setObjectName(QStringLiteral("appDrawer"));
@@ -399,6 +401,9 @@ void CustomAppBar::buildDrawer() {
     lay->setSpacing(0);
 
     auto *headerBox = new custom_app_bar_detail::HeaderBlock(list);
+    headerBox->setObjectName(QStringLiteral("drawerHeaderBlock"));
+    // The school's header in true colours under the dark mode's inversion, as the page header is.
+    SafeImage::guard(headerBox);
     headerBox->setMinimumHeight(120);
     auto *hl = new QVBoxLayout(headerBox);
     hl->setContentsMargins(16, 16, 16, 24);
