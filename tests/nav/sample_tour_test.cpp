@@ -328,8 +328,8 @@ protected:
         fireAndForget(nav.offAllNamed(QStringLiteral("/homeSR")), "home");
         ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentRoute() == QLatin1String("/homeSR"); }));
         const QPointer<QWidget> home = nav.currentPage();
-        host.activateWindow();
-        ASSERT_TRUE(testutil::waitUntil([&] { return QApplication::activeWindow() == &host; }));
+        window().activateWindow();
+        ASSERT_TRUE(testutil::waitUntil([&] { return QApplication::activeWindow() == &window(); }));
 
         QStringList problems;
         int overDialogs = 0, suggested = 0; // the dialogs opened over a dialog, the suggestion fields and choosers used
