@@ -73,9 +73,19 @@ bool OverlayFrame::event(QEvent *e) {
     return QWidget::event(e);
 }
 
+void OverlayFrame::setBarrierInverted(bool on) {
+    if (m_barrierInverted == on)
+        return;
+    m_barrierInverted = on;
+    update();
+}
+
 void OverlayFrame::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    p.fillRect(rect(), m_barrier);
+    const QColor shade = m_barrierInverted
+                             ? QColor(255 - m_barrier.red(), 255 - m_barrier.green(), 255 - m_barrier.blue(), m_barrier.alpha())
+                             : m_barrier;
+    p.fillRect(rect(), shade);
 }
 
 void OverlayFrame::mousePressEvent(QMouseEvent *e) {

@@ -25,6 +25,9 @@ public:
     // busy with something whose end it must see); closing it through the navigator still works.
     void setHeldOpen(bool on) { m_heldOpen = on; }
     bool heldOpen() const { return m_heldOpen; }
+    // For a window that inverts every colour it shows (a dark mode made by inversion): the barrier
+    // is painted in the inverse of its colour, alpha kept, so that it still dims what lies behind.
+    void setBarrierInverted(bool on);
     void place(); // lays the content out in the current geometry; again whenever the content asks for another size
     // Moves the focus into the content: the control it asked for, else its first text field, else
     // its first control, else the frame itself (so that Escape reaches it).
@@ -57,6 +60,7 @@ private:
     Kind m_kind;
     QPointer<QWidget> m_content;
     QColor m_barrier;
+    bool m_barrierInverted = false;
     bool m_dismissible;
     bool m_escapeCloses = true;
     bool m_heldOpen = false;

@@ -225,7 +225,9 @@ TEST_F(DarkModeTest, SmallChangeRedrawsOnlyItsPart) {
     EXPECT_LT(small * 5, full * 20 / 4); // a small redraw costs well under a full one
 }
 
-// A navigator dialog over a real page is drawn inside the overlay and inverted with it.
+// A navigator dialog over a real page is drawn inside the overlay and inverted with it; its barrier
+// still dims the page behind it (inverted with the page, the black shade had turned white and
+// lightened the dark page), whether the dialog opened before the switch or after it.
 TEST_F(SettingsFixture, DarkModeCoversPagesAndDialogs) {
     auto &theme = Di::putPermanent<ThemeController>();
     QWidget window;
@@ -248,6 +250,20 @@ TEST_F(SettingsFixture, DarkModeCoversPagesAndDialogs) {
     const QImage dark = window.grab().toImage();
     const QPoint c = card->mapTo(&window, QPoint(4, 4)) * dark.devicePixelRatio();
     EXPECT_EQ(dark.pixelColor(c), QColor(0, 0, 0));
+    // Beside the dialog, at the pages' lower left corner: no lighter than the dark page without it.
+    const QPoint behind = overlay->mapTo(&window, QPoint(2, overlay->height() - 2)) * dark.devicePixelRatio();
+    Navigator::instance().back();
+    testutil::drainEvents();
+    const QColor bare = window.grab().toImage().pixelColor(behind);
+    EXPECT_LE(dark.pixelColor(behind).lightness(), bare.lightness()) << dark.pixelColor(behind).name().toStdString() << " over " << bare.name().toStdString();
+    auto *second = new QLabel("Second");
+    second->setFixedSize(200, 120);
+    fireAndForget(Navigator::instance().showDialog(second), "second dialog");
+    testutil::drainEvents();
+    const QColor again = window.grab().toImage().pixelColor(behind);
+    EXPECT_LE(again.lightness(), bare.lightness()) << again.name().toStdString() << " over " << bare.name().toStdString();
     if (qEnvironmentVariableIsSet("SETTINGS_SHOTS"))
         dark.save(QStringLiteral("/tmp/h18_dark_dialog.png"));
+    Navigator::instance().back();
+    testutil::drainEvents();
 }

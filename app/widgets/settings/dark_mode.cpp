@@ -9,6 +9,7 @@
 #include "controllers/settings/theme_controller.h"
 #include "core/di.h"
 #include "core/platform_brightness.h"
+#include "ui/page_stack.h"
 #include "widgets/safe_image.h"
 
 void InvertEffect::invert(QImage &image) { image.invertPixels(QImage::InvertRgb); }
@@ -153,6 +154,10 @@ void DarkModeOverlay::refresh() {
             applyTo(w, dark);
     for (auto *b : findChildren<DarkModeBypass *>())
         b->decide();
+    // Dialogs' and sheets' barriers dim the page in dark mode too (inverted, a black shade turned white).
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *frame = qobject_cast<OverlayFrame *>(w))
+            frame->setBarrierInverted(dark);
     // Marked pictures, outer before inner so a nested one is not inverted again.
     QList<QWidget *> pictures;
     for (QWidget *w : QApplication::allWidgets())
@@ -184,6 +189,8 @@ bool DarkModeOverlay::eventFilter(QObject *watched, QEvent *event) {
             applyTo(w, darkNow());
         if (dark_mode_detail::marked(w))
             dark_mode_detail::decideMarkedTree(w, darkNow());
+        if (auto *frame = qobject_cast<OverlayFrame *>(w))
+            frame->setBarrierInverted(darkNow());
     }
     return QWidget::eventFilter(watched, event);
 }
