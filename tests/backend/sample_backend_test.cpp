@@ -1840,6 +1840,65 @@ TEST_F(SampleBackendTest, WhereaboutsListTheStatusAndGradeAskedFor) {
     EXPECT_TRUE(today({{"grade", "99"}})["learners"].empty());
 }
 
+// Today's whereabouts show the attendance written in the run: a learner marked absent in a roll
+// call, signed out at the office or back at school is listed so (the list read the same learners in
+// the same made-up places whatever was recorded), and the counts still add up to the school.
+TEST_F(SampleBackendTest, TodaysWhereaboutsShowTheAttendanceRecordedInTheRun) {
+    startOn(kASchoolDay);
+    const auto today = [&] { return call({{"path", "getWhereaboutsStatus"}, {"SID", "501"}, principalSession}).body["data"]; };
+    const auto rowOf = [](const Json &day, const std::string &id) {
+        for (const Json &l : day["learners"])
+            if (l["id"] == id)
+                return l;
+        return Json();
+    };
+    const Json before = today();
+    std::string listed;
+    for (const Json &l : before["learners"])
+        if (l["status"] == "present")
+            listed = l["id"].get<std::string>();
+    ASSERT_FALSE(listed.empty());
+    // A learner of 10A the list does not name.
+    std::string other;
+    const Json tenA = call({{"path", "getChildrenDetails"}, principalSession, {"SID", "501"}, {"KlasID", "406"}, {"pageSize", "1000"},
+                            {"pageIndex", "0"}}).body["data"];
+    for (const Json &l : tenA)
+        if (rowOf(before, l["ID"].get<std::string>()).is_null())
+            other = l["ID"].get<std::string>();
+    ASSERT_FALSE(other.empty());
+    const auto activity = [&](const std::string &lid, const char *code, const char *reason) {
+        return call({{"path", "addDailyActivity"}, principalSession, {"SID", "501"}, {"LIDs", QString::fromStdString(lid)}, {"TID", "2001"},
+                     {"Reason", reason}, {"absentReason", reason}, {"Where", "Roll Call"}, {"absent", code}, {"absentID", "0"}}).body["success"];
+    };
+    ASSERT_EQ(activity(listed, "1", "Toothache"), true);
+    ASSERT_EQ(activity(other, "3", "Dentist"), true);
+    Json now = today();
+    EXPECT_EQ(rowOf(now, listed).value("status", ""), "absent") << rowOf(now, listed).dump();
+    EXPECT_EQ(rowOf(now, listed).value("absent_reason", ""), "Toothache");
+    EXPECT_FALSE(rowOf(now, listed).contains("arrival_time"));
+    const Json signedOut = rowOf(now, other);
+    EXPECT_EQ(signedOut.value("status", ""), "signed_out") << signedOut.dump();
+    EXPECT_FALSE(signedOut.value("name", "").empty());
+    EXPECT_FALSE(signedOut.value("sign_out_time", "").empty());
+    const auto addsUp = [](const Json &day) {
+        const Json &s = day["summary"];
+        return s["present"].get<int>() + s["absent"].get<int>() + s["signed_out"].get<int>() + s["not_marked"].get<int>();
+    };
+    EXPECT_EQ(addsUp(now), now["summary"]["total_learners"].get<int>());
+    // The absent learner's card under "Absent" too.
+    bool underAbsent = false;
+    const Json absentees = call({{"path", "getWhereaboutsStatus"}, {"SID", "501"}, principalSession, {"status", "absent"}}).body["data"]["learners"];
+    for (const Json &l : absentees)
+        underAbsent = underAbsent || l["id"] == listed;
+    EXPECT_TRUE(underAbsent);
+    // Back at school: present again.
+    ASSERT_EQ(call({{"path", "backAtSchool"}, principalSession, {"SID", "501"}, {"LIDs", QString::fromStdString(listed)}}).body["success"], true);
+    now = today();
+    EXPECT_EQ(rowOf(now, listed).value("status", ""), "present");
+    EXPECT_FALSE(rowOf(now, listed).value("arrival_time", "").empty());
+    EXPECT_EQ(addsUp(now), now["summary"]["total_learners"].get<int>());
+}
+
 // A learner's whereabouts card shows the status badge, or the status in capitals: the learners not
 // marked yet read "NOT_MARKED" on the principal's dashboard, a code and not words.
 TEST_F(SampleBackendTest, WhereaboutsCardsReadAsWords) {

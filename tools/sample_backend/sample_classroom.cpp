@@ -1092,6 +1092,7 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
                 (*l)["_isAbsentWithoutReason"] = false;
                 s.rollCalls.push_back(Json{{"LID", (*l)["ID"]}, {"TID", actingTeacher(r, s, "TID")}, {"KID", field("KID")},
                                            {"Periode", field("Periode")}, {"Day", field("Day")}, {"at", at}});
+                s.attendanceWritten.insert(text((*l)["ID"]), at);
             }
         return json(ok(true, QStringLiteral("Roll call saved")));
     }
@@ -1366,6 +1367,9 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
             if (!l)
                 continue;
             known = true;
+            const int written = field("absent").toInt();
+            if (a == "backAtSchool" || written == 1 || written == 2 || written == 3)
+                s.attendanceWritten.insert(text((*l)["ID"]), SampleSupport::now());
             if (a == "backAtSchool") {
                 (*l)["_isAbsent"] = false;
                 (*l)["_isAbsentWithoutReason"] = false;
@@ -1547,6 +1551,24 @@ Json SampleClassroom::attendanceOf(const QString &sid, const QString &lid) const
     Json out = Json::array();
     for (const auto &r : rows)
         out.push_back(r.second);
+    return out;
+}
+
+Json SampleClassroom::attendanceWrittenOn(const QString &sid, QDate day) const {
+    using namespace sample_classroom_detail;
+    Json out = Json::array();
+    const auto it = m_schools.constFind(sid);
+    if (it == m_schools.cend())
+        return out;
+    const QString date = day.toString(Qt::ISODate);
+    for (const Json &l : it->learners) {
+        const QString at = it->attendanceWritten.value(text(l.value("ID", Json())));
+        if (at.left(10) != date)
+            continue;
+        Json row = l;
+        row["_writtenAt"] = at;
+        out.push_back(std::move(row));
+    }
     return out;
 }
 

@@ -4,6 +4,7 @@
 // (nothing is written to disk). Seeded from "classroom/classroom.json" of the fixture folder; the
 // learners are made up from its name lists, the same every run.
 #include <QByteArray>
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -77,6 +78,9 @@ public:
         Json notes = Json::array();
         Json merits = Json::array();
         Json rollCalls = Json::array(); // one entry per learner a roll call of the run found present
+        // learner id -> when a write of the run last recorded where the learner is (a roll call,
+        // an absence, a sign-out at the office, back at school), "yyyy-MM-dd HH:mm:ss"
+        QHash<QString, QString> attendanceWritten;
         int nextId = 90000;
     };
 
@@ -116,6 +120,9 @@ public:
     // The roll calls and activities of the run that name a learner, newest first, as the
     // attendance history lists them ("Date", "SourceTable", "Status", ...).
     Json attendanceOf(const QString &sid, const QString &lid) const;
+    // The learners whose attendance a write of the run recorded on `day`, as their records stand
+    // now, each with "_writtenAt" (when it was recorded); empty for an unknown school.
+    Json attendanceWrittenOn(const QString &sid, QDate day) const;
 
 private:
     School *schoolOf(const StandInRequest &request);

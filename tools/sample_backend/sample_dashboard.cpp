@@ -735,6 +735,53 @@ Json SampleDashboard::heldFigures(Json stats, const Json &of, int term, int term
     return stats;
 }
 
+// The learners whose attendance was recorded on `day` in the run (a roll call, an absence, a
+// sign-out at the office, back at school) are where it was recorded: a listed learner takes that
+// status, and one not listed is added to the list with it.
+void SampleDashboard::recordedWhereabouts(Json &learners, QDate day) const {
+    using namespace sample_dashboard_detail;
+    if (!m_attendanceWritten)
+        return;
+    for (const Json &rec : m_attendanceWritten(day)) {
+        const bool signedOut = rec.value("_isSignedOutAtOffice", false) == true;
+        const bool absent = rec.value("_isAbsent", false) == true || rec.value("_isAbsentWithoutReason", false) == true;
+        const bool present = rec.value("_isPresent", false) == true;
+        if (!signedOut && !absent && !present)
+            continue;
+        const std::string id = str(rec, "ID"), when = str(rec, "_writtenAt");
+        Json *row = nullptr;
+        for (Json &w : learners)
+            if (str(w, "id") == id)
+                row = &w;
+        if (!row) {
+            const std::string tid = str(rec, "TID");
+            const QString teacher = m_teacherOf ? m_teacherOf(QString::fromStdString(tid)) : QString();
+            learners.push_back(Json{{"id", id}, {"name", rec.value("Name", Json(""))}, {"surname", rec.value("Surname", Json(""))},
+                                    {"grade", rec.value("Graad", Json(""))}, {"admission_number", rec.value("Toelatingsnommer", Json(""))},
+                                    {"teacher_id", tid}, {"class_name", rec.value("RegKlas", Json(""))},
+                                    {"teacher_name", teacher.isEmpty() ? Json(nullptr) : Json(teacher)}});
+            row = &learners.back();
+        }
+        Json &w = *row;
+        const std::string status = signedOut ? "signed_out" : absent ? "absent" : "present";
+        const bool wasHere = w.contains("arrival_time") && str(w, "status") != "absent" && str(w, "status") != "not_marked";
+        w["status"] = status;
+        w["status_badge"] = signedOut ? Json("Signed out") : Json(nullptr);
+        w["is_late_arrival"] = "0";
+        w.erase("absent_reason");
+        w.erase("sign_out_time");
+        if (absent) {
+            w.erase("arrival_time");
+            const std::string reason = str(rec, "absentReason");
+            w["absent_reason"] = reason.empty() ? "Absent without reason" : reason;
+        } else if (!wasHere) {
+            w["arrival_time"] = when;
+        }
+        if (signedOut)
+            w["sign_out_time"] = when;
+    }
+}
+
 // A school day's whereabouts: most learners present, a few late, signed out or not marked yet.
 Json SampleDashboard::whereabouts(QDate day) const {
     using namespace sample_dashboard_detail;
@@ -777,6 +824,7 @@ Json SampleDashboard::whereabouts(QDate day) const {
         learners.push_back(row);
         ++index;
     }
+    recordedWhereabouts(learners, day);
     // The whole school today: absent as the attendance figures say, at least as many signed out,
     // late or not marked yet as the learners listed, the rest present.
     std::map<std::string, int> listed;

@@ -61,6 +61,10 @@ public:
     // Completion's teachers are those whose lessons the marks held are of.
     using LessonTeachers = std::function<Json()>;
     void useLessonTeachers(const LessonTeachers &teachers) { m_lessonTeachers = teachers; }
+    // The learners whose attendance a write of the run recorded on a day (SampleClassroom::
+    // attendanceWrittenOn): that day's whereabouts show them as recorded.
+    using AttendanceWritten = std::function<Json(QDate day)>;
+    void useAttendanceWritten(const AttendanceWritten &written) { m_attendanceWritten = written; }
     // The user a session token is of (empty for none) and the roles users hold at each school:
     // the dashboard is read in a session, by the school's administrators.
     void useSessions(SampleSupport::SessionUser userOfToken) { m_userOfToken = std::move(userOfToken); }
@@ -85,6 +89,8 @@ private:
     // The whereabouts of `day`: on a day the schools are closed no register is taken, so no
     // learner is present, absent, late or waiting to be marked.
     Json whereabouts(QDate day) const;
+    // Gives the learners recorded on `day` in the run the whereabouts recorded (adding those not listed).
+    void recordedWhereabouts(Json &learners, QDate day) const;
     Json detailRows(const QString &action, const QString &category, QDate from, QDate to) const;
     Json whereaboutsRows(const std::string &status) const;
     Json attendanceRows(const std::string &category, QDate from, QDate to) const;
@@ -140,6 +146,7 @@ private:
     NewsOf m_newsOf;
     HeldMarks m_heldMarks;
     LessonTeachers m_lessonTeachers;
+    AttendanceWritten m_attendanceWritten;
     SampleSupport::SessionUser m_userOfToken;
     SampleSupport::RoleHeld m_roleHeld;
     SchoolOf m_schoolOf;

@@ -275,6 +275,7 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
             const auto kept = marks.lock();
             return kept ? kept->heldMarks(sid, learners, year) : SampleMarks::Rows();
         });
+        dashboard->useAttendanceWritten([classroom = m_classroom, sid](QDate day) { return classroom->attendanceWrittenOn(sid, day); });
         dashboard->useLessonTeachers([reports = std::weak_ptr(m_marksReports), sid] {
             const auto kept = reports.lock();
             return kept ? kept->lessonTeachers(sid) : Json::array();
