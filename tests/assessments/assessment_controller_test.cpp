@@ -210,6 +210,46 @@ TEST_F(AssessmentsTest, MarkingWritesWithoutAReplyAreNotToldAsFailed) {
     EXPECT_TRUE(c.acceptedSections.get().value(1));
 }
 
+// Marks saved (or a marked script uploaded) change the paper's summary as well as the learner's
+// card: the learner list's figures (marked, to mark, the class average) are read again with the
+// learners, so going back to the list shows the new count rather than the one before the save.
+TEST_F(AssessmentsTest, SavedMarksReadTheSummaryAgainWithTheLearners) {
+    AssessmentController &c = controller();
+    Assessment assessment;
+    assessment.id = 12;
+    c.currentAssessment.set(assessment);
+    backend.reply("getLearnersForMarking", ok(Json::array({Json{{"ID", 5}, {"LearnerID", 77}, {"Status", "marked"}}})));
+    backend.reply("getMarkingProgress", ok(Json{{"TotalLearners", 3}, {"Uploaded", 2}, {"Marked", 0}}));
+    await(c.fetchMarkingProgress(12));
+    ASSERT_TRUE(c.markingProgress.get());
+    ASSERT_EQ(c.markingProgress.get()->marked, 0);
+    const Json sections = Json::array({Json{{"ID", 1}, {"MarksAwarded", 4}, {"TotalMarks", 5}}});
+    c.currentLearnerScript.set(AssessmentLearner::fromJson(Json{{"ID", 5}, {"LearnerID", 77}, {"Sections", sections}}));
+    const QList<AssessmentSection> marks = *c.currentLearnerScript.get()->sections;
+    struct Case {
+        const char *action;
+        std::function<QCoro::Task<bool>()> write;
+        Json reply;
+    } cases[] = {
+        {"saveMarks", [&] { return c.saveMarks(5, QString(), marks); }, ok(Json{{"total_score", 4}, {"max_marks", 5}, {"percentage", 80}})},
+        {"uploadAnnotatedScript", [&] { return c.saveAnnotatedPDF(5, QStringLiteral("teacher"), QByteArray("%PDF-1.4")); },
+         ok(Json{{"MarkedScriptPath", "marked_scripts/12/77.pdf"}})},
+    };
+    int marked = 0;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.action);
+        ++marked;
+        backend.reply(k.action, k.reply);
+        backend.reply("getMarkingProgress", ok(Json{{"TotalLearners", 3}, {"Uploaded", 2 - marked}, {"Marked", marked}, {"AveragePercentage", 80}}));
+        const int reads = backend.count("getMarkingProgress");
+        EXPECT_TRUE(await(k.write()));
+        EXPECT_EQ(backend.count("getMarkingProgress"), reads + 1);
+        ASSERT_TRUE(c.markingProgress.get());
+        EXPECT_EQ(c.markingProgress.get()->marked, marked);
+        EXPECT_EQ(c.markingProgress.get()->uploaded, 2 - marked);
+    }
+}
+
 // A bulk AI run asked for without a reply in time may have been queued: its progress is read, and
 // it is followed when the progress shows a run, or let go when it shows none; never asked twice.
 TEST_F(AssessmentsTest, ABulkRunWithoutAReplyIsFollowedOnlyWhenItsProgressShowsOne) {

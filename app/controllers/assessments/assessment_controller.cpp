@@ -374,6 +374,10 @@ QCoro::Task<> AssessmentController::refreshMarkingLearners() {
         co_return;
     const int id = *a->id;
     co_await fetchLearnersForMarking(id);
+    if (!alive)
+        co_return;
+    // The paper's figures (marked, to mark, the class average) changed with the learner's card.
+    co_await fetchMarkingProgress(id);
 }
 
 QCoro::Task<bool> AssessmentController::saveMarks(int assessmentLearnerId, QString overallComments,

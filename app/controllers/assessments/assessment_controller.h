@@ -157,7 +157,7 @@ private:
     };
     void syncAcceptedSections(const QList<AssessmentSection> &sections);
     QCoro::Task<> goToLearnerAt(int offset);
-    // After a save: the open assessment's learners read again (none open: nothing).
+    // After a save: the open assessment's learners and its marking figures read again (none open: nothing).
     QCoro::Task<> refreshMarkingLearners();
     void stopRunTimer();
     // One tick of the run's timer: a read, unless one is still out or failed reads hold it back.
