@@ -641,6 +641,41 @@ TEST_F(MarksReportsPagesTest, OverviewOpensAClassOnceAndNotWithoutItsLearners) {
     EXPECT_TRUE(toastTexts().join(QLatin1Char('|')).contains("Could not load the learners of Maths 10A. Please try again.")) << toastTexts().join(QLatin1Char('|')).toStdString();
 }
 
+// Marks captured, or set up, on the page a class card opened change the class's state: back on the
+// overview the classes are read again, so the card shows the marks entered rather than the state
+// it had before (the overview read them only when it opened, or on Refresh).
+TEST_F(MarksReportsPagesTest, OverviewReadsTheClassesAgainWhenTheClassOpenedCloses) {
+    const auto status = [](bool setup, int entered) {
+        return ok(Json{{"classes", Json::array({Json{{"klasId", "411"}, {"className", "Maths 10A"}, {"teacherId", "2001"},
+                                                     {"hasSubjectLinked", true}, {"hasMarksSetup", setup}, {"learnerCount", 20},
+                                                     {"totalMarksEntered", entered}}})}});
+    };
+    backend.reply("getChildrenDetails", ok(Json::array({Json{{"ID", "7001"}, {"Name", "Anna"}}})));
+    for (const bool setUp : {true, false}) {
+        SCOPED_TRACE(setUp ? "mark capture" : "mark setup");
+        backend.reply("getClassMarksStatus", status(setUp, 0));
+        auto *shown = new MarksOverviewPage();
+        Navigator::instance().push([shown] { return shown; });
+        QPointer<MarksOverviewPage> page(shown);
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->shownClasses().size() == 1; }));
+        ASSERT_TRUE(testutil::settle());
+        const int depth = Navigator::instance().depth();
+        const int reads = backend.count("getClassMarksStatus");
+        await(page->openClass(page->shownClasses()[0]));
+        ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().depth() == depth + 1; }));
+        ASSERT_TRUE(testutil::settle());
+        // Saved there: the class now has its marks set up and entered.
+        backend.reply("getClassMarksStatus", status(true, 20));
+        Navigator::instance().back();
+        ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().depth() == depth; }));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getClassMarksStatus") > reads; }));
+        ASSERT_TRUE(testutil::waitUntil([&] { return page && page->shownClasses().size() == 1 && page->shownClasses()[0].totalMarksEntered == 20; }));
+        EXPECT_EQ(page->groupHeadings().size(), 1);
+        Navigator::instance().back();
+        ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().depth() == depth - 1; }));
+    }
+}
+
 // Classes that could not be read (refused, an error status) are not "no classes assigned to you":
 // the page says they could not be loaded, and Retry asks again.
 TEST_F(MarksReportsPagesTest, OverviewClassesThatCannotBeReadAreNotNone) {

@@ -464,9 +464,20 @@ QCoro::Task<> MarksOverviewPage::openClass(ClassMarksStatus klas) {
             KToasties::error(QStringLiteral("Could not load the learners of ") + klas.className + QStringLiteral(". Please try again."));
             co_return;
         }
-        fireAndForget(Navigator::instance().push([] { return new MarksV2Page(); }), QStringLiteral("marks capture"));
+        fireAndForget(reloadAfter(Navigator::instance().push([] { return new MarksV2Page(); })), QStringLiteral("marks capture"));
         co_return;
     }
     Json args{{"className", klas.className}, {"teacher", klas.teacher}, {"grade", klas.grade}};
-    fireAndForget(Navigator::instance().toNamed(QStringLiteral("/MarkSetupPage"), RouteArgs(args)), QStringLiteral("mark setup"));
+    fireAndForget(reloadAfter(Navigator::instance().toNamed(QStringLiteral("/MarkSetupPage"), RouteArgs(args))),
+                  QStringLiteral("mark setup"));
+}
+
+QCoro::Task<> MarksOverviewPage::reloadAfter(QCoro::Task<QVariant> opened) {
+    QPointer<MarksOverviewPage> alive(this);
+    const SentFor sentFor = SentFor::now();
+    co_await std::move(opened);
+    // Not over a page of another school or user chosen meanwhile.
+    if (!alive || !sentFor.stillHere())
+        co_return;
+    co_await fetchClassesData();
 }

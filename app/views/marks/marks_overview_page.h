@@ -26,6 +26,8 @@ public:
     // The teacher's classes for the chosen year and term.
     // Only the newest call's reply changes them: an older term or year answered late is not shown.
     QCoro::Task<> fetchClassesData();
+    // Opens the class's mark capture (or its mark setup) over the overview; returns once it is
+    // opening, and the classes are read again when it closes.
     QCoro::Task<> openClass(ClassMarksStatus klas);
     void setFilter(const QString &filter);
 
@@ -44,6 +46,9 @@ private:
     void fillTerms();
     QWidget *classCard(const ClassMarksStatus &c);
     QString teacherId() const;
+    // Waits for the page `opened` opened over the overview to close, then reads the classes again:
+    // the marks captured or set up there change their state.
+    QCoro::Task<> reloadAfter(QCoro::Task<QVariant> opened);
 
     bool m_loading = false;
     bool m_failed = false; // the last load of the classes failed or was refused
