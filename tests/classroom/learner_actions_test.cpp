@@ -6,6 +6,7 @@
 #include "classroom_world.h"
 #include "controllers/chat/chat_controller.h"
 #include "controllers/classroom/learner_actions.h"
+#include "controllers/classroom/learner_sheet_actions.h"
 #include "controllers/classroom/learner_status.h"
 #include "core/async.h"
 #include "core/clock.h"
@@ -204,6 +205,49 @@ TEST_F(LearnerActionsTest, RemoveLearnerRestoresOnlyIntoItsOwnClassAndOnce) {
         EXPECT_FALSE(await(std::move(task))) << c.name;
         EXPECT_EQ(ids(), c.after) << c.name;
         EXPECT_EQ(toastTexts().last(), "Error: Failed to remove learner - restored") << c.name;
+    }
+}
+
+// A learner picked on the class page and then removed from the class (from the learner dialog or
+// the learner sheet) stays picked no longer: the class menu's actions (a permission slip, merits)
+// went on to name a learner who had left the class. A refused removal puts the pick back with the
+// learner.
+TEST_F(LearnerActionsTest, ALearnerRemovedFromTheClassIsNoLongerPicked) {
+    const QList<LearnersModal> class401 = classes->gLearnesList.get();
+    const auto picked = [this] {
+        QStringList out;
+        for (const LearnersModal &l : classes->selectedLearners.get())
+            out << l.id;
+        return out.join(' ').toStdString();
+    };
+    struct Case {
+        const char *name;
+        std::function<QCoro::Task<bool>(LearnersModal)> remove;
+        bool confirmed;
+        std::string after;
+    } cases[] = {
+        {"the dialog's removal", [](LearnersModal l) { return LearnerActions::removeFromClass(l); }, true, "12"},
+        {"the dialog's refused removal", [](LearnersModal l) { return LearnerActions::removeFromClass(l); }, false, "12 11"},
+        {"the sheet's removal", [](LearnersModal l) { return LearnerSheetActions::removeFromClass(l, "401", "Grade 7A Mathematics"); }, true,
+         "12"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        classes->gLearnesList.set(class401);
+        classes->selectedLearners.set({inList("11"), inList("12")});
+        backend.reply("deleteLearnerFromClass", c.confirmed ? ok() : refused("Not your class"));
+        std::optional<bool> result;
+        auto task = [](std::function<QCoro::Task<bool>(LearnersModal)> remove, LearnersModal l, std::optional<bool> *out) -> QCoro::Task<> {
+            *out = co_await remove(std::move(l));
+        }(c.remove, inList("11"), &result);
+        EXPECT_EQ(picked(), "12");
+        // The confirmed removal asks for the class again a moment later, on the test clock.
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            Clock::advance(50);
+            return result.has_value();
+        }));
+        EXPECT_EQ(*result, c.confirmed);
+        EXPECT_EQ(picked(), c.after);
     }
 }
 

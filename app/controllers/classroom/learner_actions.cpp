@@ -237,6 +237,17 @@ QCoro::Task<bool> LearnerActions::removeFromClass(LearnersModal learner) {
             return true;
         });
     });
+    // Nor is the learner still picked: the class menu's actions would go to a learner out of the class.
+    QList<LearnersModal> unpicked;
+    if (std::any_of(c->selectedLearners.get().cbegin(), c->selectedLearners.get().cend(), isThisLearner))
+        c->selectedLearners.mutate([&](QList<LearnersModal> &picked) {
+            picked.removeIf([&](const LearnersModal &l) {
+                if (!isThisLearner(l))
+                    return false;
+                unpicked.append(l);
+                return true;
+            });
+        });
     c->update();
     KToasties::successful(QStringLiteral("Learner removed from class"));
     const SentFor sentFor = SentFor::now();
@@ -277,6 +288,12 @@ QCoro::Task<bool> LearnerActions::removeFromClass(LearnersModal learner) {
                     }))
                     list.append(r);
         });
+        if (!unpicked.isEmpty())
+            again->selectedLearners.mutate([&](QList<LearnersModal> &picked) {
+                for (const LearnersModal &r : std::as_const(unpicked))
+                    if (std::none_of(picked.cbegin(), picked.cend(), [&](const LearnersModal &l) { return l.id == r.id; }))
+                        picked.append(r);
+            });
         again->update();
     }
     KToasties::error(QStringLiteral("Failed to remove learner - restored"));

@@ -588,6 +588,13 @@ QCoro::Task<bool> LearnerSheetActions::removeFromClass(LearnersModal l, QString 
         c->gLearnesList.mutate([&](QList<LearnersModal> &list) {
             list.removeIf([&](const LearnersModal &x) { return x.toelatingsnommer == number; });
         });
+        // Nor is the learner still picked there: the class menu's actions would go to a learner
+        // out of the class.
+        const QList<LearnersModal> &picked = c->selectedLearners.get();
+        if (std::any_of(picked.cbegin(), picked.cend(), [&](const LearnersModal &x) { return x.toelatingsnommer == number; }))
+            c->selectedLearners.mutate([&](QList<LearnersModal> &list) {
+                list.removeIf([&](const LearnersModal &x) { return x.toelatingsnommer == number; });
+            });
         c->update();
     }
     ClassService::Sent sent;
