@@ -1353,6 +1353,36 @@ TEST_F(MarksReportsPagesTest, AnalyticsFitAn800WideWindowWithLongNames) {
     EXPECT_LE(breakdown->mapTo(scroll->viewport(), QPoint(breakdown->width(), 0)).x(), scroll->viewport()->width());
 }
 
+// A change undone on the audit log the dashboard opened changes the marks its figures are of: back
+// on the dashboard they are read again, rather than showing the marks as they were before the undo.
+TEST_F(MarksReportsPagesTest, AnalyticsReadTheirFiguresAgainWhenTheAuditLogCloses) {
+    const auto subjectsOf = [](const char *name) { return Json::array({Json{{"SubjectId", 7}, {"SubjectName", name}}}); };
+    const Json learners = Json::array({Json{{"name", "Ann"}, {"surname", "A"}, {"overallAverage", 72},
+                                            {"subjects", {{"7", {{"hasMarks", true}, {"weightedPercent", 80}}}}}}});
+    backend.reply("getMarksOverview", ok(Json{{"subjects", subjectsOf("Mathematics")}, {"learners", learners}}));
+    backend.reply("getClassMarksStatus", ok(Json{{"classes", Json::array()}}));
+    backend.reply("getMarksAuditLog", ok(Json{{"entries", Json::array()}, {"totalCount", "0"}, {"hasMore", false}}));
+    auto *shown = new MarksAnalyticsDashboard();
+    Navigator::instance().push([shown] { return shown; });
+    QPointer<MarksAnalyticsDashboard> page(shown);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->rankedNames().size() == 1; }));
+    const QStringList before = page->rankedNames();
+    const int depth = Navigator::instance().depth();
+    auto *audit = page->findChild<QPushButton *>("analyticsAuditLog");
+    ASSERT_TRUE(audit);
+    audit->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/marksAuditLog"; }));
+    ASSERT_TRUE(testutil::settle());
+    // Undone there: the grade's figures are others now.
+    backend.reply("getMarksOverview", ok(Json{{"subjects", subjectsOf("Life Skills")}, {"learners", learners}}));
+    const int reads = backend.count("getMarksOverview");
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().depth() == depth; }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getMarksOverview") > reads; }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page && page->rankedNames() != before && page->rankedNames().size() == 1; }));
+    Navigator::instance().back();
+}
+
 // The page opens on Grade 7; a school whose classes have no Grade 7 (a high school) opened on
 // "No marks data available for Grade 7" and showed its own grades only after a chip was pressed.
 // It moves to the school's lowest grade, once: a grade chosen stays chosen.

@@ -106,8 +106,7 @@ MarksAnalyticsDashboard::MarksAnalyticsDashboard(QWidget *parent) : QWidget(pare
     audit->setIcon(MaterialIcons::icon(0xe889, Qt::white, 20));
     audit->setFixedSize(40, 40);
     audit->setStyleSheet(QStringLiteral("QPushButton { background: #3279B6; border-radius: 20px; } QPushButton:focus { border: 2px solid #0F172A; }"));
-    connect(audit, &QPushButton::clicked, this,
-            [] { fireAndForget(Navigator::instance().toNamed(QStringLiteral("/marksAuditLog")), QStringLiteral("audit log")); });
+    connect(audit, &QPushButton::clicked, this, [this] { fireAndForget(openAuditLog(), QStringLiteral("audit log")); });
     outer->addWidget(new PlainAppBar(QStringLiteral("Marks Analytics"), true, {audit}, this));
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -139,6 +138,16 @@ QCoro::Task<> MarksAnalyticsDashboard::loadConfig() {
         m_termNames = c->marksTermNames.value_or(QStringList());
     }
     render();
+    co_await reloadAll();
+}
+
+QCoro::Task<> MarksAnalyticsDashboard::openAuditLog() {
+    QPointer<MarksAnalyticsDashboard> alive(this);
+    const SentFor sentFor = SentFor::now();
+    co_await Navigator::instance().toNamed(QStringLiteral("/marksAuditLog"));
+    // A change undone there changed the marks these figures are of: they are read again.
+    if (!alive || !sentFor.stillHere())
+        co_return;
     co_await reloadAll();
 }
 

@@ -31,6 +31,8 @@ public:
     QCoro::Task<> fetchData();
     QCoro::Task<> fetchClassesData();
     QCoro::Task<> reloadAll();
+    // Opens the marks audit log over the dashboard; its figures are read again when it closes.
+    QCoro::Task<> openAuditLog();
     void selectGrade(int grade);
     void selectTerm(int term);
     void toggleExcludeRegister();
