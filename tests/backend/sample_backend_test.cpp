@@ -1842,7 +1842,8 @@ TEST_F(SampleBackendTest, WhereaboutsListTheStatusAndGradeAskedFor) {
 
 // Today's whereabouts show the attendance written in the run: a learner marked absent in a roll
 // call, signed out at the office or back at school is listed so (the list read the same learners in
-// the same made-up places whatever was recorded), and the counts still add up to the school.
+// the same made-up places whatever was recorded), the counts still add up to the school, and the
+// learner's dashboard record heads its attendance with the day's absence.
 TEST_F(SampleBackendTest, TodaysWhereaboutsShowTheAttendanceRecordedInTheRun) {
     startOn(kASchoolDay);
     const auto today = [&] { return call({{"path", "getWhereaboutsStatus"}, {"SID", "501"}, principalSession}).body["data"]; };
@@ -1891,6 +1892,13 @@ TEST_F(SampleBackendTest, TodaysWhereaboutsShowTheAttendanceRecordedInTheRun) {
     for (const Json &l : absentees)
         underAbsent = underAbsent || l["id"] == listed;
     EXPECT_TRUE(underAbsent);
+    // The learner's record on the dashboard heads its attendance with today's absence.
+    const Json records = call({{"path", "getDashboardLearnerDetails"}, {"SID", "501"}, principalSession,
+                               {"learner_id", QString::fromStdString(listed)}}).body["data"]["attendance"]["detailed_records"];
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records[0].value("date", ""), kASchoolDay.toString(Qt::ISODate).toStdString()) << records[0].dump();
+    EXPECT_EQ(records[0].value("status", ""), "1");
+    EXPECT_EQ(records[0].value("reason", ""), "Toothache");
     // Back at school: present again.
     ASSERT_EQ(call({{"path", "backAtSchool"}, principalSession, {"SID", "501"}, {"LIDs", QString::fromStdString(listed)}}).body["success"], true);
     now = today();

@@ -430,6 +430,35 @@ Json SampleDashboard::learnerDetails(const QString &lid, int year) const {
         }
         records.push_back(record);
     }
+    // Today's absence or roll call recorded in the run heads the records, as it was recorded.
+    if (m_attendanceWritten && SampleMarks::yearsBack(year) == 0) {
+        for (const Json &rec : m_attendanceWritten(SampleSupport::today())) {
+            if (str(rec, "ID") != id)
+                continue;
+            const std::string when = str(rec, "_writtenAt");
+            const bool signedOut = rec.value("_isSignedOutAtOffice", false) == true;
+            const bool absent = rec.value("_isAbsent", false) == true || rec.value("_isAbsentWithoutReason", false) == true;
+            Json row{{"date", when.substr(0, 10)}, {"time", when.size() >= 16 ? when.substr(11, 5) : std::string()}};
+            const std::string reason = str(rec, "absentReason");
+            if (absent) {
+                row["status"] = "1";
+                row["description"] = reason.empty() ? "Absent without reason" : "Absent - " + reason;
+                row["reason"] = reason.empty() ? "Absent without reason" : reason;
+            } else if (signedOut) {
+                continue; // the records say a day present or absent; a sign-out is neither
+            } else if (rec.value("_isPresent", false) == true) {
+                row["status"] = "Present";
+                row["description"] = "";
+            } else {
+                continue;
+            }
+            row["class_name"] = str(learner, "class_name");
+            if (!teacher.isEmpty())
+                row["teacher_name"] = teacher.toStdString();
+            row["source_table"] = absent ? "activities" : "rollcall";
+            records.insert(records.begin(), std::move(row));
+        }
+    }
     attendance["detailed_records"] = records;
 
     // Merits and demerits: the school's records of the learner; a detention for each range of
