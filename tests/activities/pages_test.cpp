@@ -66,6 +66,7 @@
 #include "widgets/input/k_auto_complete.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/app_style.h"
+#include "widgets/toasts/form_checks.h"
 #include "support/accessibility_audit.h"
 #include "turn_watch.h"
 
@@ -1514,6 +1515,48 @@ TEST_F(ActivityPages, CreateActivityUsesOnlyTheTypeTheFieldShows) {
         EXPECT_EQ(create.chosenType().actTypeId.has_value(), kept);
         EXPECT_EQ(await(create.create()), kept);
         EXPECT_EQ(backend.count(rest("/activities")), before + (kept ? 1 : 0));
+    }
+}
+
+// Create Activity with a name but no type picked: the Whoops dialog's line is the type's, and the
+// type's search field (not a hidden stand-in, which left the keyboard on Create) takes the keyboard
+// once the dialog closes and says why; with the name missing too, the name's field takes it.
+TEST_F(ActivityPages, CreateActivityWithoutAPickedTypeGivesTheTypeFieldTheKeyboard) {
+    QWidget host;
+    showWithNavigator(host);
+    Navigator &nav = Navigator::instance();
+    struct Case {
+        const char *name;      // typed into the activity's name
+        const char *typed;     // typed into the type's search, never picked
+        const char *refused;   // the field that takes the keyboard
+        const char *why;
+    } cases[] = {
+        {"U16 A", "", "activityTypeSearch", "Please enter 'Activity'"},
+        {"U16 A", "Rugb", "activityTypeSearch", "Please enter 'Activity'"},
+        {"", "Rugb", "activityName", "Please enter 'Name'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "/" + c.typed);
+        auto *page = new CreateActivity();
+        fireAndForget(nav.push([page] { return page; }), "form");
+        ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentPage() == page; }));
+        QTest::keyClicks(page->findChild<KTextField *>("activityName")->findChild<QLineEdit *>(), c.name);
+        QLineEdit *type = page->findChild<FixedAutoComplete *>("activityTypeSearch")->findChild<QLineEdit *>();
+        QTest::keyClicks(type, c.typed);
+        auto *create = page->findChild<KButton *>("createActivityButton");
+        create->setFocus();
+        EXPECT_FALSE(await(page->create()));
+        ASSERT_TRUE(FormChecks::openDialog());
+        FormChecks::closeDialog();
+        QWidget *refused = page->findChild<QWidget *>(c.refused);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !FormChecks::openDialog(); }));
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        EXPECT_TRUE(refused->isAncestorOf(focus)) << focus->objectName().toStdString();
+        EXPECT_EQ(focus->accessibleDescription(), c.why);
+        EXPECT_EQ(backend.count(rest("/activities")), 0);
+        nav.resetForTests();
+        Navigator::instance().setHost(&host);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "widgets/colors/k_color_picker.h"
 #include "widgets/input/fixed_auto_complete.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/toasts/form_checks.h"
 
 namespace create_activity_screens_detail {
@@ -122,7 +123,7 @@ CreateActivity::CreateActivity(QWidget *parent) : QWidget(parent) {
     m_nameField = new KTextField(QStringLiteral("ex: Rugby 16/o"), o);
     m_nameField->setObjectName(QStringLiteral("activityName"));
     QPointer<CreateActivity> self(this);
-    auto *types = new FixedAutoComplete(
+    auto *types = m_types = new FixedAutoComplete(
         m_typeSearch, [self](const QString &picked) {
             if (self)
                 self->chooseType(picked);
@@ -167,8 +168,13 @@ QCoro::Task<bool> CreateActivity::create() {
     // The type counts only when picked from the suggestions.
     auto *typeHolder = new QLineEdit(m_type.actTypeName, this);
     typeHolder->hide();
+    // The stand-in above is never shown: with the name given, the type's own search field is the
+    // first refused, so it takes the keyboard (back from the Whoops dialog) and says why.
+    const QString noType = QStringLiteral("Please enter 'Activity'");
+    if (!FormChecks::errors(create_activity_screens_detail::lineOf(m_nameField)) && FormChecks::errors(typeHolder))
+        KitKeyboard::toRefusedField(create_activity_screens_detail::lineOf(m_types->inlineField()), noType);
     const FormChecks::RequiredFields required{{create_activity_screens_detail::lineOf(m_nameField), QStringLiteral("Please enter 'Name'")},
-                                              {typeHolder, QStringLiteral("Please enter 'Activity'")}};
+                                              {typeHolder, noType}};
     const bool valid = FormChecks::errorsValidate(required, true, this);
     typeHolder->deleteLater();
     if (!valid)

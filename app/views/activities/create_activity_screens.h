@@ -8,6 +8,7 @@
 
 #include "models/activities/activity_schedule.h"
 
+class FixedAutoComplete;
 class KButton;
 class KColorPicker;
 class KTextController;
@@ -45,6 +46,7 @@ private:
     KTextController *m_name = nullptr;
     KTextController *m_typeSearch = nullptr;
     KTextField *m_nameField = nullptr;
+    FixedAutoComplete *m_types = nullptr;
     KButton *m_create = nullptr;
     ActivityType m_type;
     bool m_saving = false;
