@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -2444,6 +2445,36 @@ TEST_F(ActivityPages, GymApplicationViewsAndEndDate) {
     EXPECT_EQ(backend.last("addPdfsToMember")->field("name"), "Indemnity_31");
     EXPECT_TRUE(toastTexts().join('|').contains("These signed forms were not sent: Indemnity"));
     EXPECT_TRUE(testutil::waitUntil([&page] { return page.findChild<QWidget *>("gymPendingView") != nullptr; }));
+}
+
+// The application view stands in its parts: a divider under the start date and package, and
+// another between the signed forms and Apply, as the page lays them out.
+TEST_F(ActivityPages, TheGymApplicationIsDividedUnderItsChoicesAndAboveApply) {
+    Clock::setManual(QDateTime(QDate(2026, 1, 20), QTime(9, 0)));
+    backend.reply("gymMember", refused("none"));
+    backend.reply("gymPackages", ok(Json::array({Json{{"ID", "1"}, {"Description", "Monthly"}, {"Duration", "1"}, {"cost", "250"},
+                                                      {"pdf_required", "Indemnity"}}})));
+    backend.reply("gymVisits", ok(Json::array()));
+    AccessControlPage page;
+    ASSERT_TRUE(testutil::waitUntil([this] { return gym->packages.get().size() == 1; }));
+    ASSERT_TRUE(testutil::waitUntil([&page] { return page.findChild<QWidget *>("gymApplyView") != nullptr; }));
+    const auto view = [&page] { return page.findChild<QWidget *>("gymApplyView"); };
+    const auto at = [&view](const char *name) {
+        QWidget *w = view()->findChild<QWidget *>(name);
+        return w ? view()->layout()->indexOf(w) : -1;
+    };
+    QList<QFrame *> rules = view()->findChildren<QFrame *>("gymApplyDivider");
+    ASSERT_EQ(rules.size(), 1);
+    EXPECT_EQ(view()->layout()->indexOf(rules[0]), 2); // under "Apply" and the row of start date and package
+    page.choosePackage("Monthly");
+    page.setStartDate(QDate(2026, 2, 2));
+    rules = view()->findChildren<QFrame *>("gymApplyDivider");
+    ASSERT_EQ(rules.size(), 2);
+    const int under = view()->layout()->indexOf(rules[0]), above = view()->layout()->indexOf(rules[1]);
+    EXPECT_EQ(under, 2);
+    EXPECT_LT(under, at("gymCostsCard"));
+    EXPECT_LT(at("gymForm_Indemnity"), above);
+    EXPECT_EQ(above + 1, at("gymApply"));
 }
 
 // A signed form whose upload got no reply in time may be with the gym: it is named apart from the

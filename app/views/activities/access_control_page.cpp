@@ -1,5 +1,6 @@
 #include "views/activities/access_control_page.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -33,6 +34,7 @@
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_nav.h"
 #include "widgets/static/load_failed_view.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
 
@@ -316,6 +318,9 @@ QWidget *AccessControlPage::applyView() {
     row2->addSpacing(8);
     row2->addLayout(right, 1);
     l->addLayout(row2);
+    QFrame *rule = kitDivider();
+    rule->setObjectName(QStringLiteral("gymApplyDivider"));
+    l->addWidget(rule);
     // No package to choose is said: a failed read (with Retry) is no school without packages.
     AccessControlController *c = ctrl();
     if (c->packages.get().isEmpty() && c->packagesReadFailed) {
@@ -367,6 +372,9 @@ QWidget *AccessControlPage::applyView() {
         auto *applyButton = new KButton(QStringLiteral("Apply"), apply);
         applyButton->setObjectName(QStringLiteral("gymApply"));
         m_application.showOn(applyButton);
+        QFrame *above = kitDivider();
+        above->setObjectName(QStringLiteral("gymApplyDivider"));
+        l->addWidget(above);
         l->addWidget(applyButton);
     }
     return w;
