@@ -67,6 +67,7 @@
 #include "widgets/input/k_auto_complete.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
 #include "widgets/toasts/form_checks.h"
 #include "support/accessibility_audit.h"
 #include "turn_watch.h"
@@ -1045,6 +1046,37 @@ TEST_F(ActivityPages, TasksThatCouldNotBeReadAreNotNoTasks) {
     backend.reply("getActivitiesTasks", ok(Json::array()));
     ASSERT_EQ(await(events->fetchActivitiesTask("13")).size(), 0);
     EXPECT_FALSE(events->tasksReadFailed);
+    Navigator::instance().resetForTests();
+}
+
+// Each task ends in its state's mark: a green filled check circle when done, a red cancel mark when
+// open (they were a plain tick and cross drawn as text); a task without ID offers no hand to press.
+TEST_F(ActivityPages, TaskTogglesShowACheckCircleOrACancelMark) {
+    QWidget host;
+    hostPages(host);
+    backend.reply("getActivitiesTasks", ok(Json::array({Json{{"ID", "1"}, {"title", "Chairs"}, {"status", "1"}},
+                                                        Json{{"ID", "2"}, {"title", "Sound"}, {"status", "0"}},
+                                                        Json{{"title", "Flowers"}}})));
+    ActEvents page;
+    page.openTasks(ActivitiesModel::fromJson(pages_test_detail::event("12", "Gala", "2026-03-04 08:00:00", "2026-03-04 12:00:00")));
+    QList<QToolButton *> toggles;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        toggles = top ? top->findChildren<QToolButton *>("taskToggle") : QList<QToolButton *>{};
+        return toggles.size() == 3;
+    }));
+    const auto image = [](const QIcon &icon) { return icon.pixmap(26, 26).toImage().convertToFormat(QImage::Format_ARGB32); };
+    const QImage done = image(MaterialIcons::icon(MaterialIcons::byName("check_circle"), QColor(0x2E, 0x7D, 0x32), 26));
+    const QImage open = image(MaterialIcons::icon(MaterialIcons::byName("cancel"), QColor(0xD3, 0x2F, 0x2F), 26));
+    ASSERT_NE(done, open);
+    EXPECT_EQ(image(toggles[0]->icon()), done);
+    EXPECT_EQ(image(toggles[1]->icon()), open);
+    EXPECT_EQ(image(toggles[2]->icon()), open);
+    for (QToolButton *t : toggles)
+        EXPECT_TRUE(t->text().isEmpty());
+    EXPECT_EQ(toggles[0]->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_FALSE(toggles[2]->isEnabled());
+    EXPECT_NE(toggles[2]->cursor().shape(), Qt::PointingHandCursor);
     Navigator::instance().resetForTests();
 }
 

@@ -37,6 +37,7 @@
 #include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/load_failed_view.h"
+#include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/keyboard_keeper.h"
 #include "widgets/utils/layout_reset.h"
@@ -44,6 +45,10 @@
 #include "widgets/dialogs/window_fit.h"
 
 namespace act_events_detail {
+constexpr char16_t kTaskDoneIcon = 0xe86c; // check_circle
+constexpr char16_t kTaskOpenIcon = 0xe5c9; // cancel
+const QColor kTaskDone = QColor(0x2E, 0x7D, 0x32);
+const QColor kTaskOpen = QColor(0xD3, 0x2F, 0x2F);
 const PageRegistry::Add page(QStringLiteral("/actEvents"), [](const RouteCtx &) { return new ActEvents(); });
 const PageRegistry::Add debugPage(QStringLiteral("/actEventsDebug"), [](const RouteCtx &) { return new ActEvents(); });
 
@@ -382,12 +387,16 @@ QWidget *ActEvents::taskPanel(const QString &actId) {
             rl->addLayout(texts, 1);
             auto *toggle = new QToolButton;
             toggle->setObjectName(QStringLiteral("taskToggle"));
-            toggle->setText(t.isDone() ? QStringLiteral("✔") : QStringLiteral("✖"));
-            toggle->setStyleSheet(t.isDone() ? QStringLiteral("color: #2E7D32; font-size: 20px;") : QStringLiteral("color: #D32F2F; font-size: 20px;"));
+            // A done task shows a green filled check circle, an open one a red cancel mark.
+            MaterialIcons::setButtonIcon(toggle, t.isDone() ? act_events_detail::kTaskDoneIcon : act_events_detail::kTaskOpenIcon,
+                                         t.isDone() ? act_events_detail::kTaskDone : act_events_detail::kTaskOpen, 26);
+            toggle->setAutoRaise(true);
             toggle->setAccessibleName(t.isDone() ? QStringLiteral("Mark task open") : QStringLiteral("Mark task done"));
             // Said with its task: moving by Tab, alike toggles would not say which task each turns.
             KitAccessibility::nameAfter(toggle, t.title.isEmpty() ? QStringLiteral("Untitled Task") : t.title);
             toggle->setEnabled(!t.ID.isEmpty());
+            if (t.ID.isEmpty()) // nothing to press: no hand over it
+                toggle->unsetCursor();
             toggle->setProperty(KeyboardKeeper::kKey, t.ID);
             const QString taskId = t.ID, next = t.isDone() ? QStringLiteral("0") : QStringLiteral("1");
             QObject::connect(toggle, &QToolButton::clicked, toggle, [self, actId, taskId, next] {
