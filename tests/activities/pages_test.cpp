@@ -2509,6 +2509,40 @@ TEST_F(ActivityPages, TheGymApplicationIsDividedUnderItsChoicesAndAboveApply) {
     EXPECT_EQ(above + 1, at("gymApply"));
 }
 
+// The application's start date shows its calendar mark at the field's end, and a click on the mark
+// opens the date picker as a click on the field does.
+TEST_F(ActivityPages, TheGymStartDateIsPickedFromTheCalendarMarkAtItsEnd) {
+    Clock::setManual(QDateTime(QDate(2026, 1, 20), QTime(9, 0)));
+    backend.reply("gymMember", refused("none"));
+    backend.reply("gymPackages", ok(Json::array({Json{{"ID", "1"}, {"Description", "Monthly"}, {"Duration", "1"}, {"cost", "250"}}})));
+    backend.reply("gymVisits", ok(Json::array()));
+    AccessControlPage page;
+    page.resize(700, 700);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_TRUE(testutil::waitUntil([&page] { return page.findChild<QWidget *>("gymApplyView") != nullptr; }));
+    auto *field = page.findChild<KTextField *>("gymStartDate");
+    ASSERT_TRUE(field);
+    auto *mark = field->findChild<QWidget *>("gymStartDatePick");
+    ASSERT_TRUE(mark);
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_EQ(mark->accessibleName(), "Pick the start date");
+    EXPECT_GT(mark->mapTo(field, QPoint(0, 0)).x(), field->editor()->mapTo(field, QPoint(0, 0)).x()); // after the text
+    const QWidget *prefix = field->findChild<QWidget *>("prefixIcon");
+    EXPECT_TRUE(!prefix || !prefix->isVisible());
+    pickDateTime(QDate(2026, 2, 2), QTime(0, 0));
+    QTest::mouseClick(mark, Qt::LeftButton);
+    const auto startShown = [&page] {
+        auto *shown = page.findChild<KTextField *>("gymStartDate");
+        auto *line = shown ? qobject_cast<QLineEdit *>(shown->editor()) : nullptr;
+        return line ? line->text() : QString();
+    };
+    EXPECT_TRUE(testutil::waitUntil([&] { return startShown() == "2026-02-02"; })) << startShown().toStdString();
+    ASSERT_TRUE(testutil::waitUntil([this] { return gym->packages.get().size() == 1; }));
+    page.choosePackage("Monthly");
+    EXPECT_EQ(page.endDate(), QDate(2026, 3, 2));
+}
+
 // A signed form whose upload got no reply in time may be with the gym: it is named apart from the
 // forms that were refused, never as "not sent".
 TEST_F(ActivityPages, AGymFormWithoutAReplyIsNotCalledNotSent) {

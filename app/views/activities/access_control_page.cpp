@@ -293,12 +293,17 @@ QWidget *AccessControlPage::applyView() {
     so.controller = startText;
     so.keyboardType = KInputKind::Text;
     so.disbaleEditing = true;
-    so.prefixIcon = 0xe916;
+    // The calendar mark stands at the field's end; the field and the mark both open the picker.
+    so.removePrefix = true;
+    so.suffixIcon = MaterialIcons::label(MaterialIcons::byName(QStringLiteral("calendar_today")), 20, QColor(0x75, 0x75, 0x75));
+    so.suffixIcon->setObjectName(QStringLiteral("gymStartDatePick"));
+    so.suffixIcon->setAccessibleName(QStringLiteral("Pick the start date"));
     QPointer<AccessControlPage> self(this);
     so.onClick = [self] {
         if (self)
             fireAndForget(self->startDatePicker(), QStringLiteral("gym start date"));
     };
+    so.onSuffixTap = so.onClick;
     auto *start = new KTextField(QStringLiteral("Start Date"), so);
     start->setObjectName(QStringLiteral("gymStartDate"));
     left->addWidget(start);
