@@ -838,6 +838,38 @@ TEST_F(ActivityPages, TicketSaleNamesTheEventsLocalDay) {
     }
 }
 
+// The responsible teacher's field is in the warning colour only while the task has no teacher's
+// ID: a teacher picked turns it to the kit's blue, a text typed over the pick (or a teacher
+// without an ID) back to the warning colour. It stayed red whatever was picked.
+TEST_F(ActivityPages, AddTasksTeacherFieldWarnsOnlyWhileNoTeacherIsPicked) {
+    TeachersModel thandi, noId;
+    thandi.id = "3001";
+    thandi.fullName = "Thandi Mokoena";
+    noId.fullName = "Sipho Dlamini";
+    Di::find<ChannelController>().channelTeachers.set({thandi, noId});
+    QWidget host;
+    ActEvents page;
+    QWidget *dialog = openAddTaskDialog(page, host);
+    ASSERT_TRUE(dialog);
+    auto *picker = dialog->findChild<KAutoComplete *>("taskTeacher");
+    ASSERT_TRUE(picker);
+    auto *box = picker->findChild<QWidget *>("inlineBox");
+    const auto warns = [&] {
+        EXPECT_EQ(box->styleSheet().contains(KitColors::css(picker->borderColor())), true);
+        return picker->borderColor() == KitColors::red;
+    };
+    EXPECT_TRUE(warns());
+    picker->chooseInline("Thandi Mokoena");
+    EXPECT_FALSE(warns());
+    picker->inlineEdit()->setText("Thandi");
+    EXPECT_TRUE(warns());
+    picker->chooseInline("Sipho Dlamini");
+    EXPECT_TRUE(warns());
+    picker->chooseInline("Thandi Mokoena");
+    EXPECT_FALSE(warns());
+    Navigator::instance().resetForTests();
+}
+
 TEST_F(ActivityPages, AddTaskPressedAgainWhileItIsOutAddsItOnce) {
     offerThandiAsTeacher();
     backend.reply("addActivitiesTasks", refused("Not allowed"));

@@ -468,6 +468,11 @@ void ActEvents::showAddTaskDialog(const QString &actId) {
     const QStringList names = DistinctLabels::of(entries); // one per teacher, in order
     auto *picker = new KAutoComplete(names, QStringLiteral("Responsible Teacher"), nullptr, true, box);
     picker->setObjectName(QStringLiteral("taskTeacher"));
+    // In the warning colour only while the field names no teacher with an ID (picked, not cleared).
+    QObject::connect(picker->inlineEdit(), &QLineEdit::textChanged, picker, [picker, teachers, names] {
+        const qsizetype at = names.indexOf(picker->value());
+        picker->setRequired(at < 0 || teachers.at(at).id.isEmpty());
+    });
     l->addWidget(picker);
     auto *row = new QHBoxLayout;
     row->addWidget(button(QStringLiteral("Cancel"), "cancelTask", [] { KPopup::closeTop(); }, 0xFF57607A));

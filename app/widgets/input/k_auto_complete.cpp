@@ -21,13 +21,11 @@
 KAutoComplete::KAutoComplete(const QStringList &options, const QString &label,
                              std::function<void(const QString &)> onSelected, bool required, QWidget *parent)
     : QWidget(parent), m_options(options), m_label(label), m_onSelected(std::move(onSelected)), m_required(required) {
-    const QString border = KitColors::css(borderColor());
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
 
     m_inline = new QFrame(this);
     m_inline->setObjectName("inlineBox");
-    m_inline->setStyleSheet("#inlineBox { background: white; border: 2px solid " + border + "; border-radius: 12px; }");
     auto *il = new QVBoxLayout(m_inline);
     il->setContentsMargins(12, 8, 12, 8);
     auto *l1 = KitText::plainLabel(label, m_inline);
@@ -50,7 +48,6 @@ KAutoComplete::KAutoComplete(const QStringList &options, const QString &label,
     m_trigger = new QFrame(this);
     m_trigger->setObjectName("trigger");
     m_trigger->setCursor(Qt::PointingHandCursor);
-    m_trigger->setStyleSheet("#trigger { background: white; border: 2px solid " + border + "; border-radius: 12px; }");
     auto *tl = new QVBoxLayout(m_trigger);
     tl->setContentsMargins(12, 8, 12, 8);
     auto *l2 = KitText::plainLabel(label, m_trigger);
@@ -61,10 +58,9 @@ KAutoComplete::KAutoComplete(const QStringList &options, const QString &label,
     m_triggerText->setObjectName("triggerText");
     m_triggerText->setStyleSheet("color: #9E9E9E; font-size: 16px;");
     row->addWidget(m_triggerText, 1);
-    auto *icon = new QLabel(QString(QChar(char16_t(0xe8b6))), m_trigger);
-    icon->setFont(KitIcons::font(22));
-    icon->setStyleSheet("color: " + border + ";");
-    row->addWidget(icon);
+    m_triggerIcon = new QLabel(QString(QChar(char16_t(0xe8b6))), m_trigger);
+    m_triggerIcon->setFont(KitIcons::font(22));
+    row->addWidget(m_triggerIcon);
     tl->addLayout(row);
     m_trigger->installEventFilter(this);
     KitAccessibility::setPressable(m_trigger, [this] { fireAndForget(openSearchModal(), "KAutoComplete sheet"); },
@@ -79,7 +75,22 @@ KAutoComplete::KAutoComplete(const QStringList &options, const QString &label,
         m_triggerText->setText(t.isEmpty() ? QStringLiteral("Tap to search...") : t);
         m_triggerText->setStyleSheet(t.isEmpty() ? "color: #9E9E9E; font-size: 16px;" : "color: #212121; font-size: 16px;");
     });
+    applyBorder();
     applyForm();
+}
+
+void KAutoComplete::applyBorder() {
+    const QString border = KitColors::css(borderColor());
+    m_inline->setStyleSheet("#inlineBox { background: white; border: 2px solid " + border + "; border-radius: 12px; }");
+    m_trigger->setStyleSheet("#trigger { background: white; border: 2px solid " + border + "; border-radius: 12px; }");
+    m_triggerIcon->setStyleSheet("color: " + border + ";");
+}
+
+void KAutoComplete::setRequired(bool required) {
+    if (m_required == required)
+        return;
+    m_required = required;
+    applyBorder();
 }
 
 QColor KAutoComplete::borderColor() const { return m_required ? KitColors::red : KitColors::primary; }

@@ -20,6 +20,8 @@ public:
 
     bool usesModal() const;
     QColor borderColor() const;
+    // Drawn in the warning colour while required (a choice still missing), in the kit's blue after.
+    void setRequired(bool required);
     // The options offered inline for a text: none for an empty text, else those containing it.
     QStringList inlineOptions(const QString &text) const;
     // The text the field shows, typed or picked, in either form.
@@ -47,4 +49,6 @@ private:
     QLineEdit *m_edit = nullptr;
     QWidget *m_trigger = nullptr;
     QLabel *m_triggerText = nullptr;
+    QLabel *m_triggerIcon = nullptr;
+    void applyBorder();
 };
