@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QBuffer>
+#include <QImage>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
@@ -22,7 +24,9 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "ui/navigator.h"
+#include "utils/image_cache/default_cache_manager.h"
 #include "views/classroom/class_management_page.h"
+#include "views/classroom/learner_photos.h"
 #include "views/classroom/mark_absent_page.h"
 #include "widgets/static/load_failed_view.h"
 
@@ -515,6 +519,46 @@ TEST_F(MarkAbsentTest, ALearnerWithoutARegisterClassShowsNoneOfIt) {
                 shown << l->text();
     }
     EXPECT_EQ(shown, QStringList({"7B"}));
+}
+
+// Every card showed the learner's initial only, though the photo on the server is what a teacher
+// knows the learner by. The photo is asked for by the admission number (by the id without one);
+// a learner the server has no photo of keeps the initial.
+TEST_F(MarkAbsentTest, EachCardShowsTheLearnersPhotoOrItsInitial) {
+    static constexpr const char *kPhotoPath = "/api_web/services/proxy/learnerPhoto.php";
+    DefaultCacheManager::instance().emptyCache();
+    LearnerPhotos::instance().clear();
+    auto cleanUp = qScopeGuard([] { LearnerPhotos::instance().clear(); });
+    QByteArray png;
+    QImage red(60, 60, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    backend.replyWith(kPhotoPath, [png](const StandInRequest &r) {
+        if (r.field("id") == "1101" || r.field("id") == "12")
+            return StandInReply{.status = 200, .body = png, .contentType = "image/png"};
+        return StandInReply{.status = 404, .body = "no photo", .contentType = "text/plain"};
+    });
+    const QList<LearnersModal> learners = {learner("11", "Zoe", "Steyn", "1101"), learner("12", "Sam", "Blank", ""),
+                                           learner("13", "Kagiso", "Radebe", "1103")};
+    MarkAbsentPage *page = openPage(learners, false);
+    ASSERT_TRUE(page);
+    auto avatar = [page](int i) { return page->findChild<QLabel *>(QStringLiteral("absentAvatar%1").arg(i)); };
+    ASSERT_TRUE(avatar(0) && avatar(1) && avatar(2));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !avatar(0)->pixmap().isNull() && !avatar(1)->pixmap().isNull(); }));
+    ASSERT_TRUE(testutil::waitUntil(
+        [] { return LearnerPhotos::instance().state(LearnerPhotos::addressFor("1103")) == LearnerPhotos::State::Missing; }));
+    QStringList asked;
+    for (const StandInRequest &r : backend.requests(kPhotoPath))
+        asked << r.field("id");
+    asked.sort();
+    EXPECT_EQ(asked, QStringList({"1101", "1103", "12"}));
+    const QImage photo = avatar(0)->pixmap().toImage();
+    EXPECT_EQ(photo.pixelColor(photo.width() / 2, photo.height() / 2), QColor(Qt::red));
+    EXPECT_TRUE(avatar(1)->text().isEmpty());
+    EXPECT_TRUE(avatar(2)->pixmap().isNull());
+    EXPECT_EQ(avatar(2)->text(), "K");
 }
 
 // A record without a full name stood on the page as a card without a name, its reason box said as

@@ -6,9 +6,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -27,6 +29,7 @@
 #include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
 #include "views/classroom/classroom_ui.h"
+#include "views/classroom/learner_photos.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/static/load_failed_view.h"
@@ -49,6 +52,12 @@ QString nameOf(const LearnersModal &l) {
         return l.fullName;
     const QString joined = (l.name.trimmed() + QLatin1Char(' ') + l.surname.trimmed()).trimmed();
     return joined.isEmpty() ? l.toelatingsnommer.trimmed() : joined;
+}
+
+// The photo is asked for by the admission number, or by the id when the learner has none.
+QString photoAddress(const LearnersModal &l) {
+    const QString number = l.toelatingsnommer.trimmed();
+    return LearnerPhotos::addressFor(number.isEmpty() ? l.id : number);
 }
 
 QLabel *avatar(const LearnersModal &l) {
@@ -234,6 +243,7 @@ MarkAbsentPage::MarkAbsentPage(QList<LearnersModal> learners, bool signOut, std:
         connect(&s->absentReasons, &Notifier::changed, this, [this] { refresh(); });
         connect(&s->reasonsFailed, &Notifier::changed, this, [this] { refresh(); });
     }
+    connect(&LearnerPhotos::instance(), &LearnerPhotos::settled, this, [this](const QString &address) { showPhotos(address); });
     rebuildCards();
     refresh();
     fireAndForget(m_form->loadReasons(), QStringLiteral("absence reasons"));
@@ -263,7 +273,9 @@ void MarkAbsentPage::rebuildCards() {
         frame->setObjectName(QStringLiteral("absentCard%1").arg(i));
         frame->setAttribute(Qt::WA_StyledBackground, true);
         auto *row = new QHBoxLayout(frame);
-        row->addWidget(avatar(l));
+        QLabel *face = avatar(l);
+        face->setObjectName(QStringLiteral("absentAvatar%1").arg(i));
+        row->addWidget(face);
         auto *names = new QVBoxLayout;
         QLabel *name = ClassroomUi::label(nameOf(l), 13, QColor(0x21, 0x21, 0x21), 600);
         name->setObjectName(QStringLiteral("absentName%1").arg(i));
@@ -286,10 +298,36 @@ void MarkAbsentPage::rebuildCards() {
         });
         row->addWidget(box);
         m_cards->addWidget(frame);
-        m_cardParts << Card{id, frame, check, box};
+        m_cardParts << Card{id, frame, check, box, face, photoAddress(l)};
     }
     m_cards->addStretch(1);
+    QSet<QString> addresses;
+    for (const Card &c : std::as_const(m_cardParts))
+        addresses.insert(c.photoAddress);
+    for (const QString &address : std::as_const(addresses))
+        showPhotos(address);
     m_reasonCount = -1; // the boxes are filled by refresh()
+}
+
+// The round photo in place of the initial once it is at hand; until then, or when there is none,
+// the initial stays.
+void MarkAbsentPage::showPhotos(const QString &address) {
+    if (address.isEmpty())
+        return;
+    const qreal dpr = devicePixelRatioF();
+    QPixmap photo;
+    for (const Card &c : std::as_const(m_cardParts)) {
+        if (c.photoAddress != address || !c.avatar)
+            continue;
+        if (photo.isNull())
+            photo = LearnerPhotos::instance().photo(address, c.avatar->width(), dpr);
+        if (photo.isNull())
+            return;
+        photo.setDevicePixelRatio(dpr);
+        c.avatar->setStyleSheet(QString());
+        c.avatar->setText(QString());
+        c.avatar->setPixmap(photo);
+    }
 }
 
 void MarkAbsentPage::refresh() {

@@ -35,6 +35,7 @@ private:
     void refresh();
     void rebuildCards();
     void fillReasonBox(QComboBox *box, const QString &placeholder, const QString &currentId) const;
+    void showPhotos(const QString &address);
 
     MarkAbsentForm *m_form = nullptr;
     QLabel *m_title = nullptr;
@@ -54,6 +55,8 @@ private:
         QWidget *frame = nullptr;
         QLabel *check = nullptr;
         QComboBox *reason = nullptr;
+        QLabel *avatar = nullptr;
+        QString photoAddress; // empty: the learner has neither an admission number nor an id
     };
     QList<Card> m_cardParts;
     int m_reasonCount = -1; // size of the reason list the boxes were filled from
