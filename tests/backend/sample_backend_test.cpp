@@ -3067,15 +3067,16 @@ TEST_F(SampleBackendTest, MenuPerRoleGrantsAndPanelRulesAreKeptForTheRun) {
 }
 
 // The primary school's sports coach signs in to a menu that leads to the pages the coach plans
-// with (the sport events, the activity forms); the administrators' and teachers' pages stay theirs.
+// with (the sport events, the activity forms) and to the gym he is a member of; the
+// administrators' and teachers' pages stay theirs.
 TEST_F(SampleBackendTest, TheSportsCoachsMenuLeadsToTheActivityForms) {
     const Json signIn = call({{"path", "loginUserV2"}, {"GoogleEmail", "coach@sample.school"}, {"GooglePassword", "sample"}}).body;
     ASSERT_EQ(signIn.value("success", Json()), true) << signIn.dump();
     const QStringList menu =
         menuNames(call({{"path", "getUserMenu"}, {"SID", "502"}, {"UserPerms", "6"}, {"UID", "1203"}, {"token", sessionOf("1203")}}).body["data"]);
-    for (const char *entry : {"Sports Events", "Create Activity Type", "Create Activity"})
+    for (const char *entry : {"Sports Events", "Create Activity Type", "Create Activity", "Gym"})
         EXPECT_TRUE(menu.contains(entry)) << entry << " in " << menu.join(", ").toStdString();
-    for (const char *entry : {"Menu Permissions", "My Classes", "Marks", "School Fees Admin"})
+    for (const char *entry : {"Menu Permissions", "My Classes", "Marks", "School Fees Admin", "Gym Administration"})
         EXPECT_FALSE(menu.contains(entry)) << entry;
 }
 
