@@ -2007,6 +2007,49 @@ TEST_F(MarksPagesTest, FirstMarksPageTabGoesAsThePageReads) {
                                  "Marks Cara Nel", "Exam", "Save Marks"}));
 }
 
+// The first marks page's subject tabs answered a click only: Right or Left moved the tab while the
+// tasks below stayed the last subject's, so marks typed there went to a subject other than the one
+// its tab named. The arrows now choose the subject as a click does, asking first about typed marks.
+TEST_F(MarksPagesTest, FirstMarksPageSubjectChosenWithTheArrowsIsLoaded) {
+    auto *page = new MarksPage();
+    Navigator::instance().push([page] { return page; });
+    QPointer<MarksPage> alive(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return alive && !page->isLoading() && !page->tileTitles().isEmpty(); }));
+    auto *tabs = page->findChild<QTabBar *>("marksPageTabs");
+    ASSERT_TRUE(tabs);
+    tabs->setFocus(Qt::TabFocusReason);
+    const int loads = backend.count("getSubjectCriteriaV2");
+    QTest::keyClick(tabs, Qt::Key_Right);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getSubjectCriteriaV2") > loads && !page->isLoading(); }));
+    EXPECT_EQ(sent("getSubjectCriteriaV2", "SubjectID"), "4");
+    EXPECT_EQ(page->selectedSubject(), 1);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+
+    // A mark typed: Left asks first, and "No" keeps the subject and its tab.
+    page->toggleTile(1); // "Test", out of 50
+    type(page->fieldsOfTile(1)[0], "60");
+    const int before = backend.count("getSubjectCriteriaV2");
+    QTest::keyClick(tabs, Qt::Key_Left);
+    ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    KitModal::close(KitModal::openContents().last()); // "No"
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->selectedSubject(), 1);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(backend.count("getSubjectCriteriaV2"), before);
+    EXPECT_TRUE(dumpJsonText(page->pendingMarks()).contains(R"("7":{"1":"50"})")) << dumpJsonText(page->pendingMarks()).toStdString();
+    // A click on the other tab asks once, and "No" leaves the tab on the subject shown.
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
+    EXPECT_EQ(KitModal::openContents().size(), 1);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    KitModal::close(KitModal::openContents().last()); // "No"
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(backend.count("getSubjectCriteriaV2"), before);
+    Navigator::instance().backFrom(page);
+}
+
 // Enter in a learner's mark on the first marks page did nothing; it goes on to the next learner's
 // field, and from the last one shown it saves the marks, once for a quick second Enter.
 TEST_F(MarksPagesTest, FirstMarksPageEnterGoesOnAndSavesFromTheLastMark) {

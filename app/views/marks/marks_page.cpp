@@ -99,8 +99,11 @@ MarksPage::MarksPage(QWidget *parent) : QWidget(parent) {
     m_tabs->setAccessibleName(QStringLiteral("Subjects"));
     m_tabs->setExpanding(false);
     m_tabs->hide(); // an empty tab bar has nothing to show or say until the subjects arrive
-    connect(m_tabs, &QTabBar::tabBarClicked, this, [this](int i) {
-        if (i >= 0)
+    // A click and the arrow keys both choose a tab: the tab bar's own move is taken back by
+    // tapSubject until the subject is loaded (or the question about typed marks is answered), so
+    // the tab shown is always the subject whose tasks are below it.
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int i) {
+        if (i >= 0 && i != m_subject)
             tapSubject(i);
     });
     outer->addWidget(m_tabs);
