@@ -620,11 +620,11 @@ TEST_F(MarksPagesTest, SaveKeepsPendingMarksUntilEveryCallIsConfirmed) {
         const char *toast;
         const char *reason; // said once: by the gateway, not again by the page
     } cases[] = {
-        {StandInReply::json(Json{{"success", false}, {"desc", "Marks are locked"}}), false, "Error: Some marks may not have saved",
+        {StandInReply::json(Json{{"success", false}, {"desc", "Marks are locked"}}), false, "Warning: Some marks may not have saved",
          "Marks are locked"},
         {StandInReply::json(Json{{"success", false}, {"message", "Term closed"}}), false,
-         "Error: Some marks may not have saved: Term closed", "Term closed"},
-        {StandInReply::json(Json{{"success", true}}, 500), false, "Error: Some marks may not have saved", nullptr},
+         "Warning: Some marks may not have saved: Term closed", "Term closed"},
+        {StandInReply::json(Json{{"success", true}}, 500), false, "Warning: Some marks may not have saved", nullptr},
         {StandInReply::json(Json{{"success", true}, {"desc", "Saved"}}), true, "Success: Marks saved successfully", nullptr},
     };
     for (const Case &c : cases) {
@@ -2783,7 +2783,7 @@ TEST_F(MarksPagesTest, MarksSavedAfterThePageWasLeftAreStillTold) {
         bool left = true;
     } cases[] = {
         {"capture: refused", false, Json{{"success", false}, {"error", "Marks are locked"}}, 200, false,
-         "Error: Some marks may not have saved: Marks are locked"},
+         "Warning: Some marks may not have saved: Marks are locked"},
         {"capture: no reply", false, Json{{"success", true}}, 504, false, noReply},
         {"capture: saved", false, Json{{"success", true}}, 200, false, "Success: Marks saved successfully"},
         {"capture: no reply at another school", false, Json{{"success", true}}, 504, true, ""},

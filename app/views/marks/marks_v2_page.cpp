@@ -149,7 +149,8 @@ void tellSave(const MarksWrite &outcome) {
         // A reason the gateway has shown ("Error: Marks are locked") is not said a second time.
         if (!outcome.message.isEmpty() && !outcome.refusalShown)
             text += QStringLiteral(": ") + outcome.message;
-        TopSnackBar::error(QStringLiteral("Error"), text);
+        // A warning in orange, not a second red error: the marks stay pending for the next Save.
+        TopSnackBar::warning(QStringLiteral("Warning"), text);
     }
 }
 } // namespace marks_v2_page_detail
