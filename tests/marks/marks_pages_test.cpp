@@ -1078,6 +1078,34 @@ TEST_F(MarksPagesTest, TheKeyboardStaysOnTheSubjectTabsAndTermChipsWhileASubject
     EXPECT_EQ((focus ? focus->objectName() : QString()).toStdString(), "marksPageTerm1");
 }
 
+// While a subject's tasks load the page shows its title and a spinner alone: Save and Mark History
+// come back with the tasks, and the keyboard that was on Save is on it again.
+TEST_F(MarksPagesTest, WhileTheTasksLoadOnlyTheSpinnerShows) {
+    auto page = openCapture();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    auto *save = page->findChild<QWidget *>("marksSave");
+    auto *history = page->findChild<QWidget *>("marksHistory");
+    ASSERT_TRUE(save && history);
+    EXPECT_TRUE(save->isVisible());
+    EXPECT_TRUE(history->isVisible());
+    save->setFocus();
+    backend.delay("getSubjectCriteriaV2", 400);
+    page->tapTerm(1);
+    ASSERT_TRUE(page->isLoading());
+    EXPECT_EQ(page->titleText(), "Loading");
+    EXPECT_FALSE(save->isVisible());
+    EXPECT_FALSE(history->isVisible());
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+    backend.delay("getSubjectCriteriaV2", 0);
+    QApplication::processEvents();
+    EXPECT_EQ(page->titleText(), "Marks");
+    EXPECT_TRUE(save->isVisible());
+    EXPECT_TRUE(history->isVisible());
+    QWidget *focus = QApplication::focusWidget();
+    EXPECT_EQ((focus ? focus->objectName() : QString()).toStdString(), "marksSave");
+}
+
 // A mark typed and still pending stays on screen when its subject or term is left and shown
 // again, so what Save sends is what the grid shows; a later edit keeps it in the queue.
 TEST_F(MarksPagesTest, PendingCriterionMarksStayShownAfterLeavingTheSubjectOrTermAndComingBack) {

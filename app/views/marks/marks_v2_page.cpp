@@ -349,8 +349,8 @@ SubjectCriterionModel MarksV2Page::currentSubTaskRow() const {
 void MarksV2Page::render() {
     m_bar->titleLabel()->setText(m_loading ? MarksTexts::loading() : MarksTexts::marks());
     QWidget *focus = window()->focusWidget();
-    if (m_loading && focus && (focus == m_tabs || m_content->isAncestorOf(focus)))
-        m_loadKeyboard.note(); // only a control about to hide: Back and Save keep it
+    if (m_loading && focus && (focus == m_tabs || focus == m_save || focus == m_history || m_content->isAncestorOf(focus)))
+        m_loadKeyboard.note(); // only a control about to hide: Back keeps it
     // The sub-task cards are made anew on every render, and hidden the one with the keyboard left
     // it nowhere: it waits on the page until the cards (or what took their place) are there.
     QString card;
@@ -361,8 +361,11 @@ void MarksV2Page::render() {
     m_loadingBox->setVisible(m_loading);
     m_content->setVisible(!m_loading);
     m_tabs->setVisible(!m_loading && !m_subjects.isEmpty());
-    // Without subjects there is no subject's history to open: the button would do nothing.
-    m_history->setVisible(!m_subjects.isEmpty());
+    // The loading frame is the title and the spinner alone: Save and the history of a subject
+    // whose tasks are not shown yet come with them. Without subjects there is no subject's history
+    // to open: the button would do nothing.
+    m_history->setVisible(!m_loading && !m_subjects.isEmpty());
+    m_save->setVisible(!m_loading);
     m_save->setText(m_saving ? QStringLiteral("Saving...") : MarksTexts::save());
     m_save->setDisabledState(m_saving);
     if (m_loading)
