@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QHash>
+#include <QLabel>
 #include <QPdfDocument>
 #include <QPointer>
 #include <QScrollArea>
@@ -1107,6 +1108,27 @@ TEST_F(ExemptionsPageTest, AReportForChoicesChangedWhileItWasMadeIsNotShownUnder
 // A DoE report or a means test answered after another school was chosen or someone else signed in
 // was shown there: the last school's figures (its name, EMIS number and fees) read as the new
 // school's. Neither is shown now.
+// A category's count sent as text ("5") read 0, and one past what a whole number holds (1e300)
+// was cast into a garbage negative count.
+TEST_F(ExemptionsPageTest, ReportCategoryCountsReadLooselyAndADashPastRange) {
+    DoEReportsSection reports;
+    reports.selectType("annual");
+    const struct {
+        Json value;
+        const char *shown;
+    } cases[] = {{Json(7), "7"}, {Json("5"), "5"}, {Json(" 12 "), "12"}, {Json(3.0), "3"}, {Json(1e300), "—"},
+                 {Json(-1e300), "—"}, {Json("lots"), "0"}, {Json(), "0"}};
+    for (const auto &c : cases) {
+        Json byCategory = Json::object();
+        byCategory["indigent"] = c.value;
+        backend.reply("fees_generateDoEReport", Json{{"success", true}, {"report_type", "annual"}, {"by_category", byCategory}});
+        await(reports.generateReport());
+        EXPECT_TRUE(reports.resultTexts().contains(QStringLiteral("Indigent: ") + QString::fromUtf8(c.shown)))
+            << c.value.dump() << " " << reports.resultTexts().join(" | ").toStdString();
+        EXPECT_TRUE(reports.resultTexts().contains("Quintile 1-3: 0"));
+    }
+}
+
 TEST_F(ExemptionsPageTest, AReportOrMeansTestAnsweredAfterTheSchoolOrUserChangedIsNotShown) {
     backend.reply("fees_generateDoEReport",
                   Json{{"success", true}, {"report_type", "annual"}, {"period", "2026"}, {"school_name", "School A"}});

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "core/async.h"
 #include "core/clock.h"
@@ -28,12 +29,20 @@ const Json &mapOr(const Json &value, const Json &empty) { return value.is_object
 // A value in text form; "0" when absent.
 QString shown(const Json &v) { return v.is_null() ? QStringLiteral("0") : TypeUtil::textForm(v); }
 double number(const Json &v) { return v.is_number() ? v.get<double>() : 0; }
-qint64 whole(const Json &v) {
-    if (v.is_number_integer())
-        return v.get<qint64>();
-    if (v.is_number_float())
-        return qint64(v.get<double>());
-    return 0;
+// A category's count: 0 when absent, a number sent as text read as one, a real's fraction dropped;
+// a count past what a whole number holds (1e300) is a dash, not the garbage its cast would give.
+QString countText(const Json &v) {
+    if (v.is_null())
+        return QStringLiteral("0");
+    if (const std::optional<qint64> n = TypeUtil::wholeNumber(v))
+        return QString::number(*n);
+    if (v.is_number_float()) {
+        const double d = std::trunc(v.get<double>());
+        if (std::isfinite(d) && std::fabs(d) < 9.2e18)
+            return QString::number(qint64(d));
+        return QStringLiteral("—");
+    }
+    return QStringLiteral("0");
 }
 
 QWidget *statChip(const QString &label, const QString &value, const QColor &colour, bool plain, QStringList &texts) {
@@ -273,10 +282,10 @@ void DoEReportsSection::showResult() {
     if (!byCategory.empty()) {
         col->addWidget(FeeAdminUi::text(QStringLiteral("By Category"), 14, kDark, 700));
         m_resultTexts << QStringLiteral("By Category");
-        col->addWidget(line(QStringLiteral("Quintile 1-3"), QString::number(whole(TypeUtil::field(byCategory, "quintile_1_3"))), m_resultTexts));
-        col->addWidget(line(QStringLiteral("Indigent"), QString::number(whole(TypeUtil::field(byCategory, "indigent"))), m_resultTexts));
+        col->addWidget(line(QStringLiteral("Quintile 1-3"), countText(TypeUtil::field(byCategory, "quintile_1_3")), m_resultTexts));
+        col->addWidget(line(QStringLiteral("Indigent"), countText(TypeUtil::field(byCategory, "indigent")), m_resultTexts));
         col->addWidget(line(QStringLiteral("Section 40 Means Test"),
-                            QString::number(whole(TypeUtil::field(byCategory, "section_40_means_test"))), m_resultTexts));
+                            countText(TypeUtil::field(byCategory, "section_40_means_test")), m_resultTexts));
     }
     col->addWidget(FeeAdminUi::divider());
     const Json &generated = TypeUtil::field(r, "generated_at");
