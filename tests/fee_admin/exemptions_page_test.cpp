@@ -1129,6 +1129,30 @@ TEST_F(ExemptionsPageTest, ReportCategoryCountsReadLooselyAndADashPastRange) {
     }
 }
 
+// The household income is typed after a fixed "R ", part of the field and not of the amount sent;
+// the field said "R " only as a hint, gone with the first digit typed.
+TEST_F(ExemptionsPageTest, MeansTestIncomeIsTypedAfterAFixedRand) {
+    backend.reply("fees_calculateMeansTest", Json{{"success", true}, {"qualifies_for_exemption", false}});
+    QPointer<MeansTestCalculator> calc;
+    Navigator::instance().push([&calc] { return calc = new MeansTestCalculator; });
+    ASSERT_TRUE(testutil::waitUntil([&] { return calc && calc->isVisible(); }));
+    auto *field = calc->findChild<KTextField *>("meansTestIncome");
+    ASSERT_TRUE(field);
+    auto *prefix = field->findChild<QLabel *>("prefixText");
+    ASSERT_TRUE(prefix) << "no fixed R before the income";
+    EXPECT_EQ(prefix->text(), "R ");
+    EXPECT_EQ(field->hint(), ""); // neither "R " again nor a hint in another language on this English page
+    // Empty and unfocused the field's label rests in the text line; the R comes with the text.
+    EXPECT_FALSE(prefix->isVisibleTo(field));
+    calc->income()->setText("250,000");
+    EXPECT_TRUE(prefix->isVisibleTo(field));
+    EXPECT_LT(prefix->mapTo(field, QPoint(0, 0)).x(), field->editor()->mapTo(field, QPoint(0, 0)).x());
+    await(calc->calculateMeansTest());
+    EXPECT_EQ(sent("fees_calculateMeansTest", "household_income"), "250000.0");
+    calc->income()->setText("");
+    EXPECT_FALSE(prefix->isVisibleTo(field) && !field->hasTextFocus());
+}
+
 TEST_F(ExemptionsPageTest, AReportOrMeansTestAnsweredAfterTheSchoolOrUserChangedIsNotShown) {
     backend.reply("fees_generateDoEReport",
                   Json{{"success", true}, {"report_type", "annual"}, {"period", "2026"}, {"school_name", "School A"}});

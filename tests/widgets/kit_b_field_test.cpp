@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -274,6 +275,45 @@ TEST(KTextField, AnEmptyFieldsTextLineIsCentredAndTypingKeepsItsHeight) {
             EXPECT_LE(label->mapTo(box, QPoint(0, label->height())).y(), edit->mapTo(box, QPoint(0, 0)).y());
         }
     }
+}
+
+// A fixed text before the typed one ("R "): hidden while the label rests in the text line, then on
+// that line before the text; it is no part of the text and the field keeps its height.
+TEST(KTextField, APrefixTextStandsBeforeTheTypedTextOnceTheLabelFloats) {
+    QWidget host;
+    auto *lay = new QVBoxLayout(&host);
+    KTextController ctrl;
+    auto *f = new KTextField("Income", {.controller = &ctrl, .keyboardType = KInputKind::DecimalNumber, .prefixText = "R "});
+    lay->addWidget(f);
+    auto *other = new QLineEdit(&host);
+    lay->addWidget(other);
+    host.resize(400, 200);
+    host.show();
+    other->setFocus();
+    QCoreApplication::processEvents();
+    auto *prefix = f->findChild<QLabel *>("prefixText");
+    ASSERT_TRUE(prefix);
+    EXPECT_FALSE(prefix->isVisible());
+    auto *box = f->findChild<QWidget *>("box");
+    const int resting = box->height();
+    f->editor()->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prefix->isVisible()) << "focused, empty";
+    EXPECT_EQ(f->hint(), ""); // no "Enter here" after the prefix
+    EXPECT_EQ(f->findChild<QLineEdit *>("input")->placeholderText(), "");
+    ctrl.setText("1500");
+    other->setFocus();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(prefix->isVisible()) << "with text";
+    EXPECT_EQ(f->text(), "1500");
+    EXPECT_EQ(box->height(), resting);
+    QWidget *edit = f->editor();
+    EXPECT_LE(prefix->mapTo(box, QPoint(prefix->width(), 0)).x(), edit->mapTo(box, QPoint(0, 0)).x());
+    EXPECT_NEAR(prefix->mapTo(box, QPoint(0, prefix->height() / 2)).y(), edit->mapTo(box, QPoint(0, edit->height() / 2)).y(), 3);
+    ctrl.setText("");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(prefix->isVisible());
 }
 
 TEST(KTextField, EmptyHintIsLocalised) {

@@ -98,7 +98,7 @@ MeansTestCalculator::MeansTestCalculator(QWidget *parent) : QWidget(parent) {
     col->addWidget(FeeAdminUi::text(QStringLiteral("Enter Household Information"), 16, kDark, 700));
     KTextFieldOptions inc;
     inc.controller = m_income;
-    inc.hintText = QStringLiteral("R ");
+    inc.prefixText = QStringLiteral("R "); // the amount is typed after a fixed "R "
     inc.keyboardType = KInputKind::DecimalNumber;
     inc.validator = [](const QString &t) { return incomeError(t); };
     m_incomeField = new KTextField(QStringLiteral("Combined Annual Household Income (R)"), inc);

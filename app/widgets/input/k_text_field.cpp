@@ -157,7 +157,20 @@ KTextField::KTextField(const QString &label, KTextFieldOptions options, QWidget 
     ed->installEventFilter(this);
     if (m_multi)
         m_multi->viewport()->installEventFilter(this);
-    col->addWidget(ed);
+    if (m_o.prefixText.isEmpty()) {
+        col->addWidget(ed);
+    } else {
+        // A fixed text before the typed one (a currency): part of the field, not of the value.
+        auto *typed = new QHBoxLayout;
+        typed->setContentsMargins(0, 0, 0, 0);
+        typed->setSpacing(0);
+        m_prefixText = new QLabel(m_o.prefixText, m_box);
+        m_prefixText->setObjectName("prefixText");
+        m_prefixText->setTextFormat(Qt::PlainText);
+        typed->addWidget(m_prefixText);
+        typed->addWidget(ed, 1);
+        col->addLayout(typed);
+    }
     col->addSpacerItem(m_restBelow);
     row->addLayout(col, 1);
     if (m_o.suffixIcon) {
@@ -225,6 +238,8 @@ QColor KTextField::titleColor() const {
 QString KTextField::hint() const {
     if (!m_o.hintText.isEmpty())
         return m_o.hintText;
+    if (!m_o.prefixText.isEmpty())
+        return QString(); // the prefix stands where the text goes: no "Enter here" beside it
     return KitEnv::localized("Enter here", "Voer hier in", "Faka lapha");
 }
 
@@ -320,6 +335,12 @@ void KTextField::refresh() {
     const KTextStyle &st = kTextFieldStyle();
     QFont ef = st.font();
     editor()->setFont(ef);
+    if (m_prefixText) {
+        // As the hint: only once the label has moved up out of the text line.
+        m_prefixText->setFont(ef);
+        restyle(m_prefixText, "color: " + KitColors::css(st.color) + "; background: transparent;");
+        m_prefixText->setVisible(floating);
+    }
     if (m_icon) {
         const bool pencil = m_focused;
         m_icon->setText(QString(QChar(pencil ? char16_t(0xe3c9) : m_o.prefixIcon)));

@@ -36,6 +36,7 @@ struct KTextFieldOptions {
     std::function<void(const QString &)> onChange{};  // every user change
     std::function<void()> onClick{};                  // every tap on the text area
     char16_t prefixIcon = 0xe745;                   // edit note
+    QString prefixText{};                           // fixed text before the typed text ("R "), shown once the label floats
     bool removePrefix = false;
     bool readOnly = false;                          // grey and inert
     bool disbaleEditing = false;                    // no typing, taps still work
@@ -116,5 +117,6 @@ private:
     QLabel *m_icon = nullptr;
     QWidget *m_tile = nullptr;
     KClampedLabel *m_error = nullptr;
+    QLabel *m_prefixText = nullptr;
     QWidget *m_box = nullptr;
 };
