@@ -9,6 +9,16 @@ TEST(FeeAdminRules, VatNumberKeepsTenDigitsAndChecksTheCount) {
     } filters[] = {{"4123456789", "4123456789"}, {"41 2345 6789", "4123456789"}, {"VAT4123456789123", "4123456789"}, {"abc", ""}};
     for (const Case &c : filters)
         EXPECT_EQ(FeeAdminRules::vatNumberFilter(c.typed), c.kept) << c.typed;
+    // An edit of a number already there: a key typed into a full one changes nothing; a longer
+    // text that is no such insertion (a paste over a selection) is cut to its first ten digits.
+    struct Edit {
+        const char *before, *typed, *kept;
+    } edits[] = {{"4123456789", "41923456789", "4123456789"}, {"4123456789", "41234567890", "4123456789"},
+                 {"4123456789", "04123456789", "4123456789"}, {"4123456789", "4123456789123", "4123456789"},
+                 {"4123456789", "99988877766", "9998887776"}, {"412345678", "4123456789", "4123456789"},
+                 {"412345678", "41234567891", "4123456789"},  {"412 345 6789", "412 3459 6789", "4123459678"}};
+    for (const Edit &e : edits)
+        EXPECT_EQ(FeeAdminRules::vatNumberFilter(e.typed, e.before), e.kept) << e.before << " -> " << e.typed;
     struct Check {
         bool registered;
         const char *number;

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QPointer>
+#include <QTest>
 
 #include "accessibility_audit.h"
 #include "controllers/forms/k_text_controller.h"
@@ -97,6 +98,15 @@ TEST_F(SettingsPageTest, VatNumberRuleOnThePage) {
         EXPECT_EQ(page->vatNumber()->text(), c.kept) << c.typed;
         EXPECT_EQ(page->vatNumberError(), c.error) << c.typed;
     }
+    // A key typed into a full number changes nothing: cut back to ten, the number lost its last
+    // digit and still passed as a valid VAT number.
+    line->clear();
+    line->insert(QStringLiteral("4123456789"));
+    line->setCursorPosition(2);
+    QTest::keyClick(line, Qt::Key_9);
+    EXPECT_EQ(page->vatNumber()->text(), "4123456789");
+    EXPECT_EQ(line->text(), "4123456789");
+    EXPECT_EQ(line->cursorPosition(), 2);
     page->vatNumber()->setText("412345678");
     await(page->saveSettings());
     EXPECT_EQ(lastToast(), "Validation Error: Please enter a valid 10-digit VAT number");

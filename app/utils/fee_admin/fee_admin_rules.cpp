@@ -3,11 +3,21 @@
 #include <QLocale>
 #include <QRegularExpression>
 
-QString FeeAdminRules::vatNumberFilter(const QString &text) {
+QString FeeAdminRules::vatNumberFilter(const QString &text, const QString &before) {
     QString digits;
     for (const QChar c : text)
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
             digits.append(c);
+    if (digits.size() <= 10)
+        return digits;
+    // Typed into a full field: the new text is the old one with something put in at one place.
+    if (before.size() == 10 && text.size() > before.size()) {
+        qsizetype same = 0;
+        while (same < before.size() && text.at(same) == before.at(same))
+            ++same;
+        if (text.endsWith(QStringView(before).mid(same)))
+            return before;
+    }
     return digits.left(10);
 }
 

@@ -9,8 +9,11 @@
 #include "utils/money/money.h"
 
 namespace FeeAdminRules {
-// VAT number while typing: decimal digits only, at most ten.
-QString vatNumberFilter(const QString &text);
+// VAT number while typing: decimal digits only, at most ten. `before` is the field's text before
+// the edit: a key typed into a full ten-character number changes nothing (cut to ten, the number
+// lost its last digit instead and still passed as ten digits); any other edit past ten digits, such
+// as a paste over a selection or into a shorter number, is cut to its first ten.
+QString vatNumberFilter(const QString &text, const QString &before = QString());
 // A VAT-registered school's VAT number must hold exactly ten digits (blanks and other characters
 // ignored); an empty number, or any number while not registered, is accepted.
 bool vatNumberAcceptable(bool vatRegistered, const QString &text);

@@ -115,7 +115,7 @@ FeesAdminSettings::FeesAdminSettings(QWidget *parent) : QWidget(parent) {
     m_vatSwitch = new KSwitch(false, [this](bool on) { setVatRegistered(on); }, QStringLiteral("VAT Registered"));
     m_vatSwitch->setObjectName(QStringLiteral("feeSettingsVatRegistered"));
     m_vatField = field(QStringLiteral("VAT Number"), m_vatNumber, QStringLiteral("10 digit VAT number (e.g., 4123456789)"),
-                       KInputKind::Number, "feeSettingsVatNumber", {[](const QString &t) { return FeeAdminRules::vatNumberFilter(t); }},
+                       KInputKind::Number, "feeSettingsVatNumber", {[this](const QString &t) { return FeeAdminRules::vatNumberFilter(t, m_vatNumber->text()); }},
                        [this](const QString &t) { validateVatNumber(t); });
     m_vatErrorLabel = FeeAdminUi::text(QString(), 12, QColor(0xD3, 0x2F, 0x2F));
     m_vatErrorLabel->setObjectName(QStringLiteral("feeSettingsVatError"));
