@@ -1472,6 +1472,50 @@ TEST_F(BillingPagesTest, BulkStatementsAskFirstAndListTenResultsAndFiveFailures)
     EXPECT_EQ(page.findChildren<QPushButton *>("bulkResultDownload").size(), 8);
 }
 
+// A statement's Download PDF and a bulk run's Download links come into the page after it was
+// built, so they came last in the focus chain: Tab went from Generate PDF to Generate All
+// Statements and only then back up to Download PDF. Tab now goes from Generate PDF to Download
+// PDF, and from Generate All Statements through the links in the order shown; Shift+Tab goes back
+// the same way.
+TEST_F(BillingPagesTest, StatementResultsDownloadsAreReachedWithTabWhereTheyStand) {
+    backend.reply("fees_generateStatementPdf", ok(Json{{"pdf_url", "https://files.example.com/s/42.pdf"}, {"closing_balance", 10}}));
+    Json results = Json::array();
+    for (int i = 0; i < 3; ++i)
+        results.push_back(Json{{"parent_id", 100 + i}, {"closing_balance", 5}, {"pdf_url", "https://files.example.com/s/" + std::to_string(i)}});
+    backend.reply("fees_bulkGenerateStatementPdfs",
+                  ok(Json{{"generated_count", 3}, {"failed_count", 0}, {"total_requested", 3}, {"results", results}}));
+    auto page = std::make_unique<FeesStatementGenerator>();
+    page->resize(1100, 900);
+    page->show();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    page->parentIdField()->setText("42");
+    await(page->generateSingleStatement());
+    auto run = page->generateBulkStatements();
+    ASSERT_TRUE(press("billingConfirmOk"));
+    await(std::move(run));
+    testutil::drainEvents(); // the cards built last are shown
+    const auto links = page->findChildren<QPushButton *>("bulkResultDownload");
+    ASSERT_EQ(links.size(), 3);
+    const auto tabs = [&](QWidget *from, int presses, bool back = false) {
+        QStringList reached;
+        if (!from)
+            return QStringList{"<no start>"};
+        from->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < presses; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+            QWidget *f = QApplication::focusWidget();
+            reached << (f ? f->objectName() + (f->objectName() == "bulkResultDownload" ? QString::number(links.indexOf(f)) : QString())
+                          : QStringLiteral("<none>"));
+        }
+        return reached;
+    };
+    const auto named = [&](const char *name) { return page->findChild<QWidget *>(QString::fromLatin1(name)); };
+    EXPECT_EQ(tabs(named("statementGenerateSingle"), 2), (QStringList{"statementDownload", "statementGenerateAll"}));
+    EXPECT_EQ(tabs(named("statementGenerateAll"), 3), (QStringList{"bulkResultDownload0", "bulkResultDownload1", "bulkResultDownload2"}));
+    EXPECT_EQ(tabs(links[0], 2, true), (QStringList{"statementGenerateAll", "statementDownload"}));
+}
+
 // The notes beside the content stand in italics, apart from the content itself: the family
 // details' two notes and the form's, and the bulk run's count of statements not listed.
 TEST_F(BillingPagesTest, NotesBesideTheContentAreItalic) {

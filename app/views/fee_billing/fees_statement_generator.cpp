@@ -458,6 +458,8 @@ void FeesStatementGenerator::refreshSingle() {
     if (unreadable)
         c->addWidget(unreadableNote());
     m_singleHolder->addWidget(BillingUi::tinted(w, BillingUi::kBlue));
+    // Built after the page, it came last in the focus chain: Tab reaches it where it stands.
+    QWidget::setTabOrder(m_singleButton, download);
 }
 
 void FeesStatementGenerator::refreshBulk() {
@@ -488,6 +490,7 @@ void FeesStatementGenerator::refreshBulk() {
     // Anything but a list counts as none.
     const Json &results = TypeUtil::field(r, "results");
     bool unreadable = false;
+    QList<QWidget *> links;
     if (results.is_array() && !results.empty()) {
         c->addWidget(BillingUi::text(QStringLiteral("Generated Statements:"), 14, BillingUi::kDark, 700));
         QPointer<FeesStatementGenerator> self(this);
@@ -512,6 +515,7 @@ void FeesStatementGenerator::refreshBulk() {
                         fireAndForget(self->openPdfUrl(url), QStringLiteral("Statement PDF"));
                 });
                 row->addWidget(link);
+                links << link;
             }
             c->addLayout(row);
         }
@@ -537,4 +541,11 @@ void FeesStatementGenerator::refreshBulk() {
         }
     }
     m_bulkHolder->addWidget(BillingUi::tinted(w, colour));
+    // Built after the page, they came last in the focus chain: Tab goes from the button through
+    // the links in the order shown.
+    QWidget *after = m_bulkButton;
+    for (QWidget *link : std::as_const(links)) {
+        QWidget::setTabOrder(after, link);
+        after = link;
+    }
 }
