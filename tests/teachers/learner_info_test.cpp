@@ -53,6 +53,39 @@ TEST_F(LearnerInfoTest, ItemsPerRoleAndColumns) {
     EXPECT_EQ(LearnerInfo::columnsFor(600), 3);
 }
 
+// The tiles as the window's width lays them out: the labels are 12 in a window wider than 800 and
+// 11 otherwise, the icons 45 % of the tile between 20 and 32 (they were the teachers panel's 13
+// and 12, and half the tile, up to 35).
+TEST_F(LearnerInfoTest, TileLabelsAndIconsFollowTheWindowsWidth) {
+    classes->selectedLearner.set(LearnersModal::fromJson(Json{{"ID", "7001"}, {"Name", "Zoe"}, {"Surname", "Steyn"}}));
+    const struct {
+        int width;
+        int columns;
+        int label;
+    } cases[] = {{850, 5, 12}, {700, 4, 11}, {600, 3, 11}, {1920, 5, 12}};
+    QWidget host;
+    showAppOn(host, 900, 800);
+    auto *screen = new LearnerInfo;
+    fireAndForget(Navigator::instance().push([screen] { return screen; }), "learner info");
+    ASSERT_TRUE(testutil::waitUntil([screen] { return screen->isVisible() && screen->tiles().size() == 11; }));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.width);
+        host.resize(c.width, 800);
+        ASSERT_TRUE(testutil::waitUntil([&] { return screen->width() == c.width && screen->tiles().size() == 11; }));
+        testutil::drainEvents(); // built again at the new width: the columns change with each case
+        int columns = 0;
+        for (TeacherMenuTile *tile : screen->tiles()) {
+            EXPECT_EQ(tile->labelPixelSize(), c.label) << tile->item().title.toStdString();
+            EXPECT_GE(tile->iconPixelSize(), 20);
+            EXPECT_LE(tile->iconPixelSize(), 32);
+            if (tile->y() == screen->tiles().first()->y())
+                ++columns;
+        }
+        EXPECT_EQ(columns, c.columns);
+    }
+    Navigator::instance().back();
+}
+
 TEST_F(LearnerInfoTest, MedicalAidSummaryFromTheParentRecord) {
     const ParentsDetailsModel parent = ParentsDetailsModel::fromJson(Json{{"ID", "4001"},
                                                                           {"learnerNames", "Anna Botha,Ben Botha"},

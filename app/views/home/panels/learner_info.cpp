@@ -294,6 +294,9 @@ void LearnerInfo::rebuildGrid() {
                              }};
         auto *tile = new TeacherMenuTile(item, tileSize, m_gridBox);
         tile->setObjectName(QStringLiteral("learnerInfoTile"));
+        // This screen's labels are 12 in a window wider than 800 and 11 otherwise; its icons 45 %
+        // of the tile, between 20 and 32.
+        tile->setTextSizes(w > 800 ? 12 : 11, std::clamp(int(tileSize * 0.45), 20, 32));
         tile->setProperty(KeyboardKeeper::kKey, items[i].first);
         tile->setSelected(i == m.selectedMenuItem.get());
         m_grid->addWidget(tile, i / m_columns, i % m_columns);

@@ -101,7 +101,8 @@ QPixmap roundPhoto(const QImage &image, int size) {
 // ---- tiles ---------------------------------------------------------------------------------------
 
 TeacherMenuTile::TeacherMenuTile(TeacherMenuItem item, int tileSize, QWidget *parent)
-    : QAbstractButton(parent), m_item(std::move(item)), m_tile(tileSize) {
+    : QAbstractButton(parent), m_item(std::move(item)), m_tile(tileSize), m_labelPixels(tileSize > 60 ? 13 : 12),
+      m_iconPixels(tileSize / 2) {
     KitAccessibility::setSelected(this, false); // said selected while it is the item opened
     setObjectName(QStringLiteral("teacherTile"));
     setAccessibleName(m_item.title);
@@ -118,6 +119,12 @@ TeacherMenuTile::TeacherMenuTile(TeacherMenuItem item, int tileSize, QWidget *pa
 void TeacherMenuTile::setSelected(bool selected) {
     m_selected = selected;
     KitAccessibility::setSelected(this, selected);
+    update();
+}
+
+void TeacherMenuTile::setTextSizes(int labelPixels, int iconPixels) {
+    m_labelPixels = labelPixels;
+    m_iconPixels = iconPixels;
     update();
 }
 
@@ -143,12 +150,12 @@ void TeacherMenuTile::paintEvent(QPaintEvent *) {
     p.drawRoundedRect(box, 14, 14);
     const char16_t code = MaterialIcons::byName(m_item.icon);
     if (code) {
-        p.setFont(MaterialIcons::font(m_tile / 2));
+        p.setFont(MaterialIcons::font(m_iconPixels));
         p.setPen(QColor::fromRgba(m_selected ? 0xFF3279B6 : m_item.colour));
         p.drawText(box, Qt::AlignCenter, MaterialIcons::glyph(code));
     }
     QFont f = font();
-    f.setPixelSize(m_tile > 60 ? 13 : 12);
+    f.setPixelSize(m_labelPixels);
     f.setBold(m_selected);
     p.setFont(f);
     p.setPen(m_selected ? QColor::fromRgba(0xFF3279B6) : palette().color(QPalette::WindowText));

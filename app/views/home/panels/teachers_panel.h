@@ -40,6 +40,11 @@ public:
     // Selected: light blue with the accent icon and a bold accent label.
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
+    // The label's and the icon's pixel sizes; by default 13 (12 on a tile of 60 or less) and half
+    // the tile.
+    void setTextSizes(int labelPixels, int iconPixels);
+    int labelPixelSize() const { return m_labelPixels; }
+    int iconPixelSize() const { return m_iconPixels; }
     QSize sizeHint() const override;
 
 protected:
@@ -49,6 +54,8 @@ protected:
 private:
     TeacherMenuItem m_item;
     int m_tile;
+    int m_labelPixels;
+    int m_iconPixels;
     bool m_selected = false;
 };
 
