@@ -1508,6 +1508,43 @@ TEST_F(HomePanelsScreensTest, CountdownDialogOnTheTestClock) {
     Clock::reset();
 }
 
+// Escape on the countdown asks "Close Pickup Timer?": "Cancel" (or Escape again) leaves the
+// countdown running where it was, "Close" ends it and no warning follows later.
+TEST_F(HomePanelsScreensTest, EscapeOnTheCountdownAsksBeforeItCloses) {
+    using namespace home_panels_screens_test_detail;
+    Clock::setManual(QDateTime(QDate(2025, 3, 3), QTime(14, 0)));
+    LearnerPickupCountdownDialog::show("Anna Botha");
+    ASSERT_TRUE(testutil::waitUntil([] { return top<LearnerPickupCountdownDialog>() != nullptr; }));
+    QPointer<LearnerPickupCountdownDialog> d = top<LearnerPickupCountdownDialog>();
+    const auto topName = [] { return Navigator::instance().topWidget() ? Navigator::instance().topWidget()->objectName() : QString(); };
+    const auto escape = [] {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : Navigator::instance().topWidget();
+        QTest::keyClick(target, Qt::Key_Escape);
+    };
+    struct Answer { const char *what; std::function<void()> say; };
+    const Answer keep[] = {{"Cancel", [] { button(Navigator::instance().topWidget(), "closePickupTimerCancel")->click(); }},
+                           {"Escape", escape}};
+    int elapsed = 0;
+    for (const Answer &a : keep) {
+        SCOPED_TRACE(a.what);
+        Clock::advance(100 * 1000);
+        elapsed += 100;
+        escape();
+        ASSERT_TRUE(testutil::waitUntil([&] { return topName() == "closePickupTimer"; })) << topName().toStdString();
+        a.say();
+        ASSERT_TRUE(testutil::waitUntil([&] { return d && Navigator::instance().topWidget() == d.data(); }));
+        EXPECT_EQ(d->timeText(), PickupCountdown::timeText(600 - elapsed));
+    }
+    escape();
+    ASSERT_TRUE(testutil::waitUntil([&] { return topName() == "closePickupTimer"; }));
+    button(Navigator::instance().topWidget(), "closePickupTimerClose")->click();
+    EXPECT_TRUE(testutil::waitUntil([] { return top<LearnerPickupCountdownDialog>() == nullptr && !Navigator::instance().isOverlayOpen(); }));
+    Clock::advance(600 * 1000);
+    EXPECT_TRUE(testutil::settle());
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen()) << topName().toStdString();
+    Clock::reset();
+}
+
 // Called for many children the dialog stays within the window: the names scroll, and the title,
 // the time, the hint and Close keep their height, none lying over another.
 TEST_F(HomePanelsScreensTest, CountdownDialogForManyChildrenFitsTheWindow) {
