@@ -1915,6 +1915,27 @@ TEST_F(ClassroomScreensTest, MeritsPageTotals) {
     EXPECT_TRUE(page.showsEmpty());
 }
 
+// The totals stand on a white band over a one-unit divider, then the list: the totals ran on
+// into the list with nothing between them.
+TEST_F(ClassroomScreensTest, MeritsPageTotalsStandApartFromTheList) {
+    backend.reply("getLearnerMerits", ok(Json::array({Json{{"Punte", "2"}, {"Beskrywing", "Helpful"}, {"TFullName", "Mr Dube"}}})));
+    MeritsPage page("11");
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
+    auto *band = page.findChild<QWidget *>("meritTotals");
+    auto *divider = page.findChild<QWidget *>("meritsDivider");
+    auto *list = page.findChild<QWidget *>("meritList");
+    ASSERT_TRUE(band && divider && list);
+    EXPECT_TRUE(band->findChild<QWidget *>("meritTotal") && band->findChild<QWidget *>("demeritTotal"));
+    EXPECT_TRUE(band->styleSheet().contains("background:white"));
+    EXPECT_EQ(divider->height(), 1);
+    const int bandBottom = band->mapTo(&page, QPoint(0, band->height())).y();
+    const int dividerTop = divider->mapTo(&page, QPoint(0, 0)).y();
+    EXPECT_LE(bandBottom, dividerTop);
+    EXPECT_LT(dividerTop, list->mapTo(&page, QPoint(0, 0)).y());
+}
+
 // The totals and badges read at 4.5:1 on their tints: the demerits total was too faint on its pink.
 TEST_F(ClassroomScreensTest, MeritsPageTotalsAndBadgesRead) {
     backend.reply("getLearnerMerits", ok(Json::array({Json{{"Punte", "5"}, {"Beskrywing", "Helpful"}, {"TFullName", "Mr Dube"}},

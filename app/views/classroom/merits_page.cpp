@@ -1,5 +1,6 @@
 #include "views/classroom/merits_page.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -138,14 +139,26 @@ void MeritsPage::render() {
         return;
     }
     using merits_page_detail::totalBox;
-    auto *totals = new QHBoxLayout;
+    // The totals stand on a white band, a one-unit divider between them and the list of merits.
+    auto *band = new QWidget;
+    band->setObjectName(QStringLiteral("meritTotals"));
+    band->setAttribute(Qt::WA_StyledBackground, true);
+    band->setStyleSheet(QStringLiteral("#meritTotals{background:white;}"));
+    auto *totals = new QHBoxLayout(band);
     totals->setSpacing(16);
     // Each figure reads at 4.5:1 or better on its tint (the demerits' 0xD32F2F was 4.4:1).
     totals->addWidget(totalBox(QStringLiteral("Total Merits"), meritTotalText(), QStringLiteral("meritTotal"), QStringLiteral("#E8F5E9"),
                                QStringLiteral("#4CAF50"), QColor(0x1B, 0x5E, 0x20), QColor(0x2E, 0x7D, 0x32)), 1);
     totals->addWidget(totalBox(QStringLiteral("Total Demerits"), demeritTotalText(), QStringLiteral("demeritTotal"),
                                QStringLiteral("#FFEBEE"), QStringLiteral("#F44336"), QColor(0xB7, 0x1C, 0x1C), QColor(0xC6, 0x28, 0x28)), 1);
-    m_body->addLayout(totals);
+    m_body->addWidget(band);
+    auto *divider = new QFrame;
+    divider->setObjectName(QStringLiteral("meritsDivider"));
+    divider->setFrameShape(QFrame::NoFrame);
+    divider->setFixedHeight(1);
+    divider->setAttribute(Qt::WA_StyledBackground, true);
+    divider->setStyleSheet(QStringLiteral("#meritsDivider{background:#E0E0E0;}"));
+    m_body->addWidget(divider);
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
