@@ -1666,6 +1666,37 @@ TEST_F(ClassroomScreensTest, AnAwardClosedWithoutDoneOpensAgainAsItWas) {
     }
 }
 
+// The type's search is marked required while it is empty when the dialog opens: a kept award
+// opened again with its type shown no longer marks it (nor stands it in red).
+TEST_F(ClassroomScreensTest, AKeptAwardsTypeSearchIsNotMarkedRequired) {
+    classes->isMerit.set(false);
+    await(classes->getDiscipline(false, ""));
+    const QList<LearnersModal> both{inList("11"), inList("12")};
+    auto labelOf = [](MeritDialogContent *content) {
+        auto *search = content->findChild<QWidget *>("meritTypeSearch");
+        QLabel *first = search ? search->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+        return first ? first->text() : QString();
+    };
+    MeritDialog::voidAddMertis("Demerit", both, {});
+    auto *content = qobject_cast<MeritDialogContent *>(inOverlay<QWidget>("meritDialog"));
+    ASSERT_TRUE(content);
+    EXPECT_EQ(labelOf(content), "Demerit *");
+    content->pickType("Late for class");
+    KPopup::closeTop();
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen() && KitModal::openContents().isEmpty(); }));
+    QCoreApplication::processEvents();
+    MeritDialog::voidAddMertis("Demerit", both, {});
+    content = qobject_cast<MeritDialogContent *>(inOverlay<QWidget>("meritDialog"));
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->award().chosen.id, "21");
+    EXPECT_EQ(labelOf(content), "Demerit");
+    auto *line = content->findChild<QWidget *>("meritTypeSearch")->findChild<QLineEdit *>();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text(), "Late for class");
+    KPopup::closeTop();
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+}
+
 // A kept award sent again with its type goes only to the learners the first attempt did not
 // reach (one had it already or was given it then, two were refused), with every signer's
 // signature as the first time; with another type it is another award, for everyone.

@@ -163,9 +163,10 @@ MeritDialogContent::MeritDialogContent(QString title, const QList<LearnersModal>
     QLabel *info = ClassroomUi::label(QStringLiteral("Please select a ") + title + QStringLiteral(" to assign learners"), 13);
     info->setObjectName(QStringLiteral("meritInfo"));
     col->addWidget(info);
-    m_search = new KTextController(QString(), this);
+    // A kept award opens with its type in the search: marked required only while none is shown.
+    m_search = new KTextController(kept ? m_award->chosen.beskrywing : QString(), this);
     auto *search = new FixedAutoComplete(m_search, [this](const QString &text) { pickType(text); },
-                                         &merit_dialog_detail::loadTypes, title, true, 1000);
+                                         &merit_dialog_detail::loadTypes, title, m_search->text().isEmpty(), 1000);
     search->setObjectName(QStringLiteral("meritTypeSearch"));
     col->addWidget(search);
     col->addWidget(ClassroomUi::label(QStringLiteral("Extra Notes"), 11, QColor(0x61, 0x61, 0x61)));
@@ -183,7 +184,6 @@ MeritDialogContent::MeritDialogContent(QString title, const QList<LearnersModal>
     row->addWidget(ClassroomUi::button(QStringLiteral("Done"), QStringLiteral("meritDone"), QColor(0x4C, 0xAF, 0x50), [this] { done(); }));
     col->addLayout(row);
     if (kept) {
-        m_search->setText(m_award->chosen.beskrywing);
         if (m_award->hasSignatures())
             markSigned(true);
     }
