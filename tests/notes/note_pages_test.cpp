@@ -71,6 +71,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/utils/unsaved_input.h"
 #include "test_pictures.h"
+#include "widgets/input/k_small_spinner.h"
 
 namespace note_pages_test_detail {
 class LinkLauncher : public IUrlLauncher {
@@ -464,6 +465,25 @@ TEST_F(NotePagesTest, ANoteAnsweredAfterASignOutOrASchoolSwitchIsSaidToNobody) {
 
 // Leaving the page while its files go up: the app-wide busy flag (every kit button waits on it)
 // is off again once the upload answers.
+// While the files go up the overlay turns a spinner over "Uploading files..." and the progress:
+// with only the words a slow upload looked like a frozen window.
+TEST_F(NotePagesTest, TheUploadOverlayTurnsASpinnerWhileFilesGoUp) {
+    AddNotesPageImproved *page = openAddPage();
+    titleLine(page)->setText(QStringLiteral("Worksheet"));
+    pickImage(page->attachments(), 0, file(QStringLiteral("a.png"), png()));
+    backend.delay("universalUpload", 300);
+    auto saving = page->handleSave();
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("universalUpload") == 1; }));
+    auto *overlay = page->findChild<QWidget *>("uploadOverlay");
+    ASSERT_TRUE(overlay && overlay->isVisible());
+    auto *spinner = overlay->findChild<KSmallSpinner *>("uploadSpinner");
+    ASSERT_TRUE(spinner);
+    EXPECT_TRUE(spinner->isVisible());
+    EXPECT_EQ(page->progressText(), "0%");
+    await(std::move(saving));
+    EXPECT_EQ(backend.count("addLearnerNotesV3"), 1);
+}
+
 TEST_F(NotePagesTest, LeavingDuringTheUploadsLeavesTheAppNotBusy) {
     AddNotesPageImproved *page = openAddPage();
     QPointer<AddNotesPageImproved> alive(page);

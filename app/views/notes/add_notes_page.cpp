@@ -29,6 +29,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/input/k_small_spinner.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -135,6 +136,10 @@ AddNotesPageImproved::AddNotesPageImproved(QWidget *parent) : QWidget(parent) {
     auto *ol = new QVBoxLayout(m_overlay);
     QVBoxLayout *cardColumn = nullptr;
     QWidget *overlayCard = NoteUi::card(&cardColumn, QStringLiteral("uploadCard"));
+    // Turning while the files go up, so a slow upload is not taken for a frozen window.
+    auto *spinner = new KSmallSpinner(28, NoteUi::kBrand);
+    spinner->setObjectName(QStringLiteral("uploadSpinner"));
+    cardColumn->addWidget(spinner, 0, Qt::AlignHCenter);
     cardColumn->addWidget(NoteUi::label(QStringLiteral("Uploading files..."), 14, QColor(0x21, 0x21, 0x21), 600));
     m_progress = NoteUi::label(QString(), 13, NoteUi::kBrand);
     m_progress->setObjectName(QStringLiteral("uploadProgress"));
