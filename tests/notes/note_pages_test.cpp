@@ -5,6 +5,7 @@
 #include "answers_util.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -2343,6 +2344,37 @@ TEST_F(NotePagesTest, TheKeyboardStaysOnTheNoteMenusThroughARefresh) {
         settle();
         EXPECT_EQ(page->window()->focusWidget(), menu);
     }
+}
+
+// A learner's note card closes off its details, its media and its content each with a divider;
+// a note without media keeps the two around nothing. The parts ran into each other.
+TEST_F(NotePagesTest, LearnerNoteCardPartsStandBetweenDividers) {
+    host.resize(800, 600);
+    backend.reply("getLearnerNotesV3",
+                  ok(Json::array({Json{{"id", "1"}, {"title", "Essay"}, {"LID", "7"}, {"dueDate", "2026-02-03"},
+                                       {"images", Json::array({"a.jpg"})}, {"descriptionJSON", R"([{"insert":"Read chapter 4\n"}])"}},
+                                  Json{{"id", "2"}, {"title", "Bare"}, {"LID", "7"}, {"dueDate", "2026-02-01"}}})));
+    LearnerNotesPage *page = push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); });
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->findChildren<QWidget *>("learnerNoteCard").size() == 2; }));
+    settle();
+    const auto top = [](QWidget *card, QWidget *w) { return w->mapTo(card, QPoint(0, 0)).y(); };
+    for (QWidget *card : page->findChildren<QWidget *>("learnerNoteCard")) {
+        const QList<QWidget *> dividers = card->findChildren<QWidget *>("noteDivider");
+        ASSERT_EQ(dividers.size(), 3);
+        auto *content = card->findChild<QWidget *>("noteContent");
+        ASSERT_TRUE(content);
+        QList<int> order{top(card, dividers[0]), top(card, dividers[1]), top(card, content), top(card, dividers[2])};
+        if (QWidget *media = card->findChild<QWidget *>("noteMedia"))
+            order.insert(1, top(card, media));
+        EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << card->findChild<QLabel *>("noteTitle")->text().toStdString();
+        QLabel *teacher = nullptr;
+        for (QLabel *l : card->findChildren<QLabel *>())
+            if (l->text().startsWith("Teacher: "))
+                teacher = l;
+        ASSERT_TRUE(teacher);
+        EXPECT_LT(top(card, teacher), top(card, dividers[0]));
+    }
+    EXPECT_EQ(page->findChildren<QWidget *>("noteMedia").size(), 1);
 }
 
 // A refused personalised note leaves its dialog open with the text typed; a saved one closes it.

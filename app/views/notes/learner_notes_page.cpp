@@ -27,6 +27,7 @@
 #include "views/notes/note_ui.h"
 #include "widgets/builders/app_bar_page.h"
 #include "widgets/style/app_style.h"
+#include "widgets/static/k_divider.h"
 #include "widgets/static/no_content_widget.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/k_elided_label.h"
@@ -45,6 +46,11 @@ const PageRegistry::Add page(QStringLiteral("LearnerNotesPage"),
 QHash<QString, int> &pagesOpen() {
     static QHash<QString, int> open;
     return open;
+}
+QWidget *noteDivider() {
+    auto *d = new KDivider(QColor(0xE0, 0xE0, 0xE0));
+    d->setObjectName(QStringLiteral("noteDivider"));
+    return d;
 }
 } // namespace learner_notes_page_detail
 
@@ -176,6 +182,7 @@ QWidget *LearnerNotesPage::failedView(bool aboveNotes, const QString &message) {
 }
 
 QWidget *LearnerNotesPage::card(const LearnerNotesModel &note) {
+    using learner_notes_page_detail::noteDivider;
     QVBoxLayout *col = nullptr;
     QWidget *w = NoteUi::card(&col, QStringLiteral("learnerNoteCard"));
     auto *head = new QHBoxLayout;
@@ -241,10 +248,15 @@ QWidget *LearnerNotesPage::card(const LearnerNotesModel &note) {
         pn->setObjectName(QStringLiteral("personalizedNote"));
         col->addWidget(pn);
     }
+    // The details, the media and the content, each closed off by a divider (the media's stand
+    // around nothing when the note has none).
+    col->addWidget(noteDivider());
     const bool wide = width() >= 600;
     if (QWidget *media = NoteCardParts::mediaSection(note, wide ? QSize(150, 150) : QSize(120, 120)))
         col->addWidget(media);
+    col->addWidget(noteDivider());
     col->addWidget(NoteCardParts::content(note));
+    col->addWidget(noteDivider());
     NoteCardParts::nameButtons(w, note);
     return w;
 }
