@@ -2968,6 +2968,45 @@ TEST_F(NotePagesTest, ClassNotesRightsAndMediaItems) {
     }
 }
 
+// A personalised note stands in a light-blue box of its own, headed "Personalized Note" with
+// its author (when known) apart in grey: it ran on under the note's text as more of it.
+TEST_F(NotePagesTest, ClassNotesPersonalisedNoteStandsInItsOwnBox) {
+    const struct {
+        const char *name;
+        Json author;
+        const char *by; // "" when no author line is shown
+    } cases[] = {{"with its author", "Ms Fourie", "  by Ms Fourie"}, {"without an author", Json(), ""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Json note{{"id", "9"}, {"title", "Essay"}, {"TID", "2001"}, {"dueDate", "2026-02-01"}, {"notes", "Well done, Thabo"}};
+        if (!c.author.is_null())
+            note["notesAuthor"] = c.author;
+        backend.reply("getLearnerNotesV3", ok(Json::array({note})));
+        ClassNotesPage *page = push<ClassNotesPage>([] { return new ClassNotesPage(2001, std::nullopt, QStringLiteral("My Class Notes")); });
+        ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading() && page->findChild<QWidget *>("classNoteCard"); }));
+        auto *box = page->findChild<QWidget *>("personalizedNoteBox");
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->styleSheet().contains("#E3F2FD"));
+        auto *head = box->findChild<QLabel *>("personalizedNoteHeader");
+        ASSERT_TRUE(head);
+        EXPECT_EQ(head->text(), "Personalized Note");
+        auto *by = box->findChild<QLabel *>("personalizedNoteAuthor");
+        EXPECT_EQ(by ? by->text() : QString(), QString::fromLatin1(c.by));
+        auto *text = box->findChild<QLabel *>("personalizedNoteText");
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->text(), "Well done, Thabo");
+        EXPECT_EQ(testutil::faintTexts(page).join("\n").toStdString(), "");
+        EXPECT_FALSE(page->findChild<QPushButton *>("addPersonalizedNote"));
+        Navigator::instance().back();
+    }
+    // Without one, the card offers to add it with its note-add icon beside the words.
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "9"}, {"title", "Essay"}, {"TID", "2001"}, {"dueDate", "2026-02-01"}}})));
+    ClassNotesPage *page = push<ClassNotesPage>([] { return new ClassNotesPage(2001, std::nullopt, QStringLiteral("My Class Notes")); });
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->findChild<QPushButton *>("addPersonalizedNote"); }));
+    EXPECT_FALSE(page->findChild<QWidget *>("personalizedNoteBox"));
+    EXPECT_FALSE(page->findChild<QPushButton *>("addPersonalizedNote")->icon().isNull());
+}
+
 // A teacher or class id that could not be read asks for nothing: without either, the school
 // answers every note it holds, and they showed as the teacher's own.
 TEST_F(NotePagesTest, ClassNotesWithoutATeacherOrClassAskForNoNotes) {

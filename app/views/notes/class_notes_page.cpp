@@ -299,15 +299,33 @@ QWidget *ClassNotesPage::card(const LearnerNotesModel &note) {
     }
     if (class_notes_page_detail::roleId() != QLatin1String("4")) {
         if (!note.notes.isEmpty()) {
-            QString headText = QStringLiteral("Personalized Note");
-            if (!note.notesAuthor.isEmpty())
-                headText += QStringLiteral("  by ") + note.notesAuthor;
-            QLabel *h = NoteUi::label(headText, 12, NoteUi::kBrand, 600);
+            // A light-blue box of its own, so the personalised note is not read as the note's text.
+            auto *box = new QWidget;
+            box->setObjectName(QStringLiteral("personalizedNoteBox"));
+            box->setAttribute(Qt::WA_StyledBackground, true);
+            box->setStyleSheet(QStringLiteral("#personalizedNoteBox { background: #E3F2FD; border-radius: 8px; }"));
+            auto *bl = new QVBoxLayout(box);
+            bl->setContentsMargins(12, 10, 12, 10);
+            auto *headRow = new QHBoxLayout;
+            headRow->addWidget(MaterialIcons::label(MaterialIcons::byName(QStringLiteral("note")), 16, NoteUi::kDeepBlue));
+            QLabel *h = NoteUi::label(QStringLiteral("Personalized Note"), 12, NoteUi::kDeepBlue, 600);
             h->setObjectName(QStringLiteral("personalizedNoteHeader"));
-            col->addWidget(h);
-            col->addWidget(NoteUi::label(note.notes, 12));
+            headRow->addWidget(h);
+            if (!note.notesAuthor.isEmpty()) {
+                // Grey on the light blue, at the contrast a small text needs.
+                QLabel *by = NoteUi::label(QStringLiteral("  by ") + note.notesAuthor, 11, QColor(0x55, 0x55, 0x55));
+                by->setObjectName(QStringLiteral("personalizedNoteAuthor"));
+                headRow->addWidget(by);
+            }
+            headRow->addStretch();
+            bl->addLayout(headRow);
+            QLabel *text = NoteUi::label(note.notes, 12);
+            text->setObjectName(QStringLiteral("personalizedNoteText"));
+            bl->addWidget(text);
+            col->addWidget(box);
         } else {
             QPushButton *add = NoteUi::button(QStringLiteral("Add Personalized Note"), QStringLiteral("addPersonalizedNote"));
+            add->setIcon(MaterialIcons::icon(MaterialIcons::byName(QStringLiteral("note_add")), NoteUi::kBrand, 18));
             connect(add, &QPushButton::clicked, this, [this, note, add] {
                 m_keyboard.opening(add);
                 m_openedId = note.id;
