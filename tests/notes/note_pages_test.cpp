@@ -3007,6 +3007,30 @@ TEST_F(NotePagesTest, ClassNotesPersonalisedNoteStandsInItsOwnBox) {
     EXPECT_FALSE(page->findChild<QPushButton *>("addPersonalizedNote")->icon().isNull());
 }
 
+// The personalised note's field shows up to five lines; a longer note scrolls inside it rather
+// than growing the dialog past the window.
+TEST_F(NotePagesTest, ClassNotesPersonalisedNoteFieldShowsUpToFiveLines) {
+    host.resize(800, 600);
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "9"}, {"title", "Essay"}, {"TID", "2001"}, {"dueDate", "2026-02-01"}}})));
+    ClassNotesPage *page = push<ClassNotesPage>([] { return new ClassNotesPage(2001, std::nullopt, QStringLiteral("My Class Notes")); });
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->findChild<QPushButton *>("addPersonalizedNote"); }));
+    page->findChild<QPushButton *>("addPersonalizedNote")->click();
+    QWidget *dialog = overlay();
+    ASSERT_TRUE(dialog);
+    auto *field = dialog->findChild<QPlainTextEdit *>("personalNoteField");
+    ASSERT_TRUE(field);
+    QStringList lines;
+    for (int i = 1; i <= 12; ++i)
+        lines << QStringLiteral("Line %1").arg(i);
+    field->setPlainText(lines.join('\n'));
+    settle();
+    const int line = QFontMetrics(field->font()).lineSpacing();
+    EXPECT_GE(field->viewport()->height(), 5 * line);
+    EXPECT_LT(field->viewport()->height(), 6 * line);
+    EXPECT_GT(field->verticalScrollBar()->maximum(), 0);
+    ASSERT_TRUE(press("personalNoteCancel"));
+}
+
 // A teacher or class id that could not be read asks for nothing: without either, the school
 // answers every note it holds, and they showed as the teacher's own.
 TEST_F(NotePagesTest, ClassNotesWithoutATeacherOrClassAskForNoNotes) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -65,6 +66,12 @@ QLabel *sideLine(const QString &text, const char *name) {
     const QMargins m = l->contentsMargins();
     l->setMinimumWidth(std::min(QFontMetrics(l->font()).horizontalAdvance(text) + m.left() + m.right() + 2, 260));
     return l;
+}
+// The height that shows `lines` lines of the field's text, with its frame and margins.
+int heightForLines(const QPlainTextEdit *field, int lines) {
+    const QMargins m = field->contentsMargins();
+    return QFontMetrics(field->font()).lineSpacing() * lines + 2 * int(field->document()->documentMargin()) + 2 * field->frameWidth() +
+           m.top() + m.bottom();
 }
 } // namespace class_notes_page_detail
 
@@ -378,6 +385,8 @@ QCoro::Task<> ClassNotesPage::showAddPersonalizedNoteDialog(LearnerNotesModel no
     field->setPlaceholderText(QStringLiteral("Enter your personalized note..."));
     field->setAccessibleName(QStringLiteral("Personalized note"));
     field->setTabChangesFocus(true);
+    // Up to five lines shown; a longer note scrolls inside the field rather than growing the dialog.
+    field->setMaximumHeight(class_notes_page_detail::heightForLines(field, 5));
     l->addWidget(field);
     auto *row = new QHBoxLayout;
     QPushButton *cancel = NoteUi::button(QStringLiteral("Cancel"), QStringLiteral("personalNoteCancel"));
