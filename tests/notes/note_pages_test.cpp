@@ -1970,7 +1970,7 @@ TEST_F(NotePagesTest, NoteMenusShowTheChoicesInForce) {
         const char *categoryMenu, *all, *oldest;
     } cases[] = {
         {"learner notes", [this] { return push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); }); },
-         "categoryMenu", "All", "Oldest First ↑"},
+         "categoryMenu", "All", "Oldest First"},
         {"class notes", [this] { return push<ClassNotesPage>([] { return new ClassNotesPage(2001, std::nullopt, "Notes"); }); },
          "filterMenu", "All Categories", "Oldest First"},
     };
@@ -2003,6 +2003,26 @@ TEST_F(NotePagesTest, NoteMenusShowTheChoicesInForce) {
         Navigator::instance().back();
         settle();
     }
+}
+
+// The learner notes' sort menu names its orders "Newest First" and "Oldest First", each with its
+// arrow as an icon: the arrows were written into the names, and read out with them.
+TEST_F(NotePagesTest, LearnerNotesSortChoicesAreNamedAsWrittenWithArrowIcons) {
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "A"}, {"LID", "7"}, {"dueDate", "2026-02-01"}},
+                                                       Json{{"id", "2"}, {"title", "B"}, {"LID", "7"}, {"dueDate", "2026-02-05"}}})));
+    LearnerNotesPage *page = push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); });
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->shownNotes().size() == 2; }));
+    auto *sort = page->findChild<QToolButton *>("sortMenu");
+    ASSERT_TRUE(sort);
+    QStringList texts;
+    for (QAction *a : sort->menu()->actions()) {
+        texts << a->text();
+        EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+    }
+    EXPECT_EQ(texts, (QStringList{"Newest First", "Oldest First"}));
+    EXPECT_EQ(page->shownNotes().first().title, "B");
+    sort->menu()->actions().last()->trigger();
+    EXPECT_EQ(page->shownNotes().first().title, "A");
 }
 
 // A note's category badge sits beside its title's first line: it was stretched to the title's

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <functional>
@@ -85,8 +86,13 @@ LearnerNotesPage::LearnerNotesPage(QString learnerId, QWidget *parent) : QWidget
         NoteUi::addChoice(catMenu, cat, cat == m_category, [this, cat] { setCategory(cat); });
     QToolButton *sortMenu =
         NoteUi::menuButton(MaterialIcons::byName(QStringLiteral("sort")), QStringLiteral("sortMenu"), QStringLiteral("Sort Order"));
-    NoteUi::addChoice(sortMenu, QStringLiteral("Newest First ↓"), m_newestFirst, [this] { setNewestFirst(true); });
-    NoteUi::addChoice(sortMenu, QStringLiteral("Oldest First ↑"), !m_newestFirst, [this] { setNewestFirst(false); });
+    // The order's direction is its arrow icon: the words are the choice's name as said.
+    NoteUi::addChoice(sortMenu, QStringLiteral("Newest First"), m_newestFirst, [this] { setNewestFirst(true); });
+    sortMenu->menu()->actions().constLast()->setIcon(
+        MaterialIcons::icon(MaterialIcons::byName(QStringLiteral("arrow_downward")), NoteUi::kBrand, 18));
+    NoteUi::addChoice(sortMenu, QStringLiteral("Oldest First"), !m_newestFirst, [this] { setNewestFirst(false); });
+    sortMenu->menu()->actions().constLast()->setIcon(
+        MaterialIcons::icon(MaterialIcons::byName(QStringLiteral("arrow_upward")), NoteUi::kBrand, 18));
     hl->addWidget(catMenu);
     hl->addWidget(sortMenu);
 
