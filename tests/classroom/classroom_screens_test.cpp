@@ -68,6 +68,7 @@
 #include "core/settings.h"
 #include "widgets/static/load_failed_view.h"
 #include "page_column.h"
+#include "widgets/input/k_small_spinner.h"
 
 class ClassroomScreensTest : public ClassroomWorld {
 protected:
@@ -1965,6 +1966,22 @@ TEST_F(ClassroomScreensTest, MeritsPageTotalsStandApartFromTheList) {
     const int dividerTop = divider->mapTo(&page, QPoint(0, 0)).y();
     EXPECT_LE(bandBottom, dividerTop);
     EXPECT_LT(dividerTop, list->mapTo(&page, QPoint(0, 0)).y());
+}
+
+// While the merits are read the page turns a progress ring in its middle; it goes with the answer.
+TEST_F(ClassroomScreensTest, MeritsPageTurnsARingWhileItReads) {
+    backend.reply("getLearnerMerits", ok(Json::array({Json{{"Punte", "2"}, {"Beskrywing", "Helpful"}, {"TFullName", "Mr Dube"}}})));
+    backend.delay("getLearnerMerits", 300);
+    MeritsPage page("11");
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(page.isLoading());
+    auto *ring = page.findChild<KSmallSpinner *>("meritsLoading");
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(ring->isVisible());
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
+    EXPECT_TRUE(testutil::waitUntil([&] { return !page.findChild<KSmallSpinner *>("meritsLoading"); }));
+    EXPECT_TRUE(page.findChild<QWidget *>("meritList"));
 }
 
 // The totals and badges read at 4.5:1 on their tints: the demerits total was too faint on its pink.

@@ -17,6 +17,7 @@
 #include "utils/type_util.h"
 #include "views/classroom/classroom_ui.h"
 #include "widgets/builders/plain_app_bar.h"
+#include "widgets/input/k_small_spinner.h"
 #include "widgets/settings/settings_ui.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
@@ -103,9 +104,18 @@ QStringList MeritsPage::badgeTexts() const {
 void MeritsPage::render() {
     LayoutReset::clear(m_body);
     if (m_loading) {
+        // A turning ring in the middle, the words under it for those who cannot see it turn.
+        auto *wait = new QWidget;
+        auto *wl = new QVBoxLayout(wait);
+        wl->addStretch(1);
+        auto *spinner = new KSmallSpinner(32, ClassroomUi::kBrand);
+        spinner->setObjectName(QStringLiteral("meritsLoading"));
+        wl->addWidget(spinner, 0, Qt::AlignHCenter);
         QLabel *busy = ClassroomUi::label(QStringLiteral("Loading..."), 13, QColor(0x75, 0x75, 0x75));
         busy->setAlignment(Qt::AlignCenter);
-        m_body->addWidget(busy, 1);
+        wl->addWidget(busy);
+        wl->addStretch(1);
+        m_body->addWidget(wait, 1);
         return;
     }
     if (m_learnerId.trimmed().isEmpty()) {
