@@ -36,6 +36,7 @@
 #include "views/assessments/cloud_storage_setup_screen.h"
 #include "views/assessments/create_assessment_screen.h"
 #include "views/assessments/learner_list_screen.h"
+#include "views/assessments/marking_screen.h"
 #include "views/assessments/parent_assessment_dashboard.h"
 #include "views/assessments/parent_assessment_view.h"
 #include "views/assessments/station_kit.h"
@@ -1952,5 +1953,47 @@ TEST_F(AssessmentsTest, ButtonWordsAndCounterFiguresReadOnTheirFills) {
         for (const testutil::FaintText &f : testutil::faintTextList(page.get()))
             faint << f.text + QStringLiteral(" at ") + QString::number(f.ratio, 'f', 2);
         EXPECT_TRUE(faint.isEmpty()) << faint.join(" | ").toStdString();
+    }
+}
+
+// While its list is read each page shows a turning indicator where the list goes, read out as
+// "Loading…", not a line of text; it is gone once the list has come.
+TEST_F(AssessmentsTest, WhileTheListIsReadThePagesShowATurningIndicator) {
+    AssessmentController &c = controller(Json::array({paper(1, "A", "draft", 50, 0, 2)}));
+    backend.reply("getAssessments", ok(Json::array({paper(1, "A", "draft", 50, 0, 2)})));
+    backend.reply("getLearnersForMarking", ok(Json::array({script(5001, "Thabo Nkosi", "uploaded")})));
+    backend.reply("getLearnerAssessments", ok(Json::array({paper(1, "A", "draft", 50, 0, 2)})));
+    backend.reply("getLearnerScript", ok(script(5001, "Thabo Nkosi", "uploaded")));
+    struct Page {
+        const char *name;
+        std::function<QWidget *()> make;
+        const char *action, *indicator;
+    } pages[] = {
+        {"list", [] { return new AssessmentListScreen(); }, "getAssessments", "assessmentListState"},
+        {"dashboard", [] { return new AssessmentDashboard(); }, "getAssessments", "assessmentRecentLoading"},
+        {"learners", [] { return new LearnerListScreen(Assessment::fromJson(paper(1, "A", "draft", 50, 0, 2))); }, "getLearnersForMarking",
+         "learnerListState"},
+        {"child's results", [] { return new ParentAssessmentView(7003); }, "getLearnerAssessments", "parentAssessmentState"},
+        {"marking", [] { return new MarkingScreen(1, 5001); }, "getLearnerScript", "markingLoading"},
+    };
+    for (const Page &p : pages) {
+        SCOPED_TRACE(p.name);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !c.isLoading.get(); }));
+        const QString action = QString::fromLatin1(p.action);
+        const QString name = QString::fromLatin1(p.indicator);
+        backend.delay(action, 400);
+        const int reads = backend.count(action);
+        std::unique_ptr<QWidget> page(p.make());
+        page->resize(900, 700);
+        page->show();
+        QWidget *indicator = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] { return (indicator = page->findChild<QWidget *>(name)) != nullptr && indicator->isVisible() && backend.count(action) > reads; }));
+        EXPECT_FALSE(qobject_cast<QLabel *>(indicator));
+        EXPECT_EQ(indicator->accessibleName(), "Loading…");
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            const QWidget *left = page->findChild<QWidget *>(name);
+            return (!left || !left->isVisible()) && !c.isLoading.get();
+        }));
+        backend.delay(action, 0);
     }
 }

@@ -261,10 +261,7 @@ void AssessmentDashboard::buildRecent() {
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(10);
     if (m_controller->isLoading.get()) {
-        auto *busy = ui::label(QStringLiteral("Loading…"), QStringLiteral("color: %1;").arg(KitColors::mutedText.name()));
-        busy->setObjectName(QStringLiteral("assessmentRecentLoading"));
-        busy->setAlignment(Qt::AlignCenter);
-        content->addWidget(busy);
+        content->addWidget(StationKit::loadingIndicator(QStringLiteral("assessmentRecentLoading")), 0, Qt::AlignCenter);
         return;
     }
     const QList<Assessment> recent = m_controller->assessments.get().mid(0, 5);
@@ -384,7 +381,7 @@ QStringList AssessmentDashboard::recentTexts() const {
 }
 
 bool AssessmentDashboard::recentLoading() const {
-    return m_recent->findChild<QLabel *>(QStringLiteral("assessmentRecentLoading")) != nullptr;
+    return m_recent->findChild<QWidget *>(QStringLiteral("assessmentRecentLoading")) != nullptr;
 }
 
 bool AssessmentDashboard::pressQuickAction(const QString &title) {

@@ -19,6 +19,7 @@
 #include "views/assessments/assessment_ui.h"
 #include "views/assessments/clickable_card.h"
 #include "views/assessments/learner_list_screen.h"
+#include "views/assessments/station_kit.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
@@ -124,10 +125,9 @@ void AssessmentListScreen::buildContent() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     if (m_controller->isLoading.get()) {
-        auto *busy = ui::label(QStringLiteral("Loading…"), QStringLiteral("color: %1;").arg(KitColors::mutedText.name()));
-        busy->setObjectName(QStringLiteral("assessmentListState"));
-        busy->setAlignment(Qt::AlignCenter);
-        column->addWidget(busy, 1);
+        column->addStretch(1);
+        column->addWidget(StationKit::loadingIndicator(QStringLiteral("assessmentListState")), 0, Qt::AlignCenter);
+        column->addStretch(1);
         return;
     }
     const QList<Assessment> list = m_controller->assessments.get();
@@ -277,10 +277,7 @@ QStringList AssessmentListScreen::cardTexts() const {
     return out;
 }
 
-QString AssessmentListScreen::stateText() const {
-    auto *l = findChild<QLabel *>(QStringLiteral("assessmentListState"));
-    return l ? l->text() : QString();
-}
+QString AssessmentListScreen::stateText() const { return StationKit::stateText(this, QStringLiteral("assessmentListState")); }
 
 bool AssessmentListScreen::pressCard(int index) {
     return ClickableCard::pressAmong(this, QStringLiteral("assessmentCard"), index);

@@ -20,6 +20,7 @@
 #include "ui/navigator.h"
 #include "views/assessments/assessment_list_screen.h"
 #include "views/assessments/assessment_ui.h"
+#include "views/assessments/station_kit.h"
 #include "views/assessments/bulk_mark_progress_overlay.h"
 #include "views/assessments/clickable_card.h"
 #include "widgets/style/app_style.h"
@@ -340,8 +341,11 @@ void LearnerListScreen::buildGrid() {
             v->addWidget(new LoadFailedView(QStringLiteral("Learners could not be loaded"), o), 1);
             return;
         }
-        const QString text = loading ? QStringLiteral("Loading…") : QStringLiteral("No learners found");
-        auto *state = ui::label(text,
+        if (loading) {
+            v->addWidget(StationKit::loadingIndicator(QStringLiteral("learnerListState")), 1, Qt::AlignCenter);
+            return;
+        }
+        auto *state = ui::label(QStringLiteral("No learners found"),
                                 QStringLiteral("color: %1; font-size: 15px;").arg(KitColors::mutedText.name()));
         state->setObjectName(QStringLiteral("learnerListState"));
         state->setAlignment(Qt::AlignCenter);
@@ -651,8 +655,7 @@ QStringList LearnerListScreen::cardTexts() const {
 }
 
 QString LearnerListScreen::gridStateText() const {
-    auto *l = m_grid ? m_grid->findChild<QLabel *>(QStringLiteral("learnerListState")) : nullptr;
-    return l ? l->text() : QString();
+    return StationKit::stateText(m_grid, QStringLiteral("learnerListState"));
 }
 
 bool LearnerListScreen::pressCard(int index) {

@@ -39,6 +39,7 @@
 #include "views/assessments/assessment_list_screen.h"
 #include "views/assessments/ai_suggestion_card.h"
 #include "views/assessments/assessment_ui.h"
+#include "views/assessments/station_kit.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/documents/k_pdf_page.h"
@@ -111,6 +112,10 @@ MarkingScreen::MarkingScreen(int assessmentId, int learnerId, QWidget *parent)
     m_message->setObjectName(QStringLiteral("markingMessage"));
     m_message->setAlignment(Qt::AlignCenter);
     m_stack->addWidget(m_message);
+    m_loadingPage = new QWidget(m_stack);
+    auto *loadingColumn = new QVBoxLayout(m_loadingPage);
+    loadingColumn->addWidget(StationKit::loadingIndicator(QStringLiteral("markingLoading")), 0, Qt::AlignCenter);
+    m_stack->addWidget(m_loadingPage);
     LoadFailedOptions failed;
     failed.objectName = QStringLiteral("markingLoadFailed");
     failed.messageName = QStringLiteral("markingLoadFailedText");
@@ -291,8 +296,7 @@ void MarkingScreen::render() {
     if (state != QLatin1String("marking") && m_marking->isAncestorOf(window()->focusWidget()))
         m_keyboard.note();
     if (state == QLatin1String("loading")) {
-        m_message->setText(QStringLiteral("Loading…"));
-        m_stack->setCurrentWidget(m_message);
+        m_stack->setCurrentWidget(m_loadingPage);
         return;
     }
     if (state == QLatin1String("failed")) {
@@ -461,9 +465,7 @@ void MarkingScreen::renderPanel() {
     col->setContentsMargins(0, 0, 0, 0);
     const auto script = m_controller->currentLearnerScript.get();
     if (!script || !script->sections) {
-        auto *wait = new QLabel(QStringLiteral("Loading…"), m_panel);
-        wait->setAlignment(Qt::AlignCenter);
-        col->addWidget(wait, 1);
+        col->addWidget(StationKit::loadingIndicator(QStringLiteral("markingPanelLoading"), m_panel), 1, Qt::AlignCenter);
         return;
     }
     // A long name wraps, at most four lines (some 80 letters at 800 wide), the last ending in an

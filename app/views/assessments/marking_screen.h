@@ -117,6 +117,7 @@ private:
     AssessmentController *m_controller = nullptr;
     QStackedWidget *m_stack = nullptr;
     QLabel *m_message = nullptr;
+    QWidget *m_loadingPage = nullptr;
     LoadFailedView *m_loadFailed = nullptr;
     QWidget *m_marking = nullptr;
     KPdfPage *m_viewer = nullptr;

@@ -15,6 +15,7 @@
 #include "ui/after_frame.h"
 #include "views/assessments/assessment_list_screen.h"
 #include "views/assessments/assessment_ui.h"
+#include "views/assessments/station_kit.h"
 #include "widgets/style/app_style.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/settings/settings_ui.h"
@@ -116,13 +117,16 @@ void ParentAssessmentView::render() {
         return;
     }
     if (m_loading || list.isEmpty()) {
-        const QString text = m_loading ? QStringLiteral("Loading…") : QStringLiteral("No assessments available");
-        auto *state = ui::label(text,
-                                QStringLiteral("color: %1; font-size: 15px;").arg(KitColors::mutedText.name()));
-        state->setObjectName(QStringLiteral("parentAssessmentState"));
-        state->setAlignment(Qt::AlignCenter);
         column->addStretch(1);
-        column->addWidget(state);
+        if (m_loading) {
+            column->addWidget(StationKit::loadingIndicator(QStringLiteral("parentAssessmentState")), 0, Qt::AlignCenter);
+        } else {
+            auto *state = ui::label(QStringLiteral("No assessments available"),
+                                    QStringLiteral("color: %1; font-size: 15px;").arg(KitColors::mutedText.name()));
+            state->setObjectName(QStringLiteral("parentAssessmentState"));
+            state->setAlignment(Qt::AlignCenter);
+            column->addWidget(state);
+        }
         column->addStretch(1);
         return;
     }
@@ -165,7 +169,4 @@ QStringList ParentAssessmentView::cardTexts() const {
     return out;
 }
 
-QString ParentAssessmentView::stateText() const {
-    auto *l = m_content ? m_content->findChild<QLabel *>(QStringLiteral("parentAssessmentState")) : nullptr;
-    return l ? l->text() : QString();
-}
+QString ParentAssessmentView::stateText() const { return StationKit::stateText(m_content, QStringLiteral("parentAssessmentState")); }

@@ -82,6 +82,22 @@ QWidget *StationKit::spinner(int size, const QColor &color, QWidget *parent) {
     return s;
 }
 
+QWidget *StationKit::loadingIndicator(const QString &objectName, QWidget *parent) {
+    auto *s = spinner(36, AssessmentUi::kBlue, parent);
+    s->setObjectName(objectName);
+    s->setAccessibleName(QStringLiteral("Loading…"));
+    return s;
+}
+
+QString StationKit::stateText(const QWidget *within, const QString &objectName) {
+    if (!within)
+        return {};
+    if (auto *l = within->findChild<QLabel *>(objectName))
+        return l->text();
+    auto *w = within->findChild<QWidget *>(objectName);
+    return w ? w->accessibleName() : QString();
+}
+
 QScrollArea *StationKit::scrollBody(QVBoxLayout **column, int margin, int spacing, QWidget *parent) {
     auto *scroll = new QScrollArea(parent);
     scroll->setWidgetResizable(true);

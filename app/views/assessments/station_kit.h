@@ -21,6 +21,11 @@ QFrame *card(QVBoxLayout **column, const QColor &background = Qt::white, QWidget
 QPushButton *button(const QString &text, char16_t icon, const QColor &fill, const QString &objectName, QWidget *parent = nullptr);
 // A small turning indicator of `size` pixels.
 QWidget *spinner(int size, const QColor &color, QWidget *parent = nullptr);
+// The centred turning indicator a page shows while its list loads, named `objectName` and read
+// out as "Loading…".
+QWidget *loadingIndicator(const QString &objectName, QWidget *parent = nullptr);
+// What a page's loading indicator or state label under `within` says ("" when neither is there).
+QString stateText(const QWidget *within, const QString &objectName);
 // A scroll area whose body is a column with `margin` around and `spacing` between items.
 QScrollArea *scrollBody(QVBoxLayout **column, int margin, int spacing, QWidget *parent = nullptr);
 // A plain-text label that wraps.
