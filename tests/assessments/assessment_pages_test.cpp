@@ -1997,3 +1997,33 @@ TEST_F(AssessmentsTest, WhileTheListIsReadThePagesShowATurningIndicator) {
         backend.delay(action, 0);
     }
 }
+
+// The dashboard's quick actions and recent assessments are pressed from the keyboard too: the card
+// the keyboard is on looks different from the others, as the list's cards do.
+TEST_F(AssessmentsTest, TheDashboardMarksTheCardTheKeyboardIsOn) {
+    setRole("1");
+    const Json list = Json::array({paper(1, "Algebra", "published", 50, 1, 3), paper(2, "Functions", "draft", 50, 0, 3)});
+    AssessmentController &c = controller(list);
+    backend.reply("getAssessments", ok(list));
+    QWidget window;
+    window.resize(900, 800);
+    auto *column = new QVBoxLayout(&window);
+    auto *page = new AssessmentDashboard();
+    column->addWidget(page);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->recentTexts().size() == 2 && !c.isLoading.get() && !c.isCheckingCloud.get(); }));
+    for (const char *object : {"assessmentRecentCard", "assessmentQuickAction"}) {
+        SCOPED_TRACE(object);
+        QWidget *card = page->findChildren<QWidget *>(QString::fromLatin1(object)).value(0);
+        ASSERT_TRUE(card);
+        card->clearFocus();
+        QTest::qWait(20);
+        const QImage plain = card->grab().toImage();
+        card->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(testutil::waitUntil([&] { return card->hasFocus(); }));
+        QTest::qWait(20);
+        EXPECT_NE(card->grab().toImage(), plain);
+    }
+}

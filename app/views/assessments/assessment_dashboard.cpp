@@ -205,7 +205,9 @@ void AssessmentDashboard::buildQuickActions() {
         card->setAccessibleName(a.title);
         card->setStyleSheet(QStringLiteral("#assessmentQuickAction { border-radius: 16px; border: 1px solid rgba(%1,%2,%3,60);"
                                            " background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 rgba(%1,%2,%3,40),"
-                                           " stop:1 rgba(%1,%2,%3,10)); }")
+                                           " stop:1 rgba(%1,%2,%3,10)); }"
+                                           // The card the keyboard is on is marked, as on the list.
+                                           " #assessmentQuickAction:focus { border: 2px solid #3279B6; }")
                                 .arg(a.color.red())
                                 .arg(a.color.green())
                                 .arg(a.color.blue()));
@@ -318,7 +320,8 @@ void AssessmentDashboard::buildRecent() {
         // Two classes' copies of one paper share a title: the card is told by its class, status and
         // progress too, which it shows only as text beside the title and as a chip.
         card->setAccessibleDescription(ui::cardDescription(a));
-        card->setStyleSheet(QStringLiteral("#assessmentRecentCard { background: white; border: 1px solid #E0E0E0; border-radius: 12px; }"));
+        card->setStyleSheet(QStringLiteral("#assessmentRecentCard { background: white; border: 1px solid #E0E0E0; border-radius: 12px; }"
+                                           " #assessmentRecentCard:focus { border: 2px solid #3279B6; }"));
         auto *row = new QHBoxLayout(card);
         row->setContentsMargins(12, 12, 12, 12);
         row->addWidget(ui::iconBadge(style.icon, style.color, 51, 44, false), 0, Qt::AlignTop);
