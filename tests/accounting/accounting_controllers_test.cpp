@@ -1,5 +1,7 @@
 // The four accounting controllers and the setup status: what each load takes from a reply and
 // what it keeps on a bad one, the writes' results and reloads, and their sharing for the run.
+#include <functional>
+
 #include "backend_test.h"
 #include "controllers/accounting/accounting_banking_controller.h"
 #include "controllers/accounting/accounting_controller.h"
@@ -178,6 +180,46 @@ TEST_F(AccountingControllersTest, FailedLoadsKeepWhatTheyHeld) {
     // Lines of an entry that cannot be loaded: an empty list.
     backend.replyRaw("acc_getJournalLines", 500, "down", "text/plain");
     EXPECT_EQ(await(c.getJournalLines(3)).dump(), "[]");
+}
+
+// Every load that fails says so on the console twice: the service names its operation, the
+// controller what it was loading; the fields keep what they held.
+TEST_F(AccountingControllersTest, EveryFailedLoadLeavesItsLines) {
+    AccountingReportsController reports;
+    AccountingController books;
+    AccountingBankingController banking;
+    AccountingDebtorsController debtors;
+    struct Case {
+        const char *action;
+        std::function<QCoro::Task<bool>()> load;
+        const char *operation;
+        const char *failure;
+        const char *controllerLine;
+    };
+    const Case cases[] = {
+        {"acc_getDashboardStats", [&] { return reports.loadDashboardStats(); }, "getDashboardStats",
+         "Failed to load dashboard stats", "AccountingReportsController: Error loading dashboard stats: "},
+        {"acc_getVatReport", [&] { return reports.loadVatReport("2025-03-01", "2025-04-30"); }, "getVatReport",
+         "Failed to generate VAT report", "AccountingReportsController: Error loading VAT report: "},
+        {"acc_getAccounts", [&] { return books.loadChartOfAccounts(); }, "getChartOfAccounts",
+         "Failed to load chart of accounts", "AccountingController: Error loading chart of accounts: "},
+        {"acc_getJournalEntries", [&] { return books.loadJournalEntries(); }, "getJournalEntries",
+         "Failed to load journal entries", "AccountingController: Error loading journal entries: "},
+        {"acc_getGLTransactions", [&] { return books.loadGLTransactions(Json(), std::nullopt, 50, 0, std::nullopt); },
+         "getGLTransactions", "Failed to load GL transactions", "AccountingController: Error loading GL transactions: "},
+        {"acc_getBankAccounts", [&] { return banking.loadBankAccounts(); }, "getBankAccounts", "Failed to load bank accounts",
+         "AccountingBankingController: Error loading bank accounts: "},
+        {"acc_getAgeAnalysis", [&] { return debtors.loadAgeAnalysis("2025-06-30"); }, "getAgeAnalysis",
+         "Failed to generate age analysis", "AccountingDebtorsController: Error loading age analysis: "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        backend.replyRaw(c.action, 500, "down", "text/plain");
+        EXPECT_FALSE(await(c.load()));
+        const QString error = QStringLiteral("Exception: ") + QString::fromLatin1(c.failure);
+        EXPECT_TRUE(consoleHas(QStringLiteral("Accounting_") + QString::fromLatin1(c.operation) + QStringLiteral(": Exception: ") + error));
+        EXPECT_TRUE(consoleHas(QString::fromLatin1(c.controllerLine) + error));
+    }
 }
 
 TEST_F(AccountingControllersTest, BankingReadsInsideData) {

@@ -33,7 +33,9 @@ QCoro::Task<bool> AccountingBankingController::loadBankAccounts() {
         if (m_bankAccountReads.take(call)) // not older than the list shown (a reload after a write)
             bankAccounts.set(std::move(rows));
         loaded = true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("AccountingBankingController: Error loading bank accounts: ") +
+                      AccountingReplies::errorText(e));
     }
     if (alive && forgets == schoolForgets())
         isLoading.set(false);

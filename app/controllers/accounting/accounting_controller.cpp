@@ -48,7 +48,8 @@ QCoro::Task<bool> AccountingController::loadChartOfAccounts() {
         if (m_chartReads.take(call)) // not older than the list shown (a reload after a write)
             accounts.set(std::move(rows));
         loaded = true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("AccountingController: Error loading chart of accounts: ") + AccountingReplies::errorText(e));
     }
     if (alive && forgets == schoolForgets()) {
         if (m_chartReads.isLatest(call))
@@ -93,7 +94,8 @@ QCoro::Task<bool> AccountingController::loadJournalEntries(std::optional<QString
         m_journalEntriesStatus = status;
         journalEntries.set(std::move(rows));
         loaded = true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("AccountingController: Error loading journal entries: ") + AccountingReplies::errorText(e));
     }
     if (alive && asked == m_journalEntriesAsked && forgets == schoolForgets()) {
         m_journalEntriesOut = false;
@@ -185,7 +187,8 @@ QCoro::Task<bool> AccountingController::loadGLTransactions(Json accountId, std::
             glTotal.set(total.is_null() ? 0 : total.get<qint64>());
             loaded = true;
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("AccountingController: Error loading GL transactions: ") + AccountingReplies::errorText(e));
     }
     if (alive && asked == m_glTransactionsAsked && forgets == schoolForgets()) {
         m_glTransactionsOut = false;

@@ -59,7 +59,9 @@ QCoro::Task<bool> AccountingDebtorsController::loadAgeAnalysis(QString asAtDate,
             ageAnalysisTotals.set(std::move(sums));
             loaded = true;
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("AccountingDebtorsController: Error loading age analysis: ") +
+                      AccountingReplies::errorText(e));
     }
     if (alive && forgets == schoolForgets() && m_ageAnalysisCalls.isNewest(call))
         isLoading.set(false);

@@ -66,7 +66,8 @@ QCoro::Task<bool> AccountingReportsController::loadDashboardStats() {
             dashboardStats.set(AccountingReplies::map(data));
             loaded = true;
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        accounting_reports_controller_detail::logError("dashboard stats", e);
     }
     if (alive && forgets == schoolForgets())
         isLoading.set(false);
@@ -104,9 +105,10 @@ QCoro::Task<bool> AccountingReportsController::loadVatReport(QString fromDate, Q
             accounting_reports_controller_detail::reportMap(vatSummary, reply, "summary");
             ok = true;
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         if (taking)
             vatReportFor.set(QStringList()); // the fields are part this reply, part the last: no one's figures
+        accounting_reports_controller_detail::logError("VAT report", e);
         ok = false;
     }
     if (alive && forgets == schoolForgets() && m_vatCalls.isNewest(call))

@@ -134,7 +134,7 @@ Json AccountingService::schoolFields() { return FeesWire::schoolFields(true); }
 
 QCoro::Task<Json> AccountingService::getChartOfAccounts() {
     Json accounts = co_await accounting_service_detail::run(
-        {"acc_getAccounts", "Failed to load chart of accounts", Shape::List, nullptr}, schoolFields());
+        {"acc_getAccounts", "Failed to load chart of accounts", Shape::List, "getChartOfAccounts"}, schoolFields());
     // An account the reply lists twice is one account (its balance is summed in the totals).
     ServiceHelpers::dropRepeatedMaps(accounts, "id");
     co_return accounts;
@@ -146,12 +146,12 @@ QCoro::Task<Json> AccountingService::getAccountTypes() {
 }
 
 QCoro::Task<Json> AccountingService::createAccount(Json fields) {
-    return accounting_service_detail::run({"acc_createAccount", "Failed to create account", Shape::Map, nullptr},
+    return accounting_service_detail::run({"acc_createAccount", "Failed to create account", Shape::Map, "createAccount"},
                                           accounting_service_detail::withFields(fields));
 }
 
 QCoro::Task<Json> AccountingService::updateAccount(Json fields) {
-    return accounting_service_detail::run({"acc_updateAccount", "Failed to update account", Shape::Map, nullptr},
+    return accounting_service_detail::run({"acc_updateAccount", "Failed to update account", Shape::Map, "updateAccount"},
                                           accounting_service_detail::withFields(fields));
 }
 
@@ -160,26 +160,26 @@ QCoro::Task<Json> AccountingService::getJournalEntries(std::optional<QString> st
     if (status)
         p["status"] = *status;
     return accounting_service_detail::run(
-        {"acc_getJournalEntries", "Failed to load journal entries", Shape::List, nullptr}, std::move(p));
+        {"acc_getJournalEntries", "Failed to load journal entries", Shape::List, "getJournalEntries"}, std::move(p));
 }
 
 QCoro::Task<Json> AccountingService::getJournalLines(qint64 journalEntryId) {
     Json p = schoolFields();
     p["journal_entry_id"] = journalEntryId;
-    return accounting_service_detail::run({"acc_getJournalLines", "Failed to load journal lines", Shape::List, nullptr},
+    return accounting_service_detail::run({"acc_getJournalLines", "Failed to load journal lines", Shape::List, "getJournalLines"},
                                           std::move(p));
 }
 
 QCoro::Task<Json> AccountingService::postJournalEntry(qint64 journalEntryId) {
     Json p = schoolFields();
     p["journal_entry_id"] = journalEntryId;
-    return accounting_service_detail::run({"acc_postJournalEntry", "Failed to post journal entry", Shape::Map, nullptr},
+    return accounting_service_detail::run({"acc_postJournalEntry", "Failed to post journal entry", Shape::Map, "postJournalEntry"},
                                           std::move(p));
 }
 
 QCoro::Task<Json> AccountingService::createJournalEntry(Json fields) {
     return accounting_service_detail::run(
-        {"acc_createJournalEntry", "Failed to create journal entry", Shape::Map, nullptr},
+        {"acc_createJournalEntry", "Failed to create journal entry", Shape::Map, "createJournalEntry"},
         accounting_service_detail::withFields(fields));
 }
 
@@ -195,23 +195,23 @@ QCoro::Task<Json> AccountingService::getGLTransactions(Json accountId, std::opti
     p["limit"] = limit;
     p["offset"] = offset;
     return accounting_service_detail::run(
-        {"acc_getGLTransactions", "Failed to load GL transactions", Shape::Transactions, nullptr}, std::move(p));
+        {"acc_getGLTransactions", "Failed to load GL transactions", Shape::Transactions, "getGLTransactions"}, std::move(p));
 }
 
 QCoro::Task<Json> AccountingService::getBankAccounts() {
     return accounting_service_detail::run(
-        {"acc_getBankAccounts", "Failed to load bank accounts", Shape::BankAccounts, nullptr}, schoolFields());
+        {"acc_getBankAccounts", "Failed to load bank accounts", Shape::BankAccounts, "getBankAccounts"}, schoolFields());
 }
 
 QCoro::Task<Json> AccountingService::createBankAccount(Json fields) {
     return accounting_service_detail::run(
-        {"acc_createBankAccount", "Failed to create bank account", Shape::Map, nullptr},
+        {"acc_createBankAccount", "Failed to create bank account", Shape::Map, "createBankAccount"},
         accounting_service_detail::withFields(fields));
 }
 
 QCoro::Task<Json> AccountingService::updateBankAccount(Json fields) {
     return accounting_service_detail::run(
-        {"acc_updateBankAccount", "Failed to update bank account", Shape::Map, nullptr},
+        {"acc_updateBankAccount", "Failed to update bank account", Shape::Map, "updateBankAccount"},
         accounting_service_detail::withFields(fields));
 }
 
@@ -227,14 +227,14 @@ QCoro::Task<Json> AccountingService::getBankTransactions(qint64 bankAccountId, s
     if (toDate)
         p["to_date"] = *toDate;
     return accounting_service_detail::run(
-        {"acc_getBankTransactions", "Failed to load bank transactions", Shape::Transactions, nullptr}, std::move(p));
+        {"acc_getBankTransactions", "Failed to load bank transactions", Shape::Transactions, "getBankTransactions"}, std::move(p));
 }
 
 QCoro::Task<Json> AccountingService::getReconciliationSummary(qint64 bankAccountId) {
     Json p = schoolFields();
     p["bank_account_id"] = bankAccountId;
     return accounting_service_detail::run(
-        {"acc_getReconciliationSummary", "Failed to get reconciliation summary", Shape::Map, nullptr}, std::move(p));
+        {"acc_getReconciliationSummary", "Failed to get reconciliation summary", Shape::Map, "getReconciliationSummary"}, std::move(p));
 }
 
 QCoro::Task<Json> AccountingService::reconcileTransaction(QString action, qint64 bankTransactionId) {
@@ -242,19 +242,19 @@ QCoro::Task<Json> AccountingService::reconcileTransaction(QString action, qint64
     p["bank_transaction_id"] = bankTransactionId;
     p["action"] = action;
     return accounting_service_detail::run(
-        {"acc_reconcileTransaction", "Failed to reconcile transaction", Shape::Map, nullptr}, std::move(p));
+        {"acc_reconcileTransaction", "Failed to reconcile transaction", Shape::Map, "reconcileTransaction"}, std::move(p));
 }
 
 QCoro::Task<Json> AccountingService::getDashboardStats() {
     return accounting_service_detail::run(
-        {"acc_getDashboardStats", "Failed to load dashboard stats", Shape::Map, nullptr}, schoolFields());
+        {"acc_getDashboardStats", "Failed to load dashboard stats", Shape::Map, "getDashboardStats"}, schoolFields());
 }
 
 QCoro::Task<Json> AccountingService::getVatReport(QString fromDate, QString toDate) {
     Json p = schoolFields();
     p["from_date"] = fromDate;
     p["to_date"] = toDate;
-    return accounting_service_detail::run({"acc_getVatReport", "Failed to generate VAT report", Shape::Map, nullptr},
+    return accounting_service_detail::run({"acc_getVatReport", "Failed to generate VAT report", Shape::Map, "getVatReport"},
                                           std::move(p));
 }
 
@@ -310,7 +310,7 @@ QCoro::Task<Json> AccountingService::getAgeAnalysis(QString asAtDate, Json grade
     if (minBalance)
         p["min_balance"] = minBalance->wireText();
     return accounting_service_detail::run(
-        {"acc_getAgeAnalysis", "Failed to generate age analysis", Shape::Map, nullptr}, std::move(p));
+        {"acc_getAgeAnalysis", "Failed to generate age analysis", Shape::Map, "getAgeAnalysis"}, std::move(p));
 }
 
 namespace accounting_service_detail {

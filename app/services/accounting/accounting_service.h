@@ -9,7 +9,8 @@
 // Results: map operations give the whole reply and raise "Invalid response format"
 // when the reply is not a map (a refusal included); list operations give the reply's "data"
 // when it is a list, else an empty list (getBankAccounts raises on a refusal instead). A failed
-// call raises AccountingException with the operation's fixed message. getSetupStatus never
+// call raises AccountingException with the operation's fixed message, after the console line
+// "Accounting_<method>: Exception: <error>". getSetupStatus never
 // raises; getGLTransactions and getBankTransactions give {"transactions": [], "total": 0}
 // instead of a bad shape.
 //
