@@ -1,6 +1,7 @@
 // The report pages from golden replies (profit or loss, balanced or not, payable or refundable),
 // their requests and drill-downs, the year end's confirmations and results, and the help.
 #include <QFile>
+#include <QFontMetrics>
 #include <QApplication>
 #include <QAbstractButton>
 #include <QLabel>
@@ -32,6 +33,7 @@
 #include "ui/navigator.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_modal.h"
+#include "widgets/style/material_icons.h"
 
 namespace accounting_reports_pages_test {
 Json js(const char *text) { return parseJson(QByteArray(text)); }
@@ -963,6 +965,40 @@ TEST_F(AccountingReportsPagesTest, HelpGuideAndContextualButton) {
     EXPECT_EQ(routes, QStringList({"push /accounting_help"}));
     EXPECT_TRUE(KitModal::openContents().isEmpty());
 }
+// The icons say what they stand for: a scale for the trial balance (its empty state and its
+// year-end check), an empty circle for a check still open and a tick in a circle for one done.
+TEST_F(AccountingReportsPagesTest, IconsShowWhatTheyStandFor) {
+    const auto hasIcon = [](QWidget *root, char16_t code) {
+        for (QLabel *l : root->findChildren<QLabel *>())
+            if (l->text() == MaterialIcons::glyph(code))
+                return true;
+        return false;
+    };
+    constexpr char16_t balance = 0xeaf6, emptyCircle = 0xe836, tickInCircle = 0xe86c, store = 0xe8d1, filledCircle = 0xef4a;
+    TrialBalancePage trial;
+    QWidget *empty = find<QWidget>(&trial, "reportEmptyState");
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(hasIcon(empty, balance));
+    EXPECT_FALSE(hasIcon(empty, store));
+
+    backend.reply("acc_getYearEndStatus", js(R"({"success":true,"data":{"financial_year":{"id":4,"name":"FY 2025"},
+        "checklist":[{"id":"trial_balanced","title":"Trial balance balanced","completed":false},
+                     {"id":"journals_posted","title":"All journals posted","completed":true}]}})"));
+    YearEndPage page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return find<QWidget>(&page, "check_trial_balanced") != nullptr; }));
+    QWidget *open = find<QWidget>(&page, "check_trial_balanced");
+    EXPECT_TRUE(hasIcon(open, balance));
+    EXPECT_TRUE(hasIcon(open, emptyCircle));
+    EXPECT_FALSE(hasIcon(open, filledCircle));
+    EXPECT_FALSE(hasIcon(open, store));
+    QWidget *done = find<QWidget>(&page, "check_journals_posted");
+    EXPECT_TRUE(hasIcon(done, tickInCircle));
+    EXPECT_FALSE(hasIcon(done, emptyCircle));
+    for (char16_t code : {balance, emptyCircle})
+        EXPECT_TRUE(QFontMetrics(MaterialIcons::font(24)).inFont(QChar(code))) << int(code);
+}
+
 // Before a report is asked for, the pages' hints sit on the page's grey-blue background: they
 // read there at 4.5:1 or better.
 TEST_F(AccountingReportsPagesTest, TheHintsOfAnEmptyReportReadOnThePage) {

@@ -30,7 +30,7 @@ QStandardItem *amountItem(const Json &v, quint32 color) {
 
 TrialBalancePage::TrialBalancePage(QWidget *parent)
     : ReportPage(QStringLiteral("TrialBalancePage"), QStringLiteral("Trial Balance"),
-                 {0xe8d1, QStringLiteral("Trial Balance Report"), QStringLiteral("Select date range and click Generate")}, parent) {
+                 {0xeaf6 /* balance: a scale */, QStringLiteral("Trial Balance Report"), QStringLiteral("Select date range and click Generate")}, parent) {
     const QDate today = Clock::now().date();
     m_from = QDate(today.year(), 1, 1);
     m_to = today;

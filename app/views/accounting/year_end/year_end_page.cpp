@@ -42,7 +42,7 @@ struct Check {
 const Check kChecks[] = {
     {"journals_posted", 0xe865, "/accounting_journal_entries"},
     {"bank_reconciled", 0xe84f, "/accounting_bank_accounts"},
-    {"trial_balanced", 0xe8d1, "/accounting_trial_balance"},
+    {"trial_balanced", 0xeaf6, "/accounting_trial_balance"}, // balance: a scale
     {"debtors_reconciled", 0xe7fb, "/accounting_debtors_dashboard"},
 };
 
@@ -473,7 +473,8 @@ void YearEndPage::fillContent() {
         auto *row = new QWidget();
         auto *rl = new QHBoxLayout(row);
         rl->setContentsMargins(0, 0, 0, 0);
-        rl->addWidget(AccountingUi::icon(done ? 0xe86c : 0xef4a, 24, QColor(done ? AccountingUi::kGreen : AccountingUi::kGrey)));
+        // An open check is an empty circle (radio_button_unchecked), a done one a tick in a circle.
+        rl->addWidget(AccountingUi::icon(done ? 0xe86c : 0xe836, 24, QColor(done ? AccountingUi::kGreen : AccountingUi::kGrey)));
         auto *col = new QVBoxLayout();
         const QString title = textOr(at(item, "title"), QString());
         auto *t = AccountingUi::text(title, 14, 600, done ? KitColors::mutedText : QColor(0xFF212121));
