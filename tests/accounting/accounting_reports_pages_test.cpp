@@ -999,6 +999,23 @@ TEST_F(AccountingReportsPagesTest, IconsShowWhatTheyStandFor) {
         EXPECT_TRUE(QFontMetrics(MaterialIcons::font(24)).inFont(QChar(code))) << int(code);
 }
 
+// Each year-end check stands on a white card of its own, open or done, not on the page's grey.
+TEST_F(AccountingReportsPagesTest, EachYearEndCheckStandsOnAWhiteCard) {
+    backend.reply("acc_getYearEndStatus", js(R"({"success":true,"data":{"financial_year":{"id":4,"name":"FY 2025"},
+        "checklist":[{"id":"trial_balanced","title":"Trial balance balanced","completed":false},
+                     {"id":"journals_posted","title":"All journals posted","completed":true}]}})"));
+    YearEndPage page;
+    page.resize(800, 900);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return find<QWidget>(&page, "check_journals_posted") != nullptr; }));
+    QCoreApplication::processEvents();
+    const QImage shot = page.grab().toImage();
+    for (const char *name : {"check_trial_balanced", "check_journals_posted"}) {
+        QWidget *card = find<QWidget>(&page, name);
+        EXPECT_EQ(shot.pixelColor(card->mapTo(&page, QPoint(6, card->height() / 2))), QColor(Qt::white)) << name;
+    }
+}
+
 // Before a report is asked for, the pages' hints sit on the page's grey-blue background: they
 // read there at 4.5:1 or better.
 TEST_F(AccountingReportsPagesTest, TheHintsOfAnEmptyReportReadOnThePage) {

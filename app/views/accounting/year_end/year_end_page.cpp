@@ -489,8 +489,8 @@ void YearEndPage::fillContent() {
         rl->addWidget(AccountingUi::icon(icon, 20, QColor(0xFFBDBDBD)));
         if (!done)
             rl->addWidget(AccountingUi::icon(0xe5cc, 18, QColor(AccountingUi::kGrey)));
-        QWidget *card = whiteCard(row);
-        card->setObjectName(QStringLiteral("check_") + id);
+        // Named as the card is made: its white background is drawn for that name.
+        QWidget *card = AccountingUi::card(row, QStringLiteral("check_") + id);
         if (!done) {
             KitAccessibility::setPressable(card, [self, id] {
                 if (self)
