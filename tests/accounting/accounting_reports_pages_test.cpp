@@ -1016,6 +1016,30 @@ TEST_F(AccountingReportsPagesTest, EachYearEndCheckStandsOnAWhiteCard) {
     }
 }
 
+// The date fields show their calendar, Generate its refresh sign and "Open Full Guide" its book.
+TEST_F(AccountingReportsPagesTest, DateFieldsGenerateAndTheGuideCarryTheirIcons) {
+    TrialBalancePage trial;
+    BalanceSheetPage sheet;
+    VatReportPage vat;
+    const std::pair<QWidget *, const char *> buttons[] = {
+        {&trial, "reportFromDate"}, {&trial, "reportToDate"}, {&trial, "reportGenerate"},
+        {&sheet, "reportAsAtDate"}, {&sheet, "reportGenerate"},
+        {&vat, "vatFromDate"},      {&vat, "vatToDate"},      {&vat, "vatGenerate"},
+    };
+    for (const auto &[page, name] : buttons) {
+        auto *b = find<QPushButton>(page, name);
+        ASSERT_TRUE(b) << name;
+        EXPECT_FALSE(b->icon().isNull()) << page->objectName().toStdString() << " " << name;
+    }
+    ContextualHelpButton button(QStringLiteral("Help text"), QStringLiteral("chart"), 20);
+    fireAndForget(button.showHelpDialog(), QStringLiteral("help"));
+    QWidget *dialog = waitDialog("contextualHelpDialog");
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(find<QPushButton>(dialog, "contextualHelpGuide")->icon().isNull());
+    find<QPushButton>(dialog, "contextualHelpClose")->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+}
+
 // Before a report is asked for, the pages' hints sit on the page's grey-blue background: they
 // read there at 4.5:1 or better.
 TEST_F(AccountingReportsPagesTest, TheHintsOfAnEmptyReportReadOnThePage) {

@@ -258,6 +258,7 @@ QPushButton *dateButton(const QString &accessibleName, const QString &objectName
     b->setFocusPolicy(Qt::StrongFocus);
     b->setAutoDefault(true);
     b->setMinimumWidth(180);
+    b->setIcon(MaterialIcons::icon(0xe935, QColor(kMuted), 18)); // calendar_today
     b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; border: 1px solid #BDBDBD;"
                                     " border-radius: 6px; background: white; }"));
     return b;

@@ -54,6 +54,7 @@ QCoro::Task<> ContextualHelpButton::showHelpDialog() {
     auto *guide = new QPushButton(QStringLiteral("Open Full Guide"));
     guide->setObjectName(QStringLiteral("contextualHelpGuide"));
     guide->setStyleSheet(QStringLiteral("QPushButton { background: #3279B6; color: white; padding: 6px 14px; border-radius: 6px; }"));
+    guide->setIcon(MaterialIcons::icon(MaterialIcons::menuBook, Qt::white, 18));
     for (QPushButton *b : {close, guide}) {
         b->setAccessibleName(b->text());
         b->setAutoDefault(true);

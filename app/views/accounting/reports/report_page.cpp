@@ -19,6 +19,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_floating_action_button.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/style/material_icons.h"
 
 namespace report_page_detail {
 const QString kFailed = QStringLiteral("The report could not be generated. Check your connection and try again.");
@@ -114,6 +115,7 @@ void ReportPage::finishFilters() {
     }, QStringLiteral("reportGenerate"));
     m_generate->setStyleSheet(QStringLiteral("QPushButton { background: #3279B6; color: white; padding: 8px 18px; border-radius: 6px; }"
                                              " QPushButton:disabled { background: #BDBDBD; }"));
+    m_generate->setIcon(MaterialIcons::icon(MaterialIcons::refresh, Qt::white, 18));
     m_filterRow->addWidget(m_generate, 0, Qt::AlignBottom);
     m_filterRow->addStretch();
     refreshDates();

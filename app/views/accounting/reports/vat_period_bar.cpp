@@ -11,6 +11,7 @@
 #include "core/clock.h"
 #include "views/accounting/accounting_ui.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/style/material_icons.h"
 
 VatPeriodBar::VatPeriodBar(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("VatPeriodBar"));
@@ -53,6 +54,7 @@ VatPeriodBar::VatPeriodBar(QWidget *parent) : QWidget(parent) {
         if (self && self->m_state != State::Generating)
             fireAndForget(self->generate(), QStringLiteral("VAT report"));
     }, QStringLiteral("vatGenerate"));
+    m_generate->setIcon(MaterialIcons::icon(MaterialIcons::refresh, QColor(AccountingUi::kPrimary), 18));
     row->addWidget(m_generate, 0, Qt::AlignBottom);
     row->addStretch();
     col->addLayout(row);
