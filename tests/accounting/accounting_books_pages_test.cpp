@@ -919,9 +919,9 @@ TEST_F(AccountingBooksPagesTest, EachBankAccountHasAnEditButtonThatTabAndEnterRe
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), edits[1]);
     // The rows made again (the list read anew): the keyboard is on the same account's new Edit.
-    Json again = Di::find<AccountingBankingController>().bankAccounts.get();
+    Json again = Di::find<AccountingBankingController>().bankAccountList.get();
     again[1]["current_balance"] = 25;
-    Di::find<AccountingBankingController>().bankAccounts.set(again);
+    Di::find<AccountingBankingController>().bankAccountList.set(again);
     QAbstractButton *focused = nullptr;
     ASSERT_TRUE(testutil::waitUntil([&] {
         focused = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
@@ -956,10 +956,10 @@ TEST_F(AccountingBooksPagesTest, EveryBankAccountShowsWithoutScrollingTheTable) 
     };
     EXPECT_TRUE(allRowsShown());
     for (int added = 0; added < 3; ++added) { // accounts created one by one, the list read again after each
-        Json again = Di::find<AccountingBankingController>().bankAccounts.get();
+        Json again = Di::find<AccountingBankingController>().bankAccountList.get();
         again.push_back(Json{{"id", 10 + added}, {"account_name", "Added"}, {"bank_name", "FNB"}, {"account_number", "62000011111"},
                              {"current_balance", 1500}});
-        Di::find<AccountingBankingController>().bankAccounts.set(again);
+        Di::find<AccountingBankingController>().bankAccountList.set(again);
         ASSERT_EQ(page.table()->model()->rowCount(), 4 + added);
         EXPECT_TRUE(testutil::waitUntil(allRowsShown)) << "with " << 4 + added << " accounts";
     }

@@ -73,7 +73,7 @@ TEST_F(AccountingControllersTest, AccountWritesReloadOnlyAfterAConfirmedReply) {
         EXPECT_FALSE(c.loading());
     }
     EXPECT_EQ(books.accounts.get().size(), 1u);
-    EXPECT_EQ(banking.bankAccounts.get().size(), 1u);
+    EXPECT_EQ(banking.bankAccountList.get().size(), 1u);
 }
 
 // A write whose connection closed after the request went out may have been done: it answers
@@ -235,7 +235,7 @@ TEST_F(AccountingControllersTest, BankingReadsInsideData) {
     EXPECT_EQ(c.transactionsTotal.get(), 0);
     backend.reply("acc_getBankAccounts", js(R"([{"id":1,"account_name":"Main"}])"));
     await(c.loadBankAccounts());
-    EXPECT_EQ(c.bankAccounts.get().dump(), R"([{"id":1,"account_name":"Main"}])");
+    EXPECT_EQ(c.bankAccountList.get().dump(), R"([{"id":1,"account_name":"Main"}])");
     backend.reply("acc_getReconciliationSummary", js(R"({"success":true,"data":{"unreconciled_count":2}})"));
     await(c.loadReconciliationSummary(1));
     EXPECT_EQ(c.reconciliationSummary.get().dump(), R"({"unreconciled_count":2})");
@@ -275,7 +275,7 @@ TEST_F(AccountingControllersTest, AnOlderChoiceAnsweredLateDoesNotReplaceTheNewe
          [&](int) { return ended(books.loadChartOfAccounts()); }, [&] { return books.accounts.get().dump(); },
          R"([{"id":1},{"id":2}])"},
         {"acc_getBankAccounts", R"({"success":true,"data":[{"id":1}]})", R"({"success":true,"data":[{"id":1},{"id":2}]})",
-         [&](int) { return ended(banking.loadBankAccounts()); }, [&] { return banking.bankAccounts.get().dump(); },
+         [&](int) { return ended(banking.loadBankAccounts()); }, [&] { return banking.bankAccountList.get().dump(); },
          R"([{"id":1},{"id":2}])"},
         {"acc_getAccounts", R"({"success":true,"data":[{"id":1}]})", R"({"success":true,"data":[{"id":1},{"id":2}]})",
          [&](int) { return ended(banking.loadChartOfAccounts()); }, [&] { return banking.chartOfAccounts.get().dump(); },
@@ -306,7 +306,7 @@ TEST_F(AccountingControllersTest, AnOlderChoiceAnsweredLateDoesNotReplaceTheNewe
         {"acc_getAgeAnalysis", R"({"success":true,"data":{"debtors":[{"id":1}],"totals":{"total_balance":1}}})",
          R"({"success":true,"data":{"debtors":[{"id":2}],"totals":{"total_balance":2}}})",
          [&](int n) { return ended(debtors.loadAgeAnalysis(from(n), n == 1 ? Json("R") : Json())); },
-         [&] { return debtors.ageAnalysis.get().dump() + debtors.ageAnalysisTotals.get().dump(); },
+         [&] { return debtors.ageAnalysis.get().dump() + debtors.ageTotals.get().dump(); },
          R"([{"id":2}]{"total_balance":2})"},
     };
     for (const Case &c : cases) {
@@ -373,7 +373,7 @@ TEST_F(AccountingControllersTest, VatReportMapping) {
         "output_vat":[{"amount":15}],"input_vat":[],"summary":{"net_vat":15}})"));
     EXPECT_TRUE(await(c.loadVatReport("2025-01-01", "2025-02-28")));
     EXPECT_TRUE(c.isVatRegistered.get());
-    EXPECT_EQ(c.vatNumber.get(), "4123");
+    EXPECT_EQ(c.vatRegNumber.get(), "4123");
     EXPECT_EQ(c.outputVat.get().dump(), R"([{"amount":15}])");
     // The flag as text counts as well ("1" registered, "0" not); lines and sums absent from the
     // next period's reply are none, not the last period's under the new dates.
@@ -383,7 +383,7 @@ TEST_F(AccountingControllersTest, VatReportMapping) {
     backend.reply("acc_getVatReport", js(R"({"success":true,"vat_settings":{"is_vat_registered":"1"}})"));
     EXPECT_TRUE(await(c.loadVatReport("2025-03-01", "2025-04-30")));
     EXPECT_TRUE(c.isVatRegistered.get());
-    EXPECT_EQ(c.vatNumber.get(), "");
+    EXPECT_EQ(c.vatRegNumber.get(), "");
     EXPECT_EQ(c.outputVat.get().dump(), "[]");
     EXPECT_EQ(c.vatSummary.get().dump(), "{}");
     // A reply without settings keeps the school's.
@@ -392,7 +392,7 @@ TEST_F(AccountingControllersTest, VatReportMapping) {
     backend.reply("acc_getVatReport", js(R"({"success":true,"input_vat":[{"amount":3}]})"));
     EXPECT_TRUE(await(c.loadVatReport("2025-05-01", "2025-06-30")));
     EXPECT_TRUE(c.isVatRegistered.get());
-    EXPECT_EQ(c.vatNumber.get(), "4123");
+    EXPECT_EQ(c.vatRegNumber.get(), "4123");
     EXPECT_EQ(c.inputVat.get().dump(), R"([{"amount":3}])");
     // A failed generation answers false so the page shows no figures as the new report.
     backend.replyRaw("acc_getVatReport", 500, "down", "text/plain");
@@ -429,7 +429,7 @@ TEST_F(AccountingControllersTest, DebtorsLoads) {
     backend.reply("acc_getAgeAnalysis", js(R"({"success":true,"data":{"debtors":[{"id":1}],"totals":{"total":5}}})"));
     await(c.loadAgeAnalysis("2025-06-30"));
     EXPECT_EQ(c.ageAnalysis.get().dump(), R"([{"id":1}])");
-    EXPECT_EQ(c.ageAnalysisTotals.get().dump(), R"({"total":5})");
+    EXPECT_EQ(c.ageTotals.get().dump(), R"({"total":5})");
     // A reply for other filters without debtors or totals has none: the last filters' stay not.
     for (const char *reply : {R"({"success":true,"data":{"totals":{"total":0}}})", R"({"success":true,"data":{"debtors":[]}})"}) {
         SCOPED_TRACE(reply);
@@ -437,7 +437,7 @@ TEST_F(AccountingControllersTest, DebtorsLoads) {
         await(c.loadAgeAnalysis("2025-06-30"));
         backend.reply("acc_getAgeAnalysis", js(reply));
         EXPECT_TRUE(await(c.loadAgeAnalysis("2025-06-30", Json("12"))));
-        EXPECT_EQ(c.ageAnalysis.get().dump() + c.ageAnalysisTotals.get().dump(),
+        EXPECT_EQ(c.ageAnalysis.get().dump() + c.ageTotals.get().dump(),
                   js(reply)["data"].value("debtors", Json::array()).dump() + js(reply)["data"].value("totals", Json::object()).dump());
     }
     // A reply that does not read keeps both.
@@ -445,7 +445,7 @@ TEST_F(AccountingControllersTest, DebtorsLoads) {
     await(c.loadAgeAnalysis("2025-06-30"));
     backend.reply("acc_getAgeAnalysis", js(R"({"success":true,"data":{"debtors":[{"id":2}],"totals":[1]}})"));
     EXPECT_FALSE(await(c.loadAgeAnalysis("2025-06-30")));
-    EXPECT_EQ(c.ageAnalysis.get().dump() + c.ageAnalysisTotals.get().dump(), R"([{"id":1}]{"total":5})");
+    EXPECT_EQ(c.ageAnalysis.get().dump() + c.ageTotals.get().dump(), R"([{"id":1}]{"total":5})");
     backend.replyRaw("acc_getDebtorsDashboard", 500, "down", "text/plain");
     await(c.loadDebtorsDashboard());
     EXPECT_TRUE(consoleHas("AccountingDebtorsController: Error loading debtors dashboard: "));
@@ -562,7 +562,7 @@ TEST_F(AccountingSchoolSwitchTest, AnotherSchoolOrUserSeesNothingOfTheLastSchool
         enter("501");
         reply501();
         loadAll();
-        ASSERT_EQ(banking->bankAccounts.get().size(), 1u);
+        ASSERT_EQ(banking->bankAccountList.get().size(), 1u);
         ASSERT_EQ(books->accounts.get().size(), 1u);
         ASSERT_FALSE(reports->dashboardStats.get().empty());
         ASSERT_FALSE(debtors->dashboardData.get().empty());
@@ -573,7 +573,7 @@ TEST_F(AccountingSchoolSwitchTest, AnotherSchoolOrUserSeesNothingOfTheLastSchool
         backend.replyRaw("acc_getDashboardStats", 500, "down", "text/plain");
         backend.reply("acc_getDebtorsDashboard", js(R"({"success":false,"desc":"No access"})"));
         loadAll();
-        EXPECT_EQ(banking->bankAccounts.get().dump(), "[]");
+        EXPECT_EQ(banking->bankAccountList.get().dump(), "[]");
         EXPECT_EQ(books->accounts.get().dump(), "[]");
         EXPECT_EQ(reports->dashboardStats.get().dump(), "{}");
         EXPECT_EQ(debtors->dashboardData.get().dump(), "{}");
@@ -593,7 +593,7 @@ TEST_F(AccountingSchoolSwitchTest, RepliesForTheSchoolLeftChangeNothing) {
     EXPECT_FALSE(books->isLoading.get());
     await(std::move(lateAccounts));
     await(std::move(lateChart));
-    EXPECT_EQ(banking->bankAccounts.get().dump(), "[]");
+    EXPECT_EQ(banking->bankAccountList.get().dump(), "[]");
     EXPECT_EQ(books->accounts.get().dump(), "[]");
     EXPECT_FALSE(banking->isLoading.get());
     EXPECT_FALSE(books->isLoading.get());
@@ -607,7 +607,7 @@ TEST_F(AccountingSchoolSwitchTest, RepliesForTheSchoolLeftChangeNothing) {
     enter("503");
     EXPECT_TRUE(await(std::move(write)));
     EXPECT_EQ(backend.count("acc_getBankAccounts"), 1);
-    EXPECT_EQ(banking->bankAccounts.get().dump(), "[]");
+    EXPECT_EQ(banking->bankAccountList.get().dump(), "[]");
     EXPECT_FALSE(banking->isLoading.get());
 }
 } // namespace accounting_controllers_test

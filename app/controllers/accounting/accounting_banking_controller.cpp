@@ -13,7 +13,7 @@ AccountingService &service() { return AccountingService::instance(); }
 void AccountingBankingController::resetState() {
     using B = AccountingBankingController;
     const B fresh;
-    restoreFields(*this, fresh, &B::isLoading, &B::bankAccounts, &B::chartOfAccounts, &B::chartOfAccountsFailed,
+    restoreFields(*this, fresh, &B::isLoading, &B::bankAccountList, &B::chartOfAccounts, &B::chartOfAccountsFailed,
                   &B::bankTransactions, &B::transactionsTotal, &B::reconciliationSummary);
     m_linesAccount.reset();
     m_summaryAccount.reset();
@@ -31,7 +31,7 @@ QCoro::Task<bool> AccountingBankingController::loadBankAccounts() {
             co_return false; // gone, or the school was left meanwhile: the list is not this school's
         Json rows = AccountingReplies::rows(list);
         if (m_bankAccountReads.take(call)) // not older than the list shown (a reload after a write)
-            bankAccounts.set(std::move(rows));
+            bankAccountList.set(std::move(rows));
         loaded = true;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("AccountingBankingController: Error loading bank accounts: ") +

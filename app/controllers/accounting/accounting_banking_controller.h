@@ -14,7 +14,7 @@ class AccountingBankingController : public AccountingSharedController {
     Q_OBJECT
 public:
     Rx<bool> isLoading{false};
-    Rx<Json> bankAccounts{Json::array()};
+    Rx<Json> bankAccountList{Json::array()};
     Rx<Json> chartOfAccounts{Json::array()}; // GL accounts a bank account can be linked to
     // The last read of the chart failed (refused, or no answer): the accounts held, if any, are
     // not the school's chart as it stands.

@@ -9,7 +9,7 @@
 void AccountingDebtorsController::resetState() {
     using D = AccountingDebtorsController;
     const D fresh;
-    restoreFields(*this, fresh, &D::isLoading, &D::dashboardData, &D::ageAnalysis, &D::ageAnalysisTotals);
+    restoreFields(*this, fresh, &D::isLoading, &D::dashboardData, &D::ageAnalysis, &D::ageTotals);
 }
 
 QCoro::Task<bool> AccountingDebtorsController::loadDebtorsDashboard() {
@@ -56,7 +56,7 @@ QCoro::Task<bool> AccountingDebtorsController::loadAgeAnalysis(QString asAtDate,
             Json rows = debtors.is_null() ? Json::array() : AccountingReplies::rows(debtors);
             Json sums = totals.is_null() ? Json::object() : AccountingReplies::map(totals);
             ageAnalysis.set(std::move(rows));
-            ageAnalysisTotals.set(std::move(sums));
+            ageTotals.set(std::move(sums));
             loaded = true;
         }
     } catch (const std::exception &e) {

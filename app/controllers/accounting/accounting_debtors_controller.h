@@ -16,12 +16,12 @@ public:
     Rx<bool> isLoading{false};
     Rx<Json> dashboardData{Json::object()};
     Rx<Json> ageAnalysis{Json::array()};
-    Rx<Json> ageAnalysisTotals{Json::object()};
+    Rx<Json> ageTotals{Json::object()};
 
     // "data" into dashboardData when the reply succeeds.
     // True when this call's figures were taken; false when it failed (they are left as they were).
     QCoro::Task<bool> loadDebtorsDashboard();
-    // "data"."debtors" into ageAnalysis and "data"."totals" into ageAnalysisTotals, from the
+    // "data"."debtors" into ageAnalysis and "data"."totals" into ageTotals, from the
     // newest call's reply only (a part the reply lacks is emptied). True when this call's reply was
     // taken; a failed or superseded call keeps the rows shown before.
     QCoro::Task<bool> loadAgeAnalysis(QString asAtDate, Json gradeFilter = Json(), std::optional<Money> minBalance = std::nullopt);

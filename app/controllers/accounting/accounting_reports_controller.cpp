@@ -46,7 +46,7 @@ void AccountingReportsController::resetState() {
     const R fresh;
     restoreFields(*this, fresh, &R::isLoading, &R::dashboardStats, &R::trialBalance, &R::trialBalanceTotals,
                   &R::incomeAccounts, &R::expenseAccounts, &R::incomeStatementSummary, &R::assetAccounts,
-                  &R::liabilityAccounts, &R::equityAccounts, &R::balanceSheetSummary, &R::isVatRegistered, &R::vatNumber,
+                  &R::liabilityAccounts, &R::equityAccounts, &R::balanceSheetSummary, &R::isVatRegistered, &R::vatRegNumber,
                   &R::vatSettings, &R::outputVat, &R::inputVat, &R::vatSummary, &R::financialYear, &R::yearEndChecklist,
                   &R::yearEndSummary, &R::isYearEndProcessing, &R::yearEndOutcomeUnknown, &R::trialBalanceFor,
                   &R::incomeStatementFor, &R::balanceSheetFor, &R::vatReportFor);
@@ -96,7 +96,7 @@ QCoro::Task<bool> AccountingReportsController::loadVatReport(QString fromDate, Q
                 // Sent as true, 1, "1" or "true": a setting read from the school's records may come as text.
                 isVatRegistered.set(TypeUtil::toBool(reg));
                 const Json &number = AccountingReplies::at(settings, "vat_number");
-                vatNumber.set(number.is_null() ? QString() : TypeUtil::textForm(number));
+                vatRegNumber.set(number.is_null() ? QString() : TypeUtil::textForm(number));
             }
             // The school's settings stay when a reply lacks them; the period's lines and sums do
             // not, or the last period's would show under the new one.

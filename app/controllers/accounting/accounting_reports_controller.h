@@ -28,7 +28,7 @@ public:
     Rx<Json> equityAccounts{Json::array()};
     Rx<Json> balanceSheetSummary{Json::object()};
     Rx<bool> isVatRegistered{false};
-    Rx<QString> vatNumber;
+    Rx<QString> vatRegNumber;
     Rx<Json> vatSettings{Json::object()};
     Rx<Json> outputVat{Json::array()};
     Rx<Json> inputVat{Json::array()};

@@ -108,7 +108,7 @@ BankAccountsPage::BankAccountsPage(QWidget *parent) : QWidget(parent) {
     m_edit = [self](int row) {
         if (!self || !self->m_controller)
             return;
-        const Json list = self->m_controller->bankAccounts.get();
+        const Json list = self->m_controller->bankAccountList.get();
         if (row >= 0 && size_t(row) < list.size())
             fireAndForget(BankAccountFormDialog::open(list[size_t(row)]), QStringLiteral("edit bank account"));
     };
@@ -175,7 +175,7 @@ BankAccountsPage::BankAccountsPage(QWidget *parent) : QWidget(parent) {
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(new CustomAppBar(QStringLiteral("Bank Accounts"), o));
 
-    connect(&m_controller->bankAccounts, &Notifier::changed, this, &BankAccountsPage::rebuild);
+    connect(&m_controller->bankAccountList, &Notifier::changed, this, &BankAccountsPage::rebuild);
     // Another school selected while the page is open: what it showed was the last school's.
     AccountingUi::reloadAtSchoolSwitch(this, m_controller, m_loading, m_failed, [this] { rebuild(); },
                                        [this] { fireAndForget(loadData(), QStringLiteral("bank accounts load")); });
@@ -226,7 +226,7 @@ BankAccountsPage::Summary BankAccountsPage::summarise(const Json &accounts) {
 void BankAccountsPage::openReconciliation(int row) {
     if (!m_controller)
         return;
-    const Json list = m_controller->bankAccounts.get();
+    const Json list = m_controller->bankAccountList.get();
     if (row < 0 || size_t(row) >= list.size())
         return;
     (void)AppNavigation::toNamed(QStringLiteral("/accounting_bank_reconciliation"), RouteArgs(list[size_t(row)]));
@@ -238,7 +238,7 @@ void BankAccountsPage::rebuild() {
         m_stack->setCurrentIndex(0);
         return;
     }
-    const Json list = m_controller->bankAccounts.get();
+    const Json list = m_controller->bankAccountList.get();
     if (list.empty()) {
         m_stack->setCurrentIndex(m_failed ? 3 : 2);
         return;

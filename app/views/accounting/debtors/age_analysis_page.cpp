@@ -187,7 +187,7 @@ AgeAnalysisPage::AgeAnalysisPage(QWidget *parent) : QWidget(parent) {
     root->addWidget(new CustomAppBar(QStringLiteral("Age Analysis Report"), o));
 
     connect(&m_controller->ageAnalysis, &Notifier::changed, this, &AgeAnalysisPage::rebuild);
-    connect(&m_controller->ageAnalysisTotals, &Notifier::changed, this, &AgeAnalysisPage::rebuild);
+    connect(&m_controller->ageTotals, &Notifier::changed, this, &AgeAnalysisPage::rebuild);
     // Another school selected while the page is open: what it showed was the last school's.
     AccountingUi::reloadAtSchoolSwitch(
         this, m_controller, m_loading, m_failed,
@@ -264,7 +264,7 @@ void AgeAnalysisPage::rebuild() {
     const int g = m_grade ? m_gradeBox->findData(*m_grade) : 0;
     m_gradeBox->setCurrentIndex(g < 0 ? 0 : g);
     m_min->setText(m_minBalance > Money() ? m_minBalance.wireText() : QString());
-    const Json totals = m_failed ? Json::object() : m_controller->ageAnalysisTotals.get();
+    const Json totals = m_failed ? Json::object() : m_controller->ageTotals.get();
     for (int i = 0; i < m_totals.size(); ++i)
         m_totals[i]->setText(m_failed ? QStringLiteral("-") : AccountingValues::rand(TypeUtil::field(totals, kAmounts[i].key)));
 

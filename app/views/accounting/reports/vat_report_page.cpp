@@ -160,7 +160,7 @@ VatReportPage::VatReportPage(QWidget *parent) : QWidget(parent) {
         connect(f, &Notifier::changed, this, &VatReportPage::rebuild);
     connect(&m_controller->isVatRegistered, &Notifier::changed, this, &VatReportPage::rebuild);
     connect(&m_controller->vatReportFor, &Notifier::changed, this, &VatReportPage::rebuild);
-    connect(&m_controller->vatNumber, &Notifier::changed, this, &VatReportPage::rebuild);
+    connect(&m_controller->vatRegNumber, &Notifier::changed, this, &VatReportPage::rebuild);
     rebuild();
 }
 
@@ -199,7 +199,7 @@ void VatReportPage::rebuildStatus() {
     const Json &flag = TypeUtil::field(settings, "is_vat_registered");
     const bool registered = TypeUtil::toBool(flag) || m_controller->isVatRegistered.get();
     const Json &numberValue = TypeUtil::field(settings, "vat_number");
-    const QString number = numberValue.is_null() ? m_controller->vatNumber.get() : TypeUtil::textForm(numberValue);
+    const QString number = numberValue.is_null() ? m_controller->vatRegNumber.get() : TypeUtil::textForm(numberValue);
     const QString statusTint = registered ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFF3E0");
     QWidget *card = ReportParts::tinted(QStringLiteral("vatStatusCard"), statusTint);
     auto *l = new QHBoxLayout(card);
