@@ -102,6 +102,15 @@ TEST_F(AccountingReportsPagesTest, TrialBalanceFromAGoldenReplyAndItsDrillDown) 
     EXPECT_EQ(text(&page, "tbStatus"), "Balanced");
     auto *table = find<QTableView>(&page, "tbTable");
     ASSERT_TRUE(table);
+    // Code, name, type, then the two amount columns, named at their right as their figures stand.
+    QStringList columns;
+    for (int c = 0; c < table->model()->columnCount(); ++c)
+        columns << table->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(columns, QStringList({"Account Code", "Account Name", "Type", "Debit", "Credit"}));
+    for (int c : {3, 4}) {
+        EXPECT_TRUE(table->model()->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).toInt() & Qt::AlignRight) << c;
+        EXPECT_TRUE(table->model()->index(0, c).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight) << c;
+    }
     EXPECT_EQ(table->model()->index(0, 3).data().toString(), "R 1,234.50");
     EXPECT_EQ(table->model()->index(0, 4).data().toString(), "-");
     EXPECT_EQ(table->model()->index(1, 2).data().toString(), "-");

@@ -109,6 +109,9 @@ void TrialBalancePage::buildReport(QVBoxLayout *layout, const AccountingReportsC
     auto *model = new QStandardItemModel(table);
     model->setHorizontalHeaderLabels({QStringLiteral("Account Code"), QStringLiteral("Account Name"), QStringLiteral("Type"),
                                       QStringLiteral("Debit"), QStringLiteral("Credit")});
+    // The amount columns' names stand right, over their right-aligned figures.
+    for (int column : {3, 4})
+        model->horizontalHeaderItem(column)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (const Json &r : rows) {
         // A code or name the row lacks is empty, never the word "null".
         auto *code = new QStandardItem(TypeUtil::textOrNull(TypeUtil::field(r, "account_code")));
