@@ -962,6 +962,12 @@ TEST_F(AccountingReportsPagesTest, HelpGuideAndContextualButton) {
     EXPECT_EQ(help.selected(), "basics");
     EXPECT_EQ(checked(), QStringList({"helpSection_basics"}));
     EXPECT_EQ(testutil::accessibilityProblems(&help).join("\n").toStdString(), "");
+    // The section's content stands on the white card, not on grey inside it.
+    help.resize(1000, 650);
+    QCoreApplication::processEvents();
+    auto *scroll = find<QWidget>(&help, "helpContentScroll");
+    ASSERT_TRUE(scroll);
+    EXPECT_EQ(help.grab().toImage().pixelColor(scroll->mapTo(&help, QPoint(3, 3))), QColor(Qt::white));
 
     ContextualHelpButton button(AccountingHelpText::contextual("yearend"), QStringLiteral("yearend"), 20);
     EXPECT_EQ(button.toolTip(), AccountingHelpText::contextual("yearend"));

@@ -13,6 +13,7 @@
 #include "views/accounting/accounting_ui.h"
 #include "views/accounting/help/accounting_help_text.h"
 #include "widgets/builders/custom_app_bar.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
 namespace accounting_help_page_detail {
@@ -216,6 +217,7 @@ AccountingHelpPage::AccountingHelpPage(QWidget *parent) : QWidget(parent) {
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setObjectName(QStringLiteral("helpContentScroll"));
+    m_scroll->setStyleSheet(KitColors::transparentScrollAreaCss()); // the content stands on its white card
     row->addWidget(AccountingUi::card(m_scroll, QStringLiteral("helpContentCard")), 1);
 
     // The frame is the top bar only: the section list stays while the content scrolls.
