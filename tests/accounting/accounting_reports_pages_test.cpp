@@ -100,6 +100,12 @@ TEST_F(AccountingReportsPagesTest, TrialBalanceFromAGoldenReplyAndItsDrillDown) 
     EXPECT_EQ(r->field("include_zero"), "1");
     EXPECT_EQ(text(&page, "tbTotalDebit"), "R 2,219.00");
     EXPECT_EQ(text(&page, "tbStatus"), "Balanced");
+    // The four cards are named alike: "Status" stands over the verdict as the amounts' names do.
+    QStringList statusTexts;
+    for (QLabel *l : find<QWidget>(&page, "tbStatusCard")->findChildren<QLabel *>())
+        if (!l->text().isEmpty() && l->text().at(0).unicode() < 0xe000)
+            statusTexts << l->text();
+    EXPECT_EQ(statusTexts, QStringList({"Status", "Balanced"}));
     auto *table = find<QTableView>(&page, "tbTable");
     ASSERT_TRUE(table);
     // Code, name, type, then the two amount columns, named at their right as their figures stand.

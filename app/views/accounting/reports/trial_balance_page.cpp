@@ -84,7 +84,11 @@ void TrialBalancePage::buildReport(QVBoxLayout *layout, const AccountingReportsC
                          QColor(balanced ? AccountingUi::kGreen : AccountingUi::kRed), QStringLiteral("tbDifference")), 1);
     const QString tint = balanced ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFEBEE");
     QWidget *status = ReportParts::tinted(QStringLiteral("tbStatusCard"), tint);
-    auto *sl = new QHBoxLayout(status);
+    // Named like the three figures beside it: "Status" over the verdict.
+    auto *statusColumn = new QVBoxLayout(status);
+    statusColumn->addWidget(AccountingUi::text(QStringLiteral("Status"), 12, 400, QColor(AccountingUi::kMuted)));
+    auto *sl = new QHBoxLayout();
+    statusColumn->addLayout(sl);
     const quint32 accent = balanced ? AccountingUi::kGreen : AccountingUi::kRed;
     sl->addWidget(AccountingUi::icon(balanced ? 0xe86c : 0xe000, 24, QColor(accent)));
     auto *label = AccountingUi::text(balanced ? QStringLiteral("Balanced") : QStringLiteral("Out of Balance"), 16, 700,
