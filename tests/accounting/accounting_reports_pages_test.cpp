@@ -1061,6 +1061,34 @@ TEST_F(AccountingReportsPagesTest, DateFieldsGenerateAndTheGuideCarryTheirIcons)
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
 }
 
+// "Configure" stands above the VAT period bar and comes before it with Tab, also once the card
+// is built again (a date picked).
+TEST_F(AccountingReportsPagesTest, VatConfigureComesBeforeThePeriodWithTab) {
+    backend.reply("acc_getVatReport", js(R"({"success":true,"vat_settings":{"is_vat_registered":false},"summary":{}})"));
+    VatReportPage page;
+    page.resize(900, 700);
+    page.show();
+    await(page.periodBar()->generate());
+    const auto tabStops = [&] {
+        QCoreApplication::processEvents(); // what is built into the shown page shows from the event loop
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // and what it replaced goes
+        QStringList out;
+        QWidget *w = &page;
+        for (int i = 0; i < 1000; ++i) {
+            w = w->nextInFocusChain();
+            if (w == &page)
+                break;
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(&page) && w->objectName().startsWith("vat"))
+                out << w->objectName();
+        }
+        return out;
+    };
+    const QStringList expected{"vatConfigure", "vatFromDate", "vatToDate", "vatGenerate", "vatExport"};
+    EXPECT_EQ(tabStops().join(" ").toStdString(), expected.join(" ").toStdString());
+    page.periodBar()->setFromDate(page.periodBar()->fromDate().addDays(1));
+    EXPECT_EQ(tabStops().join(" ").toStdString(), expected.join(" ").toStdString());
+}
+
 // Before a report is asked for, the pages' hints sit on the page's grey-blue background: they
 // read there at 4.5:1 or better.
 TEST_F(AccountingReportsPagesTest, TheHintsOfAnEmptyReportReadOnThePage) {

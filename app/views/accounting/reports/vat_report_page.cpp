@@ -215,11 +215,24 @@ void VatReportPage::rebuildStatus() {
         col->addWidget(n);
     }
     l->addLayout(col, 1);
-    if (!registered)
-        l->addWidget(AccountingUi::textButton(QStringLiteral("Configure"), 0, [] {
+    QPushButton *configure = nullptr;
+    if (!registered) {
+        configure = AccountingUi::textButton(QStringLiteral("Configure"), 0, [] {
             AccountingUi::snack(QStringLiteral("Configure VAT settings in Accounting Setup"), 0xFF323232, 4000);
-        }, QStringLiteral("vatConfigure")));
+        }, QStringLiteral("vatConfigure"));
+        l->addWidget(configure);
+    }
     m_statusLayout->addWidget(card);
+    // Made again after the period bar, "Configure" would come last with Tab; it stands above the
+    // bar, so it comes just before the bar's first date.
+    auto *first = m_bar->findChild<QPushButton *>(QStringLiteral("vatFromDate"));
+    if (!configure || !first)
+        return;
+    QWidget *before = first->previousInFocusChain(); // the control Tab reaches just before the bar
+    while (before != first && !(before->focusPolicy() & Qt::TabFocus))
+        before = before->previousInFocusChain();
+    if (before != first && before != configure)
+        QWidget::setTabOrder(before, configure);
 }
 
 void VatReportPage::rebuild() {
