@@ -14,6 +14,13 @@ CallOptions ServiceHelpers::unqueuedWrite() {
     return o;
 }
 
+CallOptions ServiceHelpers::wholeReply(ValueKind kind) {
+    CallOptions o;
+    o.succeededMappingKey = QString();
+    o.kind = kind;
+    return o;
+}
+
 bool ServiceHelpers::noneListAnswered(const GatewayReply &reply) {
     return (reply.accepted() && !reply.valueMissing) || (reply.refused() && reply.refusedReply.is_object());
 }

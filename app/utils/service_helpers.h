@@ -32,6 +32,9 @@ bool noneListAnswered(const GatewayReply &reply);
 // user tries again when connected, rather than being told it failed and then replayed later.
 CallOptions unqueuedWrite();
 
+// The whole reply as the success value (no "data" taken out of it), of the given kind.
+CallOptions wholeReply(ValueKind kind = ValueKind::Any);
+
 // A list whose items are all maps is what TypeUtil::toMapList would give back item for item, so
 // it is read where it is instead of copied first (a reply of thousands of records held the
 // reading thread for as long again as the records themselves).

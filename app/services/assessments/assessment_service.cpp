@@ -12,11 +12,6 @@
 
 namespace assessment_service_detail {
 CallOptions dataKey() { return CallOptions{}; }
-CallOptions wholeReply() {
-    CallOptions o;
-    o.succeededMappingKey = QStringLiteral("");
-    return o;
-}
 QString num(int n) { return QString::number(n); }
 
 // The operation's console line of a failed request ("fetchAssessments Error: ...").
@@ -346,7 +341,7 @@ QCoro::Task<AssessmentService::Written> AssessmentService::saveMarksWithCorrecti
         params["OverallComments"] = d::orEmpty(overallComments);
     // Sent now or failed, as saveMarks: "Marks saved" for a copy kept offline, beside a script that
     // failed, led to both being sent again.
-    CallOptions options = d::wholeReply();
+    CallOptions options = ServiceHelpers::wholeReply();
     options.bypassOfflineQueue = true;
     const GatewayReply r =
         co_await HttpService::instance().send(std::move(params), QStringLiteral("saveMarksWithCorrection"), std::move(options));
@@ -379,7 +374,7 @@ QCoro::Task<AssessmentService::Written> AssessmentService::acceptAISuggestionOut
     Json params{{"AssessmentLearnerID", d::num(assessmentLearnerId)}, {"SectionID", d::num(sectionId)}};
     // Accepted now or not at all: kept offline, the card read "Accepted" with the AI's mark while
     // the school had neither, and the accept still went out later, over whatever was saved meanwhile.
-    CallOptions options = d::wholeReply();
+    CallOptions options = ServiceHelpers::wholeReply();
     options.bypassOfflineQueue = true;
     const GatewayReply r =
         co_await HttpService::instance().send(std::move(params), QStringLiteral("acceptAISuggestion"), std::move(options));
@@ -430,7 +425,7 @@ QCoro::Task<AssessmentService::Written> AssessmentService::uploadBulkAssessmentP
                                                                                           std::function<void(qint64, qint64)> progress) {
     namespace d = assessment_service_detail;
     Json params{{"AssessmentID", d::num(assessmentId)}, {"UID", d::signedInUserId()}};
-    CallOptions options = d::wholeReply();
+    CallOptions options = ServiceHelpers::wholeReply();
     options.bypassOfflineQueue = true;
     FormFile file;
     file.field = QStringLiteral("File");
@@ -449,7 +444,7 @@ QCoro::Task<std::optional<Json>> AssessmentService::getBulkProcessingStatus(QStr
     namespace d = assessment_service_detail;
     Json params{{"JobID", jobId}};
     const GatewayReply r =
-        co_await HttpService::instance().send(std::move(params), QStringLiteral("getBulkProcessingStatus"), d::wholeReply());
+        co_await HttpService::instance().send(std::move(params), QStringLiteral("getBulkProcessingStatus"), ServiceHelpers::wholeReply());
     d::logFailure("getBulkProcessingStatus", r);
     co_return d::wholeMap(r);
 }
@@ -484,7 +479,7 @@ QCoro::Task<AssessmentService::Written> AssessmentService::saveCloudAccountOutco
     params["RootFolderId"] = "";
     params["UID"] = d::signedInUserId();
     // Never queued offline: the queue would keep the access token on disk.
-    CallOptions options = d::wholeReply();
+    CallOptions options = ServiceHelpers::wholeReply();
     options.bypassOfflineQueue = true;
     const GatewayReply r =
         co_await HttpService::instance().send(std::move(params), QStringLiteral("saveCloudAccount"), std::move(options));
@@ -496,7 +491,7 @@ QCoro::Task<std::optional<Json>> AssessmentService::testGoogleDriveSetup(QString
     namespace d = assessment_service_detail;
     Json params{{"TestType", "create_folder"}, {"FolderName", folderName}};
     // A test is done now or not at all: kept offline, it was told as passed, and its folder made later.
-    CallOptions options = d::wholeReply();
+    CallOptions options = ServiceHelpers::wholeReply();
     options.bypassOfflineQueue = true;
     const GatewayReply r =
         co_await HttpService::instance().send(std::move(params), QStringLiteral("testGoogleDriveSetup"), std::move(options));
@@ -513,7 +508,7 @@ QCoro::Task<AssessmentService::Written> AssessmentService::disconnectCloudAccoun
     namespace d = assessment_service_detail;
     Json params{{"Provider", "google_drive"}};
     // Sent now or failed: a copy kept offline was told as "Disconnected" while the drive stayed connected.
-    CallOptions options = d::wholeReply();
+    CallOptions options = ServiceHelpers::wholeReply();
     options.bypassOfflineQueue = true;
     const GatewayReply r =
         co_await HttpService::instance().send(std::move(params), QStringLiteral("disconnectCloudAccount"), std::move(options));

@@ -3,15 +3,10 @@
 #include "core/console.h"
 #include "models/record_fields.h"
 #include "utils/http_service.h"
+#include "utils/service_helpers.h"
 #include "utils/type_util.h"
 
 namespace chat_dnd_service_detail {
-CallOptions wholeReply() {
-    CallOptions o;
-    o.succeededMappingKey = QStringLiteral("");
-    o.kind = ValueKind::Map;
-    return o;
-}
 bool isTrue(const Json &v) { return v.is_boolean() && v.get<bool>(); }
 } // namespace chat_dnd_service_detail
 
@@ -27,7 +22,7 @@ QString ChatDNDService::daysText(const QList<int> &days) {
 QCoro::Task<DNDLoad> ChatDNDService::getDNDSettings(int userId, int schoolId) {
     Json params{{"user_id", QString::number(userId)}, {"school_id", QString::number(schoolId)}};
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("chat_getDNDSettings"),
-                                                                 chat_dnd_service_detail::wholeReply());
+                                                                 ServiceHelpers::wholeReply(ValueKind::Map));
     DNDLoad out;
     if (!r.delivered() || r.refused() || !r.value.is_object() ||
         !chat_dnd_service_detail::isTrue(TypeUtil::field(r.value, "success"))) {
@@ -68,7 +63,7 @@ QCoro::Task<ChatDNDService::Saved> ChatDNDService::saveDNDSettings(int userId, i
     if (days && !days->isEmpty())
         params["dnd_days"] = daysText(*days);
     const GatewayReply r = co_await HttpService::instance().send(
-        std::move(params), QStringLiteral("chat_updateDNDSettings"), chat_dnd_service_detail::wholeReply());
+        std::move(params), QStringLiteral("chat_updateDNDSettings"), ServiceHelpers::wholeReply(ValueKind::Map));
     const bool ok = r.confirmedOrQueued() && chat_dnd_service_detail::isTrue(TypeUtil::field(r.value, "success"));
     co_return Saved{ok, !ok && !r.delivered() && r.outcomeUnknown, ok && r.kind == GatewayReply::Kind::Queued};
 }

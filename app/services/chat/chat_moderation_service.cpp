@@ -4,15 +4,10 @@
 #include "models/record_fields.h"
 #include "utils/gateway/reply_text.h"
 #include "utils/http_service.h"
+#include "utils/service_helpers.h"
 #include "utils/type_util.h"
 
 namespace chat_moderation_service_detail {
-CallOptions wholeReply() {
-    CallOptions o;
-    o.succeededMappingKey = QStringLiteral("");
-    o.kind = ValueKind::Map;
-    return o;
-}
 CallOptions dataReply() {
     CallOptions o;
     o.kind = ValueKind::Map;
@@ -113,7 +108,7 @@ QCoro::Task<std::optional<QList<PendingMessageModel>>> ChatModerationService::re
                 {"school_id", QString::number(schoolId)},
                 {"status", "pending"}};
     const GatewayReply r = co_await HttpService::instance().send(
-        std::move(params), QStringLiteral("chat_getPendingMessages"), chat_moderation_service_detail::wholeReply());
+        std::move(params), QStringLiteral("chat_getPendingMessages"), ServiceHelpers::wholeReply(ValueKind::Map));
     co_return chat_moderation_service_detail::strictList<PendingMessageModel>(r, "pending_messages",
                                                                               QStringLiteral("getPendingMessages"));
 }
@@ -128,7 +123,7 @@ QCoro::Task<Json> ChatModerationService::moderateMessage(QString action, int pen
         params["report_reason"] = *reportReason;
     params["school_id"] = QString::number(schoolId);
     const GatewayReply r = co_await HttpService::instance().send(
-        std::move(params), QStringLiteral("chat_moderateMessage"), chat_moderation_service_detail::wholeReply());
+        std::move(params), QStringLiteral("chat_moderateMessage"), ServiceHelpers::wholeReply(ValueKind::Map));
     co_return chat_moderation_service_detail::decision(
         r, QStringLiteral("moderateMessage"),
         QStringLiteral("No reply came in time: the decision may have been taken. Please check the held messages before deciding again."));
@@ -146,7 +141,7 @@ QCoro::Task<Json> ChatModerationService::createPrivateChat(int otherUserId, QStr
                 {"other_user_role", otherUserRole},
                 {"school_id", QString::number(schoolId)}};
     const GatewayReply r = co_await HttpService::instance().send(
-        std::move(params), QStringLiteral("chat_createPrivateChat"), chat_moderation_service_detail::wholeReply());
+        std::move(params), QStringLiteral("chat_createPrivateChat"), ServiceHelpers::wholeReply(ValueKind::Map));
     co_return chat_moderation_service_detail::decision(
         r, QStringLiteral("createPrivateChat"),
         QStringLiteral("No reply came in time: the private chat may have been created. Please check the held messages before "
@@ -158,7 +153,7 @@ QCoro::Task<BlockStatus> ChatModerationService::checkIfBlocked(int roomId, int s
                 {"room_id", QString::number(roomId)},
                 {"school_id", QString::number(schoolId)}};
     const GatewayReply r = co_await HttpService::instance().send(
-        std::move(params), QStringLiteral("chat_checkIfBlocked"), chat_moderation_service_detail::wholeReply());
+        std::move(params), QStringLiteral("chat_checkIfBlocked"), ServiceHelpers::wholeReply(ValueKind::Map));
     BlockStatus out;
     if (!r.delivered() || r.refused() || !r.value.is_object())
         co_return out;
@@ -179,7 +174,7 @@ QCoro::Task<BlockStatus> ChatModerationService::checkIfBlocked(int roomId, int s
 QCoro::Task<std::optional<QList<ReportModel>>> ChatModerationService::getReports(int schoolId, QString status) {
     Json params{{"school_id", QString::number(schoolId)}, {"status", status}, {"limit", "100"}, {"offset", "0"}};
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("chat_getReports"),
-                                                                 chat_moderation_service_detail::wholeReply());
+                                                                 ServiceHelpers::wholeReply(ValueKind::Map));
     co_return chat_moderation_service_detail::strictList<ReportModel>(r, "reports", QStringLiteral("getReports"));
 }
 

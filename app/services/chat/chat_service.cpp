@@ -11,12 +11,6 @@
 #include "utils/type_util.h"
 
 namespace chat_service_detail {
-CallOptions wholeReply() {
-    CallOptions o;
-    o.succeededMappingKey = QStringLiteral("");
-    o.kind = ValueKind::Map;
-    return o;
-}
 
 // A message and its attachment count as sent only when the backend took them: a copy kept by the
 // offline queue would show as delivered with a made-up id, so these calls are never queued and
@@ -103,7 +97,7 @@ QCoro::Task<std::optional<QList<ChatRoomModel>>> ChatService::getRooms(int userI
     if (schoolId)
         params["school_id"] = QString::number(*schoolId);
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("chat_getRooms"),
-                                                                 chat_service_detail::wholeReply());
+                                                                 ServiceHelpers::wholeReply(ValueKind::Map));
     auto rooms = chat_service_detail::readMembers<ChatRoomModel>(r, "rooms", QStringLiteral("getRooms"),
                                                                  [](const Json &j) { return ChatRoomModel::fromJson(j); });
     if (rooms)
@@ -121,7 +115,7 @@ QCoro::Task<std::optional<QList<ChatMessageModel>>> ChatService::getMessages(int
         params["before_message_id"] = QString::number(*beforeMessageId);
     params["limit"] = QString::number(kPageSize);
     // The messages are read one at a time into records, without a tree of them all.
-    CallOptions options = chat_service_detail::wholeReply();
+    CallOptions options = ServiceHelpers::wholeReply(ValueKind::Map);
     options.listApart = QByteArrayLiteral("messages");
     GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("chat_getMessages"),
                                                            std::move(options));
@@ -169,7 +163,7 @@ QCoro::Task<ChatService::Sent> ChatService::postMessage(ChatSendRequest q) {
     if (q.schoolId)
         params["school_id"] = QString::number(*q.schoolId);
     const GatewayReply r = co_await HttpService::instance().send(
-        std::move(params), QStringLiteral("chat_sendMessage"), chat_service_detail::sendingCall(chat_service_detail::wholeReply()));
+        std::move(params), QStringLiteral("chat_sendMessage"), chat_service_detail::sendingCall(ServiceHelpers::wholeReply(ValueKind::Map)));
     if (!r.confirmed() || !r.value.is_object()) {
         Console::line(QStringLiteral("❌ sendMessage: ") + chat_service_detail::failureText(r));
         co_return Sent{std::nullopt, !r.delivered() && r.outcomeUnknown};
@@ -217,7 +211,7 @@ QCoro::Task<ChatService::DirectChat> ChatService::openDirectChat(int userId, int
     if (learnerId)
         params["learner_id"] = QString::number(*learnerId);
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("chat_createDirectChat"),
-                                                                 chat_service_detail::wholeReply());
+                                                                 ServiceHelpers::wholeReply(ValueKind::Map));
     const Json &data = TypeUtil::field(r.value, "data");
     if (!r.confirmed() || !r.value.is_object() || !data.is_object()) {
         const Json &message = TypeUtil::field(r.value, "message");
@@ -257,7 +251,7 @@ QCoro::Task<ChatService::Merged> ChatService::mergeRooms(std::optional<bool> dry
         params["dry_run"] = "1";
     // A dry run only counts the duplicates and is asked for now: kept offline, it would wait among
     // the user's unsent changes and go to the school later, when nobody reads its answer.
-    CallOptions options = chat_service_detail::wholeReply();
+    CallOptions options = ServiceHelpers::wholeReply(ValueKind::Map);
     options.bypassOfflineQueue = dry;
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("chat_mergeDuplicateRooms"),
                                                                  std::move(options));
@@ -284,7 +278,7 @@ QCoro::Task<std::optional<Json>> ChatService::getOrCreateClassRoom(QString class
         params["teacher_uid"] = QString::number(*teacherUserId);
     params["auto_add_members"] = "1";
     const GatewayReply r = co_await HttpService::instance().send(
-        std::move(params), QStringLiteral("chat_getOrCreateClassRoom"), chat_service_detail::wholeReply());
+        std::move(params), QStringLiteral("chat_getOrCreateClassRoom"), ServiceHelpers::wholeReply(ValueKind::Map));
     if (!r.delivered() || r.refused() || !r.value.is_object()) {
         Console::line(QStringLiteral("❌ getOrCreateClassRoom: ") + chat_service_detail::failureText(r));
         co_return std::nullopt;
@@ -304,7 +298,7 @@ QCoro::Task<ChatService::Reported> ChatService::report(qint64 messageId, int rep
                 {"report_reason", "inappropriate"},
                 {"report_details", "User reported as inappropriate"}};
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("chat_reportMessage"),
-                                                                 chat_service_detail::wholeReply());
+                                                                 ServiceHelpers::wholeReply(ValueKind::Map));
     if (!r.confirmedOrQueued()) {
         Console::line(QStringLiteral("❌ reportMessage: ") + chat_service_detail::failureText(r));
         const bool told = r.refused() && !TypeUtil::textForm(TypeUtil::field(r.refusedReply, "desc")).trimmed().isEmpty();
@@ -320,7 +314,7 @@ QCoro::Task<ChatService::Reported> ChatService::report(qint64 messageId, int rep
 QCoro::Task<std::optional<QList<ChatRoomModerationStats>>> ChatService::getRoomModerationStats(int moderatorId) {
     Json params{{"moderator_id", QString::number(moderatorId)}};
     const GatewayReply r = co_await HttpService::instance().send(
-        std::move(params), QStringLiteral("chat_getPendingMessages"), chat_service_detail::wholeReply());
+        std::move(params), QStringLiteral("chat_getPendingMessages"), ServiceHelpers::wholeReply(ValueKind::Map));
     co_return chat_service_detail::readMembers<ChatRoomModerationStats>(
         r, "room_stats", QStringLiteral("getRoomModerationStats"),
         [](const Json &j) { return ChatRoomModerationStats::fromJson(j); });
@@ -333,7 +327,7 @@ QCoro::Task<std::optional<QList<ChatPendingMessageModel>>> ChatService::getPendi
         params["room_id"] = QString::number(*roomId);
     params["limit"] = QString::number(kPageSize);
     const GatewayReply r = co_await HttpService::instance().send(
-        std::move(params), QStringLiteral("chat_getPendingMessages"), chat_service_detail::wholeReply());
+        std::move(params), QStringLiteral("chat_getPendingMessages"), ServiceHelpers::wholeReply(ValueKind::Map));
     if (r.delivered() && r.value.is_object() && r.value.contains("total_pending"))
         Console::line(QStringLiteral("total_pending: ") + TypeUtil::textForm(r.value["total_pending"]));
     co_return chat_service_detail::readMembers<ChatPendingMessageModel>(
@@ -356,7 +350,7 @@ QCoro::Task<ChatService::Decided> ChatService::decide(bool approve, qint64 messa
     if (reason)
         params["reason"] = *reason;
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("chat_moderateMessage"),
-                                                                 chat_service_detail::wholeReply());
+                                                                 ServiceHelpers::wholeReply(ValueKind::Map));
     if (!r.confirmedOrQueued()) {
         Console::line(QStringLiteral("❌ moderateMessage: ") + chat_service_detail::failureText(r));
         co_return Decided{false, !r.delivered() && r.outcomeUnknown};

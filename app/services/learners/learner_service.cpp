@@ -13,11 +13,6 @@
 #include "utils/type_util.h"
 
 namespace learner_service_detail {
-CallOptions wholeReply() {
-    CallOptions o;
-    o.succeededMappingKey = QStringLiteral("");
-    return o;
-}
 
 bool isTrue(const Json &v) { return v.is_boolean() && v.get<bool>(); }
 
@@ -72,7 +67,7 @@ QCoro::Task<LearnerLookup> LearnerService::lookUpLearnerByUserId(qint64 userId, 
                   QStringLiteral(", schoolId: ") + QString::number(schoolId));
     Json params{{"UID", QString::number(userId)}, {"SID", QString::number(schoolId)}};
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getLearnerByUserId"),
-                                                                 learner_service_detail::wholeReply());
+                                                                 ServiceHelpers::wholeReply());
     if (!r.delivered()) {
         Console::line(QStringLiteral("❌ fetchLearnerByUserId error: ") + r.error);
         co_return LearnerLookup{std::nullopt, true};
@@ -88,7 +83,7 @@ QCoro::Task<LearnerLookup> LearnerService::lookUpLearnerByUserId(qint64 userId, 
 QCoro::Task<std::optional<QList<LearnerClassModel>>> LearnerService::loadLearnerClasses(QString learnerId, QString schoolId) {
     Json params{{"lid", learnerId}, {"sid", schoolId}};
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getLearnerClasses"),
-                                                                 learner_service_detail::wholeReply());
+                                                                 ServiceHelpers::wholeReply());
     if (!r.accepted())
         co_return std::nullopt;
     Json classes;
@@ -118,7 +113,7 @@ QCoro::Task<QList<LearnerClassModel>> LearnerService::fetchLearnerClasses(QStrin
 QCoro::Task<std::optional<LearnersModal>> LearnerService::fetchLearnerFullDetails(QString learnerId) {
     Json params{{"LID", learnerId}, {"SID", SchoolDirectory::selectedSid()}};
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getLearnerFullDetails_v2"),
-                                                                 learner_service_detail::wholeReply());
+                                                                 ServiceHelpers::wholeReply());
     if (!r.accepted())
         co_return std::nullopt;
     const std::optional<Json> map = learner_service_detail::learnerMap(r.value);
@@ -134,7 +129,7 @@ QCoro::Task<std::optional<LearnersModal>> LearnerService::fetchLearnerFullDetail
 
 QCoro::Task<LearnerUpdateResult> LearnerService::updateLearnerFull(Json params) {
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateLearnerFull_v2"),
-                                                                 learner_service_detail::wholeReply());
+                                                                 ServiceHelpers::wholeReply());
     LearnerUpdateResult out;
     if (!r.delivered()) {
         out.desc = r.error;
@@ -168,7 +163,7 @@ QCoro::Task<bool> LearnerService::updateLearner(Json params) {
 
 QCoro::Task<LearnerNoteUpdate> LearnerService::sendUpdateLearner(Json params) {
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("updateLearner"),
-                                                                 learner_service_detail::wholeReply());
+                                                                 ServiceHelpers::wholeReply());
     co_return learner_service_detail::writeOutcome(r);
 }
 

@@ -3,14 +3,9 @@
 #include "core/console.h"
 #include "utils/gateway/reply_text.h"
 #include "utils/http_service.h"
+#include "utils/service_helpers.h"
 
 namespace marks_reports_service_detail {
-CallOptions wholeReply() {
-    CallOptions o;
-    o.succeededMappingKey = QString();
-    o.kind = ValueKind::Any;
-    return o;
-}
 
 // The reply map of a call (see the header).
 Json replyMap(const GatewayReply &r, const char *label) {
@@ -34,7 +29,7 @@ Json replyMap(const GatewayReply &r, const char *label) {
 QCoro::Task<Json> MarksReportsService::exportMarksClasslist(QString year, QString grade, QString learnerIds, QString subjectId) {
     Json params{{"SubjectID", subjectId}, {"Grade", grade}, {"DataYear", year}, {"LIDs", learnerIds}};
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("exportMarksClasslist"),
-                                                                 marks_reports_service_detail::wholeReply());
+                                                                 ServiceHelpers::wholeReply());
     co_return marks_reports_service_detail::replyMap(r, "exportMarksClasslist");
 }
 
@@ -51,14 +46,14 @@ QCoro::Task<Json> MarksReportsService::fetchMarksAuditLog(std::optional<QString>
     if (dateTo)
         params["DateTo"] = *dateTo;
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getMarksAuditLog"),
-                                                                 marks_reports_service_detail::wholeReply());
+                                                                 ServiceHelpers::wholeReply());
     co_return marks_reports_service_detail::replyMap(r, "fetchMarksAuditLog");
 }
 
 QCoro::Task<Json> MarksReportsService::undoMark(qint64 logId, QString callerTeacherId) {
     Json params{{"log_id", QString::number(logId)}, {"caller_tid", callerTeacherId}};
     // Sent now or not at all: an undo stored for later would be reported to no one.
-    CallOptions options = marks_reports_service_detail::wholeReply();
+    CallOptions options = ServiceHelpers::wholeReply();
     options.bypassOfflineQueue = true;
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("undoMark"), options);
     Json reply = marks_reports_service_detail::replyMap(r, "undoMark");
@@ -77,7 +72,7 @@ QCoro::Task<Json> MarksReportsService::fetchMarksAnalytics(QString year, QString
     if (teacherId)
         params["TeacherId"] = *teacherId;
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getMarksOverview"),
-                                                                 marks_reports_service_detail::wholeReply());
+                                                                 ServiceHelpers::wholeReply());
     co_return marks_reports_service_detail::replyMap(r, "fetchMarksAnalytics");
 }
 
@@ -89,6 +84,6 @@ QCoro::Task<Json> MarksReportsService::fetchClassMarksStatus(QString year, bool 
     if (teacherId && !teacherId->isEmpty())
         params["TID"] = *teacherId;
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("getClassMarksStatus"),
-                                                                 marks_reports_service_detail::wholeReply());
+                                                                 ServiceHelpers::wholeReply());
     co_return marks_reports_service_detail::replyMap(r, "fetchClassMarksStatus");
 }

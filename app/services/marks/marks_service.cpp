@@ -12,9 +12,7 @@
 
 namespace marks_service_detail {
 CallOptions wholeReply(bool busy = true) {
-    CallOptions o;
-    o.succeededMappingKey = QString();
-    o.kind = ValueKind::Map;
+    CallOptions o = ServiceHelpers::wholeReply(ValueKind::Map);
     o.showLoadingIndicator = busy;
     return o;
 }
