@@ -40,6 +40,8 @@ public:
     static double toDouble(const Json &value);
     static std::optional<double> parseDouble(const Json &value);
     static bool toBool(const Json &value);
+    // Only a JSON true: not 1, "1" nor "true" (a reply's own truth flags, such as "success").
+    static bool isTrue(const Json &value) { return value.is_boolean() && value.get<bool>(); }
     static std::optional<bool> parseBool(const Json &value);
     static std::optional<QDateTime> parseDateTime(const Json &value);
     static std::optional<QDateTime> parseDateTime(const QDateTime &value) {

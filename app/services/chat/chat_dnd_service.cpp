@@ -6,10 +6,6 @@
 #include "utils/service_helpers.h"
 #include "utils/type_util.h"
 
-namespace chat_dnd_service_detail {
-bool isTrue(const Json &v) { return v.is_boolean() && v.get<bool>(); }
-} // namespace chat_dnd_service_detail
-
 QString ChatDNDService::timeOfDayToString(const QTime &time) { return time.toString(QStringLiteral("HH:mm")); }
 
 QString ChatDNDService::daysText(const QList<int> &days) {
@@ -25,7 +21,7 @@ QCoro::Task<DNDLoad> ChatDNDService::getDNDSettings(int userId, int schoolId) {
                                                                  ServiceHelpers::wholeReply(ValueKind::Map));
     DNDLoad out;
     if (!r.delivered() || r.refused() || !r.value.is_object() ||
-        !chat_dnd_service_detail::isTrue(TypeUtil::field(r.value, "success"))) {
+        !TypeUtil::isTrue(TypeUtil::field(r.value, "success"))) {
         Console::line(QStringLiteral("❌ getDNDSettings: ") + (r.error.isEmpty() ? r.refusal : r.error));
         out.failed = true;
         co_return out;
@@ -64,6 +60,6 @@ QCoro::Task<ChatDNDService::Saved> ChatDNDService::saveDNDSettings(int userId, i
         params["dnd_days"] = daysText(*days);
     const GatewayReply r = co_await HttpService::instance().send(
         std::move(params), QStringLiteral("chat_updateDNDSettings"), ServiceHelpers::wholeReply(ValueKind::Map));
-    const bool ok = r.confirmedOrQueued() && chat_dnd_service_detail::isTrue(TypeUtil::field(r.value, "success"));
+    const bool ok = r.confirmedOrQueued() && TypeUtil::isTrue(TypeUtil::field(r.value, "success"));
     co_return Saved{ok, !ok && !r.delivered() && r.outcomeUnknown, ok && r.kind == GatewayReply::Kind::Queued};
 }

@@ -14,8 +14,6 @@ CallOptions dataReply() {
     return o;
 }
 
-bool isTrue(const Json &v) { return v.is_boolean() && v.get<bool>(); }
-
 Json failed(const QString &message) { return Json{{"success", false}, {"message", message}}; }
 
 // The reply map of a decision, or the failure map. A decision that went out and got no reply in
@@ -58,7 +56,7 @@ std::optional<QList<T>> strictList(const GatewayReply &r, const char *key, const
     // Only the backend's "success" says the list is the school's: a reply without it (an error
     // such as {"error": ...} at status 200, a body that is no map) is no answer either. Confirmed
     // without the list, or with none in its place, there are none.
-    if (!r.value.is_object() || !isTrue(TypeUtil::field(r.value, "success"))) {
+    if (!r.value.is_object() || !TypeUtil::isTrue(TypeUtil::field(r.value, "success"))) {
         Console::line(QStringLiteral("❌ ") + label + QStringLiteral(": the reply does not say it succeeded"));
         return std::nullopt;
     }
@@ -91,7 +89,7 @@ QCoro::Task<ChatModerationService::Submitted> ChatModerationService::submitForAp
     const GatewayReply r = co_await HttpService::instance().send(
         std::move(params), QStringLiteral("chat_submitPendingMessage"), chat_moderation_service_detail::dataReply());
     const bool ok = r.confirmedOrQueued() && r.value.is_object() &&
-                    chat_moderation_service_detail::isTrue(TypeUtil::field(r.value, "success"));
+                    TypeUtil::isTrue(TypeUtil::field(r.value, "success"));
     Console::line(QStringLiteral("submitPendingMessage: ") + (ok ? QStringLiteral("submitted") : QStringLiteral("failed ") + r.error));
     co_return Submitted{ok, !ok && !r.delivered() && r.outcomeUnknown, ok && r.kind == GatewayReply::Kind::Queued};
 }
@@ -197,7 +195,7 @@ QCoro::Task<ChatModerationService::Resolved> ChatModerationService::resolveRepor
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("chat_resolveReport"),
                                                                  chat_moderation_service_detail::dataReply());
     const bool ok = r.confirmedOrQueued() && r.value.is_object() &&
-                    chat_moderation_service_detail::isTrue(TypeUtil::field(r.value, "success"));
+                    TypeUtil::isTrue(TypeUtil::field(r.value, "success"));
     Console::line(QStringLiteral("resolveReport: ") + (ok ? QStringLiteral("resolved") : QStringLiteral("failed")));
     co_return Resolved{ok, !ok && !r.delivered() && r.outcomeUnknown, ok && r.kind == GatewayReply::Kind::Queued,
                        !ok && ReplyText::refusalShown(r)};

@@ -20,8 +20,6 @@ CallOptions sendingCall(CallOptions o) {
     return o;
 }
 
-bool isTrue(const Json &v) { return v.is_boolean() && v.get<bool>(); }
-
 QString failureText(const GatewayReply &r) {
     if (!r.error.isEmpty())
         return r.error;
@@ -189,7 +187,7 @@ QCoro::Task<Json> ChatService::uploadAttachment(PickedFile file, int roomId) {
                                                                  chat_service_detail::sendingCall(options));
     if (!r.confirmed())
         co_return Json{{"success", false}, {"message", chat_service_detail::failureText(r)}};
-    if (r.value.is_object() && chat_service_detail::isTrue(TypeUtil::field(r.value, "success"))) {
+    if (r.value.is_object() && TypeUtil::isTrue(TypeUtil::field(r.value, "success"))) {
         Console::line(QStringLiteral("✅ uploadAttachment: ") + TypeUtil::textForm(TypeUtil::field(r.value, "file_url")));
         co_return r.value;
     }

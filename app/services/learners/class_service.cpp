@@ -69,8 +69,6 @@ std::optional<QList<LearnersModal>> allLearners(const Json &value) {
 
 QString text(const Json &v) { return v.is_null() ? QStringLiteral("") : TypeUtil::textForm(v); }
 
-bool isTrue(const Json &v) { return v.is_boolean() && v.get<bool>(); }
-
 // A result map of the maintenance actions: the whole reply when it is a map, else `done` when the
 // backend confirmed it; a refusal, a failed request or an unconfirmed reply gives "success" false
 // with the backend's text (or `failed`).
@@ -294,7 +292,7 @@ QCoro::Task<ClassService::ClassAdded> ClassService::addClass(Json map) {
     }
     if (!tell)
         co_return ClassAdded::NotCreated;
-    if (class_service_detail::isTrue(TypeUtil::field(reply, "duplicate"))) {
+    if (TypeUtil::isTrue(TypeUtil::field(reply, "duplicate"))) {
         TopSnackBar::warning(QStringLiteral("Duplicate Class / Duplikaat Klas"), message, 6000);
         co_return ClassAdded::NotCreated;
     }
@@ -638,9 +636,9 @@ QCoro::Task<ClassService::Sent> ClassService::sendLearnersNotes(Json note) {
         co_return out;
     }
     if (r.value.is_object())
-        out.ok = class_service_detail::isTrue(TypeUtil::field(r.value, "success"));
+        out.ok = TypeUtil::isTrue(TypeUtil::field(r.value, "success"));
     else
-        out.ok = class_service_detail::isTrue(r.value);
+        out.ok = TypeUtil::isTrue(r.value);
     co_return out;
 }
 

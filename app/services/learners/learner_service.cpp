@@ -14,8 +14,6 @@
 
 namespace learner_service_detail {
 
-bool isTrue(const Json &v) { return v.is_boolean() && v.get<bool>(); }
-
 LearnerNoteUpdate writeOutcome(const GatewayReply &r) {
     LearnerNoteUpdate out{r.confirmedOrQueued(), !r.confirmedOrQueued() && r.outcomeUnknown, r.kind == GatewayReply::Kind::Queued};
     if (r.refused()) {
@@ -29,7 +27,7 @@ LearnerNoteUpdate writeOutcome(const GatewayReply &r) {
 std::optional<Json> learnerMap(const Json &reply) {
     if (reply.is_object()) {
         const Json &data = TypeUtil::field(reply, "data");
-        if (isTrue(TypeUtil::field(reply, "success")) && data.is_object())
+        if (TypeUtil::isTrue(TypeUtil::field(reply, "success")) && data.is_object())
             return data;
         return std::nullopt;
     }
@@ -88,7 +86,7 @@ QCoro::Task<std::optional<QList<LearnerClassModel>>> LearnerService::loadLearner
         co_return std::nullopt;
     Json classes;
     if (r.value.is_object()) {
-        if (!learner_service_detail::isTrue(TypeUtil::field(r.value, "success")))
+        if (!TypeUtil::isTrue(TypeUtil::field(r.value, "success")))
             co_return std::nullopt;
         classes = TypeUtil::field(r.value, "classes");
     } else {
@@ -149,7 +147,7 @@ QCoro::Task<LearnerUpdateResult> LearnerService::updateLearnerFull(Json params) 
         out.desc = out.success ? QStringLiteral("Updated Successfully") : QStringLiteral("Update failed");
         co_return out;
     }
-    out.success = learner_service_detail::isTrue(TypeUtil::field(r.value, "success"));
+    out.success = TypeUtil::isTrue(TypeUtil::field(r.value, "success"));
     const Json &desc = TypeUtil::field(r.value, "desc");
     out.desc = !desc.is_null() ? TypeUtil::textForm(desc)
                                : (out.success ? QStringLiteral("Updated Successfully") : QStringLiteral("Update failed"));
