@@ -217,6 +217,10 @@ QString MarkRules::completionText(double fraction) {
     return QString::number(int(std::floor(fraction * 100 + 1e-9))) + QLatin1Char('%');
 }
 
+QString MarkRules::weightingPercent(double weighting) {
+    return weighting > 0 ? wholeOrOneDecimal(weighting) + QLatin1Char('%') : QString();
+}
+
 std::optional<QString> MarkRules::weightingProblem(const QString &typed) {
     if (typed.trimmed().isEmpty())
         return std::nullopt; // the dialogs' own rule decides about an empty weighting

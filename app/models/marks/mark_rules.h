@@ -30,6 +30,8 @@ QString wholeOrOneDecimal(double value);
 QString limitCriterionMark(const QString &text, std::optional<int> score);
 // A share of learners done as the criteria bar shows it: "58%".
 QString completionText(double fraction);
+// A task's weighting on its card and chip: "40%" or "12.5%"; nothing when 0 or less.
+QString weightingPercent(double weighting);
 // What a sub-task mark field holds after the user typed `text` (limit: the sub-task's raw mark):
 // "a" becomes "A"; other text keeps only the digits 0 to 9 and "." (a comma read as a point); a number
 // above the maximum becomes the maximum as it is (12.55 stays 12.55), a negative one 0.

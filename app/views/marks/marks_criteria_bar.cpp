@@ -20,8 +20,6 @@ QFont smallFont(const QFont &base) {
     f.setPixelSize(11);
     return f;
 }
-// Weighting on a card: 40% or 12.5%; nothing when 0 or less.
-QString percentText(double w) { return w > 0 ? MarkRules::wholeOrOneDecimal(w) + QLatin1Char('%') : QString(); }
 } // namespace marks_criteria_bar_detail
 
 MarksCriteriaModel::MarksCriteriaModel(MarksCaptureState &state, QObject *parent) : QAbstractListModel(parent), m_state(state) {}
@@ -63,13 +61,13 @@ QVariant MarksCriteriaModel::data(const QModelIndex &index, int role) const {
     case Qt::ToolTipRole: // the card cuts a long name with "…"
         return e.description().trimmed().isEmpty() ? QString() : KitText::plainToolTip(e.description());
     case WeightingRole:
-        return marks_criteria_bar_detail::percentText(e.weighting());
+        return MarkRules::weightingPercent(e.weighting());
     case CompletionRole:
         return m_completion[i];
     case SelectedRole:
         return i == m_state.selectedCriterion;
     case Qt::AccessibleDescriptionRole: {
-        const QString weighting = marks_criteria_bar_detail::percentText(e.weighting());
+        const QString weighting = MarkRules::weightingPercent(e.weighting());
         QString d = completionText(i) + QStringLiteral(" complete");
         if (!weighting.isEmpty())
             d = QStringLiteral("Weighting ") + weighting + QStringLiteral(", ") + d;

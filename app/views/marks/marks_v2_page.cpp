@@ -33,6 +33,7 @@
 #include "views/marks/marks_export_runner.h"
 #include "views/marks/marks_export_sheet.h"
 #include "services/marks/marks_reports_service.h"
+#include "models/marks/mark_rules.h"
 #include "models/marks/marks_export.h"
 #include "views/marks/marks_class.h"
 #include "views/marks/marks_criteria_bar.h"
@@ -107,8 +108,6 @@ void chainAfter(QWidget *anchor, const QList<QPushButton *> &controls) {
         prev = c;
     }
 }
-// Weighting on a card or chip: 40% or 12.5%; nothing when 0 or less.
-QString percentText(double w) { return w > 0 ? MarkRules::wholeOrOneDecimal(w) + QLatin1Char('%') : QString(); }
 // A dialog's write that was refused or failed: the backend's text, else what failed; not the
 // school's reason again when the gateway has shown it already.
 void editFailed(const MarksWrite &outcome, const char *failedText) {
@@ -655,7 +654,7 @@ QWidget *MarksV2Page::breadcrumb() {
         row->addWidget(MaterialIcons::label(MaterialIcons::chevronRight, 18, QColor(0x9E, 0x9E, 0x9E)));
         QString text = e->description();
         if (e->weighting() > 0)
-            text += QLatin1Char(' ') + percentText(e->weighting());
+            text += QLatin1Char(' ') + MarkRules::weightingPercent(e->weighting());
         auto *task = chipButton(text, QStringLiteral("marksBreadcrumbTask"),
                                 hasActivity ? plain
                                             : QStringLiteral("QPushButton { background: #3279B6; color: white; border: none; border-radius: 14px;"
