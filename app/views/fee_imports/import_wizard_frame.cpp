@@ -46,7 +46,6 @@ using ImportWizard::Colours::kGrey;
 using ImportWizard::Colours::kRed;
 const QColor kLight = QColor::fromRgba(0xFFF2F2F2);
 
-QString rgba(const QColor &c, int alpha) { return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha); }
 
 // A line of the error log across the list's width, wrapped when it is longer.
 class ErrorLineDelegate : public QStyledItemDelegate {
@@ -92,11 +91,10 @@ QLabel *text(const QString &s, int px, const QColor &color, bool bold) {
 }
 
 QWidget *summaryCard(const QString &label, const QString &value, char16_t icon, const QColor &color, const QString &objectName) {
-    using import_wizard_frame_detail::rgba;
     auto *w = new QWidget();
     w->setObjectName(objectName);
     w->setAttribute(Qt::WA_StyledBackground);
-    w->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }").arg(objectName, rgba(color, 26), color.name()));
+    w->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }").arg(objectName, KitColors::css(color, 26), color.name()));
     auto *col = new QVBoxLayout(w);
     col->addWidget(MaterialIcons::label(icon, 28, color), 0, Qt::AlignHCenter);
     auto *v = text(value, 20, color, true);

@@ -63,13 +63,12 @@ QColor tint(const QColor &c, int alpha) {
     return t;
 }
 
-QString rgba(const QColor &c) { return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha()); }
 
 QWidget *box(const QString &name, const QColor &background, const QColor &border) {
     auto *w = new QWidget();
     w->setObjectName(name);
     w->setAttribute(Qt::WA_StyledBackground);
-    w->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }").arg(name, rgba(background), rgba(border)));
+    w->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }").arg(name, KitColors::css(background), KitColors::css(border)));
     return w;
 }
 
@@ -121,7 +120,7 @@ QWidget *workflowCard(const Json &wf) {
     ic->setObjectName(QStringLiteral("helpWorkflowIcon"));
     ic->setFixedSize(44, 44);
     ic->setAlignment(Qt::AlignCenter);
-    ic->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(rgba(tint(color, 26))));
+    ic->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(KitColors::css(tint(color, 26))));
     hl->addWidget(ic, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout();
     titles->setSpacing(2);
@@ -254,7 +253,7 @@ QWidget *block(const Json &b) {
             auto *ic = MaterialIcons::label(icon(str(f, "icon")), 26, kPrimary);
             ic->setFixedSize(44, 44);
             ic->setAlignment(Qt::AlignCenter);
-            ic->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(rgba(tint(kPrimary, 26))));
+            ic->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(KitColors::css(tint(kPrimary, 26))));
             col->addWidget(ic);
             col->addWidget(label(str(f, "title"), 15, kDark, true));
             col->addWidget(label(str(f, "description"), 13, kGrey));

@@ -26,6 +26,12 @@ QString css(const QColor &c) {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
+QString css(const QColor &c, int alpha) {
+    QColor t = c;
+    t.setAlpha(alpha);
+    return css(t);
+}
+
 QColor over(const QColor &top, const QColor &below) {
     const double a = top.alphaF();
     auto mix = [a](double t, double b) { return t * a + b * (1 - a); };

@@ -40,6 +40,8 @@ inline const QColor mutedText = QColor::fromRgba(0xFF555555);
 QColor withAlpha(const QColor &c, double opacity);
 // "#AARRGGBB"-free CSS form usable in style sheets: rgba(r, g, b, a).
 QString css(const QColor &c);
+// The same form with the colour's own alpha replaced by `alpha` (0 to 255): a tint of it.
+QString css(const QColor &c, int alpha);
 // A see-through colour laid over an opaque one.
 QColor over(const QColor &top, const QColor &below);
 // Contrast ratio of two colours, 1 to 21 (WCAG); see-through colours are taken over white.

@@ -76,9 +76,6 @@ QString rateOf(const Json &account) {
 
 bool isSystem(const Json &account) { return AccountingValues::flagSet(TypeUtil::field(account, "is_system_account")); }
 
-QString rgba(const QColor &c, int alpha) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
-}
 
 QLabel *codeBox(const QString &code, const QColor &color) {
     auto *l = AccountingUi::text(code, 14, 700, color);
@@ -86,7 +83,7 @@ QLabel *codeBox(const QString &code, const QColor &color) {
     l->setAlignment(Qt::AlignCenter);
     l->setMinimumWidth(80);
     l->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px; padding: 4px 8px; color: %2; font-weight: 700;")
-                         .arg(rgba(color, 26), color.name()));
+                         .arg(KitColors::css(color, 26), color.name()));
     return l;
 }
 
@@ -329,7 +326,7 @@ void ChartOfAccountsPage::fillContent() {
         sh->addWidget(AccountingUi::text(AccountingValues::capitalised(key), 16, 700, KitColors::mutedText));
         auto *count = AccountingUi::text(QString::number(rows.size()), 12, 700, color);
         count->setObjectName(QStringLiteral("sectionCount_") + key);
-        count->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; padding: 1px 8px;").arg(rgba(color, 26)));
+        count->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; padding: 1px 8px;").arg(KitColors::css(color, 26)));
         sh->addWidget(count);
         sh->addStretch();
         m_contentLayout->addLayout(sh);
