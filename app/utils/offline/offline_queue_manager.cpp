@@ -1192,6 +1192,11 @@ void OfflineQueueManager::removeKeptNow(const std::shared_ptr<Box> &box, const Q
     });
 }
 
+int OfflineQueueManager::countIn(const Json &status, const char *key) {
+    const Json &v = TypeUtil::field(status, key);
+    return v.is_number() ? int(TypeUtil::toInt(v)) : 0;
+}
+
 Json OfflineQueueManager::getSyncStatus() const {
     const bool open = isInitialized();
     return Json{{"isSyncing", m_syncing},

@@ -95,6 +95,9 @@ public:
     QList<QueuedOperation> listedPendingOperations() const;
     QList<QueuedOperation> listedFailedOperations() const;
     Json getSyncStatus() const;
+    // A count of a sync status ("pendingCount", "failedCount") or of a sync's result ("succeeded",
+    // "failed"), as the offline bar and the queue sheet show it: a number, else 0.
+    static int countIn(const Json &status, const char *key);
     // The same, the records read and decoded on a worker (a file's text of 10 MB held the window
     // 8 to 12 ms a record): what the window's own paths (the offline bar) ask for.
     QCoro::Task<Json> readSyncStatus();

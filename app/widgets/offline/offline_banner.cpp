@@ -40,11 +40,6 @@ constexpr quint32 kRed90 = 0xE6F44336;
 constexpr char16_t kWifiOff = 0xe648;
 constexpr char16_t kSync = 0xe627;
 
-int count(const Json &status, const char *key) {
-    const Json &v = TypeUtil::field(status, key);
-    return v.is_number() ? int(TypeUtil::toInt(v)) : 0;
-}
-
 void topSnack(const QString &title, const QString &message, quint32 argb, int ms) {
     Toaster::post({title, message, argb, ToastRequest::Position::Top, ms});
 }
@@ -270,7 +265,7 @@ QCoro::Task<> OfflineBanner::checkStatus() {
                     newest = t;
         const bool schoolChanged = !m_lastSchool.isEmpty() && m_lastSchool != school;
         m_online = online;
-        m_queued = count(status, "pendingCount") + count(status, "failedCount");
+        m_queued = OfflineQueueManager::countIn(status, "pendingCount") + OfflineQueueManager::countIn(status, "failedCount");
         m_failedCalls = failedCalls;
         // Syncing while this bar's own sync runs, also in its part before the queue's run (the
         // failed reads): a refresh then left Retry showing, to be pressed again, beside no spinner.
@@ -300,8 +295,8 @@ QCoro::Task<> OfflineBanner::manualSync() {
         // Why a run did not go ahead at all ("No internet connection - will retry later").
         QString notRun;
         const auto take = [&](const Json &r) {
-            succeeded += count(r, "succeeded");
-            failed += count(r, "failed");
+            succeeded += OfflineQueueManager::countIn(r, "succeeded");
+            failed += OfflineQueueManager::countIn(r, "failed");
             const Json &m = TypeUtil::field(r, "message");
             if (TypeUtil::field(r, "success") == Json(false) && m.is_string() && notRun.isEmpty())
                 notRun = jsonString(m);

@@ -167,11 +167,6 @@ public:
     QSize minimumSizeHint() const override { return QSize(0, 0); }
 };
 
-int count(const Json &status, const char *key) {
-    const Json &v = TypeUtil::field(status, key);
-    return v.is_number() ? int(TypeUtil::toInt(v)) : 0;
-}
-
 void snack(const QString &title, const QString &message, quint32 argb, int ms = 3000) {
     Toaster::post({title, message, argb, ToastRequest::Position::Bottom, ms});
 }
@@ -184,8 +179,8 @@ QWidget *sheetBody(const Json &status, const QList<QueuedOperation> &pending, co
     bodyLay->setContentsMargins(0, 0, 0, 0);
     bodyLay->setSpacing(12);
     auto *cards = new QHBoxLayout;
-    cards->addWidget(statusCard(QStringLiteral("Pending"), kOrange, kPendingActions, count(status, "pendingCount"), body));
-    cards->addWidget(statusCard(QStringLiteral("Failed"), kRed, MaterialIcons::error, count(status, "failedCount"), body));
+    cards->addWidget(statusCard(QStringLiteral("Pending"), kOrange, kPendingActions, OfflineQueueManager::countIn(status, "pendingCount"), body));
+    cards->addWidget(statusCard(QStringLiteral("Failed"), kRed, MaterialIcons::error, OfflineQueueManager::countIn(status, "failedCount"), body));
     bodyLay->addLayout(cards);
 
     const Json &last = TypeUtil::field(status, "lastSyncTime");
@@ -472,8 +467,8 @@ QCoro::Task<> FailedOperationsDialog::show() {
         const Json r = co_await queue->retryFailedOperations(listed);
         if (!sent.unchanged())
             co_return;
-        const int ok = count(r, "succeeded");
-        const int bad = count(r, "failed");
+        const int ok = OfflineQueueManager::countIn(r, "succeeded");
+        const int bad = OfflineQueueManager::countIn(r, "failed");
         if (bad == 0 && ok > 0)
             snack(QStringLiteral("Success"), QStringLiteral("All operations saved successfully!"), 0xE64CAF50);
         else if (ok > 0)
