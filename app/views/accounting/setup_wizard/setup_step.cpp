@@ -10,6 +10,7 @@
 
 #include "ui/after_frame.h"
 #include "utils/money/money_format.h"
+#include "utils/type_util.h"
 #include "widgets/style/app_style.h"
 #include "views/accounting/accounting_ui.h"
 
@@ -261,5 +262,10 @@ QString amountText(const Json &entry, const char *key) {
 bool isSet(const Json &value) {
     return (value.is_boolean() && value.get<bool>()) || (value.is_number_integer() && value.get<qint64>() == 1) ||
            (value.is_string() && jsonString(value).trimmed() == QLatin1String("1"));
+}
+
+QString textOf(const Json &record, const char *key) {
+    const auto it = record.find(key);
+    return it == record.end() || it->is_null() ? QString() : TypeUtil::textForm(*it);
 }
 } // namespace SetupUi

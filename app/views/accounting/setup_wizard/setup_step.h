@@ -103,4 +103,6 @@ QString amountText(const Json &entry, const char *key);
 QString totalText(const Json &entries, const char *key, bool (*counts)(const Json &) = nullptr);
 // A flag as the accounting replies send it: true, 1 or "1".
 bool isSet(const Json &value);
+// The text of a record's key as the steps show it: "" when the key is absent or null.
+QString textOf(const Json &record, const char *key);
 } // namespace SetupUi

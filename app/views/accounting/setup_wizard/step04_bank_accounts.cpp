@@ -9,7 +9,6 @@
 #include "controllers/forms/k_text_controller.h"
 #include "core/async.h"
 #include "models/accounting/opening_balance_csv.h"
-#include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
@@ -21,11 +20,6 @@
 #include "widgets/utils/unsaved_input.h"
 
 namespace step04_bank_accounts_detail {
-QString textOf(const Json &record, const char *key) {
-    const auto it = record.find(key);
-    return it == record.end() || it->is_null() ? QString() : TypeUtil::textForm(*it);
-}
-
 KTextField *field(const QString &label, KTextController *c, const QString &hint, char16_t icon, KInputKind kind,
                   const QString &name, bool digits = false) {
     KTextFieldOptions o;
@@ -133,7 +127,7 @@ void Step04BankAccounts::rebuildList() {
         avatar->setAlignment(Qt::AlignCenter);
         avatar->setStyleSheet(avatar->styleSheet() +
                               QStringLiteral("background: %1; border-radius: 20px;").arg(primary ? "#3279B6" : "#9E9E9E"));
-        QList<QWidget *> title{AccountingUi::text(d::textOf(a, "account_name"), 15, 600)};
+        QList<QWidget *> title{AccountingUi::text(SetupUi::textOf(a, "account_name"), 15, 600)};
         if (primary) {
             auto *badge = AccountingUi::text(QStringLiteral("Primary"), 11, 600, Qt::white);
             badge->setObjectName(QStringLiteral("primaryBadge"));
@@ -145,8 +139,8 @@ void Step04BankAccounts::rebuildList() {
         balance->setObjectName(QStringLiteral("bankBalance_%1").arg(i));
         QWidget *r = SetupUi::row({avatar,
                                    SetupUi::stack({SetupUi::row(title, 6),
-                                                   SetupUi::grey(d::textOf(a, "bank_name") + QStringLiteral(" - ") +
-                                                                 d::textOf(a, "account_number"))},
+                                                   SetupUi::grey(SetupUi::textOf(a, "bank_name") + QStringLiteral(" - ") +
+                                                                 SetupUi::textOf(a, "account_number"))},
                                                   2),
                                    nullptr, balance},
                                   12);

@@ -11,7 +11,6 @@
 #include "controllers/forms/k_text_controller.h"
 #include "core/async.h"
 #include "models/accounting/opening_balance_csv.h"
-#include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
@@ -23,10 +22,6 @@
 #include "widgets/utils/unsaved_input.h"
 
 namespace step06_fee_structures_detail {
-QString textOf(const Json &record, const char *key) {
-    const auto it = record.find(key);
-    return it == record.end() || it->is_null() ? QString() : TypeUtil::textForm(*it);
-}
 // A fee is charged, never paid out: "-2500" or "(2500.00)" reads as an amount, but as a fee it
 // would lower every learner's invoice and the fees counted in the review.
 QString amountError(const QString &text) {
@@ -86,7 +81,7 @@ QStringList Step06FeeStructures::offeredCategories() const {
     if (m_c)
         for (const Json &c : m_c->setupFeeCategories.get())
             if (c.is_object() && SetupUi::isSet(c.value("enabled", Json())))
-                names << step06_fee_structures_detail::textOf(c, "name");
+                names << SetupUi::textOf(c, "name");
     if (names.isEmpty())
         names = {QStringLiteral("School Fees"), QStringLiteral("Transport")};
     return names;
@@ -116,7 +111,7 @@ void Step06FeeStructures::rebuildList() {
                                                      ? SetupUi::grey(QStringLiteral("+ VAT"), 11)
                                                      : nullptr},
                                         2);
-        const QString name = d::textOf(s, "name");
+        const QString name = SetupUi::textOf(s, "name");
         auto *remove = AccountingUi::textButton(QString(), 0xe872, [self, i] {
             if (self)
                 self->_removeFeeStructure(i);
@@ -126,7 +121,7 @@ void Step06FeeStructures::rebuildList() {
         remove->setIconSize(QSize(20, 20));
         remove->setStyleSheet(QStringLiteral("QPushButton { color: #F44336; border: none; font-size: 20px; }"
                                              "QPushButton:focus { border: 2px solid #F44336; border-radius: 6px; }"));
-        auto *subtitle = SetupUi::grey(d::textOf(s, "category") + QStringLiteral(" - ") + _formatFrequency(d::textOf(s, "frequency")));
+        auto *subtitle = SetupUi::grey(SetupUi::textOf(s, "category") + QStringLiteral(" - ") + _formatFrequency(SetupUi::textOf(s, "frequency")));
         subtitle->setObjectName(QStringLiteral("feeSubtitle_%1").arg(i));
         QWidget *r = SetupUi::row({AccountingUi::icon(0xe227, 22, QColor(AccountingUi::kPrimary)),
                                    SetupUi::stack({AccountingUi::text(name, 15, 600), subtitle}, 2), nullptr, right, remove},

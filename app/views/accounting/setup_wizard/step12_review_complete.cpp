@@ -8,7 +8,6 @@
 #include "services/app_navigation.h"
 #include "ui/navigator.h"
 #include "utils/formatters.h"
-#include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
 #include "views/accounting/setup_wizard/step02_financial_year.h"
 #include "views/accounting/setup_wizard/step09_vat_settings.h"
@@ -29,11 +28,6 @@ const Section kSections[] = {
     {"Invoice Settings", 0xe8b0, 0xFF795548}, {"Payment Gateway", 0xe870, 0xFF9C27B0}, {"VAT Settings", 0xeb47, 0xFFF44336},
     {"Compliance", 0xe90e, 0xFF607D8B},       {"Opening Balances", 0xe85c, 0xFF00BCD4},
 };
-
-QString textOf(const Json &record, const char *key) {
-    const auto it = record.find(key);
-    return it == record.end() || it->is_null() ? QString() : TypeUtil::textForm(*it);
-}
 
 QWidget *summaryRow(const QString &label, const QString &value, int section, int row) {
     auto *v = AccountingUi::text(value, 14, 500);
@@ -74,7 +68,7 @@ QList<QList<std::pair<QString, QString>>> Step12ReviewComplete::summary(const Ac
     QString primary = QStringLiteral("Not set");
     for (const Json &b : banks) {
         if (b.is_object() && SetupUi::isSet(b.value("is_primary", Json()))) {
-            const QString name = d::textOf(b, "account_name");
+            const QString name = SetupUi::textOf(b, "account_name");
             primary = name.isEmpty() ? QStringLiteral("Set") : name;
             break;
         }
@@ -87,7 +81,7 @@ QList<QList<std::pair<QString, QString>>> Step12ReviewComplete::summary(const Ac
     out << Rows{{"Enabled", QString::number(enabled) + QStringLiteral(" categories")}};
     // 6 Fee structures: what is charged each month, the monthly structures' amounts. An annual,
     // per-term or once-off fee added in would read as charged every month.
-    const auto monthly = [](const Json &s) { return s.is_object() && step12_review_complete_detail::textOf(s, "frequency") == QLatin1String("monthly"); };
+    const auto monthly = [](const Json &s) { return s.is_object() && SetupUi::textOf(s, "frequency") == QLatin1String("monthly"); };
     out << Rows{{"Defined", QString::number(c.setupFeeStructures.get().size()) + QStringLiteral(" fee structure(s)")},
                 {"Total Monthly", SetupUi::totalText(c.setupFeeStructures.get(), "amount", monthly)}};
     // 7 Invoice settings.
