@@ -487,6 +487,10 @@ QCoro::Task<AssessmentService::Written> AssessmentService::saveCloudAccountOutco
     co_return Written{d::wholeMap(r), !r.delivered() && r.outcomeUnknown};
 }
 
+bool AssessmentService::cloudConfirmed(const std::optional<Json> &reply) {
+    return reply && TypeUtil::field(*reply, "success") == Json(true);
+}
+
 QCoro::Task<std::optional<Json>> AssessmentService::testGoogleDriveSetup(QString folderName) {
     namespace d = assessment_service_detail;
     Json params{{"TestType", "create_folder"}, {"FolderName", folderName}};

@@ -117,6 +117,9 @@ public:
     static QCoro::Task<std::optional<Json>> disconnectCloudAccount();
     // The same, telling a disconnect that went out and got no reply in time (the reply is then none).
     static QCoro::Task<Written> disconnectCloudAccountOutcome();
+    // Whether one of the cloud account's whole replies above is the backend's confirmation:
+    // "success" is JSON true.
+    static bool cloudConfirmed(const std::optional<Json> &reply);
 
     // Reply readers and value forms (shared with tests).
     static bool successBool(const Json &value);

@@ -33,7 +33,6 @@ QString notForThisSession(const SentFor &sentFor, const QString &school) {
 }
 void log(const QString &line) { Console::line(QStringLiteral("CloudAuthService: ") + line); }
 QString google() { return QString::fromLatin1(IIdentityProvider::kGoogle); }
-bool confirmed(const std::optional<Json> &reply) { return reply && TypeUtil::field(*reply, "success") == Json(true); }
 QString messageOf(const std::optional<Json> &reply, const QString &fallback) {
     if (!reply)
         return fallback;
@@ -94,7 +93,7 @@ QCoro::Task<CloudAuthResult> CloudAuthService::signInWithGoogle() {
         const AssessmentService::Written written =
             co_await AssessmentService::saveCloudAccountOutcome(account->accessToken, account->email, account->serverAuthCode, expiry);
         const std::optional<Json> &reply = written.reply;
-        if (d::confirmed(reply)) {
+        if (AssessmentService::cloudConfirmed(reply)) {
             CloudAuthResult done{true, QStringLiteral("Google Drive connected successfully"), account->email};
             co_return done;
         }
@@ -165,7 +164,7 @@ QCoro::Task<CloudAuthResult> CloudAuthService::refreshGoogleToken() {
         const QString expiry = expiryText(Clock::now().addSecs(kTokenLifetimeSeconds));
         const std::optional<Json> reply =
             co_await AssessmentService::saveCloudAccount(account->accessToken, account->email, account->serverAuthCode, expiry);
-        if (d::confirmed(reply)) {
+        if (AssessmentService::cloudConfirmed(reply)) {
             d::log(QStringLiteral("Successfully reconnected with fresh token"));
             CloudAuthResult done{true, QStringLiteral("Token refreshed successfully - reconnected automatically"), account->email};
             co_return done;

@@ -50,7 +50,6 @@ QString replyMessage(const std::optional<Json> &reply, const QString &fallback) 
     const QString text = m.is_null() ? QString() : TypeUtil::toStr(m, QString());
     return text.isEmpty() ? fallback : text;
 }
-bool confirmed(const std::optional<Json> &reply) { return reply && TypeUtil::field(*reply, "success") == Json(true); }
 void setConnecting(bool on) {
     if (auto *c = Di::tryFind<AssessmentController>())
         c->isConnecting.set(on);
@@ -183,7 +182,7 @@ QCoro::Task<> CloudStorageSetupScreen::testFolderCreation() {
             const std::optional<Json> reply = co_await AssessmentService::testGoogleDriveSetup(folder);
             if (!sentFor.stillHere()) {
                 // not this user's or school's to be told
-            } else if (d::confirmed(reply)) {
+            } else if (AssessmentService::cloudConfirmed(reply)) {
                 AssessmentSnack::success(QStringLiteral("Test Successful"),
                                          QStringLiteral("Google Drive is connected and working correctly. Assessment files will be stored in the cloud."), 4000);
             } else {
@@ -217,7 +216,7 @@ QCoro::Task<> CloudStorageSetupScreen::disconnectProvider() {
             // It may have been disconnected: not told as failed, and the accounts are read again.
             AssessmentSnack::warning(QStringLiteral("No Reply"), QString::fromLatin1(kDisconnectNoReplyText), 6000);
             co_await d::reloadAccounts();
-        } else if (d::confirmed(reply)) {
+        } else if (AssessmentService::cloudConfirmed(reply)) {
             AssessmentSnack::success(QStringLiteral("Disconnected"), d::replyMessage(reply, QStringLiteral("Google Drive disconnected successfully")), 3000);
             co_await d::reloadAccounts();
         } else {
