@@ -1704,6 +1704,36 @@ TEST_F(MissingMarksTest, TheDialogStaysWhileTheMarksAreSaved) {
     EXPECT_TRUE(toastTexts().last().endsWith("Marks saved successfully"));
 }
 
+// While the marks are out Save Marks says "Saving..." with a small turning ring where its icon
+// stood, beside a greyed Cancel; a refusal gives back the button as it was.
+TEST_F(MissingMarksTest, SaveMarksShowsARingWhileSaving) {
+    int saved = 0;
+    QPointer<MissingAssignmentsDialog> dialog = open(j(R"({"full_name":"Ann","internal_id":"L-9"})"), &saved);
+    QPushButton *save = dialog->saveButton();
+    auto *ring = save->findChild<QWidget *>(QStringLiteral("savingRing"));
+    ASSERT_TRUE(ring);
+    ASSERT_TRUE(testutil::waitUntil([&] { return save->isVisible() && save->width() > 20; }));
+    EXPECT_TRUE(ring->isHidden());
+    EXPECT_FALSE(save->icon().isNull());
+    dialog->field("9101")->setText("45");
+    backend.reply("addMarks", Json{{"success", false}, {"desc", "Marks are locked"}});
+    backend.delay("addMarks", 200);
+    auto saving = dialog->saveMarks();
+    testutil::drainEvents();
+    EXPECT_EQ(save->text(), "Saving...");
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(dialog->cancelButton()->isEnabled());
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_TRUE(save->rect().contains(ring->geometry())) << ring->x() << "," << ring->y();
+    EXPECT_LT(ring->geometry().right(), save->width() / 2); // before the words, where the icon was
+    await(std::move(saving));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(save->text(), "Save Marks");
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_TRUE(ring->isHidden());
+    EXPECT_EQ(saved, 0);
+}
+
 // Marks that went out with no reply may be stored: no "failed" over a kept form inviting a second
 // save, but the dialog closes, says to check first, and the section is read again.
 TEST_F(MissingMarksTest, NoReplyIsNotAFailureThatInvitesASecondSave) {

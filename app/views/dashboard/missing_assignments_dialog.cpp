@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <QDoubleValidator>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -22,6 +25,7 @@
 #include "core/async.h"
 #include "views/dashboard/dashboard_parts.h"
 #include "widgets/style/app_style.h"
+#include "widgets/input/k_small_spinner.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/dialogs/wait_dialog.h"
@@ -173,6 +177,12 @@ MissingAssignmentsDialog::MissingAssignmentsDialog(Json learner, Json assignment
                                          "QPushButton:disabled { background: #BDBDBD; }")
                               .arg(DashboardParts::ink(QColor(0xF57C00)).name()));
     connect(m_save, &QPushButton::clicked, this, [this] { fireAndForget(saveMarks(), QStringLiteral("save marks")); });
+    // While the marks are sent a small ring turns where the save icon stood.
+    m_savingRing = new KSmallSpinner(m_save->iconSize().height(), Qt::white, m_save);
+    m_savingRing->setObjectName(QStringLiteral("savingRing"));
+    m_savingRing->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_savingRing->hide();
+    m_save->installEventFilter(this);
     // Enter in the last mark saves, as Save Marks does; in an earlier one it goes on to the next.
     KitKeyboard::setMainButton(m_save);
     buttons->addWidget(m_save);
@@ -243,6 +253,33 @@ void MissingAssignmentsDialog::setSaving(bool saving) {
     // refusal was never told and the section not read again after a save.
     m_close->setEnabled(!saving);
     m_save->setText(saving ? QStringLiteral("Saving...") : QStringLiteral("Save Marks"));
+    // The ring in place of the icon: an empty icon of the same size keeps the words where they were.
+    if (saving) {
+        QPixmap blank(m_save->iconSize());
+        blank.fill(Qt::transparent);
+        m_save->setIcon(QIcon(blank));
+    } else {
+        m_save->setIcon(MaterialIcons::icon(DashboardParts::icon("save"), Qt::white));
+    }
+    m_savingRing->setVisible(saving);
+    placeSavingRing();
+}
+
+QWidget *MissingAssignmentsDialog::savingRing() const { return m_savingRing; }
+
+void MissingAssignmentsDialog::placeSavingRing() {
+    QStyleOptionButton option;
+    option.initFrom(m_save);
+    const QRect contents = m_save->style()->subElementRect(QStyle::SE_PushButtonContents, &option, m_save);
+    const QSize icon = m_save->iconSize();
+    const int block = icon.width() + 4 + m_save->fontMetrics().horizontalAdvance(m_save->text());
+    m_savingRing->move(contents.center().x() - block / 2, contents.center().y() - icon.height() / 2 + 1);
+}
+
+bool MissingAssignmentsDialog::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_save && event->type() == QEvent::Resize)
+        placeSavingRing();
+    return QWidget::eventFilter(watched, event);
 }
 
 void MissingAssignmentsDialog::giveBackKeyboard(QWidget *to) {
