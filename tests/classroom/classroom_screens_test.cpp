@@ -2269,6 +2269,42 @@ TEST_F(ClassroomScreensTest, TheOptionsRowSaysListViewOnce) {
     }
 }
 
+// The Learner Options menu shows each entry's icon: Remove Selected Learner's is dark red while a
+// learner is selected and grey, like its label, while none is.
+TEST_F(ClassroomScreensTest, LearnerOptionsShowTheirIconsAndRemoveIsGreyWithNothingSelected) {
+    replyLearners(ok(learnersJson(1, 3)));
+    auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->grid()->gridModel()->rowCount() == 3; }));
+    classes->selectedLearners.set({});
+    auto *button = page->findChild<QToolButton *>("learnerOptionsMenu");
+    ASSERT_TRUE(button && button->menu());
+    const auto action = [&](const char *name) { return button->menu()->findChild<QAction *>(QString::fromLatin1(name)); };
+    // The colour the glyph is drawn in: its most opaque pixel.
+    const auto inkOf = [&](const char *name) {
+        const QImage img = action(name)->icon().pixmap(20).toImage().convertToFormat(QImage::Format_ARGB32);
+        QColor best(Qt::transparent);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixelColor(x, y).alpha() > best.alpha())
+                    best = img.pixelColor(x, y);
+        return best.rgb();
+    };
+    for (const char *name : {"add_learner", "remove_learner", "enroll_faces"}) {
+        ASSERT_TRUE(action(name)) << name;
+        EXPECT_FALSE(action(name)->icon().isNull()) << name;
+    }
+    EXPECT_EQ(inkOf("add_learner"), QColor(0x5C, 0xB7, 0x5C).rgb());
+    EXPECT_EQ(inkOf("enroll_faces"), QColor(0x21, 0x96, 0xF3).rgb());
+    EXPECT_FALSE(action("remove_learner")->isEnabled());
+    EXPECT_EQ(inkOf("remove_learner"), QColor(0x9E, 0x9E, 0x9E).rgb());
+    ASSERT_TRUE(waitForQuietLoads());
+    page->onTap(0);
+    ASSERT_EQ(classes->selectedLearners.get().size(), 1);
+    EXPECT_TRUE(action("remove_learner")->isEnabled());
+    EXPECT_EQ(inkOf("remove_learner"), QColor(0xA5, 0x1A, 0x10).rgb());
+}
+
 // Add New Learner stays up while its send is out: Escape does not close it, a second press sends
 // nothing, and a refusal leaves what was typed.
 TEST_F(ClassroomScreensTest, AddNewLearnerKeepsWhatWasTypedThroughARefusal) {

@@ -516,12 +516,17 @@ QWidget *LearnerManagementPage::typeTab(int index) {
 void LearnerManagementPage::refreshMenu() {
     QMenu *menu = m_menuButton->menu();
     menu->clear();
-    menu->addAction(QStringLiteral("Add New Learner"), this, [this] { openAddLearnerDialog(); })->setObjectName(QStringLiteral("add_learner"));
+    const auto icon = [](const char *name, QColor colour) { return MaterialIcons::icon(MaterialIcons::byName(QString::fromLatin1(name)), colour, 20); };
+    menu->addAction(icon("person_add", QColor(0x5C, 0xB7, 0x5C)), QStringLiteral("Add New Learner"), this, [this] { openAddLearnerDialog(); })
+        ->setObjectName(QStringLiteral("add_learner"));
     auto *c = learner_management_page_detail::classes();
-    QAction *remove = menu->addAction(QStringLiteral("Remove Selected Learner"), this, [this] { openRemoveLearnerDialog(); });
+    const bool anySelected = c && !c->selectedLearners.get().isEmpty();
+    // Dark red while there is a learner to remove, grey (as its label) while there is none.
+    QAction *remove = menu->addAction(icon("person_remove", anySelected ? QColor(0xA5, 0x1A, 0x10) : QColor(0x9E, 0x9E, 0x9E)),
+                                      QStringLiteral("Remove Selected Learner"), this, [this] { openRemoveLearnerDialog(); });
     remove->setObjectName(QStringLiteral("remove_learner"));
-    remove->setEnabled(c && !c->selectedLearners.get().isEmpty());
-    menu->addAction(QStringLiteral("Enroll Faces"), this, [] {
+    remove->setEnabled(anySelected);
+    menu->addAction(icon("face_retouching_natural", QColor(0x21, 0x96, 0xF3)), QStringLiteral("Enroll Faces"), this, [] {
         fireAndForget(Navigator::instance().push([] { return new FaceEnrollmentPage(); }), QStringLiteral("faces"));
     })->setObjectName(QStringLiteral("enroll_faces"));
 }
