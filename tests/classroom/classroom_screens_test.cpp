@@ -2305,6 +2305,29 @@ TEST_F(ClassroomScreensTest, LearnerOptionsShowTheirIconsAndRemoveIsGreyWithNoth
     EXPECT_EQ(inkOf("remove_learner"), QColor(0xA5, 0x1A, 0x10).rgb());
 }
 
+// Add New Learner: every typed field has its icon in front, and the SA-SAMS field's caption says
+// whole what an empty field sends.
+TEST_F(ClassroomScreensTest, AddNewLearnerFieldsHaveTheirIconsAndWholeCaptions) {
+    replyLearners(ok(learnersJson(1, 3)));
+    auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->grid()->gridModel()->rowCount() == 3; }));
+    page->openAddLearnerDialog();
+    ASSERT_TRUE(fieldInOverlay("firstNameField"));
+    QWidget *dialog = overlay();
+    for (const char *name : {"firstNameField", "surnameField", "admissionField", "idNumberField", "samsField", "ageField"}) {
+        auto *f = dialog->findChild<QLineEdit *>(QString::fromLatin1(name));
+        ASSERT_TRUE(f) << name;
+        EXPECT_FALSE(f->actions().isEmpty()) << name;
+    }
+    auto *sams = dialog->findChild<QLineEdit *>("samsField");
+    QString caption;
+    for (QLabel *l : dialog->findChildren<QLabel *>())
+        if (l->buddy() == sams)
+            caption = l->text();
+    EXPECT_EQ(caption, "SAMS Number (optional - defaults to Admission Nr)");
+}
+
 // Add New Learner stays up while its send is out: Escape does not close it, a second press sends
 // nothing, and a refusal leaves what was typed.
 TEST_F(ClassroomScreensTest, AddNewLearnerKeepsWhatWasTypedThroughARefusal) {

@@ -738,6 +738,19 @@ void LearnerManagementPage::openAddLearnerDialog() {
     QLineEdit *idNumber = field(QStringLiteral("ID Number (optional)"), QStringLiteral("idNumberField"));
     QLineEdit *sams = field(QStringLiteral("SAMS Number (optional - defaults to Admission Nr)"), QStringLiteral("samsField"));
     QLineEdit *age = field(QStringLiteral("Age (optional)"), QStringLiteral("ageField"));
+    // Each field with its icon at the front; the ID number and age take digits.
+    const auto iconFor = [](QLineEdit *f, const char *name) {
+        f->addAction(MaterialIcons::icon(MaterialIcons::byName(QString::fromLatin1(name)), QColor(0x61, 0x61, 0x61), 18),
+                     QLineEdit::LeadingPosition);
+    };
+    iconFor(name, "person");
+    iconFor(surname, "person_outline");
+    iconFor(number, "badge");
+    iconFor(idNumber, "credit_card");
+    iconFor(sams, "numbers");
+    iconFor(age, "cake");
+    idNumber->setInputMethodHints(Qt::ImhDigitsOnly);
+    age->setInputMethodHints(Qt::ImhDigitsOnly);
     QStringList grades{QStringLiteral("Grade R")};
     for (int g = 1; g <= 12; ++g)
         grades << QStringLiteral("Grade ") + QString::number(g);
@@ -754,7 +767,14 @@ void LearnerManagementPage::openAddLearnerDialog() {
     form->addRow(QStringLiteral("Surname *"), surname);
     form->addRow(QStringLiteral("Admission Number *"), number);
     form->addRow(QStringLiteral("ID Number (optional)"), idNumber);
-    form->addRow(QStringLiteral("SAMS Number"), sams);
+    // The whole caption, which says what an empty field sends; wrapped, so the fields keep their width.
+    QLabel *samsCaption = new QLabel(QStringLiteral("SAMS Number (optional - defaults to Admission Nr)"));
+    samsCaption->setObjectName(QStringLiteral("samsCaption"));
+    samsCaption->setWordWrap(true);
+    samsCaption->setFixedWidth(200);
+    samsCaption->setMinimumHeight(samsCaption->heightForWidth(200)); // the form gives a label one line's height
+    samsCaption->setBuddy(sams);
+    form->addRow(samsCaption, sams);
     form->addRow(QStringLiteral("Grade *"), gradeDrop);
     form->addRow(QStringLiteral("Gender *"), genderDrop);
     form->addRow(QStringLiteral("Age (optional)"), age);
