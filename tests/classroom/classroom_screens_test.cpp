@@ -2328,6 +2328,36 @@ TEST_F(ClassroomScreensTest, AddNewLearnerFieldsHaveTheirIconsAndWholeCaptions) 
     EXPECT_EQ(caption, "SAMS Number (optional - defaults to Admission Nr)");
 }
 
+// Remove Learner? names the learner in its light red box, with a person icon and the admission
+// number, above the note in italics.
+TEST_F(ClassroomScreensTest, RemoveLearnerNamesTheLearnerInItsBox) {
+    replyLearners(ok(learnersJson(1, 3)));
+    auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->grid()->gridModel()->rowCount() == 3; }));
+    LearnersModal l;
+    l.id = "7";
+    l.name = "Sipho";
+    l.surname = "Dube";
+    l.toelatingsnommer = "4567";
+    classes->selectedLearners.set({l});
+    page->openRemoveLearnerDialog();
+    ASSERT_TRUE(testutil::waitUntil([&] { return inOverlay("removeConfirm") != nullptr; }));
+    QWidget *box = overlay()->findChild<QWidget *>("removeLearnerBox");
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->findChild<QLabel *>("removeLearnerIcon"));
+    auto *name = box->findChild<QLabel *>("removeLearnerName");
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text(), "Sipho Dube");
+    EXPECT_GE(name->font().weight(), QFont::Bold);
+    auto *adm = box->findChild<QLabel *>("admissionLine");
+    ASSERT_TRUE(adm);
+    EXPECT_EQ(adm->text(), "Admission: 4567");
+    auto *note = overlay()->findChild<QLabel *>("removeLearnerNote");
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->font().italic());
+}
+
 // Add New Learner stays up while its send is out: Escape does not close it, a second press sends
 // nothing, and a refusal leaves what was typed.
 TEST_F(ClassroomScreensTest, AddNewLearnerKeepsWhatWasTypedThroughARefusal) {

@@ -835,14 +835,36 @@ void LearnerManagementPage::openRemoveLearnerDialog() {
     w->setObjectName(QStringLiteral("removeLearnerDialog"));
     auto *col = new QVBoxLayout(w);
     col->addWidget(ClassroomUi::label(QStringLiteral("Are you sure you want to permanently remove this learner from the school?"), 13));
-    col->addWidget(ClassroomUi::label((l.name + QLatin1Char(' ') + l.surname).trimmed(), 13, QColor(0x21, 0x21, 0x21), 700));
+    // The learner to go, in a light red box with a person icon: the name, and the admission number when known.
+    auto *who = new QWidget;
+    who->setObjectName(QStringLiteral("removeLearnerBox"));
+    who->setAttribute(Qt::WA_StyledBackground);
+    who->setStyleSheet(QStringLiteral("#removeLearnerBox{background:#FFEBEE;border-radius:8px;}"));
+    auto *whoRow = new QHBoxLayout(who);
+    whoRow->setContentsMargins(12, 10, 12, 10);
+    QLabel *personIcon = MaterialIcons::label(MaterialIcons::person, 24, QColor(0xA5, 0x1A, 0x10));
+    personIcon->setObjectName(QStringLiteral("removeLearnerIcon"));
+    whoRow->addWidget(personIcon, 0, Qt::AlignTop);
+    auto *whoText = new QVBoxLayout;
+    whoText->setSpacing(2);
+    QLabel *nameLine = ClassroomUi::label((l.name + QLatin1Char(' ') + l.surname).trimmed(), 13, QColor(0x21, 0x21, 0x21), 700);
+    nameLine->setObjectName(QStringLiteral("removeLearnerName"));
+    whoText->addWidget(nameLine);
     if (!l.toelatingsnommer.isEmpty()) {
-        QLabel *adm = ClassroomUi::label(QStringLiteral("Admission: ") + l.toelatingsnommer, 11, QColor(0x75, 0x75, 0x75));
+        QLabel *adm = ClassroomUi::label(QStringLiteral("Admission: ") + l.toelatingsnommer, 11, QColor(0x61, 0x61, 0x61));
         adm->setObjectName(QStringLiteral("admissionLine"));
-        col->addWidget(adm);
+        whoText->addWidget(adm);
     }
-    col->addWidget(ClassroomUi::label(QStringLiteral("This action cannot be undone. The learner will be removed from all classes and records."), 10,
-                                      QColor(0xA5, 0x1A, 0x10)));
+    whoRow->addLayout(whoText, 1);
+    col->addWidget(who);
+    QLabel *note = ClassroomUi::label(QStringLiteral("This action cannot be undone. The learner will be removed from all classes and records."), 10,
+                                      QColor(0xA5, 0x1A, 0x10));
+    note->setObjectName(QStringLiteral("removeLearnerNote"));
+    QFont italic = note->font();
+    italic.setItalic(true);
+    note->setFont(italic);
+    note->setWordWrap(true);
+    col->addWidget(note);
     auto *row = new QHBoxLayout;
     row->addWidget(ClassroomUi::button(QStringLiteral("Cancel"), QStringLiteral("removeCancel"), QColor(0xE0, 0xE0, 0xE0),
                                        [] { KPopup::closeTop(); }, QColor(0x21, 0x21, 0x21)));
