@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
@@ -3429,6 +3430,22 @@ TEST_F(ClassroomScreensTest, LearnerManagementLoadingReads) {
     ASSERT_TRUE(testutil::waitUntil([&] { return loading->isVisible(); }));
     EXPECT_EQ(testutil::faintTexts(page).join("; ").toStdString(), "");
     backend.delay("getAllLearners", 0);
+}
+
+// While the class types are being read the page shows a running indicator above "Loading".
+TEST_F(ClassroomScreensTest, LearnerManagementLoadingShowsItsIndicatorAboveTheText) {
+    replyLearners(ok(learnersJson(1, 3)));
+    backend.delay("getClassesTypes", 1500);
+    auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
+    ASSERT_TRUE(page);
+    auto *loading = page->findChild<QLabel *>("loadingText");
+    auto *indicator = page->findChild<QProgressBar *>("loadingIndicator");
+    ASSERT_TRUE(loading && indicator);
+    ASSERT_TRUE(testutil::waitUntil([&] { return loading->isVisible(); }));
+    EXPECT_TRUE(indicator->isVisible());
+    EXPECT_EQ(indicator->maximum(), 0); // running, no share of a whole
+    EXPECT_LT(indicator->mapTo(page, QPoint(0, 0)).y(), loading->mapTo(page, QPoint(0, 0)).y());
+    backend.delay("getClassesTypes", 0);
 }
 
 // A permanent removal goes to the learner the dialog named, and once: a learner picked while the

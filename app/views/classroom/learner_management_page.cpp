@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalBlocker>
@@ -281,10 +282,20 @@ LearnerManagementPage::LearnerManagementPage(Json arguments, QWidget *parent) : 
 
     m_loadingScreen = new QWidget;
     auto *ll = new QVBoxLayout(m_loadingScreen);
+    ll->addStretch(1);
+    // A running bar above the text: the page is at work, not stuck.
+    auto *busyBar = new QProgressBar;
+    busyBar->setObjectName(QStringLiteral("loadingIndicator"));
+    busyBar->setRange(0, 0);
+    busyBar->setTextVisible(false);
+    busyBar->setFixedSize(160, 6);
+    busyBar->setAccessibleName(tr("Loading"));
+    ll->addWidget(busyBar, 0, Qt::AlignHCenter);
     QLabel *loading = ClassroomUi::label(tr("Loading"), 13, KitColors::mutedText);
     loading->setAlignment(Qt::AlignCenter);
     loading->setObjectName(QStringLiteral("loadingText"));
-    ll->addWidget(loading, 1);
+    ll->addWidget(loading);
+    ll->addStretch(1);
     m_main->addWidget(m_loadingScreen, 1);
 
     m_ready = new QWidget;
