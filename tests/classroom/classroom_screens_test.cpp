@@ -2329,6 +2329,34 @@ TEST_F(ClassroomScreensTest, AddNewLearnerFieldsHaveTheirIconsAndWholeCaptions) 
     EXPECT_EQ(caption, "SAMS Number (optional - defaults to Admission Nr)");
 }
 
+// Add Learner with a required field left empty sends nothing and hands the keyboard to the first
+// such field, in the order checked, which says why.
+TEST_F(ClassroomScreensTest, AddNewLearnerRefusedSendsTheKeyboardToTheEmptyField) {
+    replyLearners(ok(learnersJson(1, 3)));
+    auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->grid()->gridModel()->rowCount() == 3; }));
+    host.activateWindow();
+    page->openAddLearnerDialog();
+    ASSERT_TRUE(fieldInOverlay("firstNameField"));
+    struct Case {
+        const char *name, *surname, *number, *refused, *why;
+    };
+    for (const Case &c : {Case{"  ", "Dube", "4567", "firstNameField", "Please enter first name"},
+                          Case{"Sipho", "", "4567", "surnameField", "Please enter surname"},
+                          Case{"Sipho", "Dube", " ", "admissionField", "Please enter admission number"}}) {
+        fieldInOverlay("firstNameField")->setText(c.name);
+        fieldInOverlay("surnameField")->setText(c.surname);
+        fieldInOverlay("admissionField")->setText(c.number);
+        ASSERT_TRUE(press("addLearnerConfirm"));
+        EXPECT_TRUE(toasted(QStringLiteral("Error: ") + c.why)) << c.why;
+        QWidget *focus = host.focusWidget();
+        EXPECT_EQ(focus ? focus->objectName() : QString(), c.refused) << c.why;
+        EXPECT_EQ(fieldInOverlay(c.refused)->accessibleDescription(), c.why);
+    }
+    EXPECT_EQ(backend.count("addLearner"), 0);
+}
+
 // Remove Learner? names the learner in its light red box, with a person icon and the admission
 // number, above the note in italics.
 TEST_F(ClassroomScreensTest, RemoveLearnerNamesTheLearnerInItsBox) {

@@ -809,6 +809,9 @@ void LearnerManagementPage::openAddLearnerDialog() {
         l.gender = *gender;
         if (const auto problem = LearnerManagement::checkNewLearner(l)) {
             TopSnackBar::error(QStringLiteral("Error"), *problem);
+            // The keyboard goes to the field to fill in, which says why.
+            QLineEdit *empty = l.name.trimmed().isEmpty() ? name : l.surname.trimmed().isEmpty() ? surname : number;
+            KitKeyboard::toRefusedField(empty, *problem);
             return;
         }
         std::optional<WriteInFlight::Run> run = WriteInFlight(adding).start();
