@@ -184,6 +184,26 @@ TEST_F(LearnerSheetScreensTest, LongPressOnTheManagementPageOpensTheSheetWithThe
 // the learners the classroom controller held: a learner of an earlier page was then not found
 // there and its sheet gave no position. The sheet of a learner of any page shown gives its place
 // among all the learners shown, also once a further page ended the list or got no answer.
+// A learner's photo shows in the hero's circle, with the ring in the status colour over its edge,
+// as the initials do: not as a square.
+TEST_F(LearnerSheetScreensTest, ThePhotoIsRoundWithTheStatusRing) {
+    LearnersModal l;
+    l.id = "41";
+    l.fullName = "Zoe Steyn";
+    l.toelatingsnommer = "5001";
+    l.isAbsent = true;
+    LearnerSheetView sheet(l);
+    QWidget *photo = sheet.findChild<QWidget *>("learnerPhoto");
+    ASSERT_TRUE(photo) << "no photo address for the learner";
+    EXPECT_TRUE(photo->mask().contains(QPoint(42, 42)));
+    EXPECT_FALSE(photo->mask().contains(QPoint(2, 2))); // a corner lies outside the circle
+    auto *ring = sheet.findChild<QFrame *>("learnerPhotoRing");
+    ASSERT_TRUE(ring);
+    EXPECT_EQ(ring->size(), QSize(84, 84));
+    EXPECT_TRUE(ring->styleSheet().contains("border-radius:42px"));
+    EXPECT_TRUE(ring->styleSheet().contains("rgba(220,38,38,0.68)")) << ring->styleSheet().toStdString(); // absent: red
+}
+
 TEST_F(LearnerSheetScreensTest, ThePositionCountsTheLearnersOfEveryPageShown) {
     host.resize(1100, 2200); // the three pages do not fill it: the fourth is asked for
     backend.reply("getChildStatus", ok(Json::array()));

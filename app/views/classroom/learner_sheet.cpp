@@ -148,7 +148,18 @@ QWidget *avatar(const LearnersModal &l, const QString &displayName, quint32 stat
     o.fit = Qt::KeepAspectRatioByExpanding;
     o.loadingBuilder = initialsLabel;
     o.errorBuilder = [initialsLabel](const QString &) { return initialsLabel(); };
-    lay->addWidget(SafeImage::network(url, o));
+    // The photo in a circle, with the ring in the status colour over its edge, as the initials are.
+    QWidget *photo = SafeImage::network(url, o);
+    photo->setObjectName(QStringLiteral("learnerPhoto"));
+    photo->setMask(QRegion(0, 0, 84, 84, QRegion::Ellipse));
+    lay->addWidget(photo);
+    auto *ring = new QFrame(box);
+    ring->setObjectName(QStringLiteral("learnerPhotoRing"));
+    ring->setGeometry(0, 0, 84, 84);
+    ring->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ring->setStyleSheet(QStringLiteral("#learnerPhotoRing{background:transparent;border-radius:42px;border:2px solid %1;}")
+                            .arg(tint(statusArgb, 0.68)));
+    ring->raise();
     return box;
 }
 
