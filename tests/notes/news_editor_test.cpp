@@ -38,6 +38,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/input/k_small_spinner.h"
 #include "widgets/input/k_switch.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/app_style.h"
@@ -299,6 +300,33 @@ TEST_F(NewsEditorTest, ASaveWithoutAReplyIsNotReportedAsFailed) {
         EXPECT_EQ(titleLine(page)->text(), "Term letter");
         Navigator::instance().resetForTests();
     }
+}
+
+// Opened before the school's categories are in, the category section shows a small spinner over
+// "Loading categories..."; both go when the categories arrive.
+TEST_F(NewsEditorTest, TheCategorySectionSpinsWhileTheCategoriesAreRead) {
+    start();
+    backend.replyWith(QStringLiteral("getNewsCategory"), [](const StandInRequest &) {
+        StandInReply r = StandInReply::json(ok(Json::array({Json{{"id", 3}, {"name", "Sport"}, {"SID", "77"}}})));
+        r.delayMs = 300;
+        return r;
+    });
+    news()->newsCategories.set({});
+    AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
+    ASSERT_TRUE(page && page->isAllowed());
+    QWidget *loading = page->findChild<QWidget *>("categoryLoading");
+    ASSERT_TRUE(loading);
+    EXPECT_TRUE(loading->isVisibleTo(page));
+    auto *spinner = loading->findChild<KSmallSpinner *>();
+    QLabel *words = nullptr;
+    for (QLabel *l : loading->findChildren<QLabel *>())
+        if (l->text() == QStringLiteral("Loading categories..."))
+            words = l;
+    ASSERT_TRUE(spinner && words);
+    EXPECT_TRUE(spinner->isVisibleTo(page));
+    EXPECT_LT(spinner->geometry().top(), words->geometry().top()); // over the words
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->selectedCategory().has_value(); }));
+    EXPECT_FALSE(loading->isVisibleTo(page));
 }
 
 TEST_F(NewsEditorTest, ANewArticleIsNotFiledUnderCategoriesThatCouldNotBeRead) {

@@ -40,6 +40,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/style/app_style.h"
 #include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/input/k_small_spinner.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/material_icons.h"
@@ -205,7 +206,13 @@ void AddNewsPageImproved::buildEditor() {
     QVBoxLayout *cat = nullptr;
     m_cards << NoteUi::card(&cat, QStringLiteral("categoryCard"));
     add_news_page_detail::cardHead(cat, QStringLiteral("category"), QStringLiteral("Category"));
-    m_categoryLoading = NoteUi::label(QStringLiteral("Loading categories..."), 12, NoteUi::kGrey);
+    // A small spinner over its words while the school's categories are read.
+    m_categoryLoading = new QWidget;
+    m_categoryLoading->setObjectName(QStringLiteral("categoryLoading"));
+    auto *loading = new QVBoxLayout(m_categoryLoading);
+    loading->setContentsMargins(0, 0, 0, 0);
+    loading->addWidget(new KSmallSpinner(20), 0, Qt::AlignHCenter);
+    loading->addWidget(NoteUi::label(QStringLiteral("Loading categories..."), 12, NoteUi::kGrey), 0, Qt::AlignHCenter);
     cat->addWidget(m_categoryLoading);
     LoadFailedOptions failed;
     failed.form = LoadFailedOptions::Form::Inline;

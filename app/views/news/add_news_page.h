@@ -100,7 +100,7 @@ private:
     QString m_articleCategory; // the edited article's stored category id ("" when adding)
     UploadRunner *m_runner = nullptr;
     KDropDown *m_categoryBox = nullptr;
-    QLabel *m_categoryLoading = nullptr;
+    QWidget *m_categoryLoading = nullptr;
     QWidget *m_categoryFailed = nullptr; // the categories could not be read, with Retry
     KTextField *m_title = nullptr;
     KTextField *m_description = nullptr;
