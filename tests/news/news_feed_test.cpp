@@ -55,6 +55,7 @@
 #include "views/news/news_viewer_pages.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dropdowns/k_drop_down.h"
+#include "widgets/input/k_small_spinner.h"
 #include "widgets/kit_env.h"
 #include "controllers/settings/localization_controller.h"
 #include "widgets/static/load_failed_view.h"
@@ -1817,4 +1818,96 @@ TEST_F(NewsFeedTest, AnOlderReadOfTheFollowChoicesAnsweredLastChangesNothing) {
     EXPECT_TRUE(page.isFollowing(3));
     EXPECT_FALSE(page.isLoading());
     EXPECT_EQ(c.followedCategoryIds(), QStringList{"3"});
+}
+
+// While the categories (Manage Categories) or the follow choices (notification settings) are read,
+// each screen shows a progress circle in the middle of its list, said "Loading" to a screen
+// reader, and not a line of text; it goes when the answer is in.
+TEST_F(NewsFeedTest, CategoryAndFollowScreensShowAProgressCircleWhileTheyRead) {
+    enter(true);
+    auto slow = [](Json body) {
+        return [body](const StandInRequest &) {
+            StandInReply r = StandInReply::json(body);
+            r.delayMs = 300;
+            return r;
+        };
+    };
+    backend.replyWith(QStringLiteral("getNewsCategory"), slow(ok(Json::array({Json{{"id", 1}, {"name", "Whole School"}}}))));
+    backend.replyWith(QStringLiteral("getNewsSubscriptions"), slow(ok(Json::array())));
+    struct Case {
+        const char *name;
+        std::function<QWidget *()> make;
+        const char *list;
+        const char *row;
+    };
+    const QList<Case> cases{
+        {"Manage Categories", [] { return new ManageCategoriesPage; }, "categoryList", "categoryRow"},
+        {"Notification settings", [] { return new NewsNotificationSettings; }, "subscriptionList", "subscriptionRow"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        std::unique_ptr<QWidget> page(k.make());
+        page->resize(800, 600);
+        page->show();
+        QCoreApplication::processEvents();
+        auto *list = page->findChild<QWidget *>(QString::fromLatin1(k.list));
+        ASSERT_TRUE(list);
+        const QList<KSmallSpinner *> circles = list->findChildren<KSmallSpinner *>();
+        ASSERT_EQ(circles.size(), 1);
+        EXPECT_TRUE(circles.first()->isVisibleTo(page.get()));
+        EXPECT_EQ(circles.first()->accessibleName(), QStringLiteral("Loading"));
+        for (QLabel *label : list->findChildren<QLabel *>())
+            EXPECT_FALSE(label->text().startsWith(QStringLiteral("Loading"))) << label->text().toStdString();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->findChildren<QWidget *>(QString::fromLatin1(k.row)).isEmpty(); }));
+        EXPECT_TRUE(testutil::waitForAnswers());
+        EXPECT_TRUE(page->findChildren<KSmallSpinner *>().isEmpty());
+    }
+}
+
+// While the news are read the list shows a progress circle over what is read: in "All Followed"
+// mode "Loading news from all followed categories..." and how many categories are followed, for
+// one category only "Loading news...".
+TEST_F(NewsFeedTest, TheLoadingListSaysWhatIsReadUnderAProgressCircle) {
+    auto &c = enter(true);
+    c.newsCategories.set({NewsCategory{1, QStringLiteral("Whole School")}, NewsCategory{3, QStringLiteral("Sport")},
+                          NewsCategory{4, QStringLiteral("Academics")}, NewsCategory{5, QStringLiteral("Culture")},
+                          NewsCategory{6, QStringLiteral("Hostel")}});
+    QList<NewsSubscriptionModel> subs;
+    for (const char *id : {"1", "3", "4", "6"})
+        subs << NewsSubscriptionModel{0, 1001, 77, QString::fromLatin1(id), true, {}, {}};
+    subs << NewsSubscriptionModel{0, 1001, 77, QStringLiteral("5"), false, {}, {}};
+    c.gNewsChannels.set(news_feed_test_detail::articles(1));
+    NewsDetailsImproved *f = open();
+    auto *text = f->findChild<QLabel *>(QStringLiteral("newsLoadingText"));
+    auto *detail = f->findChild<QLabel *>(QStringLiteral("newsLoadingDetail"));
+    auto *circle = f->findChild<KSmallSpinner *>(QStringLiteral("newsLoadingSpinner"));
+    ASSERT_TRUE(text && detail && circle);
+    struct Case {
+        const char *mode;
+        const char *text;
+        const char *detail; // nullptr: no second line
+    };
+    const Case cases[] = {
+        {"All Followed", "Loading news from all followed categories...", "Fetching from 4 categories"},
+        {"Sport", "Loading news...", nullptr},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.mode);
+        f->chooseCategory(QString::fromLatin1(k.mode));
+        EXPECT_TRUE(testutil::waitForAnswers());
+        c.newsSubscriptions.set(subs); // as the school holds them (the stand-in answered none)
+        c.isLoading.set(true);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(circle->isVisibleTo(f));
+        EXPECT_EQ(circle->accessibleName(), QStringLiteral("Loading"));
+        EXPECT_TRUE(text->isVisibleTo(f));
+        EXPECT_EQ(text->text().toStdString(), k.text);
+        EXPECT_EQ(detail->isVisibleTo(f), k.detail != nullptr);
+        if (k.detail) {
+            EXPECT_EQ(detail->text().toStdString(), k.detail);
+        }
+        c.isLoading.set(false);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(circle->isVisibleTo(f));
+    }
 }

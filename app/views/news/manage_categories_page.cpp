@@ -24,6 +24,7 @@
 #include "views/notes/note_ui.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/custom_app_bar.h"
+#include "widgets/input/k_small_spinner.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/style/app_style.h"
@@ -182,7 +183,7 @@ void ManageCategoriesPage::rebuild() {
     if (m_add)
         m_add->setEnabled(!m_waitingForSchool);
     if (m_waitingForSchool || (news && news->isLoading.get())) {
-        l->addWidget(NoteUi::label(QStringLiteral("Loading…"), 13, NoteUi::kGrey), 0, Qt::AlignCenter);
+        l->addWidget(new KSmallSpinner(32), 0, Qt::AlignCenter); // the progress circle, said "Loading"
     } else if (news && news->categoriesUnread) {
         // What is held then only stands in: a row would rename or delete a category by an id the
         // school may not have.

@@ -47,6 +47,7 @@
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/buttons/safe_floating_action_button.h"
+#include "widgets/input/k_small_spinner.h"
 #include "widgets/kit_env.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/kit_keyboard.h"
@@ -288,10 +289,8 @@ NewsDetailsImproved::NewsDetailsImproved(std::optional<QString> selectedNewsCate
     auto *loading = new QWidget(m_body);
     auto *lo = new QVBoxLayout(loading);
     lo->addStretch(1);
-    auto *spinner = new QProgressBar(loading);
-    spinner->setRange(0, 0);
-    spinner->setMaximumWidth(160);
-    spinner->setTextVisible(false);
+    auto *spinner = new KSmallSpinner(32, QColor(), loading); // the progress circle, said "Loading"
+    spinner->setObjectName(QStringLiteral("newsLoadingSpinner"));
     lo->addWidget(spinner, 0, Qt::AlignHCenter);
     m_loadingText = new QLabel(loading);
     m_loadingText->setObjectName(QStringLiteral("newsLoadingText"));

@@ -18,6 +18,7 @@
 #include "views/notes/note_ui.h"
 #include "widgets/input/k_switch.h"
 #include "widgets/builders/custom_app_bar.h"
+#include "widgets/input/k_small_spinner.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -102,7 +103,7 @@ void NewsNotificationSettings::rebuild() {
     auto *news = Di::tryFind<NewsController>();
     const QList<NewsCategory> cats = news ? news->newsCategories.get() : QList<NewsCategory>{};
     if (m_loading || (news && cats.isEmpty() && news->isCategoriesLoading.get())) {
-        l->addWidget(NoteUi::label(QStringLiteral("Loading…"), 13, NoteUi::kGrey), 0, Qt::AlignCenter);
+        l->addWidget(new KSmallSpinner(32), 0, Qt::AlignCenter); // the progress circle, said "Loading"
     } else if (m_loadFailed) {
         // Every switch off would claim the user follows nothing, and a flip would be made against
         // choices nobody has seen.
