@@ -325,8 +325,17 @@ TEST_F(NewsEditorTest, TheCategorySectionSpinsWhileTheCategoriesAreRead) {
     ASSERT_TRUE(spinner && words);
     EXPECT_TRUE(spinner->isVisibleTo(page));
     EXPECT_LT(spinner->geometry().top(), words->geometry().top()); // over the words
+    // Nothing to choose or manage yet: the empty box and the link come with the categories.
+    auto *box = page->findChild<KDropDown *>("categoryDropDown");
+    auto *manage = page->findChild<QWidget *>("manageCategoriesLink");
+    ASSERT_TRUE(box && manage);
+    EXPECT_FALSE(box->isVisibleTo(page));
+    EXPECT_FALSE(manage->isVisibleTo(page));
     ASSERT_TRUE(testutil::waitUntil([page] { return page->selectedCategory().has_value(); }));
     EXPECT_FALSE(loading->isVisibleTo(page));
+    EXPECT_TRUE(box->isVisibleTo(page));
+    EXPECT_TRUE(manage->isVisibleTo(page));
+    EXPECT_EQ(box->shownValue(), QStringLiteral("Sport"));
 }
 
 TEST_F(NewsEditorTest, ANewArticleIsNotFiledUnderCategoriesThatCouldNotBeRead) {

@@ -237,6 +237,7 @@ void AddNewsPageImproved::buildEditor() {
     mo.icon = MaterialIcons::add;
     mo.onTap = [this] { fireAndForget(manageCategories(), QStringLiteral("Manage categories")); };
     auto *manage = new KButton(QStringLiteral("Manage Categories"), mo);
+    m_manageCategories = manage;
     manage->setObjectName(QStringLiteral("manageCategoriesLink"));
     manage->setAccessibleName(QStringLiteral("Manage Categories"));
     cat->addWidget(manage, 0, Qt::AlignLeft);
@@ -533,7 +534,12 @@ void AddNewsPageImproved::refreshCategories() {
     const QList<NewsCategory> cats = news && !unread ? news->newsCategories.get() : QList<NewsCategory>{};
     const bool failed = unread && !news->isCategoriesLoading.get();
     m_categoryFailed->setVisible(failed);
-    m_categoryLoading->setVisible(cats.isEmpty() && !failed);
+    const bool loading = cats.isEmpty() && !failed;
+    m_categoryLoading->setVisible(loading);
+    // No box to choose from before there is a category in it, and no way to manage the categories
+    // before they are known.
+    m_categoryBox->setVisible(!cats.isEmpty());
+    m_manageCategories->setVisible(!loading);
     QStringList names;
     for (const NewsCategory &c : cats)
         names << c.name;

@@ -101,6 +101,7 @@ private:
     UploadRunner *m_runner = nullptr;
     KDropDown *m_categoryBox = nullptr;
     QWidget *m_categoryLoading = nullptr;
+    QWidget *m_manageCategories = nullptr;
     QWidget *m_categoryFailed = nullptr; // the categories could not be read, with Retry
     KTextField *m_title = nullptr;
     KTextField *m_description = nullptr;
