@@ -950,6 +950,35 @@ TEST_F(NewsEditorTest, TheEditorsDialogsAreBuiltOfTheKitsControls) {
     news_editor_test_detail::expectKitDialog(Navigator::instance().topWidget(), {{"categoryNameField", "Category Name"}}, {"categoryCancel", "categorySave"});
 }
 
+// The Add/Edit Category dialog stays open on a click beside it, with nothing typed as with a name
+// typed; Escape (or Cancel) closes it, and nothing is sent.
+TEST_F(NewsEditorTest, TheCategoryDialogIsNotClosedByAClickBesideIt) {
+    start();
+    auto *categories = open<ManageCategoriesPage>("/ManageCategoriesPage");
+    ASSERT_TRUE(categories);
+    EXPECT_TRUE(testutil::waitForAnswers());
+    for (const QString &typed : {QString(), QStringLiteral("Sport")}) {
+        SCOPED_TRACE(typed.toStdString());
+        fireAndForget(categories->showCategoryDialog(), "add");
+        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget()->objectName() == "categoryDialog"; }));
+        QWidget *dialog = Navigator::instance().topWidget();
+        fieldLine(dialog, "categoryNameField")->setText(typed);
+        QWidget *frame = dialog;
+        while (frame && !frame->inherits("OverlayFrame"))
+            frame = frame->parentWidget();
+        ASSERT_TRUE(frame);
+        QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(2, 2));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Navigator::instance().topWidget(), dialog);
+        if (typed.isEmpty())
+            QTest::keyClick(frame, Qt::Key_Escape);
+        else
+            dialog->findChild<QAbstractButton *>("categoryCancel")->click();
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    }
+    EXPECT_EQ(backend.count("addNewsCategory"), 0);
+}
+
 // An article that expires before it is published would reach no reader: it is not sent.
 TEST_F(NewsEditorTest, AnExpiryBeforeThePublishingDateIsRefused) {
     start();

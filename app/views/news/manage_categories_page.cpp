@@ -310,7 +310,12 @@ QCoro::Task<> ManageCategoriesPage::showCategoryDialog(std::optional<NewsCategor
     });
     // Escape or a click outside asks before a name typed goes (Cancel is meant).
     UnsavedInput::watchFields(box, {field}, [saveGuard] { return !saveGuard || !saveGuard->isEnabled(); });
-    const QVariant answer = co_await Navigator::instance().showDialog(box);
+    // A click beside the dialog does not close it (a name half typed would go with it); Escape
+    // is Cancel.
+    DialogOptions dialog;
+    dialog.dismissible = false;
+    dialog.escapeCloses = true;
+    const QVariant answer = co_await Navigator::instance().showDialog(box, dialog);
     if (!alive)
         co_return;
     if (!answer.isValid())
