@@ -1558,3 +1558,41 @@ TEST_F(ListPagesTest, ARefusedSheetFieldTakesTheKeyboardAndSaysWhy) {
     }
     EXPECT_EQ(backend.count("fees_createFeeStructure") + backend.count("fees_createDiscount") + backend.count("fees_createCategory"), 0);
 }
+
+// A record with no name gave its card's buttons the names "Edit" and "Delete" alone, so a screen
+// reader could not tell such rows apart. They are named after what the card shows instead.
+TEST_F(ListPagesTest, AnUnnamedRowsButtonsSayWhatTheCardShows) {
+    using list_pages_test_detail::structure;
+    Json unnamedDiscount = list_pages_test_detail::discount("5", 15, nullptr);
+    unnamedDiscount["name"] = "  ";
+    Json bareDiscount = list_pages_test_detail::discount("6", 50, "fixed");
+    bareDiscount["name"] = nullptr;
+    bareDiscount["applies_to"] = "";
+    backend.reply("fees_getFeeStructures",
+                  ok(Json::array({structure(1, "Tuition", 1500, 1, nullptr), structure(2, "", 300, 1, "Term")})));
+    backend.reply("fees_getDiscounts",
+                  ok(Json::array({list_pages_test_detail::discount("4", 10, nullptr), unnamedDiscount, bareDiscount})));
+    auto structures = open<FeesAdminStructures>();
+    auto discounts = open<FeesAdminDiscounts>();
+    struct Case {
+        FeeAdminListPage *page;
+        int card;
+        const char *label;
+    } cases[] = {
+        {structures.get(), 0, "Tuition"},
+        {structures.get(), 1, "R 300.00 Term"},
+        {discounts.get(), 0, "Sibling"},
+        {discounts.get(), 1, "15%, Families with two learners"},
+        {discounts.get(), 2, "R 50.00"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !c.page->isLoading() && !c.page->rows().isEmpty(); }));
+        const auto edits = c.page->panel()->rowsBox()->findChildren<QPushButton *>("feeAdminEdit");
+        const auto deletes = c.page->panel()->rowsBox()->findChildren<QPushButton *>("feeAdminDelete");
+        ASSERT_GT(edits.size(), c.card);
+        ASSERT_GT(deletes.size(), c.card);
+        EXPECT_EQ(edits[c.card]->accessibleName(), QStringLiteral("Edit ") + c.label);
+        EXPECT_EQ(deletes[c.card]->accessibleName(), QStringLiteral("Delete ") + c.label);
+    }
+}

@@ -283,14 +283,20 @@ QWidget *FeeAdminListPage::cardButtons(const Row &row) {
                                         QStringLiteral("feeAdminEdit"));
     auto *del = FeeAdminUi::textButton(QStringLiteral("Delete"), MaterialIcons::deleteIcon, QColor(0xF4, 0x43, 0x36),
                                        QStringLiteral("feeAdminDelete"));
-    edit->setAccessibleName(QStringLiteral("Edit ") + row.value(QStringLiteral("name")));
-    del->setAccessibleName(QStringLiteral("Delete ") + row.value(QStringLiteral("name")));
+    const QString label = rowLabel(row);
+    edit->setAccessibleName(label.isEmpty() ? QStringLiteral("Edit") : QStringLiteral("Edit ") + label);
+    del->setAccessibleName(label.isEmpty() ? QStringLiteral("Delete") : QStringLiteral("Delete ") + label);
     connect(edit, &QPushButton::clicked, this, [this, row] { this->edit(row); });
     const QString id = row.value(QStringLiteral("id"));
     connect(del, &QPushButton::clicked, this, [this, id] { fireAndForget(remove(id), m_t.deleteTitle); });
     r->addWidget(edit);
     r->addWidget(del);
     return w;
+}
+
+QString FeeAdminListPage::rowLabel(const Row &row) const {
+    const QString name = row.value(QStringLiteral("name")).trimmed();
+    return name.isEmpty() ? unnamedRowLabel(row) : name;
 }
 
 QHBoxLayout *FeeAdminListPage::cardTop(const QString &name, const QString &chip) {

@@ -90,8 +90,12 @@ protected:
     };
     virtual InputProblem checkInput() const { return {}; }
     virtual QWidget *buildCard(const Row &row) = 0;
-    // The two buttons at the bottom right of a card.
+    // The two buttons at the bottom right of a card, named after the row they act on.
     QWidget *cardButtons(const Row &row);
+    // What a card's buttons say they act on: the row's name, or what the card shows in its place
+    // when the record has none, so a screen reader still tells the rows apart.
+    QString rowLabel(const Row &row) const;
+    virtual QString unnamedRowLabel(const Row &row) const { return row.value(QStringLiteral("description")).trimmed(); }
     // The top line of a card: the name in bold, a green chip at the top right.
     static QHBoxLayout *cardTop(const QString &name, const QString &chip);
 

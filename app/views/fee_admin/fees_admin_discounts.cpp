@@ -166,6 +166,13 @@ FeeAdminListPage::InputProblem FeesAdminDiscounts::checkInput() const {
     return {};
 }
 
+QString FeesAdminDiscounts::unnamedRowLabel(const Row &row) const {
+    // An unnamed discount reads as its value and whom it applies to.
+    const QString criteria = row.value(QStringLiteral("criteria")).trimmed();
+    const QString value = row.value(QStringLiteral("percentage"));
+    return criteria.isEmpty() ? value : value + QStringLiteral(", ") + criteria;
+}
+
 QWidget *FeesAdminDiscounts::buildCard(const Row &row) {
     using FeeAdminUi::text;
     auto *body = new QWidget();

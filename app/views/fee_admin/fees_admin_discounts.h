@@ -20,4 +20,5 @@ protected:
     void fillForm(const Row &row) override;
     InputProblem checkInput() const override;
     QWidget *buildCard(const Row &row) override;
+    QString unnamedRowLabel(const Row &row) const override;
 };

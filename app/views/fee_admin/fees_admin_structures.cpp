@@ -132,6 +132,11 @@ FeeAdminListPage::InputProblem FeesAdminStructures::checkInput() const {
     return {};
 }
 
+QString FeesAdminStructures::unnamedRowLabel(const Row &row) const {
+    // An unnamed structure reads as its amount and how often it is charged.
+    return row.value(QStringLiteral("amount")) + QLatin1Char(' ') + row.value(QStringLiteral("frequency"));
+}
+
 QWidget *FeesAdminStructures::buildCard(const Row &row) {
     using FeeAdminUi::text;
     auto *body = new QWidget();
