@@ -304,3 +304,15 @@ TEST_F(AssessmentsTest, AScannerListAnsweredLateDoesNotReplaceTheNewerOne) {
     ASSERT_TRUE(station.scannerBox());
     EXPECT_EQ(station.scannerBox()->count(), 2); // the prompt and the one scanner
 }
+
+// The spinner shown while the scanners are listed had no name, so a screen reader met an unnamed
+// element where the list goes.
+TEST_F(AssessmentsTest, TheScannerListsSpinnerSaysWhatIsLoading) {
+    auto *scanner = new SlowFirstListScanner;
+    std::unique_ptr<ScannerService> owned(scanner);
+    ScannerServiceFactory::setForTests([&owned] { return std::move(owned); });
+    ScanningStationScreen station("Algebra");
+    ASSERT_TRUE(testutil::waitUntil([&] { return station.findChild<QWidget *>("stationScannersLoading"); }));
+    EXPECT_EQ(station.findChild<QWidget *>("stationScannersLoading")->accessibleName(), QStringLiteral("Loading scanners…"));
+    EXPECT_TRUE(testutil::waitUntil([&] { return !station.findChild<QWidget *>("stationScannersLoading"); }));
+}

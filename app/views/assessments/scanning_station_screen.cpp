@@ -318,7 +318,10 @@ QWidget *ScanningStationScreen::selectionCard() {
     head->addWidget(m_refresh);
     col->addLayout(head);
     if (m_loading) {
-        col->addWidget(StationKit::spinner(28, AssessmentUi::kBlue), 0, Qt::AlignHCenter);
+        auto *loading = StationKit::spinner(28, AssessmentUi::kBlue);
+        loading->setObjectName(QStringLiteral("stationScannersLoading"));
+        loading->setAccessibleName(QStringLiteral("Loading scanners…"));
+        col->addWidget(loading, 0, Qt::AlignHCenter);
         return card;
     }
     if (m_scanners.isEmpty()) {
@@ -481,8 +484,11 @@ QWidget *ScanningStationScreen::studentsCard() {
         texts->addWidget(StationKit::label(s.name, QStringLiteral("font-weight: bold;")));
         texts->addWidget(StationKit::label(QString::number(s.pageCount) + QStringLiteral(" pages"), QStringLiteral("color: grey;")));
         row->addLayout(texts, 1);
-        if (s.status == QLatin1String("uploading"))
-            row->addWidget(StationKit::spinner(16, AssessmentUi::kBlue));
+        if (s.status == QLatin1String("uploading")) {
+            auto *uploading = StationKit::spinner(16, AssessmentUi::kBlue);
+            uploading->setAccessibleName(QStringLiteral("Uploading…"));
+            row->addWidget(uploading);
+        }
         col->addWidget(rowWidget);
     }
     m_finish = StationKit::button(QStringLiteral("Finish & Upload All"), d::kCloud, AssessmentUi::kBlue, QStringLiteral("stationFinish"));
