@@ -2027,3 +2027,23 @@ TEST_F(AssessmentsTest, TheDashboardMarksTheCardTheKeyboardIsOn) {
         EXPECT_NE(card->grab().toImage(), plain);
     }
 }
+
+// The dashboard's counters were heard as a card named by its caption with the figure apart, where
+// the learner list's figures are heard as "Total: 4". Both now read "caption: figure".
+TEST_F(AssessmentsTest, TheDashboardsCountersAreHeardWithTheirFigures) {
+    const Json list = Json::array({paper(1, "A", "draft", 50, 3, 8), paper(2, "B", "published", 50, 10, 10)});
+    controller(list);
+    backend.reply("getAssessments", ok(list));
+    setRole("3");
+    AssessmentDashboard page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return bool(!page.recentTexts().isEmpty()); }));
+    QStringList heard;
+    for (auto *card : page.findChildren<QWidget *>(QStringLiteral("assessmentCounter"))) {
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(card)->text(QAccessible::Name).isEmpty());
+        auto *figure = card->findChild<QLabel *>(QStringLiteral("assessmentCounterValue"));
+        ASSERT_TRUE(figure);
+        heard << QAccessible::queryAccessibleInterface(figure)->text(QAccessible::Name);
+    }
+    EXPECT_EQ(heard, QStringList({"Total Assessments: 2", "Draft: 1", "Published: 1", "Completed: 0"}));
+}

@@ -95,11 +95,12 @@ AssessmentDashboard::AssessmentDashboard(QWidget *parent) : QWidget(parent) {
         // the white card (the draft grey the kit's darker grey).
         const QColor ink = c.color == ui::kGrey ? KitColors::mutedText : KitColors::darkenedToRead(c.color, Qt::white);
         auto *value = ui::label(QStringLiteral("0"), QStringLiteral("font-size: 26px; font-weight: bold; color: %1;").arg(ui::hex(ink)));
+        value->setObjectName(QStringLiteral("assessmentCounterValue"));
+        value->setProperty("figure", QString::fromLatin1(c.label));
         v->addWidget(value);
         auto *name = ui::label(QString::fromLatin1(c.label), QStringLiteral("color: #616161;"));
         name->setObjectName(QStringLiteral("assessmentCounterLabel"));
         v->addWidget(name);
-        card->setAccessibleName(QString::fromLatin1(c.label));
         m_counterValues << value;
         counters->addWidget(card);
     }
@@ -161,8 +162,12 @@ void AssessmentDashboard::renderCounters() {
     const int values[] = {int(list.size()), count("draft"), count("published"), count("completed")};
     // A list that could not be loaded counts nothing: its figures are unknown, not 0.
     const bool unknown = list.isEmpty() && m_controller->assessmentsFailed.get();
-    for (int i = 0; i < 4; ++i)
-        m_counterValues[i]->setText(unknown ? QStringLiteral("—") : QString::number(values[i]));
+    // Each figure is said with its caption, as the learner list's figures are ("Draft: 2").
+    for (int i = 0; i < 4; ++i) {
+        QLabel *value = m_counterValues[i];
+        value->setText(unknown ? QStringLiteral("—") : QString::number(values[i]));
+        value->setAccessibleName(value->property("figure").toString() + QStringLiteral(": ") + value->text());
+    }
 }
 
 void AssessmentDashboard::renderQuickActions() {
@@ -357,10 +362,9 @@ void AssessmentDashboard::openRecent(int index) {
 }
 
 QStringList AssessmentDashboard::counterTexts() const {
-    static const char *labels[] = {"Total Assessments", "Draft", "Published", "Completed"};
     QStringList out;
-    for (int i = 0; i < 4; ++i)
-        out << QString::fromLatin1(labels[i]) + QStringLiteral(": ") + m_counterValues[i]->text();
+    for (const QLabel *value : m_counterValues)
+        out << value->accessibleName();
     return out;
 }
 
