@@ -559,3 +559,18 @@ TEST_F(CloudStorageTest, OldTimesShowTheDayHere) {
     for (const auto &[text, shown] : cases)
         EXPECT_EQ(CloudStorageSetupScreen::formatDateTime(QString::fromLatin1(text), now), shown) << text;
 }
+
+// The spinner shown while the cloud accounts are checked had no name: a screen reader met an
+// unnamed element in the middle of the page. It is said as the other spinners are.
+TEST_F(CloudStorageTest, TheCheckingSpinnerIsSaidAsLoading) {
+    setRole("1");
+    backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", Json{{"connected", true}}}}));
+    backend.delay("getCloudAccountStatus", 300);
+    CloudStorageSetupScreen page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.showsSpinner(); }));
+    auto *spinner = page.findChild<QWidget *>("stationSpinner");
+    ASSERT_TRUE(spinner);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(spinner)->text(QAccessible::Name), QStringLiteral("Loading…"));
+    EXPECT_TRUE(testutil::waitUntil([&] { return !page.showsSpinner(); }));
+}

@@ -79,13 +79,14 @@ QPushButton *StationKit::button(const QString &text, char16_t icon, const QColor
 QWidget *StationKit::spinner(int size, const QColor &color, QWidget *parent) {
     auto *s = new station_kit_detail::Spinner(size, color, parent);
     s->setObjectName(QStringLiteral("stationSpinner"));
+    // Said as the kit's own spinners are; a caller names it for what it waits on where it can.
+    s->setAccessibleName(QStringLiteral("Loading…"));
     return s;
 }
 
 QWidget *StationKit::loadingIndicator(const QString &objectName, QWidget *parent) {
     auto *s = spinner(36, AssessmentUi::kBlue, parent);
     s->setObjectName(objectName);
-    s->setAccessibleName(QStringLiteral("Loading…"));
     return s;
 }
 
