@@ -3532,3 +3532,16 @@ TEST_F(HomePanelsScreensTest, TheParentsFormsAskBeforeTypedInputIsDismissed) {
         EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
     }
 }
+
+// The bar turning while a child's attendance was read had no name: a screen reader met an unnamed
+// element where the days go. It is read as "Loading…" and goes once the answer is in.
+TEST_F(HomePanelsScreensTest, TheAttendanceSpinnerIsSaidAsLoading) {
+    backend.reply("getLearnerRollCall", Json{{"success", true}, {"data", Json::array({Json{{"Date", "2024-03-02"}, {"SourceTable", "rollcall"}}})}});
+    backend.delay("getLearnerRollCall", 300);
+    AttendancePage page("7001", "Zoe");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.findChild<QWidget *>("attendanceSpinner"); }));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(page.findChild<QWidget *>("attendanceSpinner"))->text(QAccessible::Name),
+              QStringLiteral("Loading…"));
+    EXPECT_TRUE(testutil::waitUntil([&] { return page.content()->state() != AttendanceContent::State::Loading; }));
+    backend.delay("getLearnerRollCall", 0);
+}

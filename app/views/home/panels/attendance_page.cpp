@@ -253,6 +253,7 @@ QCoro::Task<> AttendanceContent::load() {
     m_state = State::Loading;
     auto *spinner = new QProgressBar(this);
     spinner->setObjectName(QStringLiteral("attendanceSpinner"));
+    spinner->setAccessibleName(QStringLiteral("Loading…"));
     spinner->setRange(0, 0);
     spinner->setMaximumWidth(200);
     m_layout->addWidget(spinner, 0, Qt::AlignCenter);

@@ -266,6 +266,7 @@ void LearnerInfo::rebuildGrid() {
     if (m_busy) {
         auto *spinner = new QProgressBar(m_gridBox);
         spinner->setObjectName(QStringLiteral("learnerInfoSpinner"));
+        spinner->setAccessibleName(QStringLiteral("Loading…"));
         spinner->setRange(0, 0);
         spinner->setMaximumWidth(200);
         m_grid->addWidget(spinner, 0, 0, Qt::AlignCenter);
@@ -527,6 +528,7 @@ QCoro::Task<> LearnerInfo::showMedicalAidInfo() {
     auto *l = static_cast<QVBoxLayout *>(box->layout());
     auto *title = box->findChild<QLabel *>(QStringLiteral("dialogTitle"));
     auto *spinner = new QProgressBar(box);
+    spinner->setAccessibleName(QStringLiteral("Loading…"));
     spinner->setRange(0, 0);
     l->addWidget(spinner);
     QPointer<QWidget> dialog(box);
