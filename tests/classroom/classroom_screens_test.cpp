@@ -5,6 +5,7 @@
 
 #include "widgets/input/k_switch.h"
 
+#include <QAccessible>
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QApplication>
@@ -3880,4 +3881,17 @@ TEST_F(ClassroomScreensTest, PagesOpenedFromPagesKeepTheirRoutesRules) {
             ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentRoute() == "/accessBase" && !nav.isOverlayOpen(); }));
         }
     }
+}
+
+// The bar turning while a learner's activities were read had no name: a screen reader met an
+// unnamed element where the list goes. It is read as "Loading…" and goes once the answer is in.
+TEST_F(ClassroomScreensTest, TheActivitiesSpinnerIsSaidAsLoading) {
+    backend.reply("getDailyActivitiesRange", ok(Json::array({Json{{"description", "Late for class"}, {"startTime", "2026-03-10 08:05:00"}}})));
+    backend.delay("getDailyActivitiesRange", 300);
+    DailyActivitiesView view(31);
+    ASSERT_TRUE(testutil::waitUntil([&] { return view.findChild<QWidget *>("activitiesSpinner"); }));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(view.findChild<QWidget *>("activitiesSpinner"))->text(QAccessible::Name),
+              QStringLiteral("Loading…"));
+    EXPECT_TRUE(testutil::waitUntil([&] { return !view.isLoading() && !view.findChild<QWidget *>("activitiesSpinner"); }));
+    backend.delay("getDailyActivitiesRange", 0);
 }

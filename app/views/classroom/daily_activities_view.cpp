@@ -170,6 +170,7 @@ void DailyActivitiesView::renderList() {
     if (m_loading) {
         auto *spinner = new QProgressBar;
         spinner->setObjectName(QStringLiteral("activitiesSpinner"));
+        spinner->setAccessibleName(QStringLiteral("Loading…"));
         spinner->setRange(0, 0);
         spinner->setMaximumWidth(200);
         m_list->addWidget(spinner, 0, Qt::AlignCenter);
