@@ -73,6 +73,7 @@
 #include "widgets/utils/unsaved_input.h"
 #include "test_pictures.h"
 #include "widgets/input/k_small_spinner.h"
+#include "widgets/static/loading_indicator.h"
 
 namespace note_pages_test_detail {
 class LinkLauncher : public IUrlLauncher {
@@ -1763,6 +1764,34 @@ TEST_F(NotePagesTest, PictureTilesWrapInsideAnEightHundredWideWindow) {
     }
 }
 
+// While the notes are read both notes pages turn a ring where the list goes, read out as
+// "Loading…" (they showed a grey line of text); it goes once the notes have come.
+TEST_F(NotePagesTest, WhileTheNotesAreReadTheListTurnsARing) {
+    backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "Sketches"}, {"LID", "7"}, {"TID", "2001"},
+                                                            {"dueDate", "2026-02-01"}}})));
+    backend.delay("getLearnerNotesV3", 300);
+    const struct {
+        const char *name;
+        std::function<QWidget *()> open;
+    } cases[] = {
+        {"learner notes", [this] { return push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); }); }},
+        {"class notes", [this] { return push<ClassNotesPage>([] { return new ClassNotesPage(2001, std::nullopt, "My Class Notes"); }); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget *page = c.open();
+        LoadingIndicator *ring = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] { return (ring = page->findChild<LoadingIndicator *>("loadingIndicator")) && ring->isVisible(); }));
+        EXPECT_TRUE(ring->isSpinning());
+        EXPECT_EQ(ring->accessibleName(), "Loading…");
+        EXPECT_FALSE(page->findChild<QLabel *>("loadingIndicator"));
+        ASSERT_TRUE(testutil::waitUntil([page] { return !page->findChild<QWidget *>("loadingIndicator"); }));
+        EXPECT_TRUE(page->findChild<QPushButton *>("editNoteButton"));
+        Navigator::instance().back();
+        settle();
+    }
+}
+
 // A class note's header: the edit pencil stands beside the title's first line, as the category
 // chip does (it stood below them, halfway down the date and author lines), and the due date and
 // the author keep their lines whole where the row has room (the author's name broke over two
@@ -2351,7 +2380,7 @@ TEST_F(NotePagesTest, TheKeyboardStaysOnTheNoteMenusThroughARefresh) {
     backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "A"}, {"LID", "7"}, {"dueDate", "2026-02-01"}}})));
     backend.delay("getLearnerNotesV3", 200);
     LearnerNotesPage *page = push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); });
-    ASSERT_TRUE(testutil::waitUntil([page] { return page->shownNotes().size() == 1 && !page->findChild<QLabel *>("loadingIndicator"); }));
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->shownNotes().size() == 1 && !page->findChild<QWidget *>("loadingIndicator"); }));
     for (const char *name : {"categoryMenu", "sortMenu"}) {
         SCOPED_TRACE(name);
         auto *menu = page->findChild<QToolButton *>(name);
@@ -2360,7 +2389,7 @@ TEST_F(NotePagesTest, TheKeyboardStaysOnTheNoteMenusThroughARefresh) {
         const int reads = backend.count("getLearnerNotesV3");
         QTest::keyClick(menu, Qt::Key_F5);
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnerNotesV3") == reads + 1; }));
-        ASSERT_TRUE(testutil::waitUntil([page] { return !page->findChild<QLabel *>("loadingIndicator"); }));
+        ASSERT_TRUE(testutil::waitUntil([page] { return !page->findChild<QWidget *>("loadingIndicator"); }));
         settle();
         EXPECT_EQ(page->window()->focusWidget(), menu);
     }

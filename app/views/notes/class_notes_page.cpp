@@ -37,6 +37,7 @@
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/card_list_frame.h"
 #include "widgets/utils/unsaved_input.h"
+#include "widgets/static/loading_indicator.h"
 
 namespace class_notes_page_detail {
 // A title is shown whole up to this many lines (cut with an ellipsis after).
@@ -223,9 +224,7 @@ void ClassNotesPage::rebuild() {
         unknown->setObjectName(QStringLiteral("notesOwnerUnknown"));
         status << CardListFrame::Status{unknown, Qt::AlignCenter};
     } else if (m_loading) {
-        QLabel *wait = NoteUi::label(QStringLiteral("Loading…"), 13, NoteUi::kGrey);
-        wait->setObjectName(QStringLiteral("loadingIndicator"));
-        status << CardListFrame::Status{wait, Qt::AlignCenter};
+        status << CardListFrame::Status{LoadingIndicator::forPage(QStringLiteral("loadingIndicator")), Qt::AlignCenter};
     } else if (m_loadFailed && m_notes.isEmpty()) {
         status << CardListFrame::Status{failedView(false, QStringLiteral("Class notes could not be loaded."))};
     } else if (m_notes.isEmpty()) {

@@ -34,6 +34,7 @@
 #include "widgets/text/k_elided_label.h"
 #include "widgets/utils/card_list_frame.h"
 #include "widgets/utils/unsaved_input.h"
+#include "widgets/static/loading_indicator.h"
 
 namespace learner_notes_page_detail {
 // A title is shown whole up to this many lines (cut with an ellipsis after).
@@ -156,9 +157,7 @@ void LearnerNotesPage::rebuild() {
         unknown->setObjectName(QStringLiteral("notesOwnerUnknown"));
         status << CardListFrame::Status{unknown, Qt::AlignCenter};
     } else if (loading) {
-        QLabel *wait = NoteUi::label(QStringLiteral("Loading…"), 13, NoteUi::kGrey);
-        wait->setObjectName(QStringLiteral("loadingIndicator"));
-        status << CardListFrame::Status{wait, Qt::AlignCenter};
+        status << CardListFrame::Status{LoadingIndicator::forPage(QStringLiteral("loadingIndicator")), Qt::AlignCenter};
     } else if (m_controller->loadFailed.get() && m_controller->notes.get().isEmpty()) {
         status << CardListFrame::Status{failedView(false, QStringLiteral("Notes could not be loaded."))};
     } else if (m_controller->notes.get().isEmpty()) {

@@ -20,6 +20,14 @@ LoadingIndicator::LoadingIndicator(int size, QWidget *parent)
     });
 }
 
+LoadingIndicator *LoadingIndicator::forPage(const QString &objectName, const QString &spokenText, QWidget *parent) {
+    auto *ring = new LoadingIndicator(36, parent);
+    ring->setStroke(4);
+    ring->setObjectName(objectName);
+    ring->setAccessibleName(spokenText);
+    return ring;
+}
+
 void LoadingIndicator::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

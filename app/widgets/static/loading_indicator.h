@@ -8,6 +8,10 @@ class LoadingIndicator : public QWidget {
     Q_OBJECT
 public:
     explicit LoadingIndicator(int size = 24, QWidget *parent = nullptr);
+    // The 36-px ring a page shows in place of a list it is reading, named `objectName` and read
+    // out as `spokenText`, so a screen reader still says what the turning ring means.
+    static LoadingIndicator *forPage(const QString &objectName, const QString &spokenText = QStringLiteral("Loading…"),
+                                     QWidget *parent = nullptr);
     void setColor(const QColor &c) { m_color = c; update(); }
     void setTrackColor(const QColor &c) { m_track = c; update(); }
     void setStroke(qreal s) { m_stroke = s; update(); }
