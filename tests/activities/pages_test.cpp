@@ -71,6 +71,7 @@
 #include "widgets/toasts/form_checks.h"
 #include "support/accessibility_audit.h"
 #include "turn_watch.h"
+#include "widgets/static/loading_indicator.h"
 
 namespace pages_test_detail {
 class Reader : public INfc {
@@ -3568,6 +3569,26 @@ TEST_F(ActivityPages, AnEventsDialogsSendNothingUnderASchoolChosenSince) {
     EXPECT_EQ(backend.count("marketplace_admin_createProduct"), 0);
     EXPECT_TRUE(toastTexts().join('|').contains("the ticket sale was not created")) << toastTexts().join('|').toStdString();
     Navigator::instance().resetForTests();
+}
+// While this month's visits are read the visit list turns a ring, read out as "Loading…" (it
+// showed a grey line of text); the visits take its place once they are in.
+TEST_F(ActivityPages, GymVisitsTurnARingWhileTheyAreRead) {
+    backend.reply("gymMember", ok(Json{{"ID", "17"}, {"Status", "1"}}));
+    backend.reply("gymVisits", ok(Json::array({Json{{"ID", "1"}, {"date_in", "2026-03-02"}, {"time_in", "07:10"}}})));
+    backend.delay("gymVisits", 300);
+    AccessControlPage page;
+    page.resize(700, 800);
+    page.show();
+    LoadingIndicator *ring = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (ring = page.findChild<LoadingIndicator *>("gymVisitsLoading")) && ring->isVisible(); }));
+    EXPECT_TRUE(ring->isSpinning());
+    EXPECT_EQ(ring->accessibleName(), "Loading…");
+    EXPECT_FALSE(page.findChild<QLabel *>("gymVisit"));
+    ASSERT_TRUE(testutil::waitUntil([&page] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return page.findChild<QLabel *>("gymVisit") && !page.findChild<QWidget *>("gymVisitsLoading");
+    }));
+    backend.delay("gymVisits", 0);
 }
 // This month's visits that could not be read (no answer, an error status, a reply of another shape:
 // one visit's map, numbers, a text) are said to be so, with Retry; the page said "No visits recorded

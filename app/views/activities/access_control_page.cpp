@@ -37,6 +37,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/static/loading_indicator.h"
 
 namespace access_control_page_detail {
 const PageRegistry::Add page(QStringLiteral("/accessControlPage"), [](const RouteCtx &) { return new AccessControlPage(); });
@@ -96,7 +97,7 @@ AccessControlPage::AccessControlPage(QWidget *parent) : QWidget(parent) {
 QCoro::Task<> AccessControlPage::loadVisits() {
     QPointer<AccessControlPage> alive(this);
     if (m_visitsLoaded) {
-        m_visitsLoaded = false; // "Loading…" while a retry is out
+        m_visitsLoaded = false; // the ring while a retry is out
         render();
     }
     const QDate today = Clock::now().date();
@@ -210,7 +211,7 @@ QWidget *AccessControlPage::activeView() {
     l->addWidget(heading(QStringLiteral("Recent Visits")));
     QPointer<AccessControlPage> self(this);
     if (!m_visitsLoaded) {
-        l->addWidget(new QLabel(QStringLiteral("Loading…")));
+        l->addWidget(LoadingIndicator::forPage(QStringLiteral("gymVisitsLoading")), 0, Qt::AlignHCenter);
     } else if (ctrl()->visits.get().isEmpty() && ctrl()->visitsReadFailed) {
         LoadFailedOptions o;
         o.form = LoadFailedOptions::Form::Inline;
