@@ -1864,6 +1864,30 @@ TEST_F(ActivityPages, TheCheckInTimesOfAnotherDaySayTheirDay) {
     Navigator::instance().resetForTests();
 }
 
+// While a tab's entries are read the calendar area turns a ring in its middle, read out as
+// "Loading…" (it showed a grey line of text); the calendar takes its place once they are in.
+TEST_F(ActivityPages, TheCalendarAreaTurnsARingWhileItsTabIsRead) {
+    backend.reply("sports_getEvents", Json{{"success", true}, {"events", Json::array()}});
+    backend.delay("sports_getEvents", 300);
+    backend.reply("/api_web/services/scoreboard/fixtures/list_fixtures.php", Json{{"success", true}, {"fixtures", Json::array()}});
+    backend.reply("/api_web/services/scoreboard/games.php", Json{{"success", true}, {"games", Json::array()}});
+    Di::find<UserController>().isLoggedIn.set(false); // the feed does not load on its own
+    Di::putPermanent<NewsController>();
+    TabbedCalendarView view([] {});
+    view.resize(900, 700);
+    view.show();
+    auto *ring = view.findChild<LoadingIndicator *>("calendarLoading");
+    ASSERT_TRUE(ring);
+    ASSERT_TRUE(testutil::waitUntil([ring] { return ring->isVisible(); }));
+    EXPECT_TRUE(ring->isSpinning());
+    EXPECT_EQ(ring->accessibleName(), "Loading…");
+    const QPoint middle = ring->mapTo(&view, ring->rect().center());
+    EXPECT_NEAR(middle.x(), view.width() / 2, 30);
+    ASSERT_TRUE(testutil::waitUntil([&view] { return view.calendar()->isVisible(); }));
+    EXPECT_FALSE(ring->isVisible());
+    backend.delay("sports_getEvents", 0);
+}
+
 TEST_F(ActivityPages, CalendarTabsLoadOnceAndSourcesFailAlone) {
     // Sport: events fail with HTML, fixtures answer, games fail with 500.
     backend.replyRaw("sports_getEvents", 200, "<html>oops</html>", "text/html");

@@ -28,6 +28,7 @@
 #include "widgets/calendar/k_calendar_controller.h"
 #include "widgets/calendar/k_calendar_view.h"
 #include "widgets/style/app_style.h"
+#include "widgets/static/loading_indicator.h"
 
 namespace tabbed_calendar_view_detail {
 struct TabInfo {
@@ -170,9 +171,10 @@ TabbedCalendarView::TabbedCalendarView(std::function<void()> onNewsSelected, QWi
     l->addLayout(tabs);
 
     m_area = new QStackedWidget(this);
-    m_busy = new QLabel(QStringLiteral("Loading…"), m_area);
-    m_busy->setObjectName(QStringLiteral("calendarLoading"));
-    m_busy->setAlignment(Qt::AlignCenter);
+    // A turning ring in the middle of the area while the tab's entries are read.
+    m_busy = new QWidget(m_area);
+    auto *busyColumn = new QVBoxLayout(m_busy);
+    busyColumn->addWidget(LoadingIndicator::forPage(QStringLiteral("calendarLoading")), 0, Qt::AlignCenter);
     m_error = new QLabel(m_area);
     m_error->setTextFormat(Qt::PlainText);
     m_error->setObjectName(QStringLiteral("calendarError"));

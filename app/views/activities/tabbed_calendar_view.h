@@ -59,7 +59,7 @@ private:
     KCalendarView *m_calendar = nullptr;
     SchoolCalendarTabs *m_tabs = nullptr;
     QStackedWidget *m_area = nullptr;
-    QLabel *m_busy = nullptr;
+    QWidget *m_busy = nullptr;
     QLabel *m_error = nullptr;
     QList<QPushButton *> m_modeButtons;
     QList<QPushButton *> m_tabButtons;
