@@ -18,6 +18,7 @@
 #include "widgets/calendar/k_calendar_controller.h"
 #include "widgets/calendar/k_calendar_view.h"
 #include "widgets/static/load_failed_view.h"
+#include "widgets/static/loading_indicator.h"
 
 class Scheduling : public ActivitiesWorld {
 protected:
@@ -255,6 +256,29 @@ TEST_F(Scheduling, TheBookingCalendarsViewButtonsSayWhichViewIsShown) {
     calendar.calendar()->controller()->setView(CalendarViewMode::Day);
     EXPECT_TRUE(day->isChecked());
     EXPECT_FALSE(week->isChecked());
+}
+
+// While the school's locations are read the filter panel turns a ring where their list goes, read
+// out as "Loading…" (it showed a grey line of text); the list takes its place once they are in.
+TEST_F(Scheduling, TheBookingFiltersTurnARingWhileTheLocationsAreRead) {
+    scheduling->forgetSchool();
+    backend.reply(rest("/activity-types"), ok(Json::array()));
+    backend.reply(rest("/locations"), ok(Json::array({Json{{"loc_id", 14}, {"loc_name", "Pool"}}})));
+    backend.delay(rest("/locations"), 300);
+    scheduling->locations.set({}); // no list held yet, not even "All"
+    SportCalendar filters;
+    filters.resize(400, 600);
+    filters.show();
+    LoadingIndicator *ring = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (ring = filters.findChild<LoadingIndicator *>("locationsLoading")) && ring->isVisible(); }));
+    EXPECT_TRUE(ring->isSpinning());
+    EXPECT_EQ(ring->accessibleName(), "Loading…");
+    EXPECT_NEAR(ring->mapTo(&filters, ring->rect().center()).x(), filters.width() / 2, 30);
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return filters.findChild<QComboBox *>("locationFilter") && !filters.findChild<QWidget *>("locationsLoading");
+    }));
+    backend.delay(rest("/locations"), 0);
 }
 
 // The booking filters say when the school's locations or activity types could not be read, with

@@ -38,6 +38,7 @@
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
 #include "widgets/utils/unsaved_input.h"
+#include "widgets/static/loading_indicator.h"
 
 namespace activity_calendar_detail {
 const PageRegistry::Add component(QStringLiteral("CalendarComponent"), [](const RouteCtx &) { return new CalendarComponent(); });
@@ -210,7 +211,7 @@ void SportCalendar::render() {
         m_body->addWidget(text(QStringLiteral("<hr><b>Locations</b>")));
         m_body->addWidget(filterLoadFailed(QStringLiteral("locations"), QStringLiteral("locations")));
     } else if (c->locations.get().isEmpty()) {
-        m_body->addWidget(text(QStringLiteral("Loading…"), "locationsLoading"));
+        m_body->addWidget(LoadingIndicator::forPage(QStringLiteral("locationsLoading")), 0, Qt::AlignHCenter);
     } else {
         m_body->addWidget(text(QStringLiteral("<hr><b>Locations</b>")));
         auto *locations = new QComboBox;
