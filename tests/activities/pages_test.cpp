@@ -72,6 +72,7 @@
 #include "support/accessibility_audit.h"
 #include "turn_watch.h"
 #include "widgets/static/loading_indicator.h"
+#include "widgets/loading_widget.h"
 
 namespace pages_test_detail {
 class Reader : public INfc {
@@ -1827,6 +1828,36 @@ TEST_F(ActivityPages, TheCheckInDetailsShowTheVenueAsWritten) {
         EXPECT_TRUE(shown.toPlainText().startsWith(QStringLiteral("📍 ") + QString::fromUtf8(place) + QLatin1Char('\n')))
             << shown.toPlainText().toStdString();
     }
+}
+
+// While today's activities are read both check-in pages turn a ring over "Loading activities..."
+// in their middle (they showed the words alone); the page's content takes its place once they are in.
+TEST_F(ActivityPages, TheCheckInPagesTurnARingWhileTodaysActivitiesAreRead) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0)));
+    backend.reply("getActivities", ok(Json::array({pages_test_detail::event("2", "Rugby", "2026-03-05 07:00:00", "2026-03-05 10:00:00", "FIELD")})));
+    backend.delay("getActivities", 300);
+    const struct {
+        const char *name;
+        std::function<ActivityCheckInBase *()> make;
+    } cases[] = {{"check-in", [] { return new ActivityQRScannerPageV2; }}, {"scanner", [] { return new ActivityQRScannerPage; }}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<ActivityCheckInBase> page(c.make());
+        page->resize(700, 800);
+        page->show();
+        LoadingWidget *wait = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] { return (wait = page->findChild<LoadingWidget *>("checkInLoading")) && wait->isVisible(); }));
+        EXPECT_EQ(wait->message(), "Loading activities...");
+        auto *ring = wait->findChild<LoadingIndicator *>();
+        ASSERT_TRUE(ring);
+        EXPECT_TRUE(ring->isSpinning());
+        EXPECT_NEAR(ring->mapTo(page.get(), ring->rect().center()).x(), page->width() / 2, 30);
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !page->isLoading() && !page->findChild<QWidget *>("checkInLoading");
+        }));
+    }
+    backend.delay("getActivities", 0);
 }
 
 // An activity that began on another day (or ends on one) is said with its days, not as running

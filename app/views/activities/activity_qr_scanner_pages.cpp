@@ -36,6 +36,7 @@
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/loading_widget.h"
 
 namespace activity_qr_scanner_pages_detail {
 const PageRegistry::Add v2(QStringLiteral("/ActivityQRScannerPageV2"), [](const RouteCtx &) { return new ActivityQRScannerPageV2(); });
@@ -67,6 +68,13 @@ QLabel *label(const QString &text, const char *name = nullptr, const QString &st
     if (!style.isEmpty())
         l->setStyleSheet(style);
     return l;
+}
+
+// The ring over "Loading activities..." in the middle of the page while today's activities are read.
+LoadingWidget *loadingView() {
+    auto *wait = new LoadingWidget(QStringLiteral("Loading activities..."));
+    wait->setObjectName(QStringLiteral("checkInLoading"));
+    return wait;
 }
 
 // Today's activities could not be read: said so (it is no day without activities), with a retry.
@@ -357,7 +365,7 @@ void ActivityQRScannerPageV2::render() {
     const auto restore = qScopeGuard([this] { m_keyboard.restore(); });
     LayoutReset::clear(m_body);
     if (m_loading) {
-        m_body->addWidget(label(QStringLiteral("Loading activities..."), "checkInLoading"));
+        m_body->addWidget(loadingView(), 1);
         return;
     }
     QPointer<ActivityQRScannerPageV2> self(this);
@@ -574,7 +582,7 @@ void ActivityQRScannerPage::render() {
     const auto restore = qScopeGuard([this] { m_keyboard.restore(); });
     LayoutReset::clear(m_body);
     if (m_loading) {
-        m_body->addWidget(label(QStringLiteral("Loading activities..."), "checkInLoading"));
+        m_body->addWidget(loadingView(), 1);
         return;
     }
     auto *card = new QWidget;
