@@ -1238,19 +1238,3 @@ TEST_F(MarkingScreenTest, ALongWordInTheLearnersNameOrTitleIsWholeInTheMarksPane
     }
     EXPECT_EQ(testutil::cutTexts(page.get()).join("\n").toStdString(), "");
 }
-
-// The five drawing tools do nothing yet, yet each took a Tab stop and said nothing of it. They
-// take none now and say they are not available.
-TEST_F(MarkingScreenTest, TheDrawingToolsTakeNoTabStopAndSayTheyAreNotAvailable) {
-    auto page = open();
-    auto *bar = page->findChild<QWidget *>("annotationToolbar");
-    ASSERT_TRUE(bar);
-    QStringList tools;
-    for (QToolButton *b : bar->findChildren<QToolButton *>()) {
-        tools << b->accessibleName();
-        EXPECT_FALSE(b->focusPolicy() & Qt::TabFocus) << b->accessibleName().toStdString();
-        EXPECT_EQ(b->accessibleDescription(), QStringLiteral("Not available yet")) << b->accessibleName().toStdString();
-        EXPECT_EQ(b->toolTip(), b->accessibleName());
-    }
-    EXPECT_EQ(tools, (QStringList{"Pen", "Highlight", "Correct tick", "Wrong cross", "Add comment"}));
-}

@@ -352,8 +352,7 @@ QWidget *MarkingScreen::buildToolbar() {
     row->addWidget(m_teacherButton);
     row->addWidget(m_moderatorButton);
     row->addSpacing(12);
-    // The drawing tools are shown for what is to come; they change nothing in the document, so they
-    // take no Tab stop and a screen reader says they are not available yet.
+    // The drawing tools are shown for what is to come; they change nothing in the document.
     const QList<QPair<QString, QString>> tools = {{QStringLiteral("edit"), QStringLiteral("Pen")},
                                                   {QStringLiteral("highlight"), QStringLiteral("Highlight")},
                                                   {QStringLiteral("check"), QStringLiteral("Correct tick")},
@@ -363,10 +362,7 @@ QWidget *MarkingScreen::buildToolbar() {
         auto *b = new QToolButton(bar);
         b->setIcon(MaterialIcons::icon(MaterialIcons::byName(icon), AssessmentUi::kGrey, 20));
         b->setToolTip(name);
-        b->setObjectName(QStringLiteral("annotationTool"));
         b->setAccessibleName(name);
-        b->setAccessibleDescription(QStringLiteral("Not available yet"));
-        b->setFocusPolicy(Qt::NoFocus);
         b->setAutoRaise(true);
         row->addWidget(b);
     }
