@@ -842,6 +842,34 @@ TEST_F(CallbackFeesTest, StructuresAreReadAsRecordsAndABadOneIsAFailure) {
     EXPECT_TRUE(error.startsWith("Error: "));
 }
 
+// A success callback that throws (a screen reading a row's value as the wrong kind) is the call's
+// failure: the error callback hears it once, so the page does not stay loading.
+TEST_F(CallbackFeesTest, ASuccessCallbackThatThrowsReachesTheErrorCallback) {
+    const std::pair<const char *, std::function<void(fees::FeesService &, fees::FeesService::OnError)>> calls[] = {
+        {"fees_getDiscounts",
+         [](fees::FeesService &s, auto onError) { s.getDiscounts(onError, [](const Json &) { throw std::runtime_error("bad row"); }); }},
+        {"fees_getFeeStructures",
+         [](fees::FeesService &s, auto onError) {
+             s.getFeeStructures(onError, [](const QList<FeeStructure> &) { throw std::runtime_error("bad row"); });
+         }},
+        {"fees_createFamilyAccount",
+         [](fees::FeesService &s, auto onError) {
+             s.saveFamilyAccount(Json{{"account_code", "F1"}}, onError, [](const Json &) { throw std::runtime_error("bad row"); });
+         }},
+        {"fees_deleteDiscount",
+         [](fees::FeesService &s, auto onError) { s.deleteDiscount(QStringLiteral("4"), onError, [] { throw std::runtime_error("bad row"); }); }},
+    };
+    for (const auto &[action, start] : calls) {
+        backend.reply(QString::fromLatin1(action), Json{{"success", true}, {"data", Json::array({Json::object()})}});
+        QStringList errors;
+        fees::FeesService s;
+        start(s, [&](const QString &e) { errors << e; });
+        ASSERT_TRUE(testutil::waitUntil([&] { return !errors.isEmpty(); })) << action;
+        ASSERT_TRUE(testutil::settle());
+        EXPECT_EQ(errors, QStringList{QStringLiteral("Error: bad row")}) << action;
+    }
+}
+
 TEST_F(CallbackFeesTest, NoCallbackRunsOnceTheContextIsGone) {
     backend.reply("fees_getDiscounts", Json{{"success", true}, {"data", Json::array({Json{{"discount_id", 1}}})}});
     backend.delay("fees_getDiscounts", 200);

@@ -42,6 +42,18 @@ void refusedError(const fees::FeesService::Callbacks &cb, const GatewayReply &re
     cb.onError(fees::FeesService::Failure{text, ReplyText::refusalShown(reply)});
 }
 
+// Runs a caller's success callback. One that throws (a row it reads as the wrong kind) ends the
+// call as a failure: its error callback hears it, so the screen does not wait on for ever.
+template <class F>
+void succeed(const fees::FeesService::Callbacks &cb, F &&deliverResult) {
+    try {
+        deliverResult();
+    } catch (const std::exception &e) {
+        FeesWire::debug(QStringLiteral("Fee call: the success callback threw: ") + QString::fromUtf8(e.what()));
+        cb.onError({QStringLiteral("Error: ") + QString::fromUtf8(e.what())});
+    }
+}
+
 // Empty data, an empty body or a missing value: nothing the backend confirmed.
 bool isEmptySubstitute(const Json &value) { return value.is_null() || (value.is_array() && value.empty()); }
 
@@ -77,20 +89,20 @@ void deliver(Result result, const GatewayReply &reply, const fees::FeesService::
     case Result::Maps:
         if (!value.is_null() && !value.is_array())
             return unreadList("discounts");
-        cb.onMaps(mapsOf(value));
+        succeed(cb, [&] { cb.onMaps(mapsOf(value)); });
         return;
     case Result::Families: {
         const Json &families = TypeUtil::field(value, "families");
         if (value.is_object() && !families.is_null()) {
             if (!families.is_array())
                 return unreadList("family accounts");
-            cb.onMaps(mapsOf(families));
+            succeed(cb, [&] { cb.onMaps(mapsOf(families)); });
             return;
         }
         // A map without "families" stays the school's word that it has none.
         if (!value.is_null() && !value.is_array() && !value.is_object())
             return unreadList("family accounts");
-        cb.onMaps(mapsOf(value));
+        succeed(cb, [&] { cb.onMaps(mapsOf(value)); });
         return;
     }
     case Result::Structures: {
@@ -112,27 +124,27 @@ void deliver(Result result, const GatewayReply &reply, const fees::FeesService::
                 return;
             }
         }
-        cb.onStructures(out);
+        succeed(cb, [&] { cb.onStructures(out); });
         return;
     }
     case Result::Map:
         // Confirmed: the reply's map (an empty one when the data is not a map).
         if (reply.kind == K::Confirmed) {
-            cb.onMap(value.is_object() ? value : Json::object());
+            succeed(cb, [&] { cb.onMap(value.is_object() ? value : Json::object()); });
             return;
         }
         if (refused || !value.is_object()) {
             refusedError(cb, reply, unconfirmedText(reply));
             return;
         }
-        cb.onMap(value);
+        succeed(cb, [&] { cb.onMap(value); });
         return;
     case Result::Nothing:
         if (refused || (reply.kind == K::Unconfirmed && isEmptySubstitute(value))) {
             refusedError(cb, reply, unconfirmedText(reply));
             return;
         }
-        cb.onDone();
+        succeed(cb, [&] { cb.onDone(); });
         return;
     }
 }

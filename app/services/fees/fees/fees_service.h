@@ -9,6 +9,7 @@
 // the success callback; a read the backend refuses reaches the error callback too (with the
 // reply's "desc"), as does a list read answered with a text, a number or (but for the family
 // accounts' map) a map, so an empty list only ever means the backend confirmed there is none.
+// A success callback that throws is reported to the error callback as "Error: " + its text.
 //
 // Screens make an instance per operation. With a context set, no callback runs once the
 // context is gone. The other FeesService is the awaitable one (services/fees/fees_service.h,
