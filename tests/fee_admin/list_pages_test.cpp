@@ -527,7 +527,9 @@ TEST_F(ListPagesTest, AListAnsweredInAnotherShapeIsNotNoneFound) {
         ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
         EXPECT_TRUE(page->panel()->isShowingEmpty()) << p.action;
     }
+#ifndef NDEBUG // the fee code's diagnostic lines are written in debug builds only
     EXPECT_TRUE(consoleHas("the reply's data is not a list: \"OK\""));
+#endif
 }
 
 // Another school chosen (or another session signed in) with the fee structures or discounts still

@@ -1,7 +1,6 @@
 #include "services/fees/fees/fees_service.h"
 
 #include "core/async.h"
-#include "core/console.h"
 #include "models/record_fields.h"
 #include "services/fees/fees_wire.h"
 #include "utils/formatters.h"
@@ -81,8 +80,8 @@ void deliver(Result result, const GatewayReply &reply, const fees::FeesService::
     // A list read answered with something else (a text, a number, a map without the list) is no
     // word that there are none: said as a reply that could not be read, the reply's form logged.
     const auto unreadList = [&](const char *what) {
-        Console::line(QString::fromLatin1(what) + QStringLiteral(": the reply's data is not a list: ") +
-                      Formatters::leftWhole(QString::fromStdString(value.dump()), 200));
+        FeesWire::debug(QString::fromLatin1(what) + QStringLiteral(": the reply's data is not a list: ") +
+                        Formatters::leftWhole(QString::fromStdString(value.dump()), 200));
         cb.onError({QStringLiteral("Error: the ") + QString::fromLatin1(what) + QStringLiteral(" could not be read. Please try again.")});
     };
     switch (result) {
@@ -116,7 +115,7 @@ void deliver(Result result, const GatewayReply &reply, const fees::FeesService::
                         out.append(FeeStructure::fromJson(item));
             } catch (const RecordError &e) {
                 // Which structure's field did not read is for the console; the user reads words.
-                Console::line(QStringLiteral("Fee structures: ") + QString::fromUtf8(e.what()));
+                FeesWire::debug(QStringLiteral("Fee structures: ") + QString::fromUtf8(e.what()));
                 cb.onError({QStringLiteral("Error: the fee structures could not be read. Please try again.")});
                 return;
             } catch (const std::exception &e) {
