@@ -237,6 +237,10 @@ std::shared_ptr<Navigator::Completion> Navigator::open(Mode mode, const QString 
         page = nullptr;
     }
     Di::closeScope(e->scope);
+    // A route whose guard, binding or builder failed shows the error page, as an unnamed page
+    // that fails does; a blank page left the user nothing to press.
+    if (!page)
+        page = m_errorPage ? m_errorPage() : nullptr;
     if (!page)
         page = new QWidget();
     e->widget = page;

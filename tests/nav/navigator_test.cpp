@@ -261,6 +261,42 @@ TEST_F(NavigatorTest, BindingsRunInTheRouteScope) {
     EXPECT_EQ(g_events, QStringList{"bound ctrl closed"});
 }
 
+// A route that cannot be opened, whether its binding or its page builder fails, shows the error
+// page in its place, as an unnamed page that fails does.
+TEST_F(NavigatorTest, ARouteThatFailsToOpenShowsTheErrorPage) {
+    started();
+    struct Restore {
+        ~Restore() { nav().setErrorPage(nullptr); }
+    } restore;
+    nav().setErrorPage([] {
+        auto *w = new QLabel("Whoops");
+        w->setObjectName("errorPage");
+        return w;
+    });
+    RouteBindings::add(AppBindings::appointments, [] { throw std::runtime_error("binding failed"); });
+    page("/appointments/types");
+    // A builder that throws past the registry (the registry's own catch stands in for most).
+    const RouteTable table({[] {
+        RouteEntry e;
+        e.name = QStringLiteral("/failing");
+        e.builderKey = e.name;
+        return e;
+    }()});
+    for (const char *route : {"/appointments/types", "/failing"}) {
+        SCOPED_TRACE(route);
+        struct Tables {
+            ~Tables() { installAppRoutes(); }
+        } tables;
+        if (QLatin1String(route) == QLatin1String("/failing"))
+            nav().setRoutes(&table, [](const RouteCtx &) -> QWidget * { throw std::runtime_error("builder failed"); });
+        (void)nav().toNamed(QString::fromLatin1(route));
+        ASSERT_TRUE(nav().currentPage());
+        EXPECT_EQ(nav().currentPage()->objectName(), "errorPage");
+        EXPECT_EQ(nav().currentRoute(), route);
+        nav().back();
+    }
+}
+
 TEST_F(NavigatorTest, DialogsAndSheetsAreStackEntries) {
     started();
     const QString route = nav().currentRoute();
