@@ -3,6 +3,7 @@
 #include "answers_util.h"
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,6 +47,7 @@
 #include "utils/failed_api_tracker.h"
 #include "views/home/mouse_drag_scroll.h"
 #include "views/home/not_found_page.h"
+#include "widgets/style/app_style.h"
 
 namespace shell_startup_test {
 
@@ -301,6 +303,8 @@ TEST_F(StartupTest, PageThatThrowsWhileBuildingShowsWhoops) {
         auto *whoops = qobject_cast<NotFoundPage *>(page.get());
         ASSERT_TRUE(whoops) << key;
         EXPECT_EQ(whoops->titleLabel()->text(), "Whoops");
+        // In the condensed title face (the stand-in for Anton), not the body text's.
+        EXPECT_EQ(QFontInfo(whoops->titleLabel()->font()).family(), AppFonts::titleFamily());
         EXPECT_EQ(whoops->messageLabel()->text(), "Sorry, something unexpected happend!");
         EXPECT_EQ(whoops->loginButton()->text(), "Go To Login");
         EXPECT_EQ(whoops->resetTermsButton(), nullptr); // nobody is signed in

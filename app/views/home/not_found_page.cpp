@@ -14,6 +14,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_network_fade_image.h"
+#include "widgets/style/app_style.h"
 
 namespace not_found_page_detail {
 constexpr quint32 kInk = 0xFF2F3640;
@@ -59,7 +60,9 @@ NotFoundPage::NotFoundPage(QWidget *parent) : QWidget(parent) {
 
     m_title = new QLabel(QString::fromLatin1(kTitle), m_column);
     m_title->setObjectName(QStringLiteral("notFoundTitle"));
-    QFont tf(QStringLiteral("Anton"));
+    // The kit's condensed title face stands in for Anton, which the system does not have.
+    AppFonts::ensureLoaded();
+    QFont tf(AppFonts::titleFamily());
     tf.setPixelSize(50);
     tf.setBold(true);
     tf.setLetterSpacing(QFont::AbsoluteSpacing, 2);
