@@ -56,6 +56,7 @@
 #include "widgets/utils/card_blocks.h"
 #include "widgets/utils/keyboard_keeper.h"
 #include "widgets/static/load_failed_view.h"
+#include "widgets/static/loading_indicator.h"
 #include "views/chat/chat_view_page.h"
 #include "views/chat/class_chats_tab.h"
 #include "views/chat/image_viewer_dialog.h"
@@ -181,6 +182,40 @@ TEST_F(ChatViewScreen, TheBusyIndicatorHasATitleForScreenReaders) {
     ASSERT_TRUE(testutil::waitUntil([&] { return (box = host.findChild<QWidget *>("chatBusy")) != nullptr; }));
     EXPECT_EQ(KitAccessibility::dialogTitle(box), "Loading");
     busy.close();
+}
+
+// Every wait of the chat screens turns a ring in the app's blue in the middle of its place: the
+// busy bar shown before was 160 wide, wider than the 120-wide wait while duplicate rooms are
+// looked for, which cut it off at both ends.
+TEST_F(ChatViewScreen, EachWaitTurnsARingInsideItsPlace) {
+    ChatUi::BusyIndicator busy;
+    busy.openForRead();
+    QWidget *box = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (box = host.findChild<QWidget *>("chatBusy")) != nullptr; }));
+    auto *ring = box->findChild<LoadingIndicator *>("chatSpinner");
+    ASSERT_TRUE(ring);
+    ASSERT_TRUE(testutil::waitUntil([&] { return ring->isVisible() && ring->isSpinning(); }));
+    const QRect inBox(ring->mapTo(box, QPoint(0, 0)), ring->size());
+    EXPECT_TRUE(box->rect().contains(inBox)) << inBox.x() << "," << inBox.y() << " in " << box->width() << "x" << box->height();
+    EXPECT_EQ(ring->accessibleName(), "Loading");
+    busy.close();
+
+    backend.hold("chat_getRooms");
+    auto *page = openRoute<ChatRoomsPage>("/chat-rooms");
+    ASSERT_TRUE(testutil::waitUntil([&] { return chat->gIsLoadingRooms.get(); }));
+    auto *tab = page->findChild<QWidget *>("chatsTab");
+    LoadingIndicator *rooms = nullptr;
+    for (auto *r : tab->findChildren<LoadingIndicator *>("chatSpinner"))
+        if (r->isVisible())
+            rooms = r;
+    ASSERT_TRUE(rooms);
+    EXPECT_TRUE(rooms->isSpinning());
+    const QPoint middle = rooms->mapTo(tab, rooms->rect().center());
+    EXPECT_LE(std::abs(middle.x() - tab->width() / 2), 2);
+    EXPECT_LE(std::abs(middle.y() - tab->height() / 2), 2);
+    backend.release("chat_getRooms");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !chat->gIsLoadingRooms.get(); }));
+    EXPECT_FALSE(rooms->isVisible());
 }
 
 // Opening a conversation shows it inside the program's window and nothing beside it: a teacher's

@@ -14,6 +14,7 @@
 #include "utils/formatters.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
@@ -154,9 +155,14 @@ QProgressBar *ChatUi::busyBar(QWidget *parent) {
 QWidget *ChatUi::spinner(QWidget *parent) {
     auto *box = new QWidget(parent);
     auto *l = new QVBoxLayout(box);
-    auto *bar = busyBar(box);
+    // A turning ring: the busy bar it replaces, 160 wide, ran past the boxes narrower than that
+    // (the 120-wide wait while duplicate rooms are looked for).
+    auto *ring = new LoadingIndicator(36, box);
+    ring->setStroke(4);
+    ring->setColor(blue);
+    ring->setObjectName(QStringLiteral("chatSpinner"));
     l->addStretch();
-    l->addWidget(bar, 0, Qt::AlignCenter);
+    l->addWidget(ring, 0, Qt::AlignCenter);
     l->addStretch();
     return box;
 }
