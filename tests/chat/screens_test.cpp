@@ -218,6 +218,41 @@ TEST_F(ChatViewScreen, EachWaitTurnsARingInsideItsPlace) {
     EXPECT_FALSE(rooms->isVisible());
 }
 
+// While a message goes, the send button stays a blue round with a small white ring turning in it:
+// in its place stood the busy bar, cut to a sliver by the button's 44 pixels.
+TEST_F(ChatViewScreen, WhileAMessageGoesTheSendButtonTurnsAWhiteRing) {
+    setUser(QStringLiteral("3"));
+    backend.reply("chat_sendMessage", ok({{"message_id", 11}}));
+    backend.hold("chat_sendMessage");
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
+    ASSERT_TRUE(page);
+    page->composer()->setPlainText("Hello");
+    fireAndForget(page->sendMessage(), "send");
+    ASSERT_TRUE(testutil::waitUntil([&] { return chat->isSendingMessage.get(); }));
+    auto *busy = page->findChild<QWidget *>("sendBusy");
+    ASSERT_TRUE(busy);
+    ASSERT_TRUE(testutil::waitUntil([&] { return busy->isVisible(); }));
+    EXPECT_FALSE(page->findChild<QWidget *>("sendButton")->isVisible());
+    EXPECT_EQ(busy->size(), QSize(44, 44));
+    auto *ring = busy->findChild<LoadingIndicator *>();
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(ring->isSpinning());
+    EXPECT_TRUE(busy->rect().contains(QRect(ring->pos(), ring->size())));
+    EXPECT_LT(ring->width(), busy->width());
+    EXPECT_EQ(ring->accessibleName(), "Sending");
+    const QImage look = busy->grab().toImage();
+    EXPECT_EQ(look.pixelColor(4, 22).rgb(), ChatUi::blue.rgb()) << "the button's blue round";
+    bool white = false;
+    for (int x = 0; x < look.width() && !white; ++x)
+        for (int y = 0; y < look.height() && !white; ++y)
+            white = look.pixelColor(x, y).lightness() > 240;
+    EXPECT_TRUE(white) << "the ring is white";
+    backend.release("chat_sendMessage");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !chat->isSendingMessage.get(); }));
+    EXPECT_FALSE(busy->isVisible());
+    EXPECT_TRUE(page->findChild<QWidget *>("sendButton")->isVisible());
+}
+
 // Opening a conversation shows it inside the program's window and nothing beside it: a teacher's
 // "Send to" bar was shown for a moment as a window of its own, which took the keyboard from the
 // program, so Tab and Enter did nothing until the window was clicked.

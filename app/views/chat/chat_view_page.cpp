@@ -42,6 +42,7 @@
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/static/load_failed_view.h"
+#include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
@@ -424,8 +425,19 @@ QWidget *ChatViewPage::buildMessageInput() {
     m_send->setObjectName(QStringLiteral("sendButton"));
     m_send->setFixedSize(44, 44);
     m_send->setStyleSheet(QStringLiteral("QToolButton{background:#3279B6;border-radius:22px;}"));
-    m_sendBusy = ChatUi::spinner();
+    // While a message goes: the blue round button with a small white ring turning in it.
+    m_sendBusy = new QWidget;
+    m_sendBusy->setObjectName(QStringLiteral("sendBusy"));
     m_sendBusy->setFixedSize(44, 44);
+    m_sendBusy->setAttribute(Qt::WA_StyledBackground, true);
+    m_sendBusy->setStyleSheet(QStringLiteral("#sendBusy{background:#3279B6;border-radius:22px;}"));
+    auto *busyLayout = new QVBoxLayout(m_sendBusy);
+    busyLayout->setContentsMargins(0, 0, 0, 0);
+    auto *ring = new LoadingIndicator(20, m_sendBusy);
+    ring->setStroke(2.5);
+    ring->setColor(Qt::white);
+    ring->setAccessibleName(QStringLiteral("Sending"));
+    busyLayout->addWidget(ring, 0, Qt::AlignCenter);
     m_sendBusy->hide();
     row->addWidget(m_send, 0, Qt::AlignBottom);
     row->addWidget(m_sendBusy, 0, Qt::AlignBottom);
