@@ -3051,6 +3051,36 @@ TEST_F(ChatRoomsScreen, EachRoomIsSaidWithItsKindAndTime) {
     }
 }
 
+// A moderator's room with unread and waiting messages shows, after its preview, the blue unread
+// count and then the amber waiting count at the row's right end: the two stood the other way round.
+TEST_F(ChatRoomsScreen, TheUnreadCountComesBeforeTheWaitingCount) {
+    setUser("Class Teacher");
+    backend.reply("chat_getRooms", ok({{"rooms", Json::array({{{"room_id", 1}, {"room_name", "4A"}, {"room_type", "class"},
+                                                               {"unread_count", 3}, {"is_moderator", true},
+                                                               {"pending_moderation_count", 2}}})}}));
+    auto *page = openRoute<ChatRoomsPage>("/chat-rooms");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->roomModel()->rowCount() == 1; }));
+    settle();
+    QListView *list = page->roomList();
+    const QRect row = list->visualRect(page->roomModel()->index(0));
+    QImage look = list->viewport()->grab(row).toImage();
+    // The first column (from the left) of each pill's fill, along the badges' middle line.
+    const auto firstOf = [&look](const QColor &fill) {
+        for (int y = 38; y < 48; ++y)
+            for (int x = 0; x < look.width(); ++x)
+                if (look.pixelColor(x, y).rgb() == fill.rgb())
+                    return x;
+        return -1;
+    };
+    const int unread = firstOf(ChatUi::pillFill(ChatUi::blue));
+    const int waiting = firstOf(ChatUi::pillFill(ChatUi::orange));
+    ASSERT_GE(unread, 0);
+    ASSERT_GE(waiting, 0);
+    EXPECT_LT(unread, waiting);
+    EXPECT_GT(waiting, look.width() - 80) << "the waiting count at the right end";
+}
+
 TEST_F(ChatRoomsScreen, ManyRoomsScrollOnlyUpAndDown) {
     setUser("Class Teacher");
     Json rooms = Json::array();

@@ -196,14 +196,15 @@ void ChatRoomDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     p->setPen(QColor::fromRgba(0xFF212121));
     const QString name = QFontMetrics(p->font()).elidedText(room.getDisplayName(), Qt::ElideRight, right - x);
     p->drawText(QRect(x, r.top(), right - x, 22), Qt::AlignLeft | Qt::AlignVCenter, name);
-    // Badges
+    // Badges after the preview: the unread count, then the waiting count at the right end (laid
+    // from the right, so the waiting one first).
     int badgeLeft = r.right();
-    const QString unreadBadge = index.data(ChatRoomListModel::UnreadBadgeRole).toString();
-    if (!unreadBadge.isEmpty())
-        badgeLeft = drawPill(p, badgeLeft, r.top() + 28, unreadBadge, ChatUi::blue, 0) - 6;
     const QString pendingBadge = index.data(ChatRoomListModel::PendingBadgeRole).toString();
     if (!pendingBadge.isEmpty())
         badgeLeft = drawPill(p, badgeLeft, r.top() + 28, pendingBadge, ChatUi::orange, 0xe8b5 /* schedule */) - 6;
+    const QString unreadBadge = index.data(ChatRoomListModel::UnreadBadgeRole).toString();
+    if (!unreadBadge.isEmpty())
+        badgeLeft = drawPill(p, badgeLeft, r.top() + 28, unreadBadge, ChatUi::blue, 0) - 6;
     // Line 2
     const QRect line2(x, r.top() + 24, badgeLeft - x - 4, 36);
     if (!room.lastMessage) {
