@@ -5828,6 +5828,20 @@ TEST_F(ChatViewScreen, EachScreenShowsTheIconItNames) {
 
 // A teacher's recipient bar: "All Class" while no learner is chosen, with "Select Learners"; with
 // learners chosen the count " Selected" in bold blue on light blue, which its close icon empties.
+// With no learners chosen the recipient bar's chip is a plain grey one: "All Class" in regular
+// type on light grey, without a close icon. It read in bold white on a dark grey pill.
+TEST_F(ChatViewScreen, TheRecipientBarsAllClassChipIsPlainGrey) {
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(true, true)); });
+    auto *chip = qobject_cast<QLabel *>(page->findChild<QWidget *>("recipientChip"));
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(chip->text(), "All Class");
+    EXPECT_EQ(chip->font().weight(), QFont::Normal);
+    const QImage shown = chip->grab().toImage();
+    EXPECT_EQ(QColor(shown.pixel(shown.width() / 2, 1)).name(), "#eeeeee") << "light grey behind it";
+    for (QAbstractButton *b : page->findChildren<QAbstractButton *>())
+        EXPECT_NE(b->accessibleName(), "Clear selected learners");
+}
+
 TEST_F(ChatViewScreen, TheRecipientBarShowsTheChosenLearnersInBlueOnLightBlue) {
     auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(true, true)); });
     auto chip = [&] { return page->findChild<QWidget *>("recipientChip"); };

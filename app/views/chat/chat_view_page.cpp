@@ -471,8 +471,13 @@ void ChatViewPage::rebuildRecipients() {
     row->addWidget(ChatUi::label(QStringLiteral("Send to: "), 13, ChatUi::grey));
     const QList<int> selected = ChatController::to().selectedRecipients.get();
     if (selected.isEmpty()) {
-        auto *chip = ChatUi::pill(QStringLiteral("All Class"), ChatUi::grey);
+        // A plain grey chip: regular type on light grey, with nothing to clear.
+        auto *chip = ChatUi::label(QStringLiteral("All Class"), 12, QColor::fromRgba(0xFF424242));
+        chip->setWordWrap(false);
         chip->setObjectName(QStringLiteral("recipientChip"));
+        chip->setAttribute(Qt::WA_StyledBackground, true);
+        chip->setStyleSheet(QStringLiteral("#recipientChip{background:#EEEEEE;color:#424242;border-radius:10px;padding:2px 8px;}"));
+        chip->setAccessibleName(QStringLiteral("All Class"));
         row->addWidget(chip);
         row->addStretch();
         KButtonOptions o;
