@@ -4534,6 +4534,37 @@ TEST_F(ReportsScreen, OnlyTheSchoolsAdministratorsSeeReports) {
     EXPECT_TRUE(backend.requests("chat_getReports").isEmpty());
 }
 
+// A report's status shows in a light chip of its colour, its words in that colour darkened: a
+// light orange one for a pending report, a light green one for any other status, an unknown
+// one too. They were solid pills with white words.
+TEST_F(ReportsScreen, TheStatusShowsInALightChip) {
+    setSchool("501", "1", "Admin");
+    const Json report{{"report_id", 7},  {"room_id", 12},          {"reported_user_id", 3005}, {"reported_user_name", "Kevin"},
+                      {"reported_by", 2001}, {"reported_by_name", "T"}, {"school_id", 501}};
+    const struct {
+        const char *status, *shown;
+        QColor hue;
+    } cases[] = {{"pending", "Pending Review", ChatUi::orange}, {"dismissed", "Dismissed", ChatUi::green}, {"archived", "archived", ChatUi::green}};
+    for (const auto &c : cases) {
+        Json r = report;
+        r["status"] = c.status;
+        backend.reply("chat_getReports", ok({{"reports", Json::array({r})}}));
+        auto *page = openRoute<ReportsAdminPage>("/admin/reports");
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->findChild<QWidget *>("statusChip") != nullptr; })) << c.status;
+        settle();
+        auto *chip = qobject_cast<QLabel *>(page->findChild<QWidget *>("statusChip"));
+        ASSERT_TRUE(chip) << c.status;
+        EXPECT_EQ(chip->text(), c.shown);
+        const QImage look = chip->grab().toImage();
+        const QColor fill = look.pixelColor(look.width() / 2, 1);
+        EXPECT_GT(fill.lightness(), 200) << c.status << ": a light chip, not " << fill.name().toStdString();
+        EXPECT_LE(std::abs(fill.hslHue() - c.hue.hslHue()), 4) << c.status << ": of its colour";
+        const QColor words = chip->palette().color(QPalette::WindowText);
+        EXPECT_NE(words, QColor(Qt::white)) << c.status;
+        EXPECT_GE(KitColors::contrastRatio(words, fill), 4.5) << c.status;
+    }
+}
+
 // Reports that could not be read are said, with Retry, rather than "No pending reports".
 TEST_F(ReportsScreen, AFailedReadIsSaidWithRetryNotShownAsNoReports) {
     setSchool("501", "1", "Admin");

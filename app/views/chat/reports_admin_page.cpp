@@ -246,9 +246,16 @@ QWidget *ReportsAdminPage::reportCard(const ReportModel &r) {
     auto *room = ChatUi::wrapping(r.roomName, 15, QColor::fromRgba(0xFF212121), 700);
     room->setObjectName(QStringLiteral("reportRoom"));
     head->addWidget(room, 1);
-    auto *chip = ChatUi::pill(r.statusDisplayName(), pending ? ChatUi::orange : ChatUi::green);
+    // A light chip of its colour, its words that colour darkened to read on it.
+    const QColor hue = pending ? ChatUi::orange : ChatUi::green;
+    const QColor tint = KitColors::over(KitColors::withAlpha(hue, 0.2), Qt::white);
+    auto *chip = ChatUi::label(r.statusDisplayName(), 12, KitColors::darkenedToRead(hue, tint), 700);
+    chip->setWordWrap(false);
     chip->setObjectName(QStringLiteral("statusChip"));
-    head->addWidget(chip);
+    chip->setAttribute(Qt::WA_StyledBackground, true);
+    chip->setStyleSheet(QStringLiteral("#statusChip{background:%1;color:%2;border-radius:10px;padding:2px 10px;}")
+                            .arg(tint.name(), KitColors::darkenedToRead(hue, tint).name()));
+    head->addWidget(chip, 0, Qt::AlignTop);
     l->addLayout(head);
     auto *line = kitDivider();
     l->addWidget(line);
