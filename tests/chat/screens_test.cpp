@@ -5859,6 +5859,19 @@ TEST_F(ChatViewScreen, EachScreenShowsTheIconItNames) {
 
 // A teacher's recipient bar: "All Class" while no learner is chosen, with "Select Learners"; with
 // learners chosen the count " Selected" in bold blue on light blue, which its close icon empties.
+// "Select Learners" is a text button at the right end of the recipient bar: it stood a third of
+// the bar's width in from the end, its words in the middle of the share of room it took.
+TEST_F(ChatViewScreen, SelectLearnersStandsAtTheRecipientBarsRightEnd) {
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(true, true)); });
+    settle();
+    auto *bar = page->findChild<QWidget *>("recipientSelector");
+    auto *pick = page->findChild<QWidget *>("selectLearners");
+    ASSERT_TRUE(bar && pick);
+    EXPECT_EQ(pick->width(), pick->sizeHint().width());
+    const int right = pick->mapTo(bar, QPoint(pick->width(), 0)).x();
+    EXPECT_GE(right, bar->width() - 16) << "ends at " << right << " of " << bar->width();
+}
+
 // With no learners chosen the recipient bar's chip is a plain grey one: "All Class" in regular
 // type on light grey, without a close icon. It read in bold white on a dark grey pill.
 TEST_F(ChatViewScreen, TheRecipientBarsAllClassChipIsPlainGrey) {

@@ -491,6 +491,9 @@ void ChatViewPage::rebuildRecipients() {
                                          "receive notifications."));
         };
         auto *pick = new KButton(QStringLiteral("Select Learners"), o);
+        // As wide as its words, at the bar's right end (a kit button otherwise takes a share of the
+        // room and shows its words in the middle of it).
+        pick->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         pick->setObjectName(QStringLiteral("selectLearners"));
         pick->setAccessibleName(QStringLiteral("Select Learners"));
         row->addWidget(pick);
