@@ -172,6 +172,46 @@ TEST_F(AccountingPagesTest, BackOnTheDashboardTheKeyboardIsOnTheModuleThatOpened
     Navigator::instance().resetForTests();
 }
 
+// Back on the dashboard from a page that wrote (the journals posted there), the figures were
+// still those read before it opened: "2 unposted journal(s)" stood for work already done. They are
+// read again, and the keyboard stays on the card that opened the page.
+TEST_F(AccountingPagesTest, BackOnTheDashboardTheFiguresAreReadAgain) {
+    backend.reply("acc_getDashboardStats", js(R"({"success":true,"data":{"total_debtors":12500,"unposted_journals":2}})"));
+    backend.reply("acc_getSetupStatus", js(R"({"success":true,"data":{"setup_completed":true}})"));
+    backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[]})"));
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+    QWidget window;
+    showAppOn(window, 900, 700);
+    QPointer<AccountingDashboard> page;
+    fireAndForget(Navigator::instance().push([&page] { return page = new AccountingDashboard(); }), QStringLiteral("dashboard"));
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        return page && find<QLabel>(page, "linkUnposted") && find<QWidget>(page, "module_1") &&
+               find<QWidget>(page, "module_1")->isVisible();
+    }));
+    // The books open for the school's administrators only.
+    auto *channels = Di::tryFind<ChannelController>();
+    if (!channels)
+        channels = &Di::put<ChannelController>();
+    channels->selectedChannel.set(ChannelsModel::fromJson(Json{{"ChannelID", "77"}, {"roleId", "1"}}));
+    QWidget *card = find<QWidget>(page, "module_1"); // Journal Entries
+    card->setFocus();
+    ASSERT_EQ(window.focusWidget(), card);
+    QTest::keyClick(card, Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<JournalEntriesPage *>(Navigator::instance().currentPage()); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getJournalEntries") >= 1; }));
+    const int statsReads = backend.count("acc_getDashboardStats");
+    backend.reply("acc_getDashboardStats", js(R"({"success":true,"data":{"total_debtors":12500,"unposted_journals":0}})"));
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page && find<QLabel>(page, "allUpToDate"); }));
+    EXPECT_EQ(backend.count("acc_getDashboardStats"), statsReads + 1);
+    EXPECT_FALSE(find<QLabel>(page, "linkUnposted"));
+    EXPECT_TRUE(testutil::waitUntil([&] {
+        QWidget *focus = window.focusWidget();
+        return focus && focus->objectName() == "module_1" && focus->isVisible();
+    })) << (window.focusWidget() ? window.focusWidget()->objectName().toStdString() : "no focus");
+    Navigator::instance().resetForTests();
+}
+
 // The setup check ends while something lies over the dashboard (a dialog, or a page the user went
 // on to): the wizard never takes that entry's place, only the dashboard's once it is on top again.
 TEST_F(AccountingPagesTest, TheWizardReplacesOnlyTheDashboard) {

@@ -29,6 +29,7 @@
 #include "widgets/kit_nav.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
+#include "widgets/utils/keyboard_keeper.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace accounting_dashboard_detail {
@@ -77,7 +78,6 @@ const Module kModules[] = {
     {"Help & Glossary", "Concepts & terms", 0xe887, "/accounting_help"},
 };
 
-void open(const QString &route) { AppNavigation::toNamed(route); }
 } // namespace accounting_dashboard_detail
 
 AccountingDashboard::AccountingDashboard(QWidget *parent) : QWidget(parent) {
@@ -119,6 +119,7 @@ AccountingDashboard::AccountingDashboard(QWidget *parent) : QWidget(parent) {
     connect(&m_reports->dashboardStats, &Notifier::changed, this, &AccountingDashboard::rebuildContent);
     m_forgets = m_reports->schoolForgets();
     connect(m_reports.data(), &Notifier::changed, this, &AccountingDashboard::schoolChanged);
+    m_keyboard = KeyboardKeeper(this);
     setState(State::Checking);
     afterFrame(this, [self] {
         if (self)
@@ -198,6 +199,24 @@ bool AccountingDashboard::statsUnread() const {
     return m_statsFailed && (!m_reports || m_reports->dashboardStats.get().empty());
 }
 
+QCoro::Task<> AccountingDashboard::open(QString route) {
+    QPointer alive(this);
+    co_await AppNavigation::toNamed(route);
+    if (!alive)
+        co_return;
+    // Back from a page that may have written (a journal posted, a transaction reconciled): the
+    // figures read before would still count it as open work. Read again once the navigator has
+    // given the keyboard back, so the rebuild keeps it on the control that opened the page.
+    QMetaObject::invokeMethod(this, [alive] {
+        if (!alive)
+            return;
+        KitNav::whenOnTop(alive, [alive] {
+            if (alive && alive->m_state == State::Ready && alive->m_statsLoads == 0)
+                fireAndForget(alive->loadStats(), QStringLiteral("accounting dashboard refresh"));
+        });
+    }, Qt::QueuedConnection);
+}
+
 void AccountingDashboard::setState(State s) {
     m_state = s;
     rebuildContent();
@@ -210,6 +229,9 @@ void AccountingDashboard::resizeEvent(QResizeEvent *e) {
 }
 
 void AccountingDashboard::rebuildContent() {
+    // The control with the keyboard goes under the spinner or is built again below: it waits on
+    // the page and goes to that control's new self.
+    m_keyboard.note();
     if (m_state == State::Checking) {
         m_stack->setCurrentIndex(0);
         return;
@@ -243,6 +265,9 @@ void AccountingDashboard::rebuildContent() {
     m_contentLayout->addWidget(buildModules(narrow));
     m_contentLayout->addStretch();
     m_stack->setCurrentIndex(2);
+    // A link gone with its open work (the journals posted) hands the keyboard to its module.
+    m_keyboard.restore({{QStringLiteral("linkUnposted"), QStringLiteral("module_1")},
+                        {QStringLiteral("linkUnreconciled"), QStringLiteral("module_4")}});
 }
 
 QWidget *AccountingDashboard::buildStats(bool narrow) {
@@ -324,7 +349,7 @@ QWidget *AccountingDashboard::buildActionItems(bool narrow) {
     } else if (unposted > 0 || unreconciled > 0) {
         wl->addWidget(AccountingUi::icon(0xe8b5, 28, QColor(0xFFFFB300)), 0, Qt::AlignLeft);
         wl->addWidget(AccountingUi::text(QStringLiteral("Action Items"), 13, 400, QColor(AccountingUi::kMuted)));
-        const auto link = [](const QString &text, const QString &route, const QString &name) {
+        const auto link = [this](const QString &text, const QString &route, const QString &name) {
             auto *l = AccountingUi::text(text, 14, 500, QColor(AccountingUi::kBlue));
             QFont f = l->font();
             f.setUnderline(true);
@@ -332,8 +357,11 @@ QWidget *AccountingDashboard::buildActionItems(bool narrow) {
             l->setObjectName(name);
             l->setCursor(Qt::PointingHandCursor);
             l->setAccessibleName(text);
-            KitAccessibility::setPressable(l, [route] { accounting_dashboard_detail::open(route); },
-                                           QAccessible::Link);
+            QPointer<AccountingDashboard> self(this);
+            KitAccessibility::setPressable(l, [self, route] {
+                if (self)
+                    fireAndForget(self->open(route), route);
+            }, QAccessible::Link);
             KitAccessibility::pressOnClick(l);
             return l;
         };
@@ -380,12 +408,13 @@ QWidget *AccountingDashboard::buildModules(bool narrow) {
         card->setAccessibleName(title);
         card->setCursor(Qt::PointingHandCursor);
         const QString route = QString::fromUtf8(m.route);
-        KitAccessibility::setPressable(card, [route] {
+        QPointer<AccountingDashboard> self(this);
+        KitAccessibility::setPressable(card, [self, route] {
             if (route.isEmpty())
                 fireAndForget(PlatformUtils::openUrl(AccountingDashboard::quickStartUrl()),
                               QStringLiteral("accounting quick start guide"));
-            else
-                accounting_dashboard_detail::open(route);
+            else if (self)
+                fireAndForget(self->open(route), route);
         });
         KitAccessibility::pressOnClick(card);
         g->addWidget(card, i / columns, i % columns);

@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+#include "widgets/utils/keyboard_keeper.h"
+
 class AccountingReportsController;
 class AccountingSetupController;
 class QStackedWidget;
@@ -25,6 +27,8 @@ public:
     QCoro::Task<> checkSetup();
     // The month's figures (after a complete setup check, and on Refresh).
     QCoro::Task<> loadStats();
+    // Opens a module's page over the dashboard; back on the dashboard, the figures are read again.
+    QCoro::Task<> open(QString route);
     // The Quick Start Guide's address on the active backend host.
     static QString quickStartUrl();
 
@@ -51,6 +55,7 @@ private:
     // generated on a page opened from here raises too: the content built again under that page
     // took the card that opened it, and the keyboard had nowhere to come back to.
     int m_statsLoads = 0;
+    KeyboardKeeper m_keyboard{nullptr};
     quint64 m_forgets = 0;      // the reports controller's schoolForgets() the page shows
     // The figures were never read: zeros and "All up to date" would be no answer.
     bool statsUnread() const;
