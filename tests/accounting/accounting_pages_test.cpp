@@ -368,6 +368,26 @@ TEST_F(AccountingPagesTest, JournalEntryTotalsTooLargeToHoldShowADash) {
     EXPECT_EQ(page.table()->model()->index(2, 4).data().toString(), "R-20.00");
 }
 
+// A long list: the columns were sized by measuring every row (the window held up as two thousand
+// entries were laid out), and even so only the first thousand, so a larger amount further down
+// was cut short. Each column now fits its longest text wherever it stands.
+TEST_F(AccountingPagesTest, ALongJournalListFitsItsWidestAmountWhereverItStands) {
+    backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
+    Json entries = Json::array();
+    for (int i = 0; i < 2000; ++i)
+        entries.push_back(Json{{"id", i + 1}, {"entry_number", "JE-" + std::to_string(i + 1)}, {"status", "posted"},
+                               {"description", "Fees"}, {"total_debit", i == 1500 ? 123456789.5 : 10.0}});
+    backend.reply("acc_getJournalEntries", Json{{"success", true}, {"data", entries}});
+    JournalEntriesPage page;
+    page.resize(900, 700);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.table()->model()->rowCount() == 2000; }));
+    EXPECT_EQ(page.table()->model()->index(1500, 4).data().toString(), "R123,456,789.50");
+    const int wide = page.table()->fontMetrics().horizontalAdvance(QStringLiteral("R123,456,789.50"));
+    EXPECT_GE(page.table()->columnWidth(4), wide);
+    EXPECT_GE(page.table()->columnWidth(0), page.table()->fontMetrics().horizontalAdvance(QStringLiteral("JE-2000")));
+}
+
 TEST_F(AccountingPagesTest, JournalEntriesCountsAndFilter) {
     backend.reply("acc_getAccounts", js(R"({"success":true,"data":[]})"));
     backend.reply("acc_getJournalEntries",

@@ -1,11 +1,13 @@
 #include "views/accounting/general_ledger/journal_entries_page.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -150,6 +152,7 @@ JournalEntriesPage::JournalEntriesPage(QWidget *parent) : QWidget(parent) {
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->horizontalHeader()->setResizeContentsPrecision(50);
     m_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     m_table->setMinimumHeight(320);
     QPointer<JournalEntriesPage> self(this);
@@ -318,6 +321,7 @@ void JournalEntriesPage::fillContent() {
     }
 
     m_model->removeRows(0, m_model->rowCount());
+    QStringList longest(m_model->columnCount()); // each column's longest text, to size it by
     QFont mono(QStringLiteral("monospace"));
     mono.setBold(true);
     QFont bold = m_table->font();
@@ -353,9 +357,26 @@ void JournalEntriesPage::fillContent() {
         } else {
             post->setData(QStringLiteral("No action"), Qt::AccessibleTextRole); // read out, not a silent cell
         }
-        m_model->appendRow({number, st, description, date, amount, view, post});
+        const QList<QStandardItem *> row{number, st, description, date, amount, view, post};
+        for (int c = 0; c < row.size(); ++c)
+            if (row[c]->text().size() > longest[c].size())
+                longest[c] = row[c]->text();
+        m_model->appendRow(row);
     }
+    // Sized from the first rows, then widened to each column's longest text: measuring every row
+    // of a long list held the window up, and a wider amount far down was cut short.
     m_table->resizeColumnsToContents();
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (c == 2)
+            continue; // the description takes the room left
+        QFont f = c == 0 ? mono : m_table->font();
+        if (c == kPostColumn)
+            f.setBold(true);
+        const int margin = m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) + 1;
+        const int wanted = QFontMetrics(f).horizontalAdvance(longest[c]) + 2 * margin + 8;
+        if (m_table->columnWidth(c) < wanted)
+            m_table->setColumnWidth(c, wanted);
+    }
     m_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     m_table->show();
     m_contentLayout->addWidget(m_table, 1);
