@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QGridLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -281,6 +282,37 @@ TEST_F(AccountingPagesTest, EmptyStatisticsShowZerosAndAllUpToDate) {
     EXPECT_EQ(find<QLabel>(&page, "statNet")->text(), "R 0.00");
     EXPECT_TRUE(find<QLabel>(&page, "netArrowUp"));
     EXPECT_EQ(find<QLabel>(&page, "statBank")->text(), "R 0.00");
+}
+
+// Under 600 px the dashboard is laid out for a narrow window: two module columns, the statistics
+// two by two, the action cards stacked and 12-px insets; from 600 px three columns, one row of
+// statistics, the action cards side by side and 24-px insets.
+TEST_F(AccountingPagesTest, TheDashboardIsNarrowBelow600Pixels) {
+    backend.reply("acc_getSetupStatus", js(R"({"success":true,"setup_completed":true})"));
+    backend.reply("acc_getDashboardStats", js(R"({"success":true,"data":{}})"));
+    const struct {
+        int width;
+        int moduleColumns, statRows, inset;
+        bool stacked;
+    } cases[] = {{599, 2, 2, 12, true}, {600, 3, 1, 24, false}};
+    for (const auto &c : cases) {
+        AccountingDashboard page;
+        page.resize(c.width, 700);
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return find<QLabel>(&page, "allUpToDate"); })) << c.width;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            auto *g = qobject_cast<QGridLayout *>(find<QWidget>(&page, "accountingModules")->layout());
+            return g && g->columnCount() == c.moduleColumns;
+        })) << c.width;
+        auto *stats = qobject_cast<QGridLayout *>(find<QWidget>(&page, "accountingQuickStats")->layout());
+        EXPECT_EQ(stats->rowCount(), c.statRows) << c.width;
+        auto *content = find<QWidget>(&page, "accountingDashboardContent");
+        EXPECT_EQ(content->layout()->contentsMargins().left(), c.inset) << c.width;
+        QWidget *work = find<QWidget>(&page, "accountingWorkCard");
+        QWidget *bank = find<QLabel>(&page, "statBank");
+        const QPoint w = work->mapTo(content, QPoint()), b = bank->mapTo(content, QPoint());
+        EXPECT_EQ(w.y() > b.y() + bank->height(), c.stacked) << c.width;
+    }
 }
 
 TEST_F(AccountingPagesTest, FiguresThatCouldNotBeLoadedAreNotZerosAndAllUpToDate) {
