@@ -213,6 +213,27 @@ TEST_F(AccountingPagesTest, BackOnTheDashboardTheFiguresAreReadAgain) {
     Navigator::instance().resetForTests();
 }
 
+// Retry pressed from the keyboard while the setup status cannot be read: the button went under the
+// spinner and the keyboard with it, so a second failure left it on no control. It is back on Retry.
+TEST_F(AccountingPagesTest, ARetryThatFailsAgainKeepsTheKeyboard) {
+    backend.replyRaw("acc_getSetupStatus", 500, "down", "text/plain");
+    QWidget window;
+    showAppOn(window, 900, 700);
+    QPointer<AccountingDashboard> page;
+    fireAndForget(Navigator::instance().push([&page] { return page = new AccountingDashboard(); }), QStringLiteral("dashboard"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page && page->state() == AccountingDashboard::State::Failed; }));
+    auto *retry = find<QPushButton>(page, "accountingSetupRetry");
+    ASSERT_TRUE(testutil::waitUntil([&] { return retry->isVisible(); }));
+    retry->setFocus();
+    ASSERT_EQ(window.focusWidget(), retry);
+    QTest::keyClick(retry, Qt::Key_Space);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getSetupStatus") == 2 &&
+                                                 page->state() == AccountingDashboard::State::Failed; }));
+    EXPECT_TRUE(testutil::waitUntil([&] { return window.focusWidget() == retry; }))
+        << (window.focusWidget() ? window.focusWidget()->objectName().toStdString() : "no focus");
+    Navigator::instance().resetForTests();
+}
+
 // The setup check ends while something lies over the dashboard (a dialog, or a page the user went
 // on to): the wizard never takes that entry's place, only the dashboard's once it is on top again.
 TEST_F(AccountingPagesTest, TheWizardReplacesOnlyTheDashboard) {

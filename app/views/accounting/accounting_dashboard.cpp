@@ -238,6 +238,7 @@ void AccountingDashboard::rebuildContent() {
     }
     if (m_state == State::Failed) {
         m_stack->setCurrentIndex(1);
+        m_keyboard.restore(); // a Retry pressed that failed again keeps the keyboard
         return;
     }
     if (m_statsLoads > 0) {
