@@ -23,6 +23,7 @@
 #include "views/fees/fees_dashboard.h"
 #include "views/fees/fees_history.h"
 #include "views/fees/fees_payment.h"
+#include "views/fees/fees_statements.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_modal.h"
@@ -819,6 +820,39 @@ TEST_F(FeePaymentTest, TextsReadOnTheirBackgrounds) {
     ASSERT_TRUE(page);
     QCoreApplication::processEvents();
     EXPECT_EQ(testutil::faintTexts(&window, page).join("\n").toStdString(), "");
+}
+
+// The statement's filter chips and a fee card's "Tap to auto-fill" are chips, rounded at their
+// ends: rounded by more than half their height, they were drawn as square buttons.
+TEST_F(FeePaymentTest, ChipsAreDrawnRound) {
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 && std::abs(a.blue() - b.blue()) <= 6;
+    };
+    // Seen in `around`: the chip's top left corner shows what lies above the chip, its top middle its own fill.
+    const auto roundAt = [&](QWidget *chip, QWidget *around) {
+        QCoreApplication::processEvents();
+        const QImage shot = around->grab().toImage();
+        const QPoint at = chip->mapTo(around, QPoint(0, 0));
+        const QColor above = shot.pixelColor(at + QPoint(chip->width() / 2, -2));
+        const QColor corner = shot.pixelColor(at + QPoint(1, 1));
+        const QColor fill = shot.pixelColor(at + QPoint(chip->width() / 2, 3));
+        EXPECT_FALSE(near(fill, above)) << chip->objectName().toStdString() << ": the chip stands out";
+        EXPECT_TRUE(near(corner, above)) << chip->objectName().toStdString() << " " << corner.name().toStdString() << " "
+                                         << above.name().toStdString();
+    };
+    replyFixture("fees_getStatements", "statements.json");
+    auto *statements = open<FeesStatements>("/fees_statements");
+    ASSERT_TRUE(testutil::waitUntil([&] { return statements->currentView() == "list"; }));
+    for (const char *name : {"statementsFilterAll", "statementsFilterInvoices", "statementsFilterPayments", "statementsFilterAdjustments"}) {
+        auto *chip = statements->findChild<QWidget *>(name);
+        ASSERT_TRUE(chip) << name;
+        roundAt(chip, chip->parentWidget()->parentWidget());
+    }
+    auto *payment = openPayment();
+    ASSERT_TRUE(payment);
+    auto *tap = payment->feeCards()[1]->findChild<QWidget *>("paymentTapChip");
+    ASSERT_TRUE(tap);
+    roundAt(tap, payment->feeCards()[1]);
 }
 
 TEST_F(FeePaymentTest, ScreenshotsOfTheDashboardAndThePaymentScreen) {

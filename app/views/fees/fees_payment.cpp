@@ -576,6 +576,8 @@ void FeesPayment::refresh() {
             auto *chip = new QWidget(card);
             chip->setObjectName(QStringLiteral("paymentTapChip"));
             chip->setAttribute(Qt::WA_StyledBackground);
+            // At least as tall as its rounding is wide: a radius past half the height is dropped.
+            chip->setMinimumHeight(20);
             chip->setStyleSheet(QStringLiteral("#paymentTapChip { background: #E3F2FD; border-radius: 10px; }"));
             auto *chipRow = new QHBoxLayout(chip);
             chipRow->setContentsMargins(8, 2, 10, 2);

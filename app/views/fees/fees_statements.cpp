@@ -199,6 +199,9 @@ QWidget *FeesStatements::buildFilters() {
         chip->setAccessibleName(QString::fromLatin1(text));
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
+        // As tall as its rounding is wide: a radius past half the height is dropped, and the chips
+        // were drawn as square buttons.
+        chip->setFixedHeight(30);
         // The keyboard's chip is ringed in a blue that shows on the white chips (the pale one read at
         // 1.9:1 there) and in the pale blue on the dark chosen one.
         chip->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #1E3A8A; border: 1px solid #CBD5E1; border-radius: 15px; "
