@@ -19,8 +19,10 @@
 #include "views/fees/fees_arrangement_plan_detail.h"
 #include "views/fees/fees_arrangement_plans.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/cards/k_rounded_container.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
+#include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 
 namespace fee_arrangement_test {
@@ -70,6 +72,10 @@ TEST_F(FeeArrangementTest, NoPlansAreShownAsNoneBeforeTheyAreRead) {
     EXPECT_TRUE(unread.isLoading());
     EXPECT_EQ(unread.customRequestCard(), nullptr);
     EXPECT_TRUE(unread.planCards().isEmpty());
+    // The spinner turns in the card that later holds the plans.
+    auto *holder = unread.findChild<KRoundedContainer *>("arrangementPlansCard");
+    ASSERT_TRUE(holder);
+    EXPECT_TRUE(holder->findChild<LoadingIndicator *>());
 }
 
 // A plan's flags in each form the backend sends them.
@@ -109,6 +115,12 @@ TEST_F(FeeArrangementTest, AtMostFourPlansThenTheCustomCard) {
     ASSERT_EQ(cards.size(), 4);
     EXPECT_EQ(cards[1], nullptr); // an element that is not a plan still takes a place
     ASSERT_TRUE(page->customRequestCard());
+    // One card holds the plans and, after them, the custom request.
+    auto *holder = page->findChild<KRoundedContainer *>("arrangementPlansCard");
+    ASSERT_TRUE(holder);
+    for (QWidget *card : {static_cast<QWidget *>(cards[0]), static_cast<QWidget *>(cards[2]), static_cast<QWidget *>(cards[3]),
+                          static_cast<QWidget *>(page->customRequestCard())})
+        EXPECT_TRUE(holder->isAncestorOf(card)) << card->accessibleName().toStdString();
     QStringList summaries;
     for (QLabel *l : page->findChildren<QLabel *>("arrangementPlanSummary"))
         summaries << l->text();

@@ -24,6 +24,7 @@
 #include "views/fees/fees_arrangement_plan_detail.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/app_bar_page.h"
+#include "widgets/cards/k_rounded_container.h"
 #include "widgets/settings/settings_ui.h"
 #include "widgets/style/app_style.h"
 #include "widgets/static/loading_indicator.h"
@@ -66,11 +67,14 @@ FeesArrangementPlans::FeesArrangementPlans(FeeArrangementTarget target, QWidget 
     auto *invoice = SettingsUi::label(invoiceLine(m_target.invoiceNumber, m_target.invoiceId), 14, KitColors::mutedText); // on the page's grey, not a card
     invoice->setObjectName(QStringLiteral("arrangementInvoice"));
     column->addWidget(invoice);
-    m_bodyContent = new QWidget(content);
+    // One card holds the spinner, the error view or the plans with the custom request.
+    m_bodyContent = new QWidget;
     m_body = new QVBoxLayout(m_bodyContent);
-    m_body->setContentsMargins(0, 8, 0, 0);
+    m_body->setContentsMargins(0, 0, 0, 0);
     m_body->setSpacing(10);
-    column->addWidget(m_bodyContent);
+    auto *holder = new KRoundedContainer(m_bodyContent, {.color = QColor(0xF8, 0xFA, 0xFC), .margin = {0, 8, 0, 0}}, content);
+    holder->setObjectName(QStringLiteral("arrangementPlansCard"));
+    column->addWidget(holder);
 
     m_frame = AppBarPage::fill(this, QStringLiteral("Fee Arrangement"), content);
     // Nothing is read yet: the first frame is the spinner, not the custom request card alone, which
