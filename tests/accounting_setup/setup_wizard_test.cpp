@@ -30,6 +30,7 @@
 #include "plugins/plugins.h"
 #include "services/app_navigation.h"
 #include "views/accounting/setup_wizard/accounting_setup_wizard.h"
+#include "views/accounting/setup_wizard/step01_school_details.h"
 #include "views/accounting/setup_wizard/step02_financial_year.h"
 #include "views/accounting/setup_wizard/step03_chart_of_accounts.h"
 #include "views/accounting/setup_wizard/step04_bank_accounts.h"
@@ -704,6 +705,45 @@ TEST_F(SetupWizardTest, FeeCategoryTilesShowTheirIconNameAndCheck) {
     check(4, true);
     check(0, false);
     EXPECT_EQ(find<QLabel>(&step, "categoriesEnabled")->text(), "4 categories enabled");
+}
+
+// Each field shows what it holds in front: the VAT rate wore a fridge, the VAT and account
+// numbers a text sign and the branch code a map pin (the address's).
+TEST_F(SetupWizardTest, FieldIconsSayWhatTheFieldsHold) {
+    showNavigatorOn(window, 900, 800);
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    c.vatRegistered.set(true);
+    Step01SchoolDetails details(&c, [](bool) {});
+    Step09VatSettings vat(&c, [](bool) {});
+    Step04BankAccounts banks(&c, [](bool) {});
+    fireAndForget(banks._showAddBankAccountDialog(), "dialog");
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<QWidget>() && KitModal::top<QWidget>()->objectName() == "addBankAccountDialog"; }));
+    QWidget *dialog = KitModal::top<QWidget>();
+    const struct {
+        QWidget *root;
+        const char *field;
+        char16_t icon;
+    } cases[] = {{&details, "vatNumberField", 0xeac7},  {&details, "companyRegField", 0xe0af}, {&details, "addressField", 0xe55f},
+                 {&details, "invoiceFooterField", 0xe262}, {&vat, "vatRateField", 0xeb58},      {dialog, "bankAccountName", 0xe84f},
+                 {dialog, "bankName", 0xe0af},           {dialog, "bankAccountNumber", 0xeac7}, {dialog, "bankBranchCode", 0xf045},
+                 {dialog, "bankOpeningBalance", 0xe227}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.field);
+        auto *f = find<KTextField>(k.root, k.field);
+        ASSERT_TRUE(f);
+        auto *icon = find<QLabel>(f, "prefixIcon");
+        ASSERT_TRUE(icon);
+        EXPECT_EQ(icon->text(), MaterialIcons::glyph(k.icon));
+    }
+    KitModal::close(dialog);
+    // The review's VAT Settings section wears the same percent sign.
+    Step12ReviewComplete review(&c, [](bool) {}, [](int) {});
+    auto *band = find<QWidget>(&review, "reviewBand_8");
+    ASSERT_TRUE(band);
+    QStringList glyphs;
+    for (auto *l : band->findChildren<QLabel *>())
+        glyphs << l->text();
+    EXPECT_TRUE(glyphs.contains(MaterialIcons::glyph(0xeb58))) << glyphs.join(",").toStdString();
 }
 
 TEST_F(SetupWizardTest, FinancialYearLabels) {

@@ -67,7 +67,7 @@ Step01SchoolDetails::Step01SchoolDetails(AccountingSetupController *controller, 
     vo.hintText = QStringLiteral("10 digit VAT number (e.g., 4123456789)");
     vo.keyboardType = KInputKind::Number;
     vo.inputFormatters = {digitsOnlyFilter()};
-    vo.prefixIcon = 0xe262;
+    vo.prefixIcon = 0xeac7; // numbers
     vo.onChange = changed;
     m_vatField = new KTextField(QStringLiteral("VAT Number"), vo);
     m_vatField->setObjectName(QStringLiteral("vatNumberField"));

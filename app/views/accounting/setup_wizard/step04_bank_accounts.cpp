@@ -166,9 +166,9 @@ QCoro::Task<> Step04BankAccounts::_showAddBankAccountDialog() {
                            KInputKind::Text, QStringLiteral("bankAccountName")));
     bl->addWidget(d::field(QStringLiteral("Bank Name"), m_bank, QStringLiteral("e.g., Standard Bank"), 0xe0af, KInputKind::Text,
                            QStringLiteral("bankName")));
-    bl->addWidget(d::field(QStringLiteral("Account Number"), m_number, QStringLiteral("e.g., 123456789"), 0xe262,
+    bl->addWidget(d::field(QStringLiteral("Account Number"), m_number, QStringLiteral("e.g., 123456789"), 0xeac7 /* numbers */,
                            KInputKind::Number, QStringLiteral("bankAccountNumber"), true));
-    bl->addWidget(d::field(QStringLiteral("Branch Code"), m_branch, QStringLiteral("e.g., 250655"), 0xe55f, KInputKind::Number,
+    bl->addWidget(d::field(QStringLiteral("Branch Code"), m_branch, QStringLiteral("e.g., 250655"), 0xf045 /* pin */, KInputKind::Number,
                            QStringLiteral("bankBranchCode"), true));
     auto *type = new QComboBox();
     type->setObjectName(QStringLiteral("bankAccountType"));

@@ -69,7 +69,7 @@ Step09VatSettings::Step09VatSettings(AccountingSetupController *controller, std:
     KTextFieldOptions o;
     o.controller = m_rate;
     o.hintText = QStringLiteral("15");
-    o.prefixIcon = 0xeb47;
+    o.prefixIcon = 0xeb58; // percent
     o.keyboardType = KInputKind::DecimalNumber;
     o.validator = &d::rateError;
     o.onChange = [self](const QString &) {

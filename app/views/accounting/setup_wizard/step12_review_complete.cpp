@@ -25,7 +25,7 @@ struct Section {
 const Section kSections[] = {
     {"School Details", 0xe80c, 0xFF2196F3},   {"Financial Year", 0xe916, 0xFF4CAF50}, {"Chart of Accounts", 0xe97a, 0xFF9C27B0},
     {"Bank Accounts", 0xe84f, 0xFF3F51B5},    {"Fee Categories", 0xe574, 0xFFFF9800}, {"Fee Structures", 0xe227, 0xFF009688},
-    {"Invoice Settings", 0xe8b0, 0xFF795548}, {"Payment Gateway", 0xe870, 0xFF9C27B0}, {"VAT Settings", 0xeb47, 0xFFF44336},
+    {"Invoice Settings", 0xe8b0, 0xFF795548}, {"Payment Gateway", 0xe870, 0xFF9C27B0}, {"VAT Settings", 0xeb58, 0xFFF44336},
     {"Compliance", 0xe90e, 0xFF607D8B},       {"Opening Balances", 0xe85c, 0xFF00BCD4},
 };
 
