@@ -746,6 +746,30 @@ TEST_F(SetupWizardTest, FieldIconsSayWhatTheFieldsHold) {
     EXPECT_TRUE(glyphs.contains(MaterialIcons::glyph(0xeb58))) << glyphs.join(",").toStdString();
 }
 
+// An icon on a button is the glyph asked for: the same picture as MaterialIcons draws it.
+bool wearsIcon(const QAbstractButton *b, char16_t glyph, const QColor &color) {
+    if (!b || b->icon().isNull())
+        return false;
+    return b->icon().pixmap(QSize(18, 18)).toImage() == MaterialIcons::pixmap(glyph, 18, color).toImage();
+}
+
+// The fee categories' three chips were bare words; each shows its sign before its text.
+TEST_F(SetupWizardTest, FeeCategoryChipsWearTheirIcons) {
+    AccountingSetupController c;
+    c.onInit();
+    Step05FeeCategories step(&c, [](bool) {});
+    const struct {
+        const char *chip;
+        char16_t icon;
+    } cases[] = {{"enableAllCategories", 0xe162}, {"disableAllCategories", 0xebb6}, {"defaultCategories", 0xe8b3}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.chip);
+        auto *chip = find<QPushButton>(&step, k.chip);
+        ASSERT_TRUE(chip);
+        EXPECT_TRUE(wearsIcon(chip, k.icon, QColor(0xFF212121)));
+    }
+}
+
 TEST_F(SetupWizardTest, FinancialYearLabels) {
     const std::tuple<int, int, const char *> cases[] = {{1, 2025, "2025 (Jan - Dec)"},           {2, 2025, "2025/26 (February - January)"},
                                                         {3, 2025, "2025/26 (March - February)"}, {6, 2025, "2025/26 (June - May)"},

@@ -12,6 +12,7 @@
 #include "utils/money/money_format.h"
 #include "utils/type_util.h"
 #include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
 #include "views/accounting/accounting_ui.h"
 
 SetupStep::SetupStep(AccountingSetupController *controller, std::function<void(bool)> onValidationChanged, QWidget *parent)
@@ -132,7 +133,8 @@ QLabel *grey(const QString &text, qreal size) {
     return l;
 }
 
-QPushButton *chip(const QString &text, std::function<void()> onPress, const QString &objectName, bool selected, quint32 color) {
+QPushButton *chip(const QString &text, std::function<void()> onPress, const QString &objectName, bool selected, quint32 color,
+                  char16_t icon) {
     auto *b = new QPushButton(text);
     b->setObjectName(objectName);
     b->setAccessibleName(text);
@@ -145,6 +147,10 @@ QPushButton *chip(const QString &text, std::function<void()> onPress, const QStr
                               : QStringLiteral("QPushButton { background: #EEEEEE; color: #212121; border-radius: 14px; padding: 5px 12px; }"
                                                "QPushButton:focus { border: 2px solid %1; }")
                                     .arg(c.name()));
+    if (icon) {
+        b->setIcon(MaterialIcons::icon(icon, selected ? QColor(Qt::white) : QColor(0xFF212121), 18));
+        b->setIconSize(QSize(18, 18));
+    }
     QObject::connect(b, &QPushButton::clicked, b, [onPress] {
         if (onPress)
             onPress();

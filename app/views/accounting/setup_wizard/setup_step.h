@@ -62,9 +62,9 @@ QWidget *titledBox(const QString &title, const QStringList &lines, quint32 backg
 QWidget *section(const QString &title, QWidget *content, const QString &objectName = {});
 // A grey explanatory line.
 QLabel *grey(const QString &text, qreal size = 13);
-// A chip pressed with the mouse, Enter or Space.
+// A chip pressed with the mouse, Enter or Space; with an icon (a code point) before its text.
 QPushButton *chip(const QString &text, std::function<void()> onPress, const QString &objectName = {},
-                  bool selected = false, quint32 color = 0xFF3279B6);
+                  bool selected = false, quint32 color = 0xFF3279B6, char16_t icon = 0);
 // Takes a rebuilt part out of the screen at once (hidden, out of the widget tree) and deletes it
 // later, so nothing finds or draws the old part meanwhile. Null does nothing.
 void discard(QWidget *widget);

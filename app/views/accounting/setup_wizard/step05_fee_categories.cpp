@@ -88,11 +88,14 @@ Step05FeeCategories::Step05FeeCategories(AccountingSetupController *controller, 
     countBox->layout()->setContentsMargins(12, 12, 12, 12);
     column()->addWidget(countBox);
     column()->addWidget(SetupUi::row({SetupUi::chip(QStringLiteral("Enable All"), [self] { if (self) self->setAll(true); },
-                                                    QStringLiteral("enableAllCategories")),
+                                                    QStringLiteral("enableAllCategories"), false,
+                                                    0xFF3279B6, 0xe162 /* select all */),
                                       SetupUi::chip(QStringLiteral("Disable All"), [self] { if (self) self->setAll(false); },
-                                                    QStringLiteral("disableAllCategories")),
+                                                    QStringLiteral("disableAllCategories"), false,
+                                                    0xFF3279B6, 0xebb6 /* deselect */),
                                       SetupUi::chip(QStringLiteral("Defaults Only"), [self] { if (self) self->defaultsOnly(); },
-                                                    QStringLiteral("defaultCategories")),
+                                                    QStringLiteral("defaultCategories"), false,
+                                                    0xFF3279B6, 0xe8b3 /* restore */),
                                       nullptr}));
     column()->addStretch(1);
     rebuild();
