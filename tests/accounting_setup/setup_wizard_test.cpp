@@ -770,6 +770,44 @@ TEST_F(SetupWizardTest, FeeCategoryChipsWearTheirIcons) {
     }
 }
 
+// The add dialogs' drop-downs stood without the sign of what they choose, unlike the fields
+// around them: the account type and the fee's category wear the category sign, its frequency a
+// calendar, each in front of its drop-down.
+TEST_F(SetupWizardTest, TheAddDialogsDropDownsWearTheirIcons) {
+    showNavigatorOn(window, 900, 800);
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    Step04BankAccounts banks(&c, [](bool) {});
+    Step06FeeStructures fees(&c, [](bool) {});
+    const struct {
+        const char *dialog;
+        std::function<void()> open;
+        QList<std::tuple<const char *, const char *, char16_t>> dropDowns;
+    } cases[] = {
+        {"addBankAccountDialog", [&] { fireAndForget(banks._showAddBankAccountDialog(), "dialog"); },
+         {{"bankAccountType", "bankAccountTypeIcon", 0xe574}}},
+        {"addFeeStructureDialog", [&] { fireAndForget(fees._showAddFeeStructureDialog(), "dialog"); },
+         {{"feeCategory", "feeCategoryIcon", 0xe574}, {"feeFrequency", "feeFrequencyIcon", 0xe935}}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.dialog);
+        k.open();
+        ASSERT_TRUE(testutil::waitUntil([&] { return KitModal::top<QWidget>() && KitModal::top<QWidget>()->objectName() == k.dialog; }));
+        QWidget *dialog = KitModal::top<QWidget>();
+        testutil::drainEvents();
+        for (const auto &[box, iconName, glyph] : k.dropDowns) {
+            SCOPED_TRACE(box);
+            auto *combo = find<QWidget>(dialog, box);
+            auto *icon = find<QLabel>(dialog, iconName);
+            ASSERT_TRUE(combo && icon);
+            EXPECT_EQ(icon->text(), MaterialIcons::glyph(glyph));
+            EXPECT_EQ(icon->parentWidget(), combo->parentWidget()) << "on the drop-down's row";
+            EXPECT_LT(icon->geometry().right(), combo->geometry().left());
+        }
+        KitModal::close(dialog);
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<QWidget>() == nullptr; }));
+    }
+}
+
 TEST_F(SetupWizardTest, FinancialYearLabels) {
     const std::tuple<int, int, const char *> cases[] = {{1, 2025, "2025 (Jan - Dec)"},           {2, 2025, "2025/26 (February - January)"},
                                                         {3, 2025, "2025/26 (March - February)"}, {6, 2025, "2025/26 (June - May)"},

@@ -182,7 +182,10 @@ QCoro::Task<> Step04BankAccounts::_showAddBankAccountDialog() {
             self->m_accountType = type->itemData(i).toString();
     });
     bl->addWidget(AccountingUi::text(QStringLiteral("Account Type"), 13, 500));
-    bl->addWidget(type);
+    auto *typeIcon = AccountingUi::icon(0xe574, 20, QColor(AccountingUi::kGrey)); // category
+    typeIcon->setFixedSize(28, 28);
+    typeIcon->setObjectName(QStringLiteral("bankAccountTypeIcon"));
+    bl->addWidget(SetupUi::row({typeIcon, type}));
     KTextFieldOptions oo;
     oo.controller = m_opening;
     oo.hintText = QStringLiteral("0.00");

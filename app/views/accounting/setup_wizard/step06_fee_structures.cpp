@@ -155,7 +155,10 @@ QCoro::Task<> Step06FeeStructures::_showAddFeeStructureDialog() {
             self->m_category = category->itemText(i);
     });
     bl->addWidget(AccountingUi::text(QStringLiteral("Category"), 13, 500));
-    bl->addWidget(category);
+    auto *categoryIcon = AccountingUi::icon(0xe574, 20, QColor(AccountingUi::kGrey)); // category
+    categoryIcon->setFixedSize(28, 28);
+    categoryIcon->setObjectName(QStringLiteral("feeCategoryIcon"));
+    bl->addWidget(SetupUi::row({categoryIcon, category}));
     KTextFieldOptions no;
     no.controller = m_name;
     no.hintText = QStringLiteral("e.g., Monthly Tuition");
@@ -182,7 +185,10 @@ QCoro::Task<> Step06FeeStructures::_showAddFeeStructureDialog() {
             self->m_frequency = frequency->itemData(i).toString();
     });
     bl->addWidget(AccountingUi::text(QStringLiteral("Frequency"), 13, 500));
-    bl->addWidget(frequency);
+    auto *frequencyIcon = AccountingUi::icon(0xe935, 20, QColor(AccountingUi::kGrey)); // calendar
+    frequencyIcon->setFixedSize(28, 28);
+    frequencyIcon->setObjectName(QStringLiteral("feeFrequencyIcon"));
+    bl->addWidget(SetupUi::row({frequencyIcon, frequency}));
     auto *vat = new QCheckBox(QStringLiteral("VAT Applicable"));
     vat->setObjectName(QStringLiteral("feeVat"));
     vat->setAccessibleName(QStringLiteral("VAT Applicable"));
