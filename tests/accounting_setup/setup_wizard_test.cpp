@@ -36,6 +36,7 @@
 #include "views/accounting/setup_wizard/step04_bank_accounts.h"
 #include "views/accounting/setup_wizard/step05_fee_categories.h"
 #include "views/accounting/setup_wizard/step06_fee_structures.h"
+#include "views/accounting/setup_wizard/step07_invoice_settings.h"
 #include "views/accounting/setup_wizard/step08_payment_gateway.h"
 #include "views/accounting/setup_wizard/step09_vat_settings.h"
 #include "views/accounting/setup_wizard/step10_compliance.h"
@@ -805,6 +806,47 @@ TEST_F(SetupWizardTest, TheAddDialogsDropDownsWearTheirIcons) {
         }
         KitModal::close(dialog);
         ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<QWidget>() == nullptr; }));
+    }
+}
+
+// Rows of one card were set apart by space alone where a rule belongs: the two invoice options,
+// the platform fee rows and its note, the two VAT accounts and the three retention periods.
+TEST_F(SetupWizardTest, RowsOfACardAreSetApartByRules) {
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    c.gatewayMode.set(QStringLiteral("both"));
+    Step07InvoiceSettings invoices(&c, [](bool) {});
+    Step08PaymentGateway gateway(&c, [](bool) {});
+    Step09VatSettings vat(&c, [](bool) {});
+    Step10Compliance compliance(&c, [](bool) {});
+    const struct {
+        QWidget *step;
+        const char *divider;
+        int count;
+        const char *above, *below; // a label text standing above the first rule, and one below the last
+    } cases[] = {{&invoices, "invoiceOptionsDivider", 1, "Auto-generate Monthly Invoices", "Include School Logo"},
+                 {&gateway, "platformFeeDivider", 1, "Platform fee on manual payments",
+                  "The 1% platform fee is calculated monthly on total Netcash payment volume and invoiced separately by Quorvale."},
+                 {&vat, "vatAccountsDivider", 1, "VAT Output", "VAT Input"},
+                 {&compliance, "retentionDivider", 2, "Invoices & Statements", "Audit Logs"}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.divider);
+        k.step->resize(700, 2400);
+        k.step->show();
+        testutil::drainEvents();
+        const auto rules = k.step->findChildren<QWidget *>(QString::fromLatin1(k.divider));
+        ASSERT_EQ(rules.size(), k.count);
+        const auto labelY = [&](const char *text) {
+            for (auto *l : k.step->findChildren<QLabel *>())
+                if (l->text() == QString::fromUtf8(text) && l->isVisibleTo(k.step))
+                    return l->mapTo(k.step, QPoint(0, 0)).y();
+            return -1;
+        };
+        const int above = labelY(k.above), below = labelY(k.below);
+        ASSERT_GE(above, 0);
+        ASSERT_GE(below, 0);
+        EXPECT_LT(above, rules.first()->mapTo(k.step, QPoint(0, 0)).y());
+        EXPECT_GT(below, rules.last()->mapTo(k.step, QPoint(0, 0)).y());
+        k.step->hide();
     }
 }
 

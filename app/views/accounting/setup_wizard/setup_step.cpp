@@ -11,6 +11,7 @@
 #include "ui/after_frame.h"
 #include "utils/money/money_format.h"
 #include "utils/type_util.h"
+#include "widgets/static/k_divider.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "views/accounting/accounting_ui.h"
@@ -156,6 +157,12 @@ QPushButton *chip(const QString &text, std::function<void()> onPress, const QStr
             onPress();
     });
     return b;
+}
+
+QWidget *divider(const QString &objectName) {
+    auto *d = new KDivider(QColor(0xFFE0E0E0));
+    d->setObjectName(objectName);
+    return d;
 }
 
 void discard(QWidget *widget) {

@@ -60,6 +60,8 @@ QWidget *titledBox(const QString &title, const QStringList &lines, quint32 backg
                    const QString &objectName = {});
 // A white card with a bold title (18) above its content.
 QWidget *section(const QString &title, QWidget *content, const QString &objectName = {});
+// A thin grey rule between the rows of a card.
+QWidget *divider(const QString &objectName = {});
 // A grey explanatory line.
 QLabel *grey(const QString &text, qreal size = 13);
 // A chip pressed with the mouse, Enter or Space; with an icon (a code point) before its text.

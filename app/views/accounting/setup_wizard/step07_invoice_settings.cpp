@@ -86,6 +86,7 @@ Step07InvoiceSettings::Step07InvoiceSettings(AccountingSetupController *controll
         SetupUi::stack({d::switchRow(QStringLiteral("Auto-generate Monthly Invoices"),
                                      QStringLiteral("Automatically create invoices at start of each month"),
                                      controller->autoGenerateInvoices, controller, QStringLiteral("autoGenerateSwitch")),
+                        SetupUi::divider(QStringLiteral("invoiceOptionsDivider")),
                         d::switchRow(QStringLiteral("Include School Logo"), QStringLiteral("Show school logo on invoices and statements"),
                                      controller->includeSchoolLogo, controller, QStringLiteral("includeLogoSwitch"))},
                        12)));

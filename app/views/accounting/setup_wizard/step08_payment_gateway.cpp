@@ -108,6 +108,7 @@ Step08PaymentGateway::Step08PaymentGateway(AccountingSetupController *controller
                                    QStringLiteral("platformFeeBox"));
     fee->layout()->addWidget(d::feeRow(QStringLiteral("Platform fee on Netcash payments"), QStringLiteral("1%"), AccountingUi::kOrange));
     fee->layout()->addWidget(d::feeRow(QStringLiteral("Platform fee on manual payments"), QStringLiteral("FREE"), AccountingUi::kGreen));
+    fee->layout()->addWidget(SetupUi::divider(QStringLiteral("platformFeeDivider")));
     fee->layout()->addWidget(SetupUi::grey(QStringLiteral("The 1% platform fee is calculated monthly on total Netcash payment volume and "
                                                           "invoiced separately by Quorvale.")));
     fee->layout()->addWidget(SetupUi::titledBox(QStringLiteral("Example"),

@@ -105,6 +105,7 @@ Step09VatSettings::Step09VatSettings(AccountingSetupController *controller, std:
         {AccountingUi::text(QStringLiteral("VAT GL Accounts"), 16, 700),
          SetupUi::grey(QStringLiteral("These accounts are automatically created from the chart template")),
          d::accountRow(QStringLiteral("VAT Output"), QStringLiteral("2120"), QStringLiteral("VAT collected on sales")),
+         SetupUi::divider(QStringLiteral("vatAccountsDivider")),
          d::accountRow(QStringLiteral("VAT Input"), QStringLiteral("2130"), QStringLiteral("VAT paid on purchases"))})));
     column()->addWidget(SetupUi::titledBox(QStringLiteral("SARS Requirements"),
                                            {QStringLiteral("• VAT invoices must include your VAT number"),

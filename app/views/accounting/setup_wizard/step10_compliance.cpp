@@ -103,8 +103,10 @@ Step10Compliance::Step10Compliance(AccountingSetupController *controller, std::f
         QStringLiteral("Data Retention Periods"),
         SetupUi::stack({d::retentionRow(QStringLiteral("Invoices & Statements"), controller->invoiceRetentionYears, 0xe8b0,
                                         AccountingUi::kBlue, c, QStringLiteral("invoiceRetention")),
+                        SetupUi::divider(QStringLiteral("retentionDivider")),
                         d::retentionRow(QStringLiteral("Payments"), controller->paymentRetentionYears, 0xe8a1, AccountingUi::kGreen, c,
                                         QStringLiteral("paymentRetention")),
+                        SetupUi::divider(QStringLiteral("retentionDivider")),
                         d::retentionRow(QStringLiteral("Audit Logs"), controller->auditLogRetentionYears, 0xe889, SetupUi::kPurple, c,
                                         QStringLiteral("auditRetention"))},
                        12)));
