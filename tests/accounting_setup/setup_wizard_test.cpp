@@ -850,6 +850,24 @@ TEST_F(SetupWizardTest, RowsOfACardAreSetApartByRules) {
     }
 }
 
+// The platform fee's rows gave their labels half the box beside a stretch, so "Platform fee on
+// Netcash payments" broke over two lines with room to spare; each label reads on one line.
+TEST_F(SetupWizardTest, ThePlatformFeeRowsReadOnOneLine) {
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    c.gatewayMode.set(QStringLiteral("netcash"));
+    Step08PaymentGateway step(&c, [](bool) {});
+    step.resize(900, 2400);
+    step.show();
+    testutil::drainEvents();
+    const auto labels = step.findChildren<QLabel *>("feeRowLabel");
+    ASSERT_EQ(labels.size(), 2);
+    for (QLabel *l : labels) {
+        SCOPED_TRACE(l->text().toStdString());
+        EXPECT_LT(l->height(), 2 * l->fontMetrics().lineSpacing());
+        EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text()));
+    }
+}
+
 TEST_F(SetupWizardTest, FinancialYearLabels) {
     const std::tuple<int, int, const char *> cases[] = {{1, 2025, "2025 (Jan - Dec)"},           {2, 2025, "2025/26 (February - January)"},
                                                         {3, 2025, "2025/26 (March - February)"}, {6, 2025, "2025/26 (June - May)"},

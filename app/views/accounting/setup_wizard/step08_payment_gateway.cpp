@@ -36,7 +36,12 @@ QWidget *feeRow(const QString &label, const QString &value, quint32 color) {
     const QColor c = QColor::fromRgba(color);
     v->setStyleSheet(v->styleSheet() +
                      QStringLiteral("background: rgba(%1,%2,%3,30); border-radius: 8px; padding: 2px 8px;").arg(c.red()).arg(c.green()).arg(c.blue()));
-    return SetupUi::row({SetupUi::grey(label), nullptr, v});
+    // The label takes the room the value leaves: beside a stretch it had half the box and broke
+    // over two lines.
+    QLabel *l = SetupUi::grey(label);
+    l->setObjectName(QStringLiteral("feeRowLabel"));
+    l->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return SetupUi::row({l, v});
 }
 } // namespace step08_payment_gateway_detail
 
