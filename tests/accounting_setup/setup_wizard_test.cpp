@@ -850,6 +850,22 @@ TEST_F(SetupWizardTest, RowsOfACardAreSetApartByRules) {
     }
 }
 
+// A fee structure's money sign stood bare beside its name; it sits in a circle, as a bank
+// account's sign does on the step before.
+TEST_F(SetupWizardTest, AFeeStructureWearsItsMoneySignInACircle) {
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    c.setupFeeStructures.set(js(R"([{"name":"Tuition","amount":2500,"frequency":"monthly","category":"School Fees","vat_applicable":false}])"));
+    Step06FeeStructures step(&c, [](bool) {});
+    step.resize(700, 900);
+    step.show();
+    testutil::drainEvents();
+    auto *avatar = find<QLabel>(&step, "feeAvatar_0");
+    ASSERT_TRUE(avatar);
+    EXPECT_EQ(avatar->text(), MaterialIcons::glyph(0xe227));
+    EXPECT_EQ(avatar->size(), QSize(40, 40));
+    EXPECT_TRUE(avatar->styleSheet().contains("border-radius: 20px")) << avatar->styleSheet().toStdString();
+}
+
 // The platform fee's rows gave their labels half the box beside a stretch, so "Platform fee on
 // Netcash payments" broke over two lines with room to spare; each label reads on one line.
 TEST_F(SetupWizardTest, ThePlatformFeeRowsReadOnOneLine) {

@@ -123,7 +123,12 @@ void Step06FeeStructures::rebuildList() {
                                              "QPushButton:focus { border: 2px solid #F44336; border-radius: 6px; }"));
         auto *subtitle = SetupUi::grey(SetupUi::textOf(s, "category") + QStringLiteral(" - ") + _formatFrequency(SetupUi::textOf(s, "frequency")));
         subtitle->setObjectName(QStringLiteral("feeSubtitle_%1").arg(i));
-        QWidget *r = SetupUi::row({AccountingUi::icon(0xe227, 22, QColor(AccountingUi::kPrimary)),
+        // The money sign in a circle, as the bank accounts step draws its accounts.
+        auto *avatar = AccountingUi::icon(0xe227, 20, QColor(AccountingUi::kPrimary));
+        avatar->setObjectName(QStringLiteral("feeAvatar_%1").arg(i));
+        avatar->setFixedSize(40, 40);
+        avatar->setStyleSheet(avatar->styleSheet() + QStringLiteral("background: #E3F2FD; border-radius: 20px;"));
+        QWidget *r = SetupUi::row({avatar,
                                    SetupUi::stack({AccountingUi::text(name, 15, 600), subtitle}, 2), nullptr, right, remove},
                                   12);
         QWidget *card = AccountingUi::card(r, QStringLiteral("feeStructure_%1").arg(i));
