@@ -1554,6 +1554,24 @@ TEST_F(SetupWizardTest, CompletionFromTheReview) {
     EXPECT_TRUE(Di::find<AccountingSetupController>().setupCompleted.get());
 }
 
+// The review's confirmation and its closing dialog offered their buttons as bare words: the
+// confirming "Complete Setup" wears its check and "Go to Dashboard" the dashboard sign.
+TEST_F(SetupWizardTest, TheCompletionDialogsButtonsWearTheirIcons) {
+    QPointer<AccountingSetupWizard> w = onNavigator(open(R"({"success":true,"setup_completed":false,"setup_step_completed":11})"));
+    ASSERT_TRUE(stepShown(*w, 11, "Step12ReviewComplete"));
+    backend.reply("acc_completeSetup", js(R"({"success":true})"));
+    find<KButton>(w.data(), "reviewCompleteButton")->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<QWidget>() && KitModal::top<QWidget>()->objectName() == "confirmCompleteDialog"; }));
+    auto *ok = KitModal::top<QWidget>()->findChild<QPushButton *>("confirmCompleteOk");
+    EXPECT_TRUE(wearsIcon(ok, 0xe86c, Qt::white));
+    ok->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<QWidget>() && KitModal::top<QWidget>()->objectName() == "setupCompleteDialog"; }));
+    auto *go = KitModal::top<QWidget>()->findChild<QPushButton *>("goToDashboard");
+    EXPECT_TRUE(wearsIcon(go, 0xe871, QColor(0xFF3279B6)));
+    go->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return routes.contains("replace /fees_admin_dashboard"); }));
+}
+
 // The completion's reply comes while a dialog lies over the wizard: "Setup Complete!" shows over
 // that dialog, and its Go to Dashboard leaves the dialog alone instead of replacing it.
 TEST_F(SetupWizardTest, GoToDashboardReplacesOnlyTheWizard) {

@@ -14,6 +14,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_modal.h"
 #include "widgets/kit_nav.h"
+#include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace step12_review_complete_detail {
@@ -212,6 +213,8 @@ QCoro::Task<> Step12ReviewComplete::_confirmComplete() {
     ok->setObjectName(QStringLiteral("confirmCompleteOk"));
     ok->setAutoDefault(true);
     ok->setStyleSheet(QStringLiteral("QPushButton { background: #4CAF50; color: white; padding: 6px 14px; border-radius: 6px; }"));
+    ok->setIcon(MaterialIcons::icon(MaterialIcons::checkCircle, Qt::white, 18));
+    ok->setIconSize(QSize(18, 18));
     QWidget *content = AccountingUi::dialog(title, body, {cancel, ok}, 440);
     content->setObjectName(QStringLiteral("confirmCompleteDialog"));
     connect(cancel, &QPushButton::clicked, content, [content] { KitModal::close(content, false); });
@@ -264,6 +267,8 @@ QCoro::Task<> Step12ReviewComplete::_completeSetup() {
     auto *go = new QPushButton(QStringLiteral("Go to Dashboard"));
     go->setObjectName(QStringLiteral("goToDashboard"));
     go->setAutoDefault(true);
+    go->setIcon(MaterialIcons::icon(0xe871, QColor(AccountingUi::kPrimary), 18)); // dashboard
+    go->setIconSize(QSize(18, 18));
     QWidget *done = AccountingUi::dialog(title, body, {go}, 440);
     done->setObjectName(QStringLiteral("setupCompleteDialog"));
     connect(go, &QPushButton::clicked, done, [done] { KitModal::close(done, true); });
