@@ -170,6 +170,16 @@ TEST_F(SetupWizardTest, FirstTimeResumesAfterTheHighestSavedStep) {
 // Next, Skip or Back pressed from the keyboard: the navigation buttons are built again (off while
 // the step is saved, then the next step's), and the keyboard went with them (Tab began again at
 // the page's top). The same button keeps it, or Next where the new step has no such button.
+// Each step shown is noted on the console with its index, so a log tells where the user was.
+TEST_F(SetupWizardTest, EachStepShownIsNotedWithItsIndex) {
+    auto w = open(R"({"success":true,"data":{"setup_completed":false,"setup_step_completed":2}})");
+    ASSERT_TRUE(stepShown(*w, 2, "Step03ChartOfAccounts"));
+    EXPECT_TRUE(consoleHas("AccountingSetupWizard: Building step content for index 2"));
+    find<KButton>(w.get(), "setupBackButton")->click();
+    ASSERT_TRUE(stepShown(*w, 1, "Step02FinancialYear"));
+    EXPECT_TRUE(consoleHas("AccountingSetupWizard: Building step content for index 1"));
+}
+
 TEST_F(SetupWizardTest, TheNavigationButtonPressedFromTheKeyboardKeepsIt) {
     auto w = open(R"({"success":true,"data":{"setup_completed":false,"setup_step_completed":4,
                       "fee_categories":[{"name":"School Fees","enabled":true}]}})");

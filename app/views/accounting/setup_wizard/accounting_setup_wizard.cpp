@@ -250,6 +250,7 @@ void AccountingSetupWizard::buildStepContent() {
     m_shownStep = m_currentStep;
     QPointer<AccountingSetupWizard> self(this);
     const int index = m_currentStep;
+    Console::line(QStringLiteral("AccountingSetupWizard: Building step content for index ") + QString::number(index));
     auto onValidationChanged = [self, index](bool valid) {
         if (self)
             self->setStepValidation(index, valid);
