@@ -894,6 +894,30 @@ TEST_F(SetupWizardTest, ThePlatformFeeRowsReadOnOneLine) {
     }
 }
 
+// A switch's texts had half the card beside a stretch, so "VAT will be calculated and shown on
+// invoices" and the invoice options' subtitles broke over two lines with room to spare; they read
+// on one line.
+TEST_F(SetupWizardTest, SwitchSubtitlesReadOnOneLine) {
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    c.vatRegistered.set(true);
+    Step01SchoolDetails details(&c, [](bool) {});
+    Step07InvoiceSettings invoices(&c, [](bool) {});
+    for (QWidget *step : {static_cast<QWidget *>(&details), static_cast<QWidget *>(&invoices)}) {
+        step->resize(900, 1600);
+        step->show();
+        testutil::drainEvents();
+        QList<QLabel *> subtitles = step->findChildren<QLabel *>("switchSubtitle");
+        if (auto *vat = step->findChild<QLabel *>("vatSubtitle"))
+            subtitles << vat;
+        ASSERT_FALSE(subtitles.isEmpty()) << step->objectName().toStdString();
+        for (QLabel *l : subtitles) {
+            SCOPED_TRACE(l->text().toStdString());
+            EXPECT_LT(l->height(), 2 * l->fontMetrics().lineSpacing());
+        }
+        step->hide();
+    }
+}
+
 TEST_F(SetupWizardTest, FinancialYearLabels) {
     const std::tuple<int, int, const char *> cases[] = {{1, 2025, "2025 (Jan - Dec)"},           {2, 2025, "2025/26 (February - January)"},
                                                         {3, 2025, "2025/26 (March - February)"}, {6, 2025, "2025/26 (June - May)"},

@@ -59,9 +59,13 @@ Step01SchoolDetails::Step01SchoolDetails(AccountingSetupController *controller, 
     if (sw->knob())
         sw->knob()->setAccessibleName(QStringLiteral("Is the school VAT registered?"));
     m_vatSubtitle = SetupUi::grey(QString());
-    vl->addWidget(SetupUi::row({SetupUi::stack({AccountingUi::text(QStringLiteral("Is the school VAT registered?"), 15, 500),
-                                                m_vatSubtitle}, 2),
-                                nullptr, sw}));
+    m_vatSubtitle->setObjectName(QStringLiteral("vatSubtitle"));
+    // The texts take the room the switch leaves: beside a stretch they had half the card and the
+    // subtitle broke over two lines.
+    QWidget *vatTexts = SetupUi::stack({AccountingUi::text(QStringLiteral("Is the school VAT registered?"), 15, 500),
+                                        m_vatSubtitle}, 2);
+    vatTexts->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    vl->addWidget(SetupUi::row({vatTexts, sw}));
     KTextFieldOptions vo;
     vo.controller = m_vatNumber;
     vo.hintText = QStringLiteral("10 digit VAT number (e.g., 4123456789)");

@@ -35,7 +35,13 @@ QWidget *switchRow(const QString &title, const QString &subtitle, Rx<bool> &flag
     if (sw->knob())
         sw->knob()->setAccessibleName(title);
     QObject::connect(&flag, &Notifier::changed, sw, [sw, &flag] { sw->setValue(flag.get()); });
-    return SetupUi::row({SetupUi::stack({AccountingUi::text(title, 15, 500), SetupUi::grey(subtitle)}, 2), nullptr, sw});
+    // The texts take the room the switch leaves: beside a stretch they had half the card and the
+    // subtitle broke over two lines.
+    QLabel *sub = SetupUi::grey(subtitle);
+    sub->setObjectName(QStringLiteral("switchSubtitle"));
+    QWidget *texts = SetupUi::stack({AccountingUi::text(title, 15, 500), sub}, 2);
+    texts->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return SetupUi::row({texts, sw});
 }
 } // namespace step07_invoice_settings_detail
 
