@@ -1537,6 +1537,29 @@ TEST_F(SetupWizardTest, ReviewRows) {
     EXPECT_EQ(Step09VatSettings::example("0").second, "1000.00");
 }
 
+// The review's values had half a section beside a stretch, so "School Template Applied", the
+// platform fee and an address cut at 30 letters broke over two lines with room to spare; they
+// read on one line, their labels whole beside them.
+TEST_F(SetupWizardTest, ReviewValuesReadOnOneLine) {
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    c.schoolAddress.set("12 Oak Avenue, Pretoria, Gauteng, 0181");
+    c.gatewayMode.set(QStringLiteral("both"));
+    Step12ReviewComplete review(&c, [](bool) {}, [](int) {});
+    review.resize(900, 2600);
+    review.show();
+    testutil::drainEvents();
+    for (const char *name : {"review_0_2", "review_2_1", "review_7_2"}) {
+        SCOPED_TRACE(name);
+        auto *v = find<QLabel>(&review, name);
+        ASSERT_TRUE(v);
+        EXPECT_LT(v->height(), 2 * v->fontMetrics().lineSpacing()) << v->text().toStdString();
+    }
+    for (QLabel *l : review.findChildren<QLabel *>())
+        if (l->text() == QLatin1String("Total Outstanding") || l->text() == QLatin1String("Partial Exemption")) {
+            EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text())) << l->text().toStdString();
+        }
+}
+
 // The review's "Accounts" counted a list nothing filled, so a school whose chart the template had
 // just made read "0 accounts" as if it had none. It is the school's chart as the backend lists
 // it; a chart that could not be read is said to be so, not counted as none.

@@ -35,7 +35,12 @@ QWidget *summaryRow(const QString &label, const QString &value, int section, int
     v->setObjectName(QStringLiteral("review_%1_%2").arg(section).arg(row));
     v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     v->setWordWrap(true);
-    return SetupUi::row({SetupUi::grey(label, 14), nullptr, v});
+    // The value takes the room the label leaves: beside a stretch it had half the card and broke
+    // over two lines ("School Template Applied").
+    v->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QLabel *l = SetupUi::grey(label, 14);
+    l->setWordWrap(false);
+    return SetupUi::row({l, v});
 }
 } // namespace step12_review_complete_detail
 
