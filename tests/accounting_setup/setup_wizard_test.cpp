@@ -918,6 +918,54 @@ TEST_F(SetupWizardTest, SwitchSubtitlesReadOnOneLine) {
     }
 }
 
+// A box's icon and title, and the chart template's group rows, shared their row evenly: the
+// icon stood in one half and its title, or the group's names, in the other, the names wrapping.
+// The title and the texts stand just beside their icon now.
+TEST_F(SetupWizardTest, TitlesAndGroupTextsStandBesideTheirIcons) {
+    auto &c = sharedAccountingController<AccountingSetupController>();
+    Step02FinancialYear year(&c, [](bool) {});
+    Step03ChartOfAccounts chart(&c, [](bool) {});
+    const struct {
+        QWidget *step;
+        const char *title;
+        const char *below; // a line under the title that must read on one line, or none
+    } cases[] = {{&year, "Periods", nullptr},
+                 {&chart, "Assets (1000-1999)", "Bank Accounts, Debtors Control, Fixed Assets"},
+                 {&chart, "Liabilities (2000-2999)", "Creditors Control, VAT Output/Input, PAYE/UIF Payable"}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.title);
+        k.step->resize(900, 1600);
+        k.step->show();
+        testutil::drainEvents();
+        QLabel *title = nullptr, *below = nullptr;
+        for (QLabel *l : k.step->findChildren<QLabel *>()) {
+            if (l->text() == QLatin1String(k.title))
+                title = l;
+            if (k.below && l->text() == QLatin1String(k.below))
+                below = l;
+        }
+        ASSERT_TRUE(title);
+        // The icon is the title's first sibling in its row.
+        QLabel *icon = nullptr;
+        for (QObject *o : title->parentWidget()->children())
+            if (auto *l = qobject_cast<QLabel *>(o); l && !icon)
+                icon = l;
+        if (icon == title) { // a group row: the texts stand in a column beside the icon
+            for (QObject *o : title->parentWidget()->parentWidget()->children())
+                if (auto *l = qobject_cast<QLabel *>(o); l && icon == title)
+                    icon = l;
+        }
+        ASSERT_TRUE(icon && icon != title);
+        const int gap = title->mapTo(k.step, QPoint(0, 0)).x() - (icon->mapTo(k.step, QPoint(icon->width(), 0)).x());
+        EXPECT_LT(gap, 24) << "title " << gap << " px right of its icon";
+        if (k.below) {
+            ASSERT_TRUE(below);
+            EXPECT_LT(below->height(), 2 * below->fontMetrics().lineSpacing());
+        }
+        k.step->hide();
+    }
+}
+
 TEST_F(SetupWizardTest, FinancialYearLabels) {
     const std::tuple<int, int, const char *> cases[] = {{1, 2025, "2025 (Jan - Dec)"},           {2, 2025, "2025/26 (February - January)"},
                                                         {3, 2025, "2025/26 (March - February)"}, {6, 2025, "2025/26 (June - May)"},

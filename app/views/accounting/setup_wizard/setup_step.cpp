@@ -105,9 +105,12 @@ QWidget *titledBox(const QString &title, const QStringList &lines, quint32 backg
                          .arg(w->objectName(), QColor::fromRgba(background).name()));
     auto *l = new QVBoxLayout(w);
     l->setContentsMargins(12, 12, 12, 12);
+    // The icon, then the title beside it in the accent, deepened as far as it takes to read on the
+    // box's tint; the rest of the row is empty (without the stretch the icon took half the box and
+    // the title stood in the other half).
     QList<QWidget *> head{AccountingUi::icon(icon, 22, QColor::fromRgba(accent)),
-                          // The title in the accent, deepened as far as it takes to read on the box's tint.
-                          AccountingUi::text(title, 15, 700, KitColors::darkenedToRead(QColor::fromRgba(accent), QColor::fromRgba(background)))};
+                          AccountingUi::text(title, 15, 700, KitColors::darkenedToRead(QColor::fromRgba(accent), QColor::fromRgba(background))),
+                          nullptr};
     l->addWidget(row(head));
     for (const QString &line : lines) {
         auto *t = AccountingUi::text(line, 13, 400, QColor(0xFF424242));

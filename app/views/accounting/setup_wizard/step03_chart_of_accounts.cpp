@@ -29,11 +29,15 @@ const Group kGroups[] = {
 };
 
 QWidget *accountCategory(const Group &g) {
-    return SetupUi::row({AccountingUi::icon(g.icon, 22, QColor::fromRgba(g.color)),
-                         SetupUi::stack({AccountingUi::text(QString::fromLatin1(g.title), 14, 600),
-                                         SetupUi::grey(QString::fromLatin1(g.accounts), 12)},
-                                        2)},
-                        12);
+    // The icon as wide as itself, the texts in the rest of the row (sharing it, the icon took half
+    // and the account names wrapped in the other).
+    QLabel *icon = AccountingUi::icon(g.icon, 22, QColor::fromRgba(g.color));
+    icon->setFixedWidth(28);
+    QWidget *texts = SetupUi::stack({AccountingUi::text(QString::fromLatin1(g.title), 14, 600),
+                                     SetupUi::grey(QString::fromLatin1(g.accounts), 12)},
+                                    2);
+    texts->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return SetupUi::row({icon, texts}, 12);
 }
 
 QString textOf(const Json &account, const char *key) {
