@@ -1677,6 +1677,18 @@ TEST_F(SetupWizardTest, TheCompletionDialogsButtonsWearTheirIcons) {
     ASSERT_TRUE(testutil::waitUntil([&] { return routes.contains("replace /fees_admin_dashboard"); }));
 }
 
+// "Save & Return" and the review's "Edit" buttons showed their words alone: the save sign and
+// the pencil stand before them now.
+TEST_F(SetupWizardTest, SaveAndReturnAndEditWearTheirIcons) {
+    auto w = open(R"({"success":true,"data":{"setup_completed":true,"setup_step_completed":12}})", Json{{"startStep", 6}});
+    ASSERT_TRUE(stepShown(*w, 6, "Step07InvoiceSettings"));
+    EXPECT_TRUE(wearsIcon(find<QPushButton>(w.get(), "setupSaveReturn"), 0xe161, QColor(0xFF2E7D32)));
+    w->goToStep(11);
+    ASSERT_TRUE(stepShown(*w, 11, "Step12ReviewComplete"));
+    for (int s = 0; s < 11; ++s)
+        EXPECT_TRUE(wearsIcon(find<QPushButton>(w.get(), QStringLiteral("editStep_%1").arg(s)), 0xe3c9, QColor(0xFF3279B6))) << s;
+}
+
 // The completion's reply comes while a dialog lies over the wizard: "Setup Complete!" shows over
 // that dialog, and its Go to Dashboard leaves the dialog alone instead of replacing it.
 TEST_F(SetupWizardTest, GoToDashboardReplacesOnlyTheWizard) {

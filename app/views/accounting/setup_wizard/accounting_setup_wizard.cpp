@@ -53,6 +53,12 @@ bool isTopEntry(const QWidget *w) {
 
 QPushButton *flatButton(const QString &text, char16_t icon, quint32 color, const QString &name) {
     auto *b = AccountingUi::textButton(text, icon, {}, name);
+    // The text button draws no icon of its own: given one, it stands before the text in the
+    // button's colour.
+    if (icon) {
+        b->setIcon(MaterialIcons::icon(icon, QColor::fromRgba(color), 18));
+        b->setIconSize(QSize(18, 18));
+    }
     b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 12px; font-weight: 600; }"
                                     "QPushButton:focus { border: 2px solid %1; border-radius: 6px; }"
                                     "QPushButton:disabled { color: #BDBDBD; }")

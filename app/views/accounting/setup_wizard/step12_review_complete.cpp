@@ -185,6 +185,8 @@ void Step12ReviewComplete::rebuild() {
                 f(s);
         }, QStringLiteral("editStep_%1").arg(s));
         edit->setAccessibleName(QStringLiteral("Edit ") + title);
+        edit->setIcon(MaterialIcons::icon(MaterialIcons::edit, QColor(AccountingUi::kPrimary), 18)); // the pencil before "Edit"
+        edit->setIconSize(QSize(18, 18));
         // The band is the accent at 25/255 over the white card; its title is the accent deepened
         // as far as it takes to read there (the plain orange, cyan or green read at 2 to 2.8:1).
         const auto over = [&color](int c) { return (c * 25 + 255 * 230) / 255; };
