@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include "answers_util.h"
 #include "accessibility_audit.h"
@@ -762,6 +763,36 @@ bool wearsIcon(const QAbstractButton *b, char16_t glyph, const QColor &color) {
     if (!b || b->icon().isNull())
         return false;
     return b->icon().pixmap(QSize(18, 18)).toImage() == MaterialIcons::pixmap(glyph, 18, color).toImage();
+}
+
+// A tile switched on or off jumped from one look to the other; it passes over 200 ms, and only
+// the tiles that changed do.
+TEST_F(SetupWizardTest, AFeeCategoryTileSwitchedFadesToItsNewLook) {
+    AccountingSetupController c;
+    c.onInit(); // School Fees, Transport, Stationery and Extra-curricular on
+    Step05FeeCategories step(&c, [](bool) {});
+    step.resize(700, 800);
+    step.show();
+    testutil::drainEvents();
+    EXPECT_TRUE(step.findChildren<QVariantAnimation *>("categoryFade").isEmpty()) << "nothing changed yet";
+    QTest::mouseClick(find<QPushButton>(&step, "category_4"), Qt::LeftButton); // Uniform on
+    auto *uniform = find<QPushButton>(&step, "category_4");
+    ASSERT_TRUE(uniform);
+    const auto fades = step.findChildren<QVariantAnimation *>("categoryFade");
+    ASSERT_EQ(fades.size(), 1);
+    EXPECT_EQ(fades.first()->parent(), uniform);
+    EXPECT_EQ(fades.first()->duration(), 200);
+    EXPECT_EQ(fades.first()->state(), QAbstractAnimation::Running);
+    EXPECT_FALSE(uniform->styleSheet().contains("2px solid #009688")) << "starts from the look it had";
+    ASSERT_TRUE(testutil::waitUntil([&] { return step.findChildren<QVariantAnimation *>("categoryFade").isEmpty(); }));
+    uniform = find<QPushButton>(&step, "category_4");
+    EXPECT_TRUE(uniform->styleSheet().contains("2px solid #009688")) << uniform->styleSheet().toStdString();
+    // Disable All fades the five tiles that were on; the one already off stays as it is.
+    find<QPushButton>(&step, "disableAllCategories")->click();
+    EXPECT_EQ(step.findChildren<QVariantAnimation *>("categoryFade").size(), 5);
+    EXPECT_TRUE(find<QPushButton>(&step, "category_5")->findChildren<QVariantAnimation *>().isEmpty());
+    ASSERT_TRUE(testutil::waitUntil([&] { return step.findChildren<QVariantAnimation *>("categoryFade").isEmpty(); }));
+    EXPECT_TRUE(find<QPushButton>(&step, "category_4")->styleSheet().contains("1px solid #bdbdbd"));
 }
 
 // The fee categories' three chips were bare words; each shows its sign before its text.

@@ -2,7 +2,9 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include "views/accounting/accounting_ui.h"
@@ -26,6 +28,26 @@ QLabel *tileIcon(char16_t glyph, int size, const QColor &color) {
     p.setColor(QPalette::Text, color);
     l->setPalette(p);
     return l;
+}
+// A tile's look at t from off (0) to on (1): the light grey fill and grey 1-wide border turn into
+// the category's colour at 15% over white and its full colour 2 wide.
+QString tileCss(const QColor &c, qreal t) {
+    const auto mix = [t](const QColor &a, const QColor &b) {
+        return QColor(int(a.red() + (b.red() - a.red()) * t + 0.5), int(a.green() + (b.green() - a.green()) * t + 0.5),
+                      int(a.blue() + (b.blue() - a.blue()) * t + 0.5));
+    };
+    const QColor tint(int(255 + (c.red() - 255) * 0.15 + 0.5), int(255 + (c.green() - 255) * 0.15 + 0.5),
+                      int(255 + (c.blue() - 255) * 0.15 + 0.5));
+    const QColor fill = mix(QColor(0xF5, 0xF5, 0xF5), tint);
+    const QColor border = mix(QColor(0xBD, 0xBD, 0xBD), c);
+    const int width = t >= 0.5 ? 2 : 1;
+    const QString focus = t >= 0.5 ? QStringLiteral("QPushButton:focus { border-width: 3px; }")
+                                   : QStringLiteral("QPushButton:focus { border: 2px solid #3279B6; }");
+    return QStringLiteral("QPushButton { background: %1; border: %2px solid %3; border-radius: 12px; }")
+               .arg(fill.name())
+               .arg(width)
+               .arg(border.name()) +
+           focus;
 }
 const char *const kColorNames[] = {"blue", "green", "orange", "purple", "teal", "indigo"};
 const char *const kIconNames[] = {"school", "bus", "book", "football", "clothes hanger", "computer"};
@@ -163,11 +185,23 @@ void Step05FeeCategories::rebuild() {
         tile->setChecked(on);
         tile->setAutoDefault(true);
         tile->setMinimumHeight(96);
-        tile->setStyleSheet(on ? QStringLiteral("QPushButton { background: rgba(%1,%2,%3,38); border: 2px solid %4; border-radius: 12px; }"
-                                                "QPushButton:focus { border-width: 3px; }")
-                                     .arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.name())
-                               : QStringLiteral("QPushButton { background: #F5F5F5; border: 1px solid #BDBDBD; border-radius: 12px; }"
-                                                "QPushButton:focus { border: 2px solid #3279B6; }"));
+        // A tile switched since it was last shown passes from one look to the other over 200 ms.
+        const bool changed = i < m_shownOn.size() && m_shownOn[i] != on;
+        const qreal look = on ? 1.0 : 0.0;
+        tile->setStyleSheet(d::tileCss(c, changed ? 1.0 - look : look));
+        if (changed) {
+            auto *fade = new QVariantAnimation(tile);
+            fade->setObjectName(QStringLiteral("categoryFade"));
+            fade->setDuration(200);
+            fade->setStartValue(on ? 0.0 : 1.0);
+            fade->setEndValue(on ? 1.0 : 0.0);
+            QPointer<QPushButton> shown(tile);
+            connect(fade, &QVariantAnimation::valueChanged, tile, [shown, c](const QVariant &t) {
+                if (shown)
+                    shown->setStyleSheet(step05_fee_categories_detail::tileCss(c, t.toReal()));
+            });
+            fade->start(QAbstractAnimation::DeleteWhenStopped);
+        }
         // The category's icon above its name, both in its colour while on, grey while off; a tile
         // switched on wears a check badge at its top right.
         const QColor ink = on ? c : QColor(0xFF757575);
@@ -197,5 +231,8 @@ void Step05FeeCategories::rebuild() {
         if (tile->objectName() == focusedName)
             tile->setFocus();
     }
+    m_shownOn.clear();
+    for (const Json &entry : m_categories)
+        m_shownOn << (entry.value("enabled", false) == true);
     m_count->setText(QString::number(enabled) + QStringLiteral(" categories enabled"));
 }

@@ -3,6 +3,8 @@
 // holds the categories switched on, as {"name", "enabled": true}.
 #include "views/accounting/setup_wizard/setup_step.h"
 
+#include <QList>
+
 class QGridLayout;
 
 class Step05FeeCategories : public SetupStep {
@@ -26,4 +28,5 @@ private:
     Json m_others = Json::array(); // the held list's categories that are no tile, kept as they came
     QGridLayout *m_grid = nullptr;
     QLabel *m_count = nullptr;
+    QList<bool> m_shownOn; // each tile's look as last shown: a tile changing it is animated
 };
