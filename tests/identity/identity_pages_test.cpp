@@ -2075,6 +2075,19 @@ TEST_F(IdentityPagesTest, CodeViewCutsALongCodeToTwoWholeLines) {
     EXPECT_EQ(view->findChild<KQrCode *>("qrImage")->text(), code);
 }
 
+// The code above its image is written in the heading style (Poppins, 20, semi-bold), in white.
+TEST_F(IdentityPagesTest, CodeViewWritesTheCodeInTheHeadingStyle) {
+    std::unique_ptr<QWidget> view(qrWithCode("A-0077"));
+    view->show();
+    testutil::drainEvents();
+    auto *header = view->findChild<QLabel *>("qrCodeText");
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->font().family(), AppFonts::poppinsFamily());
+    EXPECT_EQ(header->font().pixelSize(), 20);
+    EXPECT_EQ(header->font().weight(), kitFontWeight(600));
+    EXPECT_EQ(header->palette().color(QPalette::WindowText), QColor(Qt::white));
+}
+
 // A learner whose record could not be read has no admission code to show: Show reads the record
 // again and shows the code, or says it could not be loaded (it did nothing at all).
 TEST_F(IdentityPagesTest, AdmissionCodeNotReadIsReadAgainWhenShowIsPressed) {

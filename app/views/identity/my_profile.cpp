@@ -133,7 +133,9 @@ QWidget *qrWithCode(const QString &code) {
     header->setObjectName(QStringLiteral("qrCodeText"));
     header->setAlignment(Qt::AlignCenter);
     header->setContentsMargins(8, 20, 8, 20);
-    header->setStyleSheet(QStringLiteral("background: #57607A; color: white; font-size: 18px; font-weight: 600; border-radius: 8px;"));
+    // The heading style in white, on the standard container's rounded box in slate.
+    kHeadingStyle().withColor(Qt::white).applyTo(header);
+    header->setStyleSheet(QStringLiteral("background: #57607A; color: white; border-radius: 12px;"));
     l->addWidget(header);
     auto *line = kitDivider();
     l->addWidget(line);
