@@ -11,12 +11,15 @@
 
 #include "core/di.h"
 #include "core/settings.h"
+#include "plugins/i_local_auth.h"
 #include "plugins/plugins.h"
+#include "services/identity/biometric_service.h"
 #include "services/identity/linux_identity_provider.h"
 #include "services/identity/user_service.h"
 #include "stores/box_db.h"
 #include "utils/image_cache/disk_image_cache.h"
 #include "utils/offline/offline_queue_manager.h"
+#include "utils/type_util.h"
 
 using SessionTest = IdentityFixture;
 
@@ -221,6 +224,84 @@ TEST_F(SessionTest, RestoreWithValidExpiredAndInactiveSessions) {
         }
     }
     setOnline(true);
+}
+
+namespace session_test_detail {
+// The operating system's user check: what it can check and what the user answers at the prompt.
+class FakeLocalAuth : public ILocalAuth {
+public:
+    bool canCheck = true, supported = true, passes = true;
+    int prompts = 0;
+    QString reason;
+    LocalAuthOptions options;
+    QCoro::Task<bool> canCheckBiometrics() override { co_return canCheck; }
+    QCoro::Task<bool> isDeviceSupported() override { co_return supported; }
+    QCoro::Task<QStringList> availableBiometrics() override { co_return QStringList{QStringLiteral("fingerprint")}; }
+    QCoro::Task<bool> authenticate(QString why, LocalAuthOptions o) override {
+        ++prompts;
+        reason = why;
+        options = o;
+        co_return passes;
+    }
+};
+} // namespace session_test_detail
+
+// An expired session is reopened by the user check only when the restore may navigate, the user
+// turned the check on and the computer has one; a refused check, or none, goes on to sign in again.
+TEST_F(SessionTest, BiometricUnlockReopensAnExpiredSessionForSevenDays) {
+    const QDateTime now = Clock::now();
+    struct Case {
+        const char *name;
+        Json preference; // null: never set
+        bool canCheck, supported, passes, navigate;
+        int prompts;
+        bool reopened; // by the check, without signing in again
+    };
+    const Case cases[] = {
+        {"preference never set", Json(), true, true, true, true, 0, false},
+        {"preference off", false, true, true, true, true, 0, false},
+        {"no user check on this computer", true, false, false, true, true, 0, false},
+        {"device password only", true, false, true, true, true, 1, true},
+        {"check passed", true, true, true, true, true, 1, true},
+        {"check cancelled", true, true, true, false, true, 1, false},
+        {"restore that may not navigate", true, true, true, true, false, 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Di::resetForTests();
+        KvStore::instance().clear();
+        backend.clearRequests();
+        routes.clear();
+        auto auth = std::make_shared<session_test_detail::FakeLocalAuth>();
+        auth->canCheck = c.canCheck;
+        auth->supported = c.supported;
+        auth->passes = c.passes;
+        Plugins::registerPlugin<ILocalAuth>(auth);
+        if (!c.preference.is_null())
+            KvStore::instance().setBool(QString::fromLatin1(BiometricService::kPreferenceKey), c.preference.get<bool>());
+        storeSession(now.addDays(-1), now.addSecs(-60));
+        auto &bio = Di::putPermanent<BiometricService>();
+        await(bio.availabilityChecked());
+        auto &users = Di::putPermanent<UserController>();
+        Di::putPermanent<ChannelController>();
+        EXPECT_TRUE(await(users.checkLocal(c.navigate), testutil::scaledWaitMs(20000)));
+        EXPECT_EQ(auth->prompts, c.prompts);
+        EXPECT_EQ(backend.count("loginUserV2"), c.reopened ? 0 : 1);
+        if (c.navigate) {
+            EXPECT_EQ(routes, QStringList{"/home"});
+        }
+        if (c.reopened) {
+            const auto expiry = TypeUtil::parseDateTime(KvStore::instance().value("LOGIN_EXPIRATION"));
+            ASSERT_TRUE(expiry);
+            EXPECT_LE(std::abs(expiry->secsTo(now.addDays(7))), 60);
+            EXPECT_EQ(auth->reason, "Unlock Quorvale");
+            EXPECT_TRUE(auth->options.stickyAuth);
+            EXPECT_TRUE(auth->options.sensitiveTransaction);
+            EXPECT_TRUE(auth->options.useErrorDialogs);
+            EXPECT_FALSE(auth->options.biometricOnly);
+        }
+        EXPECT_TRUE(testutil::waitForAnswers());
+    }
 }
 
 TEST_F(SessionTest, RestoreWithoutSessionGivesUpAndTheThirdAtOnce) {
