@@ -21,7 +21,8 @@ QList<QPointer<QWidget>> &open() {
 // handle, a drag on it changes that share within its bounds.
 class SheetHeight : public QObject {
 public:
-    SheetHeight(QWidget *content, QWidget *host, double fraction) : QObject(content), m_content(content), m_host(host), m_fraction(fraction) {
+    SheetHeight(QWidget *content, QWidget *host, double fraction, int gap = -1)
+        : QObject(content), m_content(content), m_host(host), m_fraction(fraction), m_gap(gap) {
         setObjectName(QStringLiteral("kitSheetHeight"));
         host->installEventFilter(this);
         apply();
@@ -77,12 +78,13 @@ private:
     }
     void apply() {
         if (m_host)
-            m_content->setFixedHeight(int(m_host->height() * m_fraction));
+            m_content->setFixedHeight(m_gap >= 0 ? std::max(0, m_host->height() - m_gap) : int(m_host->height() * m_fraction));
     }
     QWidget *m_content; // the parent: this goes with it
     QPointer<QWidget> m_host;
     QPointer<QWidget> m_handle;
     double m_fraction;
+    int m_gap; // >= 0: the window's height less this, in place of the share
     double m_least = 0, m_most = 0;
     bool m_dragging = false;
     double m_dragFrom = 0, m_dragFraction = 0;
@@ -98,7 +100,10 @@ QCoro::Task<QVariant> show(QWidget *content, Options o) {
     open().append(c);
     QVariant result;
     if (o.sheet) {
-        if (o.heightFraction > 0) {
+        if (o.heightGap >= 0) {
+            if (QWidget *host = nav.host())
+                new kit_modal_detail::SheetHeight(content, host, 0, o.heightGap);
+        } else if (o.heightFraction > 0) {
             if (QWidget *host = nav.host()) {
                 auto *height = new kit_modal_detail::SheetHeight(content, host, o.heightFraction);
                 if (o.dragHandle && o.maxHeightFraction > o.minHeightFraction)
@@ -110,7 +115,7 @@ QCoro::Task<QVariant> show(QWidget *content, Options o) {
         SheetOptions so;
         so.dismissible = o.dismissible;
         so.escapeCloses = o.escapeCloses;
-        so.fullHeight = std::max(o.heightFraction, o.maxHeightFraction) > 0.56;
+        so.fullHeight = o.heightGap >= 0 || std::max(o.heightFraction, o.maxHeightFraction) > 0.56;
         result = co_await nav.showBottomSheet(content, so);
     } else {
         if (o.maxWidth > 0)

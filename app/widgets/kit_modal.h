@@ -18,6 +18,7 @@ struct Options {
     bool dismissible = true;   // a click outside closes with null
     bool sheet = false;        // bottom sheet instead of a centred dialog
     double heightFraction = 0; // sheets: share of the window height (0 = as tall as the content)
+    int heightGap = -1;        // sheets: as tall as the window less this many pixels (-1: unused)
     // Sheets with a share of the height: dragging `dragHandle` (a part of the content, its top
     // strip) up or down makes the sheet taller or shorter, between these shares of the window.
     QWidget *dragHandle = nullptr;

@@ -862,6 +862,23 @@ TEST_F(IdentityPagesTest, LinkSheetEndsWithTheSchoolsContactPage) {
     EXPECT_EQ(note->text(), "Please reach out to the school listed below if you are having trouble connecting your account.");
 }
 
+// The link form takes the window's height less 30 pixels at the top, in a small window and a
+// large one and as the window is resized: in the standard sheet's share (9/16) a parent who must
+// link saw the first three fields, the rest to be scrolled to.
+TEST_F(IdentityPagesTest, LinkSheetStandsTheWindowsHeightLessThirty) {
+    ParentToLearnerSheet::open(nullptr, false);
+    QWidget *top = overlay();
+    ASSERT_TRUE(top);
+    ASSERT_TRUE(top->findChild<ParentToLearnerSheet *>());
+    for (const QSize size : {QSize(900, 800), QSize(800, 600), QSize(1920, 1080)}) {
+        host.resize(size);
+        ASSERT_TRUE(testutil::waitUntil([&] { return top->height() == size.height() - 30 && top->mapTo(&host, QPoint(0, 0)).y() == 30; }))
+            << size.height() << ": " << top->height() << " at " << top->mapTo(&host, QPoint(0, 0)).y();
+    }
+    KPopup::closeTop();
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+}
+
 // A link that went out and got no reply may have been made: neither sheet calls it failed (Link
 // pressed again would ask a second time); each keeps what was typed and reads the schools again.
 TEST_F(IdentityPagesTest, ALinkWithoutAReplyIsNotToldAsFailedAndTheSchoolsAreReadAgain) {

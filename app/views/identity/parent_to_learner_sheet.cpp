@@ -33,6 +33,8 @@ KInputFilter thirteenDigits() {
 QCoro::Task<> show(QWidget *content, bool dismissible) {
     StepSheetOptions o;
     o.isDismissible = dismissible;
+    // The long form takes the window's height but for a strip at the top, not the standard sheet's share.
+    o.heightGap = 30;
     co_await KPopup::kShowBottomSheet(content, o);
 }
 } // namespace parent_to_learner_sheet_detail

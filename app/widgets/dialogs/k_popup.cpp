@@ -423,7 +423,8 @@ QCoro::Task<QVariant> KPopup::kShowBottomSheet(QWidget *content, StepSheetOption
     lay->addStretch(1);
     co_return co_await SafeBottomSheet::show(k_popup_detail::scrollOf(col, nullptr), {.backgroundColor = KitColors::pageBackground,
                                                                       .isDismissible = o.isDismissible,
-                                                                      .enableDrag = o.isDismissible});
+                                                                      .enableDrag = o.isDismissible,
+                                                                      .heightGap = o.heightGap});
 }
 
 QCoro::Task<QVariant> KPopup::kShowNormalBottomSheet(QList<QWidget *> children) {

@@ -29,6 +29,7 @@ struct StepSheetOptions {
     double currentStep = 1;
     double totalSteps = 1;
     bool isDismissible = true;
+    int heightGap = -1; // as tall as the window less this many pixels (-1: as tall as the content)
 };
 
 class KPopup {

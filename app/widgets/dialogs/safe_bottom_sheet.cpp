@@ -33,5 +33,5 @@ private:
 
 QCoro::Task<QVariant> SafeBottomSheet::show(QWidget *content, SafeBottomSheetOptions o) {
     auto *frame = new safe_bottom_sheet_detail::SheetFrame(o.backgroundColor, content);
-    co_return co_await KitModal::show(frame, {.dismissible = o.isDismissible, .sheet = true});
+    co_return co_await KitModal::show(frame, {.dismissible = o.isDismissible, .sheet = true, .heightGap = o.heightGap});
 }

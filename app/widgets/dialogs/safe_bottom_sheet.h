@@ -10,6 +10,7 @@ struct SafeBottomSheetOptions {
     QColor backgroundColor = Qt::white;
     bool isDismissible = true; // a tap outside and the back key may close it
     bool enableDrag = true;    // desktop: no dragging; kept for callers
+    int heightGap = -1;        // as tall as the window less this many pixels (-1: as tall as the content)
 };
 
 class SafeBottomSheet {
