@@ -44,6 +44,7 @@
 #include "views/identity/identity_ui.h"
 #include "views/identity/my_profile.h"
 #include "views/identity/parent_to_learner_sheet.h"
+#include "views/identity/provider_icon_painters.h"
 #include "views/identity/request_role_accept.h"
 #include "views/identity/request_role_screen.h"
 #include "views/identity/role_list.h"
@@ -217,6 +218,36 @@ TEST(IdentityButtons, EveryFillReadsUnderItsLabel) {
         }
         EXPECT_EQ(b->fillColor().hue(), QColor::fromRgba(argb).hue());
     }
+}
+
+// The provider marks in an area wider than high: the Microsoft squares keep square, sized by the
+// width (0.45 w with a 0.1 w gap); the Google G is stretched to the whole area.
+TEST(ProviderMarks, MicrosoftStaysSquareByTheWidthAndGoogleStretches) {
+    const auto draw = [](bool google, QSize size) {
+        QImage img(size, QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        google ? GoogleIconPainter::paint(p, QSizeF(size)) : MicrosoftIconPainter::paint(p, QSizeF(size));
+        p.end();
+        return img;
+    };
+    const QImage ms = draw(false, QSize(100, 40));
+    const struct {
+        QPoint at;
+        quint32 argb; // 0: nothing drawn
+    } squares[] = {{{10, 10}, 0xFFF35325}, {{44, 10}, 0xFFF35325}, {{50, 10}, 0}, {{60, 10}, 0xFF81BC06}, {{99, 30}, 0xFF81BC06}};
+    for (const auto &s : squares)
+        EXPECT_EQ(ms.pixel(s.at), s.argb) << s.at.x() << "," << s.at.y();
+    // The G on 48 units, 96 wide and 48 high: the crossbar reaches the centre across and is one
+    // blue area with the right arc (where they meet it was left open), the red upper arc is at the
+    // top, the green lower arc at the foot, the yellow on the left.
+    const QImage g = draw(true, QSize(96, 48));
+    for (const QPoint at : {QPoint(52, 24), QPoint(80, 24), QPoint(80, 26), QPoint(76, 27), QPoint(84, 30)})
+        EXPECT_EQ(g.pixel(at), 0xFF4285F4u) << at.x() << "," << at.y();
+    EXPECT_EQ(g.pixel(48, 6), 0xFFEA4335u);
+    EXPECT_EQ(g.pixel(48, 42), 0xFF34A853u);
+    EXPECT_EQ(g.pixel(14, 24), 0xFFFBBC05u);
+    EXPECT_EQ(qAlpha(g.pixel(36, 24)), 0) << "the middle of the G is open";
 }
 
 TEST(RoleChoice, RequestModeAddsLearnerAndBusDriverOnceAndSkipsEmptyNames) {

@@ -26,10 +26,12 @@ void GoogleIconPainter::paint(QPainter &p, const QSizeF &size) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(0xFFEA4335)); // red, upper arc
     p.drawPath(ringSegment(40, 110));
-    QPainterPath blue = ringSegment(-45, 45); // blue, right arc with the crossbar
-    blue.addRect(QRectF(24, 19.5, 20, 9));
+    // Blue, the right arc with the crossbar: one area. Added to the arc's path, the crossbar's
+    // overlap with the arc counted twice and was left open, a notch in the mark.
+    QPainterPath bar;
+    bar.addRect(QRectF(24, 19.5, 20, 9));
     p.setBrush(QColor::fromRgba(0xFF4285F4));
-    p.drawPath(blue.simplified());
+    p.drawPath(ringSegment(-45, 45).united(bar));
     p.setBrush(QColor::fromRgba(0xFFFBBC05)); // yellow, left arc
     p.drawPath(ringSegment(150, 65));
     p.setBrush(QColor::fromRgba(0xFF34A853)); // green, lower arc
