@@ -1863,6 +1863,33 @@ TEST_F(IdentityPagesTest, ProfileShowsTheParentTabOnlyToParentsAndChecksTheField
     EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/home"; }));
 }
 
+// The ID Number holds an ID or a passport number: a passport number is typed with its letters, an
+// edit of a stored one keeps them, and the update sends it as typed. Read as digits only, the
+// letters were dropped as they were typed and the number sent was another.
+TEST_F(IdentityPagesTest, ProfileIdNumberTakesAPassportNumberAsTyped) {
+    selectSchool("3");
+    parents->parentRecord.set(ParentsDetailsModel::fromJson(Json{{"title", "Mr"},        {"name", "Pieter"},      {"surname", "Botha"},
+                                                                 {"email", "p@x.co.za"}, {"cell", "0821234567"}, {"is_verified", "1"},
+                                                                 {"idNum", "A1234567"}}));
+    auto *page = open<MyProfile>("/myProfile");
+    ASSERT_TRUE(page && page->hasParentTab());
+    page->tabs()->setIndex(1);
+    KTextField *id = page->parentField(5);
+    ASSERT_TRUE(testutil::waitUntil([&] { return id->text() == "A1234567" && id->editor()->isVisible(); }));
+    id->editor()->setFocus();
+    QTest::keyClick(id->editor(), Qt::Key_End);
+    QTest::keyClicks(id->editor(), "8");
+    EXPECT_EQ(id->text(), "A12345678");
+    QTest::keyClick(id->editor(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(id->editor(), "M98765432");
+    EXPECT_EQ(id->text(), "M98765432");
+    backend.reply("parentSelfUpdate", Json{{"success", true}, {"desc", "ok"}});
+    await(page->update());
+    ASSERT_EQ(backend.count("parentSelfUpdate"), 1);
+    EXPECT_EQ(backend.last("parentSelfUpdate")->field("idNum"), "M98765432");
+    EXPECT_EQ(parents->parentRecord.get().idNum, "M98765432");
+}
+
 // The parent's changes kept offline are not with the school for review yet: the profile says they
 // will be sent, the held record and the typed fields stay, and the page asking for complete
 // details is not left for home as if they were taken.

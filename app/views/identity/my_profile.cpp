@@ -366,7 +366,9 @@ QWidget *MyProfile::parentTab() {
                   {L("Surname", "Van", "Isibongo"), KInputKind::Text, requiredCheck},
                   {L("Email", "E-pos", "I-imeyili"), KInputKind::Email, emailCheck},
                   {L("Phone Number", "Telefoonnommer", "Inombolo Yefoni"), KInputKind::Phone, phoneCheck},
-                  {QStringLiteral("ID Number"), KInputKind::Number, nullptr}};
+                  // An ID or a passport number: typed as written, letters kept (digits only, a
+                  // passport number could not be entered, and an edit stripped a stored one).
+                  {QStringLiteral("ID Number"), KInputKind::Text, nullptr}};
     for (int i = 0; i < 6; ++i) {
         KTextFieldOptions o;
         o.controller = m_ctrls[i];
