@@ -132,6 +132,13 @@ TEST_F(LearnerTest, AFullUpdateReportsRefusalsWithTheBackendsReason) {
         EXPECT_EQ(r.success, c.success) << dumpJsonText(c.reply).toStdString();
         EXPECT_EQ(r.desc, c.desc) << dumpJsonText(c.reply).toStdString();
     }
+    // An empty body says nothing was answered, not that the update failed.
+    for (const char *body : {"", "null"}) {
+        backend.replyRaw("updateLearnerFull_v2", 200, body, "application/json");
+        const LearnerUpdateResult none = await(LearnerService::updateLearnerFull(Json{{"ID", "5001"}}));
+        EXPECT_FALSE(none.success) << body;
+        EXPECT_EQ(none.desc, "No response from server") << body;
+    }
     backend.dropConnection("updateLearnerFull_v2");
     const LearnerUpdateResult failed = await(LearnerService::updateLearnerFull(Json{{"ID", "5001"}}));
     EXPECT_FALSE(failed.success);

@@ -137,6 +137,11 @@ QCoro::Task<LearnerUpdateResult> LearnerService::updateLearnerFull(Json params) 
         out.desc = r.refusal.isEmpty() ? QStringLiteral("Update failed") : r.refusal;
         co_return out;
     }
+    // An empty body (or a bare null) answers nothing about the change.
+    if (r.value.is_null() && r.kind != GatewayReply::Kind::Queued) {
+        out.desc = QStringLiteral("No response from server");
+        co_return out;
+    }
     if (r.value.is_boolean()) {
         out.success = r.value.get<bool>();
         out.desc = out.success ? QStringLiteral("Updated Successfully") : QStringLiteral("Update failed");
