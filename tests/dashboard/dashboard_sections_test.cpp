@@ -50,6 +50,7 @@
 #include "views/dashboard/term_completion_view.h"
 #include "views/dashboard/whereabouts_section_view.h"
 #include "views/dashboard/whereabouts_timeline_widget.h"
+#include "widgets/buttons/k_button.h"
 #include "widgets/charts/k_bar_chart.h"
 #include "widgets/charts/k_pie_chart.h"
 #include "widgets/kit_modal.h"
@@ -1340,7 +1341,7 @@ protected:
 TEST_F(MissingMarksTest, SaveMarksReadsOnItsOrange) {
     int saved = 0;
     MissingAssignmentsDialog *dialog = open(j(R"({"full_name":"Ann","internal_id":"L-9"})"), &saved);
-    QPushButton *save = dialog->saveButton();
+    KButton *save = dialog->saveButton();
     ASSERT_TRUE(testutil::waitUntil([&] { return save->isVisible() && save->width() > 20; }));
     const QImage face = save->grab().toImage();
     const QColor fill = face.pixelColor(4, face.height() / 2);
@@ -1705,16 +1706,19 @@ TEST_F(MissingMarksTest, TheDialogStaysWhileTheMarksAreSaved) {
 }
 
 // While the marks are out Save Marks says "Saving..." with a small turning ring where its icon
-// stood, beside a greyed Cancel; a refusal gives back the button as it was.
+// stood, beside a greyed Cancel; a refusal gives back the button as it was. It is the kit's button,
+// whose own ring turns in its icon's place (a ring laid over a plain button by hand had to be
+// placed again at every resize).
 TEST_F(MissingMarksTest, SaveMarksShowsARingWhileSaving) {
     int saved = 0;
     QPointer<MissingAssignmentsDialog> dialog = open(j(R"({"full_name":"Ann","internal_id":"L-9"})"), &saved);
-    QPushButton *save = dialog->saveButton();
-    auto *ring = save->findChild<QWidget *>(QStringLiteral("savingRing"));
-    ASSERT_TRUE(ring);
+    auto *save = dialog->findChild<KButton *>(QStringLiteral("saveMarks"));
+    ASSERT_TRUE(save);
+    EXPECT_EQ(save, dialog->saveButton());
     ASSERT_TRUE(testutil::waitUntil([&] { return save->isVisible() && save->width() > 20; }));
-    EXPECT_TRUE(ring->isHidden());
-    EXPECT_FALSE(save->icon().isNull());
+    EXPECT_FALSE(save->isSpinning());
+    EXPECT_NE(save->options().icon, 0);
+    EXPECT_EQ(save->accessibleName(), "Save Marks");
     dialog->field("9101")->setText("45");
     backend.reply("addMarks", Json{{"success", false}, {"desc", "Marks are locked"}});
     backend.delay("addMarks", 200);
@@ -1723,14 +1727,13 @@ TEST_F(MissingMarksTest, SaveMarksShowsARingWhileSaving) {
     EXPECT_EQ(save->text(), "Saving...");
     EXPECT_FALSE(save->isEnabled());
     EXPECT_FALSE(dialog->cancelButton()->isEnabled());
-    EXPECT_TRUE(ring->isVisible());
-    EXPECT_TRUE(save->rect().contains(ring->geometry())) << ring->x() << "," << ring->y();
-    EXPECT_LT(ring->geometry().right(), save->width() / 2); // before the words, where the icon was
+    EXPECT_TRUE(save->isSpinning());
+    EXPECT_EQ(save->shownLabel(), "Saving..."); // the words whole beside the ring
     await(std::move(saving));
     ASSERT_TRUE(dialog);
     EXPECT_EQ(save->text(), "Save Marks");
     EXPECT_TRUE(save->isEnabled());
-    EXPECT_TRUE(ring->isHidden());
+    EXPECT_FALSE(save->isSpinning());
     EXPECT_EQ(saved, 0);
 }
 

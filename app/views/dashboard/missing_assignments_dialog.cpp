@@ -2,14 +2,11 @@
 
 #include <QApplication>
 #include <QDoubleValidator>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -24,8 +21,8 @@
 #include "utils/gateway/sent_for.h"
 #include "core/async.h"
 #include "views/dashboard/dashboard_parts.h"
+#include "widgets/buttons/k_button.h"
 #include "widgets/style/app_style.h"
-#include "widgets/input/k_small_spinner.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/dialogs/wait_dialog.h"
@@ -169,20 +166,16 @@ MissingAssignmentsDialog::MissingAssignmentsDialog(Json learner, Json assignment
     m_cancel->setAccessibleName(QStringLiteral("Cancel"));
     connect(m_cancel, &QPushButton::clicked, this, [this] { KitModal::close(this); });
     buttons->addWidget(m_cancel);
-    m_save = new QPushButton(MaterialIcons::icon(DashboardParts::icon("save"), Qt::white), QStringLiteral("Save Marks"), this);
+    KButtonOptions saveLook;
+    // The orange in a shade its white words read on (plain orange 700 gave 2.7:1).
+    saveLook.color = DashboardParts::ink(QColor(0xF57C00));
+    saveLook.icon = DashboardParts::icon("save");
+    saveLook.height = 30;
+    saveLook.onTap = [this] { fireAndForget(saveMarks(), QStringLiteral("save marks")); };
+    m_save = new KButton(QStringLiteral("Save Marks"), saveLook, this);
     m_save->setObjectName(QStringLiteral("saveMarks"));
     m_save->setAccessibleName(QStringLiteral("Save Marks"));
-    // The orange in a shade its white words read on (plain orange 700 gave 2.7:1).
-    m_save->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; padding: 6px 14px; }"
-                                         "QPushButton:disabled { background: #BDBDBD; }")
-                              .arg(DashboardParts::ink(QColor(0xF57C00)).name()));
-    connect(m_save, &QPushButton::clicked, this, [this] { fireAndForget(saveMarks(), QStringLiteral("save marks")); });
-    // While the marks are sent a small ring turns where the save icon stood.
-    m_savingRing = new KSmallSpinner(m_save->iconSize().height(), Qt::white, m_save);
-    m_savingRing->setObjectName(QStringLiteral("savingRing"));
-    m_savingRing->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_savingRing->hide();
-    m_save->installEventFilter(this);
+    m_save->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // Enter in the last mark saves, as Save Marks does; in an earlier one it goes on to the next.
     KitKeyboard::setMainButton(m_save);
     buttons->addWidget(m_save);
@@ -247,39 +240,14 @@ void MissingAssignmentsDialog::setSaving(bool saving) {
     }
     m_saving = saving;
     KitModal::setBusy(this, saving);
-    m_save->setEnabled(!saving);
+    m_save->setDisabledState(saving);
     m_cancel->setEnabled(!saving);
     // The cross too: closed while the marks were out, the dialog took their answer with it, so a
     // refusal was never told and the section not read again after a save.
     m_close->setEnabled(!saving);
     m_save->setText(saving ? QStringLiteral("Saving...") : QStringLiteral("Save Marks"));
-    // The ring in place of the icon: an empty icon of the same size keeps the words where they were.
-    if (saving) {
-        QPixmap blank(m_save->iconSize());
-        blank.fill(Qt::transparent);
-        m_save->setIcon(QIcon(blank));
-    } else {
-        m_save->setIcon(MaterialIcons::icon(DashboardParts::icon("save"), Qt::white));
-    }
-    m_savingRing->setVisible(saving);
-    placeSavingRing();
-}
-
-QWidget *MissingAssignmentsDialog::savingRing() const { return m_savingRing; }
-
-void MissingAssignmentsDialog::placeSavingRing() {
-    QStyleOptionButton option;
-    option.initFrom(m_save);
-    const QRect contents = m_save->style()->subElementRect(QStyle::SE_PushButtonContents, &option, m_save);
-    const QSize icon = m_save->iconSize();
-    const int block = icon.width() + 4 + m_save->fontMetrics().horizontalAdvance(m_save->text());
-    m_savingRing->move(contents.center().x() - block / 2, contents.center().y() - icon.height() / 2 + 1);
-}
-
-bool MissingAssignmentsDialog::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_save && event->type() == QEvent::Resize)
-        placeSavingRing();
-    return QWidget::eventFilter(watched, event);
+    // A small ring turns where the save icon stood while the marks are sent.
+    m_save->setSpinning(saving);
 }
 
 void MissingAssignmentsDialog::giveBackKeyboard(QWidget *to) {

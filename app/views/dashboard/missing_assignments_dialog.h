@@ -20,7 +20,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class KSmallSpinner;
+class KButton;
 
 class MissingAssignmentsDialog : public QWidget {
     Q_OBJECT
@@ -42,16 +42,14 @@ public:
 
     QLineEdit *field(const QString &criterionId) const { return m_fields.value(criterionId).value(0); }
     QLabel *fieldError(const QString &criterionId) const { return m_errors.value(criterionId).value(0); }
-    QPushButton *saveButton() const { return m_save; }
-    // The small ring that stands in Save Marks in place of its icon while the marks are sent.
-    QWidget *savingRing() const;
+    // Save Marks: while the marks are sent it says "Saving..." with a small ring turning in its
+    // icon's place.
+    KButton *saveButton() const { return m_save; }
     QPushButton *cancelButton() const { return m_cancel; }
     bool isSaving() const { return m_saving; }
 
 private:
     void setSaving(bool saving);
-    void placeSavingRing();
-    bool eventFilter(QObject *watched, QEvent *event) override;
     // After a save that kept the dialog open: the keyboard, parked on the dialog while Save was
     // off, goes to `to` (a field to correct, or Save) when it was on Save.
     void giveBackKeyboard(QWidget *to);
@@ -63,10 +61,9 @@ private:
     std::function<void()> m_onSaved;
     QHash<QString, QList<QLineEdit *>> m_fields; // one slot per criterion id; duplicates share their text
     QHash<QString, QList<QLabel *>> m_errors;
-    QPushButton *m_save = nullptr;
+    KButton *m_save = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_close = nullptr;
-    KSmallSpinner *m_savingRing = nullptr;
     bool m_saving = false;
     bool m_keyboardParked = false;
     SentFor m_openedFor; // the session and school the learner's tasks were read for
