@@ -1864,6 +1864,48 @@ TEST_F(NewsFeedTest, CategoryAndFollowScreensShowAProgressCircleWhileTheyRead) {
     }
 }
 
+// The circle stands in the middle of the room the list will fill, across and down: it stood at
+// the top of the list, under the bar (or under the introduction), with the page empty below it.
+TEST_F(NewsFeedTest, TheCategoryAndFollowCirclesStandInTheMiddleOfTheListsRoom) {
+    enter(true);
+    const auto slow = [](Json body) {
+        return [body](const StandInRequest &) {
+            StandInReply r = StandInReply::json(body);
+            r.delayMs = 400;
+            return r;
+        };
+    };
+    backend.replyWith(QStringLiteral("getNewsCategory"), slow(ok(Json::array({Json{{"id", 1}, {"name", "Whole School"}}}))));
+    backend.replyWith(QStringLiteral("getNewsSubscriptions"), slow(ok(Json::array())));
+    const struct {
+        const char *name;
+        std::function<QWidget *()> make;
+        const char *holder; // where the list goes
+    } cases[] = {
+        {"Manage Categories", [] { return new ManageCategoriesPage; }, "categoryListHolder"},
+        {"Notification settings", [] { return new NewsNotificationSettings; }, "subscriptionListHolder"},
+    };
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080)})
+        for (const auto &k : cases) {
+            SCOPED_TRACE(testing::Message() << k.name << " at " << size.width());
+            std::unique_ptr<QWidget> page(k.make());
+            page->resize(size);
+            page->show();
+            testutil::drainEvents();
+            auto *circle = page->findChild<KSmallSpinner *>();
+            ASSERT_TRUE(circle && circle->isVisible());
+            auto *body = page->findChild<QScrollArea *>(QStringLiteral("appBarBody"));
+            ASSERT_TRUE(body);
+            QWidget *view = body->viewport();
+            const int top = page->findChild<QWidget *>(QString::fromLatin1(k.holder))->mapTo(view, QPoint(0, 0)).y();
+            const QPoint centre = circle->mapTo(view, circle->rect().center());
+            EXPECT_NEAR(centre.x(), view->width() / 2, 8);
+            EXPECT_NEAR(centre.y(), (top + view->height() - CustomAppBar::kListEndSpace) / 2, 8);
+            EXPECT_EQ(body->verticalScrollBar()->maximum(), 0); // nothing to scroll to while it turns
+            EXPECT_TRUE(testutil::waitForAnswers());
+        }
+}
+
 // While the news are read the list shows a progress circle over what is read: in "All Followed"
 // mode "Loading news from all followed categories..." and how many categories are followed, for
 // one category only "Loading news...".

@@ -1792,6 +1792,48 @@ TEST_F(NotePagesTest, WhileTheNotesAreReadTheListTurnsARing) {
     }
 }
 
+// The ring stands in the middle of the room the notes will fill, across and down (it stood at the
+// top of the list, under the bar): the room from the list's top to the foot of the page's view, less
+// the room a page list keeps after its end.
+TEST_F(NotePagesTest, TheNotesRingStandsInTheMiddleOfTheListsRoom) {
+    backend.reply("getLearnerNotesV3", ok(Json::array()));
+    backend.delay("getLearnerNotesV3", 400);
+    const struct {
+        const char *name;
+        std::function<QWidget *()> open;
+        const char *list;
+        int endSpace;
+    } cases[] = {
+        {"learner notes", [this] { return push<LearnerNotesPage>([] { return new LearnerNotesPage(QStringLiteral("7")); }); }, "noteList",
+         CustomAppBar::kListEndSpace},
+        {"class notes", [this] { return push<ClassNotesPage>([] { return new ClassNotesPage(2001, std::nullopt, "My Class Notes"); }); },
+         "classNoteList", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget *page = c.open();
+        LoadingIndicator *ring = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] { return (ring = page->findChild<LoadingIndicator *>("loadingIndicator")) && ring->isVisible(); }));
+        testutil::drainEvents();
+        QAbstractScrollArea *scroll = nullptr;
+        for (QWidget *w = ring->parentWidget(); w && !scroll; w = w->parentWidget())
+            scroll = qobject_cast<QAbstractScrollArea *>(w);
+        ASSERT_TRUE(scroll);
+        QWidget *view = scroll->viewport();
+        auto *list = page->findChild<QWidget *>(QString::fromLatin1(c.list));
+        ASSERT_TRUE(list);
+        const int top = list->mapTo(view, QPoint(0, 0)).y();
+        const QPoint centre = ring->mapTo(view, ring->rect().center());
+        EXPECT_NEAR(centre.x(), view->width() / 2, 8);
+        EXPECT_GT(view->height() - c.endSpace - top, 200); // room enough to tell the middle from the top
+        EXPECT_NEAR(centre.y(), (top + view->height() - c.endSpace) / 2, 8);
+        ASSERT_TRUE(testutil::waitUntil([page] { return !page->findChild<QWidget *>("loadingIndicator"); }));
+        Navigator::instance().back();
+        settle();
+    }
+    backend.delay("getLearnerNotesV3", 0);
+}
+
 // A class note's header: the edit pencil stands beside the title's first line, as the category
 // chip does (it stood below them, halfway down the date and author lines), and the due date and
 // the author keep their lines whole where the row has room (the author's name broke over two

@@ -30,6 +30,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/free_room.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/unsaved_input.h"
 
@@ -182,8 +183,12 @@ void ManageCategoriesPage::rebuild() {
     // No school known yet: a category added now would be written for no school.
     if (m_add)
         m_add->setEnabled(!m_waitingForSchool);
+    bool loading = false;
     if (m_waitingForSchool || (news && news->isLoading.get())) {
-        l->addWidget(new KSmallSpinner(32), 0, Qt::AlignCenter); // the progress circle, said "Loading"
+        // The progress circle, said "Loading", in the middle of the room the list will fill.
+        loading = true;
+        l->addStretch();
+        l->addWidget(new KSmallSpinner(32), 0, Qt::AlignCenter);
     } else if (news && news->categoriesUnread) {
         // What is held then only stands in: a row would rename or delete a category by an id the
         // school may not have.
@@ -237,6 +242,7 @@ void ManageCategoriesPage::rebuild() {
     delete m_list;
     m_list = list;
     m_holder->layout()->addWidget(list);
+    FreeRoom::take(list, loading);
     list->show();
     if (keyboardInList && m_rowFocus) {
         const RowButton was = *std::exchange(m_rowFocus, std::nullopt);

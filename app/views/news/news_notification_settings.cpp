@@ -22,6 +22,7 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/utils/free_room.h"
 
 NewsNotificationSettings::NewsNotificationSettings(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("newsNotificationSettings"));
@@ -102,8 +103,12 @@ void NewsNotificationSettings::rebuild() {
     auto *l = new QVBoxLayout(list);
     auto *news = Di::tryFind<NewsController>();
     const QList<NewsCategory> cats = news ? news->newsCategories.get() : QList<NewsCategory>{};
+    bool loading = false;
     if (m_loading || (news && cats.isEmpty() && news->isCategoriesLoading.get())) {
-        l->addWidget(new KSmallSpinner(32), 0, Qt::AlignCenter); // the progress circle, said "Loading"
+        // The progress circle, said "Loading", in the middle of the room the list will fill.
+        loading = true;
+        l->addStretch();
+        l->addWidget(new KSmallSpinner(32), 0, Qt::AlignCenter);
     } else if (m_loadFailed) {
         // Every switch off would claim the user follows nothing, and a flip would be made against
         // choices nobody has seen.
@@ -157,6 +162,7 @@ void NewsNotificationSettings::rebuild() {
     delete m_list;
     m_list = list;
     m_holder->layout()->addWidget(list);
+    FreeRoom::take(list, loading);
     list->show();
     if (!focused.isEmpty())
         if (auto *sw = list->findChild<KSwitch *>(focused))

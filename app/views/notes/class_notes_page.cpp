@@ -224,7 +224,7 @@ void ClassNotesPage::rebuild() {
         unknown->setObjectName(QStringLiteral("notesOwnerUnknown"));
         status << CardListFrame::Status{unknown, Qt::AlignCenter};
     } else if (m_loading) {
-        status << CardListFrame::Status{LoadingIndicator::forPage(QStringLiteral("loadingIndicator")), Qt::AlignCenter};
+        status << CardListFrame::centred(LoadingIndicator::forPage(QStringLiteral("loadingIndicator")));
     } else if (m_loadFailed && m_notes.isEmpty()) {
         status << CardListFrame::Status{failedView(false, QStringLiteral("Class notes could not be loaded."))};
     } else if (m_notes.isEmpty()) {

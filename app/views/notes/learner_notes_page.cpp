@@ -157,7 +157,7 @@ void LearnerNotesPage::rebuild() {
         unknown->setObjectName(QStringLiteral("notesOwnerUnknown"));
         status << CardListFrame::Status{unknown, Qt::AlignCenter};
     } else if (loading) {
-        status << CardListFrame::Status{LoadingIndicator::forPage(QStringLiteral("loadingIndicator")), Qt::AlignCenter};
+        status << CardListFrame::centred(LoadingIndicator::forPage(QStringLiteral("loadingIndicator")));
     } else if (m_controller->loadFailed.get() && m_controller->notes.get().isEmpty()) {
         status << CardListFrame::Status{failedView(false, QStringLiteral("Notes could not be loaded."))};
     } else if (m_controller->notes.get().isEmpty()) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <utility>
 
+#include "widgets/utils/free_room.h"
 #include "widgets/utils/layout_reset.h"
 
 CardListFrame::CardListFrame(CardListFrameOptions o) {
@@ -18,6 +19,7 @@ CardListFrame::CardListFrame(CardListFrameOptions o) {
         column->setContentsMargins(*o.margins);
     if (o.spacing >= 0)
         column->setSpacing(o.spacing);
+    m_column = column;
     m_status = new QVBoxLayout;
     m_status->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_status);
@@ -48,9 +50,16 @@ void CardListFrame::show(const QList<Status> &status, int count, std::function<Q
     // list. Their place on the page is kept for the cards shown next.
     m_cards->clear();
     LayoutReset::clear(m_status);
+    bool centred = false;
     for (const Status &s : status)
-        if (s.widget)
+        if (s.widget) {
             m_status->addWidget(s.widget, 0, s.alignment);
+            centred = centred || s.centred;
+        }
+    centred = centred && count <= 0;
+    m_column->setStretchFactor(m_status, centred ? 1 : 0);
+    // In a page that scrolls it, the body takes that page's free room too.
+    FreeRoom::take(m_body, centred);
     if (count > 0 && make)
         m_cards->show(count, std::move(make), atLeast, keyboardRow);
 }

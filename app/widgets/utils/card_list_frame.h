@@ -36,7 +36,12 @@ public:
     struct Status {
         QWidget *widget = nullptr;
         Qt::Alignment alignment = {};
+        // Shown without cards, the status part takes the room the cards would fill and this entry
+        // stands in its middle (a loading ring), not at its top.
+        bool centred = false;
     };
+    // A loading ring (or any lone entry) in the middle of the room the cards will fill.
+    static Status centred(QWidget *widget) { return {widget, Qt::AlignCenter, true}; }
 
     explicit CardListFrame(CardListFrameOptions options = {});
     // What the page lays out: the own scroll area, or the body.
@@ -62,6 +67,7 @@ public:
 private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_body = nullptr;
+    QVBoxLayout *m_column = nullptr;
     QVBoxLayout *m_status = nullptr;
     BatchedCards *m_cards = nullptr;
 };
