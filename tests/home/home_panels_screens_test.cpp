@@ -55,6 +55,7 @@
 #include "views/home/panels/create_alternate_auth_dialog.h"
 #include "views/home/panels/going_home_view.h"
 #include "views/home/panels/home_panel_ui.h"
+#include "widgets/help/context_help_button.h"
 #include "widgets/dialogs/k_popup.h"
 #include "views/home/panels/learners_panel.h"
 #include "views/home/panels/medical_aid_dialog.h"
@@ -2075,7 +2076,7 @@ TEST_F(HomePanelsScreensTest, AbsenceFormMakesThePicturePreviewOnceAtItsShownSiz
 
 // The sick note dialog holding the most it shows (the reasons' notice, a long note, a picture), in
 // a small window and a large one: each part of the form keeps its height, none drawn over another
-// (the dialog scrolls instead), and the form is never lower than 600.
+// (its fields scroll instead), and the form is 600 high where the window has the room.
 TEST_F(HomePanelsScreensTest, SickNoteFormWithEverythingShownScrollsRatherThanSqueezes) {
     const QByteArray jpeg = testutil::pictureBytes(Qt::darkYellow);
     backend.reply("SAMS_getAbsentReasonsDropdown", Json{{"message", "Server Error"}}, 500); // the notice shows
@@ -2100,7 +2101,12 @@ TEST_F(HomePanelsScreensTest, SickNoteFormWithEverythingShownScrollsRatherThanSq
             ASSERT_TRUE(testutil::waitUntil([&] { return !form->preview().isNull(); }));
         }
         testutil::waitUntil([] { return false; }, 200);
-        EXPECT_GE(form->height(), 600);
+        if (c.window.height() >= 1000) {
+            EXPECT_GE(form->height(), 600);
+        }
+        QWidget *column = form->findChild<QWidget *>("absenceFieldsColumn");
+        ASSERT_TRUE(column && column->layout());
+        EXPECT_GE(column->height(), column->minimumSizeHint().height());
         if (c.picture) { // the picture's remove button sits at its top right corner
             auto *frame = form->findChild<QLabel *>("absencePicture");
             auto *clear = form->findChild<QPushButton *>("absenceClearPicture");
@@ -2112,12 +2118,12 @@ TEST_F(HomePanelsScreensTest, SickNoteFormWithEverythingShownScrollsRatherThanSq
         }
         QStringList squeezed;
         QRect previous;
-        for (int i = 0; i < form->layout()->count(); ++i) {
-            QWidget *w = form->layout()->itemAt(i)->widget();
+        for (int i = 0; i < column->layout()->count(); ++i) {
+            QWidget *w = column->layout()->itemAt(i)->widget();
             QList<QWidget *> parts;
             if (w)
                 parts << w;
-            else if (auto *inner = qobject_cast<QBoxLayout *>(form->layout()->itemAt(i)->layout());
+            else if (auto *inner = qobject_cast<QBoxLayout *>(column->layout()->itemAt(i)->layout());
                      inner && inner->direction() == QBoxLayout::TopToBottom) // the reasons' column; not the title row
                 for (int k = 0; k < inner->count(); ++k)
                     if (QWidget *x = inner->itemAt(k)->widget())
@@ -2134,6 +2140,52 @@ TEST_F(HomePanelsScreensTest, SickNoteFormWithEverythingShownScrollsRatherThanSq
             }
         }
         EXPECT_EQ(squeezed.join(", ").toStdString(), "");
+        Navigator::instance().back();
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    }
+}
+
+// The header, the learner's name and Submit stay in place while the fields between them scroll:
+// in an 800x600 window the whole form scrolled, Submit below the fold.
+TEST_F(HomePanelsScreensTest, SickNoteSubmitStaysInSightWhileTheFieldsScroll) {
+    const QByteArray jpeg = testutil::pictureBytes(Qt::darkYellow);
+    backend.reply("SAMS_getAbsentReasonsDropdown", Json{{"message", "Server Error"}}, 500); // the notice shows
+    for (const QSize window : {QSize(800, 600), QSize(1920, 1080)}) {
+        SCOPED_TRACE(testing::Message() << window.width() << "x" << window.height());
+        host.resize(window);
+        testutil::drainEvents();
+        showSickNoteDialog(7001);
+        AbsenceReportForm *form = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            QWidget *t = Navigator::instance().topWidget();
+            form = t ? t->findChild<AbsenceReportForm *>() : nullptr;
+            return form && form->report()->reasonsLoaded() && form->findChild<QWidget *>("absenceReasonsError");
+        }));
+        form->note()->setPlainText("Fever since last night.\nSeen by the doctor this morning.\nBack on Monday.");
+        ASSERT_EQ(form->report()->attach(jpeg, "note.jpg"), "");
+        ASSERT_TRUE(testutil::waitUntil([&] { return !form->preview().isNull(); }));
+        testutil::waitUntil([] { return false; }, 200);
+        auto *dialogScroll = qobject_cast<QScrollArea *>(form->parentWidget() ? form->parentWidget()->parentWidget() : nullptr);
+        ASSERT_TRUE(dialogScroll);
+        EXPECT_EQ(dialogScroll->verticalScrollBar()->maximum(), 0); // the dialog itself does not scroll
+        const QRect shown(QPoint(0, 0), dialogScroll->viewport()->size());
+        const auto inSight = [&](QWidget *w) {
+            return w && w->isVisible() && shown.contains(QRect(w->mapTo(dialogScroll->viewport(), QPoint(0, 0)), w->size()));
+        };
+        EXPECT_TRUE(inSight(form->submitButton()));
+        EXPECT_TRUE(inSight(form->findChild<QWidget *>("absenceLearner")));
+        EXPECT_TRUE(inSight(form->findChild<ContextHelpButton *>()));
+        auto *fields = form->findChild<QScrollArea *>("absenceFields");
+        ASSERT_TRUE(fields);
+        QScrollBar *bar = fields->verticalScrollBar();
+        if (window.height() < 700) {
+            EXPECT_GT(bar->maximum(), 0); // the fields scroll between them
+        }
+        const QPoint submitAt = form->submitButton()->mapTo(&host, QPoint(0, 0));
+        bar->setValue(bar->maximum());
+        testutil::drainEvents();
+        EXPECT_EQ(form->submitButton()->mapTo(&host, QPoint(0, 0)), submitAt);
+        EXPECT_TRUE(inSight(form->submitButton()));
         Navigator::instance().back();
         ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
     }

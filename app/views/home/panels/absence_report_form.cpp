@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -68,28 +69,41 @@ AbsenceReportForm::AbsenceReportForm(qint64 learnerId, std::function<void()> onS
     learner->setObjectName(QStringLiteral("absenceLearner"));
     l->addWidget(learner);
 
-    l->addWidget(caption(QStringLiteral("Absence Reason *"), this));
+    // The fields scroll between the header and Submit, which stay in sight in a small window.
+    auto *fieldsScroll = new QScrollArea(this);
+    fieldsScroll->setObjectName(QStringLiteral("absenceFields"));
+    fieldsScroll->setFrameShape(QFrame::NoFrame);
+    fieldsScroll->setWidgetResizable(true);
+    fieldsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fieldsScroll->setFocusPolicy(Qt::NoFocus); // Tab goes from field to field; the fields follow it
+    auto *fields = new QWidget(fieldsScroll);
+    fields->setObjectName(QStringLiteral("absenceFieldsColumn"));
+    auto *fl = new QVBoxLayout(fields);
+    fl->setContentsMargins(0, 0, 4, 0); // clear of the scroll bar
+    fl->addWidget(caption(QStringLiteral("Absence Reason *"), fields));
     m_reasonBox = new QVBoxLayout;
-    l->addLayout(m_reasonBox);
-    l->addWidget(caption(QStringLiteral("Additional Notes (Optional)"), this));
-    m_note = new QPlainTextEdit(this);
+    fl->addLayout(m_reasonBox);
+    fl->addWidget(caption(QStringLiteral("Additional Notes (Optional)"), fields));
+    m_note = new QPlainTextEdit(fields);
     m_note->setObjectName(QStringLiteral("absenceNote"));
     m_note->setAccessibleName(QStringLiteral("Additional Notes (Optional)"));
     m_note->setPlaceholderText(QStringLiteral("Enter any additional information about the absence..."));
     m_note->setTabChangesFocus(true);
     m_note->setFixedHeight(m_note->fontMetrics().lineSpacing() * 4 + 16);
     connect(m_note, &QPlainTextEdit::textChanged, this, [this] { m_report->setNote(m_note->toPlainText()); });
-    l->addWidget(m_note);
-    l->addWidget(caption(QStringLiteral("Sick Note Image (Optional)"), this));
-    m_attachArea = new QWidget(this);
+    fl->addWidget(m_note);
+    fl->addWidget(caption(QStringLiteral("Sick Note Image (Optional)"), fields));
+    m_attachArea = new QWidget(fields);
     auto *al = new QVBoxLayout(m_attachArea);
     al->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(m_attachArea);
-    m_selected = new QLabel(this);
+    fl->addWidget(m_attachArea);
+    m_selected = new QLabel(fields);
     m_selected->setTextFormat(Qt::PlainText);
     m_selected->setObjectName(QStringLiteral("absenceSelected"));
-    l->addWidget(m_selected);
-    l->addStretch(1);
+    fl->addWidget(m_selected);
+    fl->addStretch(1);
+    fieldsScroll->setWidget(fields);
+    l->addWidget(fieldsScroll, 1);
 
     KButtonOptions o;
     o.color = kDarkRed;
@@ -117,10 +131,9 @@ AbsenceReportForm::AbsenceReportForm(qint64 learnerId, std::function<void()> onS
     fireAndForget(m_report->loadReasons(), QStringLiteral("Absence reasons"));
 }
 
-// A minimum set with setMinimumHeight would stand in for the layout's own: with the reasons'
-// notice and a picture shown, the dialog's scroll area squeezed the form into 600, its parts
-// drawn over one another.
-QSize AbsenceReportForm::minimumSizeHint() const { return QWidget::minimumSizeHint().expandedTo(QSize(0, 600)); }
+// 600 high where there is room; in a smaller dialog the fields scroll between the header and
+// Submit rather than the whole form scrolling Submit out of sight.
+QSize AbsenceReportForm::sizeHint() const { return QWidget::sizeHint().expandedTo(QSize(0, 600)); }
 
 void AbsenceReportForm::rebuildReasons() {
     using namespace absence_report_form_detail;
@@ -190,6 +203,9 @@ void AbsenceReportForm::rebuildAttachment() {
     auto *frame = new QLabel(m_attachArea);
     frame->setObjectName(QStringLiteral("absencePicture"));
     frame->setFixedHeight(200);
+    // As wide as the fields, the preview cut at its sides: held at the preview's own width it
+    // held the fields wider than the dialog, their right edges cut off.
+    frame->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     frame->setAlignment(Qt::AlignCenter);
     m_pictureFrame = frame;
     // The preview is made once per attached picture, off the window's thread; choosing a reason

@@ -37,8 +37,9 @@ public:
     QCoro::Task<> attachPicture();
     QCoro::Task<> submit();
 
-    // At least 600 high, and as high as what it shows needs.
-    QSize minimumSizeHint() const override;
+    // 600 high where there is room. The header, the learner's name and Submit stay in place; the
+    // fields between them scroll.
+    QSize sizeHint() const override;
 
 private:
     void rebuildReasons();
