@@ -89,9 +89,16 @@ TEST_F(PaymentButtonsTest, InstapayOpensTheReturnedPageAndReportsStartedOnlyWhen
     in.merchantAccountUuid = QStringLiteral("66666666-7777-4888-9999-000000000000");
     in.testMode = true;
     InstapayPaymentButton button(in);
+    EXPECT_FALSE(button.button()->isSpinning());
     button.button()->handleTap();
+    // While the payment runs: "Processing..." beside a turning ring, and no second press.
+    EXPECT_EQ(button.button()->text(), "Processing...");
+    EXPECT_TRUE(button.button()->isSpinning());
+    EXPECT_FALSE(button.button()->isEnabled());
     passFirstCheck();
     ASSERT_TRUE(testutil::waitUntil([&] { return !button.isProcessing(); }));
+    EXPECT_EQ(button.button()->text(), "Pay with Instapay");
+    EXPECT_FALSE(button.button()->isSpinning());
     EXPECT_EQ(started, 1);
     EXPECT_TRUE(errors.isEmpty()) << errors.join("|").toStdString();
     EXPECT_EQ(launcher->opened, QStringList{"https://pay.example.test/ip?i=INV-1"});

@@ -47,6 +47,8 @@ void InstapayPaymentButton::setProcessing(bool on) {
     m_button->setText(on ? QStringLiteral("Processing...") : QStringLiteral("Pay with Instapay"));
     m_button->setAccessibleName(m_button->text());
     m_button->setDisabledState(on);
+    // The small ring turns in the payment icon's place while the payment runs.
+    m_button->setSpinning(on);
 }
 
 Json InstapayPaymentButton::outcomeOf(const QString &pollingResult) {
