@@ -203,6 +203,8 @@ TEST_F(PaymentButtonsTest, OzowWithASignedAddressAsksForNoCredentials) {
     const QString reference = QStringLiteral("INV15-") + QString::number(pressedAt);
     EXPECT_EQ(sent, (pb::Fields{{"invoice_id", "15"}, {"user_id", "31"}, {"school_id", "77"}, {"amount", "10.0"},
                            {"payment_method", "ozow"}, {"transaction_reference", reference}, {"payment_type", "SCHOOL"}}));
+    // The console says the amount with its two decimals, as shown to the payer (not "R10.0").
+    EXPECT_TRUE(consoleHas("📦 Initiating Ozow payment for INV15 with amount R10.00"));
 }
 
 // A button or screen that has gone while the transaction was being recorded has its payment page

@@ -6,6 +6,7 @@
 #include "core/async.h"
 #include "services/payments/ozow_payment_service.h"
 #include "services/payments/payment_session.h"
+#include "utils/money/money_format.h"
 #include "utils/type_util.h"
 #include "widgets/buttons/k_button.h"
 
@@ -32,7 +33,7 @@ QCoro::Task<> OzowPaymentButton::initiatePayment() {
     const auto onError = m_in.onError;
     const auto onSuccess = m_in.onSuccess;
     OzowPaymentService::log(QStringLiteral("📦 Initiating Ozow payment for ") + m_in.bankReference + QStringLiteral(" with amount R") +
-                            m_in.amount.wireText());
+                            MoneyFormat{.grouping = false}.number(m_in.amount));
     OzowPaymentService::Request request;
     request.invoiceId = m_in.invoiceId;
     request.schoolId = m_in.schoolId;
