@@ -1220,6 +1220,14 @@ TEST_F(PaymentDashboardTest, PlansTabIsMadeAfreshAndShowsProgressAndSchedule) {
     EXPECT_EQ(pd::texts(tab, "planName"), (QStringList{"Tuition", "Bus", "Payment Plan"}));
     EXPECT_EQ(pd::texts(tab, "planStatus"), (QStringList{"ACTIVE", "CANCELLED", "ACTIVE"}));
     EXPECT_EQ(pd::texts(tab, "planRemaining"), (QStringList{"R2000.00", "R-100.00", "R0.00"}));
+    // Owed in red, settled in green, each readable on the white card.
+    const auto remaining = tab->findChildren<QLabel *>("planRemaining");
+    const QColor owed = remaining[0]->palette().color(QPalette::WindowText);
+    const QColor settled = remaining[1]->palette().color(QPalette::WindowText);
+    EXPECT_GT(owed.red(), owed.green());
+    EXPECT_GT(settled.green(), settled.red());
+    for (const QColor &ink : {owed, settled})
+        EXPECT_GE(KitColors::contrastRatio(ink, Qt::white), 4.5) << ink.name().toStdString();
     EXPECT_EQ(pd::texts(tab, "planInstallmentCount"), (QStringList{"3 installments", "6 installments", "0 installments"}));
     const auto bars = tab->findChildren<QProgressBar *>("planProgress");
     EXPECT_EQ(bars[0]->value(), 333);

@@ -283,8 +283,9 @@ QWidget *PaymentPlansTab::buildPlanCard(int position, const Json &plan) {
     }
     auto *remCol = new QVBoxLayout;
     remCol->addWidget(PaymentUi::text(QStringLiteral("Remaining"), 12, kMuted));
-    QLabel *remLabel = PaymentUi::text(remaining ? PaymentController::formatCurrency(*remaining) : QStringLiteral("—"), 15,
-                                       !remaining ? kInk : *remaining > Money() ? kRed : kGreen, 700);
+    // Red while money is owed, else green, each in a shade that reads on the white card.
+    const QColor remColour = !remaining ? kInk : KitColors::darkenedToRead(*remaining > Money() ? kRed : kGreen, Qt::white);
+    QLabel *remLabel = PaymentUi::text(remaining ? PaymentController::formatCurrency(*remaining) : QStringLiteral("—"), 15, remColour, 700);
     remLabel->setObjectName(QStringLiteral("planRemaining"));
     remCol->addWidget(remLabel);
     second->addLayout(remCol, 1);
