@@ -31,6 +31,7 @@
 #include "controllers/marks/report_card_controller.h"
 #include "accessibility_audit.h"
 #include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
 #include "golden.h"
 #include "nav/auth_middleware.h"
 #include "plugins/i_document_opener.h"
@@ -429,6 +430,43 @@ TEST_F(MarksReportsPagesTest, OverviewStatusTextsRead) {
             faint << f.text + QStringLiteral(" at ") + QString::number(f.ratio, 'f', 2);
         EXPECT_EQ(faint.join("\n").toStdString(), "");
     }
+}
+
+// Each status group is headed by its icon, a card's 'No Subject' or 'No Setup' chip carries its
+// own, and a filter that leaves no class shows the filter-off icon.
+TEST_F(MarksReportsPagesTest, OverviewGroupsAndStateChipsShowTheirIcons) {
+    const auto klas = [](const char *id, bool linked, bool setup, double completion, int entered) {
+        return Json{{"klasId", id}, {"className", std::string("Class ") + id}, {"teacher", "Mrs T"}, {"hasSubjectLinked", linked},
+                    {"hasMarksSetup", setup}, {"marksCompletion", completion}, {"totalMarksEntered", entered},
+                    {"learnerCount", 20}, {"criteriaCount", 3}};
+    };
+    backend.reply("getClassMarksStatus", ok(Json{{"classes", Json::array({klas("1", true, true, 100, 60), klas("2", true, true, 50, 30),
+                                                                          klas("3", true, true, 0, 0), klas("4", true, false, 0, 0),
+                                                                          klas("5", false, false, 0, 0)})}}));
+    MarksOverviewPage page;
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.groupHeadings().size() == 5; }));
+    const auto glyph = [](const char *name) { return MaterialIcons::glyph(MaterialIcons::byName(QString::fromLatin1(name))); };
+    QStringList icons;
+    for (QLabel *icon : page.findChildren<QLabel *>("overviewGroupIcon"))
+        icons << icon->text();
+    EXPECT_EQ(icons, QStringList({glyph("check_circle"), glyph("edit_note"), glyph("assignment_turned_in"), glyph("cancel"), glyph("link_off")}));
+    QStringList chips;
+    for (QWidget *chip : page.findChildren<QWidget *>("overviewStateChip")) {
+        QStringList parts;
+        for (QLabel *l : chip->findChildren<QLabel *>())
+            parts << l->text();
+        chips << parts.join(' ');
+    }
+    EXPECT_EQ(chips, QStringList({glyph("cancel") + " No Setup", glyph("link_off") + " No Subject"}));
+
+    backend.reply("getClassMarksStatus", ok(Json{{"classes", Json::array({klas("1", true, true, 100, 60)})}}));
+    await(page.fetchClassesData());
+    page.setFilter("noSubject");
+    EXPECT_EQ(page.bodyText(), "No classes match the selected filter.");
+    QStringList shown;
+    for (QLabel *l : page.findChildren<QLabel *>())
+        shown << l->text();
+    EXPECT_TRUE(shown.contains(glyph("filter_alt_off")));
 }
 
 // The class's learners come while something lies over the overview (a dialog, or a page the user

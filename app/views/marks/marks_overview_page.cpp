@@ -49,6 +49,31 @@ const QColor kBlue(0x3279B6), kSlate(0x546E7A);
 QString cardKey(const ClassMarksStatus &c) {
     return QStringList{c.klasId, c.subjectIds, c.className, c.teacherId}.join(QLatin1Char('\n'));
 }
+// Each status group's icon beside its heading.
+char16_t groupIcon(const QString &key) {
+    if (key == QLatin1String("marksComplete"))
+        return MaterialIcons::checkCircle;
+    if (key == QLatin1String("marksIncomplete"))
+        return 0xe745; // edit_note
+    if (key == QLatin1String("setupDone"))
+        return 0xe862; // assignment_turned_in
+    if (key == QLatin1String("noSetup"))
+        return MaterialIcons::cancel;
+    return 0xe16f; // link_off
+}
+// A card's state chip: the icon and the word, white on the state's colour.
+QWidget *stateChip(char16_t icon, const QString &text, const QColor &fill) {
+    auto *chip = new QWidget();
+    chip->setObjectName(QStringLiteral("overviewStateChip"));
+    chip->setAttribute(Qt::WA_StyledBackground);
+    chip->setStyleSheet(QStringLiteral("#overviewStateChip { background: %1; border-radius: 6px; }").arg(hex(fill)));
+    auto *row = new QHBoxLayout(chip);
+    row->setContentsMargins(5, 1, 6, 1);
+    row->setSpacing(3);
+    row->addWidget(MaterialIcons::label(icon, 11, Qt::white));
+    row->addWidget(label(text, QStringLiteral("color: white; font-size: 10px;")));
+    return chip;
+}
 } // namespace marks_overview_page_detail
 
 MarksOverviewPage::MarksOverviewPage(QWidget *parent) : QWidget(parent) {
@@ -225,12 +250,10 @@ QWidget *MarksOverviewPage::classCard(const ClassMarksStatus &c) {
     name->setMaximumWidth(170);
     title->addWidget(name, 1, Qt::AlignLeft); // flush with the lines below, chip or not
     if (!c.hasSubjectLinked)
-        title->addWidget(label(QStringLiteral("No Subject"), QStringLiteral("color: white; background: %1; border-radius: 6px;"
-                                                                             " padding: 1px 6px; font-size: 10px;")
-                                                             .arg(hex(ink(MarksOverviewRules::statusColour(QStringLiteral("noSubject")))))));
+        title->addWidget(stateChip(groupIcon(QStringLiteral("noSubject")), QStringLiteral("No Subject"),
+                                   ink(MarksOverviewRules::statusColour(QStringLiteral("noSubject")))));
     else if (!c.hasMarksSetup)
-        title->addWidget(label(QStringLiteral("No Setup"), QStringLiteral("color: white; background: #C62828; border-radius: 6px;"
-                                                                           " padding: 1px 6px; font-size: 10px;")));
+        title->addWidget(stateChip(groupIcon(QStringLiteral("noSetup")), QStringLiteral("No Setup"), QColor(0xC62828)));
     col->addLayout(title);
     col->addWidget(label((c.teacher.isEmpty() ? QStringLiteral("No teacher") : c.teacher),
                          QStringLiteral("color: #616161; font-size: 12px;")));
@@ -398,7 +421,7 @@ void MarksOverviewPage::render() {
     const QList<ClassMarksStatus> filtered = MarksOverviewRules::filtered(m_shown, m_filter);
     if (filtered.isEmpty()) {
         m_bodyText = QStringLiteral("No classes match the selected filter.");
-        m_bodyLayout->addWidget(MaterialIcons::label(0xef4f, 36, QColor(0x9E9E9E)), 0, Qt::AlignHCenter);
+        m_bodyLayout->addWidget(MaterialIcons::label(0xeb32, 36, QColor(0x9E9E9E)), 0, Qt::AlignHCenter); // filter_alt_off
         m_bodyLayout->addWidget(label(m_bodyText, QStringLiteral("color: #616161;"), "overviewNoMatch"), 0, Qt::AlignHCenter);
         return;
     }
@@ -414,6 +437,9 @@ void MarksOverviewPage::render() {
                                 .arg(g.colour.red()).arg(g.colour.green()).arg(g.colour.blue()).arg(hex(g.colour)));
         auto *hrow = new QHBoxLayout(head);
         const QColor headingInk = ink(g.colour, KitColors::over(tint, QColor(0xF5F6FA)));
+        QLabel *icon = MaterialIcons::label(groupIcon(g.key), 18, headingInk);
+        icon->setObjectName(QStringLiteral("overviewGroupIcon"));
+        hrow->addWidget(icon);
         hrow->addWidget(label(g.heading, QStringLiteral("font-weight: 700; color: %1;").arg(hex(headingInk)), "overviewGroupHeading"), 1);
         hrow->addWidget(label(QString::number(g.classes.size()),
                               QStringLiteral("color: white; background: %1; border-radius: 9px; padding: 1px 8px;").arg(hex(ink(g.colour)))));
