@@ -1911,6 +1911,38 @@ TEST_F(MarksReportsPagesTest, ReportCardWithoutLearnerOrTermsShowsItsStates) {
     EXPECT_TRUE(notReleased->pdfBar()->isHidden());
 }
 
+// The header's chips carry their icons (a school by the grade, a calendar by the term) and a year
+// not yet released shows the clock-and-lock.
+TEST_F(MarksReportsPagesTest, ReportCardHeaderChipsAndNotReleasedShowTheirIcons) {
+    const auto glyph = [](const char *name) { return MaterialIcons::glyph(MaterialIcons::byName(QString::fromLatin1(name))); };
+    const auto chipsOf = [](QWidget *page) {
+        QStringList out;
+        for (QWidget *chip : page->findChildren<QWidget *>("reportCardMetaChip")) {
+            QStringList parts;
+            for (QLabel *l : chip->findChildren<QLabel *>())
+                parts << l->text();
+            out << parts.join(' ');
+        }
+        return out;
+    };
+    backend.reply("reportCard_getMarksForLearner", testutil::readFixture("marks/reportCard_getMarksForLearner.json"));
+    auto page = std::make_unique<ReportCardPage>(1, "501");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->stateName() == "report"; }));
+    const int grade = page->controller()->reportCard.get()->learner.grade;
+    EXPECT_EQ(chipsOf(page.get()), QStringList({glyph("school") + " Grade " + QString::number(grade), glyph("calendar_today") + " Term 2"}));
+    page.reset();
+
+    backend.reply("reportCard_getMarksForLearner",
+                  ok(Json{{"learner", {{"name", "Ann"}, {"grade", 4}}}, {"terms", Json::array({Json{{"name", "Term 1"}, {"term", 1}, {"released", false}}})}}));
+    auto notReleased = std::make_unique<ReportCardPage>(5, "501");
+    ASSERT_TRUE(testutil::waitUntil([&] { return notReleased->stateName() == "notReleased"; }));
+    EXPECT_EQ(chipsOf(notReleased.get()), QStringList({glyph("school") + " Grade 4"}));
+    QStringList shown;
+    for (QLabel *l : notReleased->findChildren<QLabel *>())
+        shown << l->text();
+    EXPECT_TRUE(shown.contains(glyph("lock_clock")));
+}
+
 // The header's avatar is the learner's photo from the photo proxy, for the school the report is
 // read at; the initials stand while it loads, without an admission number or without a session.
 TEST_F(MarksReportsPagesTest, ReportCardShowsTheLearnersPhotoInTheRing) {

@@ -62,6 +62,19 @@ QWidget *card(const char *name, const QString &background = QStringLiteral("whit
                          .arg(QString::fromLatin1(name), background));
     return w;
 }
+// A small chip of the header: its icon and its text.
+QWidget *metaChip(char16_t icon, const QString &text) {
+    auto *chip = new QWidget();
+    chip->setObjectName(QStringLiteral("reportCardMetaChip"));
+    chip->setAttribute(Qt::WA_StyledBackground);
+    chip->setStyleSheet(QStringLiteral("#reportCardMetaChip { background: #EEF2FF; border-radius: 8px; }"));
+    auto *row = new QHBoxLayout(chip);
+    row->setContentsMargins(6, 2, 8, 2);
+    row->setSpacing(4);
+    row->addWidget(MaterialIcons::label(icon, 13, QColor(0x3730A3)));
+    row->addWidget(MarksUi::wrapLabel(text, QStringLiteral("color: #3730A3; font-size: 11px;")));
+    return chip;
+}
 // A read that got no usable answer: the year may well have marks.
 QString couldNotLoad(const QString &year) {
     return QStringLiteral("The report card for ") + year + QStringLiteral(" could not be loaded. Please try again.");
@@ -254,11 +267,9 @@ void ReportCardPage::render() {
     auto *names = new QVBoxLayout();
     names->addWidget(MarksUi::wrapLabel(learner.fullName(), QStringLiteral("font-size: 18px; font-weight: 700; color: #0F172A;"), "reportCardName"));
     auto *chips = new QHBoxLayout();
-    chips->addWidget(MarksUi::wrapLabel(QStringLiteral("Grade ") + QString::number(learner.grade),
-                           QStringLiteral("background: #EEF2FF; color: #3730A3; border-radius: 8px; padding: 2px 8px; font-size: 11px;")));
+    chips->addWidget(metaChip(MaterialIcons::school, QStringLiteral("Grade ") + QString::number(learner.grade)));
     if (overall.term > 0)
-        chips->addWidget(MarksUi::wrapLabel(QStringLiteral("Term ") + QString::number(overall.term),
-                               QStringLiteral("background: #EEF2FF; color: #3730A3; border-radius: 8px; padding: 2px 8px; font-size: 11px;")));
+        chips->addWidget(metaChip(0xe935, QStringLiteral("Term ") + QString::number(overall.term))); // calendar_today
     chips->addStretch(1);
     names->addLayout(chips);
     who->addLayout(names, 1);
@@ -292,7 +303,7 @@ void ReportCardPage::render() {
     const QList<ReportTermModel> released = ReportCardRules::releasedTerms(*report);
     if (released.isEmpty()) {
         m_state = QStringLiteral("notReleased");
-        m_body->addWidget(MaterialIcons::label(0xe897, 44, QColor(0x94A3B8)), 0, Qt::AlignHCenter);
+        m_body->addWidget(MaterialIcons::label(0xef57, 44, QColor(0x94A3B8)), 0, Qt::AlignHCenter); // lock_clock
         m_body->addWidget(centred(MarksUi::wrapLabel(QStringLiteral("Not yet released"), QStringLiteral("font-weight: 700; color: #0F172A;"), "reportCardNotReleased")));
         m_body->addWidget(centred(MarksUi::wrapLabel(QStringLiteral("The school hasn't released this term's report card yet."), QStringLiteral("color: #475569;"))));
         m_body->addStretch(1);
