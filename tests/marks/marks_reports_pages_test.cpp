@@ -801,6 +801,46 @@ TEST_F(MarksReportsPagesTest, AuditLogSearchesLoadsMoreAndReportsARefusedUndo) {
     EXPECT_EQ(sent("undoMark", "caller_tid"), "2001");
 }
 
+// The confirmation's "Undo" is orange, and while an undo runs every Undo is off with a turning ring
+// where its icon was, its word kept.
+TEST_F(MarksReportsPagesTest, AuditLogUndoIsOrangeAndTurnsARingWhileItRuns) {
+    backend.reply("getMarksAuditLog", ok(Json{{"entries", auditEntries(1, 3)}, {"totalCount", "3"}, {"hasMore", false}}));
+    MarksAuditLogPage page(Json::object());
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.undoButtons().size() == 3; }));
+    const auto rings = [&] {
+        int turning = 0;
+        for (QPushButton *b : page.undoButtons()) {
+            auto *ring = b->findChild<QWidget *>("auditUndoSpinner");
+            turning += ring && ring->isVisible() ? 1 : 0;
+        }
+        return turning;
+    };
+    EXPECT_EQ(rings(), 0);
+    StandInReply answer = StandInReply::json(Json{{"success", false}, {"message", "Only your own changes can be undone"}});
+    answer.delayMs = 300;
+    backend.replySequence("undoMark", {answer});
+    auto undoing = page.undoEntry(page.controller().shownEntries.get().at(0));
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<MarksDialog>() != nullptr; }));
+    QPushButton *confirm = KitModal::top<MarksDialog>()->findChild<QPushButton *>("auditUndoConfirm");
+    ASSERT_TRUE(confirm);
+    confirm->ensurePolished();
+    const QColor fill = confirm->palette().color(QPalette::Button);
+    EXPECT_GT(fill.red(), fill.blue() + 80) << fill.name().toStdString(); // orange, not the brand blue
+    EXPECT_GE(KitColors::contrastRatio(confirm->palette().color(QPalette::ButtonText), fill), 4.5);
+    confirm->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.controller().undoing.get(); }));
+    EXPECT_EQ(rings(), 3);
+    for (QPushButton *b : page.undoButtons()) {
+        EXPECT_FALSE(b->isEnabled());
+        EXPECT_EQ(b->text(), "Undo");
+    }
+    await(std::move(undoing));
+    EXPECT_EQ(rings(), 0);
+    for (QPushButton *b : page.undoButtons())
+        EXPECT_TRUE(b->isEnabled());
+}
+
 // A refused undo is said once: the school's reason ("desc") by the gateway alone, other words by
 // the page.
 TEST_F(MarksReportsPagesTest, AuditLogSaysARefusedUndoOnce) {

@@ -2,6 +2,8 @@
 
 #include <QCalendarWidget>
 #include <QDateTime>
+#include <QIcon>
+#include <QPixmap>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +28,7 @@
 #include "views/marks/marks_ui.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/calendar/k_date_pickers.h"
+#include "widgets/input/k_small_spinner.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -40,6 +43,8 @@ MarksAuditLogPage::DatePicker &picker() {
 }
 
 using MarksUi::centred;
+// The undo's orange, dark enough that its word reads at 4.5:1 on white and white reads on it.
+const QColor kUndoOrange(0xA8, 0x43, 0x00);
 
 QString orDash(const std::optional<QString> &v) { return v && !v->isEmpty() ? *v : QStringLiteral("-"); }
 
@@ -263,13 +268,16 @@ QWidget *MarksAuditLogPage::card(const Json &entry) {
                                 orDash(MarksAudit::text(entry, "criterionDesc")) +
                                 (!insert && !oldMark.isEmpty() ? QStringLiteral(", from %1 to %2").arg(oldMark, newMark)
                                                                : QStringLiteral(", mark %1").arg(newMark)));
-        // Orange dark enough that its label reads at 4.5:1 on the white card.
-        undo->setIcon(MaterialIcons::icon(0xe166, QColor(0xA8, 0x43, 0x00), 18));
         undo->setStyleSheet(QStringLiteral("QPushButton { color: #A84300; border: 1px solid #A84300; border-radius: 6px; padding: 4px 10px; }"
                                            "QPushButton:disabled { color: #BDBDBD; border-color: #BDBDBD; }"));
-        undo->setEnabled(!m_c.undoing.get());
-        if (m_c.undoing.get())
-            undo->setText(QStringLiteral("Undoing…"));
+        // While an undo runs, a small turning ring stands where the icon is.
+        auto *ring = new QHBoxLayout(undo);
+        ring->setContentsMargins(11, 0, 0, 0);
+        auto *spinner = new KSmallSpinner(14, kUndoOrange);
+        spinner->setObjectName(QStringLiteral("auditUndoSpinner"));
+        ring->addWidget(spinner, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        ring->addStretch(1);
+        showUndoing(undo, m_c.undoing.get());
         const Json copy = entry;
         connect(undo, &QPushButton::clicked, this, [this, copy] { fireAndForget(undoEntry(copy), QStringLiteral("audit undo")); });
         col->addWidget(undo, 0, Qt::AlignLeft);
@@ -408,11 +416,25 @@ void MarksAuditLogPage::renderUndoState() {
     // ("Load More", below the cards); it waits on the page and comes back when they are on again.
     m_keyboard.note();
     const bool undoing = m_c.undoing.get();
-    for (QPushButton *b : undoButtons()) {
-        b->setEnabled(!undoing);
-        b->setText(undoing ? QStringLiteral("Undoing…") : QStringLiteral("Undo"));
-    }
+    for (QPushButton *b : undoButtons())
+        showUndoing(b, undoing);
     m_keyboard.restore();
+}
+
+void MarksAuditLogPage::showUndoing(QPushButton *undo, bool undoing) {
+    using namespace marks_audit_log_page_detail;
+    undo->setEnabled(!undoing);
+    if (undoing) {
+        // The icon's room is kept, so "Undo" stays where it was beside the ring.
+        QPixmap room(undo->iconSize() * undo->devicePixelRatioF());
+        room.setDevicePixelRatio(undo->devicePixelRatioF());
+        room.fill(Qt::transparent);
+        undo->setIcon(QIcon(room));
+    } else {
+        undo->setIcon(MaterialIcons::icon(0xe166, kUndoOrange, 18));
+    }
+    if (auto *spinner = undo->findChild<QWidget *>(QStringLiteral("auditUndoSpinner")))
+        spinner->setVisible(undoing);
 }
 
 QString MarksAuditLogPage::resultsText() const {
@@ -439,7 +461,7 @@ QCoro::Task<> MarksAuditLogPage::undoEntry(Json entry) {
         co_return;
     QList<MarksDialogButton> buttons;
     buttons.append(MarksDialogButton{QStringLiteral("Cancel"), QStringLiteral("auditUndoCancel"), false, false, {}});
-    buttons.append(MarksDialogButton{QStringLiteral("Undo"), QStringLiteral("auditUndoConfirm"), false, true, {}});
+    buttons.append(MarksDialogButton{QStringLiteral("Undo"), QStringLiteral("auditUndoConfirm"), false, true, {}, {}, marks_audit_log_page_detail::kUndoOrange});
     const QString title = QStringLiteral("Undo Mark Change");
     const QString question = MarksAudit::undoQuestion(entry);
     const MarksDialogAnswer answer = co_await MarksDialog::ask(title, question, {}, buttons);

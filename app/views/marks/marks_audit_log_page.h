@@ -52,6 +52,8 @@ private:
     // results count above them.
     void renderPaging();
     void renderUndoState();
+    // An Undo on or off while an undo runs: its ring in place of its icon.
+    static void showUndoing(QPushButton *undo, bool undoing);
     void renderFilters();
     QWidget *card(const Json &entry);
 

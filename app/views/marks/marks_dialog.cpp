@@ -23,10 +23,11 @@ struct Pending {
     std::shared_ptr<KitModal::ConfirmedWrite> write = std::make_shared<KitModal::ConfirmedWrite>();
 };
 
-QString buttonStyle(bool red, bool filled) {
+QString buttonStyle(bool red, bool filled, const QColor &fill) {
     if (filled)
-        return QStringLiteral("QPushButton { background: #3279B6; color: white; border: none; border-radius: 6px; padding: 6px 14px;"
-                              " font-weight: 600; } QPushButton:focus { border: 2px solid #424242; }");
+        return QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px; padding: 6px 14px;"
+                              " font-weight: 600; } QPushButton:focus { border: 2px solid #424242; }")
+            .arg(fill.isValid() ? fill.name() : QStringLiteral("#3279B6"));
     return QStringLiteral("QPushButton { border: none; padding: 6px 14px; color: %1; font-weight: 600; }"
                           "QPushButton:focus { border: 1px solid #424242; border-radius: 6px; }")
         .arg(red ? QStringLiteral("#D32F2F") : QStringLiteral("#1565C0"));
@@ -87,7 +88,7 @@ MarksDialog::MarksDialog(const QString &title, const QString &subtitle, QList<Ma
         b->setAccessibleName(button.label);
         b->setCursor(Qt::PointingHandCursor);
         b->setMinimumHeight(34);
-        b->setStyleSheet(marks_dialog_detail::buttonStyle(button.red, button.filled));
+        b->setStyleSheet(marks_dialog_detail::buttonStyle(button.red, button.filled, button.fill));
         b->setAutoDefault(true);
         QPointer<MarksDialog> self(this);
         auto accept = button.accept;

@@ -4,6 +4,7 @@
 // outside (or Escape) closes it without an answer. Tests find them with KitModal::top<MarksDialog>().
 // A button may carry the write it stands for: the dialog stays open with what was typed until
 // the write is confirmed.
+#include <QColor>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -51,6 +52,8 @@ struct MarksDialogButton {
     // buttons are disabled; true closes the dialog on this button, false keeps it open as typed
     // (the write shows its own error).
     std::function<QCoro::Task<bool>(QStringList values)> confirmWrite;
+    // A filled button's own colour (the brand blue when not given).
+    QColor fill;
 };
 
 // What the dialog answered: the button pressed (-1 when dismissed) and the fields' texts as typed.
