@@ -1813,6 +1813,32 @@ TEST_F(MarksReportsPagesTest, ReportCardSharedUnderTheYearItWasMadeFor) {
     }
 }
 
+// While a term's report is made and fetched the main button reads "Preparing PDF…" over a turning
+// ring, and gives its PDF icon and its term back once the file is saved.
+TEST_F(MarksReportsPagesTest, ReportCardPdfBarTurnsARingWhilePreparing) {
+    serveReportCardAndPdf();
+    backend.delay("reportCard_generateReportPDF", 500);
+    QTemporaryDir folder;
+    auto page = std::make_unique<ReportCardPage>(1, "501");
+    page->show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->stateName() == "report"; }));
+    ReportCardPdfBar *bar = page->pdfBar();
+    bar->setFolder(folder.path());
+    QPushButton *main = bar->mainButton();
+    const QImage idle = main->icon().pixmap(18).toImage();
+    auto saving = bar->downloadAndSave(page->controller()->reportCard.get()->terms[1]);
+    ASSERT_TRUE(testutil::waitUntil([&] { return main->text() == "Preparing PDF…"; }));
+    EXPECT_FALSE(main->isEnabled());
+    const QImage first = main->icon().pixmap(18).toImage();
+    ASSERT_TRUE(testutil::waitUntil([&] { return main->icon().pixmap(18).toImage() != first; }, 400)); // it turns
+    await(std::move(saving));
+    EXPECT_EQ(main->text(), "Download Term 2 report");
+    EXPECT_EQ(main->icon().pixmap(18).toImage(), idle);
+    const QImage after = main->icon().pixmap(18).toImage();
+    QTest::qWait(150);
+    EXPECT_EQ(main->icon().pixmap(18).toImage(), after); // and stands still again
+}
+
 // A term's PDF that cannot be generated is said once: the gateway shows a refusal's reason, the
 // bar the rest.
 TEST_F(MarksReportsPagesTest, ReportCardPdfThatCannotBeGeneratedIsSaidOnce) {

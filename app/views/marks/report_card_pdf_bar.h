@@ -12,6 +12,7 @@
 class QAbstractButton;
 class QLabel;
 class QPushButton;
+class QTimer;
 class QToolButton;
 class ReportCardController;
 
@@ -59,4 +60,6 @@ private:
     QToolButton *m_share = nullptr;
     QWidget *m_savedRow = nullptr;
     QLabel *m_saved = nullptr;
+    QTimer *m_turn = nullptr; // turns the main button's ring while busy
+    int m_ringAngle = 0;
 };
