@@ -41,6 +41,7 @@
 #include "routes/app_pages.h"
 #include "routes/page_registry.h"
 #include "ui/navigator.h"
+#include "models/marks/marks_analytics.h"
 #include "models/marks/marks_audit.h"
 #include "views/marks/class_marks_pdf.h"
 #include "models/marks/report_card_model.h"
@@ -1429,6 +1430,38 @@ TEST_F(MarksReportsPagesTest, AnalyticsFitAn800WideWindowWithLongNames) {
     QWidget *breakdown = page.findChild<QWidget *>("analyticsBreakdown");
     ASSERT_NE(breakdown, nullptr);
     EXPECT_LE(breakdown->mapTo(scroll->viewport(), QPoint(breakdown->width(), 0)).x(), scroll->viewport()->width());
+}
+
+// Each row of the subject breakdown shows its subject's accent colour as a bar just left of the
+// subject's name, as the ranked card does.
+TEST_F(MarksReportsPagesTest, AnalyticsBreakdownRowsShowTheSubjectsAccentBar) {
+    const Json subjects = Json::array({Json{{"SubjectId", 7}, {"SubjectName", "Mathematics"}}, Json{{"SubjectId", 4}, {"SubjectName", "Physics"}}});
+    const Json learners = Json::array({Json{{"name", "Ann"}, {"surname", "A"}, {"overallAverage", 72},
+                                            {"subjects", {{"7", {{"hasMarks", true}, {"weightedPercent", 80}}}, {"4", {{"hasMarks", true}, {"weightedPercent", 55}}}}}}});
+    backend.reply("getMarksOverview", ok(Json{{"subjects", subjects}, {"learners", learners}}));
+    backend.reply("getClassMarksStatus", ok(Json{{"classes", Json::array()}}));
+    MarksAnalyticsDashboard page;
+    page.resize(1000, 1200);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.rankedNames().size() == 2; }));
+    QApplication::processEvents();
+    QWidget *breakdown = page.findChild<QWidget *>("analyticsBreakdown");
+    ASSERT_NE(breakdown, nullptr);
+    const QImage shown = breakdown->grab().toImage();
+    for (const char *subject : {"Mathematics", "Physics"}) {
+        SCOPED_TRACE(subject);
+        QLabel *name = nullptr;
+        for (QLabel *l : breakdown->findChildren<QLabel *>())
+            if (l->text() == QLatin1String(subject))
+                name = l;
+        ASSERT_NE(name, nullptr);
+        const QColor accent = MarksAnalytics::subjectAccent(QString::fromLatin1(subject));
+        const QPoint at = name->mapTo(breakdown, QPoint(0, name->height() / 2));
+        bool found = false;
+        for (int x = std::max(0, at.x() - 12); x <= at.x() + 4 && !found; ++x)
+            found = QColor(shown.pixel(x, at.y())) == accent;
+        EXPECT_TRUE(found) << accent.name().toStdString();
+    }
 }
 
 // A change undone on the audit log the dashboard opened changes the marks its figures are of: back

@@ -521,9 +521,18 @@ QWidget *MarksAnalyticsDashboard::breakdownCard(const QList<SubjectMetric> &metr
     for (const SubjectMetric &m : metrics) {
         // A long subject or learner name goes on further lines: on one line it made the card, and
         // with it the page, wider than an 800-wide window, cutting off the figures at the right.
-        auto *name = label(m.subjectName, QStringLiteral("color: #0F172A; border-left: 3px solid %1; padding-left: 6px;").arg(hex(m.accent)));
+        // The subject's accent bar beside its name (a label's own left border is not drawn).
+        auto *subject = new QHBoxLayout();
+        subject->setSpacing(6);
+        auto *accent = new QWidget();
+        accent->setObjectName(QStringLiteral("analyticsBreakdownAccent"));
+        accent->setFixedSize(4, 18);
+        accent->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(hex(m.accent)));
+        subject->addWidget(accent, 0, Qt::AlignVCenter);
+        auto *name = label(m.subjectName, QStringLiteral("color: #0F172A;"));
         name->setWordWrap(true);
-        grid->addWidget(name, r, 0);
+        subject->addWidget(name, 1);
+        grid->addLayout(subject, r, 0);
         const QColor avgColour = MarksAnalytics::performanceColor(m.average);
         grid->addWidget(label(MarksAnalytics::percentText(m.average), QStringLiteral("font-weight: 700; color: %1;").arg(hex(avgColour))), r, 1);
         if (m.trend.size() >= 2) {
