@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 
 #include "backend_test.h"
@@ -211,6 +212,27 @@ TEST_F(FaceScreensTest, TestScreenIsBlackBelowItsBar) {
     const QImage drawn = screen.grab().toImage();
     for (const QPoint at : {QPoint(400, 150), QPoint(4, drawn.height() - 4), QPoint(drawn.width() - 4, 300)})
         EXPECT_EQ(drawn.pixelColor(at), QColor(Qt::black)) << at.x() << "," << at.y() << " " << drawn.pixelColor(at).name().toStdString();
+}
+
+// The bar is black like the page, its title in white.
+TEST_F(FaceScreensTest, TestScreenBarIsBlackWithAWhiteTitle) {
+    FaceRecognitionTestScreen screen;
+    screen.resize(800, 600);
+    screen.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return screen.statusText() == "ERROR: No cameras found"; }));
+    QCoreApplication::processEvents();
+    const QImage drawn = screen.grab().toImage();
+    for (const QPoint at : {QPoint(4, 3), QPoint(200, 28), QPoint(drawn.width() - 4, 3), QPoint(drawn.width() - 4, 50)})
+        EXPECT_EQ(drawn.pixelColor(at), QColor(Qt::black)) << at.x() << "," << at.y() << " " << drawn.pixelColor(at).name().toStdString();
+    int white = 0;
+    for (int x = 250; x < 550; ++x)
+        for (int y = 0; y < 56; ++y)
+            white += drawn.pixelColor(x, y) == QColor(Qt::white) ? 1 : 0;
+    EXPECT_GT(white, 20) << "the title is written in white";
+    bool titled = false;
+    for (const QLabel *l : screen.findChildren<QLabel *>())
+        titled = titled || (l->text() == "Face Recognition Test" && l->mapTo(&screen, QPoint(0, 0)).y() < 56);
+    EXPECT_TRUE(titled);
 }
 
 // Once the camera is initialised the preview shows its pictures, in colour (it said "Camera

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -12,6 +13,7 @@
 #include "plugins/plugins.h"
 #include "routes/page_registry.h"
 #include "widgets/builders/custom_app_bar.h"
+#include "widgets/builders/plain_app_bar.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
@@ -87,6 +89,15 @@ QImage previewOf(const CameraFrame &f) {
     }
     return out;
 }
+
+// The test screen's bar: the plain bar's white title (and back arrow) on black, like the page.
+class BlackAppBar : public PlainAppBar {
+public:
+    BlackAppBar(const QString &title, QWidget *parent) : PlainAppBar(title, false, {}, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::black); }
+};
 } // namespace face_screens_detail
 
 LiveFaceEnrollScreen::LiveFaceEnrollScreen(const QString &learnerName, QWidget *parent) : QWidget(parent) {
@@ -166,15 +177,16 @@ FaceRecognitionTestScreen::FaceRecognitionTestScreen(QWidget *parent) : QWidget(
     row->addWidget(m_capture);
     row->addWidget(resetButton);
     bl->addLayout(row);
-    // The bar is the top row only: the body below it fills the page, on black (the bar's own body
-    // area is drawn in the kit's light page colour).
+    // The body below the bar fills the page, on black.
     body->setObjectName(QStringLiteral("faceTestBody"));
     body->setAutoFillBackground(true);
     body->setPalette(pal);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    outer->addWidget(new CustomAppBar(QStringLiteral("Face Recognition Test"), {}, this), 0);
+    auto *bar = new face_screens_detail::BlackAppBar(QStringLiteral("Face Recognition Test"), this);
+    bar->setObjectName(QStringLiteral("faceTestBar"));
+    outer->addWidget(bar, 0);
     outer->addWidget(body, 1);
     fireAndForget(init(), QStringLiteral("Face test start"));
 }
