@@ -38,6 +38,7 @@
 #include "widgets/input/person_list_view.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/settings/dark_mode.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
 namespace face_enrollment_page_test_detail {
@@ -492,6 +493,37 @@ TEST_F(FaceEnrollmentPageTest, TheBodyFillsThePageBelowTheBarAndItsTextsRead) {
     EXPECT_GT(onPage.bottom(), 560) << "the list ends " << 600 - onPage.bottom() << " px above the window's foot";
     EXPECT_EQ(testutil::accessibilityProblems(shown).join("\n").toStdString(), "");
     Navigator::instance().resetForTests();
+}
+
+// The bar is the app's blue, flat, its title in white, with the count badge at its right end
+// (the page stood under the kit's tall gradient frame).
+TEST_F(FaceEnrollmentPageTest, TheBarIsBlueWithAWhiteTitleAndTheCountAtItsRightEnd) {
+    open();
+    page->resize(800, 600);
+    page->show();
+    QCoreApplication::processEvents();
+    auto *badge = page->findChild<QLabel *>(QStringLiteral("enrolledBadge"));
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->text(), "1 / 4");
+    const QRect badgeAt(badge->mapTo(page.get(), QPoint(0, 0)), badge->size());
+    auto *body = page->findChild<QWidget *>(QStringLiteral("faceEnrollmentBody"));
+    const int barHeight = body->mapTo(page.get(), QPoint(0, 0)).y();
+    EXPECT_EQ(barHeight, 56);
+    EXPECT_EQ(badgeAt.height(), 32); // twice its corner radius: a pill
+    EXPECT_EQ(badgeAt.center().y(), barHeight / 2 - 1);
+    EXPECT_GT(badgeAt.left(), page->width() * 3 / 4);
+    const QImage drawn = page->grab().toImage();
+    for (const QPoint at : {QPoint(page->width() / 4, 3), QPoint(page->width() / 4, barHeight - 3), QPoint(badgeAt.left() - 20, barHeight / 2)})
+        EXPECT_EQ(drawn.pixelColor(at), KitColors::primary) << at.x() << "," << at.y() << " " << drawn.pixelColor(at).name().toStdString();
+    int white = 0;
+    for (int x = page->width() / 3; x < page->width() * 2 / 3; ++x)
+        for (int y = 0; y < barHeight; ++y)
+            white += drawn.pixelColor(x, y) == QColor(Qt::white) ? 1 : 0;
+    EXPECT_GT(white, 20) << "the title is written in white";
+    bool titled = false;
+    for (const QLabel *l : page->findChildren<QLabel *>())
+        titled = titled || (l->text() == "Face Enrollment" && l->mapTo(page.get(), QPoint(0, 0)).y() < barHeight);
+    EXPECT_TRUE(titled);
 }
 
 // Retry pressed from the keyboard hides while the learners are read again: the keyboard is back

@@ -1,6 +1,5 @@
 #include "views/media/face_enrollment_page.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -23,7 +22,7 @@
 #include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "utils/urls.h"
-#include "widgets/builders/custom_app_bar.h"
+#include "widgets/builders/plain_app_bar.h"
 #include "widgets/input/person_list_view.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/loading_widget.h"
@@ -275,22 +274,22 @@ FaceEnrollmentPage::FaceEnrollmentPage(std::shared_ptr<FaceEnroller> enroller, Q
 
     m_badge = new QLabel(this);
     m_badge->setObjectName(QStringLiteral("enrolledBadge"));
-    // A shade darker than the bar under it: on a lightened bar the white count read at 3.2:1.
+    // A shade darker than the bar under it, so that the white count reads.
     m_badge->setStyleSheet(QStringLiteral("background: rgba(0,0,0,0.3); color: white; border-radius: 16px; padding: 4px 12px;"));
+    // A pill in the middle of the bar: as high as twice its corner radius, not the bar's height.
+    m_badge->setFixedHeight(32);
+    m_badge->setAlignment(Qt::AlignCenter);
 
-    // The frame is the top bar only: the body below it fills the rest of the page, on white, so
-    // the list has the page's height and the coloured texts read.
+    // The body below the bar fills the rest of the page, on white, so the list has the page's
+    // height and the coloured texts read.
     body->setObjectName(QStringLiteral("faceEnrollmentBody"));
     body->setAutoFillBackground(true);
     QPalette white = body->palette();
     white.setColor(QPalette::Window, Qt::white);
     body->setPalette(white);
-    auto *bar = new CustomAppBar(QStringLiteral("Face Enrollment"), {}, this);
-    if (QWidget *right = bar->rightCell()) {
-        if (!right->layout())
-            new QHBoxLayout(right);
-        right->layout()->addWidget(m_badge);
-    }
+    // The bar: the title in white on the app's blue, flat, the count badge at its right end.
+    auto *bar = new PlainAppBar(QStringLiteral("Face Enrollment"), false, {m_badge}, this);
+    bar->setObjectName(QStringLiteral("faceEnrollmentBar"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
