@@ -495,6 +495,32 @@ TEST_F(FaceEnrollmentPageTest, TheBodyFillsThePageBelowTheBarAndItsTextsRead) {
     Navigator::instance().resetForTests();
 }
 
+// The mark of the learner being enrolled is a spinner that turns (it was a ring drawn still), and
+// it stops once nobody is being enrolled.
+TEST_F(FaceEnrollmentPageTest, TheLearnerBeingEnrolledShowsATurningSpinner) {
+    open();
+    page->resize(800, 600);
+    page->show();
+    auto *list = page->findChild<QListView *>(QStringLiteral("faceLearnerList"));
+    EXPECT_FALSE(page->rowSpinnerTurning());
+    bool asked = false, turning = false, moved = false;
+    fake->onEnroll = [&] {
+        if (asked)
+            return;
+        asked = true; // learner 1002, the second row: 1001 is enrolled already
+        turning = page->rowSpinnerTurning();
+        const QRect row = list->visualRect(list->model()->index(1, 0));
+        const QRect mark(row.right() - 40, row.top(), 40, row.height());
+        const QImage before = list->viewport()->grab(mark).toImage();
+        moved = testutil::waitUntil([&] { return list->viewport()->grab(mark).toImage() != before; }, 2000);
+    };
+    await(page->enrollAll());
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(turning);
+    EXPECT_TRUE(moved) << "the spinner stood still";
+    EXPECT_FALSE(page->rowSpinnerTurning());
+}
+
 // The bar is the app's blue, flat, its title in white, with the count badge at its right end
 // (the page stood under the kit's tall gradient frame).
 TEST_F(FaceEnrollmentPageTest, TheBarIsBlueWithAWhiteTitleAndTheCountAtItsRightEnd) {

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -104,7 +105,9 @@ constexpr int kPad = 10;
 // through the kit's cached photo source, so a repaint costs no download.
 class LearnerCardDelegate : public QStyledItemDelegate {
 public:
-    explicit LearnerCardDelegate(QListView *view) : QStyledItemDelegate(view), m_view(view) {}
+    // `spinAngle`: where the spinner of a learner being enrolled stands now.
+    LearnerCardDelegate(QListView *view, std::function<int()> spinAngle)
+        : QStyledItemDelegate(view), m_view(view), m_spinAngle(std::move(spinAngle)) {}
 
     QSize sizeHint(const QStyleOptionViewItem &opt, const QModelIndex &) const override {
         const int w = m_view->viewport()->width() - 2 * m_view->spacing();
@@ -138,7 +141,7 @@ public:
         PersonListView::paintAvatar(*p, avatar, row, SafeImage::trueColoursIn(photo, m_view->viewport()));
 
         const QRect mark(opt.rect.right() - 12 - 24, opt.rect.top() + (opt.rect.height() - 24) / 2, 24, 24);
-        paintMark(*p, mark, status, colour);
+        paintMark(*p, mark, status, colour, m_spinAngle ? m_spinAngle() : 0);
 
         const int x = avatar.right() + 13;
         const int width = mark.left() - 8 - x;
@@ -159,13 +162,13 @@ public:
     }
 
 private:
-    static void paintMark(QPainter &p, const QRect &r, FaceEnrollmentPage::EnrollStatus status, const QColor &colour) {
+    static void paintMark(QPainter &p, const QRect &r, FaceEnrollmentPage::EnrollStatus status, const QColor &colour, int angle) {
         using S = FaceEnrollmentPage::EnrollStatus;
         if (status == S::Processing) {
-            // A small spinner, drawn still: three quarters of a ring.
+            // A small spinner: three quarters of a ring, turned a step at each tick of the page.
             p.setPen(QPen(colour, 2.5, Qt::SolidLine, Qt::RoundCap));
             p.setBrush(Qt::NoBrush);
-            p.drawArc(QRectF(r).adjusted(4, 4, -4, -4), 90 * 16, -270 * 16);
+            p.drawArc(QRectF(r).adjusted(4, 4, -4, -4), -angle * 16, 270 * 16);
             return;
         }
         char16_t icon = 0xe836; // radio_button_unchecked: an empty circle
@@ -182,6 +185,7 @@ private:
     }
 
     QListView *m_view;
+    std::function<int()> m_spinAngle;
 };
 } // namespace face_enrollment_page_detail
 
@@ -261,7 +265,17 @@ FaceEnrollmentPage::FaceEnrollmentPage(std::shared_ptr<FaceEnroller> enroller, Q
     m_list->setObjectName(QStringLiteral("faceLearnerList"));
     m_list->setAccessibleName(QStringLiteral("Learners"));
     m_list->setModel(m_model);
-    m_list->setItemDelegate(new LearnerCardDelegate(m_list));
+    m_list->setItemDelegate(new LearnerCardDelegate(m_list, [this] { return m_spinAngle; }));
+    // The spinner of the learner being enrolled turns while they are: only their row is drawn again.
+    m_spinTimer = new QTimer(this);
+    m_spinTimer->setInterval(33);
+    connect(m_spinTimer, &QTimer::timeout, this, [this] {
+        m_spinAngle = (m_spinAngle + 12) % 360;
+        for (auto it = m_statuses.constBegin(); it != m_statuses.constEnd(); ++it)
+            if (it.value() == EnrollStatus::Processing)
+                for (auto row = m_rowOf.constFind(it.key()); row != m_rowOf.constEnd() && row.key() == it.key(); ++row)
+                    m_list->viewport()->update(m_list->visualRect(m_model->index(row.value(), 0)));
+    });
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -526,6 +540,18 @@ void FaceEnrollmentPage::rebuild() {
     showRows();
 }
 
+bool FaceEnrollmentPage::rowSpinnerTurning() const { return m_spinTimer->isActive(); }
+
+void FaceEnrollmentPage::spinWhileProcessing() {
+    bool processing = false;
+    for (const EnrollStatus s : std::as_const(m_statuses))
+        processing = processing || s == EnrollStatus::Processing;
+    if (processing && !m_spinTimer->isActive())
+        m_spinTimer->start();
+    else if (!processing)
+        m_spinTimer->stop();
+}
+
 void FaceEnrollmentPage::showState() {
     using namespace face_enrollment_page_detail;
     const int all = int(m_learners.size());
@@ -613,6 +639,7 @@ void FaceEnrollmentPage::showRows() {
             m_rowOf.insert(l.id, int(i));
         }
     }
+    spinWhileProcessing();
 }
 
 // A pass moving on changes one learner: only their row is written again. Every row written for
@@ -621,6 +648,7 @@ void FaceEnrollmentPage::showRow(const QString &learnerId) {
     for (auto it = m_rowOf.constFind(learnerId); it != m_rowOf.constEnd() && it.key() == learnerId; ++it)
         if (QStandardItem *item = m_model->item(it.value()))
             showStatusOn(item);
+    spinWhileProcessing();
 }
 
 void FaceEnrollmentPage::showStatusOn(QStandardItem *item) const {

@@ -22,6 +22,7 @@ class QProgressBar;
 class QPushButton;
 class QStandardItem;
 class QStandardItemModel;
+class QTimer;
 
 // What the page needs of face enrolment; the page owns one, tests hand in a fake.
 class FaceEnroller {
@@ -63,6 +64,7 @@ public:
     int failedCount() const { return m_failedCount; }
     int processedCount() const { return m_processed; }
     int passTotal() const { return m_total; }
+    bool rowSpinnerTurning() const;
 
 private:
     void recountEnrolled();
@@ -71,6 +73,7 @@ private:
     void showRows();
     void showRow(const QString &learnerId);
     void showStatusOn(QStandardItem *item) const;
+    void spinWhileProcessing(); // the row spinner turns while a learner is being enrolled
     static qint64 passSid();
 
     std::shared_ptr<FaceEnroller> m_enroller;
@@ -103,4 +106,6 @@ private:
     QListView *m_list = nullptr;
     QStandardItemModel *m_model = nullptr;
     QMultiHash<QString, int> m_rowOf; // a learner's id -> their rows in m_model
+    QTimer *m_spinTimer = nullptr;
+    int m_spinAngle = 0;
 };
