@@ -2,7 +2,7 @@
 // Reading one NFC tag for a feature: the scan sheet (a bottom sheet that reads one tag and hands
 // back its UID), the read-and-resolve helper and the scan button, which is shown only where NFC
 // is available. On this desktop the reader is missing: the button shows nothing and a sheet
-// opened anyway ends at once with "No tag detected. Try again.".
+// opened anyway ends at once with "No NFC reader found. Connect the reader and try again.".
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
