@@ -298,6 +298,60 @@ TEST_F(ImportPagesTest, ManualMatchSaysWhenABalanceDueCouldNotBeRead) {
                                   "INV-2026-022 — Fox Maple — balance due could not be read", "INV-2026-023 — Golf Maple — R 1250.00 due"}));
 }
 
+// Each matched payment has its edit button and each unmatched one its "Match Manually": a click
+// opens the manual match for that row (a matched row could only be changed by a double click or
+// Enter, and one button under the list matched the current row, else the first). Step 4 lists the
+// matches without buttons.
+TEST_F(ImportPagesTest, EachMatchRowHasItsOwnManualMatchButton) {
+    using namespace import_pages_test_detail;
+    FeesBankImportPage page;
+    page.resize(1000, 900);
+    page.show();
+    ASSERT_NO_FATAL_FAILURE(toReview(page));
+    backend.reply("fees_getFeeReport", ok(outstanding()));
+    page.next();
+    waitIdle(page);
+    ASSERT_EQ(page.step(), 3);
+    testutil::drainEvents();
+    EXPECT_FALSE(page.findChild<KButton *>("bankImportMatchManually"));
+    const auto dialogText = [] {
+        if (KitModal::openContents().isEmpty())
+            return QStringList();
+        QStringList texts;
+        for (QLabel *l : KitModal::openContents().last()->findChildren<QLabel *>())
+            if (l->text().startsWith("Description: "))
+                texts << l->text();
+        return texts;
+    };
+    struct Case {
+        FeeCardList *list;
+        int row;
+        const char *description;
+    };
+    for (const Case &c : {Case{page.matchedList(), 1, "Description: TRANSFER CEDAR"}, Case{page.unmatchedList(), 1, "Description: DEPOSIT MAPLE FAMILY"}}) {
+        SCOPED_TRACE(c.description);
+        const QRect button = c.list->actionRect(c.row);
+        ASSERT_FALSE(button.isEmpty());
+        QTest::mouseClick(c.list->viewport(), Qt::LeftButton, Qt::NoModifier, button.center());
+        ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
+        EXPECT_EQ(dialogText(), QStringList{c.description});
+        EXPECT_EQ(KitModal::openContents().size(), 1);
+        ASSERT_TRUE(press("bankManualCancel"));
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    }
+    // A click on the card beside its button opens nothing.
+    const QRect beside = page.unmatchedList()->visualRect(page.unmatchedList()->model()->index(0, 0));
+    QTest::mouseClick(page.unmatchedList()->viewport(), Qt::LeftButton, Qt::NoModifier, beside.topLeft() + QPoint(40, 20));
+    testutil::drainEvents();
+    EXPECT_TRUE(KitModal::openContents().isEmpty());
+
+    page.next();
+    ASSERT_EQ(page.step(), 4);
+    testutil::drainEvents();
+    ASSERT_EQ(page.confirmList()->count(), 2);
+    EXPECT_TRUE(page.confirmList()->actionRect(0).isEmpty());
+}
+
 // Rows the user unticked stay unticked on coming back to step 2 with the same file, whether from
 // step 1 (after changing the period) or from step 3; rows shown for the first time start ticked,
 // and another file starts with every row ticked.

@@ -121,12 +121,22 @@ FeeCard matchedCard(const BankMatchRow &r) {
     l1.left.icon = MaterialIcons::checkCircle;
     l1.left.iconColor = ImportWizard::iconShade(kGreen);
     l1.right = {t.invoiceNumber.isEmpty() ? QStringLiteral("Invoice Match") : t.invoiceNumber, kDark, 14, true};
+    l1.right.icon = MaterialIcons::byName(QStringLiteral("arrow_forward")); // the payment goes to this invoice
+    l1.right.iconColor = kGrey;
     FeeCardLine l2;
     l2.left = {ImportWizard::rand(t.amount) + QStringLiteral(" • ") + t.transactionDate, kGrey, 12};
     l2.right = {t.learnerName, kGrey, 12};
     l2.rightChips << FeeCardChip{t.confidenceDisplay(), confidenceColor(t.matchConfidence), Qt::white, true};
     c.lines << l1 << l2;
+    c.action = {.icon = MaterialIcons::edit, .color = kBlue, .toolTip = QStringLiteral("Change the match")};
     return c;
+}
+
+// The matched payments as step 4 lists them: nothing to change there.
+QList<FeeCard> withoutActions(QList<FeeCard> cards) {
+    for (FeeCard &c : cards)
+        c.action = {};
+    return cards;
 }
 
 FeeCard unmatchedCard(const BankMatchRow &r) {
@@ -141,6 +151,7 @@ FeeCard unmatchedCard(const BankMatchRow &r) {
     l2.left = {t.transactionDate + QStringLiteral(" • ") + ImportWizard::rand(t.amount), kGreen, 12, true};
     l2.right = {t.reference.isEmpty() ? QString() : QStringLiteral("Ref: ") + t.reference, kGrey, 12};
     c.lines << l1 << l2;
+    c.action = {.label = QStringLiteral("Match Manually"), .color = kBlue};
     return c;
 }
 
@@ -404,6 +415,7 @@ FeesBankImportPage::FeesBankImportPage(QWidget *parent) : QWidget(parent) {
     m_matchedList->setAccessibleName(QStringLiteral("Matched Transactions; press Enter to change a match"));
     m_matchedList->setMaximumListHeight(250);
     connect(m_matchedList, &QListView::activated, this, [this](const QModelIndex &i) { showManualMatchDialog(true, i.row()); });
+    connect(m_matchedList, &FeeCardList::actionPressed, this, [this](int row) { showManualMatchDialog(true, row); });
     s3->addWidget(m_matchedList);
     m_noMatched = ImportWizard::text(QStringLiteral("No automatic matches found."), 14, kGrey);
     s3->addWidget(m_noMatched);
@@ -413,18 +425,8 @@ FeesBankImportPage::FeesBankImportPage(QWidget *parent) : QWidget(parent) {
     m_unmatchedList->setAccessibleName(QStringLiteral("Unmatched Transactions; press Enter to match one manually"));
     m_unmatchedList->setMaximumListHeight(250);
     connect(m_unmatchedList, &QListView::activated, this, [this](const QModelIndex &i) { showManualMatchDialog(false, i.row()); });
+    connect(m_unmatchedList, &FeeCardList::actionPressed, this, [this](int row) { showManualMatchDialog(false, row); });
     s3->addWidget(m_unmatchedList);
-    KButtonOptions mm;
-    mm.color = kBlue;
-    mm.width = 150;
-    mm.height = 32;
-    mm.onTap = [this] {
-        const QModelIndex i = m_unmatchedList->currentIndex();
-        showManualMatchDialog(false, i.isValid() ? i.row() : 0);
-    };
-    auto *matchButton = new KButton(QStringLiteral("Match Manually"), mm);
-    matchButton->setObjectName(QStringLiteral("bankImportMatchManually"));
-    s3->addWidget(matchButton, 0, Qt::AlignRight);
     m_allMatched = ImportWizard::text(QStringLiteral("All transactions matched successfully!"), 14, kGreen);
     s3->addWidget(m_allMatched);
 
@@ -845,8 +847,6 @@ void FeesBankImportPage::refresh() {
     m_noMatched->setVisible(ready && m_matched.isEmpty());
     m_unmatchedList->setVisible(ready && !m_unmatched.isEmpty());
     m_allMatched->setVisible(ready && m_unmatched.isEmpty());
-    if (auto *b = findChild<KButton *>(QStringLiteral("bankImportMatchManually")))
-        b->setVisible(ready && !m_unmatched.isEmpty());
 
     // Step 4.
     QList<Money> matchedAmounts;
@@ -860,7 +860,7 @@ void FeesBankImportPage::refresh() {
     m_confirmStale = m_confirmStale || rebuildCards;
     if (m_confirmStale && m_step == 4) {
         m_confirmStale = false;
-        m_confirmList->setCards(m_matchedCards);
+        m_confirmList->setCards(withoutActions(m_matchedCards));
     }
 
     m_forwardKeyboard.before(this, {m_next, m_done});

@@ -4,9 +4,12 @@
 
 #include <QAbstractListModel>
 #include <QHash>
+#include <QHelpEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
@@ -62,6 +65,35 @@ void drawChip(QPainter *p, const FeeCardChip &c, const QRect &r) {
     p->setFont(f);
     p->setPen(c.foreground);
     p->drawText(r, Qt::AlignCenter, c.text);
+}
+
+// The card drawn in an item's rectangle.
+QRect cardBox(const QRect &itemRect) { return itemRect.adjusted(kMargin, kMargin, -kMargin, -kMargin); }
+
+// Where a card's own button stands in its box: at the right end, centred on the card's height.
+QRect actionRectIn(const QRect &box, const FeeCardAction &a) {
+    if (!a.isSet())
+        return {};
+    const QSize size = a.label.isEmpty() ? QSize(32, 32) : QSize(150, 32);
+    return QRect(box.right() - kPad - size.width() + 1, box.top() + (box.height() - size.height()) / 2, size.width(), size.height());
+}
+
+void drawAction(QPainter *p, const FeeCardAction &a, const QRect &r) {
+    if (a.label.isEmpty()) {
+        p->setFont(MaterialIcons::font(20));
+        p->setPen(a.color);
+        p->drawText(r, Qt::AlignCenter, MaterialIcons::glyph(a.icon));
+        return;
+    }
+    p->setPen(Qt::NoPen);
+    p->setBrush(a.color);
+    p->drawRoundedRect(r, 10, 10);
+    QFont f;
+    f.setPixelSize(13);
+    f.setBold(true);
+    p->setFont(f);
+    p->setPen(Qt::white);
+    p->drawText(r, Qt::AlignCenter, QFontMetrics(f).elidedText(a.label, Qt::ElideRight, r.width() - 12));
 }
 
 // Draws a text with its icon from x; returns the x after it.
@@ -142,6 +174,8 @@ public:
         int h = 2 * kPad + 2 * kMargin;
         for (int i = 0; i < card.lines.size(); ++i)
             h += lineHeight(card.lines[i], m_heights) + (i ? kGap : 0);
+        if (card.action.isSet())
+            h = std::max(h, 32 + 2 * kPad + 2 * kMargin);
         // As wide as the list: the cards never scroll sideways.
         return QSize(std::max(100, m_view->viewport()->width()), h);
     }
@@ -149,7 +183,7 @@ public:
         const FeeCard &card = m_model->cards[index.row()];
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
-        const QRect box = option.rect.adjusted(kMargin, kMargin, -kMargin, -kMargin);
+        const QRect box = cardBox(option.rect);
         QPainterPath path;
         path.addRoundedRect(box, 10, 10);
         p->fillPath(path, Qt::white);
@@ -162,7 +196,10 @@ public:
         }
         int y = box.top() + kPad;
         const int left = box.left() + kPad + (card.accent.isValid() ? 6 : 0);
-        const int right = box.right() - kPad;
+        const QRect action = actionRectIn(box, card.action);
+        if (card.action.isSet())
+            drawAction(p, card.action, action);
+        const int right = card.action.isSet() ? action.left() - 12 : box.right() - kPad;
         for (const FeeCardLine &l : card.lines) {
             const int h = lineHeight(l, m_heights);
             int rx = right;
@@ -239,6 +276,59 @@ QStringList FeeCardList::texts() const {
 void FeeCardList::setMaximumListHeight(int px) {
     m_maxHeight = px;
     updateGeometry();
+}
+
+QRect FeeCardList::actionRect(int row) const {
+    if (row < 0 || row >= m_model->cards.size())
+        return {};
+    const QRect item = visualRect(m_model->index(row, 0));
+    return item.isValid() ? fee_card_list_detail::actionRectIn(fee_card_list_detail::cardBox(item), m_model->cards[row].action) : QRect();
+}
+
+int FeeCardList::actionAt(const QPoint &viewportPos) const {
+    const QModelIndex index = indexAt(viewportPos);
+    return index.isValid() && actionRect(index.row()).contains(viewportPos) ? index.row() : -1;
+}
+
+void FeeCardList::mousePressEvent(QMouseEvent *e) {
+    m_pressedAction = e->button() == Qt::LeftButton ? actionAt(e->position().toPoint()) : -1;
+    QListView::mousePressEvent(e); // the card becomes the current one, the list takes the keyboard
+}
+
+void FeeCardList::mouseReleaseEvent(QMouseEvent *e) {
+    const int pressed = m_pressedAction;
+    m_pressedAction = -1;
+    const int at = actionAt(e->position().toPoint());
+    if (at < 0) {
+        QListView::mouseReleaseEvent(e);
+        return;
+    }
+    // On a card's button the release is the button's alone: the list's own click handling would
+    // also activate the card under styles that activate on one click (the same dialog twice).
+    setState(NoState);
+    e->accept();
+    if (e->button() == Qt::LeftButton && pressed == at)
+        emit actionPressed(at);
+}
+
+void FeeCardList::mouseDoubleClickEvent(QMouseEvent *e) {
+    if (actionAt(e->position().toPoint()) >= 0) {
+        e->accept(); // its first click pressed the button already
+        return;
+    }
+    QListView::mouseDoubleClickEvent(e);
+}
+
+bool FeeCardList::viewportEvent(QEvent *e) {
+    if (e->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(e);
+        const int at = actionAt(help->pos());
+        if (at >= 0 && !m_model->cards[at].action.toolTip.isEmpty()) {
+            QToolTip::showText(help->globalPos(), m_model->cards[at].action.toolTip, viewport(), actionRect(at));
+            return true;
+        }
+    }
+    return QListView::viewportEvent(e);
 }
 
 QSize FeeCardList::sizeHint() const {
