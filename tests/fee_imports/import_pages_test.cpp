@@ -14,6 +14,9 @@
 #include <QKeySequence>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -350,6 +353,56 @@ TEST_F(ImportPagesTest, EachMatchRowHasItsOwnManualMatchButton) {
     testutil::drainEvents();
     ASSERT_EQ(page.confirmList()->count(), 2);
     EXPECT_TRUE(page.confirmList()->actionRect(0).isEmpty());
+}
+
+// The page scrolled down to Next under a long step stayed scrolled on the next step, whose heading
+// and summary cards were then above the window's top; another step opens at the page's top.
+TEST_F(ImportPagesTest, AnotherStepOpensAtThePagesTop) {
+    using namespace import_pages_test_detail;
+    const auto pageScroll = [](QWidget *page) -> QScrollBar * {
+        auto *steps = page->findChild<QStackedWidget *>();
+        for (QScrollArea *area : page->findChildren<QScrollArea *>())
+            if (steps && area->isAncestorOf(steps))
+                return area->verticalScrollBar();
+        return nullptr;
+    };
+    const auto scrolledDown = [&](QWidget *page) {
+        testutil::drainEvents();
+        QScrollBar *bar = pageScroll(page);
+        EXPECT_TRUE(bar && bar->maximum() > 0);
+        if (bar)
+            bar->setValue(bar->maximum());
+    };
+    {
+        FeesSageImportPage page;
+        page.resize(800, 600);
+        page.show();
+        await(page.readFile(file("sage.csv", "Account,Name,Description,Exclusive,Tax,Total,Date,Reference\n"
+                                             "F001,Oak Family,Alpha Oak,1000.00,150.00,1150.00,2026-01-31,INV-001\n"),
+                            120));
+        page.next();
+        ASSERT_EQ(page.step(), 2);
+        scrolledDown(&page);
+        backend.reply("fees_getFamilyAccounts", ok(Json{{"families", Json::array()}}));
+        page.next();
+        waitIdle(page);
+        ASSERT_EQ(page.step(), 3);
+        testutil::drainEvents();
+        EXPECT_EQ(pageScroll(&page)->value(), 0);
+    }
+    {
+        FeesBankImportPage page;
+        page.resize(800, 600);
+        page.show();
+        ASSERT_NO_FATAL_FAILURE(toReview(page));
+        scrolledDown(&page);
+        backend.reply("fees_getFeeReport", ok(outstanding()));
+        page.next();
+        waitIdle(page);
+        ASSERT_EQ(page.step(), 3);
+        testutil::drainEvents();
+        EXPECT_EQ(pageScroll(&page)->value(), 0);
+    }
 }
 
 // Rows the user unticked stay unticked on coming back to step 2 with the same file, whether from

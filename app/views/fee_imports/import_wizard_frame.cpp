@@ -6,6 +6,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -191,6 +192,17 @@ Frame frame(const QStringList &stepLabels) {
     f.column->addWidget(f.indicator);
     f.steps = new QStackedWidget();
     f.column->addWidget(f.steps);
+    // Another step opens at its top, its heading and first figures in view: the page scrolled on to
+    // the buttons under the last step (or to the control the keyboard went on to as it was hidden)
+    // would show the new one from its middle.
+    QStackedWidget *steps = f.steps;
+    QObject::connect(steps, &QStackedWidget::currentChanged, steps, [steps] {
+        for (QWidget *w = steps->parentWidget(); w; w = w->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(w)) {
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->minimum());
+                return;
+            }
+    });
     return f;
 }
 

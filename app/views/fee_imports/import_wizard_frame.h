@@ -72,7 +72,8 @@ QFuture<std::shared_ptr<Result>> readAway(Result (*read)(const QString &), const
 }
 
 // The page's column: the step indicator over the stack of the steps. The page adds its steps to
-// `steps` and its buttons under them, then puts `body` under its app bar with underAppBar().
+// `steps` and its buttons under them, then puts `body` under its app bar with underAppBar(). The
+// page is scrolled back to its top whenever another step is shown.
 struct Frame {
     QWidget *body = nullptr;
     QVBoxLayout *column = nullptr;
