@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -705,6 +706,16 @@ TEST_F(ImportPagesTest, AccountingImportCreatesAndUpdatesFamiliesAndLogsRefusals
     ASSERT_EQ(page.mappingBoxes().size(), 7);
     EXPECT_EQ(page.mappingBoxes()[0]->currentText(), "Account Code (Sage)");
     EXPECT_EQ(page.mappingBoxes()[6]->currentText(), "Billing Phone");
+    // The preview: the file's headings in bold over its rows.
+    auto *preview = page.findChild<QTableWidget *>("sagePreviewTable");
+    ASSERT_TRUE(preview);
+    ASSERT_EQ(preview->columnCount(), 7);
+    EXPECT_EQ(preview->rowCount(), 3);
+    for (int c = 0; c < preview->columnCount(); ++c) {
+        EXPECT_TRUE(preview->horizontalHeaderItem(c)->font().bold()) << c;
+        EXPECT_EQ(preview->horizontalHeaderItem(c)->text(), page.file().columns[c]);
+    }
+    EXPECT_EQ(preview->item(1, 1)->text(), "Oak Family");
     // Clearing every mapping stops "Next"; one mapping again allows it.
     for (int c = 0; c < 7; ++c)
         page.setMapping(c, AccountImport::noField());

@@ -320,6 +320,12 @@ void FeesSageImportPage::rebuildMapping() {
     m_previewTable->clear();
     m_previewTable->setColumnCount(int(m_file.columns.size()));
     m_previewTable->setHorizontalHeaderLabels(m_file.columns);
+    for (int c = 0; c < m_file.columns.size(); ++c) {
+        QTableWidgetItem *heading = m_previewTable->horizontalHeaderItem(c);
+        QFont bold = heading->font();
+        bold.setBold(true);
+        heading->setFont(bold);
+    }
     const int rows = int(std::min<qsizetype>(5, m_file.rows.size()));
     m_previewTable->setRowCount(rows);
     for (int r = 0; r < rows; ++r)
