@@ -161,6 +161,11 @@ TEST_F(ImportPagesTest, BankStatementFromFileToMatchesWithoutRecordingAnything) 
     ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
     QWidget *dialog = KitModal::openContents().last();
     dialog->findChild<QLineEdit *>("bankManualSearch")->setText("maple");
+    // The field's label still stands over it once something is typed.
+    auto *searchLabel = dialog->findChild<QLabel *>("bankManualSearchLabel");
+    ASSERT_TRUE(searchLabel);
+    EXPECT_EQ(searchLabel->text(), "Search Invoice or Learner");
+    EXPECT_TRUE(searchLabel->isVisibleTo(dialog));
     auto *results = dialog->findChild<QListWidget *>("bankManualResults");
     ASSERT_EQ(results->count(), 1);
     results->setCurrentRow(0);

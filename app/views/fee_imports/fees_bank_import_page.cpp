@@ -724,11 +724,15 @@ void FeesBankImportPage::showManualMatchDialog(bool fromMatched, int row) {
     col->addWidget(ImportWizard::text(QStringLiteral("Amount: ") + ImportWizard::rand(t.amount), 14, kDark));
     col->addWidget(ImportWizard::text(QStringLiteral("Description: ") + t.description, 14, kDark));
     col->addWidget(ImportWizard::text(QStringLiteral("Reference: ") + t.reference, 14, kDark));
+    // The field's label stands over it: a placeholder would go as the first letter is typed.
+    QLabel *searchLabel = ImportWizard::text(QStringLiteral("Search Invoice or Learner"), 13, KitColors::mutedText);
+    searchLabel->setObjectName(QStringLiteral("bankManualSearchLabel"));
+    col->addWidget(searchLabel);
     auto *search = new QLineEdit();
     search->setObjectName(QStringLiteral("bankManualSearch"));
-    search->setPlaceholderText(QStringLiteral("Search Invoice or Learner"));
     search->setAccessibleName(QStringLiteral("Search Invoice or Learner"));
     search->addAction(MaterialIcons::icon(MaterialIcons::search, kGrey), QLineEdit::LeadingPosition);
+    searchLabel->setBuddy(search);
     col->addWidget(search);
     auto *results = new QListWidget();
     results->setObjectName(QStringLiteral("bankManualResults"));
@@ -763,7 +767,7 @@ void FeesBankImportPage::showManualMatchDialog(bool fromMatched, int row) {
     if (!incoming) {
         auto *note = ImportWizard::text(QStringLiteral("Only incoming payments can be matched"), 13, kGrey);
         note->setObjectName(QStringLiteral("bankManualOnlyIncoming"));
-        col->insertWidget(col->count() - 2, note);
+        col->insertWidget(col->indexOf(searchLabel), note);
     }
     connect(results, &QListWidget::currentRowChanged, match, [match, incoming](int r) { match->setEnabled(incoming && r >= 0); });
     buttons->addWidget(cancel);
