@@ -103,6 +103,27 @@ TEST_F(ReportPagesTest, AgingPlacesTheOutstandingReportInBucketsAndOpensOne) {
     EXPECT_EQ(page->invoiceList()->count(), 0); // the kept selection shows the new, empty bucket
 }
 
+// A bucket's invoices could be read again only from the summary (its Refresh), not where they are
+// shown; the bucket view has its own Refresh, which keeps the bucket open with its new invoices.
+TEST_F(ReportPagesTest, AgingBucketViewReloadsInPlace) {
+    backend.reply("fees_getFeeReport", ok(Json::array({Json{{"invoice_number", "B1"}, {"balance_due", 500}, {"due_date", "2026-03-30"}}})));
+    auto page = open<FeesAdminAging>();
+    page->selectBucket("0-30 days");
+    ASSERT_EQ(page->invoiceList()->count(), 1);
+    auto *refresh = page->findChild<QPushButton *>("agingBucketRefresh");
+    ASSERT_TRUE(refresh);
+    ASSERT_TRUE(refresh->isVisibleTo(page.get()));
+    EXPECT_EQ(refresh->accessibleName(), "Refresh");
+    backend.reply("fees_getFeeReport", ok(Json::array({Json{{"invoice_number", "B1"}, {"balance_due", 500}, {"due_date", "2026-03-30"}},
+                                                       Json{{"invoice_number", "B2"}, {"balance_due", 250}, {"due_date", "2026-03-01"}}})));
+    const int before = backend.count("fees_getFeeReport");
+    refresh->click();
+    EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeReport") == before + 1 && !page->isLoading(); }));
+    EXPECT_EQ(page->selected(), std::optional<QString>("0-30 days"));
+    EXPECT_EQ(page->bucketSummary()->text(), "2 invoices • R 750.00");
+    EXPECT_EQ(page->invoiceList()->count(), 2);
+}
+
 // A due date sent with its time zone was shown by its UTC clock: due at 01:30 on 1 March here
 // ('2026-02-28T23:30:00Z'), an invoice read 'Due: Feb 28' beside the days counted from 1 March.
 TEST_F(ReportPagesTest, AgingDueDatesAreTheDayTheyFallHere) {

@@ -183,6 +183,17 @@ FeesAdminAging::FeesAdminAging(QWidget *parent) : QWidget(parent) {
     titles->addWidget(m_bucketTitle);
     titles->addWidget(m_bucketSummary);
     hr->addLayout(titles, 1);
+    // A bucket's invoices are read again from where they are shown, as the summary's are, in the
+    // blue darkened to read on every bucket's tint (the app blue reads at 3.6:1 on the red one).
+    QColor reloadInk(0x32, 0x79, 0xB6);
+    for (const QString &key : AgingBuckets::keys()) {
+        QColor tint = bucketColor(key);
+        tint.setAlpha(26);
+        reloadInk = KitColors::darkenedToRead(reloadInk, KitColors::over(tint, KitColors::pageBackground));
+    }
+    auto *reloadBucket = FeeAdminUi::textButton(QStringLiteral("Refresh"), MaterialIcons::refresh, reloadInk, QStringLiteral("agingBucketRefresh"));
+    connect(reloadBucket, &QPushButton::clicked, this, [this] { fireAndForget(loadAgingData(), QStringLiteral("Aging Analysis")); });
+    hr->addWidget(reloadBucket);
     bc->addWidget(m_bucketHeader);
     m_list = new FeeCardList();
     m_list->setObjectName(QStringLiteral("agingInvoices"));
