@@ -195,6 +195,7 @@ TEST_F(ImportPagesTest, BankStatementFromFileToMatchesWithoutRecordingAnything) 
 // those ticked and their amount, following the ticks; each value reads on the tint.
 TEST_F(ImportPagesTest, BankStatementReviewFiguresAreCaptionsOverValues) {
     FeesBankImportPage page;
+    page.resize(1000, 800);
     page.show();
     ASSERT_NO_FATAL_FAILURE(toReview(page));
     const QWidget *box = page.findChild<QWidget *>("bankImportFigures");
@@ -222,6 +223,24 @@ TEST_F(ImportPagesTest, BankStatementReviewFiguresAreCaptionsOverValues) {
     EXPECT_EQ(box->findChild<QLabel *>("bankImportSelectedCount")->text(), "3");
     EXPECT_EQ(box->findChild<QLabel *>("bankImportSelectedTotal")->text(), "R 5250.00");
     EXPECT_EQ(testutil::faintTexts(&page, const_cast<QWidget *>(box)).join("\n").toStdString(), "");
+
+    // "Show Credits Only (Incoming Payments)" stands at the end of the heading's line, over the hint.
+    testutil::drainEvents();
+    QLabel *heading = nullptr;
+    QLabel *hint = nullptr;
+    for (QLabel *l : page.findChildren<QLabel *>()) {
+        if (l->text() == "Step 2: Review Transactions")
+            heading = l;
+        if (l->text() == "Review and select the transactions to process")
+            hint = l;
+    }
+    ASSERT_TRUE(heading && hint);
+    const QRect headingAt(heading->mapTo(&page, QPoint()), heading->size());
+    const QRect creditsAt(page.creditsOnlyBox()->mapTo(&page, QPoint()), page.creditsOnlyBox()->size());
+    EXPECT_GE(creditsAt.left(), headingAt.left() + heading->fontMetrics().horizontalAdvance(heading->text()));
+    EXPECT_TRUE(headingAt.top() <= creditsAt.center().y() && creditsAt.center().y() <= headingAt.bottom())
+        << creditsAt.center().y() << " outside " << headingAt.top() << ".." << headingAt.bottom();
+    EXPECT_LT(creditsAt.bottom(), hint->mapTo(&page, QPoint()).y());
 }
 
 // The mark before a matched payment is a green check, before an unmatched one an amber question,

@@ -328,13 +328,14 @@ FeesBankImportPage::FeesBankImportPage(QWidget *parent) : QWidget(parent) {
 
     // Step 2.
     QVBoxLayout *s2 = nullptr;
-    m_steps->addWidget(ImportWizard::stepBox(QStringLiteral("Step 2: Review Transactions"), QStringLiteral("Review and select the transactions to process"), &s2));
     m_creditsOnly = new QCheckBox(QStringLiteral("Show Credits Only (Incoming Payments)"));
     m_creditsOnly->setObjectName(QStringLiteral("bankImportCreditsOnly"));
     m_creditsOnly->setAccessibleName(m_creditsOnly->text());
     m_creditsOnly->setChecked(true);
     connect(m_creditsOnly, &QCheckBox::toggled, this, &FeesBankImportPage::setCreditsOnly);
-    s2->addWidget(m_creditsOnly);
+    // The filter stands at the heading's end, over the hint and the figures it changes.
+    m_steps->addWidget(ImportWizard::stepBox(QStringLiteral("Step 2: Review Transactions"), QStringLiteral("Review and select the transactions to process"), &s2,
+                                             m_creditsOnly));
     // The three figures of the rows shown, each its caption over its value, in a green-tinted box.
     auto *figures = new QWidget();
     figures->setObjectName(QStringLiteral("bankImportFigures"));

@@ -208,12 +208,19 @@ Frame frame(const QStringList &stepLabels) {
 
 void underAppBar(QWidget *page, QWidget *body, const QString &title) { AppBarPage::fill(page, title, body); }
 
-QWidget *stepBox(const QString &heading, const QString &hint, QVBoxLayout **body) {
+QWidget *stepBox(const QString &heading, const QString &hint, QVBoxLayout **body, QWidget *headingEnd) {
     auto *inner = new QWidget();
     auto *col = new QVBoxLayout(inner);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(10);
-    col->addWidget(text(heading, 20, import_wizard_frame_detail::kDark, true));
+    if (headingEnd) {
+        auto *line = new QHBoxLayout();
+        line->addWidget(text(heading, 20, import_wizard_frame_detail::kDark, true), 1);
+        line->addWidget(headingEnd, 0, Qt::AlignVCenter);
+        col->addLayout(line);
+    } else {
+        col->addWidget(text(heading, 20, import_wizard_frame_detail::kDark, true));
+    }
     if (!hint.isEmpty())
         col->addWidget(text(hint, 14, import_wizard_frame_detail::kGrey));
     *body = col;

@@ -83,8 +83,8 @@ struct Frame {
 Frame frame(const QStringList &stepLabels);
 void underAppBar(QWidget *page, QWidget *body, const QString &title);
 // A step of the stack: its heading and hint (none when empty) in a rounded box; `body` is the
-// column the step adds its widgets to.
-QWidget *stepBox(const QString &heading, const QString &hint, QVBoxLayout **body);
+// column the step adds its widgets to. `headingEnd`, when given, stands at the heading line's end.
+QWidget *stepBox(const QString &heading, const QString &hint, QVBoxLayout **body, QWidget *headingEnd = nullptr);
 // A button of the row under the steps (Back, Next, Done and the page's own).
 KButton *navButton(const QString &label, const QColor &color, char16_t icon, std::function<void()> onTap, const QString &objectName);
 // The row under the steps: Back, a stretch and Next. The page adds its own buttons to `row`, then
