@@ -46,6 +46,41 @@ TEST(KModernCard, DetailsTwoPerRowAndOptionalParts) {
     EXPECT_EQ(deletes, 1);
 }
 
+// Details stand two per row in equal halves whatever their texts, and a last odd one alone at
+// its own width: a grid sized its columns by their longest texts, so a long e-mail address made
+// its half wider than the other on every row and held the lone detail to that column.
+TEST(KModernCard, DetailsShareEachRowInEqualHalvesAndALoneOneKeepsItsWidth) {
+    struct Case {
+        const char *name;
+        QList<KCardDetail> details;
+    };
+    const QList<Case> cases{
+        {"short texts", {{0, "Phone", "012"}, {0, "Email", "a@b.c"}, {0, "City", "Pretoria"}}},
+        {"a long value first", {{0, "Email", "accounts.receivable@acmestationers.example"}, {0, "Phone", "012"}, {0, "City", "Pretoria"}}},
+        {"a long value second", {{0, "Phone", "012"}, {0, "Email", "accounts.receivable@acmestationers.example"}, {0, "City", "Pretoria"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget column;
+        auto *lay = new QVBoxLayout(&column);
+        auto *card = new KModernCard({.icon = 0xe7fd, .title = "Supplier", .details = c.details});
+        lay->addWidget(card);
+        lay->addStretch(1);
+        column.resize(480, 400);
+        column.show();
+        QCoreApplication::processEvents();
+        const QList<QLabel *> values = card->findChildren<QLabel *>("detailValue");
+        ASSERT_EQ(values.size(), 3);
+        QWidget *first = values[0]->parentWidget(), *second = values[1]->parentWidget(), *lone = values[2]->parentWidget();
+        EXPECT_NEAR(first->width(), second->width(), 1);
+        EXPECT_EQ(first->y(), second->y());
+        EXPECT_GT(lone->y(), first->y());
+        EXPECT_EQ(lone->width(), lone->sizeHint().width());
+        EXPECT_LT(lone->width(), first->width());
+        EXPECT_LE(card->width(), 480);
+    }
+}
+
 // A long title takes at most two lines and a long subtitle one, each cut with an ellipsis and
 // said whole: the title ran on over as many lines as it needed, and the subtitle held the card
 // wider than a narrow column.

@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QGraphicsDropShadowEffect>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -44,9 +43,11 @@ QWidget *detailItem(const KCardDetail &d, QWidget *parent) {
     auto *col = new QVBoxLayout;
     col->setSpacing(0);
     auto *label = KitText::plainLabel(d.label, w);
+    label->setWordWrap(true);
     label->setStyleSheet("color: grey; font-size: 11px;");
     auto *value = KitText::plainLabel(d.value, w);
     value->setObjectName("detailValue");
+    value->setWordWrap(true); // a long value goes on over lines within its half
     value->setStyleSheet("color: #424242; font-size: 13.5px; font-weight: 600;");
     col->addWidget(label);
     col->addWidget(value);
@@ -108,12 +109,24 @@ KModernCard::KModernCard(KModernCardOptions options, QWidget *parent) : QWidget(
     lay->addLayout(header);
     if (!m_o.details.isEmpty()) {
         lay->addSpacing(14);
-        auto *grid = new QGridLayout;
-        grid->setHorizontalSpacing(16);
-        grid->setVerticalSpacing(10);
-        for (int i = 0; i < m_o.details.size(); ++i)
-            grid->addWidget(detailItem(m_o.details[i], card), i / 2, i % 2);
-        lay->addLayout(grid);
+        // Two per row in equal halves, whatever their texts; a last odd one alone at its own
+        // width. (A grid sized its columns by their longest texts, so a long e-mail address
+        // widened its column on every row and held the last detail to that column.)
+        auto *rows = new QVBoxLayout;
+        rows->setSpacing(10);
+        for (int i = 0; i < m_o.details.size(); i += 2) {
+            auto *row = new QHBoxLayout;
+            row->setSpacing(16);
+            if (i + 1 < m_o.details.size()) {
+                row->addWidget(detailItem(m_o.details[i], card), 1);
+                row->addWidget(detailItem(m_o.details[i + 1], card), 1);
+            } else {
+                row->addWidget(detailItem(m_o.details[i], card), 0);
+                row->addStretch(1);
+            }
+            rows->addLayout(row);
+        }
+        lay->addLayout(rows);
     }
     if (!m_o.children.isEmpty()) {
         lay->addSpacing(12);
