@@ -20,6 +20,7 @@
 #include "widgets/input/k_text_field.h"
 #include "widgets/input/search_sheet.h"
 #include "widgets/kit_modal.h"
+#include "widgets/static/loading_indicator.h"
 #include "widgets/text/k_elided_label.h"
 #include "accessibility_audit.h"
 #include "test_util.h"
@@ -106,6 +107,40 @@ TEST_F(FixedAutoCompleteTest, NewestQueryWinsAndTheSpinnerStopsOnlyWithIt) {
     advance(1000);
     EXPECT_EQ(f->suggestions(), QStringList({"boomer one", "boomer two"}));
     EXPECT_FALSE(f->isLoading());
+}
+
+// The box under the field shows a turning ring while the search runs (a "…" stood there), and
+// then each suggestion with its small blue person icon before it (the icon was built and then
+// written over with the bare text).
+TEST_F(FixedAutoCompleteTest, TheBoxShowsARingWhileSearchingThenRowsWithAPersonIcon) {
+    ScriptedLoader loader;
+    loader.delays = {{"an", 500}};
+    KTextController ctrl;
+    QWidget window;
+    window.resize(800, 600);
+    auto *f = new FixedAutoComplete(&ctrl, [](const QString &) {}, loader.fn(), "Teacher", false, 300, &window);
+    window.show();
+    QTest::keyClicks(f->inlineField()->findChild<QLineEdit *>("input"), "an");
+    advance(300);
+    ASSERT_TRUE(f->isLoading());
+    QWidget *loading = f->findChild<QWidget *>("loading");
+    ASSERT_TRUE(loading);
+    EXPECT_TRUE(loading->isVisible());
+    EXPECT_EQ(loading->height(), 50);
+    auto *ring = loading->findChild<LoadingIndicator *>();
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(ring->isSpinning());
+    EXPECT_LT(std::abs(ring->geometry().center().x() - loading->rect().center().x()), 2);
+    advance(500);
+    ASSERT_FALSE(f->isLoading());
+    EXPECT_FALSE(loading->isVisible());
+    auto *box = f->findChild<QListWidget *>("suggestions");
+    ASSERT_TRUE(box);
+    ASSERT_EQ(box->count(), 2);
+    for (int i = 0; i < box->count(); ++i) {
+        EXPECT_FALSE(box->item(i)->icon().isNull());
+        EXPECT_EQ(box->item(i)->text(), f->suggestions()[i]);
+    }
 }
 
 // A choice settles the field: the search typed before it, on its way or still waiting for the

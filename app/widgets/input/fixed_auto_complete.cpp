@@ -17,7 +17,9 @@
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_env.h"
 #include "widgets/kit_modal.h"
+#include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
 #include "widgets/utils/cell_press.h"
 
 namespace fixed_auto_complete_detail {
@@ -98,10 +100,16 @@ FixedAutoComplete::FixedAutoComplete(KTextController *controller, std::function<
         editor->installEventFilter(this); // Escape closes the suggestions first
     }
     il->addWidget(m_box);
-    m_spinner = new QLabel("…", m_inline);
+    // While a search runs: the suggestions' white box, 50 high, with a turning ring in its middle.
+    m_spinner = new QFrame(m_inline);
     m_spinner->setObjectName("loading");
-    m_spinner->setAlignment(Qt::AlignCenter);
+    m_spinner->setStyleSheet("#loading { background: white; border: 1px solid #E0E0E0; border-radius: 4px; }");
     m_spinner->setFixedHeight(50);
+    auto *sl = new QVBoxLayout(m_spinner);
+    sl->setContentsMargins(0, 0, 0, 0);
+    auto *ring = new LoadingIndicator(24, m_spinner);
+    ring->setAccessibleName(QStringLiteral("Searching"));
+    sl->addWidget(ring, 0, Qt::AlignCenter);
     il->addWidget(m_spinner);
     // The search could not be made: said under the field, not shown as no suggestions.
     m_failedLine = new QWidget(m_inline);
@@ -206,9 +214,9 @@ QCoro::Task<> FixedAutoComplete::getSuggestions(QString query) {
 void FixedAutoComplete::renderSuggestions() {
     m_box->clear();
     for (const QString &s : m_suggestions) {
-        auto *it = new QListWidgetItem(QString(QChar(char16_t(0xe7fd))) + "  " + s, m_box);
-        it->setData(Qt::AccessibleTextRole, s); // read without the icon
-        it->setText(s);
+        // Each with a small blue person icon before it (drawn, not read).
+        auto *it = new QListWidgetItem(MaterialIcons::icon(MaterialIcons::person, KitColors::primary, 18), s, m_box);
+        it->setData(Qt::AccessibleTextRole, s);
     }
     m_box->setVisible(!m_loading && !m_suggestions.isEmpty());
     m_box->setFixedHeight(qMin(200, int(m_suggestions.size()) * 34 + 4));

@@ -65,7 +65,7 @@ private:
     QWidget *m_inline = nullptr;
     KTextField *m_field = nullptr;
     QListWidget *m_box = nullptr;
-    QLabel *m_spinner = nullptr;
+    QWidget *m_spinner = nullptr; // the box with its turning ring while a search runs
     QWidget *m_failedLine = nullptr;
     QWidget *m_trigger = nullptr;
     QLabel *m_triggerText = nullptr;
