@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 #include <gtest/gtest.h>
 
 #include "core/async.h"
@@ -21,6 +22,7 @@
 #include "widgets/input/search_sheet.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/loading_indicator.h"
+#include "widgets/style/app_style.h"
 #include "widgets/text/k_elided_label.h"
 #include "accessibility_audit.h"
 #include "test_util.h"
@@ -391,6 +393,57 @@ TEST_F(FixedAutoCompleteTest, SheetListsTheEmptyQueryAndHandsBackTheChoice) {
     testutil::await(std::move(again));
     EXPECT_EQ(ctrl.text(), " two");
     advance(0); // the closed sheet's first load waits on the manual clock: it ends here, not never
+}
+
+// Counts the pixels of `rect` in `image` within a small distance of `colour`.
+int pixelsNear(const QImage &image, const QRect &rect, const QColor &colour) {
+    int n = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) + std::abs(c.blue() - colour.blue()) < 40)
+                ++n;
+        }
+    return n;
+}
+
+// The sheet's rows end in a mark, a blue check on the current row and a grey chevron on the
+// others, and a loader's rows begin with a round badge holding a person icon; the fixed list's
+// rows have no badge. (The rows were the bare texts, the current one followed by a "✓" glyph.)
+TEST_F(FixedAutoCompleteTest, SheetRowsEndInACheckOrAChevronAndALoadersBeginWithABadge) {
+    ScriptedLoader loader;
+    struct Case {
+        const char *name;
+        std::function<SearchSheet *()> make;
+        bool badge;
+    };
+    const QList<Case> cases{
+        {"loader", [&] { return new SearchSheet("Teacher", " one", loader.fn(), 300); }, true},
+        {"fixed list", [] { return new SearchSheet("Sport", "", QStringList{"Soccer", " one", "Chess"}); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<SearchSheet> sheet(c.make());
+        sheet->resize(400, 600);
+        sheet->show();
+        advance(0);
+        auto *list = sheet->findChild<QListWidget *>("rows");
+        ASSERT_TRUE(list);
+        ASSERT_GE(list->count(), 2);
+        const QImage shot = list->viewport()->grab().toImage();
+        const qreal dpr = shot.devicePixelRatio();
+        for (int i = 0; i < list->count(); ++i) {
+            QListWidgetItem *item = list->item(i);
+            const bool current = item->data(Qt::UserRole).toString() == " one" && c.badge;
+            EXPECT_EQ(item->text(), item->data(Qt::UserRole).toString()); // no glyph in the text
+            EXPECT_EQ(!item->icon().isNull(), c.badge) << item->text().toStdString();
+            const QRect row = list->visualItemRect(item);
+            const QRect mark(int((row.right() - 32) * dpr), int(row.top() * dpr), int(32 * dpr), int(row.height() * dpr));
+            EXPECT_GT(pixelsNear(shot, mark, current ? KitColors::primary : KitColors::grey400), 4) << item->text().toStdString();
+            EXPECT_EQ(pixelsNear(shot, mark, current ? KitColors::grey400 : KitColors::primary), 0) << item->text().toStdString();
+        }
+    }
+    advance(0);
 }
 
 // In the sheet too, an older query that fails late neither stops the newer one's spinner nor

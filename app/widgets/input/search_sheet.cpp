@@ -1,9 +1,11 @@
 #include "widgets/input/search_sheet.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -19,20 +21,62 @@
 #include "widgets/kit_env.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
+#include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/cell_press.h"
 
 namespace search_sheet_detail {
-// Rows 48 high, or as high as the lines a long entry wraps to: set to 48, a third line was cut off.
-class RowHeight : public QStyledItemDelegate {
+constexpr int kMarkRoom = 32;  // the mark at the row's end
+constexpr int kCurrentRole = Qt::UserRole + 1;
+
+// Rows 48 high, or as high as the lines a long entry wraps to: set to 48, a third line was cut
+// off. At each row's end a mark: a blue check on the current row, a grey chevron on the others.
+class RowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
-        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem o(option);
+        o.rect.setWidth(std::max(0, o.rect.width() - kMarkRoom));
+        QSize s = QStyledItemDelegate::sizeHint(o, index);
         s.setHeight(std::max(48, s.height() + 8));
+        s.setWidth(s.width() + kMarkRoom);
         return s;
     }
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        QStyleOptionViewItem o(option);
+        initStyleOption(&o, index);
+        const QWidget *w = option.widget;
+        QStyle *style = w ? w->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &o, p, w); // the whole row, the mark's room too
+        QStyleOptionViewItem text(option);
+        text.rect.setRight(option.rect.right() - kMarkRoom);
+        QStyledItemDelegate::paint(p, text, index);
+        const bool current = index.data(kCurrentRole).toBool();
+        const QRect mark(option.rect.right() - kMarkRoom + 1, option.rect.top(), kMarkRoom - 8, option.rect.height());
+        p->save();
+        p->setFont(MaterialIcons::font(current ? 22 : 20));
+        p->setPen(current ? KitColors::primary : KitColors::grey400);
+        p->drawText(mark, Qt::AlignCenter, MaterialIcons::glyph(current ? MaterialIcons::check : MaterialIcons::chevronRight));
+        p->restore();
+    }
 };
+
+// The round light-blue badge with a person icon before each row of a loader's answer.
+QIcon personBadge() {
+    constexpr int size = 32;
+    QPixmap pm(size * 2, size * 2);
+    pm.setDevicePixelRatio(2);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(0xFFE3F2FD));
+    p.drawEllipse(QRectF(0, 0, size, size));
+    p.setFont(MaterialIcons::font(18));
+    p.setPen(KitColors::primary);
+    p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, MaterialIcons::glyph(MaterialIcons::person));
+    return QIcon(pm);
+}
 
 QCoro::Task<std::optional<QStringList>> askFound(KSuggestionsLoader load, QString query) {
     co_return co_await load(std::move(query));
@@ -118,7 +162,8 @@ void SearchSheet::build(const QString &label) {
     m_list->setObjectName("rows");
     m_list->setFrameShape(QFrame::NoFrame);
     KitText::wrapRows(m_list);
-    m_list->setItemDelegate(new search_sheet_detail::RowHeight(m_list));
+    m_list->setItemDelegate(new search_sheet_detail::RowDelegate(m_list));
+    m_list->setIconSize(QSize(32, 32));
     CellPress::connect(m_list, [this](const QModelIndex &i) { choose(i.data(Qt::UserRole).toString()); });
     CellPress::steerFrom(m_search, m_list);
     m_body->addWidget(m_list);
@@ -247,8 +292,11 @@ void SearchSheet::render() {
     m_list->clear();
     for (const QString &r : m_rows) {
         const bool current = r == m_initial;
-        auto *it = new QListWidgetItem(r + (current ? QStringLiteral("  \u2713") : QString()), m_list);
+        auto *it = new QListWidgetItem(r, m_list);
+        if (m_loader)
+            it->setIcon(search_sheet_detail::personBadge());
         it->setData(Qt::UserRole, r);
+        it->setData(search_sheet_detail::kCurrentRole, current);
         // Read by the entry, the tick drawn after the current one said in words.
         it->setData(Qt::AccessibleTextRole, r);
         if (current)
