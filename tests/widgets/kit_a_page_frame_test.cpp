@@ -23,6 +23,7 @@
 #include "core/async.h"
 #include "test_util.h"
 #include "ui/navigator.h"
+#include "views/home/not_found_page.h"
 
 namespace kit_a_page_frame_test {
 struct FrameTest : BackendTest {
@@ -46,6 +47,32 @@ TEST_F(FrameTest, EmptyTitleWithTabsShowsTabsOnly) {
     tc.setIndex(1);
     EXPECT_EQ(frame.tabStrip()->currentIndex(), 1);
     EXPECT_EQ(qobject_cast<QLabel *>(frame.tabPages()->currentWidget())->text(), "p2");
+}
+
+// The left button is read by what it does. A page whose left action does not go back names it:
+// the Whoops page's arrow, which opens the sign-in screen, was announced as "Back".
+TEST_F(FrameTest, TheLeftButtonIsReadByWhatItDoes) {
+    struct Case {
+        const char *name;
+        CustomAppBarOptions options;
+        QString spoken;
+    };
+    const QList<Case> cases{
+        {"plain back", {}, "Back"},
+        {"own action going back", {.leftActionFunction = [] {}}, "Back"},
+        {"own action named", {.leftActionFunction = [] {}, .leftActionName = "Go to sign-in"}, "Go to sign-in"},
+        {"menu button", {.leftActionFunction = [] {}, .leftActionName = "Go to sign-in", .showOptionsMenu = true}, "Open menu"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CustomAppBar frame("Page", c.options);
+        ASSERT_NE(frame.leftButton(), nullptr);
+        EXPECT_EQ(frame.leftButton()->accessibleName(), c.spoken);
+    }
+    NotFoundPage whoops;
+    auto *left = whoops.findChild<QWidget *>(QStringLiteral("appBarLeftButton"));
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->accessibleName(), "Go to sign-in");
 }
 
 TEST_F(FrameTest, MenuButtonWinsOverLeftAction) {

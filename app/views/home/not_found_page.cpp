@@ -33,6 +33,7 @@ NotFoundPage::NotFoundPage(QWidget *parent) : QWidget(parent) {
     CustomAppBarOptions o;
     // The empty title keeps its row: the left action is the page's way to the sign-in screen.
     o.keepTitleRow = true;
+    o.leftActionName = QStringLiteral("Go to sign-in");
     o.leftActionFunction = [] {
         fireAndForget(Navigator::instance().toNamed(QStringLiteral("/loginScreen")), QStringLiteral("Go to sign-in"));
     };

@@ -206,9 +206,12 @@ void CustomAppBar::buildHeader() {
                                                        : MaterialIcons::arrowBack;
         auto *left = custom_app_bar_detail::iconButton(leftIcon, Qt::white, m_titleRow);
         left->setObjectName(QStringLiteral("appBarLeftButton"));
-        left->setAccessibleName(m_o.showOptionsMenu ? QStringLiteral("Open menu")
-                                : m_o.leftActionIcon ? MaterialIcons::spokenName(leftIcon)
-                                                     : QStringLiteral("Back"));
+        // Read by what it does: a page's own left action that does not go back (to the sign-in
+        // screen) names itself, or the arrow would be announced as "Back".
+        left->setAccessibleName(m_o.showOptionsMenu                                 ? QStringLiteral("Open menu")
+                                : m_o.leftActionFunction && !m_o.leftActionName.isEmpty() ? m_o.leftActionName
+                                : m_o.leftActionIcon                                ? MaterialIcons::spokenName(leftIcon)
+                                                                                    : QStringLiteral("Back"));
         connect(left, &QToolButton::clicked, this, &CustomAppBar::pressLeftButton);
         m_left = left;
         if (!m_o.showOptionsMenu && !m_o.leftActionFunction) {

@@ -27,6 +27,7 @@ struct CustomAppBarOptions {
     QList<QList<QWidget *>> childrenFixed;     // only the first list is shown, fixed under the header
     std::function<void()> leftActionFunction;  // replaces going back
     char16_t leftActionIcon = 0;               // 0: white back arrow
+    QString leftActionName;                    // what the left button is read as when its action does not go back
     std::function<void()> logOutPressed;       // the settings menu's sign-out action
     bool showOptionsMenu = false;              // the left button becomes the menu button
     QWidget *optionMenu = nullptr;             // replaces the settings menu
