@@ -624,6 +624,32 @@ TEST_F(KSearchableDropdownTest, FilterCustomRowAndResult) {
     EXPECT_EQ(ctrl.text(), "Bonitas");
 }
 
+// Each entry of the dialog has a hairline under it and the custom row a green line above it: the
+// rows ran together with nothing between them.
+TEST_F(KSearchableDropdownTest, EntriesHaveAHairlineUnderThemAndTheCustomRowAGreenLineAbove) {
+    SearchableDropdownDialog dlg("Medical Aid", {"Bonitas", "Discovery Health", "Discovery Classic", "Other"}, "");
+    dlg.resize(400, 500);
+    dlg.show();
+    dlg.searchField()->setText("disc");
+    QCoreApplication::processEvents();
+    auto *rows = dlg.findChild<QListWidget *>("entries");
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->count(), 3); // two entries and the custom row
+    const QImage shot = rows->viewport()->grab().toImage();
+    const qreal dpr = shot.devicePixelRatio();
+    const auto line = [&](const QRect &row, bool top) {
+        const int y = int((top ? row.top() : row.bottom()) * dpr);
+        return QRect(int(row.left() * dpr), y, int(row.width() * dpr), 1);
+    };
+    for (int i = 0; i < 2; ++i) {
+        const QRect row = rows->visualItemRect(rows->item(i));
+        EXPECT_GT(pixelsNear(shot, line(row, false), KitColors::grey300), row.width() * dpr * 0.9) << i;
+    }
+    const QRect custom = rows->visualItemRect(rows->item(2));
+    EXPECT_GT(pixelsNear(shot, line(custom, true), KitColors::chosenGreen), custom.width() * dpr * 0.9);
+    EXPECT_LT(pixelsNear(shot, line(custom, false), KitColors::grey300), custom.width() * dpr * 0.1);
+}
+
 // The dialog is as tall as what it lists, within 60 % of the window's height, where its list
 // scrolls; typing a search narrows it to the entries left.
 TEST_F(KSearchableDropdownTest, TheDialogIsSizedToItsEntriesWithinItsShareOfTheWindow) {

@@ -2,12 +2,14 @@
 
 #include "widgets/kit_accessibility.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -55,10 +57,40 @@ protected:
 };
 
 // The chosen entry's check-circle stands at the end of its row; the custom row's add icon before
-// its text.
+// its text. Each entry has a hairline under it, and the custom row a green line above it.
 class EntryDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int kSide = 16;
+    static constexpr int kAbove = 10;
+
+    // Rows with room around their text: 16 px at the sides, 10 above and below.
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        QStyleOptionViewItem o(option);
+        o.rect.setWidth(std::max(0, o.rect.width() - 2 * kSide));
+        const QSize s = QStyledItemDelegate::sizeHint(o, index);
+        return {s.width() + 2 * kSide, s.height() + 2 * kAbove};
+    }
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        QStyleOptionViewItem whole(option);
+        initStyleOption(&whole, index);
+        const QWidget *w = option.widget;
+        (w ? w->style() : QApplication::style())->drawPrimitive(QStyle::PE_PanelItemViewItem, &whole, p, w);
+        // The text and icons inset, on the row's ground painted once (a tinted ground painted
+        // twice came out darker within the inset).
+        QStyleOptionViewItem inner(whole);
+        inner.rect.adjust(kSide, 0, -kSide, 0);
+        inner.backgroundBrush = Qt::NoBrush;
+        inner.state &= ~QStyle::State_MouseOver;
+        (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &inner, p, w);
+        const QRect r = option.rect;
+        p->save();
+        if (index.data(Qt::UserRole + 1).toBool())
+            p->fillRect(QRect(r.left(), r.top(), r.width(), 1), KitColors::chosenGreen);
+        else
+            p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), KitColors::grey300);
+        p->restore();
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem *o, const QModelIndex &i) const override {
