@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
 #include <cmath>
@@ -444,6 +445,32 @@ TEST_F(FixedAutoCompleteTest, SheetRowsEndInACheckOrAChevronAndALoadersBeginWith
         }
     }
     advance(0);
+}
+
+// While the sheet searches, a ring turns in the middle of the list's place and a small one before
+// "Searching..." (the body said "Searching..." too, in words alone); both go with the answer.
+TEST_F(FixedAutoCompleteTest, TheSheetShowsTurningRingsWhileItSearches) {
+    ScriptedLoader loader;
+    loader.delays = {{"", 400}};
+    SearchSheet sheet("Teacher", "", loader.fn(), 300);
+    sheet.resize(400, 600);
+    sheet.show();
+    advance(0);
+    ASSERT_TRUE(sheet.isLoading());
+    EXPECT_EQ(sheet.statusText(), "Searching...");
+    auto *body = sheet.findChild<QStackedWidget *>();
+    ASSERT_TRUE(body);
+    auto *ring = body->currentWidget()->findChild<LoadingIndicator *>();
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(ring->isSpinning());
+    auto *statusRing = sheet.findChild<LoadingIndicator *>("statusRing");
+    ASSERT_TRUE(statusRing);
+    EXPECT_TRUE(statusRing->isSpinning());
+    advance(400);
+    ASSERT_FALSE(sheet.isLoading());
+    EXPECT_EQ(sheet.statusText(), "2 results");
+    EXPECT_FALSE(ring->isSpinning());
+    EXPECT_FALSE(statusRing->isVisible());
 }
 
 // In the sheet too, an older query that fails late neither stops the newer one's spinner nor

@@ -20,6 +20,7 @@
 #include "widgets/buttons/sheet_close_button.h"
 #include "widgets/kit_env.h"
 #include "widgets/kit_modal.h"
+#include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
@@ -147,10 +148,19 @@ void SearchSheet::build(const QString &label) {
     connect(m_search, &QLineEdit::textChanged, this, &SearchSheet::onEdited);
     lay->addWidget(m_search);
 
+    // The status line: a small turning ring before "Searching..." while a search runs.
+    auto *statusRow = new QHBoxLayout;
+    statusRow->setSpacing(8);
+    m_statusRing = new LoadingIndicator(14, this);
+    m_statusRing->setObjectName("statusRing");
+    m_statusRing->setStroke(2);
+    m_statusRing->hide();
+    statusRow->addWidget(m_statusRing);
     m_status = new QLabel(this);
     m_status->setObjectName("status");
     m_status->setStyleSheet("color: #757575; font-size: 13px;");
-    lay->addWidget(m_status);
+    statusRow->addWidget(m_status, 1);
+    lay->addLayout(statusRow);
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setStyleSheet("color: #EEEEEE;");
@@ -187,9 +197,15 @@ void SearchSheet::build(const QString &label) {
     el->addWidget(m_emptyHint);
     el->addStretch();
     m_body->addWidget(empty);
-    auto *spinner = new QLabel("Searching...", m_body);
-    spinner->setAlignment(Qt::AlignCenter);
-    m_body->addWidget(spinner);
+    // While searching, a turning ring in the middle of the body (the status line says so in words).
+    auto *searching = new QWidget(m_body);
+    searching->setObjectName("searching");
+    auto *sl = new QVBoxLayout(searching);
+    auto *ring = new LoadingIndicator(32, searching);
+    ring->setStroke(3);
+    ring->setAccessibleName(QStringLiteral("Searching"));
+    sl->addWidget(ring, 0, Qt::AlignCenter);
+    m_body->addWidget(searching);
     // The search could not be made: said as such, not as "No results found".
     auto *failed = new QWidget(m_body);
     auto *fl = new QVBoxLayout(failed);
@@ -289,6 +305,7 @@ QCoro::Task<> SearchSheet::fetch(QString query) {
 
 void SearchSheet::render() {
     m_status->setText(statusText());
+    m_statusRing->setVisible(m_loading && m_loader);
     m_list->clear();
     for (const QString &r : m_rows) {
         const bool current = r == m_initial;

@@ -14,6 +14,7 @@ class QLineEdit;
 class QListWidget;
 class QStackedWidget;
 class ClockTimer;
+class LoadingIndicator;
 
 // A loader that cannot tell a failure from "none found" (a failure reads as no results).
 using KSuggestionsLoader = std::function<QCoro::Task<QStringList>(QString)>;
@@ -74,6 +75,7 @@ private:
     ClockTimer *m_timer = nullptr;
     QLineEdit *m_search = nullptr;
     QLabel *m_status = nullptr;
+    LoadingIndicator *m_statusRing = nullptr;
     QStackedWidget *m_body = nullptr;
     QListWidget *m_list = nullptr;
     QLabel *m_emptyHint = nullptr;
