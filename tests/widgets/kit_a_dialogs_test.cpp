@@ -19,6 +19,7 @@
 #include "widgets/static/subtitle_text.h"
 #include "widgets/static/title_text.h"
 #include "widgets/text/k_info_text.h"
+#include "widgets/style/app_style.h"
 #include "widgets/utils/unsaved_input.h"
 
 #include <QAbstractButton>
@@ -120,7 +121,12 @@ TEST_F(DialogTest, ErrorDialogCutsToTwoLinesAndOkayCloses) {
     auto *text = frame->findChild<KInfoText *>("dialogMessage");
     ASSERT_NE(text, nullptr);
     EXPECT_LE(text->visibleLines().size(), 2);
-    frame->findChild<KButton *>("dialogOkay")->handleTap();
+    // "Okay" on the warning red's light tint, lettered to be read (white on it read at under 2:1).
+    auto *okay = frame->findChild<KButton *>("dialogOkay");
+    ASSERT_NE(okay, nullptr);
+    EXPECT_EQ(okay->fillColor().rgba(), KitColors::warningRed.rgba());
+    EXPECT_GE(KitColors::contrastRatio(okay->labelColor(), KitColors::over(okay->fillColor(), Qt::white)), 4.5);
+    okay->handleTap();
     EXPECT_FALSE(testutil::await(std::move(task)).isValid());
 }
 

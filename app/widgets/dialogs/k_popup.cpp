@@ -402,8 +402,12 @@ QCoro::Task<QVariant> KPopup::error(const QString &message) {
     text->setObjectName(QStringLiteral("dialogMessage"));
     lay->addWidget(text);
     lay->addSpacing(16);
-    auto *ok = new KButton(QStringLiteral("Okay"),
-                           {.onTap = [] { KPopup::closeTop(); }, .color = KitColors::warningRed, .height = 40});
+    // On the warning red's light tint a white "Okay" read at under 2:1; it is lettered in black,
+    // as the kit letters its other light fills.
+    auto *ok = new KButton(QStringLiteral("Okay"), {.onTap = [] { KPopup::closeTop(); },
+                                                    .color = KitColors::warningRed,
+                                                    .textColor = Qt::black,
+                                                    .height = 40});
     ok->setObjectName(QStringLiteral("dialogOkay"));
     lay->addWidget(ok);
     lay->addSpacing(16);
