@@ -1,4 +1,5 @@
 #include "backend_test.h"
+#include "core/async.h"
 #include "core/clock.h"
 #include "core/console.h"
 #include "core/rx.h"
@@ -19,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMap>
 #include <QPointer>
 #include <QScrollArea>
@@ -27,6 +29,8 @@
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
+
+#include "test_util.h"
 
 namespace kit_a_pagination_test {
 struct Call {
@@ -197,6 +201,59 @@ TEST_F(PaginationTest, TypingSearchesOnceAfterThePauseAndClearingReloads) {
     ASSERT_EQ(list.calls.size(), 2);
     EXPECT_EQ(list.calls[1].page, 0);
     EXPECT_EQ(list.calls[1].search, "");
+}
+
+// The search field is shared by every paged page. A paged page opened over another (a list
+// opened from the drawer) showed the search typed on the page below in its own field over an
+// unfiltered list, and what was typed on it searched the page below as well; back there, that
+// page's field had been emptied while its list stayed filtered. Each page now has the field to
+// itself while it is the one shown, and finds its own search in it again when it is shown again.
+TEST_F(PaginationTest, APagedPageOverAnotherHasTheSearchFieldToItself) {
+    QWidget window;
+    Navigator::setAnimationsEnabled(false);
+    Navigator &nav = Navigator::instance();
+    nav.setHost(&window);
+    window.resize(800, 600);
+    window.show();
+    FakeList usersList, eventsList;
+    QPointer<KPagiantionWithCustomAppBar> users, events;
+    const auto editorOf = [](KPagiantionWithCustomAppBar *page) {
+        auto *field = page->findChild<KTextField *>(QStringLiteral("paginationSearch"));
+        return field ? qobject_cast<QLineEdit *>(field->editor()) : nullptr;
+    };
+    fireAndForget(nav.push([&] { return users = new KPagiantionWithCustomAppBar({usersList.loader()}, {labels()}, "Users"); }),
+                  "users");
+    ASSERT_TRUE(testutil::waitUntil([&] { return users && users->isVisible(); }));
+    advance(1000);
+    QTest::keyClicks(editorOf(users), "ann");
+    advance(1000);
+    ASSERT_EQ(users->searchText(), "ann");
+    ASSERT_EQ(users->records().value(0).toString(), "ann0");
+
+    fireAndForget(nav.push([&] { return events = new KPagiantionWithCustomAppBar({eventsList.loader()}, {labels()}, "Events"); }),
+                  "events");
+    ASSERT_TRUE(testutil::waitUntil([&] { return events && events->isVisible(); }));
+    advance(1000);
+    ASSERT_TRUE(editorOf(events));
+    EXPECT_EQ(editorOf(events)->text(), "");
+    ASSERT_EQ(eventsList.calls.size(), 1);
+    EXPECT_EQ(eventsList.calls[0].search, "");
+
+    const int usersCalls = int(usersList.calls.size());
+    QTest::keyClicks(editorOf(events), "zo");
+    advance(1000);
+    EXPECT_EQ(events->searchText(), "zo");
+    EXPECT_EQ(usersList.calls.size(), usersCalls); // the page below did not search
+    EXPECT_EQ(users->searchText(), "ann");
+
+    nav.back();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !events && users->isVisible(); }));
+    advance(0);
+    EXPECT_EQ(editorOf(users)->text(), "ann");
+    EXPECT_EQ(KPagiantionWithCustomAppBar::onSearchEditing().text(), "ann");
+    EXPECT_EQ(users->records().value(0).toString(), "ann0");
+    nav.back();
+    advance(0);
 }
 
 TEST_F(PaginationTest, ReloadRequestsAndFailures) {

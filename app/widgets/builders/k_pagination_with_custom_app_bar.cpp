@@ -35,6 +35,13 @@ int &lastChosen() {
     return v;
 }
 
+// The paged page last shown: the shared search field is its own. A page under it (covered by
+// another paged page) neither searches for what is typed there nor has its search shown there.
+QPointer<KPagiantionWithCustomAppBar> &searchOwner() {
+    static QPointer<KPagiantionWithCustomAppBar> p;
+    return p;
+}
+
 QWidget *endBand(const QString &text, QWidget *parent) {
     auto *band = new QLabel(text, parent);
     band->setObjectName(QStringLiteral("paginationEndNotice"));
@@ -128,7 +135,8 @@ KPagiantionWithCustomAppBar::KPagiantionWithCustomAppBar(QList<KPageLoader> load
 
     KTextController &shared = onSearchEditing();
     connect(&shared, &KTextController::textChanged, this, [this](const QString &t) {
-        if (!t.isEmpty())
+        const QPointer<KPagiantionWithCustomAppBar> &owner = k_pagination_detail::searchOwner();
+        if (!t.isEmpty() && (!owner || owner == this))
             onSearchChanged(t);
     });
     if (auto *req = PageFrameEnv::hooks().refreshRequests)
@@ -155,9 +163,13 @@ KPagiantionWithCustomAppBar::KPagiantionWithCustomAppBar(QList<KPageLoader> load
 
 KPagiantionWithCustomAppBar::~KPagiantionWithCustomAppBar() {
     m_timer->stop();
-    onSearchEditing().blockSignals(true);
-    onSearchEditing().clear();
-    onSearchEditing().blockSignals(false);
+    // The field is emptied unless another paged page, shown again already, has made it its own.
+    QPointer<KPagiantionWithCustomAppBar> &owner = k_pagination_detail::searchOwner();
+    if (!owner || owner == this) {
+        onSearchEditing().blockSignals(true);
+        onSearchEditing().clear();
+        onSearchEditing().blockSignals(false);
+    }
     k_pagination_detail::lastChosen() = 0;
 }
 
@@ -282,6 +294,11 @@ QString KPagiantionWithCustomAppBar::endNotice() const {
 }
 
 void KPagiantionWithCustomAppBar::showEvent(QShowEvent *) {
+    // Shown (first, or again after a paged page over it closed): the shared field is this page's
+    // and shows this page's search, not the one typed on another page.
+    k_pagination_detail::searchOwner() = this;
+    if (onSearchEditing().text() != m_search)
+        onSearchEditing().setText(m_search);
     checkReloadRequests();
     fillView();
 }
