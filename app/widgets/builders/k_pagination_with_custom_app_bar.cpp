@@ -253,6 +253,8 @@ QWidget *KPagiantionWithCustomAppBar::buildFixedBlock() {
         scroll->setObjectName(QStringLiteral("paginationUnderneath"));
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
+        // On the app bar's gradient, as the search row is: not a grey band across the header.
+        scroll->setStyleSheet(KitColors::transparentScrollAreaCss());
         auto *inner = new QWidget;
         auto *il = new QVBoxLayout(inner);
         il->setContentsMargins(0, 8, 0, 0);
