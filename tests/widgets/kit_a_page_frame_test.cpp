@@ -237,6 +237,46 @@ TEST_F(FrameTest, DrawerEntriesFollowAccountAndSchool) {
     EXPECT_EQ(loggedOut, 1);
 }
 
+// The drawer's own entries stand as a list's rows do: their words at the start of the row, the
+// icon at its end (the words stood in the middle of the 400-px drawer). The developer entry's
+// second line is there too.
+TEST_F(FrameTest, DrawerEntriesBeginAtTheStartOfTheirRow) {
+    auto &h = PageFrameEnv::hooks();
+    h.userEmail = [] { return QStringLiteral("dev@school.test"); };
+    h.orgType = [] { return QStringLiteral("training_provider"); };
+    Settings::setOverride("developer_accounts", "dev@school.test");
+    CustomAppBar frame("T");
+    frame.resize(800, 600);
+    frame.show();
+    frame.openDrawer();
+    QCoreApplication::processEvents();
+    const QList<QToolButton *> entries = frame.drawer()->findChildren<QToolButton *>(QStringLiteral("drawerEntry"));
+    ASSERT_EQ(entries.size(), 4);
+    for (QToolButton *b : entries) {
+        SCOPED_TRACE(b->text().toStdString());
+        const QImage shot = b->grab().toImage();
+        const qreal dpr = shot.devicePixelRatio();
+        // The first column, from the left, holding a dark pixel of the words.
+        int first = -1;
+        for (int x = 0; x < shot.width() && first < 0; ++x)
+            for (int y = 0; y < shot.height(); ++y)
+                if (const QColor c = shot.pixelColor(x, y); c.alpha() > 200 && c.lightness() < 100) {
+                    first = x;
+                    break;
+                }
+        ASSERT_GE(first, 0);
+        EXPECT_LT(first / dpr, 40);
+        EXPECT_GE(first / dpr, 8);
+    }
+    // Two lines: the second (grey) below the first.
+    QToolButton *dev = nullptr;
+    for (QToolButton *b : entries)
+        if (b->text().startsWith("Developer Panel"))
+            dev = b;
+    ASSERT_TRUE(dev);
+    EXPECT_GE(dev->height(), 60);
+}
+
 TEST_F(FrameTest, FixedBlockShowsFirstEntryOnlyAndVersion) {
     auto *first = new QLabel("legend");
     auto *second = new QLabel("ignored");

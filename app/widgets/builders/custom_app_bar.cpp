@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
@@ -88,6 +90,41 @@ protected:
 
 private:
     std::function<void()> m_onTap;
+};
+
+// A drawer entry: its words at the start of the row and its icon at the end, as the rows of a
+// list stand (a tool button centres its words). A second line (a subtitle) is smaller and grey.
+class DrawerEntryButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QStylePainter p(this);
+        QStyleOptionToolButton o;
+        initStyleOption(&o);
+        const QStringList lines = KitText::withoutShortcutMarks(o.text).split(QLatin1Char('\n'));
+        o.text.clear();
+        p.drawComplexControl(QStyle::CC_ToolButton, o);
+        const QRect room = rect().adjusted(16, 0, -56, 0); // the icon's place at the end left free
+        QFont title = font();
+        QFont sub = font();
+        sub.setPixelSize(13);
+        const QFontMetrics tm(title), sm(sub);
+        const int h = tm.height() + (lines.size() > 1 ? sm.height() : 0);
+        int y = room.top() + (room.height() - h) / 2;
+        p.setFont(title);
+        p.setPen(palette().color(QPalette::ButtonText));
+        p.drawText(QRect(room.left(), y, room.width(), tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   tm.elidedText(lines.value(0), Qt::ElideRight, room.width()));
+        if (lines.size() > 1) {
+            y += tm.height();
+            p.setFont(sub);
+            p.setPen(QColor::fromRgba(0xFF616161));
+            p.drawText(QRect(room.left(), y, room.width(), sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       sm.elidedText(lines.value(1), Qt::ElideRight, room.width()));
+        }
+    }
 };
 
 QToolButton *iconButton(char16_t icon, const QColor &color, QWidget *parent) {
@@ -361,7 +398,7 @@ void CustomAppBar::buildBody() {
 
 QToolButton *CustomAppBar::addDrawerEntry(QVBoxLayout *lay, const QString &text, const QString &subtitle, char16_t icon,
                                           std::function<void()> onTap) {
-    auto *b = new QToolButton(m_drawer);
+    auto *b = new custom_app_bar_detail::DrawerEntryButton(m_drawer);
     b->setObjectName(QStringLiteral("drawerEntry"));
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setText(KitKeyboard::shownAsWritten(subtitle.isEmpty() ? text : text + QStringLiteral("\n") + subtitle));
