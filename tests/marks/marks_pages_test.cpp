@@ -574,6 +574,48 @@ TEST_F(MarksPagesTest, TheChosenTermSubTaskAndTotalsReadOnTheirFills) {
     EXPECT_GE(KitColors::contrastRatio(Qt::white, MarksCriteriaDelegate::selectedFill()), 4.5);
 }
 
+// The term chips of both marks pages and the breadcrumb's chips are pills: rounded by more than
+// half their height, which the style drops, they were drawn as square buttons (the breadcrumb's
+// sub-task chip as a box as tall as the bar).
+TEST_F(MarksPagesTest, TheTermAndBreadcrumbChipsArePills) {
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 && std::abs(a.blue() - b.blue()) <= 6;
+    };
+    // Seen on `page`: the chip's top left corner shows what lies above the chip, its middle its own fill.
+    const auto pill = [&](QWidget *page, const QString &name) {
+        SCOPED_TRACE(name.toStdString());
+        QWidget *chip = nullptr;
+        for (QWidget *w : page->findChildren<QWidget *>(name))
+            if (w->isVisibleTo(page))
+                chip = w;
+        ASSERT_TRUE(chip);
+        QCoreApplication::processEvents();
+        const QImage shot = page->grab().toImage();
+        const QPoint at = chip->mapTo(page, QPoint(0, 0));
+        const QColor above = shot.pixelColor(at + QPoint(chip->width() / 2, -2));
+        EXPECT_FALSE(near(shot.pixelColor(at + QPoint(chip->width() / 2, chip->height() / 2 - 6)), above)) << "the chip stands out";
+        EXPECT_TRUE(near(shot.pixelColor(at + QPoint(2, 2)), above)) << "a square corner";
+        EXPECT_LE(chip->height(), 32);
+    };
+    backend.reply("getSchoolMarksConfig", ok(Json{{"custom_marks_enabled", 1}, {"marks_terms", 3}}));
+    auto page = openCapture();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->termLabels().size() == 3; }));
+    for (const char *name : {"marksTerm0", "marksTerm1", "marksTerm2"})
+        pill(page.get(), QString::fromLatin1(name));
+    await(page->selectSubTask(0));
+    QCoreApplication::processEvents(); // the new breadcrumb is shown by a queued call
+    for (const char *name : {"marksBreadcrumbTerm", "marksBreadcrumbTask", "marksBreadcrumbActivity"})
+        pill(page.get(), QString::fromLatin1(name));
+    page.reset();
+
+    MarksPage first;
+    first.resize(800, 600);
+    first.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !first.isLoading() && !first.tileTitles().isEmpty(); }));
+    for (const char *name : {"marksPageTerm0", "marksPageTerm1", "marksPageTerm3"})
+        pill(&first, QString::fromLatin1(name));
+}
+
 // A learner missing many sub-tasks: the names go on as many lines as they take in an 800-wide
 // window, within the learner's column and its row, rather than being cut at its end.
 TEST_F(MarksPagesTest, TheMissingSubTasksAreShownWholeAt800) {

@@ -259,6 +259,7 @@ void MarksPage::render() {
         chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #BDBDBD; border-radius: 14px; padding: 4px 12px; background: white; }"
                                            "QPushButton:checked { background: #3279B6; color: white; }"
                                            "QPushButton:focus { border: 2px solid #424242; }"));
+        chip->setFixedHeight(28); // as tall as its rounding is wide: a radius past half the height is dropped
         connect(chip, &QPushButton::clicked, this, [this, chip, i] {
             chip->setChecked(i == m_term); // a press alone chooses no term: "No" to the question keeps it
             tapTerm(i);

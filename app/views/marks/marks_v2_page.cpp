@@ -71,12 +71,15 @@ QLabel *label(const QString &text, const QString &style, const char *name = null
         l->setObjectName(QString::fromLatin1(name));
     return l;
 }
-QPushButton *chipButton(const QString &text, const QString &name, const QString &style) {
+// A pill: `style` rounds it by `radius`, and it is as tall as that rounding is wide (a radius past
+// half the height is dropped, and the chip was drawn as a square button).
+QPushButton *chipButton(const QString &text, const QString &name, const QString &style, int radius) {
     auto *b = new QPushButton(KitKeyboard::shownAsWritten(text)); // a name's "&" makes no Alt shortcut
     b->setObjectName(name);
     b->setAccessibleName(text);
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(style);
+    b->setFixedHeight(2 * radius);
     return b;
 }
 QPushButton *iconButton(char16_t icon, const QColor &bg, const QString &name, const QString &accessible) {
@@ -500,7 +503,7 @@ void MarksV2Page::updateTermChips() {
         }
         m_termChips.clear();
         for (int i = 0; i < labels.size(); ++i) {
-            auto *chip = chipButton(labels[i], QStringLiteral("marksTerm%1").arg(i), chipStyle(i == m_state.selectedTerm));
+            auto *chip = chipButton(labels[i], QStringLiteral("marksTerm%1").arg(i), chipStyle(i == m_state.selectedTerm), 16);
             // The term shown is told by more than its fill: a screen reader says it as checked.
             chip->setCheckable(true);
             chip->setChecked(i == m_state.selectedTerm);
@@ -645,7 +648,7 @@ QWidget *MarksV2Page::breadcrumb() {
     row->addWidget(toggle);
     const QString plain = QStringLiteral("QPushButton { background: white; color: #424242; border: 1px solid #E0E0E0; border-radius: 14px;"
                                          " padding: 3px 10px; font-size: 12px; } QPushButton:focus { border-color: #424242; }");
-    auto *term = chipButton(termLabel(m_state.selectedTerm), QStringLiteral("marksBreadcrumbTerm"), plain);
+    auto *term = chipButton(termLabel(m_state.selectedTerm), QStringLiteral("marksBreadcrumbTerm"), plain, 14);
     connect(term, &QPushButton::clicked, this, [this] { setDrillDown(false); });
     row->addWidget(term);
     const CriterionItem *e = selectedEntry();
@@ -658,7 +661,8 @@ QWidget *MarksV2Page::breadcrumb() {
         auto *task = chipButton(text, QStringLiteral("marksBreadcrumbTask"),
                                 hasActivity ? plain
                                             : QStringLiteral("QPushButton { background: #3279B6; color: white; border: none; border-radius: 14px;"
-                                                             " padding: 3px 10px; font-size: 12px; } QPushButton:focus { border: 2px solid #212121; }"));
+                                                             " padding: 3px 10px; font-size: 12px; } QPushButton:focus { border: 2px solid #212121; }"),
+                                14);
         connect(task, &QPushButton::clicked, this, [this] { setDrillDown(false); });
         row->addWidget(task);
     }
@@ -668,9 +672,11 @@ QWidget *MarksV2Page::breadcrumb() {
         if (m_state.selectedSubTask->rawMark)
             text += QStringLiteral(" <small>/") + m_state.selectedSubTask->rawMark->toHtmlEscaped() + QStringLiteral("</small>");
         auto *chip = label(text,
-                           QStringLiteral("background: #90CAF9; color: #0D47A1; border: 1px solid #1E88E5; border-radius: 12px; padding: 3px 10px;"),
+                           QStringLiteral("background: #90CAF9; color: #0D47A1; border: 1px solid #1E88E5; border-radius: 14px; padding: 0 10px;"),
                            "marksBreadcrumbActivity");
         chip->setTextFormat(Qt::RichText);
+        chip->setFixedHeight(28); // a pill as tall as the chips before it, not the bar's height
+        chip->setAlignment(Qt::AlignCenter);
         row->addWidget(chip);
     }
     row->addStretch(1);
