@@ -616,6 +616,55 @@ TEST_F(MarksPagesTest, TheTermAndBreadcrumbChipsArePills) {
         pill(&first, QString::fromLatin1(name));
 }
 
+// The chosen term chip stands on a soft blue shadow (the others lie flat), and the drill-down's
+// total weighting is a badge, green when the term's tasks make 100 and orange otherwise: both were
+// drawn flat on the page.
+TEST_F(MarksPagesTest, TheChosenTermHasAShadowAndTheTotalIsABadge) {
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 && std::abs(a.blue() - b.blue()) <= 6;
+    };
+    const struct {
+        const char *name;
+        Json tasks;
+        QColor badge;
+    } cases[] = {{"complete", Json(), QColor(0xE8, 0xF5, 0xE9)},
+                 {"short of 100", Json::array({criterion(2, 8, "Project", 30, 100, "Research", "20", "50", 31)}), QColor(0xFF, 0xF3, 0xE0)}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.tasks.is_null())
+            backend.reply("getSubjectCriteriaV2", ok(c.tasks));
+        auto page = openCapture();
+        // Under each chip's middle: the chosen one's shadow, the page (as above it) under the others.
+        const auto below = [&](const char *name) {
+            auto *chip = page->findChild<QWidget *>(QString::fromLatin1(name));
+            EXPECT_TRUE(chip) << name;
+            if (!chip)
+                return std::pair<QColor, QColor>();
+            QCoreApplication::processEvents();
+            const QImage shot = page->grab().toImage();
+            const QPoint at = chip->mapTo(page.get(), QPoint(chip->width() / 2, 0));
+            return std::pair(shot.pixelColor(at + QPoint(0, chip->height() + 1)), shot.pixelColor(at - QPoint(0, 3)));
+        };
+        const auto [chosen, aboveChosen] = below("marksTerm0");
+        EXPECT_FALSE(near(chosen, aboveChosen)) << chosen.name().toStdString();
+        EXPECT_GT(chosen.blue(), chosen.red());
+        const auto [other, aboveOther] = below("marksTerm1");
+        EXPECT_TRUE(near(other, aboveOther)) << other.name().toStdString();
+
+        await(page->selectSubTask(0));
+        QCoreApplication::processEvents(); // the new breadcrumb is shown by a queued call
+        QWidget *badge = nullptr;
+        for (QWidget *w : page->findChildren<QWidget *>(QStringLiteral("marksWeightingBadgeBox")))
+            if (w->isVisibleTo(page.get()))
+                badge = w;
+        ASSERT_TRUE(badge);
+        QCoreApplication::processEvents();
+        const QImage shot = page->grab().toImage();
+        const QPoint inside = badge->mapTo(page.get(), QPoint(badge->width() / 2, 2));
+        EXPECT_TRUE(near(shot.pixelColor(inside), c.badge)) << shot.pixelColor(inside).name().toStdString();
+    }
+}
+
 // A learner missing many sub-tasks: the names go on as many lines as they take in an 800-wide
 // window, within the learner's column and its row, rather than being cut at its end.
 TEST_F(MarksPagesTest, TheMissingSubTasksAreShownWholeAt800) {

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QFontMetrics>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -529,6 +530,20 @@ void MarksV2Page::updateTermChips() {
         }
         m_chipSelected = m_state.selectedTerm;
     }
+    // The chosen chip stands on a soft blue shadow, the others flat.
+    for (int i = 0; i < m_termChips.size(); ++i) {
+        QPushButton *chip = m_termChips[i];
+        const bool chosen = i == m_state.selectedTerm;
+        if (chosen && !chip->graphicsEffect()) {
+            auto *shadow = new QGraphicsDropShadowEffect(chip);
+            shadow->setColor(QColor(0x1E, 0x88, 0xE5, 110));
+            shadow->setBlurRadius(10);
+            shadow->setOffset(0, 2);
+            chip->setGraphicsEffect(shadow);
+        } else if (!chosen && chip->graphicsEffect()) {
+            chip->setGraphicsEffect(nullptr);
+        }
+    }
 }
 
 void MarksV2Page::updateWeightingSummary() {
@@ -685,10 +700,21 @@ QWidget *MarksV2Page::breadcrumb() {
     const double total = m_state.totalWeighting();
     const bool ok = MarkRules::weightingComplete(total);
     const QColor c = ok ? marks_v2_page_detail::kDoneOnPage : marks_v2_page_detail::kWarningInk;
-    outer->addWidget(MaterialIcons::label(ok ? kCheck : MaterialIcons::warning, 18, c));
+    // A badge: the icon and the total on a pill of the summary strip's green or orange.
+    auto *badge = new QWidget();
+    badge->setObjectName(QStringLiteral("marksWeightingBadgeBox"));
+    badge->setAttribute(Qt::WA_StyledBackground);
+    badge->setFixedHeight(28);
+    badge->setStyleSheet(QStringLiteral("#marksWeightingBadgeBox { background: %1; border-radius: 14px; }")
+                             .arg(ok ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFF3E0")));
+    auto *badgeRow = new QHBoxLayout(badge);
+    badgeRow->setContentsMargins(8, 0, 10, 0);
+    badgeRow->setSpacing(4);
+    badgeRow->addWidget(MaterialIcons::label(ok ? kCheck : MaterialIcons::warning, 18, c));
     m_weighting = label(QString::number(qint64(std::llround(total))) + QLatin1Char('%'),
                         QStringLiteral("color: %1; font-weight: 600;").arg(c.name()), "marksWeightingBadge");
-    outer->addWidget(m_weighting);
+    badgeRow->addWidget(m_weighting);
+    outer->addWidget(badge);
     return w;
 }
 
