@@ -2104,6 +2104,47 @@ TEST_F(MarksPagesTest, FirstMarksPageSearchShowsTheLinesItFindsWithoutBuildingTh
     EXPECT_EQ(kept[2]->text(), "30");
 }
 
+// Each task opened on the first marks page put every open task's fields in the Tab order again,
+// one field at a time, and each move walked the page's whole order: for a class of 1,500 the first
+// task opened in 85 ms, the second in 230 and the third in 350. A task now costs what its own
+// fields cost, however many are open, and Tab still goes from each header through its fields.
+TEST_F(MarksPagesTest, FirstMarksPageTasksOpenAtTheSameCostHoweverManyAreOpen) {
+    QList<LearnersModal> list;
+    for (int l = 0; l < 1500; ++l) {
+        LearnersModal m;
+        m.id = QString::number(l + 1);
+        m.toelatingsnommer = QStringLiteral("T%1").arg(l);
+        m.fullName = QStringLiteral("Learner %1").arg(l);
+        list << m;
+    }
+    classes->gLearnesList.set(list);
+    MarksPage page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.tileTitles() == QStringList{"Project", "Test", "Exam"}; }));
+    QList<qint64> costs;
+    for (int tile = 0; tile < 3; ++tile) {
+        testutil::CpuStopwatch cpu;
+        page.toggleTile(tile);
+        costs << std::max<qint64>(cpu.elapsedMs(), 1);
+    }
+    EXPECT_LT(costs[2], 2 * costs[0]) << costs[0] << " ms, then " << costs[1] << " and " << costs[2];
+    // Tab from the second task's header: its first fields, and from its last field the third header.
+    QCoreApplication::processEvents(); // the layout shows the fields
+    auto *header = page.findChild<QWidget *>(QStringLiteral("marksPageTile1"));
+    ASSERT_TRUE(header);
+    const QList<QLineEdit *> fields = page.fieldsOfTile(1);
+    ASSERT_EQ(fields.size(), 1500);
+    const auto nextTab = [](QWidget *from) {
+        QWidget *w = from->nextInFocusChain();
+        while (w != from && (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() || !w->isVisibleTo(w->window())))
+            w = w->nextInFocusChain();
+        return w;
+    };
+    EXPECT_EQ(nextTab(header), fields[0]);
+    EXPECT_EQ(nextTab(fields[0]), fields[1]);
+    EXPECT_EQ(nextTab(fields.last()), page.findChild<QWidget *>(QStringLiteral("marksPageTile2")));
+}
+
 // Tab on the first marks page went from the subject tabs to Save, then over the term chips and
 // every tile's header, and a tile opened had its learners' fields after all of them; it now goes
 // as the page reads: tabs, term chips, each header followed by its open fields, Save last.

@@ -325,6 +325,8 @@ void MarksPage::chainKeyboard() {
         if (!item)
             continue;
         next(item);
+        if (item->focusProxy() && item->isAncestorOf(item->focusProxy()))
+            continue; // an open task's fields: they move with their box, in their order
         for (QWidget *w : item->findChildren<QWidget *>())
             next(w);
     }
@@ -405,7 +407,15 @@ void MarksPage::buildTileContent(int index) {
     // Right under its header.
     const int at = m_bodyLayout->indexOf(t.header);
     m_bodyLayout->insertWidget(at + 1, content);
-    chainKeyboard();
+    // Tab goes from the header through this task's fields and on to what followed the header. The
+    // fields move there as one block, behind the box that holds them (Tab passes over the box to its
+    // first field): put in line one by one, each move walked the page's whole Tab order, and every
+    // task opened cost more (a class of 1,500: 85 ms for the first task, 350 ms for the third).
+    if (QWidget *first = t.rows.isEmpty() ? nullptr : t.rows.first()->findChild<QLineEdit *>(QStringLiteral("marksPageField"))) {
+        content->setFocusPolicy(Qt::TabFocus);
+        content->setFocusProxy(first);
+        QWidget::setTabOrder(t.header, content);
+    }
 }
 
 void MarksPage::onTyped(int tile, const QString &learnerId, QLineEdit *edit, const QString &text) {
