@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QTabBar>
 #include <QPointer>
@@ -3697,6 +3699,51 @@ TEST_F(MarksPagesTest, TaskManagementDeleteFromTheKeyboardLeavesItOnTheNextTasks
                                                   {{9, Json::array({test, project}), "taskCard", 11}, {11, Json::array({test}), "taskCard", 7},
                                                    {7, Json::array(), "taskAdd", 0}}));
     EXPECT_EQ(backend.count("deleteSubjectCriterion"), 3);
+}
+
+// The task list's add button is a round button floating over the list's bottom right corner (it
+// was a small "+" in the title bar), and the list scrolled to its end leaves the last task's card
+// clear of it.
+TEST_F(MarksPagesTest, TaskManagementAddFloatsOverTheListsCorner) {
+    SubjectModal maths;
+    maths.subjectId = 7;
+    maths.name = "Mathematics";
+    Json tasks = Json::array();
+    for (int i = 1; i <= 12; ++i)
+        tasks.push_back(criterion(i, 100 + i, "Task", 8, 50));
+    backend.reply("getSubjectCriteriaV2", ok(tasks));
+    TaskManagementPage page(maths, "Grade 10");
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && page.tasks().size() == 12; }));
+    QCoreApplication::processEvents(); // the cards are shown by a queued call of their layout
+    auto *add = page.findChild<QToolButton *>("taskAdd");
+    ASSERT_TRUE(add);
+    EXPECT_EQ(add->parentWidget(), &page);
+    auto *scroll = page.findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    // In the list's bottom right corner, clear of its scroll bar.
+    const QRect list(scroll->viewport()->mapTo(&page, QPoint(0, 0)), scroll->viewport()->size());
+    const int margin = 16;
+    EXPECT_EQ(add->geometry().bottomRight(), list.bottomRight() - QPoint(margin, margin));
+    ASSERT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(QRect(scroll->verticalScrollBar()->mapTo(&page, QPoint(0, 0)), scroll->verticalScrollBar()->size())
+                     .intersects(add->geometry()));
+    EXPECT_EQ(add->accessibleName(), "Add Assessment Task");
+    // Round: its corner shows the page, its middle its own blue.
+    const QImage shot = page.grab().toImage();
+    const QColor middle = shot.pixelColor(add->geometry().center() + QPoint(0, 12));
+    EXPECT_EQ(middle, QColor(0x32, 0x79, 0xB6)) << middle.name().toStdString();
+    EXPECT_NE(shot.pixelColor(add->geometry().topLeft() + QPoint(3, 3)), QColor(0x32, 0x79, 0xB6));
+
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    QWidget *last = page.findChildren<QPushButton *>("taskCard").last();
+    const QRect lastCard(last->mapTo(&page, QPoint(0, 0)), last->size());
+    EXPECT_FALSE(lastCard.intersects(add->geometry())) << "the last card lies under the add button";
+    add->click();
+    ASSERT_TRUE(testutil::waitUntil([] { return !KitModal::openContents().isEmpty(); }));
+    KitModal::close(KitModal::openContents().last());
 }
 
 // Tab goes through the task list in reading order, each card followed by its own Edit and Delete,

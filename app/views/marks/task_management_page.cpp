@@ -1,5 +1,7 @@
 #include "views/marks/task_management_page.h"
 
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -70,15 +72,27 @@ TaskManagementPage::TaskManagementPage(SubjectModal subject, QString gradeLabel,
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto *add = new QToolButton();
+    outer->addWidget(new PlainAppBar(m_subject.name.isEmpty() ? QStringLiteral("Tasks") : m_subject.name, true, {}, this));
+    // The add button floats over the list's bottom right corner (placed on every resize); made
+    // here, it comes right after Back in the Tab order, before the terms and the tasks.
+    auto *add = new QToolButton(this);
     add->setObjectName(QStringLiteral("taskAdd"));
     add->setAccessibleName(QStringLiteral("Add Assessment Task"));
     add->setToolTip(QStringLiteral("Add Assessment Task"));
-    add->setIcon(MaterialIcons::icon(0xe145, Qt::white, 24));
-    add->setAutoRaise(true);
+    add->setIcon(MaterialIcons::icon(0xe145, Qt::white, 26));
+    add->setIconSize(QSize(26, 26));
+    add->setFixedSize(kAddSize, kAddSize);
+    add->setCursor(Qt::PointingHandCursor);
+    add->setStyleSheet(QStringLiteral("QToolButton { background: #3279B6; border: none; border-radius: %1px; }"
+                                      "QToolButton:focus { border: 2px solid #212121; }")
+                           .arg(kAddSize / 2));
+    auto *shadow = new QGraphicsDropShadowEffect(add);
+    shadow->setBlurRadius(12);
+    shadow->setOffset(0, 3);
+    shadow->setColor(QColor(0, 0, 0, 90));
+    add->setGraphicsEffect(shadow);
     connect(add, &QToolButton::clicked, this, [this] { fireAndForget(showAddTaskDialog(), QStringLiteral("add task")); });
     m_add = add;
-    outer->addWidget(new PlainAppBar(m_subject.name.isEmpty() ? QStringLiteral("Tasks") : m_subject.name, true, {add}, this));
     auto *body = new QWidget();
     m_keyboard = KeyboardKeeper(body);
     auto *col = new QVBoxLayout(body);
@@ -88,16 +102,38 @@ TaskManagementPage::TaskManagementPage(SubjectModal subject, QString gradeLabel,
     m_terms = new QWidget();
     col->addWidget(m_terms);
     auto *scroll = new QScrollArea();
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->installEventFilter(this); // its scroll bar comes and goes: the add button moves with it
     auto *list = new QWidget();
     m_listLayout = new QVBoxLayout(list);
-    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    // Room under the last card for the add button floating over the list.
+    m_listLayout->setContentsMargins(0, 0, 0, kAddSize + 2 * kAddMargin);
     scroll->setWidget(list);
     col->addWidget(scroll, 1);
     outer->addWidget(body, 1);
     render();
+    add->raise();
     fireAndForget(loadCriteria(), QStringLiteral("tasks"));
+}
+
+void TaskManagementPage::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    placeAdd();
+}
+
+bool TaskManagementPage::eventFilter(QObject *watched, QEvent *event) {
+    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        placeAdd();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TaskManagementPage::placeAdd() {
+    QWidget *view = m_scroll->viewport();
+    const QPoint corner = view->mapTo(this, QPoint(view->width(), view->height()));
+    m_add->move(corner.x() - kAddSize - kAddMargin, corner.y() - kAddSize - kAddMargin);
+    m_add->raise();
 }
 
 QString TaskManagementPage::gradeNum() const { return MarkRules::gradeNumber(m_grade); }

@@ -17,6 +17,7 @@
 
 struct MarksDialogButton;
 struct MarksDialogField;
+class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
@@ -38,9 +39,18 @@ public:
     QString termNumber() const { return QString::number(m_term + 1); }
     QStringList cardTexts() const; // "title | subtitle" per card
     QStringList termLabels() const;
+    // The floating add button and its distance from the page's bottom right corner.
+    static constexpr int kAddSize = 56;
+    static constexpr int kAddMargin = 16;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void render();
+    // The add button at the list's bottom right corner, clear of its scroll bar.
+    void placeAdd();
     void keyboardFromDeleted(const SubjectCriterionModel &deleted);
     // Add's and Edit's dialog: `fields` with Cancel and `confirm`; confirmed, says `done` (or that
     // it is kept offline) and reads the term's tasks again.
@@ -64,6 +74,7 @@ private:
     KeysInFlight<int> m_deleting; // ids of the tasks whose delete is out
     QWidget *m_terms = nullptr;
     QWidget *m_add = nullptr;
+    QScrollArea *m_scroll = nullptr;
     // The term chips and task cards are built again for each term and load: the keyboard goes
     // back to the chip or card that had it (else it was left nowhere).
     KeyboardKeeper m_keyboard{nullptr};
