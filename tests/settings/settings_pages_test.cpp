@@ -572,7 +572,7 @@ TEST_F(SettingsPagesTest, SettingsMenuEntriesAndThemeToggle) {
     bool signedOut = false;
     GroupedSettingsMenu menu([&] { signedOut = true; });
     EXPECT_EQ(menu.entryValues().last(), "signout");
-    EXPECT_EQ(menu.entryText("language"), "Language\tEnglish");
+    EXPECT_EQ(menu.entryText("language"), "Language\nEnglish");
 
     // In System mode on a dark desktop the entry offers light, and choosing it stores light.
     testutil::await(theme.setMode(ThemeController::Mode::System));
@@ -597,6 +597,50 @@ TEST_F(SettingsPagesTest, SettingsMenuEntriesAndThemeToggle) {
     ASSERT_TRUE(Navigator::instance().isOverlayOpen());
     QTest::mouseClick(Navigator::instance().topWidget()->findChild<QPushButton *>("dialogButton_Continue"), Qt::LeftButton);
     EXPECT_TRUE(testutil::waitUntil([&] { return signedOut; }));
+}
+
+// The language entry names the language in force on a second line below its label, in smaller
+// grey type, and follows a change made while the menu is open.
+TEST_F(SettingsPagesTest, SettingsMenuShowsTheLanguageInForceBelowItsEntry) {
+    auto &c = localization();
+    GroupedSettingsMenu menu;
+    QMenu *popup = menu.popup();
+    popup->popup(host.mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    auto entry = [popup](const char *value) {
+        for (QAction *a : popup->actions())
+            if (a->data().toString() == QLatin1String(value))
+                return a;
+        return static_cast<QAction *>(nullptr);
+    };
+    ASSERT_NE(entry("language"), nullptr);
+    EXPECT_EQ(menu.entryText("language"), "Language\nEnglish");
+    const QRect language = popup->actionGeometry(entry("language"));
+    const QRect feedback = popup->actionGeometry(entry("feedback"));
+    // Taller than a one-line entry by the second line.
+    EXPECT_GE(language.height(), feedback.height() + QFontMetrics(popup->font()).height() / 2);
+
+    // Drawn: the label in the entry's upper band, where a one-line entry has it, and grey text
+    // below it, lighter than the label.
+    const QImage shot = popup->grab(language).toImage();
+    const int labelBand = feedback.height();
+    auto darkest = [&shot](int fromY, int toY) {
+        int least = 255;
+        for (int y = fromY; y < std::min(toY, shot.height()); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                least = std::min(least, qGray(shot.pixel(x, y)));
+        return least;
+    };
+    const int label = darkest(0, labelBand), second = darkest(labelBand, shot.height());
+    EXPECT_LT(label, 100);   // the label's dark text
+    EXPECT_LT(second, 200);  // a second line is drawn
+    EXPECT_GT(second, label); // in grey
+
+    testutil::await(c.changeLanguage("af"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return !c.isChangingLanguage.get(); }, testutil::scaledWaitMs(8000)));
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(menu.entryText("language"), "Taal\nAfrikaans");
+    popup->close();
 }
 
 TEST_F(SettingsPagesTest, SettingsMenuInTheHeaderIsALargeTargetOffTheEdge) {

@@ -1,6 +1,12 @@
 #include "widgets/settings/grouped_settings_menu.h"
 
+#include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QStyleOptionMenuItem>
 #include <QUrlQuery>
 
 #include "controllers/settings/localization_controller.h"
@@ -17,9 +23,92 @@
 #include "utils/platform_utils.h"
 #include "views/settings/language_selection_page.h"
 #include "views/settings/settings_dialogs.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/style/widget_style.h"
 
 namespace grouped_settings_menu_detail {
+// The menu's style: an entry whose text holds a line break shows its second line below the label,
+// smaller and grey (the language entry's current language); every other entry as the program's
+// style draws it.
+class SubtitledMenuStyle : public QProxyStyle {
+public:
+    explicit SubtitledMenuStyle(QStyle *base) : QProxyStyle(base) {}
+
+    static QFont subtitleFont(const QFont &font) {
+        QFont f = font;
+        f.setPixelSize(std::max(9, QFontInfo(font).pixelSize() - 2));
+        return f;
+    }
+    static int subtitleHeight(const QFont &font) { return QFontMetrics(subtitleFont(font)).height(); }
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
+                           const QWidget *widget) const override {
+        const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+        const qsizetype br = item && type == CT_MenuItem ? item->text.indexOf(QLatin1Char('\n')) : -1;
+        if (br < 0)
+            return QProxyStyle::sizeFromContents(type, option, size, widget);
+        QStyleOptionMenuItem label(*item);
+        label.text = item->text.left(br);
+        const QString sub = item->text.mid(br + 1);
+        const QFontMetrics fm(item->font);
+        const int textWidth = std::max(fm.horizontalAdvance(label.text), QFontMetrics(subtitleFont(item->font)).horizontalAdvance(sub));
+        QSize s = QProxyStyle::sizeFromContents(type, &label, QSize(textWidth, fm.height()), widget);
+        s.rheight() += subtitleHeight(item->font) + 2;
+        return s;
+    }
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override {
+        const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+        const qsizetype br = item && element == CE_MenuItem ? item->text.indexOf(QLatin1Char('\n')) : -1;
+        if (br < 0 || !painter) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        // The entry's ground, highlight and icon over its whole height; then the label where a
+        // one-line entry has it and the second line under it, each in the label's column.
+        QStyleOptionMenuItem ground(*item);
+        ground.text.clear();
+        QProxyStyle::drawControl(element, &ground, painter, widget);
+        const bool selected = item->state & State_Selected;
+        const QColor labelColor = selected ? item->palette.color(QPalette::HighlightedText) : item->palette.color(QPalette::Text);
+        const QColor subColor = selected ? labelColor : KitColors::mutedText;
+        auto line = [&](const QString &text, const QRect &rect, const QFont &font, const QColor &color) {
+            QStyleOptionMenuItem o(*item);
+            o.text = text;
+            o.rect = rect;
+            o.font = font;
+            o.icon = QIcon();
+            o.state &= ~State_Selected; // the ground is drawn: the text alone
+            for (const QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
+                o.palette.setColor(role, color);
+            QProxyStyle::drawControl(element, &o, painter, widget);
+        };
+        const int subH = subtitleHeight(item->font);
+        const QRect top = item->rect.adjusted(0, 0, 0, -(subH + 2));
+        const int labelBottom = top.center().y() + QFontMetrics(item->font).height() / 2;
+        const QRect low(top.left(), labelBottom + 1 + subH / 2 - top.height() / 2, top.width(), top.height());
+        painter->save();
+        painter->setClipRect(item->rect.adjusted(2, 1, -2, -1), Qt::IntersectClip);
+        line(item->text.left(br), top, item->font, labelColor);
+        line(item->text.mid(br + 1), low, subtitleFont(item->font), subColor);
+        painter->restore();
+    }
+};
+
+// One style for every header's menu, over the program's own style, for the rest of the run.
+QStyle *menuStyle() {
+    static QPointer<QStyle> shared;
+    if (!shared) {
+        auto *proxy = qobject_cast<QProxyStyle *>(QApplication::style());
+        const QString key = (proxy && proxy->baseStyle() ? proxy->baseStyle() : QApplication::style())->name();
+        shared = new SubtitledMenuStyle(new WidgetStyle(key));
+        shared->setParent(qApp);
+    }
+    return shared;
+}
+
 QCoro::Task<> openFeedback(QUrl url) {
     const bool opened = co_await PlatformUtils::openExternally(url);
     // A desktop without WhatsApp cannot open the chat link: say so rather than nothing.
@@ -78,12 +167,21 @@ GroupedSettingsMenu::GroupedSettingsMenu(std::function<void()> logOutPressed, QW
                                  "QToolButton::menu-indicator { image: none; }"));
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("groupedSettingsPopup"));
+    m_menu->setStyle(grouped_settings_menu_detail::menuStyle());
     connect(m_menu, &QMenu::aboutToShow, this, &GroupedSettingsMenu::rebuild);
     connect(this, &QToolButton::clicked, this, [this] {
         rebuild();
         m_menu->popup(mapToGlobal(QPoint(0, 50)));
     });
     rebuild();
+    // The current language under the language entry stays current while the menu is open.
+    if (auto *l = Di::tryFind<LocalizationController>())
+        for (Notifier *n : {static_cast<Notifier *>(&l->currentLocale), static_cast<Notifier *>(&l->appliedLocale)})
+            connect(n, &Notifier::changed, this, [this] {
+                for (QAction *a : m_menu->actions())
+                    if (a->data().toString() == QLatin1String("language"))
+                        a->setText(KitKeyboard::shownAsWritten(languageEntryText()));
+            });
 }
 
 QString GroupedSettingsMenu::supportNumber() {
@@ -123,11 +221,7 @@ void GroupedSettingsMenu::rebuild() {
     };
     add(QStringLiteral("assistant"), "smart_toy", QStringLiteral("AI Assistant"));
     add(QStringLiteral("feedback"), "chat", loc.feedback());
-    QString nativeName = QStringLiteral("English");
-    if (auto *l = Di::tryFind<LocalizationController>())
-        nativeName = l->currentLocaleInfo().nativeName;
-    // The text after the tab stands at the end of the row, in the menu's lighter shortcut style.
-    add(QStringLiteral("language"), "language", loc.language() + QLatin1Char('\t') + nativeName);
+    add(QStringLiteral("language"), "language", languageEntryText());
     add(QStringLiteral("rate"), "star", loc.rateApp());
     add(QStringLiteral("share_whatsapp"), "share", QStringLiteral("Share via WhatsApp"));
     auto *theme = Di::tryFind<ThemeController>();
@@ -137,6 +231,14 @@ void GroupedSettingsMenu::rebuild() {
     m_menu->addSeparator();
     if (m_logOut)
         add(QStringLiteral("signout"), "logout", loc.logout(), QColor(0xD3, 0x2F, 0x2F));
+}
+
+QString GroupedSettingsMenu::languageEntryText() {
+    QString nativeName = QStringLiteral("English");
+    if (auto *l = Di::tryFind<LocalizationController>())
+        nativeName = l->currentLocaleInfo().nativeName;
+    // The second line stands below the label, small and grey (the menu's style).
+    return AppLocalizations::of().language() + QLatin1Char('\n') + nativeName;
 }
 
 QStringList GroupedSettingsMenu::entryValues() const {

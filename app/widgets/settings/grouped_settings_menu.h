@@ -26,6 +26,8 @@ public:
 
 private:
     void rebuild();
+    // "Language" and, on a second line, the current language's own name.
+    static QString languageEntryText();
     void handleFeedback();
     void handleLanguageSelection();
     void handleSignOut();
