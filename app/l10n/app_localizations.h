@@ -1,8 +1,7 @@
 #pragma once
 // The catalogue of translated texts: English ("en"), Afrikaans ("af") and isiZulu ("zu"). Texts
-// are built in (app_texts.inc, app_messages.inc); a language file downloaded from the backend may
-// replace single texts of its language (mergeLanguageData). A text missing in Afrikaans or isiZulu
-// reads in English. Screens take the catalogue in force with AppLocalizations::of() and read it
+// are built in (app_texts.inc, app_messages.inc); language files downloaded from the backend are
+// stored but not read for texts. A text missing in Afrikaans or isiZulu reads in English. Screens take the catalogue in force with AppLocalizations::of() and read it
 // again when the language changes (LocalizationController::currentLocale).
 #include <QString>
 #include <QStringList>
@@ -55,7 +54,8 @@ public:
 #include "l10n/app_messages.inc"
 #undef L10N_MESSAGE
 
-    // Merges a downloaded language file over the built-in texts of its language: every entry whose
+    // Lays texts over the built-in ones of a language for the run (the program itself does not:
+    // tests try through it the texts a control must show whole and as written): every entry whose
     // key the catalogue knows and whose value is non-empty text of at most kMaxMergedTextChars
     // characters replaces that text (messages must keep their "%1"); other entries are ignored.
     // Answers how many texts were taken.

@@ -11625,7 +11625,7 @@ TEST_F(SampleBackendTest, LanguageFilesAndTheDocumentsFolderAreServed) {
         ASSERT_EQ(file.body["success"], true);
         const Json data = file.body["data"];
         EXPECT_EQ(offered.value(code).fileSize, qint64(dumpJson(data).size()));
-        // Every text but the locale tag is one of the app's own, so the client takes them all.
+        // Every text but the locale tag has a key of the app's catalogue.
         EXPECT_EQ(AppLocalizations::mergeLanguageData(code, data), int(data.size()) - 1) << code.toStdString();
         AppLocalizations::clearMerged(code);
         const QString held = QString::number(file.body["version"].get<qint64>());

@@ -236,57 +236,38 @@ TEST_F(LocalizationControllerTest, DailyLanguageCheckAsksAtMostOnceADay) {
               24 * 3600);
 }
 
-// The day's check asks for the file of the language in force with the version held, so a file
-// the backend has corrected since reaches the client (it was fetched only while none was held).
-TEST_F(LocalizationControllerTest, DailyCheckFetchesANewerFileOfTheLanguageInForce) {
+// The day's check only asks which languages the backend serves: it fetches no language file, and
+// the texts of the language in force are the built-in ones whether a file is held or not (the
+// backend's own file words some differently: "Kies 'n Taal").
+TEST_F(LocalizationControllerTest, DailyCheckFetchesNoFileAndTextsStayBuiltIn) {
     const Json offered{{"success", true},
                        {"languages", Json::array({Json{{"code", "af"}, {"name", "Afrikaans"}, {"nativeName", "Afrikaans"}, {"flag", "ZA"}}})}};
-    const Json upToDate{{"success", true}, {"upToDate", true}};
-    auto fileOf = [](int version, const char *text) {
-        return Json{{"success", true}, {"version", version}, {"data", Json{{"feedback", text}}}};
-    };
-    struct Case {
-        const char *name;
-        std::optional<int> held; // the version of the file stored before the start
-        Json reply;
-        const char *sent;
-        const char *shown;
-        bool announced; // whether the texts in force may be announced as changed by the check
-    };
-    const Case cases[] = {
-        {"no file held", std::nullopt, fileOf(3, "Terugvoer v3"), "0", "Terugvoer v3", true},
-        {"an older file held", 3, fileOf(4, "Terugvoer v4"), "3", "Terugvoer v4", true},
-        {"the current file held", 3, upToDate, "3", "Terugvoer v3", false},
-    };
-    for (const Case &k : cases) {
-        SCOPED_TRACE(k.name);
+    const Json file{{"success", true},
+                    {"version", 4},
+                    {"data", Json{{"feedback", "Terugvoer v4"}, {"selectLanguage", "Kies 'n Taal"}}}};
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "a file held" : "no file held");
         Di::resetForTests();
         L::clearMerged();
         KvStore::instance().remove("DOWNLOADED_LANGUAGES");
         KvStore::instance().remove("LANGUAGE_VERSIONS");
         QFile::remove(LanguageDownloadService::languageFile("af"));
-        if (k.held) {
+        backend.reply("getLanguageFile", file);
+        if (held) {
             LanguageDownloadService earlier;
-            backend.reply("getLanguageFile", fileOf(*k.held, "Terugvoer v3"));
             ASSERT_TRUE(testutil::await(earlier.downloadLanguage("af")));
-            L::clearMerged(); // a new run: the texts come from the stored file
         }
         KvStore::instance().setString("SELECTED_LANGUAGE", "af");
         KvStore::instance().setString("LAST_VERSION_CHECK", Clock::now().addSecs(-25 * 3600).toString(Qt::ISODateWithMs));
         backend.reply("getAvailableLanguages", offered);
-        backend.reply("getLanguageFile", k.reply);
         const int before = backend.count("getLanguageFile");
         auto &c = Di::putPermanent<LocalizationController>();
-        ASSERT_TRUE(testutil::waitUntil([&] { return c.appliedLocale.get().language() == QLocale::Afrikaans; }));
-        int notices = 0;
-        QObject::connect(&c.appliedLocale, &Notifier::changed, &c, [&] { ++notices; });
         ASSERT_TRUE(testutil::waitUntil([&] { return c.startupDone(); }, testutil::scaledWaitMs(8000)));
-        ASSERT_EQ(backend.count("getLanguageFile"), before + 1);
-        EXPECT_EQ(backend.requests("getLanguageFile").last().field("version"), k.sent);
-        EXPECT_EQ(L::of().feedback(), k.shown);
-        if (!k.announced) { // an unchanged file redraws nothing
-            EXPECT_EQ(notices, 0);
-        }
+        EXPECT_EQ(c.appliedLocale.get().language(), QLocale::Afrikaans);
+        EXPECT_GT(backend.count("getAvailableLanguages"), 0);
+        EXPECT_EQ(backend.count("getLanguageFile"), before);
+        EXPECT_EQ(L::of().feedback(), "Terugvoer");
+        EXPECT_EQ(L::of().selectLanguage(), "Kies Taal");
     }
 }
 
@@ -351,7 +332,7 @@ TEST_F(LanguageDownloadTest, RefusedOrEmptyListLeavesTheCheckTimeUnchanged) {
     EXPECT_TRUE(KvStore::instance().contains("LAST_VERSION_CHECK"));
 }
 
-TEST_F(LanguageDownloadTest, DownloadStoresFileVersionAndMergesTexts) {
+TEST_F(LanguageDownloadTest, DownloadStoresFileAndVersion) {
     EXPECT_TRUE(testutil::await(service.isLanguageDownloaded("af")));
     EXPECT_FALSE(testutil::await(service.isLanguageDownloaded("xh")));
     backend.reply("getLanguageFile", Json{{"success", true}, {"version", 4}, {"data", Json{{"feedback", "Terugvoer!"}}}});
@@ -361,7 +342,7 @@ TEST_F(LanguageDownloadTest, DownloadStoresFileVersionAndMergesTexts) {
     EXPECT_TRUE(QFile::exists(LanguageDownloadService::languageFile("af")));
     EXPECT_EQ(KvStore::instance().getStringList("DOWNLOADED_LANGUAGES"), QStringList{"af"});
     EXPECT_EQ(service.localLanguageVersion("af"), 4);
-    EXPECT_EQ(L(L::Language::Af).feedback(), "Terugvoer!");
+    EXPECT_EQ(L(L::Language::Af).feedback(), "Terugvoer"); // the file is not read for texts
     EXPECT_EQ(backend.requests("getLanguageFile").first().field("version"), "0");
 
     // The next request sends the stored version; "upToDate" writes nothing.
@@ -370,13 +351,8 @@ TEST_F(LanguageDownloadTest, DownloadStoresFileVersionAndMergesTexts) {
     EXPECT_EQ(backend.requests("getLanguageFile").last().field("version"), "4");
     EXPECT_EQ(service.localLanguageVersion("af"), 4);
 
-    // Texts come back from the stored file at the next start.
-    L::clearMerged();
-    EXPECT_EQ(LanguageDownloadService::applyDownloadedTexts("af"), 1);
-    EXPECT_EQ(L(L::Language::Af).feedback(), "Terugvoer!");
-
     // A version held without its file (the file removed, or the list of downloads lost) is not
-    // sent: the backend's "upToDate" would leave the language without its texts at every start.
+    // sent: the backend's "upToDate" would count the download as done with no file written.
     for (const char *lost : {"file", "list"}) {
         if (QByteArray(lost) == "file")
             QFile::remove(LanguageDownloadService::languageFile("af"));

@@ -108,7 +108,8 @@ void LocalizationController::onInit() {
 }
 
 void LocalizationController::applyLocale(const QLocale &locale) {
-    LanguageDownloadService::applyDownloadedTexts(locale.name().section(QLatin1Char('_'), 0, 0));
+    // The texts are the built-in catalogue's: a downloaded language file only makes its language
+    // count as available.
     appliedLocale.set(locale);
 }
 
@@ -357,17 +358,6 @@ QCoro::Task<> LocalizationController::checkForLanguageUpdates() {
                 update = co_await m_downloads->needsUpdate(code);
             if (update)
                 Console::line(QStringLiteral("Language %1 has an update").arg(code));
-            // The backend's file for that language refines the built-in texts. Each day's ask
-            // sends the version held (0 for none): the backend answers "upToDate" or sends the
-            // file it has corrected since.
-            if (alive && code != QLatin1String("en") && localization_controller_detail::isOffered(code) &&
-                languages.contains(code)) {
-                const qint64 held = LanguageDownloadService::hasLanguageFile(code) ? m_downloads->localLanguageVersion(code) : -1;
-                const bool ok = co_await m_downloads->downloadLanguage(code);
-                const bool changed = alive && ok && m_downloads->localLanguageVersion(code) != held;
-                if (changed && appliedLocale.get().name().startsWith(code))
-                    appliedLocale.notify();
-            }
         }
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error checking for language updates: ") + localization_controller_detail::what(e));

@@ -8,7 +8,6 @@
 
 #include "core/clock.h"
 #include "core/console.h"
-#include "l10n/app_localizations.h"
 #include "stores/kv_store.h"
 #include "utils/http_service.h"
 
@@ -179,7 +178,7 @@ QCoro::Task<bool> LanguageDownloadService::downloadLanguage(QString code, std::f
     try {
         progress(0.1);
         // The version held is sent only with its file: without the file an "upToDate" answer
-        // would leave the language without its texts for good.
+        // would count the download as done while the language is still not available.
         const qint64 held = hasLanguageFile(code) ? localLanguageVersion(code) : 0;
         Json params{{"path", "getLanguageFile"}, {"lang", code}, {"version", held}};
         const GatewayReply r = co_await HttpService::instance().send(
@@ -252,8 +251,6 @@ QCoro::Task<bool> LanguageDownloadService::processLanguageFile(QString code, Jso
             KvStore::instance().setStringList(QString::fromLatin1(kDownloadedKey), downloaded);
         }
         saveLanguageVersion(code, version);
-        AppLocalizations::clearMerged(code);
-        AppLocalizations::mergeLanguageData(code, data);
         progress(1.0);
         co_return true;
     } catch (const std::exception &e) {
@@ -264,19 +261,4 @@ QCoro::Task<bool> LanguageDownloadService::processLanguageFile(QString code, Jso
 bool LanguageDownloadService::hasLanguageFile(const QString &code) {
     return KvStore::instance().getStringList(QString::fromLatin1(kDownloadedKey)).contains(code) &&
            QFile::exists(languageFile(code));
-}
-
-int LanguageDownloadService::applyDownloadedTexts(const QString &code) {
-    const QStringList downloaded = KvStore::instance().getStringList(QString::fromLatin1(kDownloadedKey));
-    if (!downloaded.contains(code))
-        return 0;
-    QFile file(languageFile(code));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    try {
-        return AppLocalizations::mergeLanguageData(code, parseJson(file.readAll()));
-    } catch (const std::exception &e) {
-        Console::line(QStringLiteral("Language file of %1 is unreadable: %2").arg(code, QString::fromUtf8(e.what())));
-        return 0;
-    }
 }

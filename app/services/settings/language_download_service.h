@@ -1,7 +1,9 @@
 #pragma once
 // Language availability and language files: which languages the backend serves (asked at most
 // once a day by the language controller) and the download of one language's file into
-// <app data>/languages/app_<code>.arb. English, Afrikaans and isiZulu are always available.
+// <app data>/languages/app_<code>.arb. English, Afrikaans and isiZulu are always available. A
+// file is stored and makes its language count as available; the texts shown stay the built-in
+// catalogue's.
 #include <QHash>
 #include <QString>
 #include <functional>
@@ -45,9 +47,6 @@ public:
     // The language folder and file (the folder is created on the way).
     static QString languageFolder();
     static QString languageFile(const QString &code);
-    // Merges the stored file of a downloaded language over the built-in texts; answers how many
-    // texts it replaced (0 without a file).
-    static int applyDownloadedTexts(const QString &code);
     // Whether a downloaded file of the language is stored.
     static bool hasLanguageFile(const QString &code);
 
