@@ -11,6 +11,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -1341,6 +1342,20 @@ TEST_F(ChannelScreensTest, DrawerHeaderShowsTheSchoolUserAndRoleInForce) {
 
     MenuDrawer hidden({}, false);
     EXPECT_FALSE(hidden.isVisibleTo(&host));
+}
+
+// The role chip is the kit's info chip, pressable: it casts the chip's soft shadow on the header.
+TEST_F(ChannelScreensTest, DrawerRoleChipCastsTheInfoChipsShadow) {
+    auto &channels = start();
+    channels.selectedChannel.set(ChannelsModel::fromJson(school("501", "1")));
+    MenuDrawer header([](QPainter &p, const QRectF &r) { p.fillRect(r, QColor::fromRgba(0xFF3279B6)); }, true, &host);
+    header.resize(400, 140);
+    header.show();
+    const QImage shot = header.grab().toImage();
+    const QRect chip = header.roleChip()->geometry();
+    const int x = chip.center().x();
+    const QColor under(shot.pixel(x, chip.bottom() + 2)), away(shot.pixel(x, chip.bottom() + 10));
+    EXPECT_LT(under.lightness() + 3, away.lightness()) << under.name().toStdString() << " against " << away.name().toStdString();
 }
 
 // The picker's arrow goes back, to the page below or the chosen school's home screen, or

@@ -13,6 +13,7 @@
 #include "core/di.h"
 #include "views/channels/channel_roles_dialog.h"
 #include "widgets/builders/k_network_fade_image.h"
+#include "widgets/buttons/k_button_info_text.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/safe_image.h"
 #include "widgets/style/app_style.h"
@@ -83,6 +84,8 @@ MenuDrawer::MenuDrawer(Background background, bool isVisable, QWidget *parent)
     m_role->setStyleSheet(QStringLiteral(
         "QPushButton { color: black; background: white; border: 1px solid #3279B6; border-radius: 5px; padding: 4px 8px; }"
         "QPushButton:focus { border: 2px solid #222; }"));
+    // The kit's info chip, pressable: its soft shadow sets it off the header's gradient.
+    KButtonInfoText::castShadow(m_role);
     connect(m_role, &QPushButton::clicked, this, [] {
         if (auto *channels = Di::tryFind<ChannelController>())
             fireAndForget(ChannelRolesDialog::getChannelRoles(channels->selectedChannel.get()), QStringLiteral("Role chooser"));

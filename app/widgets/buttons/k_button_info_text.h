@@ -6,4 +6,6 @@ class KButtonInfoText : public QLabel {
     Q_OBJECT
 public:
     explicit KButtonInfoText(const QString &text, QWidget *parent = nullptr);
+    // The chip's soft drop shadow, for a pressable chip drawn the same way.
+    static void castShadow(QWidget *chip);
 };
