@@ -352,6 +352,8 @@ TEST_F(TeacherVideoTest, PlayerRefusesBadNamesAndMissingPlayers) {
 // The media panels' and the video card's secondary texts (help lines, kinds, times, "Server
 // Hosted") read on the panels' light grey and the card's white.
 TEST_F(TeacherVideoTest, SecondaryTextsOfThePanelsAndTheCardRead) {
+    // Room for the four panels one above the other: a squeezed card draws its texts over each other.
+    window.resize(900, 1000);
     auto *page = new QWidget;
     auto *column = new QVBoxLayout(page);
     column->addWidget(new VoiceRecordingWidget(VoiceRecordingWidget::Options{}));
@@ -648,4 +650,43 @@ TEST_F(TeacherVideoTest, TheGuidelinesAndDownloadDialogsMarkTheirClosingBox) {
         ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
     }
     EXPECT_EQ(picker->calls, 0);
+}
+
+// Each panel's compliance notice stands in a light-blue box: the video link's after an info icon,
+// the teacher video's after a shield.
+TEST_F(TeacherVideoTest, TheComplianceNoticesStandInALightBlueBoxAfterTheirIcon) {
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    auto *link = new YouTubeInputWidget(YouTubeInputWidget::Options{});
+    auto *upload = new TeacherVideoUploadWidget(TeacherVideoUploadWidget::Options{});
+    column->addWidget(link);
+    column->addWidget(upload);
+    fireAndForget(Navigator::instance().push([page] { return page; }), "panels");
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->isVisible(); }));
+    const struct {
+        QWidget *panel;
+        const char *box;
+        char16_t icon;
+        const char *text;
+    } notices[] = {
+        {link, "videoLinkCompliance", MaterialIcons::info,
+         "Compliance Notice: Only educational content suitable for children. Teachers are responsible for content appropriateness."},
+        {upload, "teacherVideoCompliance", MaterialIcons::byName("shield"),
+         "Compliance: Teacher-created videos stored on secure school servers. Content is your responsibility as an educator."},
+    };
+    for (const auto &n : notices) {
+        SCOPED_TRACE(n.box);
+        auto *box = n.panel->findChild<QFrame *>(n.box);
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->isVisible());
+        auto *icon = box->findChild<QLabel *>(QString::fromLatin1(n.box) + "Icon");
+        auto *text = box->findChild<QLabel *>(QString::fromLatin1(n.box) + "Text");
+        ASSERT_TRUE(icon && text);
+        EXPECT_EQ(icon->text(), MaterialIcons::glyph(n.icon));
+        EXPECT_EQ(text->text(), n.text);
+        EXPECT_LT(icon->geometry().right(), text->geometry().left()) << "the icon comes first";
+        const QImage shot = box->grab().toImage();
+        EXPECT_EQ(QColor(shot.pixel(shot.width() - 4, shot.height() / 2)), QColor(0xE3, 0xF2, 0xFD));
+    }
+    Navigator::instance().back();
 }

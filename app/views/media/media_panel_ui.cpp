@@ -220,6 +220,24 @@ QFrame *MediaPanelUi::errorBox(const QString &objectName, QLabel **text) {
     return box;
 }
 
+QFrame *MediaPanelUi::noticeBox(const QString &objectName, char16_t icon, const QString &text) {
+    const QColor blue(0x15, 0x65, 0xC0);
+    auto *box = new QFrame;
+    box->setObjectName(objectName);
+    box->setStyleSheet(QStringLiteral("QFrame#%1 { background: #E3F2FD; border-radius: 6px; }").arg(objectName));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->setSpacing(6);
+    QLabel *mark = MaterialIcons::label(icon, 16, blue);
+    mark->setObjectName(objectName + QStringLiteral("Icon"));
+    row->addWidget(mark, 0, Qt::AlignTop);
+    QLabel *words = NoteUi::label(text, 11, blue);
+    words->setObjectName(objectName + QStringLiteral("Text"));
+    words->setTextFormat(Qt::PlainText);
+    row->addWidget(words, 1);
+    return box;
+}
+
 QFrame *MediaPanelUi::previewCard(const QString &objectName) {
     auto *card = new QFrame;
     card->setObjectName(objectName);

@@ -49,6 +49,9 @@ QPushButton *removeButton(const QString &objectName, const QString &accessible);
 // The light-red message box of a panel: an error icon before the message (plain text, `text`,
 // named objectName + "Text"). The caller shows the box while there is a message.
 QFrame *errorBox(const QString &objectName, QLabel **text);
+// The light-blue notice box of a panel: `icon` (objectName + "Icon") before the text (plain text,
+// objectName + "Text"), both in a deep blue that reads on the box.
+QFrame *noticeBox(const QString &objectName, char16_t icon, const QString &text);
 // The white card a panel previews its video in; its column is the card's layout.
 QFrame *previewCard(const QString &objectName);
 // A video's preview area holding `content`: as wide as its place, 9/16 of that high.

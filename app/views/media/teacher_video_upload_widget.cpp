@@ -120,10 +120,9 @@ TeacherVideoUploadWidget::TeacherVideoUploadWidget(Options options, QWidget *par
 
     m_errorBox = MediaPanelUi::errorBox(QStringLiteral("teacherVideoError"), &m_error);
     l->addWidget(m_errorBox);
-    QLabel *notice = NoteUi::label(QStringLiteral("Compliance: Teacher-created videos stored on secure school servers. Content is your "
-                                                  "responsibility as an educator."),
-                                   11, QColor(0x15, 0x65, 0xC0));
-    l->addWidget(MediaPanelUi::iconRow(kShield, QColor(0x15, 0x65, 0xC0), notice));
+    l->addWidget(MediaPanelUi::noticeBox(QStringLiteral("teacherVideoCompliance"), kShield,
+                                         QStringLiteral("Compliance: Teacher-created videos stored on secure school servers. Content "
+                                                        "is your responsibility as an educator.")));
 
     connect(m_pick, &QPushButton::clicked, this, [this] { fireAndForget(pickAndUpload(), QStringLiteral("Teacher video")); });
     connect(m_remove, &QPushButton::clicked, this, [this] { fireAndForget(removeVideo(), QStringLiteral("Remove teacher video")); });

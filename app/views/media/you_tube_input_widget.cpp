@@ -136,12 +136,9 @@ YouTubeInputWidget::YouTubeInputWidget(Options options, QWidget *parent) : QWidg
     italic.setItalic(true);
     help->setFont(italic);
     el->addWidget(help);
-    QLabel *notice = NoteUi::label(QStringLiteral("Compliance Notice: Only educational content suitable for children. Teachers are responsible "
-                                                  "for content appropriateness."),
-                                   11, QColor(0x15, 0x65, 0xC0));
-    notice->setObjectName(QStringLiteral("videoLinkNotice"));
-    notice->setStyleSheet(QStringLiteral("QLabel#videoLinkNotice { background: #E3F2FD; border-radius: 6px; padding: 6px; }"));
-    el->addWidget(notice);
+    el->addWidget(MediaPanelUi::noticeBox(QStringLiteral("videoLinkCompliance"), MaterialIcons::info,
+                                          QStringLiteral("Compliance Notice: Only educational content suitable for children. Teachers "
+                                                         "are responsible for content appropriateness.")));
     l->addWidget(m_entry);
 
     m_preview = MediaPanelUi::previewCard(QStringLiteral("videoLinkPreview"));
