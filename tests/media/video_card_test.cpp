@@ -84,6 +84,15 @@ TEST_F(VideoCardTest, TheCardShowsItsMarks) {
     auto *errorIcon = broken.findChild<QLabel *>("videoErrorIcon");
     ASSERT_TRUE(errorIcon);
     EXPECT_EQ(errorIcon->text(), MaterialIcons::glyph(MaterialIcons::error));
+    // Under the bold "Error loading video", the error's words are smaller, both centred.
+    auto *errorTitle = broken.findChild<QLabel *>("videoErrorTitle");
+    auto *errorText = broken.findChild<QLabel *>("videoErrorText");
+    ASSERT_TRUE(errorTitle && errorText);
+    EXPECT_EQ(errorTitle->text(), "Error loading video");
+    EXPECT_GE(errorTitle->font().weight(), QFont::Bold);
+    EXPECT_LT(errorText->font().pointSizeF(), errorTitle->font().pointSizeF());
+    EXPECT_TRUE(errorTitle->alignment() & Qt::AlignHCenter);
+    EXPECT_TRUE(errorText->alignment() & Qt::AlignHCenter);
 
     YouTubeEmbedWidget card(MediaAttachment::createYouTubeAttachment("Fractions", "https://youtu.be/dQw4w9WgXcQ"));
     for (const char *name : {"playButton", "watchButton"}) {

@@ -90,10 +90,11 @@ void YouTubeEmbedWidget::rebuild() {
         box->setFixedHeight(m_height);
         QLabel *icon = MaterialIcons::label(MaterialIcons::error, 40, MediaPanelUi::kRed);
         icon->setObjectName(QStringLiteral("videoErrorIcon"));
-        auto *title = new QLabel(QStringLiteral("Error loading video"), box);
-        title->setStyleSheet(QStringLiteral("font-weight: bold; color: #C62828;"));
+        // The heading in bold, the error's words small below it, both centred.
+        QLabel *title = NoteUi::label(QStringLiteral("Error loading video"), 13, QColor(0xC6, 0x28, 0x28), 700);
+        title->setObjectName(QStringLiteral("videoErrorTitle"));
         title->setAlignment(Qt::AlignCenter);
-        auto *text = new QLabel(m_errorText, box);
+        QLabel *text = NoteUi::label(m_errorText, 11, QColor(0xC6, 0x28, 0x28));
         text->setObjectName(QStringLiteral("videoErrorText"));
         text->setAlignment(Qt::AlignCenter);
         bl->addStretch();
