@@ -690,3 +690,28 @@ TEST_F(TeacherVideoTest, TheComplianceNoticesStandInALightBlueBoxAfterTheirIcon)
     }
     Navigator::instance().back();
 }
+
+// While the video goes, the select button shows and is read out as "Uploading..." and is off,
+// with the percentage below; after a failed upload it is "Select Video File" again.
+TEST_F(TeacherVideoTest, TheSelectButtonSaysUploadingWhileTheVideoGoes) {
+    signIn();
+    backend.delay("universalUpload", 400);
+    backend.reply("universalUpload", Json{{"success", false}, {"desc", "Disk full"}});
+    TeacherVideoUploadWidget panel(TeacherVideoUploadWidget::Options{}, &window);
+    auto *button = panel.findChild<QPushButton *>("teacherVideoPick");
+    auto *percent = panel.findChild<QLabel *>("teacherVideoPercent");
+    ASSERT_TRUE(button && percent);
+    picker->next = {file("lesson.mp4", "DATA")};
+    auto task = panel.pickAndUpload();
+    ASSERT_TRUE(answer("termsYes"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return panel.isUploading(); }));
+    EXPECT_EQ(button->text(), "Uploading...");
+    EXPECT_EQ(button->accessibleName(), "Uploading...");
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_TRUE(percent->text().endsWith("% uploaded")) << percent->text().toStdString();
+    await(std::move(task));
+    EXPECT_EQ(panel.errorText(), "Upload failed: Server upload failed");
+    EXPECT_EQ(button->text(), "Select Video File");
+    EXPECT_EQ(button->accessibleName(), "Select Video File");
+    EXPECT_TRUE(button->isEnabled());
+}

@@ -163,7 +163,9 @@ void TeacherVideoUploadWidget::refresh() {
     m_entry->setVisible(!has);
     m_preview->setVisible(has);
     m_pick->setEnabled(!m_uploading);
+    // Read out as it is shown: "Uploading..." while the video goes.
     m_pick->setText(m_uploading ? QStringLiteral("Uploading...") : QStringLiteral("Select Video File"));
+    m_pick->setAccessibleName(m_pick->text());
     m_pick->setIcon(MaterialIcons::icon(m_uploading ? kHourglass : kUpload, Qt::white, 18));
     m_pick->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; padding: 8px 16px; }"
                                          "QPushButton:disabled { background: #9E9E9E; }")
