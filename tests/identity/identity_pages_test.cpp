@@ -3381,6 +3381,11 @@ TEST_F(IdentityPagesTest, LearnerPhotoComesFromTheSourceSheetAndAnUploadRenewsCl
     // Stored under the admission number the photo address asks for, never under the record id.
     EXPECT_EQ(backend.last("UPLOAD_IMAGE")->field("userSpesificID"), "A-0077");
     EXPECT_EQ(backend.last("UPLOAD_IMAGE")->field("case"), "learners");
+    // The console tells the photo's preparation, then the name it goes under (id and the file's extension).
+    const int preparing = consoleIndex("📸 Processing image with orientation fix and resize...");
+    const int uploading = consoleIndex("Uploading photo: 77.png");
+    EXPECT_GE(preparing, 0);
+    EXPECT_GT(uploading, preparing);
 }
 
 // Learner photos are kept under the admission number. A learner without one (none, empty, blanks)

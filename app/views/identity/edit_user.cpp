@@ -426,6 +426,7 @@ QCoro::Task<> EditLearner::processSelectedImage(QByteArray bytes, QString fileNa
     QPointer<EditLearner> alive(this);
     if (edit_user_detail::refusedWithoutAdmissionNumber(m_learner))
         co_return;
+    Console::line(QStringLiteral("📸 Processing image with orientation fix and resize..."));
     const QByteArray prepared = co_await ImageOrientationFix::fixOrientationAndResize(bytes);
     if (!alive)
         co_return;
@@ -438,6 +439,7 @@ QCoro::Task<> EditLearner::processSelectedImage(QByteArray bytes, QString fileNa
     const SentFor sentFor = SentFor::now();
     if (m) {
         const QString name = m_learner.id + QStringLiteral(".") + fileName.section(QLatin1Char('.'), -1);
+        Console::line(QStringLiteral("Uploading photo: ") + name);
         // Learner photos are stored and served under the admission number, not the record id: under
         // the id the new photo would never show, or would replace the learner whose number it is.
         const QString number = m_learner.toelatingsnommer.trimmed(); // as the photo address reads it
