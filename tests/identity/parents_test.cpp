@@ -172,23 +172,28 @@ TEST_F(ParentsTest, DetailUpdateTakesOnlyAConfirmedReplyAsSaved) {
         int status;
         bool saved;
         const char *toast;
+        const char *line; // the console's word on the kind of answer
     };
     const Case cases[] = {
-        {"confirmed", Json{{"success", true}, {"desc", "Saved"}}, 200, true, "Success: Saved"},
-        {"confirmed, no words", Json{{"success", true}}, 200, true, "Success: Updated Successfully"},
-        {"refused", Json{{"success", false}, {"desc", "Cell in use"}}, 200, false, "Error: Cell in use"},
-        {"refused, no words", Json{{"success", false}}, 200, false, "Error: Update failed"},
-        {"unrecognised", Json{{"status", "ok"}}, 200, false, "Error: Update failed"},
-        {"error map", Json{{"error", "Locked"}}, 200, false, "Error: Locked"},
+        {"confirmed", Json{{"success", true}, {"desc", "Saved"}}, 200, true, "Success: Saved", "✅ Map success response"},
+        {"confirmed, no words", Json{{"success", true}}, 200, true, "Success: Updated Successfully", "✅ Map success response"},
+        {"refused", Json{{"success", false}, {"desc", "Cell in use"}}, 200, false, "Error: Cell in use", "❌ Map failure response"},
+        {"refused, no words", Json{{"success", false}}, 200, false, "Error: Update failed", "❌ Map failure response"},
+        {"unrecognised", Json{{"status", "ok"}}, 200, false, "Error: Update failed", "❌ Unrecognized response format"},
+        {"error map", Json{{"error", "Locked"}}, 200, false, "Error: Locked", "❌ Error response"},
+        {"plain true", Json(true), 200, true, "Success: Updated Successfully", "✅ Boolean success response"},
+        {"plain false", Json(false), 200, false, "Error: Update failed", "❌ Boolean failure response"},
         // Failed on the way: a fixed text, never the gateway's status line or a proxy's page.
-        {"server error", Json{{"success", true}}, 500, false, "Error: The server had a problem. Please try again later."},
+        {"server error", Json{{"success", true}}, 500, false, "Error: The server had a problem. Please try again later.",
+         "❌ Map failure response"},
         {"proxy page", Json{{"html", "<h1>Not found</h1>"}}, 404, false,
-         "Error: Could not reach the server. Please check your connection and try again."},
+         "Error: Could not reach the server. Please check your connection and try again.", "❌ Map failure response"},
     };
     for (const auto &c : cases) {
         parents->parentRecord.set(ParentsDetailsModel::fromJson(parent()));
         backend.clearRequests();
         toaster.shown.clear();
+        capture->clear();
         backend.reply("updateParentDetails", c.reply, c.status);
         replyParent(parent({{"title", "Prof"}}));
         EXPECT_EQ(await(parents->updateParentDetails("Prof", "p@x.co.za", "Pieter", "Botha", "0821234567")), c.saved) << c.name;
@@ -197,6 +202,8 @@ TEST_F(ParentsTest, DetailUpdateTakesOnlyAConfirmedReplyAsSaved) {
         EXPECT_EQ(parents->parentRecord.get().title, c.saved ? "Prof" : "Mr") << c.name;
         // One message for one outcome: the school's reason, shown by the gateway, is not said again.
         EXPECT_EQ(toastTexts().join(" | "), c.toast) << c.name;
+        EXPECT_TRUE(consoleHas(QString::fromUtf8("👨👩👧 ParentsService: ") + QString::fromUtf8(c.line)))
+            << c.name << "\n" << capture->lines().join("\n").toStdString();
     }
     backend.clearRequests();
     EXPECT_FALSE(await(parents->updateParentDetails("Mr", "", "Pieter", "Botha", "0821234567")));

@@ -12,6 +12,19 @@
 namespace parents_service_detail {
 Json result(bool success, const QString &desc) { return Json{{"success", success}, {"desc", desc}}; }
 QString defaultDesc(bool success) { return success ? QStringLiteral("Updated Successfully") : QStringLiteral("Update failed"); }
+// The console line for the kind of answer the detail update had.
+QString outcomeLine(const Json &value, bool success) {
+    if (value.is_null())
+        return QStringLiteral("⚠️ Null response received from server");
+    if (value.is_boolean())
+        return success ? QStringLiteral("✅ Boolean success response") : QStringLiteral("❌ Boolean failure response");
+    if (value.is_object() && !TypeUtil::field(value, "success").is_null())
+        return success ? QStringLiteral("✅ Map success response") : QStringLiteral("❌ Map failure response");
+    if (value.is_object() && !TypeUtil::field(value, "error").is_null())
+        return QStringLiteral("❌ Error response");
+    // Not taken for a success: an answer of no known form confirms nothing.
+    return QStringLiteral("❌ Unrecognized response format");
+}
 } // namespace parents_service_detail
 
 void ParentsService::log(const QString &message, const Json &data) {
@@ -153,14 +166,17 @@ QCoro::Task<Json> ParentsService::updateParentDetails(Json params) {
         CallOptions o;
         o.succeededMappingKey = QString();
         const GatewayReply r = co_await HttpService::instance().send(std::move(texts), QStringLiteral("updateParentDetails"), o);
-        if (std::optional<Json> open = unanswered(r))
+        if (std::optional<Json> open = unanswered(r)) {
+            if (!r.delivered())
+                log(QStringLiteral("❌ Map failure response"));
             co_return *open;
+        }
         Json out = normaliseUpdate(r.value, r.refused(), r.refusal);
         // The gateway has shown the school's own words ("desc"), on a yes as on a no.
         const Json &said = TypeUtil::field(r.refused() ? r.refusedReply : r.value, "desc");
         if (!said.is_null() && !TypeUtil::textForm(said).trimmed().isEmpty())
             out["descShown"] = true;
-        log(out["success"].get<bool>() ? QStringLiteral("✅ Map success response") : QStringLiteral("❌ Map failure response"));
+        log(parents_service_detail::outcomeLine(r.refused() ? r.refusedReply : r.value, out["success"].get<bool>()));
         co_return out;
     } catch (const std::exception &e) {
         log(QStringLiteral("❌ Exception in updateParentDetails"));
