@@ -81,6 +81,73 @@ void drawWide(QPainter &p, const QRectF &box, const QColor &textColor) {
     const qreal baseline = box.center().y() + (fm.ascent() - fm.descent()) / 2;
     p.drawText(QPointF(left + iconSide + gap, baseline), name);
 }
+
+// The wide logo with the product's line under the name, for the corner of the onboarding page.
+void drawWideWithLine(QPainter &p, const QRectF &box) {
+    drawWide(p, QRectF(box.left(), box.top(), box.width(), box.height() * 0.7), kDeepIndigo);
+    QFont f(QStringLiteral("Noto Sans"));
+    f.setPixelSize(qRound(box.height() * 0.16));
+    f.setWeight(QFont::DemiBold);
+    p.setFont(f);
+    p.setPen(kIndigo);
+    p.drawText(QRectF(box.left(), box.top() + box.height() * 0.74, box.width(), box.height() * 0.26), Qt::AlignCenter,
+               QStringLiteral("Paperless school administration"));
+}
+
+// The onboarding picture: a person sitting on a large pencil, in the brand colours.
+void drawPencilSitter(QPainter &p, qreal w, qreal h) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor("#E0E7FF"));
+    p.drawEllipse(QRectF(w * 0.08, h * 0.78, w * 0.84, h * 0.16)); // ground shadow
+    p.save();
+    p.translate(w * 0.5, h * 0.72);
+    p.rotate(-8);
+    const qreal len = w * 0.78, thick = h * 0.12;
+    p.setBrush(kAmber);
+    p.drawRect(QRectF(-len / 2, -thick / 2, len * 0.82, thick)); // body
+    p.setBrush(QColor("#F59E0B"));
+    p.drawRect(QRectF(-len / 2, -thick / 2, len * 0.82, thick / 3)); // facet
+    p.setBrush(QColor("#F472B6"));
+    p.drawRoundedRect(QRectF(-len / 2 - thick * 0.5, -thick / 2, thick * 0.6, thick), 8, 8); // eraser
+    p.setBrush(QColor("#CBD5E1"));
+    p.drawRect(QRectF(-len / 2, -thick / 2, thick * 0.3, thick)); // ferrule
+    QPainterPath tip;
+    tip.moveTo(len * 0.32, -thick / 2);
+    tip.lineTo(len / 2, 0);
+    tip.lineTo(len * 0.32, thick / 2);
+    tip.closeSubpath();
+    p.setBrush(QColor("#FDE68A"));
+    p.drawPath(tip);
+    QPainterPath lead;
+    lead.moveTo(len * 0.45, -thick * 0.14);
+    lead.lineTo(len / 2, 0);
+    lead.lineTo(len * 0.45, thick * 0.14);
+    lead.closeSubpath();
+    p.setBrush(kDeepIndigo);
+    p.drawPath(lead);
+    p.restore();
+    // The person, sitting on the pencil's middle.
+    const QPointF seat(w * 0.46, h * 0.64);
+    p.setPen(QPen(kDeepIndigo, h * 0.045, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(seat, seat + QPointF(w * 0.09, h * 0.05)); // thigh
+    p.drawLine(seat + QPointF(w * 0.09, h * 0.05), seat + QPointF(w * 0.11, h * 0.2)); // shin
+    p.setPen(QPen(kIndigo, h * 0.09, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(seat, seat + QPointF(-w * 0.01, -h * 0.22)); // body
+    p.setPen(QPen(kIndigo, h * 0.035, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath arm;
+    arm.moveTo(seat + QPointF(0, -h * 0.18));
+    arm.lineTo(seat + QPointF(w * 0.08, -h * 0.1));
+    arm.lineTo(seat + QPointF(w * 0.15, -h * 0.17));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(arm); // waving arm
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor("#8D5524"));
+    p.drawEllipse(seat + QPointF(-w * 0.01, -h * 0.32), h * 0.065, h * 0.065); // head
+    p.setBrush(kDeepIndigo);
+    p.drawPie(QRectF(seat.x() - w * 0.01 - h * 0.07, seat.y() - h * 0.32 - h * 0.075, h * 0.14, h * 0.1), 0, 180 * 16); // hair
+    p.setBrush(kAmber);
+    p.drawEllipse(QPointF(w * 0.78, h * 0.2), h * 0.03, h * 0.03); // the brand's amber dot
+}
 } // namespace
 
 int main(int argc, char **argv) {
@@ -136,6 +203,24 @@ int main(int argc, char **argv) {
         drawWide(p, QRectF(30, 64, 340, 72), kDeepIndigo);
         p.end();
         ok &= img.convertToFormat(QImage::Format_RGB32).save(dir + QStringLiteral("/varnoke_logo.jpg"), "JPEG", 90);
+    }
+    // Corner logo of the onboarding page: the wide logo with its line.
+    {
+        QImage img = canvas(480, 200);
+        QPainter p(&img);
+        begin(p);
+        drawWideWithLine(p, QRectF(10, 10, 460, 180));
+        p.end();
+        ok &= img.save(dir + QStringLiteral("/new_logo_desc.png"));
+    }
+    // Onboarding picture (assets/onboarding, beside this folder).
+    {
+        QImage img = canvas(700, 500);
+        QPainter p(&img);
+        begin(p);
+        drawPencilSitter(p, 700, 500);
+        p.end();
+        ok &= img.save(dir + QStringLiteral("/../onboarding/guy_on_pencil.png"));
     }
     return ok ? 0 : 1;
 }

@@ -3570,6 +3570,30 @@ TEST_F(IdentityPagesTest, OnboardingPartsItsWaysWithTextDividers) {
     EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, shot.height() - 5)), QColor(0xCB, 0xD0, 0xD6));
 }
 
+// The onboarding page's pictures: the logo with its line in the top right corner, 100 wide, and the
+// welcome picture, 350 wide, under the title and above the way on.
+TEST_F(IdentityPagesTest, OnboardingShowsItsLogoAndWelcomePicture) {
+    auto *page = open<OnboardingRequestRole>("/OnboardingRequestRole");
+    ASSERT_TRUE(page);
+    auto *logo = page->findChild<SafeImageView *>("onboardingLogo");
+    auto *picture = page->findChild<SafeImageView *>("onboardingImage");
+    ASSERT_TRUE(logo && picture);
+    for (auto *image : {logo, picture})
+        EXPECT_TRUE(testutil::waitUntil([image] { return image->state() == SafeImageView::State::Shown; })) << image->objectName().toStdString();
+    EXPECT_EQ(logo->width(), 100);
+    EXPECT_EQ(picture->width(), 350);
+    EXPECT_FALSE(picture->pixmap().isNull());
+    const auto y = [page](QWidget *w) { return w->mapTo(page, QPoint()).y(); };
+    EXPECT_LT(y(logo), y(picture));
+    EXPECT_LT(y(picture), y(page->continueButton()));
+    // The logo's right edge at the column's right, where the buttons end.
+    const auto right = [page](QWidget *w) { return w->mapTo(page, QPoint(w->width(), 0)).x(); };
+    EXPECT_EQ(right(logo), right(page->continueButton()));
+    // In a window tall enough, as high as its picture at that width, not stretched down the page.
+    page->window()->resize(900, 1100);
+    EXPECT_TRUE(testutil::waitUntil([picture] { return picture->height() == 250; })) << picture->height();
+}
+
 // The invitation dialog's states as drawn: its title with the person-add mark, a spinner while the
 // code is asked for, a red error mark over a failure, and the refresh mark on Try Again and on
 // Generate New Code.

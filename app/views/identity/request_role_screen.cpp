@@ -30,12 +30,23 @@
 #include "utils/gateway/sent_for.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
+#include "widgets/safe_image.h"
 #include "widgets/static/k_divider_with_text.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
 namespace request_role_screen_detail {
+// A packed picture below "assets/", at the given width (350 unless told), its height by its shape.
+SafeImageView *buildImage(const QString &path, int width = 350) {
+    SafeImageOptions o;
+    o.width = width;
+    o.fit = Qt::KeepAspectRatio;
+    auto *image = SafeImage::asset(QStringLiteral("assets/") + path, o);
+    image->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); // its own height, not a share of the page's
+    return image;
+}
+
 const PageRegistry::Add requestPage(QStringLiteral("/requestRole"), [](const RouteCtx &) { return new RequestRolePage(); });
 const PageRegistry::Add onboardingPage(QStringLiteral("/OnboardingRequestRole"),
                                        [](const RouteCtx &) { return new OnboardingRequestRole(); });
@@ -439,7 +450,22 @@ OnboardingRequestRole::OnboardingRequestRole(QWidget *parent) : QWidget(parent) 
     outer->addWidget(column);
     auto *l = new QVBoxLayout(column);
     l->setContentsMargins(24, 24, 24, 24);
+    auto *logo = buildImage(QStringLiteral("images/new_logo_desc.png"), 100);
+    logo->setObjectName(QStringLiteral("onboardingLogo"));
+    logo->setAccessibleName(QStringLiteral("Quorvale"));
+    auto *logoRow = new QHBoxLayout;
+    logoRow->addStretch();
+    logoRow->addWidget(logo);
+    l->addLayout(logoRow);
     l->addWidget(IdentityUi::text(QStringLiteral("Welcome to ") + school.SchoolName, QStringLiteral("font-weight: 700; font-size: 24px;")));
+    auto *picture = buildImage(QStringLiteral("onboarding/guy_on_pencil.png"));
+    picture->setObjectName(QStringLiteral("onboardingImage"));
+    picture->setAccessibleName(QStringLiteral("A person sitting on a pencil"));
+    auto *pictureRow = new QHBoxLayout;
+    pictureRow->addStretch();
+    pictureRow->addWidget(picture);
+    pictureRow->addStretch();
+    l->addLayout(pictureRow);
     l->addWidget(IdentityUi::text(QStringLiteral("Complete you account setup with your role selection")));
     const bool guest = school.roleDesc.isEmpty() || school.roleDesc == QLatin1String("null");
     m_continue = IdentityUi::button(continueText(school.roleDesc), guest ? 0xFFF2F2F2 : 0xFF4CAF50, QStringLiteral("continueButton"),
