@@ -193,6 +193,27 @@ TEST_F(SignatureFixture, TheSignersNameHeadsTheSheet) {
     testutil::await(std::move(task));
 }
 
+// The message above the switches keeps to two lines: a merit's long description pushed the pad
+// and its buttons down out of the sheet. It is read whole.
+TEST_F(SignatureFixture, ALongMessageKeepsToTwoLines) {
+    QString message = QStringLiteral("Signature needed to assign (");
+    for (int i = 0; i < 40; ++i)
+        message += QStringLiteral("Helped a classmate with the science project after school ");
+    message += QStringLiteral(") ");
+    auto *s = new KSignature({"Thabo"}, message, {});
+    QCoro::Task<QVariant> task = KitModal::show(s, {.sheet = true});
+    QCoreApplication::processEvents();
+    auto *msg = s->findChild<QLabel *>("message");
+    ASSERT_TRUE(msg);
+    ASSERT_GT(msg->width(), 0);
+    const int line = msg->fontMetrics().lineSpacing();
+    EXPECT_LE(msg->height(), 2 * line + 4);
+    EXPECT_LE(msg->heightForWidth(msg->width()), 2 * line + 4);
+    EXPECT_EQ(msg->accessibleName(), message);
+    s->closeSheet();
+    testutil::await(std::move(task));
+}
+
 TEST_F(SignatureFixture, ThreeSignersStepThroughAndBackKeepsStrokes) {
     QCoro::Task<QVariant> task;
     auto *s = open({"A", "B", "C"}, task);

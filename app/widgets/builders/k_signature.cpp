@@ -21,6 +21,7 @@
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
+#include "widgets/text/k_clamped_label.h"
 #include "widgets/text/kit_text.h"
 
 KSignature::KSignature(const QStringList &signers, const QString &message, OnDone onDone, QWidget *parent)
@@ -43,9 +44,10 @@ KSignature::KSignature(const QStringList &signers, const QString &message, OnDon
     header->addWidget(close);
     lay->addLayout(header);
 
-    auto *msg = KitText::plainLabel(message, this);
+    // At most two lines: a long description (a merit's, an offence's) pushed the pad and its
+    // buttons down out of the sheet. Cut, it is shown whole in its tool tip and read whole.
+    auto *msg = new KClampedLabel(message, 2, this);
     msg->setObjectName("message");
-    msg->setWordWrap(true);
     msg->setStyleSheet("color: black;");
     lay->addWidget(msg);
     auto *switches = new QHBoxLayout;
