@@ -255,6 +255,36 @@ TEST(KitPrimitives, IconTextWithoutActionStillHighlights) {
     EXPECT_FALSE(row.isPressed());
 }
 
+// A long text keeps to two lines, the second cut with an ellipsis: held to two lines' height but
+// centred, the text's first line was cut through at the top and its third at the bottom. A short
+// one stays whole beside its icon. Each is read whole.
+TEST(KitPrimitives, IconTextKeepsToTwoLinesEndingInAnEllipsis) {
+    const QString longText = QStringLiteral("A legend entry that says a great deal more than fits on two lines of this narrow row at all");
+    QWidget page;
+    auto *col = new QVBoxLayout(&page);
+    auto *longRow = new KIconText(new QLabel("*"), longText);
+    auto *shortRow = new KIconText(new QLabel("*"), QStringLiteral("Short"));
+    col->addWidget(longRow);
+    col->addWidget(shortRow);
+    page.resize(220, 200);
+    page.show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    for (KIconText *row : {longRow, shortRow}) {
+        auto *label = row->findChild<QLabel *>(QStringLiteral("iconTextLabel"));
+        ASSERT_TRUE(label);
+        const QStringList shown = label->text().split(QLatin1Char('\n'));
+        const int line = label->fontMetrics().lineSpacing();
+        EXPECT_LE(shown.size(), 2);
+        EXPECT_GE(label->height(), int(shown.size()) * line) << "a line is cut through";
+        EXPECT_EQ(label->accessibleName(), row->text());
+    }
+    auto *cut = longRow->findChild<QLabel *>(QStringLiteral("iconTextLabel"));
+    EXPECT_TRUE(cut->text().endsWith(QChar(0x2026))) << cut->text().toStdString();
+    EXPECT_EQ(longRow->text(), longText);
+    EXPECT_EQ(shortRow->findChild<QLabel *>(QStringLiteral("iconTextLabel"))->text(), "Short");
+}
+
 TEST(KitPrimitives, DividerColoursAndEmptyStates) {
     EXPECT_EQ(KDivider().color().rgba(), 0xFFF2F2F2u);
     const QColor black12 = QColor::fromRgba(0x1F000000);
@@ -295,3 +325,4 @@ TEST(KitPrimitives, RoundedContainerDefaults) {
     KRoundedContainer fixed(new QLabel("child"), {.width = 200});
     EXPECT_EQ(fixed.width(), 216);
 }
+

@@ -6,7 +6,7 @@
 
 #include "widgets/style/app_style.h"
 
-class QLabel;
+class KClampedLabel;
 
 class KIconText : public QWidget {
     Q_OBJECT
@@ -23,7 +23,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
 
 private:
-    QLabel *m_label = nullptr;
+    KClampedLabel *m_label = nullptr;
     std::function<void()> m_onTap;
     bool m_pressed = false;
 };
