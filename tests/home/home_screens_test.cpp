@@ -1789,6 +1789,51 @@ TEST_F(HomeScreensTest, PanelPermissionsTabsShowTheirGlyphsAndASpinnerWhileReadi
     EXPECT_EQ(texts.join(" | ").toStdString(), wanted.join(" | ").toStdString());
 }
 
+// The page stands under a flat bar of the app's blue with its title in white, the role tabs on
+// the same blue under it (not the kit's tall blue-to-green frame).
+TEST_F(HomeScreensTest, PanelPermissionsStandUnderABlueBarWithTheRoleTabsOnIt) {
+    enter("1");
+    backend.reply("getPanelConfig", Json{{"success", true}, {"config", Json::array()}});
+    auto *page = open<PanelConfigPage>("/panelConfig");
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->findChild<CustomAppBar *>());
+    ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading(); }));
+    QCoreApplication::processEvents();
+    QTabBar *strip = page->findChild<QTabBar *>(QStringLiteral("appBarTabs"));
+    ASSERT_TRUE(strip);
+    EXPECT_EQ(strip->count(), 3);
+    const QImage shot = page->window()->grab().toImage();
+    const auto at = [page](QWidget *w, QPoint p) { return w->mapTo(page->window(), p); };
+    auto *bar = page->findChild<QWidget *>(QStringLiteral("panelConfigBar"));
+    ASSERT_TRUE(bar);
+    for (const QPoint p : {QPoint(60, 3), QPoint(60, bar->height() - 3), QPoint(bar->width() - 20, bar->height() / 2)})
+        EXPECT_EQ(shot.pixelColor(at(bar, p)), KitColors::primary) << p.x() << "," << p.y();
+    bool titled = false;
+    for (QLabel *l : bar->findChildren<QLabel *>())
+        if (l->text() == "Panel Permissions") {
+            titled = true;
+            int inWhite = 0;
+            for (int x = 0; x < l->width(); ++x)
+                for (int y = 0; y < l->height(); ++y)
+                    inWhite += shot.pixelColor(at(l, QPoint(x, y))) == QColor(Qt::white) ? 1 : 0;
+            EXPECT_GT(inWhite, 20) << "the title is written in white";
+        }
+    EXPECT_TRUE(titled);
+    // The tab strip's ground, beside and under the unselected tabs, is the same blue.
+    const QRect second = strip->tabRect(1);
+    EXPECT_EQ(shot.pixelColor(at(strip, QPoint(second.left() + 3, second.top() + 3))), KitColors::primary);
+    EXPECT_EQ(shot.pixelColor(at(strip, QPoint(second.right() - 3, second.bottom() - 6))), KitColors::primary);
+    int white = 0;
+    for (int x = second.left(); x < second.right(); ++x)
+        for (int y = second.top(); y < second.bottom(); ++y)
+            white += shot.pixelColor(at(strip, QPoint(x, y))) == QColor(Qt::white) ? 1 : 0;
+    EXPECT_GT(white, 20) << "the unselected tab's name is written in white";
+    // Below the tabs, the lists on the page's grey.
+    auto *pages = page->findChild<QWidget *>(QStringLiteral("panelConfigPages"));
+    ASSERT_TRUE(pages);
+    EXPECT_GE(pages->mapTo(page->window(), QPoint()).y(), strip->mapTo(page->window(), QPoint(0, strip->height())).y());
+}
+
 // A save without a reply reads the rules again, a spinner standing in for the switches a
 // moment: the keyboard waits and is back on that item's switch once they are shown again, not
 // nowhere (Tab began again at the page's top).

@@ -3,9 +3,10 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QPointer>
 #include <QScrollArea>
-#include <QStackedLayout>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <exception>
@@ -21,8 +22,7 @@
 #include "services/home/panel_config_service.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/type_util.h"
-#include "widgets/builders/custom_app_bar.h"
-#include "widgets/builders/k_tab_controller.h"
+#include "widgets/builders/plain_app_bar.h"
 #include "widgets/input/k_switch.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
@@ -91,9 +91,41 @@ PanelConfigPage::PanelConfigPage(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("panelConfigPage"));
     m_keyboard = KeyboardKeeper(this);
     m_visibility = readVisibility({});
-    m_tabs = new KTabController(int(panelRoles().size()), 0, this);
-    QList<KTabEntry> entries;
-    for (const auto &role : panelRoles()) {
+    // The bar: the title in white on the app's blue, flat, with the role tabs on the same blue
+    // under it.
+    auto *bar = new PlainAppBar(QStringLiteral("Panel Permissions"), true, {}, this);
+    bar->setObjectName(QStringLiteral("panelConfigBar"));
+    auto *tabRow = new QWidget(this);
+    tabRow->setObjectName(QStringLiteral("panelConfigTabRow"));
+    tabRow->setAutoFillBackground(true);
+    QPalette blue = tabRow->palette();
+    blue.setColor(QPalette::Window, KitColors::primary);
+    tabRow->setPalette(blue);
+    auto *tabLine = new QHBoxLayout(tabRow);
+    tabLine->setContentsMargins(0, 0, 0, 0);
+    m_tabs = new QTabBar(tabRow);
+    m_tabs->setObjectName(QStringLiteral("appBarTabs"));
+    m_tabs->setAccessibleName(QStringLiteral("Roles"));
+    m_tabs->setDrawBase(false);
+    m_tabs->setExpanding(true);
+    m_tabs->setFocusPolicy(Qt::TabFocus);
+    m_tabs->setIconSize(QSize(20, 20));
+    // Every label white, as white at 70 % reads at under 3.5:1 on the blue: the chosen tab
+    // stands out by its underline and a darker ground.
+    m_tabs->setStyleSheet(QStringLiteral("QTabBar { background: transparent; }"
+                                         "QTabBar::tab { color: white; background: transparent; border: none;"
+                                         " border-bottom: 3px solid transparent; padding: 0 16px; height: 45px; font-size: 14px; }"
+                                         "QTabBar::tab:selected { background: rgba(0,0,0,46); border-bottom: 3px solid white; }"));
+    tabLine->addWidget(m_tabs, 1);
+    auto *pages = new QStackedWidget(this);
+    pages->setObjectName(QStringLiteral("panelConfigPages"));
+    // The group cards stand white on the page's grey.
+    pages->setAutoFillBackground(true);
+    QPalette grey = pages->palette();
+    grey.setColor(QPalette::Window, KitColors::pageBackground);
+    pages->setPalette(grey);
+    for (int i = 0; i < int(panelRoles().size()); ++i) {
+        const auto &role = panelRoles()[i];
         // Twenty switches are taller than a small window: each tab's list scrolls.
         auto *scroll = new QScrollArea;
         scroll->setObjectName(QStringLiteral("panelScroll"));
@@ -109,22 +141,18 @@ PanelConfigPage::PanelConfigPage(QWidget *parent) : QWidget(parent) {
         l->setContentsMargins(8, 8, 8, 8);
         m_lists.append(l);
         scroll->setWidget(page);
-        entries.append(KTabEntry{role.second, scroll});
+        pages->addWidget(scroll);
+        // Each role's tab carries its glyph before its name, white as the names are.
+        const char *glyph = i < int(std::size(panel_config_page_detail::kRoleIcons)) ? panel_config_page_detail::kRoleIcons[i] : "person";
+        m_tabs->addTab(MaterialIcons::icon(MaterialIcons::byName(QString::fromLatin1(glyph)), QColor(Qt::white), 20), role.second);
     }
-    CustomAppBarOptions o;
-    o.topTabs = entries;
-    o.topTabController = m_tabs;
+    connect(m_tabs, &QTabBar::currentChanged, pages, &QStackedWidget::setCurrentIndex);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *frame = new CustomAppBar(QStringLiteral("Panel Permissions"), std::move(o), this);
-    outer->addWidget(frame);
-    // Each role's tab carries its glyph before its name, white as the names are.
-    if (QTabBar *strip = frame->tabStrip()) {
-        strip->setIconSize(QSize(20, 20));
-        for (int i = 0; i < strip->count() && i < int(std::size(panel_config_page_detail::kRoleIcons)); ++i)
-            strip->setTabIcon(i, MaterialIcons::icon(MaterialIcons::byName(QString::fromLatin1(panel_config_page_detail::kRoleIcons[i])),
-                                                     QColor(Qt::white), 20));
-    }
+    outer->setSpacing(0);
+    outer->addWidget(bar);
+    outer->addWidget(tabRow);
+    outer->addWidget(pages, 1);
     rebuild();
     Clock::singleShot(0, this, [this] { fireAndForget(load(), QStringLiteral("Panel permissions")); });
     // Another school's rules are not this school's: they are read again.

@@ -10,8 +10,7 @@
 #include "core/json.h"
 #include "widgets/utils/keyboard_keeper.h"
 
-class KTabController;
-class CustomAppBar;
+class QTabBar;
 
 class PanelConfigPage : public QWidget {
     Q_OBJECT
@@ -51,7 +50,7 @@ private:
     QHash<QString, quint64> m_newestSave;
     quint64 m_saves = 0;
     QMap<int, QHash<QString, bool>> m_visibility;
-    KTabController *m_tabs = nullptr;
+    QTabBar *m_tabs = nullptr;
     QList<class QVBoxLayout *> m_lists;
     KeyboardKeeper m_keyboard{nullptr}; // the switch that had the keyboard takes it again once rebuilt
 };
