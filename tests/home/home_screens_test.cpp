@@ -2216,3 +2216,36 @@ TEST_F(HomeScreensTest, RecentMenuChipsAreOnlyThoseOfTheMenuHeld) {
     EXPECT_TRUE(testutil::waitUntil([strip] { return strip->chipLabels() == QStringList({"Help"}); }))
         << strip->chipLabels().join(',').toStdString();
 }
+// A long section name goes on over two lines rather than widening the page past a narrow window,
+// which cut off the banner, the search field and the header at the window's right edge.
+TEST_F(HomeScreensTest, ALongSectionNameWrapsInsteadOfWideningThePage) {
+    auto &c = enter("1");
+    showAppOn(host, 340, 700);
+    const QString name = "Learner Administration, Admissions and Family Records";
+    c.menuList.set(readList<MenuModel>(Json::array({home_screens_test_detail::menuEntry("20", "Learner Administration, Admissions and Family Records", "/learnerAdmin", ""),
+                                                    home_screens_test_detail::menuEntry("30", "Activities", "/activities", "")}),
+                                       "menu", OnBadItem::Fail));
+    auto *page = open<MenuOptions>("/MenuOptionsIcons");
+    ASSERT_TRUE(page);
+    QCoreApplication::processEvents();
+    QWidget *window = page->window();
+    QToolButton *header = nullptr;
+    for (auto *h : page->findChildren<QToolButton *>("menuSectionHeader"))
+        if (h->accessibleName() == name)
+            header = h;
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->text().count('\n'), 1) << header->text().toStdString();
+    EXPECT_EQ(header->text().replace('\n', ' ').toStdString(), name.toStdString());
+    auto *search = page->findChild<CustomInputBar *>("menuSearch");
+    ASSERT_TRUE(search);
+    for (QWidget *w : {static_cast<QWidget *>(header), static_cast<QWidget *>(search)}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_LE(w->mapTo(window, QPoint(w->width(), 0)).x(), window->width());
+    }
+    // A short name stays on its one line.
+    for (auto *h : page->findChildren<QToolButton *>("menuSectionHeader")) {
+        if (h->accessibleName() == "Activities") {
+            EXPECT_EQ(h->text(), "Activities");
+        }
+    }
+}

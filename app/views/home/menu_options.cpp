@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 #include "controllers/channels/channel_controller.h"
@@ -120,6 +121,37 @@ QIcon sectionMark(const MenuAccess::Colors &colors) {
     }
     return out;
 }
+
+// A section's header: its mark, then its name, which goes on over a second line (cut with an
+// ellipsis after it) rather than widening the page past the window.
+class SectionHeader : public QToolButton {
+public:
+    SectionHeader(const QString &title, QWidget *parent) : QToolButton(parent), m_title(title) {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        fit();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *e) override {
+        QToolButton::resizeEvent(e);
+        fit();
+    }
+
+private:
+    void fit() {
+        QFont bold = font();
+        bold.setBold(true);
+        // The room beside the mark, less the padding on both sides and the gap after the mark.
+        const int room = std::max(40, width() - iconSize().width() - 24);
+        QStringList lines = KitText::linesWithin(m_title, bold, room, 2);
+        for (QString &line : lines)
+            line = KitKeyboard::shownAsWritten(line);
+        const QString shown = lines.join(QLatin1Char('\n'));
+        if (shown != text())
+            setText(shown);
+    }
+    QString m_title;
+};
 
 // A tile for an entry; `open` runs after the entry was recorded.
 KMenuIcons *tile(const MenuModel &entry, std::function<void()> open) {
@@ -459,13 +491,12 @@ void MenuOptions::rebuild() {
         auto *sl = new QVBoxLayout(section);
         sl->setContentsMargins(0, 0, 0, 0);
         const MenuAccess::Colors colors = MenuAccess::menuItemColors(category.Naam);
-        auto *header = new QToolButton(section);
+        auto *header = new SectionHeader(title, section);
         header->setObjectName(QStringLiteral("menuSectionHeader"));
         header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         header->setCheckable(true);
         header->setChecked(!m_collapsed.contains(category.Naam));
         header->setAutoRaise(true);
-        header->setText(KitKeyboard::shownAsWritten(title));
         header->setIcon(sectionMark(colors));
         header->setIconSize(QSize(28, 28));
         header->setStyleSheet(QStringLiteral("QToolButton { font-weight: bold; padding: 6px; border: none; }"));
