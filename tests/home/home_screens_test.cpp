@@ -2249,3 +2249,44 @@ TEST_F(HomeScreensTest, ALongSectionNameWrapsInsteadOfWideningThePage) {
         }
     }
 }
+// A menu's entries, shown when it is opened, have their names after the same inset as every other
+// card's, and their check mark at the right end (the names stood against the cards' left border).
+TEST_F(HomeScreensTest, AnOpenedMenusEntriesKeepTheirNamesInsetAndTheirCheckAtTheRight) {
+    auto &c = enter("1");
+    backend.reply("getAllMenus", Json{{"success", true}, {"data", home_screens_test_detail::sampleMenu()}});
+    c.selectedRole.set(home_screens_test_detail::teacherRole());
+    auto *page = open<MenuAssign>("/menuAssign");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->menusReady(); }));
+    for (MenuCard *card : page->cards())
+        if (card->objectName() == "menuCardHeader") {
+            card->click();
+            break;
+        }
+    MenuCard *child = nullptr;
+    MenuCard *plain = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        for (MenuCard *card : page->cards()) {
+            if (card->accessibleName() == "My Classes" && card->isVisible())
+                child = card;
+            if (card->accessibleName() == "Help" && card->isVisible())
+                plain = card;
+        }
+        return child && plain;
+    }));
+    QCoreApplication::processEvents();
+    // The first column, past the border, where the name's dark letters begin.
+    const auto nameStarts = [](MenuCard *card) {
+        const QImage shot = card->grab().toImage();
+        for (int x = 7; x < shot.width(); ++x)
+            for (int y = shot.height() / 2 - 8; y < shot.height() / 2 + 8; ++y)
+                if (qGray(shot.pixel(x, y)) < 100)
+                    return x;
+        return -1;
+    };
+    EXPECT_GE(nameStarts(plain), 40);
+    EXPECT_NEAR(nameStarts(child), nameStarts(plain), 2);
+    auto *check = child->findChild<QLabel *>(QStringLiteral("menuCardCheck"));
+    ASSERT_TRUE(check);
+    EXPECT_GT(check->mapTo(child, QPoint()).x(), child->width() * 3 / 4);
+}

@@ -1,5 +1,8 @@
 #include "menu_card.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
+
 #include "widgets/kit_keyboard.h"
 #include "widgets/style/material_icons.h"
 
@@ -13,13 +16,23 @@ MenuCard::MenuCard(const QString &title, QColor color, std::function<void()> onT
     const bool white = color.rgb() == QColor(Qt::white).rgb();
     const QString fill = white ? QStringLiteral("#ffffff")
                                : QStringLiteral("rgba(%1,%2,%3,51)").arg(color.red()).arg(color.green()).arg(color.blue());
+    // The title after its inset at the left; with a check mark, clear of the mark at the right.
     setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 6px solid %2; border-radius: 10px; text-align: left; "
-                                 "padding-left: 40px; font-weight: bold; font-size: 15px; color: black; }"
+                                 "padding-left: 40px; padding-right: %3px; font-weight: bold; font-size: 15px; color: black; }"
                                  "QPushButton:focus { border-color: #1565C0; }")
-                      .arg(fill, color.name(QColor::HexArgb)));
+                      .arg(fill, color.name(QColor::HexArgb))
+                      .arg(trailingCheck ? 52 : 0));
     if (trailingCheck) {
-        setLayoutDirection(Qt::RightToLeft);
-        setIcon(MaterialIcons::icon(MaterialIcons::byName(QStringLiteral("check_box")), QColor(0, 0, 0, 51), 24));
+        // The check mark at the right end, after the title.
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 16, 0);
+        row->addStretch(1);
+        auto *check = new QLabel(this);
+        check->setPixmap(MaterialIcons::icon(MaterialIcons::byName(QStringLiteral("check_box")), QColor(0, 0, 0, 51), 24).pixmap(24, 24));
+        check->setFixedSize(24, 24);
+        check->setObjectName(QStringLiteral("menuCardCheck"));
+        check->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(check);
     }
     if (onTap) {
         setFocusPolicy(Qt::StrongFocus);
