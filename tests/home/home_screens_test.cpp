@@ -2290,3 +2290,32 @@ TEST_F(HomeScreensTest, AnOpenedMenusEntriesKeepTheirNamesInsetAndTheirCheckAtTh
     ASSERT_TRUE(check);
     EXPECT_GT(check->mapTo(child, QPoint()).x(), child->width() * 3 / 4);
 }
+// A compulsory entry's card has its half-clear blue border drawn once all round: the sides were
+// drawn one over another at the corners, which showed as darker marks there.
+TEST_F(HomeScreensTest, ACompulsoryCardsBorderIsOneColourAllRound) {
+    auto &c = enter("1");
+    Json all = home_screens_test_detail::sampleMenu();
+    all[2]["override"] = "1";
+    backend.reply("getAllMenus", Json{{"success", true}, {"data", all}});
+    c.selectedRole.set(home_screens_test_detail::teacherRole());
+    auto *page = open<MenuAssign>("/menuAssign");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([page] { return page->menusReady(); }));
+    MenuCard *card = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        for (MenuCard *m : page->cards())
+            if (m->accessibleName() == "Elections" && m->isVisible())
+                card = m;
+        return card != nullptr;
+    }));
+    QCoreApplication::processEvents();
+    const QImage shot = page->window()->grab().toImage();
+    const auto at = [&](int x, int y) { return shot.pixelColor(card->mapTo(page->window(), QPoint(x, y))).rgb(); };
+    const int w = card->width(), h = card->height();
+    const QRgb side = at(w / 2, 2);
+    for (const QPoint p : {QPoint(2, h / 2), QPoint(w - 3, h / 2), QPoint(w / 2, h - 3), QPoint(4, 4), QPoint(5, 3), QPoint(3, 5),
+                           QPoint(w - 5, 4), QPoint(4, h - 5), QPoint(w - 5, h - 5)})
+        EXPECT_EQ(at(p.x(), p.y()), side) << p.x() << "," << p.y();
+    // The blue at half strength over the page's grey.
+    EXPECT_NEAR(qBlue(side), 0xC6, 8);
+}
