@@ -1234,6 +1234,21 @@ TEST_F(HomeScreensTest, CameraPageSaysItIsNotAvailable) {
     EXPECT_EQ(page->findChild<QLabel *>("cameraUnavailable")->text(), QStringLiteral("Camera is not available on desktop"));
 }
 
+// The camera page's sign and words stand in the middle of the page, not along its top edge.
+TEST_F(HomeScreensTest, CameraPageSaysSoInTheMiddleOfThePage) {
+    start();
+    auto *page = open<TakePictureScreen>("/TakePictureScreen");
+    ASSERT_TRUE(page);
+    QCoreApplication::processEvents();
+    auto *text = page->findChild<QLabel *>("cameraUnavailable");
+    ASSERT_TRUE(text);
+    const int middle = text->mapTo(page, QPoint(0, text->height() / 2)).y();
+    EXPECT_GT(middle, page->height() / 3) << middle << " of " << page->height();
+    EXPECT_LT(middle, page->height() * 2 / 3) << middle << " of " << page->height();
+    const int centre = text->mapTo(page, QPoint(text->width() / 2, 0)).x();
+    EXPECT_NEAR(centre, page->width() / 2, 24);
+}
+
 TEST_F(HomeScreensTest, RoleGrantPreselectsGrantedEntriesAndSendsTheSelection) {
     auto &c = enter("1");
     Json all = home_screens_test_detail::sampleMenu();

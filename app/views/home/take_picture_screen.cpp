@@ -18,7 +18,6 @@ TakePictureScreen::TakePictureScreen(std::function<void(const QByteArray &)> onI
     setObjectName(QStringLiteral("takePictureScreen"));
     auto *body = new QWidget;
     auto *col = new QVBoxLayout(body);
-    col->addStretch(1);
     auto *glyph = MaterialIcons::label(MaterialIcons::byName(QStringLiteral("desktop_windows")), 64, QColor(Qt::gray), body);
     glyph->setAlignment(Qt::AlignCenter);
     col->addWidget(glyph, 0, Qt::AlignHCenter);
@@ -29,9 +28,9 @@ TakePictureScreen::TakePictureScreen(std::function<void(const QByteArray &)> onI
     label->setFont(f);
     label->setAlignment(Qt::AlignCenter);
     col->addWidget(label, 0, Qt::AlignHCenter);
-    col->addStretch(1);
     CustomAppBarOptions o;
     o.children = QList<QWidget *>{body};
+    o.alignBody = Qt::AlignCenter; // in the middle of the page, below the bar
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new CustomAppBar(QStringLiteral("Camera"), std::move(o), this));
