@@ -1388,6 +1388,36 @@ TEST_F(CollectionPagesTest, APlanNotPaidInFullNeverReadsAHundredPercent) {
     }
 }
 
+TEST_F(CollectionPagesTest, APlansNotesShowOnTwoLinesAtMostCutWithAnEllipsis) {
+    const QString longNotes = QStringLiteral("Parent agreed at the meeting to pay the remaining balance over six months ").repeated(6).trimmed();
+    const struct {
+        QString notes;
+        int lines;
+        bool cut;
+    } rows[] = {{QStringLiteral("Agreed by phone"), 1, false}, {longNotes, 2, true}};
+    Json list = Json::array();
+    for (const auto &row : rows)
+        list.push_back(Json{{"plan_id", 700 + list.size()}, {"status", "active"}, {"frequency", "monthly"}, {"number_of_installments", 6},
+                            {"total_amount", 1500}, {"amount_paid", 500}, {"notes", row.notes}});
+    backend.reply("fees_getPaymentPlans", ok(list));
+    auto page = open<FeesAdminPaymentPlans>();
+    for (int i = 0; i < int(std::size(rows)); ++i) {
+        SCOPED_TRACE(i);
+        auto *card = page->findChild<FeeTapCard *>(QStringLiteral("planCard%1").arg(i));
+        ASSERT_TRUE(card);
+        auto *notes = card->findChild<QLabel *>("planNotes");
+        ASSERT_TRUE(notes);
+        ASSERT_TRUE(testutil::waitUntil([&] { return notes->width() > 100; }));
+        const QStringList lines = notes->text().split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.size(), rows[i].lines) << notes->text().toStdString();
+        EXPECT_EQ(lines.last().endsWith(QChar(0x2026)), rows[i].cut) << notes->text().toStdString();
+        for (const QString &line : lines)
+            EXPECT_LE(notes->fontMetrics().horizontalAdvance(line), notes->contentsRect().width());
+        EXPECT_EQ(notes->accessibleName(), rows[i].notes);
+        EXPECT_EQ(notes->toolTip().isEmpty(), !rows[i].cut);
+    }
+}
+
 TEST_F(CollectionPagesTest, ThousandsOfRowsAreOneViewWithoutRowWidgets) {
     Json payments = Json::array();
     for (int i = 0; i < 3000; ++i)

@@ -1,5 +1,6 @@
 #include "views/fee_collections/collections_ui.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -32,6 +33,36 @@ public:
     }
 
 private:
+    int m_max;
+};
+
+// Keeps a label's text on at most `maxLines` lines of the label's width, the last cut with an
+// ellipsis where the text goes on; laid out again whenever the width or font changes.
+class LinesFit : public QObject {
+public:
+    LinesFit(QLabel *label, const QString &text, int maxLines) : QObject(label), m_label(label), m_whole(text), m_text(text), m_max(maxLines) {
+        // A line break in the text starts a new line, as it does where the text is shown whole.
+        m_text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator)).replace(QLatin1Char('\n'), QChar::LineSeparator);
+        label->installEventFilter(this);
+        fit();
+    }
+    bool eventFilter(QObject *watched, QEvent *e) override {
+        if (watched == m_label && (e->type() == QEvent::Resize || e->type() == QEvent::FontChange))
+            fit();
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    void fit() {
+        const int width = m_label->contentsRect().width();
+        const QString shown = KitText::linesWithin(m_text, m_label->font(), qMax(1, width), m_max).join(QLatin1Char('\n'));
+        if (shown != m_label->text())
+            m_label->setText(shown);
+        KitText::setPlainToolTip(m_label, shown.simplified() == m_text.simplified() ? QString() : m_whole);
+    }
+    QLabel *m_label;
+    QString m_whole;
+    QString m_text; // with its line breaks as the layout takes them
     int m_max;
 };
 } // namespace collections_ui_detail
@@ -246,6 +277,16 @@ QWidget *detailRow(const QString &label, const QString &value, int labelWidth) {
     KitText::setSelectableText(v, value); // a long reference breaks over lines, copied as written
     l->addWidget(v, 1);
     return w;
+}
+
+QLabel *linesLabel(const QString &text, int maxLines, int px, const QColor &color) {
+    QLabel *l = AccountingUi::text(QString(), px, 400, color);
+    // The label takes the width it is given: its lines are fitted to it, never the other way.
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    l->setMinimumWidth(0);
+    l->setAccessibleName(text);
+    new collections_ui_detail::LinesFit(l, text, maxLines);
+    return l;
 }
 
 DialogFoot dialogFoot(QVBoxLayout *into, const QString &namePrefix, const QString &confirmText, const QString &fill,

@@ -82,6 +82,9 @@ QWidget *refreshRow(QWidget *page, const QString &objectName, std::function<void
 QWidget *emptyState(char16_t icon, quint32 iconArgb, const QString &title, const QString &line, const QString &objectName);
 // "Label:" in bold grey in a column of `labelWidth`, then the value.
 QWidget *detailRow(const QString &label, const QString &value, int labelWidth);
+// Record text on at most `maxLines` lines of the label's width, the last cut with an ellipsis where
+// the text goes on; the whole text is its accessible name and, while cut, its tool tip.
+QLabel *linesLabel(const QString &text, int maxLines, int px, const QColor &color);
 
 // The foot of a dialog that sends one write, added to `into`: a red error line (hidden until
 // there is one), then "Cancel" and the default confirm button on the right, filled with `fill`

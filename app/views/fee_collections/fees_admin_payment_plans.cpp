@@ -201,13 +201,13 @@ QWidget *FeesAdminPaymentPlans::buildPaymentPlanCard(const PaymentPlan &plan, in
                            .arg(tone.name()));
     l->addWidget(bar);
     if (!plan.notes.isEmpty()) {
-        QLabel *notes = AccountingUi::text(plan.notes, 12, 400, kMuted);
+        // Two lines at most, the second cut with an ellipsis: clipped at two lines' height, longer
+        // notes stopped mid-line, with nothing to say they went on.
+        QLabel *notes = CollectionsUi::linesLabel(plan.notes, 2, 12, kMuted);
         notes->setObjectName(QStringLiteral("planNotes"));
         QFont f = notes->font();
         f.setItalic(true);
         notes->setFont(f);
-        notes->setWordWrap(true);
-        notes->setMaximumHeight(notes->fontMetrics().lineSpacing() * 2 + 2);
         l->addWidget(notes);
     }
     return card;
