@@ -1610,6 +1610,23 @@ TEST_F(CollectionPagesTest, NoInvoiceChosenSendsTheKeyboardToWhereInvoicesAreCho
     KitModal::close(dialog);
 }
 
+TEST_F(CollectionPagesTest, PlanDialogShowsTheNumberOfInstallmentsBesideItsSlider) {
+    replyOnePaymentCreditAndInvoice();
+    auto page = open<FeesAdminPaymentPlans>();
+    page->showCreatePlanDialog();
+    auto *dialog = topDialog<CreatePaymentPlanDialog>();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(testutil::waitUntil([&] { return dialog->invoicePicker()->count() == 1; }));
+    auto *value = dialog->findChild<QLabel *>("planInstallmentsValue");
+    ASSERT_TRUE(value);
+    EXPECT_TRUE(value->isVisible());
+    for (int n : {3, 2, 7, 12}) {
+        dialog->installmentsSlider()->setValue(n);
+        EXPECT_EQ(value->text(), QString::number(n));
+    }
+    KitModal::close(dialog);
+}
+
 TEST_F(CollectionPagesTest, PlanDialogCreatesAndThePageReloads) {
     setToday(2025, 3, 5);
     backend.reply("fees_getPaymentPlans",

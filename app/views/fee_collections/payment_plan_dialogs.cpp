@@ -125,7 +125,15 @@ CreatePaymentPlanDialog::CreatePaymentPlanDialog(std::function<void()> onCreated
     m_slider->setPageStep(1);
     m_slider->setTickPosition(QSlider::TicksBelow);
     m_slider->setValue(m_form->installments());
-    fl->addWidget(m_slider);
+    // The number chosen stands beside the slider: a tool tip alone showed it only under the mouse.
+    auto *sliderRow = new QHBoxLayout;
+    sliderRow->addWidget(m_slider, 1);
+    m_sliderValue = AccountingUi::text(QString::number(m_form->installments()), 14, 700);
+    m_sliderValue->setObjectName(QStringLiteral("planInstallmentsValue"));
+    m_sliderValue->setMinimumWidth(m_sliderValue->fontMetrics().horizontalAdvance(QStringLiteral("00")) + 4);
+    m_sliderValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    sliderRow->addWidget(m_sliderValue);
+    fl->addLayout(sliderRow);
     m_preview = AccountingUi::text(QString(), 13, 400, kMuted);
     m_preview->setObjectName(QStringLiteral("planPreview"));
     fl->addWidget(m_preview);
@@ -209,6 +217,7 @@ void CreatePaymentPlanDialog::render() {
     }
     m_preview->setText(m_form->previewLine());
     m_slider->setToolTip(QString::number(m_form->installments()));
+    m_sliderValue->setText(QString::number(m_form->installments()));
     m_frequency->setSelected(m_form->frequency());
     const bool submitting = m_form->isSubmitting();
     KitModal::setBusy(this, submitting);

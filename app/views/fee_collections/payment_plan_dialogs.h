@@ -44,6 +44,7 @@ private:
     QStackedWidget *m_stack = nullptr;
     QComboBox *m_invoices = nullptr;
     QSlider *m_slider = nullptr;
+    QLabel *m_sliderValue = nullptr;
     QLabel *m_preview = nullptr;
     CollectionsUi::ChipRow *m_frequency = nullptr;
     QPlainTextEdit *m_notes = nullptr;
