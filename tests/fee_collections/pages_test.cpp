@@ -57,6 +57,7 @@
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/buttons/k_button_rows.h"
+#include "widgets/input/k_small_spinner.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/load_failed_view.h"
@@ -1092,6 +1093,74 @@ TEST_F(CollectionPagesTest, TheKeyboardWaitsForARefusedWrite) {
         ASSERT_TRUE(testutil::waitUntil([&] { return button->isEnabled(); }, testutil::scaledWaitMs(5000)));
         EXPECT_EQ(button->window()->focusWidget(), button);
         EXPECT_EQ(backend.count(c.write), 1);
+        for (QWidget *w : KitModal::openContents())
+            KitModal::close(w);
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    }
+}
+
+// While their write is out, the main buttons of the register's, plans' and collections' dialogs
+// show a small turning ring in place of their words, and their words again once it is answered.
+TEST_F(CollectionPagesTest, ADialogsButtonTurnsARingWhileItsWriteIsOut) {
+    setToday(2025, 6, 30);
+    replyOnePaymentCreditAndInvoice();
+    auto register_ = open<FeesAdminPaymentsPage>();
+    auto plans = open<FeesAdminPaymentPlans>();
+    for (const char *write : {"fees_reversePayment", "fees_applyCredit", "fees_createPaymentPlan", "fees_addCollectionActivity"}) {
+        backend.replyRaw(write, 500, "down", "text/plain");
+        backend.delay(write, 300);
+    }
+    const struct {
+        const char *write;
+        const char *label;
+        std::function<QAbstractButton *()> open; // fills in the dialog; its button
+    } cases[] = {
+        {"fees_reversePayment", "Confirm Reversal",
+         [&]() -> QAbstractButton * {
+             register_->paymentsView()->pressAction(0);
+             return reversalReady();
+         }},
+        {"fees_applyCredit", "Apply Credit",
+         [&]() -> QAbstractButton * {
+             register_->creditsView()->pressAction(0);
+             return creditReady();
+         }},
+        {"fees_createPaymentPlan", "Create Plan",
+         [&]() -> QAbstractButton * {
+             plans->showCreatePlanDialog();
+             auto *d = topDialog<CreatePaymentPlanDialog>();
+             testutil::waitUntil([&] { return d->invoicePicker()->count() == 1; });
+             d->invoicePicker()->setCurrentIndex(0);
+             return d->createButton();
+         }},
+        {"fees_addCollectionActivity", "Add Note",
+         [&]() -> QAbstractButton * {
+             CollectionCase c;
+             c.caseId = 701;
+             CollectionsUi::showDialog(new CollectionCaseDetailsDialog(c, {}), QStringLiteral("collection case"));
+             auto *d = topDialog<CollectionCaseDetailsDialog>();
+             d->noteField()->setPlainText("Called the parent");
+             return d->addButton();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.write);
+        QAbstractButton *button = c.open();
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->text(), c.label);
+        const int width = button->width();
+        button->click();
+        ASSERT_FALSE(button->isEnabled());
+        auto *ring = button->findChild<KSmallSpinner *>();
+        ASSERT_TRUE(ring);
+        EXPECT_TRUE(ring->isVisible());
+        EXPECT_TRUE(button->rect().contains(ring->geometry()));
+        EXPECT_EQ(button->text(), "");
+        EXPECT_EQ(button->accessibleName(), c.label);
+        EXPECT_GE(button->width(), width);
+        ASSERT_TRUE(testutil::waitUntil([&] { return button->isEnabled(); }, testutil::scaledWaitMs(5000)));
+        EXPECT_EQ(button->text(), c.label);
+        EXPECT_FALSE(ring->isVisible());
         for (QWidget *w : KitModal::openContents())
             KitModal::close(w);
         ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));

@@ -76,7 +76,7 @@ ApplyCreditDialog::ApplyCreditDialog(PaymentsRegisterController *register_, Acco
 }
 
 void ApplyCreditDialog::setSubmitting(bool on) {
-    RegisterDialog::setSubmitting(this, m_cancel, m_apply, on, on ? QStringLiteral("Applying…") : QStringLiteral("Apply Credit"));
+    RegisterDialog::setSubmitting(this, m_cancel, m_apply, on, QStringLiteral("Apply Credit"), Qt::white);
 }
 
 QCoro::Task<> ApplyCreditDialog::apply() {

@@ -142,7 +142,7 @@ QCoro::Task<> CollectionCaseDetailsDialog::addActivity() {
     // Pressed from the keyboard, the button going off handed the keyboard on, back into the note,
     // where the next Space typed; it waits on the dialog and is back on the button after a failure.
     KitKeyboard::setOffKeepingKeyboard(m_add, true, this);
-    m_add->setText(QStringLiteral("Adding…"));
+    CollectionsUi::setButtonBusy(m_add, true, QStringLiteral("Add Note"));
     KitModal::setBusy(this, true); // stays to tell the note's outcome and reload the case list
     // Close still closes the dialog while the note is out: the cases are read again all the same
     // once it may be on the case.
@@ -157,7 +157,7 @@ QCoro::Task<> CollectionCaseDetailsDialog::addActivity() {
     KitModal::setBusy(this, false);
     m_submitting = false;
     KitKeyboard::setOffKeepingKeyboard(m_add, false, this);
-    m_add->setText(QStringLiteral("Add Note"));
+    CollectionsUi::setButtonBusy(m_add, false, QStringLiteral("Add Note"));
     if (result == CollectionsController::NoteResult::LeftBehind) {
         KitModal::close(this); // the last school's case: no second note goes out under this school
         co_return;

@@ -13,6 +13,7 @@
 #include "views/accounting/accounting_ui.h"
 #include "views/fees/fee_tap_card.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/input/k_small_spinner.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -287,6 +288,28 @@ QLabel *linesLabel(const QString &text, int maxLines, int px, const QColor &colo
     l->setAccessibleName(text);
     new collections_ui_detail::LinesFit(l, text, maxLines);
     return l;
+}
+
+void setButtonBusy(QPushButton *button, bool on, const QString &text, const QColor &ring) {
+    auto *spinner = button->findChild<KSmallSpinner *>(QStringLiteral("buttonBusyRing"), Qt::FindDirectChildrenOnly);
+    button->setAccessibleName(text);
+    if (!on) {
+        if (spinner)
+            spinner->hide();
+        button->setText(text);
+        return;
+    }
+    if (!spinner) {
+        spinner = new KSmallSpinner(16, ring, button);
+        spinner->setObjectName(QStringLiteral("buttonBusyRing"));
+    }
+    // As wide as with its text: the row's buttons do not move while the request is out.
+    if (!button->text().isEmpty())
+        button->setMinimumWidth(qMax(button->minimumWidth(), button->sizeHint().width()));
+    button->setText(QString());
+    spinner->move((button->width() - spinner->width()) / 2, (button->height() - spinner->height()) / 2);
+    spinner->show();
+    spinner->raise();
 }
 
 DialogFoot dialogFoot(QVBoxLayout *into, const QString &namePrefix, const QString &confirmText, const QString &fill,

@@ -225,7 +225,7 @@ void CreatePaymentPlanDialog::render() {
     // is back on the button after a refusal, instead of going on to the invoice picker.
     KitKeyboard::setOffKeepingKeyboard(m_create, submitting || m_form->invoicesFailed(), this);
     m_cancel->setEnabled(!submitting);
-    m_create->setText(submitting ? QStringLiteral("Creating…") : QStringLiteral("Create Plan"));
+    CollectionsUi::setButtonBusy(m_create, submitting, QStringLiteral("Create Plan"));
 }
 
 QCoro::Task<> CreatePaymentPlanDialog::createPlan() {

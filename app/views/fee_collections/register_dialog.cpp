@@ -17,13 +17,13 @@ CollectionsUi::DialogFoot foot(QWidget *dialog, QVBoxLayout *into, const QString
     return f;
 }
 
-void setSubmitting(QWidget *dialog, QPushButton *cancel, QPushButton *confirm, bool on, const QString &confirmText) {
+void setSubmitting(QWidget *dialog, QPushButton *cancel, QPushButton *confirm, bool on, const QString &confirmText, const QColor &ring) {
     KitModal::setBusy(dialog, on);
     // Pressed from the keyboard, the button going off handed the keyboard on to a field, where the
     // next keys typed into the reason or the invoice id; it waits on the dialog and comes back.
     KitKeyboard::setOffKeepingKeyboard(confirm, on, dialog);
     cancel->setEnabled(!on);
-    confirm->setText(confirmText);
+    CollectionsUi::setButtonBusy(confirm, on, confirmText, ring);
 }
 
 void showError(QLabel *error, const QString &text) {

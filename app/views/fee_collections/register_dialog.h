@@ -2,6 +2,7 @@
 // The pieces the payment register's one-write dialogs share (applying a credit, reversing a
 // payment): the foot whose Cancel closes with false, the buttons while the request runs, the
 // closing once it is answered, and the modal they show in.
+#include <QColor>
 #include <QString>
 #include <functional>
 #include <qcoro/qcorotask.h>
@@ -19,9 +20,9 @@ namespace RegisterDialog {
 // button runs `onConfirm`.
 CollectionsUi::DialogFoot foot(QWidget *dialog, QVBoxLayout *into, const QString &namePrefix, const QString &confirmText,
                                const QString &fill, const QString &disabledFill, std::function<void()> onConfirm);
-// While `on`, Escape and clicks outside wait for the answer and both buttons are off; the
-// confirm button says `confirmText`.
-void setSubmitting(QWidget *dialog, QPushButton *cancel, QPushButton *confirm, bool on, const QString &confirmText);
+// While `on`, Escape and clicks outside wait for the answer, both buttons are off and a small ring
+// in `ring` turns in the confirm button in place of `confirmText`.
+void setSubmitting(QWidget *dialog, QPushButton *cancel, QPushButton *confirm, bool on, const QString &confirmText, const QColor &ring);
 void showError(QLabel *error, const QString &text);
 // Closes the dialog (true when the write was done) when the write was confirmed or its outcome is
 // unknown (the register's notice says so, over the reloaded list), or answered once another school

@@ -43,7 +43,7 @@ ReversePaymentDialog::ReversePaymentDialog(PaymentsRegisterController *register_
 }
 
 void ReversePaymentDialog::setSubmitting(bool on) {
-    RegisterDialog::setSubmitting(this, m_cancel, m_confirm, on, on ? QStringLiteral("Reversing…") : QStringLiteral("Confirm Reversal"));
+    RegisterDialog::setSubmitting(this, m_cancel, m_confirm, on, QStringLiteral("Confirm Reversal"), Qt::white);
 }
 
 QCoro::Task<> ReversePaymentDialog::confirm() {
