@@ -1,6 +1,8 @@
 #include "offline_fixture.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -21,6 +23,10 @@
 #include "ui/navigator.h"
 #include "utils/connectivity_service.h"
 #include "widgets/buttons/k_button.h"
+#include "utils/files/stored_files.h"
+#include "widgets/files/stored_file_viewer.h"
+#include "widgets/safe_image.h"
+#include "widgets/static/loading_indicator.h"
 #include "widgets/kit_modal.h"
 #include "widgets/offline/offline_banner.h"
 #include "widgets/offline/queue_details_sheet.h"
@@ -932,5 +938,35 @@ TEST_F(Dialogs, TheQueueSheetAndFailedListShowLargeKeptWritesWithoutHoldingTheWi
     const auto pending = q.getPendingOperations();
     ASSERT_EQ(pending.size(), 1);
     EXPECT_EQ(jsonString(pending[0].params["sickNoteImage"]).size(), 10 * 1024 * 1024);
+}
+// A stored picture opens in the "File" popup with a turning ring until it has come; its "Download"
+// says "Unable to download" for an address without a query to carry over.
+TEST_F(Dialogs, AStoredPictureShowsARingWhileItComes) {
+    QByteArray picture;
+    QBuffer buf(&picture);
+    buf.open(QIODevice::WriteOnly);
+    QImage(QSize(40, 30), QImage::Format_RGB32).save(&buf, "PNG");
+    backend.replyRaw("/files/photo.jpeg", 200, picture, "image/png");
+    KvStore::instance().setValue("FIREBASE_URL_CACHE", Json{{"notes/photo.jpeg", backend.origin() + "/files/photo.jpeg"}});
+    KvStore::instance().setValue("FIREBASE_METADATA_CACHE",
+                                 Json{{"notes/photo.jpeg", Json{{"updated", Clock::now().toString(Qt::ISODateWithMs)}}}});
+    backend.hold("/files/photo.jpeg");
+    auto shown = StoredFileViewer::showFirebaseUploadedFile("notes/photo.jpeg");
+    QWidget *loading = find<QWidget>("storedFileLoading");
+    ASSERT_TRUE(loading);
+    auto *ring = loading->findChild<LoadingIndicator *>();
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_TRUE(ring->isSpinning());
+    auto *view = find<SafeImageView>("safeImageNetwork");
+    EXPECT_EQ(view->state(), SafeImageView::State::Loading);
+    backend.release("/files/photo.jpeg");
+    EXPECT_TRUE(testutil::waitUntil([&] { return view->state() == SafeImageView::State::Shown; }));
+    EXPECT_EQ(view->findChild<QWidget *>("storedFileLoading"), nullptr);
+    find<KButton>("storedFileDownload")->click();
+    EXPECT_EQ(lastToast(), "Error: Unable to download");
+    EXPECT_TRUE(launcher->urls.isEmpty());
+    KitModal::close(find<QWidget>("storedFilePopup"));
+    testutil::await(std::move(shown));
 }
 } // namespace sharing_dialogs_test

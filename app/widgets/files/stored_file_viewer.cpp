@@ -18,6 +18,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_modal.h"
 #include "widgets/safe_image.h"
+#include "widgets/static/loading_indicator.h"
 
 namespace stored_file_viewer_detail {
 QPointer<Notifier> g_flagOwner;
@@ -87,6 +88,14 @@ QCoro::Task<> StoredFileViewer::showFirebaseUploadedFile(QString storagePath) {
     SafeImageOptions o;
     o.height = 400;
     o.fit = Qt::KeepAspectRatioByExpanding;
+    // A turning ring while the picture comes; the broken-picture icon when it fails.
+    o.loadingBuilder = [] {
+        auto *holder = new QWidget;
+        auto *centred = new QVBoxLayout(holder);
+        centred->addWidget(new LoadingIndicator(36, holder), 0, Qt::AlignCenter);
+        holder->setObjectName(QStringLiteral("storedFileLoading"));
+        return holder;
+    };
     lay->addWidget(SafeImage::network(url, o));
     KButtonOptions b;
     b.onTap = [download] {
