@@ -190,6 +190,17 @@ TEST_F(Dialogs, PlainContentAndTheWebFallback) {
     share->fail = true;
     auto t = PopiaShareHelper::share({false, "Derby day", "e1", "sports_event", "Derby", "x"});
     ASSERT_TRUE(find("webShareCancel"));
+    // Its three entries in order, a thin rule between each two.
+    {
+        QWidget *dialog = find<QWidget>("webShareDialog");
+        auto *lay = dialog->layout();
+        QStringList order;
+        for (int i = 0; i < lay->count(); ++i)
+            if (QWidget *item = lay->itemAt(i)->widget(); item && (item->objectName().startsWith("webShare_") || item->objectName() == "webShareDivider"))
+                order << item->objectName();
+        EXPECT_EQ(order, QStringList({"webShare_clipboard", "webShareDivider", "webShare_whatsapp", "webShareDivider", "webShare_email"}));
+        EXPECT_EQ(dialog->findChild<QFrame *>("webShareDivider")->frameShape(), QFrame::HLine);
+    }
     find("webShareCancel")->click();
     testutil::await(std::move(t));
     ASSERT_EQ(logs().size(), 2);

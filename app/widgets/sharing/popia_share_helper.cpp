@@ -1,5 +1,6 @@
 #include "widgets/sharing/popia_share_helper.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -7,6 +8,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "controllers/identity/user_controller.h"
 #include "core/clock.h"
@@ -22,6 +24,7 @@
 #include "utils/http_service.h"
 #include "utils/urls.h"
 #include "widgets/kit_modal.h"
+#include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/kit_keyboard.h"
 
@@ -199,7 +202,14 @@ QCoro::Task<QString> PopiaShareHelper::showWebShareDialog(QString text, QString 
     lay->addWidget(para(QStringLiteral("Share via"), box, true));
     const std::pair<const char *, const char *> entries[] = {
         {"Copy to Clipboard", "clipboard"}, {"WhatsApp", "whatsapp"}, {"Email", "email"}};
+    bool first = true;
     for (const auto &[label, id] : entries) {
+        // A thin rule between two entries.
+        if (!std::exchange(first, false)) {
+            QFrame *rule = kitDivider(box);
+            rule->setObjectName(QStringLiteral("webShareDivider"));
+            lay->addWidget(rule);
+        }
         auto *b = button(QString::fromLatin1(label), box, false);
         b->setObjectName(QStringLiteral("webShare_") + QString::fromLatin1(id));
         const QString choice = QString::fromLatin1(id);
