@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <algorithm>
 #include <QNetworkRequest>
 #include <QPixmapCache>
 #include <QPointer>
@@ -187,6 +188,11 @@ QCoro::Task<> fetchInto(QPointer<SafeImageView> view, QUrl url, bool viaCache) {
                 std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(client().get(req),
                                                                                [](QNetworkReply *r) { r->deleteLater(); });
                 const auto oversize = ReplyLimit::cap(reply.get(), DiskImageCache::kMaxPictureBytes);
+                if (view)
+                    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, view.data(),
+                                     [v = view.data()](qint64 received, qint64 total) {
+                                         Q_EMIT v->loadProgress(received, std::max<qint64>(0, total));
+                                     });
                 co_await reply.get();
                 if (*oversize)
                     throw std::runtime_error(

@@ -51,6 +51,8 @@ public:
 
 Q_SIGNALS:
     void stateChanged(SafeImageView::State state);
+    // Bytes of a web picture received so far, and of all (0 while the server has not said).
+    void loadProgress(qint64 received, qint64 total);
 
 protected:
     void paintEvent(QPaintEvent *) override;

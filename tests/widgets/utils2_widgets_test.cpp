@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -25,6 +27,7 @@
 #include "test_util.h"
 #include "turn_watch.h"
 #include "widgets/safe_image.h"
+#include "widgets/static/loading_indicator.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/utils/image_utils.h"
 #include "widgets/utils/k_add_space.h"
@@ -909,5 +912,52 @@ TEST_F(Utils2NetworkImageTest, FailedLoadShowsThePlaceholder) {
     EXPECT_EQ(view->state(), SafeImageView::State::Failed);
     EXPECT_NE(w->findChild<QWidget *>("networkImagePlaceholder"), nullptr);
     EXPECT_EQ(requests, 1);
+}
+// A server that answers a picture's request with its size and the first half of its bytes, and
+// keeps the rest back.
+class HalfSentPicture : public QObject {
+public:
+    explicit HalfSentPicture(QByteArray body) : m_body(std::move(body)) {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                auto request = std::make_shared<QByteArray>();
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+                    *request += socket->readAll();
+                    if (!request->contains("\r\n\r\n"))
+                        return;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
+                                  QByteArray::number(m_body.size()) + "\r\n\r\n");
+                    // Two quarters a moment apart: the client reports progress at most every so often.
+                    const qsizetype quarter = m_body.size() / 4;
+                    socket->write(m_body.left(quarter));
+                    QTimer::singleShot(300, socket, [this, socket, quarter] { socket->write(m_body.mid(quarter, quarter)); });
+                    request->clear(); // answered once: the rest never comes
+                });
+            }
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/photo.png").arg(m_server.serverPort()); }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_body;
+};
+
+// While the picture comes the ring turns; once the server has said the picture's size it stands
+// filled to the share received.
+TEST_F(Utils2NetworkImageTest, TheRingFillsAsThePictureComesOnceItsSizeIsKnown) {
+    HalfSentPicture server(png({600, 400}));
+    ASSERT_GE(png({600, 400}).size(), 400);
+    std::unique_ptr<QWidget> w(ImageUtils::renderNetworkImage(server.url()));
+    w->show();
+    auto *ring = w->findChild<LoadingIndicator *>();
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(ring->isSpinning());
+    EXPECT_EQ(ring->progress(), std::nullopt);
+    ASSERT_TRUE(testutil::waitUntil([&] { return ring->progress().has_value(); }));
+    EXPECT_NEAR(*ring->progress(), 0.5, 0.01);
+    EXPECT_FALSE(ring->isSpinning());
+    EXPECT_EQ(w->findChild<SafeImageView *>()->state(), SafeImageView::State::Loading);
 }
 } // namespace utils2_widgets_test

@@ -3,6 +3,7 @@
 #include "widgets/kit_accessibility.h"
 
 #include <QPainter>
+#include <algorithm>
 
 #include "widgets/style/app_style.h"
 
@@ -40,8 +41,29 @@ void LoadingIndicator::paintEvent(QPaintEvent *) {
     QPen pen(m_color, m_stroke);
     pen.setCapStyle(Qt::RoundCap);
     p.setPen(pen);
+    if (m_progress) {
+        p.drawArc(r, 90 * 16, -qRound(*m_progress * 360 * 16)); // from the top, clockwise
+        return;
+    }
     p.drawArc(r, -m_angle * 16, 270 * 16);
 }
 
-void LoadingIndicator::showEvent(QShowEvent *) { m_timer.start(); }
+void LoadingIndicator::setProgress(std::optional<qreal> fraction) {
+    if (fraction)
+        fraction = std::clamp(*fraction, 0.0, 1.0);
+    if (fraction == m_progress)
+        return;
+    m_progress = fraction;
+    // A ring filled to its share stands still.
+    if (m_progress)
+        m_timer.stop();
+    else if (isVisible())
+        m_timer.start();
+    update();
+}
+
+void LoadingIndicator::showEvent(QShowEvent *) {
+    if (!m_progress)
+        m_timer.start();
+}
 void LoadingIndicator::hideEvent(QHideEvent *) { m_timer.stop(); }

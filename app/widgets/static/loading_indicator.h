@@ -1,8 +1,10 @@
 #pragma once
-// An indeterminate circular spinner (stroke 2 by default, the primary colour) in a square of `size`.
+// A circular spinner (stroke 2 by default, the primary colour) in a square of `size`: turning while
+// how much is done is unknown, else a ring filled to that share.
 #include <QColor>
 #include <QTimer>
 #include <QWidget>
+#include <optional>
 
 class LoadingIndicator : public QWidget {
     Q_OBJECT
@@ -16,6 +18,9 @@ public:
     void setTrackColor(const QColor &c) { m_track = c; update(); }
     void setStroke(qreal s) { m_stroke = s; update(); }
     bool isSpinning() const { return m_timer.isActive(); }
+    // The share done, 0 to 1; none turns the ring again.
+    void setProgress(std::optional<qreal> fraction);
+    std::optional<qreal> progress() const { return m_progress; }
     QSize sizeHint() const override { return {m_size, m_size}; }
 
 protected:
@@ -29,5 +34,6 @@ private:
     QColor m_color;
     QColor m_track = Qt::transparent;
     int m_angle = 0;
+    std::optional<qreal> m_progress;
     QTimer m_timer;
 };

@@ -76,6 +76,11 @@ QWidget *ImageUtils::renderNetworkImage(const QString &url, QWidget *parent) {
     o.errorBuilder = [](const QString &) { return iconBox(); };
     SafeImageView *view = SafeImage::network(url.trimmed(), std::move(o));
     view->setSmooth(true);
+    // The ring fills as the picture arrives once the server has said its size, and turns until then.
+    QObject::connect(view, &SafeImageView::loadProgress, view, [view](qint64 received, qint64 total) {
+        if (auto *ring = view->findChild<LoadingIndicator *>())
+            ring->setProgress(total > 0 ? std::optional<qreal>(qreal(received) / qreal(total)) : std::nullopt);
+    });
     f->layout()->addWidget(view);
     return f;
 }
