@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QApplication>
 #include <QDialog>
 #include <QSignalSpy>
@@ -218,6 +219,49 @@ TEST(ToastWidgets, FormChecksCountBlanksAsMissing) {
         EXPECT_EQ(FormChecks::isBlank(QString::fromLatin1(text)), missing) << text;
         EXPECT_EQ(FormChecks::errors(&field), missing) << text;
         EXPECT_EQ(FormChecks::missingLines({{&field, "name"}}), missing ? QString::fromUtf8("· Name\n") : QString()) << text;
+    }
+}
+
+// The form-check bar (and any floating bar) can be swiped away: dragged far enough towards its
+// own window edge or to the side it goes and the next waiting one shows; a short slip, or a drag
+// over the page, puts it back where it was.
+TEST(ToastWidgets, ABarDraggedOffGoesAShortDragPutsItBack) {
+    const struct {
+        const char *name;
+        QPoint drag;
+        bool gone;
+    } cases[] = {{"a click", {0, 0}, false},     {"a slip upwards", {0, -10}, false}, {"up off the top", {0, -40}, true},
+                 {"down over the page", {0, 120}, false}, {"to the side", {200, 5}, true}, {"a little to the side", {30, 0}, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(400, 300);
+        window.show();
+        ToastHost host(&window);
+        QLineEdit name;
+        EXPECT_FALSE(FormChecks::errorsValidate({{&name, "name"}}));
+        KToasties::warning("waiting behind it");
+        ToastBar *bar = host.current();
+        ASSERT_TRUE(bar);
+        const QPoint home = bar->pos();
+        const QPoint from = bar->mapToGlobal(QPoint(40, 10));
+        const auto mouse = [bar](QEvent::Type type, const QPoint &global, Qt::MouseButton button, Qt::MouseButtons held) {
+            QMouseEvent e(type, QPointF(bar->mapFromGlobal(global)), QPointF(global), button, held, Qt::NoModifier);
+            QApplication::sendEvent(bar, &e);
+        };
+        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseMove, from + c.drag / 2, Qt::NoButton, Qt::LeftButton);
+        mouse(QEvent::MouseMove, from + c.drag, Qt::NoButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, from + c.drag, Qt::LeftButton, Qt::NoButton);
+        if (c.gone) {
+            ASSERT_TRUE(host.current());
+            EXPECT_NE(host.current(), bar);
+            EXPECT_EQ(host.current()->messageLabel()->text(), "waiting behind it");
+        } else {
+            EXPECT_EQ(host.current(), bar);
+            EXPECT_EQ(bar->pos(), home);
+            EXPECT_EQ(host.queued(), 1);
+        }
     }
 }
 

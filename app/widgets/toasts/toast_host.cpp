@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -184,6 +185,44 @@ void ToastBar::paintEvent(QPaintEvent *) {
     p.fillPath(path, QColor::fromRgba(m_request.argb));
 }
 
+QPoint ToastBar::dragOf(const QPoint &globalPos) const {
+    QPoint d = globalPos - m_pressedAt.value_or(globalPos);
+    if (m_request.position == ToastRequest::Position::Top)
+        d.setY(std::min(d.y(), 0));
+    else
+        d.setY(std::max(d.y(), 0));
+    return d;
+}
+
+void ToastBar::mousePressEvent(QMouseEvent *event) {
+    if (event->button() != Qt::LeftButton)
+        return QFrame::mousePressEvent(event);
+    m_pressedAt = event->globalPosition().toPoint();
+    m_restsAt = pos();
+    event->accept();
+}
+
+void ToastBar::mouseMoveEvent(QMouseEvent *event) {
+    if (!m_pressedAt)
+        return QFrame::mouseMoveEvent(event);
+    move(m_restsAt + dragOf(event->globalPosition().toPoint())); // the bar follows the pointer
+    event->accept();
+}
+
+void ToastBar::mouseReleaseEvent(QMouseEvent *event) {
+    if (!m_pressedAt || event->button() != Qt::LeftButton)
+        return QFrame::mouseReleaseEvent(event);
+    const QPoint d = dragOf(event->globalPosition().toPoint());
+    m_pressedAt.reset();
+    event->accept();
+    // A click, or a short slip of the hand, leaves it where it was.
+    if (std::abs(d.y()) >= 32 || std::abs(d.x()) >= std::max(48, width() / 4)) {
+        Q_EMIT swipedAway();
+        return;
+    }
+    move(m_restsAt);
+}
+
 ToastHost::ToastHost(QWidget *window) : QObject(window), m_window(window) {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &ToastHost::timeUp);
@@ -305,6 +344,7 @@ void ToastHost::showNext() {
     m_keyboardBefore = nullptr;
     m_current = new ToastBar(toast, m_window);
     connect(m_current, &ToastBar::actionPressed, this, &ToastHost::dismissCurrent);
+    connect(m_current, &ToastBar::swipedAway, this, &ToastHost::dismissCurrent);
     if (toast.owner) {
         QPointer<ToastBar> bar(m_current);
         connect(toast.owner->data(), &QObject::destroyed, m_current, [this, bar] {

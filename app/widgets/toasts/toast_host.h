@@ -1,11 +1,13 @@
 #pragma once
 // Draws the app's toasts and snack bars over a main window: floating bars, 8 px from the
-// window's edges, one at a time in the order posted (a bar that replaces cancels the rest);
+// window's edges, one at a time in the order posted (a bar that replaces cancels the rest; one
+// dragged off towards its edge or to the side goes at once);
 // stacked requests (the kit's snack bars) show at once, 16 px from the edges, newest at the bottom.
 #include <QFrame>
 #include <QList>
 #include <QPointer>
 #include <QTimer>
+#include <optional>
 
 #include "core/toaster.h"
 
@@ -24,12 +26,21 @@ public:
 
 Q_SIGNALS:
     void actionPressed();
+    // Dragged off towards its window edge or to the side: it goes at once.
+    void swipedAway();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // The drag as far as it counts: towards the bar's own window edge or to the side, not over the page.
+    QPoint dragOf(const QPoint &globalPos) const;
     ToastRequest m_request;
+    std::optional<QPoint> m_pressedAt; // global, while the bar is held
+    QPoint m_restsAt;
     QLabel *m_title = nullptr;
     QLabel *m_message = nullptr;
     QPushButton *m_action = nullptr;
