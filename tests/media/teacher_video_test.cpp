@@ -20,6 +20,7 @@
 #include "plugins/i_file_picker.h"
 #include "plugins/i_file_saver.h"
 #include "plugins/i_video_player.h"
+#include "views/media/media_panel_ui.h"
 #include "views/media/teacher_video_player_widget.h"
 #include "views/media/teacher_video_upload_widget.h"
 #include "views/media/voice_recording_widget.h"
@@ -689,6 +690,50 @@ TEST_F(TeacherVideoTest, TheComplianceNoticesStandInALightBlueBoxAfterTheirIcon)
         EXPECT_EQ(QColor(shot.pixel(shot.width() - 4, shot.height() / 2)), QColor(0xE3, 0xF2, 0xFD));
     }
     Navigator::instance().back();
+}
+
+// A notice's words begin beside its icon even where the box is given more height than they need
+// (a panel stretched in a tall column): centred in the box, they stood far below the icon.
+TEST_F(TeacherVideoTest, ANoticesWordsBeginBesideItsIconInATallBox) {
+    const QColor ground(0xE3, 0xF2, 0xFD);
+    // The first and last rows of `area` in `shot` holding a pixel unlike the box's blue ground.
+    const auto inked = [&](const QImage &shot, const QRect &area) {
+        int first = -1, last = -1;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) + std::abs(c.blue() - ground.blue()) > 120) {
+                    first = first < 0 ? y : first;
+                    last = y;
+                    break;
+                }
+            }
+        return std::pair(first, last);
+    };
+    for (int width : {800, 1920}) {
+        SCOPED_TRACE(width);
+        QWidget column;
+        auto *lay = new QVBoxLayout(&column);
+        QFrame *box = MediaPanelUi::noticeBox(QStringLiteral("notice"), MaterialIcons::info,
+                                              QStringLiteral("Compliance Notice: Only educational content suitable for children."));
+        lay->addWidget(box);
+        column.resize(width, 300);
+        column.show();
+        QCoreApplication::processEvents();
+        ASSERT_GT(box->height(), 200); // more than the words need
+        auto *icon = box->findChild<QLabel *>(QStringLiteral("noticeIcon"));
+        auto *text = box->findChild<QLabel *>(QStringLiteral("noticeText"));
+        ASSERT_TRUE(icon && text);
+        QImage shot = box->grab().toImage();
+        shot.setDevicePixelRatio(1);
+        shot = shot.scaled(box->size());
+        const auto [iconTop, iconBottom] = inked(shot, icon->geometry());
+        const auto [textTop, textBottom] = inked(shot, text->geometry());
+        ASSERT_GE(iconTop, 0);
+        ASSERT_GE(textTop, 0);
+        EXPECT_GE(textTop, iconTop - 4);
+        EXPECT_LE(textTop, iconBottom) << "the words' first line stands beside the icon, from " << textTop << " (icon " << iconTop << "-" << iconBottom << ")";
+    }
 }
 
 // While the video goes, the select button shows and is read out as "Uploading..." and is off,

@@ -234,6 +234,9 @@ QFrame *MediaPanelUi::noticeBox(const QString &objectName, char16_t icon, const 
     QLabel *words = NoteUi::label(text, 11, blue);
     words->setObjectName(objectName + QStringLiteral("Text"));
     words->setTextFormat(Qt::PlainText);
+    // At the top beside the icon: in a box given more height than its words need, words centred
+    // in it stood far below the icon.
+    words->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     row->addWidget(words, 1);
     return box;
 }
