@@ -3592,6 +3592,12 @@ TEST_F(IdentityPagesTest, OnboardingShowsItsLogoAndWelcomePicture) {
     // In a window tall enough, as high as its picture at that width, not stretched down the page.
     page->window()->resize(900, 1100);
     EXPECT_TRUE(testutil::waitUntil([picture] { return picture->height() == 250; })) << picture->height();
+    // In an 800x600 window the picture gives way, so the way on stays in sight.
+    page->window()->resize(800, 600);
+    EXPECT_TRUE(testutil::waitUntil([picture] { return picture->isHidden(); }));
+    EXPECT_LE(page->continueButton()->mapTo(page, QPoint(0, page->continueButton()->height())).y(), page->height());
+    page->window()->resize(900, 1100);
+    EXPECT_TRUE(testutil::waitUntil([picture] { return picture->isVisible(); }));
 }
 
 // The invitation dialog's states as drawn: its title with the person-add mark, a spinner while the

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -425,6 +426,14 @@ RequestRolePage::RequestRolePage(QWidget *parent) : QWidget(parent) {
     l->addWidget(new CustomAppBar(QStringLiteral("Request Role"), o, this));
 }
 
+void OnboardingRequestRole::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    // The welcome picture only where the page has the height for it: in a short window (800x600)
+    // it would push the way on below the window's edge, and the page does not scroll.
+    if (m_picture)
+        m_picture->setVisible(event->size().height() >= 760);
+}
+
 QString OnboardingRequestRole::continueText(const QString &roleDesc) {
     if (roleDesc.isEmpty() || roleDesc == QLatin1String("null"))
         return QStringLiteral("Continue as Guest (limited access)");
@@ -459,6 +468,7 @@ OnboardingRequestRole::OnboardingRequestRole(QWidget *parent) : QWidget(parent) 
     l->addLayout(logoRow);
     l->addWidget(IdentityUi::text(QStringLiteral("Welcome to ") + school.SchoolName, QStringLiteral("font-weight: 700; font-size: 24px;")));
     auto *picture = buildImage(QStringLiteral("onboarding/guy_on_pencil.png"));
+    m_picture = picture;
     picture->setObjectName(QStringLiteral("onboardingImage"));
     picture->setAccessibleName(QStringLiteral("A person sitting on a pencil"));
     auto *pictureRow = new QHBoxLayout;

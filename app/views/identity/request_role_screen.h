@@ -82,7 +82,11 @@ public:
     // "Continue as Guest (limited access)" or "Continue as a " + the role.
     static QString continueText(const QString &roleDesc);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     RequestRoleBlock *m_block = nullptr;
     KButton *m_continue = nullptr;
+    QWidget *m_picture = nullptr;
 };
