@@ -421,6 +421,8 @@ TEST_F(OfflineQueue, ThreeFailedRunsMoveToFailedWithOneNotice) {
             ++notices;
             EXPECT_EQ(t.message, "New Homework could not be saved. Tap to retry.");
             EXPECT_EQ(t.actionLabel, "VIEW");
+            EXPECT_EQ(t.icon, 0xe000) << "the notice carries the error icon";
+            EXPECT_EQ(t.durationMs, 5000);
         }
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(queue->getSyncStatus()["failedCount"], 1);

@@ -31,6 +31,7 @@
 #include "widgets/offline/offline_banner.h"
 #include "widgets/offline/queue_details_sheet.h"
 #include "widgets/sharing/popia_share_helper.h"
+#include "widgets/style/material_icons.h"
 #include "widgets/toasts/toast_host.h"
 
 namespace sharing_dialogs_test {
@@ -397,6 +398,39 @@ TEST_F(Dialogs, BannerSyncSaysHowItWentAndClearCacheAsksFirst) {
     EXPECT_EQ(clearAnswering("clearCacheCancel"), 1);
     EXPECT_EQ(clearAnswering("clearCacheConfirm"), 0);
     EXPECT_EQ(q.getPendingOperations().size() + q.getFailedOperations().size(), 1) << "the queue is not the cache";
+}
+// Each outcome of the bar's sync has its mark before the words: a check, a warning, an error.
+TEST_F(Dialogs, BannerSyncOutcomesCarryTheirIcons) {
+    IOfflineWriteQueue::setInstance(nullptr);
+    auto &q = Di::putPermanent<OfflineQueueManager>();
+    testutil::await(q.initialize());
+    OfflineBanner banner;
+    backend.reply("addMerit", Json{{"success", true}});
+    backend.replyRaw("addNews", 500, "down", "text/plain");
+    const struct {
+        QStringList queued; // the news write that fails stays queued for the next case
+        const char *title;
+        char16_t icon;
+        int ms;
+    } cases[] = {
+        {{"addMerit", "addMerit"}, "Sync Complete", MaterialIcons::check, 3000},
+        {{"addMerit", "addNews"}, "Sync Partial", MaterialIcons::warning, 4000},
+        {{}, "Sync Failed", MaterialIcons::error, 3000},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        for (const QString &action : c.queued)
+            testutil::await(q.queueOperation(action, "POST", Json{{"n", ++n}}, action == "addMerit" ? 1 : 2, "77", {}));
+        testutil::await(banner.checkStatus());
+        const qsizetype before = toaster.shown.size();
+        testutil::await(banner.manualSync());
+        ASSERT_EQ(toaster.shown.size(), before + 1) << c.title;
+        const ToastRequest &t = toaster.shown.last();
+        EXPECT_EQ(t.title, c.title);
+        EXPECT_EQ(t.icon, c.icon) << c.title;
+        EXPECT_EQ(t.durationMs, c.ms) << c.title;
+        EXPECT_EQ(t.position, ToastRequest::Position::Top) << c.title;
+    }
 }
 // Retry on the bar with only writes that failed for good waiting (the bar counts them) opens their
 // dialog, where they are retried or discarded, rather than doing nothing: the failure notice that

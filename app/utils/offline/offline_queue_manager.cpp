@@ -1942,6 +1942,7 @@ void OfflineQueueManager::notifyPermanentFailure(const QueuedOperation &op, bool
                                        : QStringLiteral(" could not be saved. Tap to retry.");
     ToastRequest t{QStringLiteral("Action Failed"), operationDescription(op.endpoint) + message,
                    offline_queue_manager_detail::kRed90, ToastRequest::Position::Bottom, 5000};
+    t.icon = 0xe000; // error
     QPointer<OfflineQueueManager> self(this);
     t.actionLabel = QStringLiteral("VIEW");
     t.onAction = [self] {

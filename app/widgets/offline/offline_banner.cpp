@@ -40,8 +40,10 @@ constexpr quint32 kRed90 = 0xE6F44336;
 constexpr char16_t kWifiOff = 0xe648;
 constexpr char16_t kSync = 0xe627;
 
-void topSnack(const QString &title, const QString &message, quint32 argb, int ms) {
-    Toaster::post({title, message, argb, ToastRequest::Position::Top, ms});
+void topSnack(const QString &title, const QString &message, quint32 argb, int ms, char16_t icon = 0) {
+    ToastRequest t{title, message, argb, ToastRequest::Position::Top, ms};
+    t.icon = icon;
+    Toaster::post(t);
 }
 
 // The "Clear Cache?" confirmation: true only for "Clear Cache".
@@ -316,14 +318,15 @@ QCoro::Task<> OfflineBanner::manualSync() {
                 topSnack(QStringLiteral("Sync Complete"),
                          QStringLiteral("Successfully loaded ") + QString::number(succeeded) + QStringLiteral(" item") +
                              (succeeded >= 2 ? QStringLiteral("s") : QString()),
-                         kGreen90, 3000);
+                         kGreen90, 3000, MaterialIcons::check);
             else if (succeeded > 0)
                 topSnack(QStringLiteral("Sync Partial"),
                          QStringLiteral("Loaded ") + QString::number(succeeded) + QStringLiteral(", ") + QString::number(failed) +
                              QStringLiteral(" failed"),
-                         kOrange90, 4000);
+                         kOrange90, 4000, MaterialIcons::warning);
             else if (failed > 0)
-                topSnack(QStringLiteral("Sync Failed"), QStringLiteral("Could not load data. Check your connection."), kRed90, 3000);
+                topSnack(QStringLiteral("Sync Failed"), QStringLiteral("Could not load data. Check your connection."), kRed90, 3000,
+                         MaterialIcons::error);
             // Nothing was tried (no connection): said too, or "Sync Now" read as a sync that ran.
             else if (!notRun.isEmpty())
                 topSnack(QStringLiteral("Not Synced"), notRun, kOrange90, 3000);
