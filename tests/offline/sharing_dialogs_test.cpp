@@ -431,6 +431,16 @@ TEST_F(Dialogs, BannerSyncOutcomesCarryTheirIcons) {
         EXPECT_EQ(t.durationMs, c.ms) << c.title;
         EXPECT_EQ(t.position, ToastRequest::Position::Top) << c.title;
     }
+    // The bar shown draws the mark.
+    const ToastRequest last = toaster.shown.last();
+    Toaster::install(nullptr);
+    {
+        ToastHost host(&window);
+        Toaster::post(last);
+        ASSERT_TRUE(host.current());
+        EXPECT_TRUE(host.current()->findChild<QLabel *>("toastIcon"));
+    }
+    Toaster::install(&toaster);
 }
 // Retry on the bar with only writes that failed for good waiting (the bar counts them) opens their
 // dialog, where they are retried or discarded, rather than doing nothing: the failure notice that

@@ -141,6 +141,10 @@ ToastBar::ToastBar(const ToastRequest &toast, QWidget *parent) : QFrame(parent),
         spinner->setColor(ink);
         row->addWidget(spinner, 0, Qt::AlignVCenter);
         m_progress = spinner;
+    } else if (toast.icon) {
+        QLabel *icon = MaterialIcons::label(toast.icon, 24, ink, this);
+        icon->setObjectName(QStringLiteral("toastIcon"));
+        row->addWidget(icon, 0, Qt::AlignVCenter);
     }
     auto *layout = new QVBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
