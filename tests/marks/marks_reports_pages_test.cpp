@@ -30,6 +30,7 @@
 #include "core/async.h"
 #include "controllers/marks/report_card_controller.h"
 #include "accessibility_audit.h"
+#include "widgets/buttons/button_ring.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "golden.h"
@@ -811,10 +812,8 @@ TEST_F(MarksReportsPagesTest, AuditLogUndoIsOrangeAndTurnsARingWhileItRuns) {
     ASSERT_TRUE(testutil::waitUntil([&] { return page.undoButtons().size() == 3; }));
     const auto rings = [&] {
         int turning = 0;
-        for (QPushButton *b : page.undoButtons()) {
-            auto *ring = b->findChild<QWidget *>("auditUndoSpinner");
-            turning += ring && ring->isVisible() ? 1 : 0;
-        }
+        for (QPushButton *b : page.undoButtons())
+            turning += ButtonRing::isTurning(b) ? 1 : 0;
         return turning;
     };
     EXPECT_EQ(rings(), 0);
@@ -836,6 +835,9 @@ TEST_F(MarksReportsPagesTest, AuditLogUndoIsOrangeAndTurnsARingWhileItRuns) {
         EXPECT_FALSE(b->isEnabled());
         EXPECT_EQ(b->text(), "Undo");
     }
+    QPushButton *first = page.undoButtons().at(0);
+    const QImage shown = first->icon().pixmap(18, QIcon::Disabled).toImage();
+    EXPECT_TRUE(testutil::waitUntil([&] { return first->icon().pixmap(18, QIcon::Disabled).toImage() != shown; }, 250)); // it turns
     await(std::move(undoing));
     EXPECT_EQ(rings(), 0);
     for (QPushButton *b : page.undoButtons())

@@ -2,8 +2,6 @@
 
 #include <QCalendarWidget>
 #include <QDateTime>
-#include <QIcon>
-#include <QPixmap>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,7 +26,7 @@
 #include "views/marks/marks_ui.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/calendar/k_date_pickers.h"
-#include "widgets/input/k_small_spinner.h"
+#include "widgets/buttons/button_ring.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -271,12 +269,7 @@ QWidget *MarksAuditLogPage::card(const Json &entry) {
         undo->setStyleSheet(QStringLiteral("QPushButton { color: #A84300; border: 1px solid #A84300; border-radius: 6px; padding: 4px 10px; }"
                                            "QPushButton:disabled { color: #BDBDBD; border-color: #BDBDBD; }"));
         // While an undo runs, a small turning ring stands where the icon is.
-        auto *ring = new QHBoxLayout(undo);
-        ring->setContentsMargins(11, 0, 0, 0);
-        auto *spinner = new KSmallSpinner(14, kUndoOrange);
-        spinner->setObjectName(QStringLiteral("auditUndoSpinner"));
-        ring->addWidget(spinner, 0, Qt::AlignLeft | Qt::AlignVCenter);
-        ring->addStretch(1);
+        undo->setIcon(MaterialIcons::icon(0xe166, kUndoOrange, 18));
         showUndoing(undo, m_c.undoing.get());
         const Json copy = entry;
         connect(undo, &QPushButton::clicked, this, [this, copy] { fireAndForget(undoEntry(copy), QStringLiteral("audit undo")); });
@@ -422,19 +415,8 @@ void MarksAuditLogPage::renderUndoState() {
 }
 
 void MarksAuditLogPage::showUndoing(QPushButton *undo, bool undoing) {
-    using namespace marks_audit_log_page_detail;
     undo->setEnabled(!undoing);
-    if (undoing) {
-        // The icon's room is kept, so "Undo" stays where it was beside the ring.
-        QPixmap room(undo->iconSize() * undo->devicePixelRatioF());
-        room.setDevicePixelRatio(undo->devicePixelRatioF());
-        room.fill(Qt::transparent);
-        undo->setIcon(QIcon(room));
-    } else {
-        undo->setIcon(MaterialIcons::icon(0xe166, kUndoOrange, 18));
-    }
-    if (auto *spinner = undo->findChild<QWidget *>(QStringLiteral("auditUndoSpinner")))
-        spinner->setVisible(undoing);
+    ButtonRing::setTurning(undo, undoing, marks_audit_log_page_detail::kUndoOrange);
 }
 
 QString MarksAuditLogPage::resultsText() const {

@@ -3,11 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
-#include <QPainter>
-#include <QPixmap>
-#include <QTimer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -23,6 +19,7 @@
 #include "utils/top_snack_bar.h"
 #include "views/marks/marks_dialog.h"
 #include "widgets/builders/plain_app_bar.h"
+#include "widgets/buttons/button_ring.h"
 #include "widgets/documents/k_pdf_page.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/style/app_style.h"
@@ -39,20 +36,6 @@ QToolButton *square(char16_t icon, const QString &name, const QString &accessibl
     b->setStyleSheet(QStringLiteral("QToolButton { background: #EEF2FF; border-radius: 10px; border: none; }"
                                     "QToolButton:focus { border: 2px solid #1E40AF; } QToolButton:disabled { background: #F1F5F9; }"));
     return b;
-}
-// The main button's progress ring at an angle: three quarters of a white circle.
-QIcon ring(int angle, qreal dpr) {
-    constexpr int kSide = 18;
-    QPixmap pm(QSize(kSide, kSide) * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(Qt::white, 2.2);
-    pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
-    p.drawArc(QRectF(2, 2, kSide - 4, kSide - 4), -angle * 16, 270 * 16);
-    return QIcon(pm);
 }
 QPushButton *link(const QString &text, const QString &name) {
     auto *b = new QPushButton(text);
@@ -112,12 +95,6 @@ ReportCardPdfBar::ReportCardPdfBar(ReportCardController *controller, QWidget *pa
     row->addWidget(m_share);
     col->addLayout(row);
 
-    m_turn = new QTimer(this);
-    m_turn->setInterval(60);
-    connect(m_turn, &QTimer::timeout, this, [this] {
-        m_ringAngle = (m_ringAngle + 30) % 360;
-        m_main->setIcon(report_card_pdf_bar_detail::ring(m_ringAngle, devicePixelRatioF()));
-    });
     connect(m_main, &QPushButton::clicked, this, [this] { fireAndForget(downloadAndSave(m_current), QStringLiteral("report card pdf")); });
     connect(m_more, &QToolButton::clicked, this, [this] { fireAndForget(openOtherTerms(), QStringLiteral("report card terms")); });
     connect(m_share, &QToolButton::clicked, this, [this] { fireAndForget(share(), QStringLiteral("report card share")); });
@@ -156,12 +133,9 @@ void ReportCardPdfBar::refresh() {
     if (busy()) {
         m_main->setText(QStringLiteral("Preparing PDF…"));
         // A small turning ring while the report is made and fetched.
-        if (!m_turn->isActive()) {
-            m_main->setIcon(report_card_pdf_bar_detail::ring(m_ringAngle, devicePixelRatioF()));
-            m_turn->start();
-        }
+        ButtonRing::setTurning(m_main, true, Qt::white);
     } else {
-        m_turn->stop();
+        ButtonRing::setTurning(m_main, false, Qt::white);
         m_main->setText(KitKeyboard::shownAsWritten(QStringLiteral("Download ") + m_current.name + QStringLiteral(" report")));
         m_main->setIcon(MaterialIcons::icon(0xe415, Qt::white, 20));
     }

@@ -12,7 +12,6 @@
 class QAbstractButton;
 class QLabel;
 class QPushButton;
-class QTimer;
 class QToolButton;
 class ReportCardController;
 
@@ -60,6 +59,4 @@ private:
     QToolButton *m_share = nullptr;
     QWidget *m_savedRow = nullptr;
     QLabel *m_saved = nullptr;
-    QTimer *m_turn = nullptr; // turns the main button's ring while busy
-    int m_ringAngle = 0;
 };
