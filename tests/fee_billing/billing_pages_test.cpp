@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
@@ -874,6 +875,25 @@ TEST_F(BillingPagesTest, UninvoicedInvoiceDialogPreviewsVatInCentsAndSendsTheIte
     EXPECT_EQ(sent(a, "items[1][unit_price]"), "1000.0");
     EXPECT_EQ(sent(a, "items[1][quantity]"), "1");
     EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Success: Invoice created successfully!"); }));
+}
+
+// A learner's or parent's name is text: its tool tip shows "<b>" as written, not as bold markup.
+TEST_F(BillingPagesTest, UninvoicedNamesToolTipsShowMarkupAsWritten) {
+    backend.reply("fees_getUninvoicedLearners",
+                  ok(Json{{"count", 1},
+                          {"learners", Json::array({Json{{"learner_id", 5003}, {"full_name", "<b>Zoe</b> Steyn"},
+                                                         {"parent_name", "<img src=\"x.png\">Mr Steyn"}, {"parent_ids", "12"}}})}}));
+    backend.reply("fees_getFeeStructures", ok(Json::array()));
+    auto page = std::make_unique<FeesUninvoicedLearnersPage>();
+    page->show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->rows().size() == 1; }));
+    for (const int column : {1, 3}) {
+        const QTableWidgetItem *cell = page->table()->item(0, column);
+        ASSERT_TRUE(cell) << column;
+        QTextDocument tip;
+        tip.setHtml(cell->toolTip());
+        EXPECT_EQ(tip.toPlainText(), cell->text()) << column;
+    }
 }
 
 // Fee structures that each can be held but together (or with their VAT) add up past what an amount

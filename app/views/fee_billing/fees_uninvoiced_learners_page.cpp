@@ -38,6 +38,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 #include "widgets/utils/unsaved_input.h"
 
 namespace fees_uninvoiced_learners_page_detail {
@@ -521,12 +522,12 @@ void FeesUninvoicedLearnersPage::refresh() {
             m_table->setItem(i, 0, tick);
             // A name too long for its cell is cut with an ellipsis: the whole of it is the tool tip.
             auto *nameCell = new QTableWidgetItem(name);
-            nameCell->setToolTip(name);
+            nameCell->setToolTip(KitText::plainToolTip(name)); // a name's '<b>' is text, not markup
             m_table->setItem(i, 1, nameCell);
             m_table->setItem(i, 2, new QTableWidgetItem(textOr(r, "grade", QStringLiteral("N/A"))));
             const QString parent = textOr(r, "parent_name", QStringLiteral("No parent"));
             auto *parentCell = new QTableWidgetItem(parent);
-            parentCell->setToolTip(parent);
+            parentCell->setToolTip(KitText::plainToolTip(parent));
             m_table->setItem(i, 3, parentCell);
             auto *action = new QTableWidgetItem(MaterialIcons::icon(MaterialIcons::add, BillingUi::kBlue, 16), QStringLiteral("Invoice"));
             action->setForeground(BillingUi::kBlue);
