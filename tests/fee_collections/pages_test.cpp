@@ -57,7 +57,7 @@
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/buttons/k_button_rows.h"
-#include "widgets/input/k_small_spinner.h"
+#include "widgets/buttons/button_ring.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_modal.h"
 #include "widgets/static/load_failed_view.h"
@@ -1151,16 +1151,16 @@ TEST_F(CollectionPagesTest, ADialogsButtonTurnsARingWhileItsWriteIsOut) {
         const int width = button->width();
         button->click();
         ASSERT_FALSE(button->isEnabled());
-        auto *ring = button->findChild<KSmallSpinner *>();
-        ASSERT_TRUE(ring);
-        EXPECT_TRUE(ring->isVisible());
-        EXPECT_TRUE(button->rect().contains(ring->geometry()));
+        // The ring the kit turns in a plain button's icon place; without words it is the middle.
+        EXPECT_TRUE(ButtonRing::isTurning(button));
+        EXPECT_FALSE(button->icon().isNull());
         EXPECT_EQ(button->text(), "");
         EXPECT_EQ(button->accessibleName(), c.label);
         EXPECT_GE(button->width(), width);
         ASSERT_TRUE(testutil::waitUntil([&] { return button->isEnabled(); }, testutil::scaledWaitMs(5000)));
         EXPECT_EQ(button->text(), c.label);
-        EXPECT_FALSE(ring->isVisible());
+        EXPECT_FALSE(ButtonRing::isTurning(button));
+        EXPECT_TRUE(button->icon().isNull());
         for (QWidget *w : KitModal::openContents())
             KitModal::close(w);
         ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));

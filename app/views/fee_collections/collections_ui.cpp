@@ -12,8 +12,8 @@
 #include "core/async.h"
 #include "views/accounting/accounting_ui.h"
 #include "views/fees/fee_tap_card.h"
+#include "widgets/buttons/button_ring.h"
 #include "widgets/buttons/k_button.h"
-#include "widgets/input/k_small_spinner.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -291,25 +291,18 @@ QLabel *linesLabel(const QString &text, int maxLines, int px, const QColor &colo
 }
 
 void setButtonBusy(QPushButton *button, bool on, const QString &text, const QColor &ring) {
-    auto *spinner = button->findChild<KSmallSpinner *>(QStringLiteral("buttonBusyRing"), Qt::FindDirectChildrenOnly);
     button->setAccessibleName(text);
     if (!on) {
-        if (spinner)
-            spinner->hide();
+        ButtonRing::setTurning(button, false, QColor());
         button->setText(text);
         return;
     }
-    if (!spinner) {
-        spinner = new KSmallSpinner(16, ring, button);
-        spinner->setObjectName(QStringLiteral("buttonBusyRing"));
-    }
-    // As wide as with its text: the row's buttons do not move while the request is out.
+    // As large as with its text: the row's buttons do not move while the request is out.
     if (!button->text().isEmpty())
-        button->setMinimumWidth(qMax(button->minimumWidth(), button->sizeHint().width()));
+        button->setMinimumSize(button->minimumSize().expandedTo(button->sizeHint()));
+    // The ring turns in the icon's place, alone in the button: in its middle.
     button->setText(QString());
-    spinner->move((button->width() - spinner->width()) / 2, (button->height() - spinner->height()) / 2);
-    spinner->show();
-    spinner->raise();
+    ButtonRing::setTurning(button, true, ring.isValid() ? ring : KitColors::primary);
 }
 
 DialogFoot dialogFoot(QVBoxLayout *into, const QString &namePrefix, const QString &confirmText, const QString &fill,

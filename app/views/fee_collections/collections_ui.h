@@ -87,8 +87,8 @@ QWidget *detailRow(const QString &label, const QString &value, int labelWidth);
 QLabel *linesLabel(const QString &text, int maxLines, int px, const QColor &color);
 
 // While `on`, a small ring (in `ring`, the brand blue when not given) turns in the middle of
-// `button` in place of its text, the button as wide as with its text; off, `text` is back. The
-// button is named `text` throughout.
+// `button` in place of its text (the ring shared by plain buttons), the button as large as with its
+// text; off, `text` is back. The button is named `text` throughout.
 void setButtonBusy(QPushButton *button, bool on, const QString &text, const QColor &ring = QColor());
 
 // The foot of a dialog that sends one write, added to `into`: a red error line (hidden until
