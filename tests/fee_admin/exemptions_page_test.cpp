@@ -35,6 +35,7 @@
 #include "views/fee_admin/fees_admin_exemptions.h"
 #include "views/fee_admin/fees_popi_consent_page.h"
 #include "views/fee_admin/means_test_calculator.h"
+#include "widgets/buttons/button_ring.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/input/k_switch.h"
@@ -1103,6 +1104,49 @@ TEST_F(ExemptionsPageTest, AReportForChoicesChangedWhileItWasMadeIsNotShownUnder
     }
     await(reports.generateReport()); // nothing changed while this one was made
     EXPECT_TRUE(reports.result().has_value());
+}
+
+// 'Generate Report' and 'Calculate Eligibility' only changed their words while their request was
+// out; a small white ring now turns in their icon's place, and the button is off until the answer,
+// whether it is the figures or a refusal, gives back its icon and words.
+TEST_F(ExemptionsPageTest, TheReportAndMeansTestButtonsTurnARingWhileTheirRequestIsOut) {
+    DoEReportsSection reports;
+    reports.selectType("annual");
+    MeansTestCalculator calc;
+    calc.income()->setText("250000");
+    calc.dependents()->setText("2");
+    const struct {
+        const char *action;
+        QPushButton *button;
+        const char *label;
+        const char *busy;
+        Json answer;
+    } cases[] = {
+        {"fees_generateDoEReport", reports.button(), "Generate Report", "Generating...", Json{{"success", true}, {"report_type", "annual"}}},
+        {"fees_generateDoEReport", reports.button(), "Generate Report", "Generating...", refusal("Locked")},
+        {"fees_calculateMeansTest", calc.button(), "Calculate Eligibility", "Calculating...", Json{{"success", true}, {"qualifies_for_exemption", false}}},
+        {"fees_calculateMeansTest", calc.button(), "Calculate Eligibility", "Calculating...", refusal("Locked")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action + std::string(" ") + c.answer.dump());
+        backend.reply(c.action, c.answer);
+        backend.delay(c.action, 300);
+        const int sent = backend.count(c.action);
+        const qint64 icon = c.button->icon().cacheKey();
+        ASSERT_FALSE(c.button->icon().isNull());
+        c.button->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == sent + 1; }));
+        EXPECT_TRUE(ButtonRing::isTurning(c.button));
+        EXPECT_FALSE(c.button->isEnabled());
+        EXPECT_EQ(c.button->text(), c.busy);
+        EXPECT_EQ(c.button->accessibleName(), c.label);
+        c.button->click(); // off: a second press sends nothing
+        ASSERT_TRUE(testutil::waitUntil([&] { return c.button->isEnabled(); }, testutil::scaledWaitMs(5000)));
+        EXPECT_FALSE(ButtonRing::isTurning(c.button));
+        EXPECT_EQ(c.button->text(), c.label);
+        EXPECT_EQ(c.button->icon().cacheKey(), icon);
+        EXPECT_EQ(backend.count(c.action), sent + 1);
+    }
 }
 
 // A DoE report or a means test answered after another school was chosen or someone else signed in

@@ -18,6 +18,7 @@
 #include "utils/type_util.h"
 #include "views/fee_admin/fee_admin_ui.h"
 #include "widgets/builders/k_flow_layout.h"
+#include "widgets/buttons/button_ring.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/style/material_icons.h"
 
@@ -183,6 +184,8 @@ void DoEReportsSection::refresh() {
     m_yearBox->setCurrentIndex(m_yearBox->findData(m_year));
     m_button->setEnabled(!m_generating);
     m_button->setText(m_generating ? QStringLiteral("Generating...") : QStringLiteral("Generate Report"));
+    // A small white ring turns in the download icon's place while the report is made.
+    ButtonRing::setTurning(m_button, m_generating, Qt::white);
     showResult();
 }
 

@@ -14,6 +14,7 @@
 #include "utils/money/money_format.h"
 #include "utils/type_util.h"
 #include "views/fee_admin/fee_admin_ui.h"
+#include "widgets/buttons/button_ring.h"
 #include "widgets/cards/k_rounded_container.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_keyboard.h"
@@ -158,6 +159,8 @@ void MeansTestCalculator::showResult() {
     using namespace means_test_calculator_detail;
     m_button->setEnabled(!m_calculating);
     m_button->setText(m_calculating ? QStringLiteral("Calculating...") : QStringLiteral("Calculate Eligibility"));
+    // A small white ring turns in the calculator icon's place while the test is out.
+    ButtonRing::setTurning(m_button, m_calculating, Qt::white);
     FeeAdminUi::dropPanel(m_panel);
     m_resultTexts.clear();
     if (!m_result)
