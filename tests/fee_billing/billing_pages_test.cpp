@@ -1577,6 +1577,51 @@ TEST_F(BillingPagesTest, NotesBesideTheContentAreItalic) {
     EXPECT_EQ(italic(&statements, "Parent #100 - Balance: R 10.00"), "upright");
 }
 
+// While a statement run was out its button showed loading dots over its words, so "Generating..."
+// was never read; it now reads so, off, with a small ring in its icon's place, and is back with its
+// words after the run, confirmed or refused.
+TEST_F(BillingPagesTest, AStatementButtonReadsGeneratingWithARingWhileItsRunIsOut) {
+    setNow(2024, 3, 31, 15);
+    FeesStatementGenerator page;
+    page.show();
+    page.parentIdField()->setText("42");
+    const struct {
+        const char *action;
+        const char *button;
+        const char *label;
+        const char *busy;
+        Json answer;
+    } cases[] = {
+        {"fees_generateStatementPdf", "statementGenerateSingle", "Generate PDF", "Generating...", ok(Json{{"closing_balance", 80}})},
+        {"fees_generateStatementPdf", "statementGenerateSingle", "Generate PDF", "Generating...", refusal("Locked")},
+        {"fees_bulkGenerateStatementPdfs", "statementGenerateAll", "Generate All Statements", "Generating... Please wait",
+         ok(Json{{"generated_count", 0}, {"failed_count", 0}, {"results", Json::array()}})},
+        {"fees_bulkGenerateStatementPdfs", "statementGenerateAll", "Generate All Statements", "Generating... Please wait", refusal("Locked")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action + std::string(" ") + c.answer.dump());
+        backend.reply(c.action, c.answer);
+        backend.delay(c.action, 300);
+        const int sent = backend.count(c.action);
+        auto *button = page.findChild<KButton *>(c.button);
+        ASSERT_TRUE(button);
+        button->handleTap();
+        if (std::string(c.action) == "fees_bulkGenerateStatementPdfs") {
+            ASSERT_TRUE(press("billingConfirmOk"));
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == sent + 1; }));
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_TRUE(button->isSpinning());
+        EXPECT_FALSE(button->showsBusy());
+        EXPECT_EQ(button->text(), c.busy);
+        button->handleTap(); // a second press sends nothing
+        ASSERT_TRUE(testutil::waitUntil([&] { return button->isEnabled(); }, testutil::scaledWaitMs(5000)));
+        EXPECT_FALSE(button->isSpinning());
+        EXPECT_EQ(button->text(), c.label);
+        EXPECT_EQ(backend.count(c.action), sent + 1);
+    }
+}
+
 // The bulk run's card belongs to the period it was run for: another period chosen while it ran, or
 // afterwards, showed its "Download" links under that period, handing out the earlier statements.
 TEST_F(BillingPagesTest, TheBulkStatementCardShowsOnlyForThePeriodItWasRunFor) {

@@ -20,6 +20,7 @@
 #include "views/fee_billing/billing_ui.h"
 #include "widgets/style/app_style.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/input/k_text_field.h"
@@ -380,10 +381,14 @@ void FeesStatementGenerator::refresh() {
     m_statusBar->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(m_statusError ? "#FFEBEE" : "#E8F5E9"));
     m_statusText->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(c.darker(130).name()));
     m_statusIcon->setPixmap(MaterialIcons::icon(m_statusError ? MaterialIcons::error : MaterialIcons::checkCircle, c, 22).pixmap(22, 22));
+    // While a run is out its button is off and reads so, a small ring turning in its icon's place
+    // (the loading dots put over the words hid them).
     m_singleButton->setText(m_singleRunning ? QStringLiteral("Generating...") : QStringLiteral("Generate PDF"));
-    m_singleButton->setBusy(m_singleRunning);
+    m_singleButton->setSpinning(m_singleRunning);
+    KitKeyboard::setOffKeepingKeyboard(m_singleButton, m_singleRunning, this);
     m_bulkButton->setText(m_bulkRunning ? QStringLiteral("Generating... Please wait") : QStringLiteral("Generate All Statements"));
-    m_bulkButton->setBusy(m_bulkRunning);
+    m_bulkButton->setSpinning(m_bulkRunning);
+    KitKeyboard::setOffKeepingKeyboard(m_bulkButton, m_bulkRunning, this);
     refreshSingle();
     refreshBulk();
 }
