@@ -1607,6 +1607,42 @@ TEST_F(NotePagesTest, WhatIsTypedWhileTheUpdateWorksIsNotLost) {
     EXPECT_EQ(page->findChild<QAbstractButton *>("updateNoteButton")->text(), "Update Note");
 }
 
+// Update Note read "Updating..." with no ring while the update was out; it now turns a small ring
+// before the words, and is off until the answer. A refusal gives it back at once; a confirmed
+// update with a page opened over the editor in the pause before it closes left it "Updating..."
+// and off under that page for good: the editor stays there, its button ready again.
+TEST_F(NotePagesTest, UpdateNoteTurnsARingWhileOutAndIsReadyAgainWhenThePageStays) {
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "confirmed, a page over the editor");
+        toaster.shown.clear();
+        backend.reply("updateLearnerNotesV3", refused ? Json{{"success", false}, {"desc", "Locked"}} : ok(true));
+        backend.delay("updateLearnerNotesV3", 300);
+        push<QWidget>([] { return new QWidget; });
+        QPointer<EditLearnerNotesPage> page = push<EditLearnerNotesPage>([] { return new EditLearnerNotesPage(storedNote(QString())); });
+        titleLine(page)->setText(QStringLiteral("Essay, second draft"));
+        auto *save = page->findChild<KButton *>("updateNoteButton");
+        ASSERT_TRUE(save);
+        save->handleTap();
+        ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("updateLearnerNotesV3") == 1; }));
+        EXPECT_TRUE(save->isSpinning());
+        EXPECT_FALSE(save->isEnabled());
+        EXPECT_EQ(save->text(), "Updating...");
+        save->handleTap(); // a second press sends nothing
+        if (!refused) {
+            ASSERT_TRUE(testutil::waitUntil([this] { return toasted("Success: Learner note updated successfully"); }));
+            push<QWidget>([] { return new QWidget; }); // opened in the pause before the editor closes
+            testutil::waitUntil([] { return false; }, 2000); // past that pause
+            ASSERT_TRUE(page);
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return save->isEnabled(); }, testutil::scaledWaitMs(3000)));
+        EXPECT_FALSE(save->isSpinning());
+        EXPECT_EQ(save->text(), "Update Note");
+        EXPECT_EQ(backend.count("updateLearnerNotesV3"), 1);
+        Navigator::instance().resetForTests();
+        backend.clearRequests();
+    }
+}
+
 // Two pages on one learner's notes (opened again from a page above) share the learner's notes:
 // the one closed first took them away, and the other's Refresh did nothing while it still read
 // what was gone.

@@ -373,11 +373,17 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
     m_saving = true;
     KitKeyboard::setOffKeepingKeyboard(m_save, true, this);
     m_save->setText(QStringLiteral("Updating..."));
-    // `asIs`: the text is shown without the "failed" lead (a file that may be stored after all).
-    auto stop = [this](const QString &error, bool asIs = false, bool tell = true) {
-        m_saving = false;
+    m_save->setSpinning(true); // a small white ring before the words while the save runs
+    // Update Note on and in words again, its ring gone.
+    auto ready = [this] {
         KitKeyboard::setOffKeepingKeyboard(m_save, false, this);
+        m_save->setSpinning(false);
         m_save->setText(QStringLiteral("Update Note"));
+    };
+    // `asIs`: the text is shown without the "failed" lead (a file that may be stored after all).
+    auto stop = [this, ready](const QString &error, bool asIs = false, bool tell = true) {
+        m_saving = false;
+        ready();
         if (tell)
             TopSnackBar::error(QStringLiteral("Error"), asIs ? error : QStringLiteral("Failed to update note: ") + error);
     };
@@ -393,8 +399,7 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
     }
     if (openedElsewhere()) { // changed while the files went up
         m_saving = false;
-        KitKeyboard::setOffKeepingKeyboard(m_save, false, this);
-        m_save->setText(QStringLiteral("Update Note"));
+        ready();
         co_return;
     }
     // Every field is read here, after the uploads, as the title is: the content read before them
@@ -432,8 +437,7 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
     if (!sent.ok && sent.outcomeUnknown) {
         // The changes may be stored: "failed" would be wrong. Everything typed stays.
         m_saving = false;
-        KitKeyboard::setOffKeepingKeyboard(m_save, false, this);
-        m_save->setText(QStringLiteral("Update Note"));
+        ready();
         if (tell)
             TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("No reply came in time: the changes may have been saved. Please "
                                                                    "check the note before saving it again."));
@@ -460,10 +464,11 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
     if (hasUnsavedChanges()) {
         // Changed while the update was out or in the pause: closing would drop it unsaid. The page
         // stays with it, Update Note ready again (Back asks, as for any change).
-        KitKeyboard::setOffKeepingKeyboard(m_save, false, this);
-        m_save->setText(QStringLiteral("Update Note"));
+        ready();
         co_return;
     }
-    // Closes this page only while it is on top: a dialog or page opened during the pause stays.
-    Navigator::instance().backFrom(this, true);
+    // Closes this page only while it is on top: a dialog or page opened during the pause stays,
+    // and so does this page under it, with Update Note ready again rather than still "Updating...".
+    if (!Navigator::instance().backFrom(this, true))
+        ready();
 }
