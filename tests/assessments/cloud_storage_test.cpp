@@ -23,6 +23,7 @@
 #include "routes/route_access.h"
 #include "services/assessments/cloud_auth_service.h"
 #include "views/assessments/cloud_storage_setup_screen.h"
+#include "widgets/buttons/button_ring.h"
 
 namespace cloud_storage_test_detail {
 constexpr const char *kAccessToken = "ya29.DRIVE-SECRET-0815";
@@ -388,6 +389,41 @@ TEST_F(CloudStorageTest, DisconnectIsSentOnceWhileItIsOnItsWay) {
     ASSERT_TRUE(testutil::waitUntil([&] { return page.statusChipText() == "Not Connected"; }));
     EXPECT_EQ(backend.requests("disconnectCloudAccount").size(), 1);
     EXPECT_FALSE(AssessmentController::ensure().isDisconnecting.get());
+}
+
+// "Test Folder Creation" reads "Testing..." while the test is out, off, with a small white ring
+// turning in its icon's place, the ring the kit's buttons turn; the answer, a success or a failure,
+// gives back "Test Folder Creation", on, with its flask.
+TEST_F(CloudStorageTest, TheFolderTestButtonTurnsARingWhileTheTestIsOut) {
+    backend.reply("getCloudAccountStatus", status(Clock::now().addSecs(3600)));
+    CloudStorageSetupScreen page;
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.statusChipText() == "Connected" && !page.showsSpinner(); }));
+    for (const Json &answer : {Json{{"success", true}}, Json{{"success", false}, {"message", "No folder"}}}) {
+        SCOPED_TRACE(answer.dump());
+        backend.reply("testGoogleDriveSetup", answer);
+        backend.delay("testGoogleDriveSetup", 300);
+        const int sent = backend.count("testGoogleDriveSetup");
+        auto *test = page.findChild<QPushButton *>("cloudTest");
+        ASSERT_TRUE(test);
+        EXPECT_FALSE(ButtonRing::isTurning(test));
+        test->click();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("testGoogleDriveSetup") == sent + 1; }));
+        test = page.findChild<QPushButton *>("cloudTest");
+        ASSERT_TRUE(test);
+        EXPECT_EQ(test->text(), "Testing...");
+        EXPECT_FALSE(test->isEnabled());
+        EXPECT_TRUE(ButtonRing::isTurning(test));
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            auto *t = page.findChild<QPushButton *>("cloudTest");
+            return t && t->isEnabled();
+        }, testutil::scaledWaitMs(5000)));
+        test = page.findChild<QPushButton *>("cloudTest");
+        EXPECT_EQ(test->text(), "Test Folder Creation");
+        EXPECT_FALSE(ButtonRing::isTurning(test));
+        EXPECT_FALSE(test->icon().isNull());
+        EXPECT_EQ(backend.count("testGoogleDriveSetup"), sent + 1);
+    }
 }
 
 // A disconnect that went out and got no reply in time may have been done: not "Disconnect Failed",

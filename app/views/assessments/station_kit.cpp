@@ -14,6 +14,7 @@
 
 #include "ui/navigator.h"
 #include "views/assessments/assessment_ui.h"
+#include "widgets/buttons/button_ring.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/kit_keyboard.h"
@@ -120,11 +121,7 @@ QLabel *StationKit::label(const QString &text, const QString &style) {
     return l;
 }
 
-void StationKit::addBusySpinner(QPushButton *button, const QColor &color) {
-    auto *row = new QHBoxLayout(button);
-    row->setContentsMargins(12, 0, 0, 0);
-    row->addWidget(spinner(16, color), 0, Qt::AlignLeft | Qt::AlignVCenter);
-}
+void StationKit::addBusySpinner(QPushButton *button, const QColor &color) { ButtonRing::setTurning(button, true, color); }
 
 QCoro::Task<bool> StationKit::askToDisconnect(QString namePrefix, QString message, QString confirmFill) {
     const QString boxName = namePrefix + QStringLiteral("DisconnectDialog");

@@ -30,7 +30,8 @@ QString stateText(const QWidget *within, const QString &objectName);
 QScrollArea *scrollBody(QVBoxLayout **column, int margin, int spacing, QWidget *parent = nullptr);
 // A plain-text label that wraps.
 QLabel *label(const QString &text, const QString &style = {});
-// A 16-pixel spinner at the left inside a button whose action is running.
+// A small ring turning in the icon's place of a button whose action is running (the button is
+// built afresh once it is done).
 void addBusySpinner(QPushButton *button, const QColor &color);
 // "Disconnect Google Drive?" with `message`, Cancel and a Disconnect button filled with `confirmFill`
 // (a style-sheet colour); the dialog and its buttons are named `<namePrefix>DisconnectDialog`,
