@@ -5890,6 +5890,38 @@ TEST_F(SampleBackendTest, AChatMessageIsShownUnderItsSendersName) {
     }
 }
 
+// A message is unread for the room's other members until each of them reads the room: a teacher's
+// message in the staff room never raised the principal's count, and one member reading the room
+// cleared it for all.
+TEST_F(SampleBackendTest, AChatMessageIsUnreadForEachOtherMemberUntilTheyReadIt) {
+    const auto unread = [this](const char *user) {
+        const Answer rooms = chat({{"path", "chat_getRooms"}, {"user_id", user}, {"school_id", "501"}});
+        for (const Json &r : rooms.body["rooms"])
+            if (r["room_id"] == 21)
+                return r["unread_count"].get<int>();
+        ADD_FAILURE() << user << " does not list the staff room: " << rooms.body.dump();
+        return -1;
+    };
+    const auto read = [this](const char *user) {
+        const Answer read = chat({{"path", "chat_getMessages"}, {"room_id", "21"}, {"user_id", user}, {"limit", "50"}});
+        EXPECT_FALSE(read.body["messages"].empty()) << read.body.dump();
+    };
+    read("1001");
+    read("1002");
+    const Answer sent = chat({{"path", "chat_sendMessage"}, {"room_id", "21"}, {"sender_id", "1002"}, {"sender_type", "teacher"},
+                              {"message_text", "Who has the hall keys?"}});
+    ASSERT_EQ(sent.body["success"], true) << sent.body.dump();
+    EXPECT_EQ(unread("1001"), 1);
+    EXPECT_EQ(unread("1002"), 0) << "the sender's own message";
+    read("1001");
+    EXPECT_EQ(unread("1001"), 0);
+    const Answer reply = chat({{"path", "chat_sendMessage"}, {"room_id", "21"}, {"sender_id", "1001"}, {"sender_type", "admin"},
+                               {"message_text", "In the office"}});
+    ASSERT_EQ(reply.body["success"], true) << reply.body.dump();
+    EXPECT_EQ(unread("1002"), 1);
+    EXPECT_EQ(unread("1001"), 0);
+}
+
 // A school's chat rooms and moderation queue are its own: at the primary school the principal saw
 // the high school's staff room, private chats and held messages, and the parent its class chat.
 TEST_F(SampleBackendTest, ChatRoomsAndHeldMessagesAreThoseOfTheSchoolAskedFor) {

@@ -210,6 +210,11 @@ bool SampleChat::load(const QString &fixturesDir, QString *error) {
         *error = QStringLiteral("chat/chat.json: ") + QString::fromUtf8(e.what());
         return false;
     }
+    // The unread counts of the file are of the messages it holds; whatever is posted later is
+    // unread for each member until they read the room.
+    for (auto room = m_messages.begin(); room != m_messages.end(); ++room)
+        if (room.value().is_array() && !room.value().empty())
+            m_seededUpTo[room.key()] = room.value().back().value("message_id", Json(0));
     // The accounts' names, so a message is shown under its sender's name to everyone in the room.
     QFile accounts(QDir(fixturesDir).filePath(QStringLiteral("users.json")));
     if (accounts.open(QIODevice::ReadOnly)) {
@@ -274,7 +279,7 @@ Json SampleChat::roomsFor(const QString &userId, const QString &schoolId) const 
         room.erase("names");
         const std::string id = key(text(room["room_id"]));
         const Json &list = m_messages.contains(id) ? m_messages[id] : Json::array();
-        const int unread = m_unread.value(id, 0);
+        const int unread = unreadFor(id, userId.trimmed());
         room["unread_count"] = unread;
         room["has_unread"] = unread > 0;
         const Json &held = m_held.contains(id) ? m_held[id] : Json::array();
@@ -291,6 +296,21 @@ Json SampleChat::roomsFor(const QString &userId, const QString &schoolId) const 
         out.push_back(room);
     }
     return out;
+}
+
+// The messages of a room `userId` has not read: the file's count and those posted by others since,
+// until the user reads the room, and then those posted by others after it.
+int SampleChat::unreadFor(const std::string &roomId, const QString &userId) const {
+    using SampleSupport::text;
+    const Json &list = m_messages.contains(roomId) ? m_messages[roomId] : Json::array();
+    const Json &read = m_readUpTo.contains(roomId) ? m_readUpTo[roomId] : Json::object();
+    const bool hasRead = read.contains(userId.toStdString());
+    const qint64 from = hasRead ? read[userId.toStdString()].get<qint64>() : m_seededUpTo.value(roomId, Json(0)).get<qint64>();
+    int unread = hasRead ? 0 : m_unread.value(roomId, 0);
+    for (const Json &m : list)
+        if (m.value("message_id", Json(0)).get<qint64>() > from && text(m.value("sender_id", Json())) != userId)
+            ++unread;
+    return unread;
 }
 
 // Why `userId` may not read or post in the room, or nothing when they may: a room the school has
@@ -335,8 +355,9 @@ StandInReply SampleChat::messages(const StandInRequest &r) {
             continue;
         out.push_back(*it);
     }
-    if (!since && !before)
-        m_unread[room] = 0;
+    // Read up to the newest message by this reader only: the others' counts stay.
+    if (!before && !all.empty())
+        m_readUpTo[room][reader.toStdString()] = all.back()["message_id"];
     return StandInReply::json(ok(Json{{"messages", out}, {"unread_count", 0}}));
 }
 

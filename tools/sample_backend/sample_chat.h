@@ -49,13 +49,16 @@ private:
     // Who reads, posts or decides: the user of the session the request names, whatever ids it
     // sends. Empty, with `refusal` set, for no session or one this run did not give out.
     QString poster(const StandInRequest &r, QString *refusal) const;
+    int unreadFor(const std::string &roomId, const QString &userId) const;
     StandInReply messages(const StandInRequest &r);
     StandInReply send(const StandInRequest &r);
     StandInReply upload(const StandInRequest &r);
 
     Json m_rooms = Json::array();
     Json m_messages = Json::object(); // room id -> messages, oldest first
-    Json m_unread = Json::object();
+    Json m_unread = Json::object();   // room id -> unread messages of the file, for each member
+    Json m_seededUpTo = Json::object(); // room id -> the newest message id of the file
+    Json m_readUpTo = Json::object();   // room id -> {user id -> the newest message id they read}
     Json m_held = Json::object();     // room id -> held messages
     Json m_reports = Json::array();
     Json m_dnd = Json::object();      // "user:school" -> settings
