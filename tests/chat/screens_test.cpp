@@ -2977,6 +2977,31 @@ TEST_F(ChatRoomsScreen, StaffSeeThePendingTabAndRowsShowTheirBadges) {
     EXPECT_EQ(qobject_cast<ChatViewPage *>(Navigator::instance().currentPage())->room().roomId, 2);
 }
 
+// Back from a conversation the list shows what was read and sent there: it kept the room's unread
+// count and old last message until refreshed by hand.
+TEST_F(ChatRoomsScreen, BackFromAConversationTheRoomShowsItReadWithTheMessageSent) {
+    setUser("Class Teacher");
+    const auto rooms = [](int unread, const char *last) {
+        return ok({{"rooms", Json::array({{{"room_id", 1}, {"room_name", "4A"}, {"room_type", "class"}, {"unread_count", unread},
+                                           {"last_message", {{"message_id", 5}, {"message_text", last}, {"sender_name", "Thandi"}}}}})}});
+    };
+    backend.reply("chat_getRooms", rooms(3, "Bring your books"));
+    backend.reply("chat_getMessages", ok({{"messages", Json::array()}}));
+    auto *page = openRoute<ChatRoomsPage>("/chat-rooms");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->roomModel()->rowCount() == 1 && !chat->gIsLoadingRooms.get(); }));
+    const auto cell = [&](int role) { return page->roomModel()->index(0).data(role).toString(); };
+    EXPECT_EQ(cell(ChatRoomListModel::UnreadBadgeRole), "3");
+    page->openRoom(0);
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<ChatViewPage *>(Navigator::instance().currentPage()); }));
+    backend.reply("chat_getRooms", rooms(0, "Thank you"));
+    Navigator::instance().back();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(testutil::waitUntil([&] { return cell(ChatRoomListModel::UnreadBadgeRole).isEmpty(); }))
+        << cell(ChatRoomListModel::UnreadBadgeRole).toStdString();
+    EXPECT_TRUE(cell(ChatRoomListModel::PreviewRole).contains("Thank you")) << cell(ChatRoomListModel::PreviewRole).toStdString();
+}
+
 // Enough rooms to scroll: the rows fit the list beside its vertical scroll bar, with nothing to
 // scroll sideways.
 // Rooms or held messages that could not be read are said, with Retry, rather than shown as

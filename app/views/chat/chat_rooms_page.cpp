@@ -198,6 +198,17 @@ void ChatRoomsPage::keyPressEvent(QKeyEvent *e) {
 void ChatRoomsPage::openRoom(int row) {
     if (row < 0 || row >= m_model->rowCount())
         return;
-    const ChatRoomModel room = m_model->room(row);
-    fireAndForget(Navigator::instance().push([room] { return new ChatViewPage(room); }), QStringLiteral("open chat"));
+    fireAndForget(showRoom(m_model->room(row)), QStringLiteral("open chat"));
+}
+
+QCoro::Task<> ChatRoomsPage::showRoom(ChatRoomModel room) {
+    QPointer<ChatRoomsPage> alive(this);
+    std::function<QWidget *()> build = [room] { return new ChatViewPage(room); };
+    co_await Navigator::instance().push(std::move(build));
+    if (!alive)
+        co_return;
+    // Back from the conversation: what was read and sent there shows in the list (its unread
+    // count, its last message) without waiting for a refresh by hand.
+    if (Di::tryFind<ChatController>())
+        co_await ChatController::to().refreshRooms(false);
 }

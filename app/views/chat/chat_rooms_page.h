@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+struct ChatRoomModel;
 class ChatRoomListModel;
 class ClassChatsTab;
 class CustomAppBar;
@@ -40,6 +41,8 @@ protected:
 
 private:
     QCoro::Task<> initializeData();
+    // Opens the conversation and, once it is closed, reads the rooms again.
+    QCoro::Task<> showRoom(ChatRoomModel room);
     void showRooms();
 
     bool m_staff = false;
