@@ -2106,6 +2106,48 @@ TEST_F(MarksPagesTest, FirstMarksPageSearchShowsTheLinesItFindsWithoutBuildingTh
     EXPECT_EQ(kept[2]->text(), "30");
 }
 
+// A search cleared on the first marks page showed an open task's lines one at a time, and each line
+// shown laid out every line of the task again: a class of 1,500 held the window for seconds. The
+// lines are laid out once, each placed about once, in the class's order.
+TEST_F(MarksPagesTest, FirstMarksPageClearedSearchLaysTheLinesOutOnce) {
+    QList<LearnersModal> list;
+    for (int l = 0; l < 300; ++l) {
+        LearnersModal m;
+        m.id = QString::number(l + 1);
+        m.toelatingsnommer = QStringLiteral("T%1").arg(l);
+        m.fullName = QStringLiteral("Learner %1").arg(l);
+        list << m;
+    }
+    classes->gLearnesList.set(list);
+    MarksPage page;
+    page.resize(900, 700);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.tileTitles() == QStringList{"Project", "Test", "Exam"}; }));
+    page.toggleTile(1);
+    QCoreApplication::processEvents();
+    const QList<QLineEdit *> fields = page.fieldsOfTile(1);
+    ASSERT_EQ(fields.size(), 300);
+    struct MoveCount : QObject {
+        int moves = 0;
+        bool eventFilter(QObject *, QEvent *e) override {
+            moves += e->type() == QEvent::Move ? 1 : 0;
+            return false;
+        }
+    } count;
+    for (QLineEdit *f : fields)
+        f->parentWidget()->installEventFilter(&count);
+    page.setSearch(QStringLiteral("Learner 29")); // 29 and 290 to 299: the last lines
+    QCoreApplication::processEvents();
+    ASSERT_EQ(page.fieldsOfTile(1).size(), 11);
+    count.moves = 0;
+    page.setSearch(QString());
+    QCoreApplication::processEvents();
+    EXPECT_LE(count.moves, 2 * 300) << "the lines were laid out again for each line shown";
+    EXPECT_EQ(page.fieldsOfTile(1), fields);
+    for (int i = 1; i < fields.size(); ++i)
+        ASSERT_LT(fields[i - 1]->parentWidget()->y(), fields[i]->parentWidget()->y()) << i;
+}
+
 // Each task opened on the first marks page put every open task's fields in the Tab order again,
 // one field at a time, and each move walked the page's whole order: for a class of 1,500 the first
 // task opened in 85 ms, the second in 230 and the third in 350. A task now costs what its own

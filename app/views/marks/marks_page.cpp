@@ -568,8 +568,18 @@ void MarksPage::filterLearners(const QString &text) {
 }
 
 void MarksPage::showFoundRows(Tile &t) const {
+    // The tile's lines are laid out once, after all of them are shown or hidden: each line shown in
+    // an open tile laid out the whole tile again, so a cleared search held a class of 1,500 for
+    // seconds.
+    QLayout *lines = t.content ? t.content->layout() : nullptr;
+    if (lines)
+        lines->setEnabled(false);
     for (qsizetype i = 0; i < t.rows.size(); ++i)
         t.rows[i]->setHidden(!m_found.value(i));
+    if (lines) {
+        lines->setEnabled(true);
+        lines->activate();
+    }
 }
 
 void MarksPage::setSearch(const QString &text) {
