@@ -2148,6 +2148,50 @@ TEST_F(MarksPagesTest, FirstMarksPageClearedSearchLaysTheLinesOutOnce) {
         ASSERT_LT(fields[i - 1]->parentWidget()->y(), fields[i]->parentWidget()->y()) << i;
 }
 
+// Opening a task on the first marks page made a line (a label and a mark field) for every learner
+// of the class at once: 70 ms a task for 1,500. It now makes the lines near the view, the next
+// ones as the page is scrolled or as Tab or Enter leaves the last line made, in the class's order.
+TEST_F(MarksPagesTest, FirstMarksPageTaskMakesTheLinesNearTheViewFirst) {
+    QList<LearnersModal> list;
+    for (int l = 0; l < 1500; ++l) {
+        LearnersModal m;
+        m.id = QString::number(l + 1);
+        m.toelatingsnommer = QStringLiteral("T%1").arg(l);
+        m.fullName = QStringLiteral("Learner %1").arg(l);
+        list << m;
+    }
+    classes->gLearnesList.set(list);
+    MarksPage page;
+    page.resize(900, 700);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.tileTitles() == QStringList{"Project", "Test", "Exam"}; }));
+    page.toggleTile(1);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    const auto made = [&] { return page.findChildren<QLineEdit *>(QStringLiteral("marksPageField")); };
+    const qsizetype first = made().size();
+    EXPECT_GE(first, 20); // the view's worth at least
+    EXPECT_LE(first, 300) << "every learner's line was made as the task opened";
+    // Tab from the last line made goes on to the next learner's.
+    QLineEdit *last = made().last();
+    last->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(last, Qt::Key_Tab);
+    ASSERT_TRUE(page.focusWidget());
+    EXPECT_EQ(page.focusWidget()->accessibleName(), QStringLiteral("Marks Learner %1").arg(first));
+    // Scrolled to the end again and again, the page makes the rest, in the class's order.
+    auto *scroll = page.findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    for (int i = 0; i < 200 && made().size() < 1500; ++i) {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+    }
+    const QList<QLineEdit *> all = made();
+    ASSERT_EQ(all.size(), 1500);
+    for (int i = 0; i < all.size(); i += 149)
+        EXPECT_EQ(all[i]->accessibleName(), QStringLiteral("Marks Learner %1").arg(i));
+    EXPECT_EQ(page.fieldsOfTile(1), all);
+}
+
 // Each task opened on the first marks page put every open task's fields in the Tab order again,
 // one field at a time, and each move walked the page's whole order: for a class of 1,500 the first
 // task opened in 85 ms, the second in 230 and the third in 350. A task now costs what its own

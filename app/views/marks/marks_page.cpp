@@ -1,12 +1,15 @@
 #include "views/marks/marks_page.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -46,6 +49,8 @@ QLabel *text(const QString &s, const QString &style) {
     l->setStyleSheet(style);
     return l;
 }
+// Learner lines a task makes at a time: some screens of them.
+constexpr int kLinesPerBatch = 60;
 QString key(int criterionId, const QString &learnerId) { return QString::number(criterionId) + QLatin1Char('_') + learnerId; }
 // What a tile's header shows besides its name, said with it: the task's maximum (at its right)
 // and whether its learners' fields are open below it.
@@ -128,6 +133,24 @@ MarksPage::MarksPage(QWidget *parent) : QWidget(parent) {
     m_bodyLayout->setContentsMargins(12, 6, 12, 6);
     m_bodyLayout->setSpacing(6);
     scroll->setWidget(m_body);
+    // An open task's next lines are made as the page is scrolled, grows or gets taller.
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fillOpenTiles(); });
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { fillOpenTiles(); });
+    // Tab or Enter from the last line made goes on to the next learner's, made now.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (!now || now->objectName() != QLatin1String("marksPageField") || !isAncestorOf(now))
+            return;
+        for (int i = 0; i < m_tiles.size(); ++i)
+            if (!m_tiles[i].rows.isEmpty() && m_tiles[i].content && m_tiles[i].content->isAncestorOf(now)) {
+                const QList<QWidget *> &rows = m_tiles[i].rows;
+                qsizetype last = rows.size() - 1;
+                while (last > 0 && rows[last]->isHidden())
+                    --last;
+                if (now->parentWidget() == rows[last])
+                    buildLines(i, marks_page_detail::kLinesPerBatch);
+                return;
+            }
+    });
     outer->addWidget(scroll, 1);
     KButtonOptions o;
     o.onTap = [this] { fireAndForget(save(), QStringLiteral("save marks")); };
@@ -340,9 +363,10 @@ QStringList MarksPage::tileTitles() const {
     return out;
 }
 
-QList<QLineEdit *> MarksPage::fieldsOfTile(int index) const {
+QList<QLineEdit *> MarksPage::fieldsOfTile(int index) {
     if (index < 0 || index >= m_tiles.size() || !m_tiles[index].content)
         return {};
+    buildLines(index, int(m_allLearners.size()));
     QList<QLineEdit *> out;
     for (QWidget *row : m_tiles[index].rows)
         if (!row->isHidden())
@@ -362,6 +386,7 @@ void MarksPage::toggleTile(int index) {
         buildTileContent(index);
     else if (t.content)
         t.content->setVisible(t.expanded);
+    fillOpenTiles();
 }
 
 void MarksPage::buildTileContent(int index) {
@@ -376,34 +401,15 @@ void MarksPage::buildTileContent(int index) {
         chips->addStretch(1);
         col->addLayout(chips);
     }
-    // Every learner of the class, those the search does not find hidden: a search then only shows
-    // and hides lines (building them all again at each key held the window 130 ms for 1,500).
-    auto *digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), content);
-    const QString placeholder = MarksTexts::marksLabel();
+    // The lines are made once, a batch at a time, those the search does not find hidden: a search
+    // then only shows and hides lines (building them all again at each key held the window 130 ms
+    // for 1,500), and opening a task makes only the lines near the view (all 1,500 of them took
+    // 70 ms a task).
+    t.digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), content);
     t.rows.clear();
     t.rows.reserve(m_allLearners.size());
-    for (const LearnersModal &l : m_allLearners) {
-        auto *line = new QWidget(content);
-        auto *row = new QHBoxLayout(line);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(marks_page_detail::text(MarksTexts::learnerLabel(l.toelatingsnommer, l.fullName), QString()), 1);
-        auto *edit = new QLineEdit(m_fields.value(marks_page_detail::key(t.criterionId, l.id)));
-        edit->setObjectName(QStringLiteral("marksPageField"));
-        edit->setPlaceholderText(placeholder);
-        edit->setAccessibleName(placeholder + QLatin1Char(' ') + l.fullName);
-        edit->setFixedWidth(100);
-        edit->setValidator(digits);
-        const QString learnerId = l.id;
-        connect(edit, &QLineEdit::textEdited, this, [this, index, learnerId, edit](const QString &text) {
-            onTyped(index, learnerId, edit, text);
-        });
-        connect(edit, &QLineEdit::returnPressed, edit, [edit] { KitKeyboard::submitFrom(edit); });
-        row->addWidget(edit);
-        col->addWidget(line);
-        t.rows << line;
-    }
-    showFoundRows(t);
     t.content = content;
+    buildLines(index, marks_page_detail::kLinesPerBatch);
     // Right under its header.
     const int at = m_bodyLayout->indexOf(t.header);
     m_bodyLayout->insertWidget(at + 1, content);
@@ -416,6 +422,71 @@ void MarksPage::buildTileContent(int index) {
         content->setFocusProxy(first);
         QWidget::setTabOrder(t.header, content);
     }
+    fillOpenTiles();
+}
+
+void MarksPage::buildLines(int index, int found) {
+    Tile &t = m_tiles[index];
+    if (!t.content || t.rows.size() >= m_allLearners.size())
+        return;
+    QLayout *col = t.content->layout();
+    // Shown with the layout held: each line shown in an open tile would lay the whole tile out.
+    col->setEnabled(false);
+    const QString placeholder = MarksTexts::marksLabel();
+    // Lines made after the tile joined the page go behind its last field in the Tab order (a new
+    // control would otherwise come after Save).
+    QLineEdit *previous = t.rows.isEmpty() ? nullptr : t.rows.last()->findChild<QLineEdit *>(QStringLiteral("marksPageField"));
+    while (found > 0 && t.rows.size() < m_allLearners.size()) {
+        const qsizetype i = t.rows.size();
+        const LearnersModal &l = m_allLearners[i];
+        auto *line = new QWidget(t.content);
+        auto *row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(marks_page_detail::text(MarksTexts::learnerLabel(l.toelatingsnommer, l.fullName), QString()), 1);
+        auto *edit = new QLineEdit(m_fields.value(marks_page_detail::key(t.criterionId, l.id)));
+        edit->setObjectName(QStringLiteral("marksPageField"));
+        edit->setPlaceholderText(placeholder);
+        edit->setAccessibleName(placeholder + QLatin1Char(' ') + l.fullName);
+        edit->setFixedWidth(100);
+        edit->setValidator(t.digits);
+        const QString learnerId = l.id;
+        connect(edit, &QLineEdit::textEdited, this, [this, index, learnerId, edit](const QString &text) {
+            onTyped(index, learnerId, edit, text);
+        });
+        connect(edit, &QLineEdit::returnPressed, edit, [edit] { KitKeyboard::submitFrom(edit); });
+        row->addWidget(edit);
+        col->addWidget(line);
+        t.rows << line;
+        if (previous)
+            QWidget::setTabOrder(previous, edit);
+        previous = edit;
+        const bool shown = m_found.value(i);
+        line->setHidden(!shown);
+        found -= shown ? 1 : 0;
+    }
+    col->setEnabled(true);
+    col->activate();
+}
+
+void MarksPage::fillOpenTiles() {
+    if (m_fillDue || !m_scroll)
+        return;
+    m_fillDue = true;
+    // After the layout placed what was made: the lines' positions are known then.
+    QTimer::singleShot(0, this, [this] {
+        m_fillDue = false;
+        if (!m_scroll->isVisible())
+            return;
+        const int view = m_scroll->viewport()->height();
+        const int reach = m_scroll->verticalScrollBar()->value() + 3 * view;
+        for (int i = 0; i < m_tiles.size(); ++i) {
+            const Tile &t = m_tiles[i];
+            if (!t.expanded || !t.content || t.rows.size() >= m_allLearners.size())
+                continue;
+            if (t.content->mapTo(m_body, QPoint(0, t.content->height())).y() < reach)
+                buildLines(i, marks_page_detail::kLinesPerBatch);
+        }
+    });
 }
 
 void MarksPage::onTyped(int tile, const QString &learnerId, QLineEdit *edit, const QString &text) {
@@ -588,4 +659,5 @@ void MarksPage::setSearch(const QString &text) {
         return;
     for (Tile &t : m_tiles)
         showFoundRows(t);
+    fillOpenTiles(); // the lines found may not be made yet
 }

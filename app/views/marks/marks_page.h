@@ -47,7 +47,8 @@ public:
     const Json &pendingMarks() const { return m_pending; }
     const QList<LearnersModal> &shownLearners() const { return m_learners; }
     QStringList tileTitles() const;
-    QList<QLineEdit *> fieldsOfTile(int index) const;
+    // The fields of tile i the search shows, its lines not made yet made first.
+    QList<QLineEdit *> fieldsOfTile(int index);
     QString fieldText(const QString &key) const { return m_fields.value(key); }
 
 private:
@@ -59,9 +60,11 @@ private:
         bool grouped = false;
         QWidget *header = nullptr;
         QWidget *content = nullptr;
-        // One line per learner of the class once the tile is open, in the class's order; a search
-        // hides the lines it does not find rather than building them again.
+        // One line per learner of the class, in the class's order, made a batch at a time as the
+        // open tile comes near the view (the first learners of the class so far); a search hides
+        // the lines it does not find rather than building them again.
         QList<QWidget *> rows;
+        class QValidator *digits = nullptr;
         bool expanded = false;
     };
     QCoro::Task<> getSubjects();
@@ -69,6 +72,10 @@ private:
     bool hasUnsavedMarks() const;
     void render();
     void buildTileContent(int index);
+    // Makes the next lines of tile i, until `found` more of them are ones the search shows.
+    void buildLines(int index, int found);
+    // Makes the next lines of each open tile whose made lines end within two screens of the view.
+    void fillOpenTiles();
     // The learners the search text finds (all for none), and which lines of an open tile show.
     void filterLearners(const QString &text);
     void showFoundRows(Tile &t) const;
@@ -91,6 +98,7 @@ private:
     SentFor m_openedFor = SentFor::now();
     bool m_criteriaFailed = false; // the shown subject's tasks could not be read
     int m_generation = 0;
+    bool m_fillDue = false;
 
     QLineEdit *m_search = nullptr;
     QTabBar *m_tabs = nullptr;
