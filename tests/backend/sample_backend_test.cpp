@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
@@ -13,6 +14,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 #include <functional>
 #include <set>
@@ -428,6 +430,50 @@ TEST_F(SampleBackendTest, ServesChannelsAndGenericReplies) {
     // The host probe: a bare GET on the controller script.
     const Answer probe = finish(nam.get(QNetworkRequest(QUrl(origin + "/api_web/middleware/controller.php"))));
     EXPECT_EQ(probe.status, 200);
+}
+
+// A bad school network in front of the sample school: the replies it names come late, with an
+// error status and the server's error page, or broken off; the others as ever. A network file
+// changes it while the program runs.
+TEST_F(SampleBackendTest, ABadNetworkDelaysFailsOrBreaksTheRepliesItNames) {
+    const QList<QPair<QString, QString>> read{{"path", "getSomethingNobodyServes"}};
+    const QList<QPair<QString, QString>> write{{"path", "addDiscipline"}};
+    process.stop();
+    ASSERT_TRUE(process.start({}, {"--network", "status=503 only=writes"})) << process.error().toStdString();
+    origin = process.origin();
+    EXPECT_EQ(call(read).status, 200);
+    QNetworkReply *failed = testutil::postForm(nam, QUrl(origin + "/api_web/middleware/controller.php"), write);
+    EXPECT_TRUE(testutil::waitUntil([&] { return failed->isFinished(); }, replyWaitMs()));
+    EXPECT_EQ(failed->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 503);
+    EXPECT_TRUE(failed->readAll().contains("503 Service Unavailable"));
+    failed->deleteLater();
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("network");
+    process.stop();
+    ASSERT_TRUE(process.start({}, {"--network", "delay=600-700", "--network-file", file})) << process.error().toStdString();
+    origin = process.origin();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(call(read).status, 200);
+    EXPECT_GE(clock.elapsed(), 600);
+
+    const auto shape = [&file](const QByteArray &text) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    shape("break only=getSomethingNobodyServes");
+    QNetworkReply *broken = testutil::postForm(nam, QUrl(origin + "/api_web/middleware/controller.php"), read);
+    EXPECT_TRUE(testutil::waitUntil([&] { return broken->isFinished(); }, replyWaitMs()));
+    EXPECT_NE(broken->error(), QNetworkReply::NoError);
+    broken->deleteLater();
+    EXPECT_EQ(call(write).body["success"], false); // not named: answered as ever
+
+    QFile::remove(file); // a good network again
+    clock.restart();
+    EXPECT_EQ(call(read).body, (Json{{"success", true}, {"data", Json::array()}}));
+    EXPECT_LT(clock.elapsed(), 600);
 }
 
 // A reply recorded in the fixture folder is the signed-in user's or a school's: given in a session,

@@ -16,8 +16,9 @@
 class SampleBackendProcess {
 public:
     // Starts it and waits for its address; an empty `error()` when it listens. `today` (when
-    // valid) is the day it takes for today, for records that depend on the date.
-    bool start(QDate today = {}) {
+    // valid) is the day it takes for today, for records that depend on the date; `more` are
+    // further options (a bad network in front of it: "--network", "status=503").
+    bool start(QDate today = {}, const QStringList &more = {}) {
         const QString exe = QStringLiteral(QUORVALE_BIN_DIR "/sample_backend");
         if (!QFileInfo(exe).isExecutable())
             return fail(QStringLiteral("not built: ") + exe);
@@ -26,6 +27,7 @@ public:
         QStringList args{QStringLiteral("--port"), QStringLiteral("0")};
         if (today.isValid())
             args << QStringLiteral("--today") << today.toString(Qt::ISODate);
+        args << more;
         m_process->start(exe, args);
         if (!m_process->waitForStarted(5000 * testutil::kBuildSlowdown))
             return fail(QStringLiteral("did not start"));

@@ -294,6 +294,7 @@ struct StandInBackend::Impl {
     StandInReply defaultReply;
     bool customDefault = false;
     std::function<StandInReply(const StandInRequest &)> fallback;
+    std::function<void(const StandInRequest &, StandInReply &)> shaper;
     QList<std::pair<QString, std::function<void()>>> heldReplies; // by the script's name, in order
 
     explicit Impl(StandInBackend *owner) : q(owner) {}
@@ -476,6 +477,10 @@ struct StandInBackend::Impl {
             if (sc->drop)
                 r.dropConnection = true;
         }
+        if (shaper) {
+            const auto shape = shaper;
+            shape(req, r);
+        }
         return r;
     }
 
@@ -652,6 +657,10 @@ void StandInBackend::setFallback(std::function<StandInReply(const StandInRequest
     d->fallback = std::move(handler);
 }
 
+void StandInBackend::setReplyShaper(std::function<void(const StandInRequest &, StandInReply &)> shaper) {
+    d->shaper = std::move(shaper);
+}
+
 QList<StandInRequest> StandInBackend::requests() const { return d->recorded; }
 
 QList<StandInRequest> StandInBackend::requests(const QString &action) const {
@@ -688,4 +697,5 @@ void StandInBackend::reset() {
     d->defaultReply = StandInReply();
     d->customDefault = false;
     d->fallback = nullptr;
+    d->shaper = nullptr;
 }

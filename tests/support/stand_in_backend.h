@@ -83,6 +83,9 @@ public:
     void setDefaultReply(StandInReply r);
     // Handler for unscripted actions (takes precedence over the default reply).
     void setFallback(std::function<StandInReply(const StandInRequest &)> handler);
+    // Changes every reply once it is chosen (a delay, another status, a broken transfer), scripted
+    // or not: a bad network in front of whatever the scripts answer.
+    void setReplyShaper(std::function<void(const StandInRequest &, StandInReply &)> shaper);
 
     // Recording.
     QList<StandInRequest> requests() const;
