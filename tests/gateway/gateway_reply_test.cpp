@@ -322,6 +322,30 @@ TEST_F(GatewayReplies, OnlyTheBackendsOwnWordsAreForTheScreen) {
     EXPECT_EQ(WriteOutcome::of(send(Json{{"n", 1}}, "saveFine", whole)).message, "Saved");
 }
 
+// What a screen says of a call that was not delivered: a session the server did not take (a 401
+// status or the reply's "code" 401) is to be signed in again, not a connection to be checked.
+TEST_F(GatewayReplies, AFailureIsSaidInWordsThatFitIt) {
+    backend.replyRaw("saveExpired", 401, "<html><title>401 Unauthorized</title></html>", "text/html");
+    backend.reply("saveCode401", Json{{"success", false}, {"code", 401}, {"desc", "Token expired"}});
+    backend.replyRaw("saveForbidden", 403, "<html><title>403 Forbidden</title></html>", "text/html");
+    backend.replyRaw("saveDown", 503, "<html><title>503 Service Unavailable</title></html>", "text/html");
+    const struct {
+        const char *action;
+        const char *text;
+    } cases[] = {{"saveExpired", "Your session expired. Please sign in again."},
+                 {"saveCode401", "Your session expired. Please sign in again."},
+                 {"saveForbidden", "Could not reach the server. Please check your connection and try again."},
+                 {"saveDown", "The server had a problem. Please try again later."}};
+    CallOptions o;
+    o.bypassOfflineQueue = true;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        const GatewayReply r = send(Json{{"n", 1}}, c.action, o);
+        ASSERT_FALSE(r.delivered());
+        EXPECT_EQ(ReplyText::failureText(r), QString::fromLatin1(c.text)) << r.error.toStdString();
+    }
+}
+
 // A write answered with no confirmation (an empty body, an error map at status 200, "success" 1,
 // a bare list) was said done: only "success" true is.
 TEST_F(GatewayReplies, AWriteIsDoneOnlyWhenTheReplyConfirmsIt) {

@@ -413,6 +413,8 @@ TEST_F(ManualPaymentsTest, ARefusedOrFailedConfirmationKeepsTheDialogAndWhatWasT
         {403, "<html><title>403 Forbidden</title></html>", "Failed: Could not reach the server. Please check your connection and try again.",
          "text/html"},
         {500, "<html>down</html>", "Failed: The server had a problem. Please try again later.", "text/html"},
+        // A session the server no longer takes is signed in again: a better connection would not help.
+        {401, "<html><title>401 Unauthorized</title></html>", "Failed: Your session expired. Please sign in again.", "text/html"},
         {200, "<html>Sign in to the Wi-Fi</html>", "Failed: Unknown error", "text/html"},
     };
     ManualPaymentConfirmDialog *dialog = startConfirm(page);

@@ -7,6 +7,7 @@
 namespace reply_text_detail {
 QString serverProblem() { return QStringLiteral("The server had a problem. Please try again later."); }
 QString unreachable() { return QStringLiteral("Could not reach the server. Please check your connection and try again."); }
+QString sessionExpired() { return QStringLiteral("Your session expired. Please sign in again."); }
 
 const Json &none() {
     static const Json null;
@@ -45,6 +46,10 @@ QString ReplyText::failureText(const GatewayReply &reply) {
         return reply.error;
     if (isServerError(reply))
         return reply_text_detail::serverProblem();
+    // The server was reached and did not take the session (a 401 status, or its "code" 401): a
+    // better connection would not help, signing in again does.
+    if (reply.status == 401 || (reply.status == 200 && reply.error.startsWith(QLatin1String("Unauthorized: "))))
+        return reply_text_detail::sessionExpired();
     return reply_text_detail::unreachable();
 }
 
@@ -53,5 +58,7 @@ QString ReplyText::failureText(const FormPostReply &reply) {
         return reply_text_detail::unreachable();
     if (reply.status >= 500)
         return reply_text_detail::serverProblem();
+    if (reply.status == 401)
+        return reply_text_detail::sessionExpired();
     return QStringLiteral("The server's reply could not be read. Please try again.");
 }

@@ -22,11 +22,11 @@ bool refusalShown(const GatewayReply &reply);
 // A call that failed on the way with a server error (a 5xx status).
 bool isServerError(const GatewayReply &reply);
 // What a screen says of a call that failed on the way (not delivered): the gateway's offline
-// refusal of a money write as it stands, a server error for a 5xx, else that the server could not
-// be reached. The gateway's own text (the API address, "Exception in request") stays in the console.
+// refusal of a money write as it stands, a server error for a 5xx, a lapsed session for a 401
+// (the status or the reply's "code"), else that the server could not be reached. The gateway's own text (the API address, "Exception in request") stays in the console.
 QString failureText(const GatewayReply &reply);
 // The same for a direct form post (FormPost) that got no usable answer: no answer at all (Qt's
 // "Connection refused", a time-out) is that the server could not be reached, a 5xx a server
-// problem, a body that is not JSON a reply that could not be read. The raw text is the caller's to log.
+// problem, a 401 a lapsed session, a body that is not JSON a reply that could not be read. The raw text is the caller's to log.
 QString failureText(const FormPostReply &reply);
 } // namespace ReplyText
