@@ -309,6 +309,40 @@ TEST_F(MarkingScreenTest, FailedLoadNeverShowsAScriptHeldForSomeoneElse) {
     EXPECT_EQ(backend.requests("getLearnerScript").size(), asked + 1);
 }
 
+// The screen left while its learner's script is still being read: the failure that comes back
+// later is the screen's, not the page the teacher went to, which says nothing of it.
+TEST_F(MarkingScreenTest, AScriptReadFailingAfterTheScreenWasLeftSaysNothing) {
+    AssessmentController &c = AssessmentController::ensure();
+    const struct {
+        const char *name;
+        StandInReply reply;
+    } cases[] = {{"refused", StandInReply::json(Json{{"success", false}})}, // no reason of the school's to show
+                 {"server error", StandInReply{503, "<html><h1>503 Service Unavailable</h1></html>", "text/html"}}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        backend.replySequence("getLearnerScript", {k.reply});
+        backend.hold("getLearnerScript");
+        const auto asked = backend.requests("getLearnerScript").size();
+        auto page = std::make_unique<MarkingScreen>(31, 7);
+        page->show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("getLearnerScript").size() > asked; }));
+        page.reset(); // Back, while the read is out
+        toaster.shown.clear();
+        backend.release("getLearnerScript");
+        ASSERT_TRUE(testutil::waitUntil([&] { return !c.isLoading.get(); }, testutil::scaledWaitMs(8000)));
+        ASSERT_TRUE(testutil::settle());
+        EXPECT_EQ(toastTexts(), QStringList());
+    }
+    // Still shown, the failure is said as before.
+    backend.replySequence("getLearnerScript", {StandInReply::json(refusal("No script"))});
+    toaster.shown.clear();
+    auto page = std::make_unique<MarkingScreen>(31, 7);
+    page->show();
+    EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains("Failed to load learner script"); }, testutil::scaledWaitMs(8000)))
+        << toastTexts().join('|').toStdString();
+    EXPECT_EQ(page->bodyState(), "failed");
+}
+
 namespace marking_screen_test_detail {
 // Answers the "not saved" question shown over the screen.
 bool answerDiscard(bool yes) {

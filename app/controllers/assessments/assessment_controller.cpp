@@ -303,10 +303,11 @@ QCoro::Task<> AssessmentController::fetchMarkingProgress(int assessmentId) {
     }
 }
 
-QCoro::Task<> AssessmentController::loadLearnerScript(int assessmentId, int learnerId) {
+QCoro::Task<> AssessmentController::loadLearnerScript(int assessmentId, int learnerId, QPointer<QObject> shownOn) {
     QPointer<AssessmentController> alive(this);
     const LoadOut load(this);
     const quint64 asked = ++m_scriptAsked;
+    const bool forAPage = !shownOn.isNull();
     learnerScriptFailed.set(false); // an earlier script's failure is not this one's
     try {
         const auto result = co_await AssessmentService::fetchLearnerScript(assessmentId, learnerId);
@@ -314,6 +315,8 @@ QCoro::Task<> AssessmentController::loadLearnerScript(int assessmentId, int lear
             co_return;
         if (asked != m_scriptAsked)
             co_return; // another learner's script was asked for meanwhile: its reply decides
+        if (forAPage && !shownOn)
+            co_return; // its page was left meanwhile: nobody waits for it
         learnerScriptFailed.set(!result);
         if (!result) {
             KToasties::error(QStringLiteral("Failed to load learner script"));
@@ -326,12 +329,14 @@ QCoro::Task<> AssessmentController::loadLearnerScript(int assessmentId, int lear
         if (!alive || asked != m_scriptAsked)
             co_return;
         assessment_controller_detail::logError("loadLearnerScript", e);
+        if (forAPage && !shownOn)
+            co_return;
         learnerScriptFailed.set(true);
         KToasties::error(QStringLiteral("Error loading learner script"));
     }
 }
 
-QCoro::Task<> AssessmentController::goToLearnerAt(int offset) {
+QCoro::Task<> AssessmentController::goToLearnerAt(int offset, QPointer<QObject> shownOn) {
     QPointer<AssessmentController> alive(this);
     const QList<AssessmentLearner> list = learners.get();
     const auto script = currentLearnerScript.get();
@@ -353,16 +358,16 @@ QCoro::Task<> AssessmentController::goToLearnerAt(int offset) {
         co_return;
     const int assessmentId = *assessment->id;
     const int learnerId = *list[target].learnerId;
-    co_await loadLearnerScript(assessmentId, learnerId);
+    co_await loadLearnerScript(assessmentId, learnerId, shownOn);
 }
 
-QCoro::Task<> AssessmentController::goToNextLearner() {
+QCoro::Task<> AssessmentController::goToNextLearner(QPointer<QObject> shownOn) {
     QPointer<AssessmentController> alive(this);
-    co_await goToLearnerAt(1);
+    co_await goToLearnerAt(1, shownOn);
 }
-QCoro::Task<> AssessmentController::goToPreviousLearner() {
+QCoro::Task<> AssessmentController::goToPreviousLearner(QPointer<QObject> shownOn) {
     QPointer<AssessmentController> alive(this);
-    co_await goToLearnerAt(-1);
+    co_await goToLearnerAt(-1, shownOn);
 }
 
 // ---- saving ----

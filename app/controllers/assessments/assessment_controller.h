@@ -100,9 +100,11 @@ public:
     // The assessment whose rows `learners` holds (0: none loaded since the last school switch).
     int learnersAssessmentId() const { return m_learnersAssessmentId; }
     QCoro::Task<> fetchMarkingProgress(int assessmentId);
-    QCoro::Task<> loadLearnerScript(int assessmentId, int learnerId);
-    QCoro::Task<> goToNextLearner();
-    QCoro::Task<> goToPreviousLearner();
+    // `shownOn`, when given, is the page that shows the script: a reply that comes once it has
+    // gone is nobody's, and its failure is not told on the page the user went to.
+    QCoro::Task<> loadLearnerScript(int assessmentId, int learnerId, QPointer<QObject> shownOn = {});
+    QCoro::Task<> goToNextLearner(QPointer<QObject> shownOn = {});
+    QCoro::Task<> goToPreviousLearner(QPointer<QObject> shownOn = {});
 
     // Marking and saving.
     // `clearComments`: the script's overall comments were removed, and empty comments are sent.
@@ -156,7 +158,7 @@ private:
         quint64 m_session;
     };
     void syncAcceptedSections(const QList<AssessmentSection> &sections);
-    QCoro::Task<> goToLearnerAt(int offset);
+    QCoro::Task<> goToLearnerAt(int offset, QPointer<QObject> shownOn);
     // After a save: the open assessment's learners and its marking figures read again (none open: nothing).
     QCoro::Task<> refreshMarkingLearners();
     void stopRunTimer();

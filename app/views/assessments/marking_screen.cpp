@@ -125,7 +125,8 @@ MarkingScreen::MarkingScreen(int assessmentId, int learnerId, QWidget *parent)
     QPointer<MarkingScreen> me(this);
     failed.onRetry = [me] {
         if (me)
-            fireAndForget(me->m_controller->loadLearnerScript(me->m_assessmentId, me->m_learnerId), QStringLiteral("learner script retry"));
+            fireAndForget(me->m_controller->loadLearnerScript(me->m_assessmentId, me->m_learnerId, QPointer<QObject>(me.data())),
+                          QStringLiteral("learner script retry"));
     };
     m_loadFailed = new LoadFailedView(QStringLiteral("The learner's script could not be loaded"), failed, m_stack);
     m_stack->addWidget(m_loadFailed);
@@ -237,7 +238,7 @@ QCoro::Task<> MarkingScreen::enter() {
     const auto held = m_controller->currentLearnerScript.get();
     if (held && (held->learnerId != m_learnerId || (held->assessmentId && *held->assessmentId != m_assessmentId)))
         m_controller->currentLearnerScript.set(std::nullopt);
-    co_await m_controller->loadLearnerScript(m_assessmentId, m_learnerId);
+    co_await m_controller->loadLearnerScript(m_assessmentId, m_learnerId, QPointer<QObject>(this));
 }
 
 QString MarkingScreen::canonicalMark(std::optional<double> mark) {
@@ -433,9 +434,9 @@ QCoro::Task<> MarkingScreen::stepLearner(bool forward) {
     if (!alive || !go)
         co_return;
     if (forward)
-        co_await m_controller->goToNextLearner();
+        co_await m_controller->goToNextLearner(QPointer<QObject>(this));
     else
-        co_await m_controller->goToPreviousLearner();
+        co_await m_controller->goToPreviousLearner(QPointer<QObject>(this));
 }
 
 void MarkingScreen::renderPanel() {
