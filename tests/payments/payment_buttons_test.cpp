@@ -486,6 +486,7 @@ TEST_F(PaymentButtonsTest, APaymentStartThatFailedOnTheWaySaysWhyInWords) {
     } pages[] = {
         {500, "<html><body>Internal Server Error</body></html>", "Payment error: The server had a problem. Please try again later."},
         {200, "Fatal error: out of memory", "Payment error: The server's reply could not be read. Please try again."},
+        {401, "<html><body>401 Unauthorized</body></html>", "Payment error: Your session expired. Please sign in again."},
     };
     for (const auto &p : pages) {
         backend.replyRaw("payments_initiatePayment", p.status, p.body, "text/html");
