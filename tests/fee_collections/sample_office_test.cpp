@@ -518,3 +518,51 @@ TEST_F(SampleOfficeTest, ABankAccountTheWizardAddsAsPrimaryTakesOver) {
             primary << a["account_name"].get<QString>();
     EXPECT_EQ(primary.join(", ").toStdString(), "New Main Account");
 }
+
+// A reminder the office sends is kept where it follows the invoice up: an overdue invoice without
+// a case gets one at the reminder stage, and a case already open on an invoice gains the e-mail,
+// by whoever sent it (the reminders were answered "queued" and left no trace anywhere).
+TEST_F(SampleOfficeTest, AReminderSentIsOnItsInvoicesCollectionCase) {
+    const char *const finance = "sample-session-finance-1204";
+    const auto casesOf = [&](const Json &invoiceId) {
+        Json out = Json::array();
+        const Json all = call(finance, {{"path", "fees_getCollectionCases"}});
+        for (const Json &c : all["data"])
+            if (c["invoice_id"] == invoiceId)
+                out.push_back(c);
+        return out;
+    };
+    const Json cases = call(finance, {{"path", "fees_getCollectionCases"}, {"status", "open"}})["data"];
+    ASSERT_FALSE(cases.empty());
+    const Json followed = cases[0]["invoice_id"];
+    Json fresh; // an overdue invoice of the register that no case follows
+    const Json open = call(finance, {{"path", "fees_getFeeReport"}, {"report_type", "outstanding"}});
+    for (const Json &i : open["data"])
+        if (fresh.is_null() && i["invoice_id"].get<qint64>() >= 40000 && i["days_overdue"].get<int>() > 0 && casesOf(i["invoice_id"]).empty())
+            fresh = i;
+    ASSERT_TRUE(fresh.is_object());
+    const size_t activities = casesOf(followed)[0]["activities"].size();
+
+    const Json sent = call(finance, {{"path", "fees_sendPaymentReminders"}, {"invoice_ids", QString::fromUtf8(dumpJson(fresh["invoice_id"]))},
+                                     {"invoice_ids", QString::fromUtf8(dumpJson(followed))}, {"reminder_type", "firm"}});
+    ASSERT_EQ(sent["success"], true) << sent.dump();
+    EXPECT_EQ(sent["data"]["sent"], 2);
+
+    const Json opened = casesOf(fresh["invoice_id"]);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0]["stage"], "reminder");
+    EXPECT_EQ(opened[0]["status"], "open");
+    EXPECT_EQ(opened[0]["invoice_number"], fresh["invoice_number"]);
+    EXPECT_EQ(opened[0]["parent_id"], fresh["parent_id"]);
+    EXPECT_EQ(opened[0]["balance_due"], fresh["balance_due"]);
+    ASSERT_EQ(opened[0]["activities"].size(), 1u);
+    const Json mail = opened[0]["activities"][0];
+    EXPECT_EQ(mail["activity_type"], "email");
+    EXPECT_EQ(mail["description"], "Firm payment reminder e-mailed to the parent");
+    EXPECT_EQ(mail["performed_by"], "Refilwe Mahlangu");
+
+    const Json again = casesOf(followed);
+    ASSERT_EQ(again.size(), 1u);
+    ASSERT_EQ(again[0]["activities"].size(), activities + 1);
+    EXPECT_EQ(again[0]["activities"].back()["activity_type"], "email");
+}

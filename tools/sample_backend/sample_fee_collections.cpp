@@ -1010,10 +1010,49 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
         return json(ok(Json{{"applied", amount->toJson()}}, QStringLiteral("Credit applied")));
     }
     if (a == "fees_sendPaymentReminders") {
+        // Each reminder is kept where the office follows its invoice up: an e-mail on the invoice's
+        // collection case, or a case opened at the reminder stage for an overdue invoice that has none.
+        const QString type = r.field("reminder_type");
+        const QString by = m_nameOf ? m_nameOf(SampleSupport::sessionUserOf(r, m_userOfToken)) : QString();
+        const QString today = SampleSupport::today().toString(Qt::ISODate);
         int n = 0;
-        for (const auto &f : r.fields)
-            n += f.first == QLatin1String("invoice_ids");
-        return json(ok(Json{{"sent", n}, {"reminder_type", r.field("reminder_type")}}, QStringLiteral("%1 reminder(s) queued").arg(n)));
+        for (const auto &f : r.fields) {
+            if (f.first != QLatin1String("invoice_ids"))
+                continue;
+            ++n;
+            const Json *invoice = findById(d["invoices"], "invoice_id", f.second.toLongLong());
+            if (!invoice || Money::read(invoice->value("balance_due", Json())).cents() <= 0 ||
+                SampleSupport::text(invoice->value("due_date", Json())).left(10) >= today)
+                continue;
+            Json *kase = nullptr;
+            for (Json &c : d["cases"])
+                if (c.value("invoice_id", Json()) == (*invoice)["invoice_id"] && (c["status"] == Json("open") || c["status"] == Json("in_progress")))
+                    kase = &c;
+            if (!kase) {
+                d["cases"].push_back(Json{{"case_id", b.nextId++},
+                                          {"invoice_id", (*invoice)["invoice_id"]},
+                                          {"invoice_number", (*invoice)["invoice_number"]},
+                                          {"parent_id", invoice->value("parent_id", Json())},
+                                          {"balance_due", (*invoice)["balance_due"]},
+                                          {"stage", "reminder"},
+                                          {"status", "open"},
+                                          {"notes", nullptr},
+                                          {"activities", Json::array()},
+                                          {"next_action_date", SampleSupport::schoolDaysAfter(SampleSupport::today(), 7).toString(Qt::ISODate)}});
+                kase = &d["cases"].back();
+            }
+            const QString kind = type == QLatin1String("final") ? QStringLiteral("Final payment notice")
+                                 : type == QLatin1String("firm") ? QStringLiteral("Firm payment reminder")
+                                                                 : QStringLiteral("Payment reminder");
+            (*kase)["activities"].push_back(Json{{"activity_id", b.nextId++},
+                                                 {"case_id", (*kase)["case_id"]},
+                                                 {"activity_type", "email"},
+                                                 {"description", kind + QStringLiteral(" e-mailed to the parent")},
+                                                 {"performed_by", by.isEmpty() ? QStringLiteral("Finance Office") : by},
+                                                 {"activity_date", SampleSupport::now()}});
+            (*kase)["last_action_date"] = today;
+        }
+        return json(ok(Json{{"sent", n}, {"reminder_type", type}}, QStringLiteral("%1 reminder(s) queued").arg(n)));
     }
     if (a == "fees_createPaymentPlan") {
         const qint64 n = r.field("number_of_installments").toLongLong();
