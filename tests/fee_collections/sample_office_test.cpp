@@ -566,3 +566,45 @@ TEST_F(SampleOfficeTest, AReminderSentIsOnItsInvoicesCollectionCase) {
     ASSERT_EQ(again[0]["activities"].size(), activities + 1);
     EXPECT_EQ(again[0]["activities"].back()["activity_type"], "email");
 }
+
+// A fee structure the setup wizard's fee structures step lists is one of the school's fee
+// structures: the Fee Structures page lists it and the fees hub counts it (it stayed in the
+// wizard's own settings, so the step's "add them later from the Fee Management section" found
+// none of them there). Saving the step again adds nothing twice.
+TEST_F(SampleOfficeTest, AFeeStructureTheSetupWizardListsIsOnTheFeeStructuresPage) {
+    const char *const finance = "sample-session-finance-1204";
+    const auto named = [&](const char *name) {
+        int n = 0;
+        const Json list = call(finance, {{"path", "fees_getFeeStructures"}});
+        for (const Json &s : list["data"])
+            n += s["name"] == name;
+        return n;
+    };
+    const auto counted = [&] { return call(finance, {{"path", "fees_getFeeDashboardStats"}})["data"]["invoice_breakdown"].size(); };
+    const size_t before = counted();
+    const Json first = call(finance, {{"path", "fees_getFeeStructures"}})["data"][0]; // one the school has
+    const std::string known = first["name"].get<std::string>();
+    ASSERT_EQ(named(known.c_str()), 1);
+    const Json step{{"fee_structures", Json::array({Json{{"name", "Aftercare"}, {"amount", 650.0}, {"frequency", "monthly"}, {"category", "Tuition"},
+                                                         {"vat_applicable", false}},
+                                                    Json{{"name", known}, {"amount", first["amount"]}, {"frequency", "monthly"},
+                                                         {"category", "Tuition"}, {"vat_applicable", false}}})}};
+    for (int save = 0; save < 2; ++save)
+        ASSERT_EQ(call(finance, {{"path", "acc_saveSetupStep"}, {"step", "6"}, {"data", QString::fromUtf8(dumpJson(step))}})["success"], true);
+    EXPECT_EQ(named("Aftercare"), 1);
+    EXPECT_EQ(named(known.c_str()), 1);
+    EXPECT_EQ(counted(), before + 1);
+    Json aftercare;
+    const Json list = call(finance, {{"path", "fees_getFeeStructures"}});
+    for (const Json &s : list["data"])
+        if (s["name"] == "Aftercare")
+            aftercare = s;
+    EXPECT_EQ(aftercare["amount"], 650.0);
+    EXPECT_EQ(aftercare["category"], "Tuition");
+    EXPECT_EQ(aftercare["recurrence_period"], "monthly");
+    EXPECT_EQ(aftercare["is_active"], 1);
+    // Billed at its amount, as a structure made on the Fee Structures page.
+    const Json preview = call(finance, {{"path", "fees_previewBulkInvoices"}, {"fee_structure_ids", QString::fromUtf8(dumpJson(aftercare["fee_structure_id"]))},
+                                        {"learner_ids", "7001"}, {"include_vat", "0"}});
+    EXPECT_EQ(preview["data"]["total_amount"], 650.0);
+}

@@ -366,7 +366,14 @@ std::optional<StandInReply> SampleAccounting::reply(const StandInRequest &r, Boo
 
     if (a == "acc_getSetupStatus")
         return json(ok(d["setup"]));
-    if (auto setup = SampleAccountingSetup::reply(r, d, b.nextId))
+    const QString sid = r.field(QStringLiteral("SID"));
+    // Only the fee office keeps the fee structures (the wizard's teachers save its other steps).
+    const bool feeOffice = SampleSupport::inFeeOffice(m_roleHeld, SampleSupport::sessionUserOf(r, m_userOfToken), sid);
+    const auto structuresSaved = [this, &sid, feeOffice](const Json &structures) {
+        if (m_feeStructuresSaved && feeOffice)
+            m_feeStructuresSaved(sid, structures);
+    };
+    if (auto setup = SampleAccountingSetup::reply(r, d, b.nextId, structuresSaved))
         return setup;
     if (a == "acc_getAccountTypes")
         return json(ok(d["account_types"]));

@@ -32,6 +32,8 @@ public:
     // Settings of the accounting setup saved elsewhere (the fee settings page): each of `keys` that
     // `values` holds replaces the setup's, kept in its stored kind.
     void noteSettings(const QString &sid, const Json &values, const QStringList &keys);
+    // The fee structures the setup wizard saves for a school go to `added` (the fee book's).
+    void useFeeStructures(std::function<void(const QString &sid, const Json &structures)> added) { m_feeStructuresSaved = std::move(added); }
     // The reply to an accounting action ("acc_") it keeps; none for any other action.
     std::optional<StandInReply> answer(const StandInRequest &request);
     // The user a session token is of (empty for none) and the roles users hold at each school:
@@ -67,4 +69,5 @@ private:
     SampleSupport::RoleHeld m_roleHeld;
     std::function<Json(const QString &sid)> m_openInvoices;
     std::function<Money(const QString &sid)> m_collected;
+    std::function<void(const QString &sid, const Json &structures)> m_feeStructuresSaved;
 };

@@ -38,7 +38,8 @@ void addNewBankAccounts(Json &book, const Json &accounts, int &nextId) {
 }
 } // namespace sample_accounting_setup_detail
 
-std::optional<StandInReply> SampleAccountingSetup::reply(const StandInRequest &r, Json &book, int &nextId) {
+std::optional<StandInReply> SampleAccountingSetup::reply(const StandInRequest &r, Json &book, int &nextId,
+                                                          const std::function<void(const Json &structures)> &feeStructures) {
     namespace d = sample_accounting_setup_detail;
     const QString a = r.action;
     Json &setup = book["setup"];
@@ -55,6 +56,8 @@ std::optional<StandInReply> SampleAccountingSetup::reply(const StandInRequest &r
                 d::addNewBankAccounts(book, it.value(), nextId);
                 continue;
             }
+            if (it.key() == "fee_structures" && feeStructures)
+                feeStructures(it.value());
             setup[it.key()] = it.value();
         }
         if (setup.value("setup_step_completed", 0) < step)

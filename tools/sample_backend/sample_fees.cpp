@@ -555,6 +555,44 @@ Json SampleFees::structuresOf(const QString &sid) const {
     return it == m_books.cend() ? Json::array() : it->data.value("structures", Json::array());
 }
 
+void SampleFees::addSetupStructures(const QString &sid, const Json &structures) {
+    using namespace sample_fees_detail;
+    const auto it = m_books.find(sid.trimmed());
+    if (it == m_books.end() || !structures.is_array())
+        return;
+    Json &list = it->data["structures"];
+    if (!list.is_array())
+        list = Json::array();
+    for (const Json &s : structures) {
+        if (!s.is_object())
+            continue;
+        const QString name = text(s.value("name", Json())).trimmed();
+        const Money amount = SampleSupport::money(s.value("amount", Json()));
+        if (name.isEmpty())
+            continue;
+        const bool known = std::any_of(list.begin(), list.end(), [&](const Json &x) {
+            return text(x.value("name", Json())).trimmed().compare(name, Qt::CaseInsensitive) == 0 && SampleSupport::money(x.value("amount", Json())) == amount;
+        });
+        if (known)
+            continue;
+        const QString frequency = text(s.value("frequency", Json())).trimmed();
+        const QString category = text(s.value("category", Json())).trimmed();
+        list.push_back(Json{{"fee_structure_id", it->nextId++},
+                            {"name", name},
+                            {"description", ""},
+                            {"amount", amount.toJson()},
+                            {"is_recurring", frequency.startsWith(QLatin1String("once"), Qt::CaseInsensitive) ? 0 : 1},
+                            {"recurrence_period", frequency.isEmpty() ? QStringLiteral("monthly") : frequency},
+                            {"category", category.isEmpty() ? Json() : Json(category)},
+                            {"grade_level", "All"},
+                            {"academic_year", QString::number(SampleSupport::schoolYear(SampleSupport::today()))},
+                            {"due_day", 31},
+                            {"is_active", 1},
+                            {"created_at", SampleSupport::now()},
+                            {"updated_at", nullptr}});
+    }
+}
+
 SampleFees::Standing SampleFees::standingOf(const QString &uid, const QString &sid, const Json &book) const {
     using namespace sample_fees_detail;
     if (SampleSupport::inFeeOffice(m_roleHeld, uid, sid))

@@ -96,6 +96,9 @@ public:
     void settleInvoiceNumbered(const QString &sid, const QString &invoiceNumber, Money amount, const char *method);
     // The school's fee structures, as the structures page lists them (empty for a school without a book).
     Json structuresOf(const QString &sid) const;
+    // Fee structures the accounting setup wizard lists ({"name", "amount", "frequency",
+    // "category"}) join the school's, but for one it already has under that name and amount.
+    void addSetupStructures(const QString &sid, const Json &structures);
     // The payment gateway's confirmation of the online payment `reference` (its payment page was
     // opened): the payment is completed and its invoice settled. False for no pending payment of it.
     bool confirmOnline(const QString &reference);

@@ -355,6 +355,11 @@ bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     m_accounting->useRoles([channels = m_channels](const QString &uid, const QString &sid, const QString &roleId) {
         return channels->holdsRole(uid, sid, roleId);
     });
+    // The fees the setup wizard lists are the school's fee structures, as the fee pages list them.
+    m_accounting->useFeeStructures([fees = std::weak_ptr(m_fees)](const QString &sid, const Json &structures) {
+        if (const auto kept = fees.lock())
+            kept->addSetupStructures(sid, structures);
+    });
     m_feeCollections = std::make_shared<SampleFeeCollections>();
     // The register's families are the school's other families: a learner the family fee book bills
     // is that family's, not one of the register's too.
