@@ -608,3 +608,58 @@ TEST_F(SampleOfficeTest, AFeeStructureTheSetupWizardListsIsOnTheFeeStructuresPag
                                         {"learner_ids", "7001"}, {"include_vat", "0"}});
     EXPECT_EQ(preview["data"]["total_amount"], 650.0);
 }
+
+// Money paid on an invoice with a payment plan is paid on the plan: the Payment Plans page's paid
+// and remaining figures and its instalments follow a payment taken at the office, and a reversal
+// takes it back (the plan stood as it was set up whatever the family paid).
+TEST_F(SampleOfficeTest, APaymentOnAPlansInvoiceIsPaidOnThePlan) {
+    const char *const finance = "sample-session-finance-1204";
+    const auto planOn = [&](const Json &invoiceId) {
+        Json found;
+        int plans = 0;
+        const Json all = call(finance, {{"path", "fees_getPaymentPlans"}});
+        for (const Json &p : all["data"])
+            if (p["invoice_id"] == invoiceId) {
+                found = p;
+                ++plans;
+            }
+        EXPECT_EQ(plans, 1) << invoiceId.dump();
+        return found;
+    };
+    const Json invoice = 40009; // plan #612: R 4 800.00 in four instalments of R 1 200.00, one paid
+    const Json before = planOn(invoice);
+    ASSERT_EQ(before["status"], "active");
+    ASSERT_EQ(before["amount_paid"], 1200.0);
+    ASSERT_EQ(before["installments"].size(), 4u);
+
+    const Json order = call(finance, {{"path", "payments_initiatePayment"}, {"purchase_type", "school_fees"}, {"total_amount", "1300.00"},
+                                      {"invoice_id", "40009"}, {"payment_method", "manual"}});
+    const QString number = QString::fromStdString(order["data"].value("invoice_number", std::string()));
+    ASSERT_TRUE(number.startsWith("MAN-")) << order.dump();
+    ASSERT_EQ(call(finance, {{"path", "payments_confirmManualPayment"}, {"invoice_id", number.mid(4)}})["data"]["success"], true);
+    const auto statuses = [](const Json &plan) {
+        QStringList out;
+        for (const Json &i : plan["installments"])
+            out << i["status"].get<QString>();
+        return out.join(' ').toStdString();
+    };
+    const Json paid = planOn(invoice);
+    EXPECT_EQ(paid["amount_paid"], 2500.0);
+    EXPECT_EQ(paid["balance_remaining"], 2300.0);
+    EXPECT_EQ(statuses(paid), "paid paid pending pending");
+    EXPECT_EQ(paid["status"], "active");
+
+    Json payment;
+    const Json register_ = call(finance, {{"path", "fees_getPaymentHistory"}});
+    for (const Json &p : register_["data"])
+        if (payment.is_null() && p["invoice_id"] == invoice && p["amount"] == 1300.0 && p["status"] == "completed")
+            payment = p;
+    ASSERT_TRUE(payment.is_object());
+    ASSERT_EQ(call(finance, {{"path", "fees_reversePayment"}, {"payment_id", QString::fromUtf8(dumpJson(payment["payment_id"]))}, {"reason", "Cheque bounced"}})
+                  ["success"],
+              true);
+    const Json reversed = planOn(invoice);
+    EXPECT_EQ(reversed["amount_paid"], 1200.0);
+    EXPECT_EQ(reversed["balance_remaining"], 3600.0);
+    EXPECT_EQ(statuses(reversed), statuses(before));
+}

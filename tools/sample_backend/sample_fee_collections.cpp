@@ -109,6 +109,40 @@ void moveBalance(Json &invoice, Money owedMore) {
         invoice["status"] = late > 0 ? "overdue" : "issued";
 }
 
+// What a payment, credit or reversal on an invoice (`moved`: more paid, or less when negative) does
+// to the payment plan on it: the plan's paid and remaining figures follow (never below nothing nor
+// above its total), its instalments stand paid in order as far as what was paid covers them, and a
+// plan paid up is completed (one a reversal leaves owing again is active).
+void followPlan(Json &d, const Json &invoiceId, Money moved) {
+    if (moved.isZero() || invoiceId.is_null())
+        return;
+    const QString today = SampleSupport::today().toString(Qt::ISODate);
+    for (Json &p : d["plans"]) {
+        if (p.value("invoice_id", Json()) != invoiceId)
+            continue;
+        const QString status = SampleSupport::text(p.value("status", Json()));
+        if (status != QLatin1String("active") && status != QLatin1String("defaulted") &&
+            !(status == QLatin1String("completed") && moved.isNegative()))
+            continue;
+        const Money total = Money::read(p.value("total_amount", Json()));
+        const Money paid = std::clamp(Money::read(p.value("amount_paid", Json())) + moved, Money(), total);
+        p["amount_paid"] = paid.toJson();
+        p["balance_remaining"] = (total - paid).toJson();
+        Money covered;
+        for (Json &i : p["installments"]) {
+            covered += Money::read(i.value("amount", Json()));
+            if (covered <= paid)
+                i["status"] = "paid";
+            else if (i.value("status", Json()) == Json("paid"))
+                i["status"] = SampleSupport::text(i.value("due_date", Json())).left(10) < today ? "overdue" : "pending";
+        }
+        if ((total - paid).isZero())
+            p["status"] = "completed";
+        else if (status == QLatin1String("completed"))
+            p["status"] = "active";
+    }
+}
+
 // Money brought in on an open invoice of the register `d`: the invoice takes what it owes and the
 // rest is the family's account credit (numbered from `nextId`), so a payment is never recorded
 // as more than its invoice dropped by and nothing handed in is lost. What the invoice took.
@@ -127,6 +161,7 @@ Money takePayment(Json &d, int &nextId, Json &invoice, Money amount) {
                                     {"status", "available"},
                                     {"created_at", SampleSupport::now()}});
     moveBalance(invoice, -taken);
+    followPlan(d, invoice.value("invoice_id", Json()), taken);
     return taken;
 }
 
@@ -976,6 +1011,7 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
         Money newBalance = amount;
         if (Json *invoice = findById(d["invoices"], "invoice_id", (*p).value("invoice_id", 0LL))) {
             moveBalance(*invoice, amount);
+            followPlan(d, (*invoice)["invoice_id"], -amount);
             newBalance = Money::read((*invoice)["balance_due"]);
         }
         return json(ok(Json{{"payment_id", (*p)["payment_id"]}, {"new_balance_due", newBalance.toJson()}}, QStringLiteral("Payment reversed")));
@@ -998,6 +1034,7 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
         if (*amount > Money::read((*invoice)["balance_due"]))
             return json(refused(QStringLiteral("The amount is more than the invoice's balance")));
         moveBalance(*invoice, -*amount);
+        followPlan(d, (*invoice)["invoice_id"], *amount);
         (*c)["balance"] = (balance - *amount).toJson();
         (*c)["amount_used"] = (Money::read((*c)["amount_used"]) + *amount).toJson();
         if ((balance - *amount).isZero()) {
