@@ -663,3 +663,44 @@ TEST_F(SampleOfficeTest, APaymentOnAPlansInvoiceIsPaidOnThePlan) {
     EXPECT_EQ(reversed["balance_remaining"], 3600.0);
     EXPECT_EQ(statuses(reversed), statuses(before));
 }
+
+// A case followed up on an invoice the family then pays off is resolved, with the payment in its
+// history (it stayed open owing R 0.00, counted among the open cases); a reversal that makes the
+// invoice owe again opens it again.
+TEST_F(SampleOfficeTest, ACaseWhoseInvoiceIsPaidOffIsResolved) {
+    const char *const finance = "sample-session-finance-1204";
+    const auto caseNumbered = [&](const Json &id) {
+        const Json all = call(finance, {{"path", "fees_getCollectionCases"}});
+        for (const Json &c : all["data"])
+            if (c["case_id"] == id)
+                return c;
+        return Json();
+    };
+    const Json progress = call(finance, {{"path", "fees_getCollectionCases"}, {"status", "in_progress"}})["data"];
+    ASSERT_FALSE(progress.empty());
+    const Json kase = progress[0];
+    const QString owed = QString::number(kase["balance_due"].get<double>(), 'f', 2);
+    const Json order = call(finance, {{"path", "payments_initiatePayment"}, {"purchase_type", "school_fees"}, {"total_amount", owed},
+                                      {"invoice_id", QString::fromUtf8(dumpJson(kase["invoice_id"]))}, {"payment_method", "manual"}});
+    const QString number = QString::fromStdString(order["data"].value("invoice_number", std::string()));
+    ASSERT_TRUE(number.startsWith("MAN-")) << order.dump();
+    ASSERT_EQ(call(finance, {{"path", "payments_confirmManualPayment"}, {"invoice_id", number.mid(4)}})["data"]["success"], true);
+
+    const Json resolved = caseNumbered(kase["case_id"]);
+    EXPECT_EQ(resolved["status"], "resolved");
+    EXPECT_EQ(resolved["balance_due"], 0.0);
+    EXPECT_FALSE(resolved.contains("next_action_date"));
+    ASSERT_EQ(resolved["activities"].size(), kase["activities"].size() + 1);
+    EXPECT_EQ(resolved["activities"].back()["activity_type"], "payment");
+
+    Json payment;
+    const Json register_ = call(finance, {{"path", "fees_getPaymentHistory"}});
+    for (const Json &p : register_["data"])
+        if (payment.is_null() && p["invoice_id"] == kase["invoice_id"] && p["status"] == "completed")
+            payment = p;
+    ASSERT_TRUE(payment.is_object());
+    ASSERT_EQ(call(finance, {{"path", "fees_reversePayment"}, {"payment_id", QString::fromUtf8(dumpJson(payment["payment_id"]))}, {"reason", "Cheque bounced"}})
+                  ["success"],
+              true);
+    EXPECT_EQ(caseNumbered(kase["case_id"])["status"], "open");
+}

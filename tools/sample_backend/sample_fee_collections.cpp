@@ -143,6 +143,32 @@ void followPlan(Json &d, const Json &invoiceId, Money moved) {
     }
 }
 
+// The collection cases on `invoice` once its balance has moved: paid off, a case still being
+// followed up is resolved with the payment in its history (and no next step); owing again after a
+// reversal, a resolved one is open again. Activities are numbered from `nextId`.
+void followCases(Json &d, int &nextId, const Json &invoice) {
+    const Json &id = invoice.value("invoice_id", Json());
+    if (id.is_null())
+        return;
+    const bool paidOff = Money::read(invoice.value("balance_due", Json())).cents() <= 0;
+    for (Json &c : d["cases"]) {
+        if (c.value("invoice_id", Json()) != id)
+            continue;
+        const QString status = SampleSupport::text(c.value("status", Json()));
+        if (paidOff && (status == QLatin1String("open") || status == QLatin1String("in_progress"))) {
+            c["status"] = "resolved";
+            c.erase("next_action_date");
+            if (!c["activities"].is_array())
+                c["activities"] = Json::array();
+            c["activities"].push_back(Json{{"activity_id", nextId++}, {"case_id", c["case_id"]}, {"activity_type", "payment"},
+                                           {"description", "Invoice paid in full"}, {"performed_by", "Finance Office"},
+                                           {"activity_date", SampleSupport::now()}});
+        } else if (!paidOff && status == QLatin1String("resolved")) {
+            c["status"] = "open";
+        }
+    }
+}
+
 // Money brought in on an open invoice of the register `d`: the invoice takes what it owes and the
 // rest is the family's account credit (numbered from `nextId`), so a payment is never recorded
 // as more than its invoice dropped by and nothing handed in is lost. What the invoice took.
@@ -162,6 +188,8 @@ Money takePayment(Json &d, int &nextId, Json &invoice, Money amount) {
                                     {"created_at", SampleSupport::now()}});
     moveBalance(invoice, -taken);
     followPlan(d, invoice.value("invoice_id", Json()), taken);
+    if (!taken.isZero())
+        followCases(d, nextId, invoice);
     return taken;
 }
 
@@ -1012,6 +1040,7 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
         if (Json *invoice = findById(d["invoices"], "invoice_id", (*p).value("invoice_id", 0LL))) {
             moveBalance(*invoice, amount);
             followPlan(d, (*invoice)["invoice_id"], -amount);
+            followCases(d, b.nextId, *invoice);
             newBalance = Money::read((*invoice)["balance_due"]);
         }
         return json(ok(Json{{"payment_id", (*p)["payment_id"]}, {"new_balance_due", newBalance.toJson()}}, QStringLiteral("Payment reversed")));
@@ -1035,6 +1064,7 @@ std::optional<StandInReply> SampleFeeCollections::reply(const StandInRequest &r,
             return json(refused(QStringLiteral("The amount is more than the invoice's balance")));
         moveBalance(*invoice, -*amount);
         followPlan(d, (*invoice)["invoice_id"], *amount);
+        followCases(d, b.nextId, *invoice);
         (*c)["balance"] = (balance - *amount).toJson();
         (*c)["amount_used"] = (Money::read((*c)["amount_used"]) + *amount).toJson();
         if ((balance - *amount).isZero()) {
