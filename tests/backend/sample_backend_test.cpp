@@ -8007,6 +8007,47 @@ TEST_F(SampleBackendTest, TheAttendanceHistoryShowsTheRunsRollCallsAndAbsences) 
     EXPECT_EQ(absence.value("Reason", ""), "Toothache");
 }
 
+// A learner signed out at the office and then back at school, and another marked late for class:
+// each return is a record of the learner's day, and the sign-out it ends has its end and length.
+TEST_F(SampleBackendTest, AReturnToClassOrSchoolIsARecordOfTheLearnersDay) {
+    const Answer cls = call({{"path", "getChildrenDetails"}, principalSession, {"SID", "501"}, {"KlasID", "406"}, {"pageSize", "1000"}, {"pageIndex", "0"}});
+    ASSERT_GE(cls.body["data"].size(), 10u);
+    const QString signedOut = cls.body["data"][8]["ID"].get<QString>(), late = cls.body["data"][9]["ID"].get<QString>();
+    const QString day = QDate::currentDate().toString(Qt::ISODate);
+    ASSERT_EQ(call({{"path", "addDailyActivity"}, principalSession, {"SID", "501"}, {"LIDs", signedOut}, {"TID", "2001"}, {"Reason", "Dentist"},
+                    {"absentReason", "Dentist"}, {"Where", "Sign out at Office"}, {"absent", "3"}, {"startTime", day + " 09:00:00"},
+                    {"endTime", ""}}).body["success"], true);
+    struct Return {
+        QString learner, said;
+    } const returns[] = {{signedOut, "Thandi Mokoena assigned learner back at school"}, {late, "Thandi Mokoena marked learner late for class"}};
+    for (const Return &b : returns)
+        ASSERT_EQ(call({{"path", "backAtSchool"}, principalSession, {"SID", "501"}, {"LIDs", b.learner}, {"Reason", ""},
+                        {"endTime", day + " 10:30:00"}, {"descriptionEnd", b.said}, {"TID2", "2001"}}).body["success"], true);
+    const auto dayOf = [&](const QString &lid) {
+        return call({{"path", "getDailyActivitiesRange"}, principalSession, {"SID", "501"}, {"LID", lid}, {"startDate", day}, {"endDate", day}})
+            .body["data"];
+    };
+    // The learner's records of the day with that description (seeded ones of the day may be there too).
+    const auto withText = [&](const QString &lid, const std::string &said) {
+        Json found = Json::array();
+        for (const Json &a : dayOf(lid))
+            if (a.value("description", "") == said)
+                found.push_back(a);
+        return found;
+    };
+    const Json signOut = withText(signedOut, "Dentist");
+    ASSERT_EQ(signOut.size(), 1u) << dayOf(signedOut).dump();
+    EXPECT_EQ(signOut[0].value("endTime", ""), (day + " 10:30:00").toStdString());
+    EXPECT_EQ(signOut[0].value("duration", ""), "90 min");
+    for (const Return &b : returns) {
+        const Json back = withText(b.learner, b.said.toStdString());
+        ASSERT_EQ(back.size(), 1u) << dayOf(b.learner).dump();
+        EXPECT_EQ(back[0].value("startTime", ""), (day + " 10:30:00").toStdString());
+        EXPECT_EQ(back[0].value("absent", ""), "0");
+        EXPECT_FALSE(back[0].value("TeacherSurname", "").empty()) << back[0].dump();
+    }
+}
+
 // A parent's absence report names its one learner as "LID" and its reason as "reason": it is kept
 // as the learner's absence, and one for a learner the school does not have is refused.
 TEST_F(SampleBackendTest, AParentsAbsenceReportIsKeptForItsLearner) {

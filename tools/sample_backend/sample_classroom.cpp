@@ -1377,6 +1377,30 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
                 (*l)["_isNotInClass"] = false;
                 (*l)["_isPermissionSlipOngoing"] = false;
                 (*l)["_isSignedOutAtOffice"] = false;
+                // The return (back in class or at school, late for class) is a record of the
+                // learner's day too, and it ends the time out that the day's open records began.
+                const QString back = field("endTime").isEmpty() ? SampleSupport::now() : field("endTime");
+                // Times as "yyyy-MM-dd HH:mm:ss", whether sent with a blank or a "T".
+                const auto plain = [](const QString &t) { return t.left(19).replace(QLatin1Char('T'), QLatin1Char(' ')); };
+                const QDateTime backAt = QDateTime::fromString(plain(back), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                for (Json &act : s.activities) {
+                    const QString start = plain(text(act.value("startTime", Json(""))));
+                    if (text(act["LID"]) != lid.trimmed() || !text(act.value("endTime", Json(""))).isEmpty() || start.left(10) != plain(back).left(10) ||
+                        start > plain(back))
+                        continue;
+                    act["endTime"] = back;
+                    const QDateTime from = QDateTime::fromString(start, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                    if (from.isValid() && backAt.isValid())
+                        act["duration"] = QString::number(from.secsTo(backAt) / 60) + QStringLiteral(" min");
+                }
+                const QString said = !field("descriptionEnd").trimmed().isEmpty() ? field("descriptionEnd")
+                                     : !reason.trimmed().isEmpty()                 ? reason
+                                                                                   : QStringLiteral("Back at school");
+                const Json *by = findById(s.teachers, actingTeacher(r, s, "TID2"));
+                s.activities.push_back(Json{{"ID", QString::number(s.nextId++)}, {"LID", lid.trimmed()}, {"TID", by ? (*by)["ID"] : Json("")},
+                                            {"description", said}, {"Title", ""}, {"startTime", back}, {"endTime", back}, {"absent", "0"},
+                                            {"TeacherName", by ? (*by)["Name"] : Json("")},
+                                            {"TeacherSurname", by ? (*by)["Surname"] : Json("")}, {"duration", ""}});
                 continue;
             }
             const int code = field("absent").toInt();
