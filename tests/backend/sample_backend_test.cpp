@@ -1953,6 +1953,48 @@ TEST_F(SampleBackendTest, TodaysWhereaboutsShowTheAttendanceRecordedInTheRun) {
     EXPECT_EQ(addsUp(now), now["summary"]["total_learners"].get<int>());
 }
 
+// A learner marked absent today is one of the principal's absent learners of a range holding
+// today, counted once among today's absent (and without a reason when there was none), and a day
+// more of the learner's own days absent; back at school, the figures are as before.
+TEST_F(SampleBackendTest, TodaysAbsenceCountsInTheAttendanceFigures) {
+    startOn(kASchoolDay);
+    const auto stats = [&] { return call({{"path", "getAttendanceStats"}, {"SID", "501"}, principalSession}).body["data"]; };
+    const auto listedDays = [](const Json &s, const std::string &id) {
+        for (const Json &l : s["absent_learners"])
+            if (l.value("learner_id", "") == id)
+                return l.value("absent_days", 0);
+        return 0;
+    };
+    const Json tenA = call({{"path", "getChildrenDetails"}, principalSession, {"SID", "501"}, {"KlasID", "404"}, {"pageSize", "1000"},
+                            {"pageIndex", "0"}}).body["data"];
+    const Json before = stats();
+    std::string lid;
+    for (const Json &l : tenA)
+        if (listedDays(before, l["ID"].get<std::string>()) == 0)
+            lid = l["ID"].get<std::string>();
+    ASSERT_FALSE(lid.empty());
+    const auto ownDays = [&] {
+        return call({{"path", "getDashboardLearnerDetails"}, {"SID", "501"}, principalSession, {"learner_id", QString::fromStdString(lid)}})
+            .body["data"]["attendance"];
+    };
+    const Json ownBefore = ownDays();
+    ASSERT_EQ(call({{"path", "addDailyActivity"}, principalSession, {"SID", "501"}, {"LIDs", QString::fromStdString(lid)}, {"TID", "2001"},
+                    {"Reason", ""}, {"absentReason", ""}, {"Where", "Roll Call"}, {"absent", "1"}, {"absentID", "0"}}).body["success"], true);
+    const Json now = stats();
+    EXPECT_EQ(listedDays(now, lid), 1) << now["absent_learners"].dump();
+    EXPECT_EQ(now["absent_learners_count"], before["absent_learners_count"].get<int>() + 1);
+    EXPECT_EQ(now["absent_no_reason"], before["absent_no_reason"].get<int>() + 1);
+    EXPECT_EQ(now["attendance"]["absent_count"], before["attendance"]["absent_count"].get<int>() + 1);
+    EXPECT_EQ(now["attendance"]["present_count"], before["attendance"]["present_count"].get<int>() - 1);
+    EXPECT_EQ(now["comparison_today_vs_yesterday"]["today_count"], before["comparison_today_vs_yesterday"]["today_count"].get<int>() - 1);
+    const Json ownNow = ownDays();
+    EXPECT_EQ(ownNow["days_absent"], ownBefore["days_absent"].get<int>() + 1) << ownNow.dump();
+    EXPECT_EQ(ownNow["days_present"], ownBefore["days_present"].get<int>() - 1);
+    ASSERT_EQ(call({{"path", "backAtSchool"}, principalSession, {"SID", "501"}, {"LIDs", QString::fromStdString(lid)}}).body["success"], true);
+    EXPECT_EQ(stats(), before);
+    EXPECT_EQ(ownDays()["days_absent"], ownBefore["days_absent"]);
+}
+
 // A learner's whereabouts card shows the status badge, or the status in capitals: the learners not
 // marked yet read "NOT_MARKED" on the principal's dashboard, a code and not words.
 TEST_F(SampleBackendTest, WhereaboutsCardsReadAsWords) {

@@ -431,6 +431,7 @@ Json SampleDashboard::learnerDetails(const QString &lid, int year) const {
         records.push_back(record);
     }
     // Today's absence or roll call recorded in the run heads the records, as it was recorded.
+    bool absentToday = false;
     if (m_attendanceWritten && SampleMarks::yearsBack(year) == 0) {
         for (const Json &rec : m_attendanceWritten(SampleSupport::today())) {
             if (str(rec, "ID") != id)
@@ -441,6 +442,7 @@ Json SampleDashboard::learnerDetails(const QString &lid, int year) const {
             Json row{{"date", when.substr(0, 10)}, {"time", when.size() >= 16 ? when.substr(11, 5) : std::string()}};
             const std::string reason = str(rec, "absentReason");
             if (absent) {
+                absentToday = true;
                 row["status"] = "1";
                 row["description"] = reason.empty() ? "Absent without reason" : "Absent - " + reason;
                 row["reason"] = reason.empty() ? "Absent without reason" : reason;
@@ -460,6 +462,12 @@ Json SampleDashboard::learnerDetails(const QString &lid, int year) const {
         }
     }
     attendance["detailed_records"] = records;
+    // ... and is one of the learner's days absent.
+    if (absentToday && absent < days) {
+        attendance["days_absent"] = absent + 1;
+        attendance["days_present"] = days - absent - 1;
+        attendance["attendance_rate"] = round1((days - absent - 1) * 100.0 / days);
+    }
 
     // Merits and demerits: the school's records of the learner; a detention for each range of
     // demerits the learner has reached.
@@ -767,6 +775,63 @@ Json SampleDashboard::heldFigures(Json stats, const Json &of, int term, int term
 // The learners whose attendance was recorded on `day` in the run (a roll call, an absence, a
 // sign-out at the office, back at school) are where it was recorded: a listed learner takes that
 // status, and one not listed is added to the list with it.
+Json SampleDashboard::withTodaysAbsences(Json stats, QDate from, QDate to) const {
+    using namespace sample_dashboard_detail;
+    const QDate today = SampleSupport::today();
+    if (!m_attendanceWritten || !stats.is_object() || today < from || today > to || !SampleSupport::isSchoolDay(today))
+        return stats;
+    const auto rateOf = [](int part, int of) { return of > 0 ? std::round(part * 1000.0 / of) / 10.0 : 0.0; };
+    // One present fewer and one absent more in a row of counts.
+    const auto moveToAbsent = [&rateOf](Json &row) {
+        if (!row.is_object() || row.value("present_count", 0) <= 0)
+            return;
+        const int present = row.value("present_count", 0) - 1, absent = row.value("absent_count", 0) + 1;
+        row["present_count"] = present;
+        row["absent_count"] = absent;
+        const char *rate = row.contains("overall_rate") ? "overall_rate" : "attendance_rate";
+        row[rate] = rateOf(present, present + absent);
+    };
+    Json &list = stats["absent_learners"];
+    if (!list.is_array())
+        list = Json::array();
+    for (const Json &rec : m_attendanceWritten(today)) {
+        const bool withoutReason = rec.value("_isAbsentWithoutReason", false) == true;
+        if (rec.value("_isAbsent", false) != true && !withoutReason)
+            continue;
+        const std::string id = SampleSupport::text(rec.value("ID", Json())).toStdString();
+        Json *row = nullptr;
+        for (Json &r : list)
+            if (SampleSupport::text(r.value("learner_id", Json())).toStdString() == id)
+                row = &r;
+        if (row) {
+            (*row)["absent_days"] = row->value("absent_days", 0) + 1;
+        } else {
+            list.push_back(Json{{"learner_id", id}, {"full_name", SampleSupport::text(rec.value("FullName", Json())).toStdString()},
+                                {"grade", SampleSupport::text(rec.value("Graad", Json())).toStdString()}, {"absent_days", 1}});
+            stats["absent_learners_count"] = stats.value("absent_learners_count", 0) + 1;
+        }
+        if (withoutReason)
+            stats["absent_no_reason"] = stats.value("absent_no_reason", 0) + 1;
+        const std::string grade = SampleSupport::text(rec.value("Graad", Json())).toStdString();
+        const std::string gender = str(rec, "Geslag") == "F" ? "Female" : "Male";
+        if (stats.contains("attendance"))
+            moveToAbsent(stats["attendance"]);
+        for (auto [key, field, value] : {std::tuple{"attendance_by_grade", "grade", &grade}, {"attendance_by_gender", "gender", &gender}})
+            if (stats.contains(key) && stats[key].is_array())
+                for (Json &g : stats[key])
+                    if (str(g, field) == *value)
+                        moveToAbsent(g);
+        if (stats.contains("comparison_today_vs_yesterday")) {
+            Json &day = stats["comparison_today_vs_yesterday"];
+            if (day.is_object() && day.value("today_count", 0) > 0)
+                day["today_count"] = day.value("today_count", 0) - 1;
+        }
+    }
+    // Most days absent first, as the list is kept.
+    std::stable_sort(list.begin(), list.end(), [](const Json &a, const Json &b) { return a.value("absent_days", 0) > b.value("absent_days", 0); });
+    return stats;
+}
+
 void SampleDashboard::recordedWhereabouts(Json &learners, QDate day) const {
     using namespace sample_dashboard_detail;
     if (!m_attendanceWritten)
@@ -1386,7 +1451,7 @@ std::optional<StandInReply> SampleDashboard::answer(const StandInRequest &reques
         const QDate to = dateOr(request.field(QStringLiteral("date_to")), today);
         const QDate from = dateOr(request.field(QStringLiteral("date_from")), QDate(to.year(), 1, 1));
         const Json &stats = m_stats[a.toStdString()];
-        return StandInReply::json(ok(schoolDaysIn(from, to, 1).empty() ? withoutRollCall(stats) : stats));
+        return StandInReply::json(ok(schoolDaysIn(from, to, 1).empty() ? withoutRollCall(stats) : withTodaysAbsences(stats, from, to)));
     }
     if (a == QLatin1String("getStaffPerformance")) {
         // A register is taken on school days only: the days with a roll call are at most the

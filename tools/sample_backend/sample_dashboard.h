@@ -91,6 +91,8 @@ private:
     Json whereabouts(QDate day) const;
     // Gives the learners recorded on `day` in the run the whereabouts recorded (adding those not listed).
     void recordedWhereabouts(Json &learners, QDate day) const;
+    // The attendance figures of a range holding today, with the absences recorded today in the run.
+    Json withTodaysAbsences(Json stats, QDate from, QDate to) const;
     Json detailRows(const QString &action, const QString &category, QDate from, QDate to) const;
     Json whereaboutsRows(const std::string &status) const;
     Json attendanceRows(const std::string &category, QDate from, QDate to) const;
