@@ -14395,6 +14395,34 @@ TEST_F(SampleBackendTest, AssessmentsAreReadAndMarkedByTheirSchoolsStaff) {
     EXPECT_NE(paper(), before);
 }
 
+// A script of a paper set in the run is marked as a seeded paper's is: its first marks (which add
+// the paper's scores) stopped the sample backend, so the new paper could never be marked.
+TEST_F(SampleBackendTest, AScriptOfAPaperSetInTheRunIsMarked) {
+    const Json subjects = call({{"path", "getSubjectsFromKlas"}, primarySession, {"SID", "502"}, {"KlasID", "601"}}).body["data"];
+    ASSERT_FALSE(subjects.empty());
+    const Json subject = subjects[0].value("Subject_ID", Json());
+    const QString subjectId = QString::fromStdString(subject.is_string() ? subject.get<std::string>() : subject.dump());
+    const Answer created = call({{"path", "createAssessment"}, primarySession, {"SID", "502"}, {"Title", "Times Tables"}, {"KlasID", "601"},
+                                 {"SubjectID", subjectId}, {"TotalMarks", "20"},
+                                 {"Sections", R"([{"SectionName":"A","SectionOrder":1,"TotalMarks":20,"Rubric":""}])"}});
+    ASSERT_EQ(created.body["success"], true) << created.body.dump();
+    const QString id = QString::number(created.body["data"]["assessment_id"].get<int>());
+    const auto script = [&] {
+        return staffCall({{"path", "getLearnerScript"}, {"SID", "502"}, {"AssessmentID", id}, {"LearnerID", "7003"}}).body["data"];
+    };
+    const Json sections = script()["Sections"];
+    ASSERT_EQ(sections.size(), 1u);
+    const QString marks = QString::fromStdString(Json::array({Json{{"SectionID", sections[0]["ID"]}, {"MarksAwarded", 15}}}).dump());
+    const Answer saved = call({{"path", "saveMarks"}, primarySession, {"SID", "502"}, {"AssessmentLearnerID", QString::number(id.toInt() * 1000 + 3)},
+                               {"Marks", marks}, {"OverallComments", "Well done"}});
+    ASSERT_TRUE(saved.body.is_object()) << process.lost().toStdString();
+    EXPECT_EQ(saved.body.value("success", Json()), true) << saved.body.dump();
+    const Json marked = script();
+    EXPECT_EQ(marked["Status"], "marked");
+    EXPECT_EQ(marked["TotalScore"], 15.0);
+    EXPECT_EQ(marked["Comments"], "Well done");
+}
+
 // A learner's results are read as the learner's other records are: by the school's staff, the
 // learner's parents and the learner. Without a session, by another learner, or by a teacher of
 // another school, none are answered; asked at another school, its staff read none.

@@ -537,7 +537,13 @@ StandInReply SampleAssessments::reply(const StandInRequest &r) {
                     mark = d::number(m.value("MarksAwarded", Json()));
             scores.push_back(mark);
         }
-        (*paper)["scores"][std::to_string(learner->value("LearnerID", 0))] = scores;
+        const int learnerId = learner->value("LearnerID", 0);
+        // A paper's first marks add its "scores", which may move the paper's other fields and the
+        // learner's record with them (a paper set in the run has none yet): the record is found again.
+        (*paper)["scores"][std::to_string(learnerId)] = scores;
+        for (Json &l : (*paper)["learners"])
+            if (l.value("LearnerID", 0) == learnerId)
+                learner = &l;
     }
     if (r.hasField(QStringLiteral("OverallComments")))
         (*learner)["Comments"] = field("OverallComments").toStdString();
