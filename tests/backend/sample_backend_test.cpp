@@ -357,6 +357,19 @@ protected:
         fields << (administration.contains(action) ? adminSessionAt(sid) : familySessionAt(sid));
         return call(fields);
     }
+    // A paper of one section out of 20, "Times Tables", set in the run for the primary school's 4A
+    // (Zoe Steyn's class); its id, 0 when it was not set.
+    int setPaperFor4A() {
+        const Json subjects = call({{"path", "getSubjectsFromKlas"}, primarySession, {"SID", "502"}, {"KlasID", "601"}}).body["data"];
+        if (subjects.empty())
+            return 0;
+        const Json subject = subjects[0].value("Subject_ID", Json());
+        const QString subjectId = QString::fromStdString(subject.is_string() ? subject.get<std::string>() : subject.dump());
+        const Answer created = call({{"path", "createAssessment"}, primarySession, {"SID", "502"}, {"Title", "Times Tables"}, {"KlasID", "601"},
+                                     {"SubjectID", subjectId}, {"TotalMarks", "20"},
+                                     {"Sections", R"([{"SectionName":"A","SectionOrder":1,"TotalMarks":20,"Rubric":""}])"}});
+        return created.body.value("success", Json()) == true ? created.body["data"].value("assessment_id", 0) : 0;
+    }
     // A call in the session of the administrator of the school it names (the high school's when
     // it names none), unless it names its own token: the school's own reads and writes, as its
     // staff's pages send them.
@@ -14398,15 +14411,8 @@ TEST_F(SampleBackendTest, AssessmentsAreReadAndMarkedByTheirSchoolsStaff) {
 // A script of a paper set in the run is marked as a seeded paper's is: its first marks (which add
 // the paper's scores) stopped the sample backend, so the new paper could never be marked.
 TEST_F(SampleBackendTest, AScriptOfAPaperSetInTheRunIsMarked) {
-    const Json subjects = call({{"path", "getSubjectsFromKlas"}, primarySession, {"SID", "502"}, {"KlasID", "601"}}).body["data"];
-    ASSERT_FALSE(subjects.empty());
-    const Json subject = subjects[0].value("Subject_ID", Json());
-    const QString subjectId = QString::fromStdString(subject.is_string() ? subject.get<std::string>() : subject.dump());
-    const Answer created = call({{"path", "createAssessment"}, primarySession, {"SID", "502"}, {"Title", "Times Tables"}, {"KlasID", "601"},
-                                 {"SubjectID", subjectId}, {"TotalMarks", "20"},
-                                 {"Sections", R"([{"SectionName":"A","SectionOrder":1,"TotalMarks":20,"Rubric":""}])"}});
-    ASSERT_EQ(created.body["success"], true) << created.body.dump();
-    const QString id = QString::number(created.body["data"]["assessment_id"].get<int>());
+    const QString id = QString::number(setPaperFor4A());
+    ASSERT_NE(id, "0");
     const auto script = [&] {
         return staffCall({{"path", "getLearnerScript"}, {"SID", "502"}, {"AssessmentID", id}, {"LearnerID", "7003"}}).body["data"];
     };
@@ -14421,6 +14427,31 @@ TEST_F(SampleBackendTest, AScriptOfAPaperSetInTheRunIsMarked) {
     EXPECT_EQ(marked["Status"], "marked");
     EXPECT_EQ(marked["TotalScore"], 15.0);
     EXPECT_EQ(marked["Comments"], "Well done");
+}
+
+// A paper set and marked in the run is among the learner's results once the learner's script is
+// marked (a draft before that is not), with the learner's score.
+TEST_F(SampleBackendTest, APaperMarkedInTheRunIsAmongTheLearnersResults) {
+    const int id = setPaperFor4A();
+    ASSERT_GT(id, 0);
+    const auto results = [this] {
+        return call({{"path", "getLearnerAssessments"}, {"SID", "502"}, {"LearnerID", "7003"}, {"token", sessionOf("1003")}}).body["data"];
+    };
+    const size_t seeded = results().size();
+    const Json sections = staffCall({{"path", "getLearnerScript"}, {"SID", "502"}, {"AssessmentID", QString::number(id)}, {"LearnerID", "7003"}})
+                              .body["data"]["Sections"];
+    ASSERT_EQ(sections.size(), 1u);
+    const QString marks = QString::fromStdString(Json::array({Json{{"SectionID", sections[0]["ID"]}, {"MarksAwarded", 15}}}).dump());
+    const Answer saved = call({{"path", "saveMarks"}, primarySession, {"SID", "502"}, {"AssessmentLearnerID", QString::number(id * 1000 + 3)}, {"Marks", marks}});
+    ASSERT_EQ(saved.body.value("success", Json()), true) << saved.body.dump();
+    const Json now = results();
+    ASSERT_EQ(now.size(), seeded + 1) << now.dump();
+    const Json &paper = now.back();
+    EXPECT_EQ(paper["ID"], id);
+    EXPECT_EQ(paper["Title"], "Times Tables");
+    EXPECT_EQ(paper["MarkedLearners"], 1);
+    EXPECT_EQ(paper["TotalScore"], 15.0);
+    EXPECT_EQ(paper["Percentage"], 75.0);
 }
 
 // A learner's results are read as the learner's other records are: by the school's staff, the

@@ -336,7 +336,29 @@ StandInReply SampleAssessments::reply(const StandInRequest &r) {
         const Json record = read("getLearnerDetails", {{"SID", sid}, {"LID", lid}});
         if (!record.is_object() || record.empty())
             return json(d::ok(Json::array()));
-        return json(d::ok(m_learnerResults.value(lid.toStdString(), Json::array())));
+        Json out = m_learnerResults.value(lid.toStdString(), Json::array());
+        // The school's papers the learner writes, as they are marked in the run: a draft only once
+        // the learner's script is marked, with the learner's score from then on.
+        for (const Json &paper : m_assessments) {
+            if (paper.value("SID", 501) != d::whole(sid))
+                continue;
+            for (const Json &l : paper.value("learners", Json::array())) {
+                if (l.value("LearnerID", 0) != d::whole(lid))
+                    continue;
+                const bool marked = l.value("Status", "") == "marked";
+                if (!marked && paper.value("Status", "") == "draft")
+                    break;
+                Json row = listed(paper);
+                if (marked) {
+                    const Json s = script(paper, l);
+                    row["TotalScore"] = s.value("TotalScore", 0.0);
+                    row["Percentage"] = s.value("Percentage", 0.0);
+                }
+                out.push_back(row);
+                break;
+            }
+        }
+        return json(d::ok(out));
     }
     // The school's cloud account shows on its staff's assessment pages; it and the school Drive
     // (whose page is the administrators') are connected, tested and disconnected by its
