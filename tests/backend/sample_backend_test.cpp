@@ -2000,6 +2000,10 @@ TEST_F(SampleBackendTest, TodaysAbsenceCountsInTheAttendanceFigures) {
     EXPECT_EQ(now["attendance"]["absent_count"], before["attendance"]["absent_count"].get<int>() + 1);
     EXPECT_EQ(now["attendance"]["present_count"], before["attendance"]["present_count"].get<int>() - 1);
     EXPECT_EQ(now["comparison_today_vs_yesterday"]["today_count"], before["comparison_today_vs_yesterday"]["today_count"].get<int>() - 1);
+    // The drill-down of the absences without a reason names the learner.
+    const Json noReason = call({{"path", "getAttendanceDetails"}, {"SID", "501"}, principalSession, {"category", "absent_no_reason"}}).body["data"]["data"];
+    ASSERT_FALSE(noReason.empty());
+    EXPECT_EQ(noReason[0].value("learner_id", ""), lid) << noReason.dump();
     const Json ownNow = ownDays();
     EXPECT_EQ(ownNow["days_absent"], ownBefore["days_absent"].get<int>() + 1) << ownNow.dump();
     EXPECT_EQ(ownNow["days_present"], ownBefore["days_present"].get<int>() - 1);

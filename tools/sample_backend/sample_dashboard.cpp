@@ -1032,6 +1032,15 @@ Json SampleDashboard::attendanceRows(const std::string &category, QDate from, QD
         }
         rows.push_back(row);
     }
+    // The learners recorded absent without a reason today in the run, as the figures count them.
+    const QDate today = SampleSupport::today();
+    if (category == "absent_no_reason" && m_attendanceWritten && std::find(days.begin(), days.end(), today) != days.end())
+        for (const Json &rec : m_attendanceWritten(today))
+            if (rec.value("_isAbsentWithoutReason", false) == true)
+                rows.insert(rows.begin(), Json{{"full_name", SampleSupport::text(rec.value("FullName", Json())).toStdString()},
+                                               {"grade", SampleSupport::text(rec.value("Graad", Json())).toStdString()},
+                                               {"learner_id", SampleSupport::text(rec.value("ID", Json())).toStdString()},
+                                               {"date", dayText(today)}, {"reason", ""}});
     return rows;
 }
 
