@@ -8039,7 +8039,8 @@ TEST_F(SampleBackendTest, AnAbsenceKeepsWhetherItHadAReason) {
 }
 
 // A roll call taken and an absence marked in the run head the learner's attendance history, with
-// the class, period and reason they were sent with.
+// the class, period and reason they were sent with (an absence's class, period and day were left
+// out, so its "Class", "Period" and "Day" rows never showed).
 TEST_F(SampleBackendTest, TheAttendanceHistoryShowsTheRunsRollCallsAndAbsences) {
     const Answer cls = call({{"path", "getChildrenDetails"}, principalSession, {"SID", "501"}, {"KlasID", "406"}, {"pageSize", "1000"}, {"pageIndex", "0"}});
     ASSERT_GE(cls.body["data"].size(), 8u);
@@ -8047,7 +8048,8 @@ TEST_F(SampleBackendTest, TheAttendanceHistoryShowsTheRunsRollCallsAndAbsences) 
     ASSERT_EQ(call({{"path", "addLearnersRollCall"}, principalSession, {"SID", "501"}, {"LIDs", present}, {"TID", "2001"}, {"KID", "406"},
                     {"Day", "Day 3"}, {"Periode", "Periode 2"}}).body["success"], true);
     ASSERT_EQ(call({{"path", "addDailyActivity"}, principalSession, {"SID", "501"}, {"LIDs", absent}, {"TID", "2001"}, {"Reason", "Toothache"},
-                    {"absentReason", "Toothache"}, {"Where", "Roll Call"}, {"absent", "1"}, {"absentID", "0"}}).body["success"], true);
+                    {"absentReason", "Toothache"}, {"Where", "Roll Call"}, {"absent", "1"}, {"absentID", "0"}, {"KID", "406"},
+                    {"periode", "Periode 3"}, {"day", "Day 4"}}).body["success"], true);
     const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
     const auto latest = [this](const QString &lid) {
         const Json history = call({{"path", "getLearnerRollCall"}, {"SID", "501"}, {"LID", lid}, principalSession}).body;
@@ -8064,6 +8066,11 @@ TEST_F(SampleBackendTest, TheAttendanceHistoryShowsTheRunsRollCallsAndAbsences) 
     EXPECT_EQ(absence.value("SourceTable", ""), "activities");
     EXPECT_EQ(absence.value("Status", ""), "1");
     EXPECT_EQ(absence.value("Reason", ""), "Toothache");
+    // The absence's class, period and day, as the roll call's.
+    EXPECT_EQ(absence.value("KID", ""), "406");
+    EXPECT_EQ(absence.value("ClassName", ""), rollCall.value("ClassName", "-"));
+    EXPECT_EQ(absence.value("Periode", ""), "Periode 3");
+    EXPECT_EQ(absence.value("Day", ""), "Day 4");
 }
 
 // A learner signed out at the office and then back at school, and another marked late for class:

@@ -1421,7 +1421,10 @@ StandInReply SampleClassroom::reply(const StandInRequest &r, School &s) {
             (*l)["_isNotInClass"] = code == 3 || code == 4 || code == 5 || (code == 0 && !field("Where").isEmpty());
             (*l)["absentReason"] = field("absentReason");
             const Json *teacher = findById(s.teachers, recorder);
+            // The class it was recorded in ("0" or none: no class), as the seeded records have it.
+            const QString kid = field("KID").trimmed();
             s.activities.push_back(Json{{"ID", QString::number(s.nextId++)}, {"LID", lid.trimmed()}, {"TID", recorder},
+                                        {"KID", findById(s.classes, kid) ? kid : QString()}, {"Periode", field("periode")}, {"Day", field("day")},
                                         {"description", reason.isEmpty() ? field("absentReason") : reason},
                                         {"Title", field("Where")},
                                         {"startTime", field("startTime").isEmpty() ? SampleSupport::now() : field("startTime")},
@@ -1566,6 +1569,8 @@ Json SampleClassroom::attendanceOf(const QString &sid, const QString &lid) const
         // Codes 1 and 2 are absences (with a reason or without one); the others a learner out of class.
         const int code = text(act.value("absent", Json(""))).toInt();
         Json out = row(at, act.value("TID", Json("")), act.value("KID", Json("")), "activities");
+        out["Periode"] = act.value("Periode", Json(""));
+        out["Day"] = act.value("Day", Json(""));
         out["Status"] = code == 1 || code == 2 ? "1" : "0";
         out["Description"] = act.value("description", Json(""));
         out["Reason"] = code == 1 || code == 2 ? act.value("description", Json("")) : Json("");
