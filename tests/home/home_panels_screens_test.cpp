@@ -387,6 +387,41 @@ TEST_F(HomePanelsScreensTest, ATilesToolTipShowsItsLabelAsWritten) {
     }
 }
 
+// The panel's items are moved over with the arrow keys: Up and Down between rows (Down onto the
+// short last row's empty place goes to its last item), Left and Right along a row. Up and Down
+// went on to the item before or after, as Shift+Tab and Tab do.
+TEST_F(HomePanelsScreensTest, TheArrowKeysMoveBetweenItems) {
+    QWidget window;
+    window.resize(1000, 700);
+    auto *grid = new PanelTileGrid(PanelItemType::Panel::Parents, &window);
+    (new QVBoxLayout(&window))->addWidget(grid);
+    QList<PanelItemType::PanelItem> items;
+    for (int i = 0; i < 7; ++i)
+        items.append({QStringLiteral("BooksOut"), QStringLiteral("Item %1").arg(i)});
+    int tapped = -1;
+    grid->setItems(items, [&tapped](int i) { tapped = i; });
+    window.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(grid->columns(), 4);
+    const QList<PanelTile *> tiles = grid->tiles();
+    const struct {
+        int from;
+        Qt::Key key;
+        int to;
+    } cases[] = {{1, Qt::Key_Down, 5}, {5, Qt::Key_Up, 1}, {3, Qt::Key_Down, 6}, {1, Qt::Key_Right, 2}, {2, Qt::Key_Left, 1}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << k.from << " key " << k.key);
+        tiles[k.from]->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(window.focusWidget(), tiles[k.from]);
+        QTest::keyClick(tiles[k.from], k.key);
+        EXPECT_EQ(window.focusWidget(), tiles[k.to]);
+    }
+    tiles[2]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tiles[2], Qt::Key_Down);
+    QTest::keyClick(window.focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(tapped, 6);
+}
+
 // Until the school's rules are read the grid says "Loading..." and offers no tile, rather than
 // showing tiles the rules then take away; a read that fails shows every item.
 TEST_F(HomePanelsScreensTest, TilesWaitForTheSchoolsRules) {

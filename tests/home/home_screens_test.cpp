@@ -2048,6 +2048,47 @@ TEST(MenuGridTest, TilesLineUpWithAFullSection) {
     }
 }
 
+// The menu's tiles are moved over with the arrow keys too: Left and Right along a row, Up and Down
+// between rows (Down onto the short last row's empty place goes to its last tile); at the grid's
+// edge the key leaves the keyboard where it is. Each tile still opens with Enter.
+TEST(MenuGridTest, TheArrowKeysMoveBetweenTiles) {
+    QWidget window;
+    window.resize(1000, 600);
+    auto *column = new QVBoxLayout(&window);
+    auto *grid = new MenuGrid;
+    column->addWidget(grid);
+    int opened = -1;
+    for (int i = 0; i < 7; ++i)
+        grid->addTile(new KMenuIcons(QStringLiteral("Tile %1").arg(i), [&opened, i] { opened = i; }, 0xe88a));
+    window.show();
+    QCoreApplication::processEvents();
+    const int c = grid->columns();
+    ASSERT_GE(c, 3);
+    ASSERT_LT(c, 7); // two rows, the second short
+    const QList<QWidget *> tiles = grid->tiles();
+    const int last = int(tiles.size()) - 1;
+    const struct {
+        int from;
+        Qt::Key key;
+        int to;
+    } cases[] = {
+        {0, Qt::Key_Right, 1},     {1, Qt::Key_Left, 0},         {0, Qt::Key_Left, 0},         {c - 1, Qt::Key_Right, c - 1},
+        {1, Qt::Key_Down, c + 1 > last ? last : c + 1},          {c, Qt::Key_Up, 0},           {0, Qt::Key_Up, 0},
+        {c - 1, Qt::Key_Down, last}, {last, Qt::Key_Down, last}, {last, Qt::Key_Right, last},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << k.from << " key " << k.key);
+        tiles[k.from]->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(window.focusWidget(), tiles[k.from]);
+        QTest::keyClick(tiles[k.from], k.key);
+        EXPECT_EQ(window.focusWidget(), tiles[k.to]) << (window.focusWidget() ? window.focusWidget()->accessibleName().toStdString() : "none");
+    }
+    tiles[0]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tiles[0], Qt::Key_Down);
+    QTest::keyClick(window.focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(opened, c);
+}
+
 // Roles that could not be read (refused, not delivered) leave the role list empty: the page says
 // so and offers Retry, rather than an empty list that looks as if the school had no roles.
 TEST_F(HomeScreensTest, ChooseUserRoleSaysWhenTheRolesCouldNotBeLoaded) {

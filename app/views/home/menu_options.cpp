@@ -42,6 +42,7 @@
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/utils/grid_arrows.h"
 
 namespace menu_options_detail {
 const PageRegistry::Add allPage(QStringLiteral("/MenuOptionsIcons"), [](const RouteCtx &) {
@@ -561,6 +562,7 @@ MenuGrid::MenuGrid(QWidget *parent) : QWidget(parent), m_grid(new QGridLayout(th
     setObjectName(QStringLiteral("menuGrid"));
     m_grid->setContentsMargins(0, 0, 0, 0);
     m_grid->setSpacing(10);
+    GridArrows::install(this, [this] { return m_tiles; }, [this] { return m_columns; });
 }
 
 void MenuGrid::addTile(QWidget *tile) {

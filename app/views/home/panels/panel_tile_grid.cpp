@@ -12,6 +12,7 @@
 #include "widgets/kit_keyboard.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/utils/grid_arrows.h"
 
 PanelTile::PanelTile(PanelItemType::Panel panel, ItemType type, const QString &label, QWidget *parent)
     : QAbstractButton(parent), m_panel(panel), m_type(type), m_label(label) {
@@ -80,6 +81,15 @@ PanelTileGrid::PanelTileGrid(PanelItemType::Panel panel, QWidget *parent) : QWid
     m_grid->setContentsMargins(8, 8, 8, 8);
     m_grid->setSpacing(8);
     column->addLayout(m_grid);
+    GridArrows::install(
+        this,
+        [this] {
+            QList<QWidget *> out;
+            for (PanelTile *t : m_tiles)
+                out << t;
+            return out;
+        },
+        [this] { return m_columns > 0 ? m_columns : columns(); });
 }
 
 void PanelTileGrid::setWaiting(bool waiting) {
