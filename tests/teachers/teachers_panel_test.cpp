@@ -373,6 +373,29 @@ TEST_F(TeachersPanelTest, TilesLaidOutAgainForANewWidthReplaceTheOldAndKeepTheKe
     EXPECT_EQ(QApplication::focusWidget(), tileNamed("Timetable"));
 }
 
+// The panel's tiles are moved over with the arrow keys as a grid: Down and Up go to the tile below
+// and above (they went to the next and previous tile, as Tab does), Left and Right along the row.
+TEST_F(TeachersPanelTest, TheArrowKeysMoveBetweenTheRowsOfTiles) {
+    TeachersPanel panel;
+    panel.resize(700, 900); // four tiles a row
+    panel.show();
+    QApplication::processEvents();
+    const QList<TeacherMenuTile *> tiles = panel.tiles();
+    ASSERT_GE(tiles.size(), 9);
+    const struct {
+        int from;
+        Qt::Key key;
+        int to;
+    } cases[] = {{1, Qt::Key_Down, 5}, {5, Qt::Key_Up, 1}, {4, Qt::Key_Down, 8}, {1, Qt::Key_Right, 2}, {2, Qt::Key_Left, 1}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << k.from << " key " << k.key);
+        tiles[k.from]->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(panel.focusWidget(), tiles[k.from]);
+        QTest::keyClick(tiles[k.from], k.key);
+        EXPECT_EQ(panel.focusWidget(), tiles[k.to]) << (panel.focusWidget() ? panel.focusWidget()->accessibleName().toStdString() : "none");
+    }
+}
+
 // The panel against the sample school (the sample backend program), signed in as the principal of
 // Sample High School looking at Mr Botha's classes: each class type chosen lists that type's.
 class TeachersPanelSampleTest : public TeachersFixture {

@@ -45,6 +45,7 @@
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/utils/grid_arrows.h"
 
 namespace learner_info_detail {
 const PageRegistry::Add page(QStringLiteral("/LearnerInfo"), [](const RouteCtx &) { return new LearnerInfo(); });
@@ -185,6 +186,7 @@ LearnerInfo::LearnerInfo(QWidget *parent) : QWidget(parent) {
     l->addWidget(recent);
     m_gridBox = new QWidget(body);
     m_grid = new QGridLayout(m_gridBox);
+    GridArrows::install(m_gridBox, [this] { return QList<QWidget *>(m_tiles.cbegin(), m_tiles.cend()); }, [this] { return m_columns; });
     m_grid->setSpacing(16);
     l->addWidget(m_gridBox);
     CustomAppBarOptions o;

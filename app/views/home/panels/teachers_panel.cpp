@@ -50,6 +50,7 @@
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
 #include "widgets/utils/relabel_on_language.h"
+#include "widgets/utils/grid_arrows.h"
 
 namespace teachers_panel_detail {
 TeachersModel teacher() {
@@ -386,6 +387,7 @@ TeachersPanel::TeachersPanel(QWidget *parent) : QWidget(parent) {
     m_gridBox = new QWidget(content);
     m_grid = new QGridLayout(m_gridBox);
     m_grid->setSpacing(8);
+    GridArrows::install(m_gridBox, [this] { return QList<QWidget *>(m_tiles.cbegin(), m_tiles.cend()); }, [this] { return m_columns; });
     l->addWidget(m_gridBox, 0, Qt::AlignHCenter);
     l->addStretch(1);
     scroll->setWidget(content);
@@ -524,6 +526,7 @@ void TeachersPanel::rebuildGrid() {
     const int w = width() > 0 ? width() : 800;
     const int tile = w > 800 ? 70 : 60;
     const int columns = w > 600 ? 4 : 3;
+    m_columns = columns;
     // The old tiles leave the grid at once: deleted later, they were still laid out and shown
     // under the new ones until the event loop came round. The keyboard goes to the new tile of
     // the one it was on.

@@ -123,6 +123,7 @@ private:
     QWidget *m_gridBox = nullptr;
     QGridLayout *m_grid = nullptr;
     QList<TeacherMenuTile *> m_tiles;
+    int m_columns = 4; // the tiles in a row now
     int m_lastWidthClass = -1;
     bool m_started = false;   // start() has run
     QString m_checkedTeacher; // the teacher whose photo was checked last
