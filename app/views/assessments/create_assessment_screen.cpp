@@ -26,6 +26,7 @@
 #include "services/marks/marks_service.h"
 #include "ui/after_frame.h"
 #include "ui/navigator.h"
+#include "utils/type_util.h"
 #include "views/assessments/assessment_ui.h"
 #include "views/assessments/station_kit.h"
 #include "widgets/builders/plain_app_bar.h"
@@ -384,7 +385,7 @@ void CreateAssessmentScreen::addSection() {
     connect(name, &QLineEdit::textChanged, this, [this, index](const QString &t) { m_sections[index].name = t; });
     connect(marks, &QLineEdit::textChanged, this, [this, index](const QString &t) {
         m_sections[index].marksText = t;
-        m_sections[index].marks = wholeMarks(t).value_or(0);
+        m_sections[index].marks = TypeUtil::intFromText(t).value_or(0);
     });
     row->addWidget(name, 1);
     row->addWidget(marks);
@@ -396,12 +397,6 @@ void CreateAssessmentScreen::addSection() {
     setTabOrder(marks, m_addSection);
     m_lastSectionField = marks;
     name->setFocus();
-}
-
-std::optional<int> CreateAssessmentScreen::wholeMarks(const QString &text) {
-    bool ok = false;
-    const int n = text.trimmed().toInt(&ok);
-    return ok ? std::optional<int>(n) : std::nullopt;
 }
 
 bool CreateAssessmentScreen::createEnabled() const { return m_create->isEnabled() && !m_create->options().disabled; }
@@ -417,7 +412,7 @@ NewAssessment CreateAssessmentScreen::request() const {
     NewAssessment a;
     a.title = m_title->text();
     a.description = m_description->toPlainText();
-    a.totalMarks = wholeMarks(m_total->text()).value_or(0);
+    a.totalMarks = TypeUtil::intFromText(m_total->text()).value_or(0);
     a.storageType = m_storageType;
     Json sections = Json::array();
     for (const Section &s : m_sections)
@@ -442,10 +437,10 @@ bool CreateAssessmentScreen::validate() {
     if (m_total->text().isEmpty()) {
         d::showError(m_totalError, QStringLiteral("Required"));
         ok = false;
-    } else if (!wholeMarks(m_total->text())) {
+    } else if (!TypeUtil::intFromText(m_total->text())) {
         d::showError(m_totalError, QStringLiteral("Enter the total marks as a whole number"));
         ok = false;
-    } else if (*wholeMarks(m_total->text()) < 1) {
+    } else if (*TypeUtil::intFromText(m_total->text()) < 1) {
         d::showError(m_totalError, QStringLiteral("The total marks must be 1 or more"));
         ok = false;
     } else {
@@ -455,7 +450,7 @@ bool CreateAssessmentScreen::validate() {
     // marked (there is no editing an assessment afterwards).
     QString sectionError;
     for (const Section &s : m_sections) {
-        const auto marks = wholeMarks(s.marksText);
+        const auto marks = TypeUtil::intFromText(s.marksText);
         if (!marks || *marks < 1) {
             sectionError = QStringLiteral("Section %1: enter its marks as a whole number of 1 or more").arg(s.order);
             break;

@@ -39,8 +39,6 @@ public:
     bool createEnabled() const;
     // The request the form would send now (what "Create Assessment" hands to the controller).
     NewAssessment request() const;
-    // Parses a total-marks text: the whole number, or none (the field shows why).
-    static std::optional<int> wholeMarks(const QString &text);
 
     void addSection();
     void submit();

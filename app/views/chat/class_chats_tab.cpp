@@ -30,11 +30,6 @@
 #include "widgets/utils/layout_reset.h"
 
 namespace class_chats_tab_detail {
-std::optional<int> whole(const QString &text) {
-    bool ok = false;
-    const int n = text.trimmed().toInt(&ok);
-    return ok ? std::optional<int>(n) : std::nullopt;
-}
 void log(const QString &line) { Console::line(QStringLiteral("🔍 Classes: ") + line); }
 ChannelsModel school() {
     auto *c = Di::tryFind<ChannelController>();
@@ -276,8 +271,8 @@ QCoro::Task<> ClassChatsTab::loadClasses() {
             }
         } else {
             const QString uid = user().id;
-            const auto userId = whole(uid);
-            const auto schoolId = whole(channel.ChannelID);
+            const auto userId = TypeUtil::intFromText(uid);
+            const auto schoolId = TypeUtil::intFromText(channel.ChannelID);
             if (uid.isEmpty() || !userId || !schoolId) {
                 log(QStringLiteral("no learner linked to this account"));
             } else {
@@ -357,7 +352,7 @@ QCoro::Task<> ClassChatsTab::joinClassChat(LearnerClassModel c) {
     const QString sid = school().ChannelID;
     if (sid.isEmpty())
         room["school_id"] = 0;
-    else if (const auto n = whole(sid))
+    else if (const auto n = TypeUtil::intFromText(sid))
         room["school_id"] = *n;
     room["class_id"] = QString::number(c.classId);
     room["is_private"] = false;
@@ -392,15 +387,15 @@ QCoro::Task<> ClassChatsTab::chatWithTeacher(LearnerClassModel c) {
     const SentFor askedFor = SentFor::now();
     std::optional<QString> error;
     try {
-        const int userId = whole(user().id).value_or(0);
-        const int schoolId = whole(school().ChannelID).value_or(0);
+        const int userId = TypeUtil::intFromText(user().id).value_or(0);
+        const int schoolId = TypeUtil::intFromText(school().ChannelID).value_or(0);
         std::optional<int> learnerId;
         for (const LearnerClassGroup &g : learnerClassGroups.get()) {
             bool holds = false;
             for (const LearnerClassModel &k : g.classes)
                 holds = holds || k.classId == c.classId;
             if (holds) {
-                learnerId = whole(g.learnerId);
+                learnerId = TypeUtil::intFromText(g.learnerId);
                 break;
             }
         }

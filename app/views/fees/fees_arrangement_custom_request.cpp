@@ -22,6 +22,7 @@
 #include "services/fees/fee_arrangements_service.h"
 #include "utils/formatters.h"
 #include "utils/gateway/sent_for.h"
+#include "utils/type_util.h"
 #include "views/fees/fee_snack.h"
 #include "views/fees/fee_tap_card.h"
 #include "views/fees/fees_arrangement_plans.h"
@@ -38,12 +39,6 @@ namespace fees_arrangement_custom_request_detail {
 const QColor kInk(0x0F, 0x17, 0x2A);
 const QColor kMuted(0x64, 0x74, 0x8B);
 const QColor kBlue(0x32, 0x79, 0xB6);
-
-std::optional<int> wholeCount(const QString &text) {
-    bool ok = false;
-    const int n = text.trimmed().toInt(&ok);
-    return ok ? std::optional<int>(n) : std::nullopt;
-}
 
 QToolButton *stepButton(char16_t icon, const QString &name, QWidget *parent) {
     auto *b = new QToolButton(parent);
@@ -168,7 +163,7 @@ FeesArrangementCustomRequest::FeesArrangementCustomRequest(qint64 invoiceId, QSt
 }
 
 int FeesArrangementCustomRequest::numInstalments() const {
-    return fees_arrangement_custom_request_detail::wholeCount(m_count->text()).value_or(kMin);
+    return TypeUtil::intFromText(m_count->text()).value_or(kMin);
 }
 
 void FeesArrangementCustomRequest::stepInstalments(int step) {
@@ -177,7 +172,7 @@ void FeesArrangementCustomRequest::stepInstalments(int step) {
 }
 
 QString FeesArrangementCustomRequest::validateCount() const {
-    const auto n = fees_arrangement_custom_request_detail::wholeCount(m_count->text());
+    const auto n = TypeUtil::intFromText(m_count->text());
     return n && *n >= kMin && *n <= kMax ? QString() : QStringLiteral("2-12");
 }
 
@@ -256,7 +251,7 @@ QCoro::Task<> FeesArrangementCustomRequest::submit() {
 }
 
 void FeesArrangementCustomRequest::refresh() {
-    const auto n = fees_arrangement_custom_request_detail::wholeCount(m_count->text());
+    const auto n = TypeUtil::intFromText(m_count->text());
     const bool minusOn = n && *n >= 3, plusOn = numInstalments() < kMax;
     // A step button that reaches its end goes off; the keyboard on it stays in the stepper, on the
     // count (Qt handed it on: from plus to the start date, whose next Space opened the date picker).
