@@ -20,9 +20,6 @@ constexpr lxw_color_t kSectionFill = 0xE8F0FE;
 constexpr lxw_color_t kGrandFill = 0xC8E6C9;
 constexpr lxw_color_t kNone = 0xFFFFFFFF;
 
-// Text cells hold at most this many characters.
-constexpr int kMaxText = 32767;
-
 class Book {
 public:
     explicit Book(lxw_workbook *wb) : m_wb(wb) {
@@ -81,14 +78,6 @@ private:
     std::map<std::tuple<bool, lxw_color_t, bool>, lxw_format *> m_cells;
 };
 
-// Column letters as a spreadsheet names them: 0 is A, 25 is Z, 26 is AA.
-QString columnName(int column) {
-    QString out;
-    for (int c = column + 1; c > 0; c = (c - 1) / 26)
-        out.prepend(QChar(u'A' + (c - 1) % 26));
-    return out;
-}
-
 // One sheet being written, with the first cell it could not hold: a cell the library refuses
 // (text longer than a cell holds, a row or column past the sheet's end) would otherwise be
 // missing from the file without a word.
@@ -97,19 +86,8 @@ struct Ws {
     QString name;
     QString *refused = nullptr; // the first refusal of the workbook; empty while none
     void record(int row, int col, lxw_error why) {
-        if (why == LXW_NO_ERROR || !refused->isEmpty())
-            return;
-        const QString where = QStringLiteral("cell %1%2 of sheet \"%3\"").arg(columnName(col)).arg(row + 1).arg(name);
-        if (why == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)
-            *refused = QStringLiteral("The text in %1 is longer than a spreadsheet cell holds (%2 characters).").arg(where).arg(kMaxText);
-        else if (why == LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE)
-            *refused = QStringLiteral("Row %1, column %2 is beyond the end of a spreadsheet sheet (%3 rows, %4 columns).")
-                           .arg(row + 1)
-                           .arg(col + 1)
-                           .arg(LXW_ROW_MAX)
-                           .arg(LXW_COL_MAX);
-        else
-            *refused = QStringLiteral("The %1 could not be written: %2").arg(where, QString::fromUtf8(lxw_strerror(why)));
+        if (why != LXW_NO_ERROR && refused->isEmpty())
+            *refused = XlsxFile::cellRefused(name, row, col, why);
     }
 };
 

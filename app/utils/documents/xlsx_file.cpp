@@ -38,3 +38,23 @@ QByteArray XlsxFile::finish(QString *why) {
         return fail(QStringLiteral("The workbook could not be read back."));
     return f.readAll();
 }
+
+QString XlsxFile::columnName(int column) {
+    QString out;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        out.prepend(QChar(u'A' + (c - 1) % 26));
+    return out;
+}
+
+QString XlsxFile::cellRefused(const QString &sheet, int row, int column, lxw_error why) {
+    const QString where = QStringLiteral("cell %1%2 of sheet \"%3\"").arg(columnName(column)).arg(row + 1).arg(sheet);
+    if (why == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)
+        return QStringLiteral("The text in %1 is longer than a spreadsheet cell holds (32767 characters).").arg(where);
+    if (why == LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE)
+        return QStringLiteral("Row %1, column %2 is beyond the end of a spreadsheet sheet (%3 rows, %4 columns).")
+            .arg(row + 1)
+            .arg(column + 1)
+            .arg(LXW_ROW_MAX)
+            .arg(LXW_COL_MAX);
+    return QStringLiteral("The %1 could not be written: %2").arg(where, QString::fromUtf8(lxw_strerror(why)));
+}

@@ -22,6 +22,13 @@ public:
     // written or read back.
     QByteArray finish(QString *why);
 
+    // Column letters as a spreadsheet names them: 0 is A, 25 is Z, 26 is AA.
+    static QString columnName(int column);
+    // Why the library refused to write a cell (0-based `row` and `column` of sheet `sheet`), in
+    // words the user reads: text longer than a cell holds, a place past the sheet's end, else the
+    // library's own reason.
+    static QString cellRefused(const QString &sheet, int row, int column, lxw_error why);
+
 private:
     QTemporaryDir m_dir;
     QByteArray m_path;

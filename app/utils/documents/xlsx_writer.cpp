@@ -23,27 +23,6 @@ struct Sheet {
     QList<Cell> cells;
 };
 
-// Column letters as a spreadsheet names them: 0 is A, 25 is Z, 26 is AA.
-QString columnName(int column) {
-    QString out;
-    for (int c = column + 1; c > 0; c = (c - 1) / 26)
-        out.prepend(QChar(u'A' + (c - 1) % 26));
-    return out;
-}
-
-QString cellRefused(const QString &sheet, const Cell &c, lxw_error why) {
-    const QString where = QStringLiteral("cell %1%2 of sheet \"%3\"").arg(columnName(c.column)).arg(c.row + 1).arg(sheet);
-    if (why == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)
-        return QStringLiteral("The text in %1 is longer than a spreadsheet cell holds (32767 characters).").arg(where);
-    if (why == LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE)
-        return QStringLiteral("Row %1, column %2 is beyond the end of a spreadsheet sheet (%3 rows, %4 columns).")
-            .arg(c.row + 1)
-            .arg(c.column + 1)
-            .arg(LXW_ROW_MAX)
-            .arg(LXW_COL_MAX);
-    return QStringLiteral("The %1 could not be written: %2").arg(where, QString::fromUtf8(lxw_strerror(why)));
-}
-
 lxw_color_t rgb(const QColor &c) { return lxw_color_t((c.red() << 16) | (c.green() << 8) | c.blue()); }
 } // namespace xlsx_writer_detail
 
@@ -199,7 +178,7 @@ QByteArray XlsxWriter::finish(QString *error) const {
             // A cell the library refuses (text longer than a cell holds, a row or column past the
             // sheet's end) would be missing from the file without a word: the workbook fails instead.
             if (written != LXW_NO_ERROR)
-                return fail(cellRefused(s.name, c, written));
+                return fail(XlsxFile::cellRefused(s.name, c.row, c.column, written));
         }
     }
     return file.finish(error);
