@@ -210,10 +210,9 @@ bool LearnerSheetActions::prologue(const LearnersModal &l, const QString &startL
 
 // ---- attendance ---------------------------------------------------------------------------------
 
+// The sheet's absence form asks what the dialog's asks.
 std::optional<QString> LearnerSheetActions::checkAbsentWithoutReason(const QString &period, const QString &day) {
-    if (period.isEmpty() || day.isEmpty())
-        return QStringLiteral("Please complete all fields before proceeding and select a valid reason.");
-    return std::nullopt;
+    return LearnerActions::checkAbsentWithoutReason(period, day);
 }
 
 std::optional<QString> LearnerSheetActions::checkDatedForm(const QString &period, const QString &day, const QString &startDate,
