@@ -37,20 +37,11 @@
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
-#include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace mark_setup_page_detail {
 const PageRegistry::Add route(QStringLiteral("/MarkSetupPage"), [](const RouteCtx &c) { return new MarkSetupPage(c.arguments); });
 
-QLabel *text(const QString &s, const QString &style, const char *name = nullptr) {
-    auto *l = KitText::plainLabel(s);
-    l->setWordWrap(true);
-    l->setStyleSheet(style);
-    if (name)
-        l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
 QString argText(const Json &args, const char *key) {
     const Json &v = args.is_object() && args.contains(key) ? args[key] : Json();
     if (v.is_string())
@@ -127,10 +118,10 @@ MarkSetupPage::MarkSetupPage(Json args, QWidget *parent) : QWidget(parent), m_ar
         auto *row = new QHBoxLayout(banner);
         row->addWidget(MaterialIcons::label(0xe86e, 28, QColor(0x32, 0x79, 0xB6)));
         auto *names = new QVBoxLayout();
-        names->addWidget(text(className, QStringLiteral("font-weight: 700; font-size: 16px;"), "markSetupClass"));
+        names->addWidget(MarksUi::wrapLabel(className, QStringLiteral("font-weight: 700; font-size: 16px;"), "markSetupClass"));
         const QString teacher = argText(m_args, "teacher");
         if (!teacher.isEmpty())
-            names->addWidget(text(teacher, QStringLiteral("color: #616161;")));
+            names->addWidget(MarksUi::wrapLabel(teacher, QStringLiteral("color: #616161;")));
         row->addLayout(names, 1);
         col->addWidget(banner);
     }
@@ -140,7 +131,7 @@ MarkSetupPage::MarkSetupPage(Json args, QWidget *parent) : QWidget(parent), m_ar
             QStringLiteral("SASAMS subjects are auto-detected based on class grade. You can modify them here if needed."), "markSetupSasams");
         col->addWidget(m_sasams);
     }
-    col->addWidget(text(QStringLiteral("Choose a Grade"), QStringLiteral("font-weight: 600;")));
+    col->addWidget(MarksUi::wrapLabel(QStringLiteral("Choose a Grade"), QStringLiteral("font-weight: 600;")));
     m_gradeDrop = new KDropDown(MarkRules::gradeLabels(), [this](const QString &g) { chooseGrade(g); });
     m_gradeDrop->setObjectName(QStringLiteral("markSetupGrade"));
     m_gradeDrop->setAccessibleName(QStringLiteral("Choose a Grade"));
@@ -151,8 +142,8 @@ MarkSetupPage::MarkSetupPage(Json args, QWidget *parent) : QWidget(parent), m_ar
     showAllTexts->setSpacing(0);
     const QString showAllTitle = QStringLiteral("Show all subjects");
     const QString showAllSubtitle = QStringLiteral("Include subjects not yet enabled for your school");
-    showAllTexts->addWidget(text(showAllTitle, QString()));
-    showAllTexts->addWidget(text(showAllSubtitle, QStringLiteral("color: %1; font-size: 12px;").arg(KitColors::mutedText.name())));
+    showAllTexts->addWidget(MarksUi::wrapLabel(showAllTitle, QString()));
+    showAllTexts->addWidget(MarksUi::wrapLabel(showAllSubtitle, QStringLiteral("color: %1; font-size: 12px;").arg(KitColors::mutedText.name())));
     showAllRow->addLayout(showAllTexts, 1);
     m_showAllSwitch = new KSwitch(false, [this](bool on) { setShowAll(on); });
     m_showAllSwitch->setObjectName(QStringLiteral("markSetupShowAll"));
@@ -161,7 +152,7 @@ MarkSetupPage::MarkSetupPage(Json args, QWidget *parent) : QWidget(parent), m_ar
     showAllRow->addWidget(m_showAllSwitch, 0, Qt::AlignVCenter);
     col->addLayout(showAllRow);
     auto *chooseRow = new QHBoxLayout();
-    chooseRow->addWidget(text(QStringLiteral("Choose a Subject"), QStringLiteral("font-weight: 600;")), 1);
+    chooseRow->addWidget(MarksUi::wrapLabel(QStringLiteral("Choose a Subject"), QStringLiteral("font-weight: 600;")), 1);
     m_addCustom = new QPushButton(QStringLiteral("Add Custom"));
     m_addCustom->setObjectName(QStringLiteral("markSetupAddCustom"));
     m_addCustom->setAccessibleName(QStringLiteral("Add Custom"));
@@ -172,7 +163,7 @@ MarkSetupPage::MarkSetupPage(Json args, QWidget *parent) : QWidget(parent), m_ar
     connect(m_addCustom, &QPushButton::clicked, this, [this] { fireAndForget(showAddCustomSubjectDialog(), QStringLiteral("add custom subject")); });
     chooseRow->addWidget(m_addCustom);
     col->addLayout(chooseRow);
-    m_status = text(QStringLiteral("Please select a grade to display subjects."), QStringLiteral("color: #616161;"), "markSetupStatus");
+    m_status = MarksUi::wrapLabel(QStringLiteral("Please select a grade to display subjects."), QStringLiteral("color: #616161;"), "markSetupStatus");
     col->addWidget(m_status);
     m_list = new QWidget();
     m_listLayout = new QVBoxLayout(m_list);
@@ -336,14 +327,14 @@ QWidget *MarkSetupPage::subjectTile(const SubjectModal &s) {
     auto *top = new QHBoxLayout();
     top->addWidget(box);
     if (s.isCustom)
-        top->addWidget(mark_setup_page_detail::text(QStringLiteral("Custom"),
+        top->addWidget(MarksUi::wrapLabel(QStringLiteral("Custom"),
                                                     QStringLiteral("background: #EDE7F6; color: #5E35B1; font-size: 10px;"
                                                                    " border-radius: 6px; padding: 1px 6px;")));
     top->addStretch(1);
     names->addLayout(top);
     const bool notEnabled = m_showAll && !s.selected;
     if (notEnabled)
-        names->addWidget(mark_setup_page_detail::text(QStringLiteral("Not enabled for your school"),
+        names->addWidget(MarksUi::wrapLabel(QStringLiteral("Not enabled for your school"),
                                                       QStringLiteral("color: #A84300; font-size: 12px;"), "markSetupNotEnabled"));
     // The badge and the line under the name are said with the box, which alone has the keyboard.
     QStringList said;

@@ -25,19 +25,10 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
-#include "widgets/text/kit_text.h"
 #include "widgets/utils/checked_label_room.h"
 #include "widgets/utils/layout_reset.h"
 
 namespace task_management_page_detail {
-QLabel *text(const QString &s, const QString &style, const char *name = nullptr) {
-    auto *l = KitText::plainLabel(s);
-    l->setWordWrap(true);
-    l->setStyleSheet(style);
-    if (name)
-        l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
 QString subtitle(const SubjectCriterionModel &t) {
     return QStringLiteral("Weight: ") + (t.weighting ? QString::number(*t.weighting, 'f', 1) : QStringLiteral("-")) +
            QStringLiteral("%  |  Max: ") + (t.criterionScore ? QString::number(*t.criterionScore) : QStringLiteral("-"));
@@ -193,7 +184,7 @@ void TaskManagementPage::render() {
     }
     auto *row = new QHBoxLayout(m_terms);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(text(QStringLiteral("Term: "), QStringLiteral("font-weight: 600;")));
+    row->addWidget(MarksUi::wrapLabel(QStringLiteral("Term: "), QStringLiteral("font-weight: 600;")));
     // One segmented control: the segments touch, the outer ends rounded.
     auto *segments = new QHBoxLayout();
     segments->setSpacing(0);
@@ -239,10 +230,10 @@ void TaskManagementPage::render() {
         m_listLayout->addWidget(new LoadFailedView(QStringLiteral("The tasks could not be loaded."), o));
     } else if (m_tasks.isEmpty()) {
         m_listLayout->addWidget(MaterialIcons::label(0xe85d, 48, QColor(0xBD, 0xBD, 0xBD)), 0, Qt::AlignHCenter);
-        m_listLayout->addWidget(text(QStringLiteral("No tasks for ") + MarksController::getTermDisplayName(m_term),
+        m_listLayout->addWidget(MarksUi::wrapLabel(QStringLiteral("No tasks for ") + MarksController::getTermDisplayName(m_term),
                                      QStringLiteral("font-weight: 600;"), "taskEmpty"),
                                 0, Qt::AlignHCenter);
-        m_listLayout->addWidget(text(QStringLiteral("Tap + to add an assessment task"), QStringLiteral("color: #757575;")), 0,
+        m_listLayout->addWidget(MarksUi::wrapLabel(QStringLiteral("Tap + to add an assessment task"), QStringLiteral("color: #757575;")), 0,
                                 Qt::AlignHCenter);
     } else {
         for (const SubjectCriterionModel &t : m_tasks) {
@@ -257,8 +248,8 @@ void TaskManagementPage::render() {
                                                "QPushButton:focus { border: 2px solid #424242; }"));
             auto *h = new QHBoxLayout(card);
             auto *names = new QVBoxLayout();
-            names->addWidget(text(name, QStringLiteral("font-weight: 600;")));
-            names->addWidget(text(subtitle(t), QStringLiteral("color: #616161; font-size: 12px;")));
+            names->addWidget(MarksUi::wrapLabel(name, QStringLiteral("font-weight: 600;")));
+            names->addWidget(MarksUi::wrapLabel(subtitle(t), QStringLiteral("color: #616161; font-size: 12px;")));
             h->addLayout(names, 1);
             auto *edit = new QToolButton();
             edit->setObjectName(QStringLiteral("taskEdit"));
