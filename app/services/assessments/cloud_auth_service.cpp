@@ -9,6 +9,7 @@
 #include "services/assessments/assessment_service.h"
 #include "services/assessments/cloud_config.h"
 #include "services/identity/social_sign_in_service.h"
+#include "utils/gateway/reply_text.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
@@ -33,13 +34,6 @@ QString notForThisSession(const SentFor &sentFor, const QString &school) {
 }
 void log(const QString &line) { Console::line(QStringLiteral("CloudAuthService: ") + line); }
 QString google() { return QString::fromLatin1(IIdentityProvider::kGoogle); }
-QString messageOf(const std::optional<Json> &reply, const QString &fallback) {
-    if (!reply)
-        return fallback;
-    const Json &m = TypeUtil::field(*reply, "message");
-    const QString text = m.is_null() ? QString() : TypeUtil::toStr(m, QString());
-    return text.isEmpty() ? fallback : text;
-}
 CloudAuthResult failure(const QString &message) { return CloudAuthResult{false, message, {}}; }
 // An error's text without anything that looks like a token.
 QString errorText(const std::exception &e) { return HttpService::maskSecrets(QString::fromUtf8(e.what())); }
@@ -101,7 +95,7 @@ QCoro::Task<CloudAuthResult> CloudAuthService::signInWithGoogle() {
             CloudAuthResult unknown{false, QString::fromLatin1(kSaveNoReplyText), {}, true};
             co_return unknown;
         }
-        co_return d::failure(d::messageOf(reply, QStringLiteral("Failed to save connection")));
+        co_return d::failure(ReplyText::messageOr(reply, QStringLiteral("Failed to save connection")));
     } catch (const std::exception &e) {
         d::log(QStringLiteral("Sign-in failed: ") + d::errorText(e));
         co_return d::failure(QStringLiteral("Error: ") + d::signInFailureText(e));
@@ -169,7 +163,7 @@ QCoro::Task<CloudAuthResult> CloudAuthService::refreshGoogleToken() {
             CloudAuthResult done{true, QStringLiteral("Token refreshed successfully - reconnected automatically"), account->email};
             co_return done;
         }
-        co_return d::failure(d::messageOf(reply, QStringLiteral("Failed to save refreshed token")));
+        co_return d::failure(ReplyText::messageOr(reply, QStringLiteral("Failed to save refreshed token")));
     } catch (const std::exception &e) {
         d::log(QStringLiteral("Token refresh failed: ") + d::errorText(e));
         co_return d::failure(QStringLiteral("Error: ") + d::signInFailureText(e));

@@ -29,6 +29,14 @@ QString ReplyText::backendText(const GatewayReply &reply) {
     return reply.refused() ? reply.refusal : QString();
 }
 
+QString ReplyText::messageOr(const std::optional<Json> &reply, const QString &fallback) {
+    if (!reply)
+        return fallback;
+    const Json &m = TypeUtil::field(*reply, "message");
+    const QString text = m.is_null() ? QString() : TypeUtil::toStr(m, QString());
+    return text.isEmpty() ? fallback : text;
+}
+
 bool ReplyText::refusalShown(const GatewayReply &reply) {
     if (!reply.refused())
         return false;

@@ -4,6 +4,7 @@
 // line followed by the whole body), and a refusal whose body was not JSON is whatever page a proxy
 // or sign-in portal sent instead. Both are for the console; the screen shows its own fixed text.
 #include <QString>
+#include <optional>
 
 #include "core/json.h"
 
@@ -16,6 +17,9 @@ namespace ReplyText {
 const Json &backendValue(const GatewayReply &reply);
 // The backend's words: that value's "desc" (else "message"), else a refusal's; empty when it gave none.
 QString backendText(const GatewayReply &reply);
+// The "message" of a reply a service handed on, as text; `fallback` when there is no reply or its
+// message is absent or empty.
+QString messageOr(const std::optional<Json> &reply, const QString &fallback);
 // A refusal carrying a "desc", which the gateway has already shown as a toast (unless the call
 // turned pop-ups off): the screen need not say it again.
 bool refusalShown(const GatewayReply &reply);

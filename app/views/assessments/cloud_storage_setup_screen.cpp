@@ -19,6 +19,7 @@
 #include "services/assessments/assessment_service.h"
 #include "services/assessments/cloud_auth_service.h"
 #include "ui/after_frame.h"
+#include "utils/gateway/reply_text.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
@@ -43,13 +44,6 @@ constexpr char16_t kLinkOff = 0xe16f;
 constexpr char16_t kRefresh = 0xe5d5;
 const QColor kRed{0xF4, 0x43, 0x36};
 
-QString replyMessage(const std::optional<Json> &reply, const QString &fallback) {
-    if (!reply)
-        return fallback;
-    const Json &m = TypeUtil::field(*reply, "message");
-    const QString text = m.is_null() ? QString() : TypeUtil::toStr(m, QString());
-    return text.isEmpty() ? fallback : text;
-}
 void setConnecting(bool on) {
     if (auto *c = Di::tryFind<AssessmentController>())
         c->isConnecting.set(on);
@@ -187,7 +181,7 @@ QCoro::Task<> CloudStorageSetupScreen::testFolderCreation() {
                                          QStringLiteral("Google Drive is connected and working correctly. Assessment files will be stored in the cloud."), 4000);
             } else {
                 AssessmentSnack::failure(QStringLiteral("Test Failed"),
-                                         d::replyMessage(reply, QStringLiteral("Failed to connect to Google Drive. Please try reconnecting.")), 4000);
+                                         ReplyText::messageOr(reply, QStringLiteral("Failed to connect to Google Drive. Please try reconnecting.")), 4000);
             }
         }
     } catch (const std::exception &e) {
@@ -217,10 +211,10 @@ QCoro::Task<> CloudStorageSetupScreen::disconnectProvider() {
             AssessmentSnack::warning(QStringLiteral("No Reply"), QString::fromLatin1(kDisconnectNoReplyText), 6000);
             co_await d::reloadAccounts();
         } else if (AssessmentService::cloudConfirmed(reply)) {
-            AssessmentSnack::success(QStringLiteral("Disconnected"), d::replyMessage(reply, QStringLiteral("Google Drive disconnected successfully")), 3000);
+            AssessmentSnack::success(QStringLiteral("Disconnected"), ReplyText::messageOr(reply, QStringLiteral("Google Drive disconnected successfully")), 3000);
             co_await d::reloadAccounts();
         } else {
-            AssessmentSnack::failure(QStringLiteral("Disconnect Failed"), d::replyMessage(reply, QStringLiteral("Failed to disconnect Google Drive")), 4000);
+            AssessmentSnack::failure(QStringLiteral("Disconnect Failed"), ReplyText::messageOr(reply, QStringLiteral("Failed to disconnect Google Drive")), 4000);
         }
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Cloud storage disconnect failed: ") + HttpService::maskSecrets(QString::fromUtf8(e.what())));
