@@ -39,7 +39,7 @@ void go(const QString &route) { fireAndForget(AppNavigation::toNamed(route), rou
 } // namespace assessment_dashboard_detail
 
 // roleId may list several roles ("3,2"): each of them counts.
-bool AssessmentDashboard::isAdmin() { return HomeTabs::rolesOf(assessment_dashboard_detail::roleId()).contains(QStringLiteral("1")); }
+bool AssessmentDashboard::isAdmin() { return AssessmentUi::isAdmin(); }
 bool AssessmentDashboard::isTeacher() { return HomeTabs::rolesOf(assessment_dashboard_detail::roleId()).contains(QStringLiteral("2")); }
 
 AssessmentDashboard::AssessmentDashboard(QWidget *parent) : QWidget(parent) {

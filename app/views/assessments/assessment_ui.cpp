@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "controllers/channels/channel_controller.h"
+#include "controllers/home/menu_access.h"
 #include "core/di.h"
 #include "routes/route_access.h"
 #include "widgets/style/app_style.h"
@@ -161,6 +162,11 @@ QProgressBar *AssessmentUi::progressBar(double fraction, const QColor &color, co
                            .arg(hex(track), hex(color))
                            .arg(height / 2));
     return bar;
+}
+
+bool AssessmentUi::isAdmin() {
+    auto *channels = Di::tryFind<ChannelController>();
+    return channels && HomeTabs::rolesOf(channels->selectedChannel.get().roleId).contains(QStringLiteral("1"));
 }
 
 void AssessmentUi::followSchool(QWidget *page, const QString &route, std::function<void()> reread) {

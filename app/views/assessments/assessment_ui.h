@@ -16,6 +16,9 @@ namespace AssessmentUi {
 // role there may open `route` (the last school's went as the school changed); for a role that
 // may not, nothing of the new school is read onto the page.
 void followSchool(QWidget *page, const QString &route, std::function<void()> reread);
+// The user is an administrator of the selected school: roleId may list several roles ("2,1"), and
+// an administrator among them is one.
+bool isAdmin();
 inline const QColor kBlue{0x32, 0x79, 0xB6};
 inline const QColor kGreen{0x5C, 0xB7, 0x5C};
 inline const QColor kAmber{0xEE, 0xAD, 0x4D};

@@ -9,8 +9,6 @@
 #include <QVBoxLayout>
 
 #include "controllers/assessments/assessment_controller.h"
-#include "controllers/channels/channel_controller.h"
-#include "controllers/home/menu_access.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/console.h"
@@ -114,12 +112,6 @@ QString CloudStorageSetupScreen::formatDateTime(const QString &text, const QDate
     if (secs >= 3600)
         return d::plural(secs / 3600, "hour");
     return d::plural(secs / 60, "minute");
-}
-
-bool CloudStorageSetupScreen::isAdmin() const {
-    auto *channels = Di::tryFind<ChannelController>();
-    // roleId may list several roles ("2,1"): an administrator among them is an administrator.
-    return channels && HomeTabs::rolesOf(channels->selectedChannel.get().roleId).contains(QStringLiteral("1"));
 }
 
 QCoro::Task<> CloudStorageSetupScreen::connectProvider() {
@@ -307,7 +299,7 @@ QWidget *CloudStorageSetupScreen::providerCard() {
     const std::optional<Json> accounts = m_controller->cloudAccounts.get();
     const Json google = accounts ? TypeUtil::field(*accounts, "googleDrive") : Json();
     const bool connected = google.is_object() && TypeUtil::toBool(TypeUtil::field(google, "connected"));
-    const bool admin = isAdmin();
+    const bool admin = AssessmentUi::isAdmin();
     QVBoxLayout *col = nullptr;
     QWidget *card = StationKit::card(&col);
     card->setObjectName(QStringLiteral("cloudProviderCard"));

@@ -43,7 +43,6 @@ public:
 
 private:
     void render();
-    bool isAdmin() const;
     QWidget *introCard();
     QWidget *providerCard();
     QWidget *howToCard();

@@ -10,7 +10,6 @@
 
 #include "controllers/assessments/drive_integration_controller.h"
 #include "controllers/channels/channel_controller.h"
-#include "controllers/home/menu_access.h"
 #include "core/async.h"
 #include "core/di.h"
 #include "core/toaster.h"
@@ -151,11 +150,7 @@ void DriveSettingsPage::showFoldersOfSchool() {
         m_folderLabels[i]->setText(m_folders[i]);
 }
 
-bool DriveSettingsPage::isAdmin() {
-    auto *channels = Di::tryFind<ChannelController>();
-    // roleId may list several roles ("2,1"): an administrator among them is an administrator.
-    return channels && HomeTabs::rolesOf(channels->selectedChannel.get().roleId).contains(QStringLiteral("1"));
-}
+bool DriveSettingsPage::isAdmin() { return AssessmentUi::isAdmin(); }
 
 void DriveSettingsPage::checkAdminAccess() {
     if (!isAdmin()) {
