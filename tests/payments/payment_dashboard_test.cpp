@@ -40,6 +40,7 @@
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/kit_env.h"
 #include "widgets/kit_modal.h"
+#include "widgets/payments/payment_notices.h"
 #include "widgets/payments/payment_polling_dialog.h"
 #include "widgets/style/app_style.h"
 #include "widgets/text/k_elided_label.h"
@@ -796,6 +797,31 @@ TEST_F(PaymentDashboardTest, InvoicePdfOpensOnlyAWebAddress) {
         EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); })); // the progress dialog is closed
     }
     EXPECT_EQ(backend.last("fees_getInvoicePdfUrl")->field("invoice_id"), "1");
+}
+
+// The invoice's notices are the payment notices' bars: their white words on a green or red that
+// carries them (the light shades they had read at 2.8 and 3.7:1).
+TEST_F(PaymentDashboardTest, InvoiceNoticesAreWhiteOnAColourThatCarriesIt) {
+    ParentPaymentDashboard *page = open();
+    const PaymentInvoiceModel inv = PaymentInvoiceModel::fromJson(pd::invoice(1, "PENDING", "1", "2026-06-01"));
+    struct Case {
+        const char *reply;
+        quint32 argb;
+    };
+    const Case cases[] = {
+        {R"({"success":true,"data":{"pdf_url":"https://files.example.test/inv-1.pdf"}})", PaymentNotices::kGreen},
+        {R"({"success":true,"data":{}})", PaymentNotices::kRed},
+    };
+    for (const Case &c : cases) {
+        backend.reply("fees_getInvoicePdfUrl", pd::parse(c.reply));
+        toaster.shown.clear();
+        await(page->handleDownloadPdf(inv));
+        ASSERT_EQ(toaster.shown.size(), 1) << c.reply;
+        const ToastRequest &notice = toaster.shown.last();
+        EXPECT_EQ(notice.argb, c.argb) << c.reply;
+        EXPECT_GE(KitColors::contrastRatio(QColor::fromRgba(notice.textArgb), QColor::fromRgba(notice.argb)), 4.5) << c.reply;
+        EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    }
 }
 
 TEST_F(PaymentDashboardTest, EmailDialogKeepsBlanksOutAndReportsTheReply) {

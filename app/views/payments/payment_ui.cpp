@@ -10,13 +10,13 @@
 
 #include "core/async.h"
 #include "core/json.h"
-#include "core/toaster.h"
 #include "utils/type_util.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/calendar/k_date_pickers.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/dialogs/wait_dialog.h"
 #include "widgets/kit_modal.h"
+#include "widgets/payments/payment_notices.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -126,15 +126,7 @@ void PaymentUi::closeProgress(const QPointer<QWidget> &dialog) {
 }
 
 void PaymentUi::notice(const QString &title, const QString &message, bool success, int durationMs) {
-    ToastRequest t;
-    t.title = title;
-    t.message = message;
-    t.argb = success ? 0xFF4CAF50 : 0xFFF44336;
-    t.textArgb = 0xFFFFFFFF;
-    t.position = ToastRequest::Position::Bottom;
-    t.durationMs = durationMs;
-    t.stacked = true;
-    Toaster::post(t);
+    PaymentNotices::show(title, message, success ? PaymentNotices::kGreen : PaymentNotices::kRed, durationMs);
 }
 
 QString PaymentUi::formatDate(const QString &s) {

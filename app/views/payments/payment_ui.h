@@ -43,7 +43,7 @@ KButton *refreshButton(QWidget *scope, const QString &objectName, std::function<
 QPointer<QWidget> showProgress(const QString &waitingFor = {});
 bool progressGivenUp(const QPointer<QWidget> &dialog);
 void closeProgress(const QPointer<QWidget> &dialog);
-// A titled notice at the bottom: green for success, red otherwise.
+// A titled notice at the bottom, the payment notices' bar: green for success, red otherwise.
 void notice(const QString &title, const QString &message, bool success, int durationMs);
 
 // A calendar dialog offering first..last and starting at initial; nothing when cancelled.
