@@ -1,7 +1,6 @@
 #include "absence_report.h"
 
 #include <QPointer>
-#include <QRegularExpression>
 #include <optional>
 
 #include "controllers/channels/channel_controller.h"
@@ -9,6 +8,7 @@
 #include "controllers/identity/user_controller.h"
 #include "core/clock.h"
 #include "core/di.h"
+#include "models/home/going_home_codes.h"
 #include "models/identity/parents_details_model.h"
 #include "services/home/parent_child_service.h"
 #include "services/learners/class_service.h"
@@ -17,7 +17,7 @@
 
 AbsenceReport::AbsenceReport(qint64 learnerId, QObject *parent) : QObject(parent), m_learnerId(learnerId) {
     auto *parents = Di::tryFind<ParentsController>();
-    m_learnerName = parents ? learnerNameFor(parents->parentRecord.get(), learnerId) : QStringLiteral("Unknown");
+    m_learnerName = parents ? GoingHomeCodes::currentLearnerName(parents->parentRecord.get(), learnerId) : QStringLiteral("Unknown");
     // A learner reporting their own absence has no parent record: their own record names them.
     if (m_learnerName == QLatin1String("Unknown"))
         if (auto *users = Di::tryFind<UserController>()) {
@@ -40,18 +40,6 @@ QList<SasamsAbsentReasonsModel> AbsenceReport::defaultReasons() {
     };
     return {make("1", "Sick", "Siek"), make("2", "Doctor Appointment", "Dokter Afspraak"),
             make("3", "Family Emergency", "Familie Noodgeval")};
-}
-
-QString AbsenceReport::learnerNameFor(const ParentsDetailsModel &parent, qint64 learnerId) {
-    static const QRegularExpression whole(QStringLiteral("^-?[0-9]{1,18}$"));
-    const QStringList ids = parent.LIDs.value_or(QStringList{});
-    const QStringList names = parent.learnerNames.value_or(QStringList{});
-    for (qsizetype i = 0; i < ids.size(); ++i) {
-        const QString t = ids[i].trimmed();
-        if (whole.match(t).hasMatch() && t.toLongLong() == learnerId)
-            return i < names.size() ? names[i] : QStringLiteral("Unknown");
-    }
-    return QStringLiteral("Unknown");
 }
 
 QCoro::Task<> AbsenceReport::loadReasons() {

@@ -14,17 +14,12 @@
 #include "core/json.h"
 #include "models/learners/sasams_absent_reasons_model.h"
 
-struct ParentsDetailsModel;
-
 class AbsenceReport : public QObject {
     Q_OBJECT
 public:
     explicit AbsenceReport(qint64 learnerId, QObject *parent = nullptr);
 
     static QList<SasamsAbsentReasonsModel> defaultReasons();
-    // The name at the first position of "LIDs" whose entry is the learner id as a whole number;
-    // "Unknown" when none (or the names list is shorter).
-    static QString learnerNameFor(const ParentsDetailsModel &parent, qint64 learnerId);
 
     qint64 learnerId() const { return m_learnerId; }
     QString learnerName() const { return m_learnerName; }
