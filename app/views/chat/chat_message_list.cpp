@@ -43,22 +43,15 @@
 #include "widgets/style/material_icons.h"
 
 namespace chat_message_list_detail {
-QFont font(int px, int weight = 400, bool italic = false) {
-    QFont f;
-    f.setPixelSize(px);
-    f.setWeight(kitFontWeight(weight));
-    f.setItalic(italic);
-    return f;
-}
-const QFont &nameFont() { static const QFont f = font(13, 700); return f; }
-const QFont &badgeFont() { static const QFont f = font(10, 600); return f; }
-const QFont &textFont() { static const QFont f = font(14); return f; }
-const QFont &timeFont() { static const QFont f = font(11); return f; }
-const QFont &noteFont() { static const QFont f = font(11, 400, true); return f; }
-const QFont &retryFont() { static const QFont f = font(11, 700); return f; }
+const QFont &nameFont() { static const QFont f = ChatUi::font(13, 700); return f; }
+const QFont &badgeFont() { static const QFont f = ChatUi::font(10, 600); return f; }
+const QFont &textFont() { static const QFont f = ChatUi::font(14); return f; }
+const QFont &timeFont() { static const QFont f = ChatUi::font(11); return f; }
+const QFont &noteFont() { static const QFont f = ChatUi::font(11, 400, true); return f; }
+const QFont &retryFont() { static const QFont f = ChatUi::font(11, 700); return f; }
 const QFont &iconFont() { static const QFont f = AppFonts::emojiFont(24); return f; }
-const QFont &fileNameFont() { static const QFont f = font(12, 600); return f; }
-const QFont &fileTypeFont() { static const QFont f = font(10); return f; }
+const QFont &fileNameFont() { static const QFont f = ChatUi::font(12, 600); return f; }
+const QFont &fileTypeFont() { static const QFont f = ChatUi::font(10); return f; }
 
 constexpr int kAvatar = 32;
 constexpr int kPad = 10;
@@ -744,7 +737,7 @@ void ChatBubbleDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
         p->setBrush(senderColor);
         p->drawEllipse(l.avatar);
         p->setPen(Qt::white);
-        p->setFont(font(14, 700));
+        p->setFont(ChatUi::font(14, 700));
         p->drawText(l.avatar, Qt::AlignCenter, m.senderName.isEmpty() ? QStringLiteral("?") : Formatters::firstLetter(m.senderName).toUpper());
     }
     // The bubble: rounded, with the lower corner on the sender's side nearly square.

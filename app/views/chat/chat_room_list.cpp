@@ -102,17 +102,10 @@ QVariant ChatRoomListModel::data(const QModelIndex &index, int role) const {
 }
 
 namespace chat_room_list_detail {
-QFont font(int px, int weight, bool italic = false) {
-    QFont f;
-    f.setPixelSize(px);
-    f.setWeight(kitFontWeight(weight));
-    f.setItalic(italic);
-    return f;
-}
 
 // Draws a pill at the right edge of `right`, returns its left edge.
 int drawPill(QPainter *p, int right, int y, const QString &text, const QColor &color, char16_t icon) {
-    const QFont f = font(12, 700);
+    const QFont f = ChatUi::font(12, 700);
     const QFontMetrics fm(f);
     const int iconW = icon ? 16 : 0;
     const int w = fm.horizontalAdvance(text) + 16 + iconW;
@@ -186,13 +179,13 @@ void ChatRoomDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     // Line 1
     const QString time = index.data(ChatRoomListModel::TimeRole).toString();
     if (!time.isEmpty()) {
-        p->setFont(font(12, unread ? 600 : 400));
+        p->setFont(ChatUi::font(12, unread ? 600 : 400));
         p->setPen(unread ? ChatUi::blue : ChatUi::grey);
         const int w = QFontMetrics(p->font()).horizontalAdvance(time);
         p->drawText(QRect(right - w, r.top(), w, 22), Qt::AlignRight | Qt::AlignVCenter, time);
         right -= w + 8;
     }
-    p->setFont(font(16, unread ? 700 : 500));
+    p->setFont(ChatUi::font(16, unread ? 700 : 500));
     p->setPen(QColor::fromRgba(0xFF212121));
     const QString name = QFontMetrics(p->font()).elidedText(room.getDisplayName(), Qt::ElideRight, right - x);
     p->drawText(QRect(x, r.top(), right - x, 22), Qt::AlignLeft | Qt::AlignVCenter, name);
@@ -208,11 +201,11 @@ void ChatRoomDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     // Line 2
     const QRect line2(x, r.top() + 24, badgeLeft - x - 4, 36);
     if (!room.lastMessage) {
-        p->setFont(font(13, 400, true));
+        p->setFont(ChatUi::font(13, 400, true));
         p->setPen(ChatUi::grey);
         p->drawText(line2, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("No messages yet"));
     } else {
-        p->setFont(font(13, unread ? 500 : 400));
+        p->setFont(ChatUi::font(13, unread ? 500 : 400));
         p->setPen(unread ? QColor::fromRgba(0xFF212121) : ChatUi::grey);
         const QFontMetrics fm(p->font());
         QString text = index.data(ChatRoomListModel::PreviewRole).toString();
@@ -233,7 +226,7 @@ void ChatRoomDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
         p->setFont(MaterialIcons::font(14));
         p->drawText(QRect(x, r.top() + 62, 16, 18), Qt::AlignLeft | Qt::AlignVCenter,
                     MaterialIcons::glyph(ChatRoomListModel::roomTypeIcon(room.roomType)));
-        p->setFont(font(12, 400));
+        p->setFont(ChatUi::font(12, 400));
         p->drawText(QRect(x + 18, r.top() + 62, 200, 18), Qt::AlignLeft | Qt::AlignVCenter, typeLabel);
     }
     p->setPen(QColor::fromRgba(0xFFF2F2F2));

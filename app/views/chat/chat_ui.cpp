@@ -83,6 +83,14 @@ void style(QLabel *l, int pixelSize, const QColor &color, int weight) {
 }
 } // namespace chat_ui_detail
 
+QFont ChatUi::font(int pixelSize, int weight, bool italic) {
+    QFont f;
+    f.setPixelSize(pixelSize);
+    f.setWeight(kitFontWeight(weight));
+    f.setItalic(italic);
+    return f;
+}
+
 QLabel *ChatUi::label(const QString &text, int pixelSize, const QColor &color, int weight, QWidget *parent) {
     // The kit's label: a word wider than the room left (a class, a learner's or a teacher's name)
     // breaks where the line ends instead of holding the page wider than the window.

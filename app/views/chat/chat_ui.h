@@ -2,6 +2,7 @@
 // Small shared parts of the chat screens: the titled snack bars, colours, icon buttons, labels
 // and the centred states (spinner, empty state).
 #include <QColor>
+#include <QFont>
 #include <QLabel>
 #include <QList>
 #include <QPointer>
@@ -49,6 +50,9 @@ QLabel *savedCopyNotice(const QString &objectName, const QString &text);
 // An icon button named for assistive technology, with a tool tip.
 QToolButton *iconButton(char16_t icon, const QString &name, const QColor &color, std::function<void()> onPress,
                         QWidget *parent = nullptr, int size = 24);
+// The face the chat lists paint their words in: `pixelSize` pixels, a CSS-like weight (400, 700),
+// italic when asked.
+QFont font(int pixelSize, int weight = 400, bool italic = false);
 // A plain-text label: names and messages from records are shown as written, never read as markup.
 QLabel *label(const QString &text, int pixelSize, const QColor &color, int weight = 400, QWidget *parent = nullptr);
 // A text with break opportunities (zero-width spaces) between the characters of words too long for
