@@ -23,6 +23,14 @@ std::recursive_mutex &lock() {
 }
 } // namespace console_detail
 
+void Console::debugLine(const QString &text) {
+#ifndef NDEBUG
+    line(text);
+#else
+    Q_UNUSED(text);
+#endif
+}
+
 void Console::line(const QString &raw) {
     // Secret forms are masked here too, so a line built from outside text cannot leak one.
     const QString text = SecretMask::maskText(raw);

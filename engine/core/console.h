@@ -8,6 +8,8 @@
 
 namespace Console {
 void line(const QString &text);
+// A line for developers only: written in debug builds, dropped from release builds.
+void debugLine(const QString &text);
 // Replaces the sink (null restores standard error). Returns the previous sink.
 using Sink = std::function<void(const QString &)>;
 Sink setSink(Sink sink);

@@ -11,13 +11,7 @@
 #include "utils/service_helpers.h"
 #include "utils/type_util.h"
 
-void dashboardDebug(const QString &text) {
-#ifndef NDEBUG
-    Console::line(text);
-#else
-    Q_UNUSED(text);
-#endif
-}
+void dashboardDebug(const QString &text) { Console::debugLine(text); }
 
 namespace dashboard_service_detail {
 enum class Shape { Stats, Whereabouts, MissingAssignments, Details };

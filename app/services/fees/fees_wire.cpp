@@ -231,11 +231,5 @@ QString preview(const Json &value, qsizetype budget) {
     return out.size() > budget ? Formatters::leftWhole(out, budget) + QStringLiteral("…") : out;
 }
 
-void debug(const QString &text) {
-#ifndef NDEBUG
-    Console::line(text);
-#else
-    Q_UNUSED(text);
-#endif
-}
+void debug(const QString &text) { Console::debugLine(text); }
 } // namespace FeesWire

@@ -36,12 +36,7 @@ void stopQuietly(const std::shared_ptr<INfc> &nfc, const QString &message = QStr
 namespace NfcService {
 
 void logServiceError(const QString &operation, const QString &error) {
-#ifndef NDEBUG
-    Console::line(QStringLiteral("NFC: [NfcService][") + operation + QStringLiteral("] Error: ") + error);
-#else
-    Q_UNUSED(operation);
-    Q_UNUSED(error);
-#endif
+    Console::debugLine(QStringLiteral("NFC: [NfcService][") + operation + QStringLiteral("] Error: ") + error);
 }
 
 std::optional<QString> uidFromTagData(const Json &tagData) {
