@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QAccessible>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -47,6 +48,7 @@
 #include "widgets/settings/language_row.h"
 #include "widgets/settings/language_selector_widget.h"
 #include "widgets/settings/settings_ui.h"
+#include "widgets/style/app_style.h"
 #include "accessibility_audit.h"
 
 class SettingsPagesTest : public SettingsFixture {
@@ -1078,6 +1080,68 @@ TEST_F(SettingsPagesTest, AnAcceptanceAnsweredAfterSignOutChangesNothing) {
         EXPECT_EQ(users.sessionUser.get().hasAcceptedTerms, !signOut);
         EXPECT_EQ(KvStore::instance().contains("USER_MODEL"), !signOut);
         EXPECT_EQ(users.skipNextTermsCheck, !signOut);
+        delete page;
+    }
+}
+
+// While the acceptance is out, Continue is off and greyed, a blue ring turning alone in its middle
+// where its words were (it read its name as nothing, a ring widget laid over it); its spoken name
+// stays "Continue". After a refusal and after success it is back on with its words.
+TEST_F(SettingsPagesTest, ContinueTurnsALoneRingWhileTheAcceptanceIsOut) {
+    auto &users = Di::putPermanent<UserController>();
+    backend.reply("recordConsent", Json{{"success", true}});
+    const struct {
+        const char *name;
+        Json reply;
+    } cases[] = {
+        {"refused", Json{{"success", false}, {"desc", "Try later"}}},
+        {"accepted", Json{{"success", true}, {"data", Json{{"ID", "1001"}, {"hasAcceptedTerms", "1"}}}}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        KvStore::instance().setString("TOKEN", "token-1001");
+        users.sessionUser.mutate([](UserModel &u) {
+            u.id = "1001";
+            u.hasAcceptedTerms = false;
+        });
+        backend.reply("acceptTermsAndConditions", k.reply);
+        backend.hold("acceptTermsAndConditions");
+        auto *page = new TermsAcceptancePage(&host);
+        page->resize(800, 600);
+        page->show();
+        auto *cont = page->findChild<KButton *>("termsContinue");
+        ASSERT_TRUE(cont);
+        page->accepted.set(true);
+        ASSERT_TRUE(cont->isEnabled());
+        const int sent = backend.count("acceptTermsAndConditions");
+        QTest::mouseClick(cont, Qt::LeftButton);
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acceptTermsAndConditions") == sent + 1; }));
+        EXPECT_FALSE(cont->isEnabled());
+        EXPECT_TRUE(cont->isSpinning());
+        EXPECT_EQ(cont->shownLabel(), "");
+        QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(cont);
+        ASSERT_TRUE(spoken);
+        EXPECT_EQ(spoken->text(QAccessible::Name), "Continue");
+        // The ring's pixels read on the grey, all within 12 px of the middle: no words beside it.
+        const QImage image = cont->grab().toImage();
+        const qreal dpr = image.devicePixelRatio();
+        const QPointF mid(cont->width() / 2.0, cont->height() / 2.0);
+        int near = 0;
+        int away = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                if (KitColors::contrastRatio(image.pixelColor(x, y), cont->fillColor()) < 3.0)
+                    continue;
+                const QPointF at(x / dpr, y / dpr);
+                (qAbs(at.x() - mid.x()) <= 12 && qAbs(at.y() - mid.y()) <= 12 ? near : away) += 1;
+            }
+        EXPECT_GE(near, int(30 * dpr * dpr)) << "the ring shows on the button";
+        EXPECT_EQ(away, 0) << "nothing but the ring, in the middle";
+        backend.release("acceptTermsAndConditions");
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->submitting.get(); }, testutil::scaledWaitMs(8000)));
+        EXPECT_TRUE(cont->isEnabled());
+        EXPECT_FALSE(cont->isSpinning());
+        EXPECT_EQ(cont->shownLabel(), "Continue");
         delete page;
     }
 }

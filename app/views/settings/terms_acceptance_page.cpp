@@ -19,7 +19,6 @@
 #include "utils/gateway/sent_for.h"
 #include "views/settings/terms_dialog.h"
 #include "widgets/buttons/k_button.h"
-#include "widgets/input/k_small_spinner.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/safe_image.h"
 #include "widgets/style/app_style.h"
@@ -131,13 +130,12 @@ TermsAcceptancePage::TermsAcceptancePage(QWidget *parent) : QWidget(parent) {
     KButtonOptions bo;
     bo.onTap = [this] { fireAndForget(handleContinue(), QStringLiteral("terms acceptance")); };
     bo.height = 48;
+    // While submitting, a small blue ring stands in the greyed button in place of its label.
+    bo.ringColor = QColor::fromRgba(0xFF3279B6);
+    bo.ringAlone = true;
     m_continue = new KButton(QStringLiteral("Continue"), bo, card);
     m_continue->setObjectName(QStringLiteral("termsContinue"));
     ccol->addWidget(m_continue);
-    // While submitting, a small ring stands in the button in place of its label.
-    m_ring = new KSmallSpinner(20, QColor::fromRgba(0xFF3279B6), m_continue);
-    m_ring->setObjectName(QStringLiteral("termsProgress"));
-    m_continue->installEventFilter(this);
     auto *cardRow = new QHBoxLayout();
     cardRow->addStretch(1);
     cardRow->addWidget(card, 1000);
@@ -158,18 +156,11 @@ TermsAcceptancePage::TermsAcceptancePage(QWidget *parent) : QWidget(parent) {
     render();
 }
 
-bool TermsAcceptancePage::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_continue && event->type() == QEvent::Resize)
-        m_ring->move((m_continue->width() - m_ring->width()) / 2, (m_continue->height() - m_ring->height()) / 2);
-    return QWidget::eventFilter(watched, event);
-}
-
 void TermsAcceptancePage::render() {
     const QSignalBlocker block(m_box);
     m_box->setChecked(accepted.get());
     m_continue->setDisabledState(!accepted.get() || submitting.get());
-    m_continue->setText(submitting.get() ? QString() : QStringLiteral("Continue"));
-    m_ring->setVisible(submitting.get());
+    m_continue->setSpinning(submitting.get());
 }
 
 void TermsAcceptancePage::handleLogout() {

@@ -8,7 +8,6 @@
 
 class QCheckBox;
 class KButton;
-class KSmallSpinner;
 
 class TermsAcceptancePage : public QWidget {
     Q_OBJECT
@@ -21,12 +20,8 @@ public:
     QCoro::Task<> handleContinue();
     void handleLogout();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void render();
     QCheckBox *m_box = nullptr;
     KButton *m_continue = nullptr;
-    KSmallSpinner *m_ring = nullptr;
 };

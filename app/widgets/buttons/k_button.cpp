@@ -35,6 +35,16 @@ void paintBusyDots(QPainter &p, const QRectF &r, const QColor &fill, const QColo
         p.drawEllipse(QRectF(x, r.center().y() - d / 2, d, d));
 }
 
+// The ring turning alone in the middle of the button, three quarters of it: 20 px across.
+void paintLoneRing(QPainter &p, const QPointF &centre, const QColor &color, int angle) {
+    const qreal side = 20;
+    const qreal stroke = 2.5;
+    p.setPen(QPen(color, stroke, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    const qreal d = side - 2 * stroke;
+    p.drawArc(QRectF(centre.x() - d / 2, centre.y() - d / 2, d, d), -angle * 16, 270 * 16);
+}
+
 // How a KButton reads to assistive technology: a button named by its label (as painted) with a
 // press action, and while it is busy (its own busy state or the app-wide flag it follows) a busy,
 // unavailable one without the press action. The widget itself stays enabled, so the keyboard focus
@@ -260,6 +270,8 @@ QColor KButton::labelColorFor(const KButtonOptions &o) {
 QRectF KButton::labelBox() const { return QRectF(contentsRect()).adjusted(1 + 12, 1, -1 - 12, -1); }
 
 QString KButton::shownLabel() const {
+    if (ringOnly())
+        return QString();
     QFont f = font();
     f.setPixelSize(14);
     f.setWeight(QFont::DemiBold);
@@ -274,7 +286,8 @@ QSize KButton::sizeHint() const {
     // The label's box is 12 px in from each side of the outline, which is itself 1 px inside.
     // Rounded up: the label is elided against its exact (fractional) width.
     int content = qCeil(QFontMetricsF(f).horizontalAdvance(text())) + 2 * 12 + 2;
-    if (m_o.icon || isSpinning())
+    // The lone ring stands where the words were: the button keeps its width.
+    if (m_o.icon || (isSpinning() && !m_o.ringAlone))
         content += k_button_detail::kIconSize + 8;
     const int lr = m_o.margin.left() + m_o.margin.right();
     int w = m_o.width ? qMax(k_button_detail::kMinBoxWidth, *m_o.width - lr) : qMax(k_button_detail::kMinBoxWidth, content);
@@ -317,11 +330,16 @@ void KButton::paintEvent(QPaintEvent *) {
         k_button_detail::paintBusyDots(p, box, fillColor(), labelColor());
         return;
     }
+    const QColor fg = labelColor();
+    const QRectF inner = labelBox();
+    const QColor ring = m_o.ringColor.isValid() ? m_o.ringColor : fg;
+    if (ringOnly()) {
+        k_button_detail::paintLoneRing(p, inner.center(), ring, m_spinAngle);
+        return;
+    }
     QFont f = font();
     f.setPixelSize(14);
     f.setWeight(QFont::DemiBold);
-    const QColor fg = labelColor();
-    const QRectF inner = labelBox();
     const QFontMetrics fm(f);
     const int iconW = m_o.icon || isSpinning() ? k_button_detail::kIconSize + 8 : 0;
     const QString label = shownLabel();
@@ -330,7 +348,7 @@ void KButton::paintEvent(QPaintEvent *) {
     qreal x = inner.center().x() - contentW / 2;
     if (isSpinning()) {
         // Three quarters of a ring, turning.
-        p.setPen(QPen(fg, 2, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(ring, 2, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(Qt::NoBrush);
         p.drawArc(QRectF(x + 2, inner.center().y() - 7, 14, 14), -m_spinAngle * 16, 270 * 16);
         x += iconW;

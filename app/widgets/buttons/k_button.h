@@ -21,6 +21,10 @@ struct KButtonOptions {
     QMargins margin{};
     int debounceMs = 0;                                // shortest time between accepted taps
     bool mainAction = false;                           // the form's main button: Enter in its last field presses it
+    // The ring of setSpinning: its colour (invalid: the label's) and whether it stands alone in the
+    // middle in place of the words (which stay the button's spoken name).
+    QColor ringColor{};
+    bool ringAlone = false;
 
     // A quieter button beside a filled one (Cancel, Keep): white, outlined and lettered in `ink`.
     static KButtonOptions outlined(const QColor &ink) {
@@ -51,6 +55,7 @@ public:
     bool isBusy() const { return m_busy; }
     // A small ring turns in the icon's place, in the label's colour (so it shows on the grey of a
     // button turned off), beside the label: a screen's "Submitting..." while its request is out.
+    // With the options' ringAlone it turns alone in the middle, the label hidden meanwhile.
     void setSpinning(bool spinning);
     bool isSpinning() const { return m_spinTimer != 0; }
 
@@ -85,6 +90,7 @@ protected:
 private:
     bool isDebouncing() const;
     QRectF labelBox() const; // where the icon and label are painted
+    bool ringOnly() const { return isSpinning() && m_o.ringAlone; }
     void applyGeometry();
     void updateCursor();
     void tellBusyChanged(); // to assistive technology
