@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 #include <memory>
 
@@ -1672,6 +1673,57 @@ TEST_F(AssessmentsTest, RefusedReadsAreNotShownAsNone) {
     EXPECT_EQ(dashboard.counterTexts(), QStringList({"Total Assessments: 0", "Draft: 0", "Published: 0", "Completed: 0"}));
     fireAndForget(c.fetchLearnersForMarking(31), "reload learners");
     ASSERT_TRUE(testutil::waitUntil([&] { return learners.gridStateText() == "No learners found"; }));
+}
+
+// A list read that failed by an exception (here its console line could not be written) told
+// "Failed to fetch assessments" or "Failed to fetch learners" on whatever page the user had gone
+// to, the page that asked for it long closed. A page still shown is told as before.
+TEST_F(AssessmentsTest, AListReadThatThrowsForAPageThatHasGoneSaysNothing) {
+    AssessmentController &c = controller();
+    struct ThrowingConsole {
+        Console::Sink previous;
+        ThrowingConsole() {
+            previous = Console::setSink({});
+            Console::setSink([this](const QString &line) {
+                if (line.startsWith("fetchAssessments Error") || line.startsWith("fetchLearnersForMarking Error"))
+                    throw std::runtime_error("console closed");
+                if (previous)
+                    previous(line);
+            });
+        }
+        ~ThrowingConsole() { Console::setSink(std::move(previous)); }
+    } throwing;
+    const struct {
+        const char *name;
+        const char *action;
+        std::function<QWidget *()> make;
+        const char *toast;
+    } cases[] = {
+        {"list", "getAssessments", [] { return new AssessmentListScreen(); }, "Failed to fetch assessments"},
+        {"dashboard", "getAssessments", [] { return new AssessmentDashboard(); }, "Failed to fetch assessments"},
+        {"learners", "getLearnersForMarking",
+         [] { return new LearnerListScreen(Assessment::fromJson(paper(31, "Algebra", "published", 50, 0, 2))); },
+         "Failed to fetch learners"},
+    };
+    StandInReply broken;
+    broken.truncate = true;
+    for (const auto &k : cases)
+        for (const bool left : {true, false}) {
+            SCOPED_TRACE(std::string(k.name) + (left ? ", left" : ", still shown"));
+            backend.replySequence(k.action, {broken});
+            backend.hold(k.action);
+            const int asked = backend.count(k.action);
+            std::unique_ptr<QWidget> page(k.make());
+            page->show();
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(k.action) > asked; }));
+            if (left)
+                page.reset(); // Back, while the read is out
+            toaster.shown.clear();
+            backend.release(k.action);
+            ASSERT_TRUE(testutil::waitUntil([&] { return !c.isLoading.get(); }, testutil::scaledWaitMs(8000)));
+            ASSERT_TRUE(testutil::settle());
+            EXPECT_EQ(toastTexts().join('|').contains(k.toast), !left) << toastTexts().join('|').toStdString();
+        }
 }
 
 // Lists of another shape (a map where the list goes, a list of numbers, a paper or script without

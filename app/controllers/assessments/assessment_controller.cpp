@@ -143,9 +143,10 @@ AssessmentController::LoadOut::~LoadOut() {
 
 // ---- list and creation ----
 
-QCoro::Task<> AssessmentController::fetchAssessments() {
+QCoro::Task<> AssessmentController::fetchAssessments(QPointer<QObject> shownOn) {
     QPointer<AssessmentController> alive(this);
     const quint64 asked = ++m_assessmentsAsked;
+    const bool forAPage = !shownOn.isNull();
     const LoadOut load(this);
     QList<Assessment> list;
     bool failed = true;
@@ -159,19 +160,20 @@ QCoro::Task<> AssessmentController::fetchAssessments() {
         if (!alive || asked != m_assessmentsAsked)
             co_return;
         assessment_controller_detail::logError("fetchAssessments", e);
-        KToasties::error(QStringLiteral("Failed to fetch assessments"));
+        if (!forAPage || shownOn) // its page left meanwhile: nobody to tell
+            KToasties::error(QStringLiteral("Failed to fetch assessments"));
     }
     assessmentsFailed.set(failed);
     assessments.set(list);
     Console::line(QStringLiteral("AssessmentController: Fetched ") + QString::number(list.size()) + QStringLiteral(" assessments"));
 }
 
-QCoro::Task<> AssessmentController::clearFilters() {
+QCoro::Task<> AssessmentController::clearFilters(QPointer<QObject> shownOn) {
     QPointer<AssessmentController> alive(this);
     classFilter.reset();
     subjectFilter.reset();
     statusFilter.reset();
-    co_await fetchAssessments();
+    co_await fetchAssessments(shownOn);
 }
 
 QCoro::Task<bool> AssessmentController::createAssessment(NewAssessment assessment) {
@@ -255,9 +257,10 @@ QList<StorageChoice> AssessmentController::availableStorageTypes() const {
 
 // ---- learners and scripts ----
 
-QCoro::Task<> AssessmentController::fetchLearnersForMarking(int assessmentId) {
+QCoro::Task<> AssessmentController::fetchLearnersForMarking(int assessmentId, QPointer<QObject> shownOn) {
     QPointer<AssessmentController> alive(this);
     const LoadOut load(this);
+    const bool forAPage = !shownOn.isNull();
     QList<AssessmentLearner> list;
     bool failed = true;
     const quint64 asked = ++m_learnersAsked;
@@ -273,7 +276,8 @@ QCoro::Task<> AssessmentController::fetchLearnersForMarking(int assessmentId) {
         if (!alive || asked != m_learnersAsked)
             co_return;
         assessment_controller_detail::logError("fetchLearnersForMarking", e);
-        KToasties::error(QStringLiteral("Failed to fetch learners"));
+        if (!forAPage || shownOn)
+            KToasties::error(QStringLiteral("Failed to fetch learners"));
     }
     learnersFailed.set(failed);
     m_learnersAssessmentId = assessmentId;

@@ -81,9 +81,10 @@ public:
     void clearForSignOut();
     void forgetSchool();
 
-    // Assessment list and creation.
-    QCoro::Task<> fetchAssessments();
-    QCoro::Task<> clearFilters();
+    // Assessment list and creation. `shownOn`, when given, is the page that asked: once it has
+    // gone, a failure is not told on the page the user went to (the list is kept all the same).
+    QCoro::Task<> fetchAssessments(QPointer<QObject> shownOn = {});
+    QCoro::Task<> clearFilters(QPointer<QObject> shownOn = {});
     // True only when the backend created it (its reply names the new "assessment_id").
     QCoro::Task<bool> createAssessment(NewAssessment assessment);
 
@@ -96,7 +97,8 @@ public:
 
     // Learners and scripts. Only the newest call of each changes its state: another assessment's
     // learners or progress, or another learner's script, answered late is not shown.
-    QCoro::Task<> fetchLearnersForMarking(int assessmentId);
+    // `shownOn` as for fetchAssessments.
+    QCoro::Task<> fetchLearnersForMarking(int assessmentId, QPointer<QObject> shownOn = {});
     // The assessment whose rows `learners` holds (0: none loaded since the last school switch).
     int learnersAssessmentId() const { return m_learnersAssessmentId; }
     QCoro::Task<> fetchMarkingProgress(int assessmentId);

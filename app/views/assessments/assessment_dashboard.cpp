@@ -56,7 +56,7 @@ AssessmentDashboard::AssessmentDashboard(QWidget *parent) : QWidget(parent) {
     refresh->setIcon(MaterialIcons::icon(ui::Icon::refresh, Qt::white, 24));
     refresh->setAutoRaise(true);
     connect(refresh, &QToolButton::clicked, this,
-            [this] { fireAndForget(m_controller->fetchAssessments(), QStringLiteral("assessments refresh")); });
+            [this] { fireAndForget(m_controller->fetchAssessments(QPointer<QObject>(this)), QStringLiteral("assessments refresh")); });
     outer->addWidget(new PlainAppBar(QStringLiteral("Assessment Management"), true, {refresh}, this));
 
     // A page column in a wide window: across 1920 px the quick actions grew to tiles 460 px high
@@ -143,13 +143,13 @@ AssessmentDashboard::AssessmentDashboard(QWidget *parent) : QWidget(parent) {
     afterFrame(this, [self] {
         if (!self)
             return;
-        fireAndForget(self->m_controller->fetchAssessments(), QStringLiteral("assessments load"));
+        fireAndForget(self->m_controller->fetchAssessments(QPointer<QObject>(self.data())), QStringLiteral("assessments load"));
         fireAndForget(self->m_controller->checkCloudAccounts(), QStringLiteral("cloud accounts"));
     });
     // Another school chosen meanwhile: its assessments and drives (the page said "No assessments
     // yet" there until Refresh, and Cloud Storage read "Setup cloud").
     AssessmentUi::followSchool(this, QStringLiteral("/assessments"), [this] {
-        fireAndForget(m_controller->fetchAssessments(), QStringLiteral("assessments load"));
+        fireAndForget(m_controller->fetchAssessments(QPointer<QObject>(this)), QStringLiteral("assessments load"));
         fireAndForget(m_controller->checkCloudAccounts(), QStringLiteral("cloud accounts"));
     });
 }
@@ -281,9 +281,10 @@ void AssessmentDashboard::buildRecent() {
         o.messageName = QStringLiteral("assessmentRecentEmpty");
         o.retryAccessibleName = QStringLiteral("Retry loading assessments");
         QPointer<AssessmentController> controller(m_controller);
-        o.onRetry = [controller] {
+        QPointer<QObject> page(this);
+        o.onRetry = [controller, page] {
             if (controller)
-                fireAndForget(controller->fetchAssessments(), QStringLiteral("assessments retry"));
+                fireAndForget(controller->fetchAssessments(page), QStringLiteral("assessments retry"));
         };
         content->addWidget(new LoadFailedView(QStringLiteral("Assessments could not be loaded"), o));
         return;
@@ -358,7 +359,7 @@ void AssessmentDashboard::openRecent(int index) {
     if (index < 0 || index >= list.size())
         return;
     m_keyboard.opening(window()->focusWidget());
-    LearnerListScreen::open(list[index]);
+    LearnerListScreen::open(list[index], this);
 }
 
 QStringList AssessmentDashboard::counterTexts() const {

@@ -62,7 +62,7 @@ AssessmentListScreen::AssessmentListScreen(QWidget *parent) : QWidget(parent) {
     connect(filter, &QToolButton::clicked, this, [this] { openFilterDialog(); });
     auto *refresh = d::barButton(ui::Icon::refresh, QStringLiteral("Refresh"), "assessmentListRefresh");
     connect(refresh, &QToolButton::clicked, this,
-            [this] { fireAndForget(m_controller->fetchAssessments(), QStringLiteral("assessments refresh")); });
+            [this] { fireAndForget(m_controller->fetchAssessments(QPointer<QObject>(this)), QStringLiteral("assessments refresh")); });
     outer->addWidget(new PlainAppBar(QStringLiteral("Assessments"), true, {filter, refresh}, this));
 
     auto *scroll = new QScrollArea(this);
@@ -101,11 +101,11 @@ AssessmentListScreen::AssessmentListScreen(QWidget *parent) : QWidget(parent) {
     QPointer<AssessmentListScreen> self(this);
     afterFrame(this, [self] {
         if (self)
-            fireAndForget(self->m_controller->fetchAssessments(), QStringLiteral("assessments load"));
+            fireAndForget(self->m_controller->fetchAssessments(QPointer<QObject>(self.data())), QStringLiteral("assessments load"));
     });
     // Another school chosen meanwhile: its assessments, not "No assessments found" until Refresh.
     AssessmentUi::followSchool(this, QStringLiteral("/assessments/list"), [this] {
-        fireAndForget(m_controller->fetchAssessments(), QStringLiteral("assessments load"));
+        fireAndForget(m_controller->fetchAssessments(QPointer<QObject>(this)), QStringLiteral("assessments load"));
     });
 }
 
@@ -139,9 +139,10 @@ void AssessmentListScreen::buildContent() {
         o.icon = true;
         o.fill = true;
         QPointer<AssessmentController> controller(m_controller);
-        o.onRetry = [controller] {
+        QPointer<QObject> page(this);
+        o.onRetry = [controller, page] {
             if (controller)
-                fireAndForget(controller->fetchAssessments(), QStringLiteral("assessments retry"));
+                fireAndForget(controller->fetchAssessments(page), QStringLiteral("assessments retry"));
         };
         column->addWidget(new LoadFailedView(QStringLiteral("Assessments could not be loaded"), o), 1);
         return;
@@ -225,7 +226,7 @@ void AssessmentListScreen::openCard(int index) {
     if (index < 0 || index >= list.size())
         return;
     m_keyboard.opening(window()->focusWidget());
-    LearnerListScreen::open(list[index]);
+    LearnerListScreen::open(list[index], this);
 }
 
 void AssessmentListScreen::openFilterDialog() {
@@ -248,9 +249,10 @@ void AssessmentListScreen::openFilterDialog() {
     apply->setAccessibleName(QStringLiteral("Apply"));
     apply->setDefault(true);
     QPointer<AssessmentController> controller(m_controller);
-    connect(clear, &QPushButton::clicked, box, [controller] {
+    QPointer<QObject> page(this);
+    connect(clear, &QPushButton::clicked, box, [controller, page] {
         if (controller)
-            fireAndForget(controller->clearFilters(), QStringLiteral("clear filters"));
+            fireAndForget(controller->clearFilters(page), QStringLiteral("clear filters"));
         Navigator::instance().back();
     });
     connect(apply, &QPushButton::clicked, box, [] { Navigator::instance().back(); });

@@ -58,20 +58,20 @@ QVariant cardKey(const AssessmentLearner &l) { return l.id ? QVariant(*l.id) : Q
 QString plural(int n) { return QStringLiteral(" uploaded script") + (n == 1 ? QString() : QStringLiteral("s")); }
 } // namespace learner_list_screen_detail
 
-void LearnerListScreen::open(const Assessment &a) {
+void LearnerListScreen::open(const Assessment &a, QObject *from) {
     const QString route = QStringLiteral("/assessments/") + QString::number(a.id.value_or(0)) + QStringLiteral("/learners");
-    fireAndForget(openThenReadList(a, route), route);
+    fireAndForget(openThenReadList(a, route, QPointer<QObject>(from)), route);
 }
 
-QCoro::Task<> LearnerListScreen::openThenReadList(Assessment a, QString route) {
+QCoro::Task<> LearnerListScreen::openThenReadList(Assessment a, QString route, QPointer<QObject> from) {
     const quint64 session = AssessmentController::ensure().session();
     co_await AppNavigation::toNamed(route, RouteArgs::of(a));
     // Marks saved from there changed the assessment's marked count, which the list and the
     // dashboard below showed as before until a refresh: the assessments are read again (not for
-    // another user or school chosen meanwhile).
+    // another user or school chosen meanwhile, nor once the page it was opened from has gone).
     AssessmentController &c = AssessmentController::ensure();
-    if (c.session() == session)
-        co_await c.fetchAssessments();
+    if (c.session() == session && from)
+        co_await c.fetchAssessments(from);
 }
 
 LearnerListScreen::LearnerListScreen(Assessment assessment, QWidget *parent) : QWidget(parent), m_assessment(std::move(assessment)) {
@@ -183,7 +183,7 @@ LearnerListScreen::LearnerListScreen(Assessment assessment, QWidget *parent) : Q
 
 void LearnerListScreen::refresh() {
     const int id = m_assessment.id.value_or(0);
-    fireAndForget(m_controller->fetchLearnersForMarking(id), QStringLiteral("learners for marking"));
+    fireAndForget(m_controller->fetchLearnersForMarking(id, QPointer<QObject>(this)), QStringLiteral("learners for marking"));
     fireAndForget(m_controller->fetchMarkingProgress(id), QStringLiteral("marking progress"));
 }
 

@@ -32,8 +32,8 @@ public:
     explicit LearnerListScreen(Assessment assessment, QWidget *parent = nullptr);
     const Assessment &assessment() const { return m_assessment; }
     // Opens this screen for `a` (the route carries the record); the assessments are read again
-    // once it is closed.
-    static void open(const Assessment &a);
+    // once it is closed, for `from`, the page it was opened from, while that is still there.
+    static void open(const Assessment &a, QObject *from);
 
     bool aiBulkAvailable() const;
     // The controller's learner rows are this assessment's.
@@ -80,7 +80,7 @@ private:
     void coverLearners(bool covered);
     void refresh();
     QCoro::Task<bool> confirm(int count);
-    static QCoro::Task<> openThenReadList(Assessment a, QString route);
+    static QCoro::Task<> openThenReadList(Assessment a, QString route, QPointer<QObject> from);
 
     Assessment m_assessment;
     AssessmentController *m_controller = nullptr;

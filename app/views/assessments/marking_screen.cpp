@@ -229,7 +229,7 @@ QCoro::Task<> MarkingScreen::enter() {
             named.id = m_assessmentId;
             m_controller->currentAssessment.set(named);
         }
-        co_await m_controller->fetchLearnersForMarking(m_assessmentId);
+        co_await m_controller->fetchLearnersForMarking(m_assessmentId, QPointer<QObject>(this));
         if (!alive)
             co_return;
     }
