@@ -364,6 +364,17 @@ TEST_F(SectionsTest, FeeCollectionRateMoneySharesAndBars) {
     EXPECT_EQ(text(&s, "noGradeData"), "No grade-level data available");
 }
 
+// Counts that add up past the largest whole number leave the total and the shares unknown; each
+// count is still shown.
+TEST_F(SectionsTest, FeeCollectionCountsTooLargeToAddLeaveTheTotalUnknown) {
+    FeeCollectionSection s([](const QString &) {});
+    s.setData(j(R"({"paid_count": 9223372036854775807, "partial_count": "1", "outstanding_count": 2, "overdue_count": 0})"));
+    EXPECT_EQ(text(&s, "totalStudents"), "—");
+    QPushButton *paid = button(&s, "row_paid");
+    EXPECT_EQ(paid->findChild<QLabel *>("rowValue")->text(), "9223372036854775807");
+    EXPECT_EQ(paid->findChild<QLabel *>("rowShare")->text(), "(—)");
+}
+
 // A total there that does not read ("TBC") was R0.00 and the rate made of it 0.0% collected; a
 // grade's outstanding amount likewise R0 with no bar. They show a dash, and the rate is unknown.
 TEST_F(SectionsTest, FeeCollectionAmountsThatDoNotReadShowADash) {

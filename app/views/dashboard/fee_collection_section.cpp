@@ -112,20 +112,18 @@ QWidget *FeeCollectionSection::status() {
     // A count that is there but holds no whole number ("3.5") shows a dash and leaves the total and
     // the shares unknown: added as 0 the total read fewer learners than the school has.
     std::optional<qint64> counts[std::size(rows)];
-    std::optional<qint64> total = 0;
+    qint64 total = 0;
+    bool totalKnown = true;
     for (size_t i = 0; i < std::size(rows); ++i) {
         counts[i] = SectionValues::knownWhole(SectionValues::at(m_data, rows[i].key));
-        qint64 sum = 0;
-        if (!counts[i] || !total || __builtin_add_overflow(*total, *counts[i], &sum))
-            total.reset();
-        else
-            total = sum;
+        if (!counts[i] || __builtin_add_overflow(total, *counts[i], &total))
+            totalKnown = false;
     }
     QFrame *c = DashboardParts::card(this, QStringLiteral("paymentStatus"));
     auto *v = DashboardParts::column(c);
     v->addWidget(DashboardParts::heading(DashboardParts::icon("pie_chart"), QStringLiteral("Payment Status"), kBlue, c));
     auto *totalRow = new QHBoxLayout;
-    totalRow->addWidget(DashboardParts::bigNumber(total ? QString::number(*total) : QStringLiteral("\u2014"), QColor(0x212121), c,
+    totalRow->addWidget(DashboardParts::bigNumber(totalKnown ? QString::number(total) : QStringLiteral("\u2014"), QColor(0x212121), c,
                                                   QStringLiteral("totalStudents")),
                         0, Qt::AlignBottom);
     totalRow->addWidget(DashboardParts::text(QStringLiteral("Total Students"), c, QStringLiteral("color: #757575;")), 1, Qt::AlignBottom);
@@ -133,8 +131,8 @@ QWidget *FeeCollectionSection::status() {
     for (size_t i = 0; i < std::size(rows); ++i) {
         const auto &r = rows[i];
         const std::optional<qint64> count = counts[i];
-        const QString shareText = !total ? QStringLiteral("\u2014")
-                                         : SectionValues::oneDecimal(*total < 1 ? 0.0 : double(count.value_or(0)) / double(*total) * 100.0) + QLatin1Char('%');
+        const QString shareText = !totalKnown ? QStringLiteral("\u2014")
+                                              : SectionValues::oneDecimal(total < 1 ? 0.0 : double(count.value_or(0)) / double(total) * 100.0) + QLatin1Char('%');
         const QString drill = QString::fromLatin1(r.drill);
         QPushButton *row = DashboardParts::dotRow(c, QStringLiteral("row_") + drill, QString::fromLatin1(r.label),
                                                   count ? QString::number(*count) : QStringLiteral("\u2014"), r.color, count && *count >= 1,
