@@ -32,6 +32,7 @@
 #include "views/fee_admin/doe_reports_section.h"
 #include "views/fee_admin/exemption_certificate.h"
 #include "views/fee_admin/exemption_details_dialog.h"
+#include "views/fee_admin/fee_admin_replies.h"
 #include "views/fee_admin/fees_admin_exemptions.h"
 #include "views/fee_admin/fees_popi_consent_page.h"
 #include "views/fee_admin/means_test_calculator.h"
@@ -974,14 +975,31 @@ TEST_F(ExemptionsPageTest, AVerdictForFiguresChangedWhileItWasWorkedOutIsNotShow
     EXPECT_EQ(sent("fees_calculateMeansTest", "number_of_dependents"), "4");
 }
 
-// The means test's figures: an amount too large to hold read R 0.00 ("Amount to Pay: R 0.00").
-TEST(MeansTestMoney, AmountsTooLargeToHoldShowADash) {
+// The means test's figures: an amount too large to hold read R 0.00 ("Amount to Pay: R 0.00"), and
+// so did an amount sent as its text ("5400.00"), telling a family it owed nothing. A value that holds
+// no amount is a dash; only an absent one is 0.
+TEST(MeansTestMoney, AmountsTooLargeToHoldOrUnreadableShowADash) {
     const std::pair<Json, const char *> cases[] = {
-        {Json(1500), "R 1,500.00"}, {Json(-20.5), "-R 20.50"}, {Json(0.125), "R 0.13"}, {Json("1500"), "R 0.00"},
-        {Json(), "R 0.00"},         {Json(1e20), "—"},         {Json(-1e20), "—"},       {Json(std::uint64_t(1) << 63), "—"},
+        {Json(1500), "R 1,500.00"},   {Json(-20.5), "-R 20.50"},      {Json(0.125), "R 0.13"},
+        {Json("1500"), "R 1,500.00"}, {Json("5400.00"), "R 5,400.00"}, {Json("1 250,50"), "R 1,250.50"},
+        {Json("R 1,500.00"), "R 1,500.00"}, {Json("12.345678"), "R 12.35"},
+        {Json(), "R 0.00"},           {Json("TBC"), "—"},              {Json(true), "—"},
+        {Json::array({1500}), "—"},   {Json(1e20), "—"},               {Json(-1e20), "—"},
+        {Json(std::uint64_t(1) << 63), "—"},
     };
     for (const auto &[v, shown] : cases)
         EXPECT_EQ(MeansTestCalculator::money(v), QString::fromUtf8(shown)) << v.dump();
+}
+
+// A percentage sent as its text ("12.5") read 0.0%: the exemption looked like none.
+TEST(MeansTestMoney, PercentagesSentAsTextReadAsTheirFigure) {
+    const std::pair<Json, const char *> cases[] = {
+        {Json(12.5), "12.5%"}, {Json("12.5"), "12.5%"}, {Json(" 100 "), "100.0%"}, {Json(50), "50.0%"},
+        {Json(), "0.0%"},      {Json("n/a"), "—"},      {Json("NaN"), "—"},        {Json(false), "—"},
+        {Json::object(), "—"},
+    };
+    for (const auto &[v, shown] : cases)
+        EXPECT_EQ(FeeAdminReplies::percentText(v), QString::fromUtf8(shown)) << v.dump();
 }
 
 TEST_F(ExemptionsPageTest, ReportSendsItsChoicesAndShowsTheFigures) {
@@ -1017,6 +1035,14 @@ TEST_F(ExemptionsPageTest, ReportSendsItsChoicesAndShowsTheFigures) {
     backend.reply("fees_generateDoEReport", Json{{"success", true}, {"statistics", {{"total_learners", 1}, {"total_exemption_value", 1e20}}}});
     await(reports.generateReport());
     EXPECT_TRUE(reports.resultTexts().contains("Total Exemption Value: —"));
+
+    // Figures sent as their text (as decimal columns come) read R 0 and 0.0%.
+    backend.reply("fees_generateDoEReport", Json{{"success", true},
+                                                 {"statistics", {{"total_learners", "412"}, {"total_exemption_value", "1234567.00"}}},
+                                                 {"percentages", {{"exemption_rate", "0.73"}}}});
+    await(reports.generateReport());
+    EXPECT_TRUE(reports.resultTexts().contains("Exemption Rate: 0.7%")) << qPrintable(reports.resultTexts().join('|'));
+    EXPECT_TRUE(reports.resultTexts().contains("Total Exemption Value: R 1,234,567")) << qPrintable(reports.resultTexts().join('|'));
 
     backend.reply("fees_generateDoEReport", Json{{"success", false}, {"message", "No exemptions in that period"}});
     await(reports.generateReport());

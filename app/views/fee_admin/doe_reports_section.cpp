@@ -16,6 +16,7 @@
 #include "utils/gateway/sent_for.h"
 #include "utils/money/money_format.h"
 #include "utils/type_util.h"
+#include "views/fee_admin/fee_admin_replies.h"
 #include "views/fee_admin/fee_admin_ui.h"
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/buttons/button_ring.h"
@@ -29,7 +30,6 @@ const QColor kDark(0x21, 0x21, 0x21);
 const Json &mapOr(const Json &value, const Json &empty) { return value.is_object() ? value : empty; }
 // A value in text form; "0" when absent.
 QString shown(const Json &v) { return v.is_null() ? QStringLiteral("0") : TypeUtil::textForm(v); }
-double number(const Json &v) { return v.is_number() ? v.get<double>() : 0; }
 // A category's count: 0 when absent, a number sent as text read as one, a real's fraction dropped;
 // a count past what a whole number holds (1e300) is a dash, not the garbage its cast would give.
 QString countText(const Json &v) {
@@ -268,15 +268,10 @@ void DoEReportsSection::showResult() {
         const Json &percentages = mapOr(TypeUtil::field(r, "percentages"), empty);
         auto *boxes = new QHBoxLayout();
         boxes->addWidget(box(QStringLiteral("Exemption Rate"),
-                             QString::number(number(TypeUtil::field(percentages, "exemption_rate")), 'f', 1) + QLatin1Char('%'),
+                             FeeAdminReplies::percentText(TypeUtil::field(percentages, "exemption_rate")),
                              QStringLiteral("#E8F5E9"), QColor(0x2E, 0x7D, 0x32), m_resultTexts));
         // A total too large to hold is a dash: R 0 would say nothing was exempted.
-        QString totalText = QStringLiteral("—");
-        try {
-            const Json &v = TypeUtil::field(stats, "total_exemption_value");
-            totalText = MoneyFormat{.decimals = 0}.format(v.is_number() ? Money::read(v) : Money());
-        } catch (const MoneyRangeError &) {
-        }
+        const QString totalText = FeeAdminReplies::amountText(TypeUtil::field(stats, "total_exemption_value"), MoneyFormat{.decimals = 0});
         boxes->addWidget(box(QStringLiteral("Total Exemption Value"), totalText, QStringLiteral("#E3F2FD"),
                              QColor(0x15, 0x65, 0xC0), m_resultTexts));
         col->addLayout(boxes);

@@ -11,4 +11,14 @@ QString messageOr(const Json &reply, const QString &fallback) {
 }
 
 bool refusalShown(const Json &reply) { return reply.is_object() && TypeUtil::field(reply, "refusal_shown") == Json(true); }
+
+QString amountText(const Json &value, const MoneyFormat &format) {
+    const std::optional<Money> amount = Money::shown(value);
+    return amount ? format.format(*amount) : QStringLiteral("—");
+}
+
+QString percentText(const Json &value) {
+    const std::optional<double> figure = value.is_null() ? std::optional<double>(0) : TypeUtil::parseDouble(value);
+    return figure ? QString::number(*figure, 'f', 1) + QLatin1Char('%') : QStringLiteral("—");
+}
 } // namespace FeeAdminReplies

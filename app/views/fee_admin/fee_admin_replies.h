@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "core/json.h"
+#include "utils/money/money_format.h"
 
 namespace FeeAdminReplies {
 bool succeeded(const Json &reply);
@@ -11,4 +12,10 @@ bool succeeded(const Json &reply);
 QString messageOr(const Json &reply, const QString &fallback);
 // A refusal whose reason the gateway has shown already: the page says nothing more of it.
 bool refusalShown(const Json &reply);
+// A report's figures, which the backend sends as numbers or as their text ("5400.00", "12.5"):
+// an amount in `format` and a percentage with one decimal and "%". Absent is 0; a value that
+// holds no figure ("TBC", a truth value, a list) or an amount too large to hold is a dash, never
+// a 0 that would pass for a real figure.
+QString amountText(const Json &value, const MoneyFormat &format);
+QString percentText(const Json &value);
 } // namespace FeeAdminReplies

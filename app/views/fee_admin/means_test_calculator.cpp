@@ -13,6 +13,7 @@
 #include "utils/gateway/sent_for.h"
 #include "utils/money/money_format.h"
 #include "utils/type_util.h"
+#include "views/fee_admin/fee_admin_replies.h"
 #include "views/fee_admin/fee_admin_ui.h"
 #include "widgets/buttons/button_ring.h"
 #include "widgets/cards/k_rounded_container.h"
@@ -45,11 +46,6 @@ std::optional<qint64> readCount(const QString &text) {
         return std::nullopt;
     return text.toLongLong();
 }
-double number(const Json &v) {
-    if (v.is_number())
-        return v.get<double>();
-    return 0;
-}
 QWidget *row(const QString &label, const QString &value, QStringList &texts) {
     auto *w = new QWidget();
     auto *r = new QHBoxLayout(w);
@@ -63,13 +59,7 @@ QWidget *row(const QString &label, const QString &value, QStringList &texts) {
 }
 } // namespace means_test_calculator_detail
 
-QString MeansTestCalculator::money(const Json &value) {
-    try {
-        return MoneyFormat{}.format(value.is_number() ? Money::read(value) : Money());
-    } catch (const MoneyRangeError &) {
-        return QStringLiteral("—"); // too large to hold: R 0.00 would read as nothing to pay
-    }
-}
+QString MeansTestCalculator::money(const Json &value) { return FeeAdminReplies::amountText(value, MoneyFormat{}); }
 
 QString MeansTestCalculator::incomeError(const QString &text) {
     if (text.isEmpty())
@@ -182,7 +172,7 @@ void MeansTestCalculator::showResult() {
         col->addWidget(row(QStringLiteral("Exemption Type"),
                            type == Json("full") ? QStringLiteral("Full (100%)") : QStringLiteral("Partial"), m_resultTexts));
         col->addWidget(row(QStringLiteral("Exemption Percentage"),
-                           QString::number(number(TypeUtil::field(r, "exemption_percentage")), 'f', 1) + QLatin1Char('%'), m_resultTexts));
+                           FeeAdminReplies::percentText(TypeUtil::field(r, "exemption_percentage")), m_resultTexts));
         col->addWidget(row(QStringLiteral("Exemption Amount"), money(TypeUtil::field(r, "exemption_amount")), m_resultTexts));
         col->addWidget(row(QStringLiteral("Amount to Pay"), money(TypeUtil::field(r, "amount_to_pay")), m_resultTexts));
     }
