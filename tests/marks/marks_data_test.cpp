@@ -63,6 +63,33 @@ TEST_F(MarksTest, CriterionRowsAreReadStrictlyAndOneBadRowEmptiesTheList) {
     }
 }
 
+// Rows sent as something else than a list (a map, as a filtered list can come, a text, a truth
+// value) read as no rows, so the marks page offered an empty grid as if the subject had none.
+// They are a failed read; only the backend's own words for none (null, 0, "", []) are no rows.
+TEST_F(MarksTest, RowsThatAreNoListAreAFailedReadNotNone) {
+    const Json criterion = row(1, 7, "Exam", 40, 100);
+    const Json mark{{"LearnerId", "S100"}, {"CriterionId", "7"}, {"Mark", "45"}};
+    const struct Case {
+        const char *what;
+        Json data;
+        bool read; // an empty list read; else none
+    } cases[] = {
+        {"a map of rows", Json{{"0", criterion}}, false}, {"one row alone", criterion, false}, {"a text", "Exam", false},
+        {"true", true, false},                           {"a number", 3, false},             {"an empty map", Json::object(), false},
+        {"an empty list", Json::array(), true},          {"0", 0, true},                     {"an empty text", "", true},
+    };
+    for (const Case &c : cases) {
+        backend.reply("getSubjectCriteriaV2", ok(c.data));
+        const auto criteria = await(MarksService::fetchSubjectCriteria("10", "55", "1", "2026"));
+        EXPECT_EQ(criteria.has_value(), c.read) << c.what;
+        if (criteria) {
+            EXPECT_TRUE(criteria->isEmpty()) << c.what;
+        }
+        backend.reply("getMarks", ok(c.data.is_object() && !c.data.empty() ? Json{{"0", mark}} : c.data));
+        EXPECT_EQ(await(MarksService::fetchMarksFromCreteria("55", "1", "7")).has_value(), c.read) << c.what;
+    }
+}
+
 TEST_F(MarksTest, MarkRecordsReadTheirOwnKeysAndAssignmentsRoundTrip) {
     backend.reply("getMarks", ok(Json::array({Json{{"LearnerId", "S100"}, {"CriterionId", "7"}, {"Mark", "45"}},
                                               Json{{"LearnerID", "T2"}, {"CriterionId", "7"}, {"Mark", "30"}}})));

@@ -26,6 +26,12 @@ CallOptions list() {
 template <class T>
 std::optional<QList<T>> MarksService::readRows(const Json &value, const QString &label) {
     QList<T> out;
+    // A map, a text or a truth value where the rows belong is no list: not read, which is not
+    // "no rows" (the page would offer an empty grid over the real ones).
+    if (!value.is_array() && !ServiceHelpers::isNoItems(value)) {
+        ServiceHelpers::logListHandlerError(label, QStringLiteral("the reply is a ") + TypeUtil::typeName(value) + QStringLiteral(", not a list"));
+        return std::nullopt;
+    }
     // A list of maps (every good reply) is read where it lies; anything else takes the shared
     // list rules first (which copy it).
     const bool maps = value.is_array() && std::all_of(value.begin(), value.end(), [](const Json &item) {
