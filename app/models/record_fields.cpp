@@ -20,6 +20,13 @@ QString strictText(const Json &v, const FieldSpec &f, const char *record) {
     return TypeUtil::textOrNull(v);
 }
 
+// The zero date a database sends for a date never set ("0000-00-00", "0000-00-00 00:00:00"):
+// no date, as an empty text is, rather than a date that does not read.
+bool zeroDate(const QString &text) {
+    static const QRegularExpression zero(QStringLiteral(R"(^0000-00-00(?:[ T]00:00(?::00(?:\.0+)?)?)?$)"));
+    return zero.match(text).hasMatch();
+}
+
 // The whole number written in the value's text form ("12", " 12 ", 12), else none.
 std::optional<qint64> wholeNumber(const Json &v) { return TypeUtil::wholeNumber(v); }
 
@@ -270,6 +277,10 @@ void read(const Json &v, QDateTime &out, const FieldSpec &f, const char *record)
         return;
     }
     QString iso = s.trimmed();
+    if (record_fields_detail::zeroDate(iso)) {
+        out = QDateTime();
+        return;
+    }
     if (iso.size() > 10 && iso.at(10) == QLatin1Char(' '))
         iso[10] = QLatin1Char('T');
     DateTimeMemo *memo = DateTimeMemo::current();

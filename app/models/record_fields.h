@@ -48,7 +48,7 @@ enum class As {
     Yes,            // true for the text "Yes" (or a stored true); written as true/false
     DateTime,       // an ISO date or date-time text; anything else leaves the member unset
     StrictDate,     // the local day of an ISO date(-time) in the value's text form (strict); written "yyyy-MM-dd"
-    StrictDateTime, // an ISO date-time text ("T" or a blank), UTC when it names a zone; "" is none (strict)
+    StrictDateTime, // an ISO date-time text ("T" or a blank), UTC when it names a zone; "" and the zero date are none (strict)
     Raw,            // the JSON value as it is
     StrictTextList, // a list of JSON texts (strict)
     TextList,       // a list: the text form of each item; anything else leaves the member unset

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "models/learners/learners_modal.h"
+#include "models/news/news_model.h"
 #include "models/record_fields.h"
 
 namespace record_fields_test_detail {
@@ -139,4 +141,38 @@ TEST(RecordFieldRules, LenientNumbersThatDoNotReadGiveTheDefault) {
     EXPECT_EQ(numberFields().read(Json{{"id", "x"}, {"amount", "x"}}).amount, 0.0);
     EXPECT_EQ(numberFields().read(Json{{"id", 9223372036854775807LL}}).id, std::numeric_limits<qint64>::max());
     EXPECT_THROW(numberFields().read(Json{{"id", 1e300}}), RecordError);
+}
+
+// The zero date a database sends for a date never set refused the record like a date that does
+// not read: one learner sent with "startTime" "0000-00-00 00:00:00" failed the whole class list,
+// and an article with that "expire_date" was left out of the news. It is no date, as an empty
+// text is; a zero day with a time of day, and any other unreadable date, still refuse.
+TEST(RecordFieldRules, TheZeroDateIsNoDate) {
+    struct Case {
+        Json value;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"0000-00-00 00:00:00", false}, {"0000-00-00", false},           {"0000-00-00T00:00:00.000", false},
+        {" 0000-00-00 00:00 ", false},  {"", false},                      {"0000-00-00 07:45:00", true},
+        {"0000-01-01x", true},          {"yesterday", true},
+    };
+    for (const Case &c : cases) {
+        const std::string what = c.value.dump();
+        const Json learner{{"ID", "7003"}, {"Name", "Thandi"}, {"startTime", c.value}, {"endTime", c.value}};
+        const Json article{{"id", "41"}, {"title", "Sports day"}, {"message", "Bring a hat"}, {"date", "2026-12-20"}, {"expire_date", c.value}};
+        if (c.refused) {
+            EXPECT_THROW(LearnersModal::fromJson(learner), RecordError) << what;
+            EXPECT_THROW(NewsModel::fromJson(article), RecordError) << what;
+            continue;
+        }
+        const LearnersModal l = LearnersModal::fromJson(learner);
+        EXPECT_FALSE(l.startTime.isValid()) << what;
+        EXPECT_FALSE(l.endTime.isValid()) << what;
+        EXPECT_EQ(l.id, "7003") << what;
+        EXPECT_FALSE(NewsModel::fromJson(article).expiresOn.isValid()) << what;
+    }
+    // A list holding such a learner is read whole.
+    const Json list = Json::array({Json{{"ID", "7001"}, {"startTime", "2026-03-02 07:45:00"}}, Json{{"ID", "7002"}, {"startTime", "0000-00-00 00:00:00"}}});
+    EXPECT_EQ(readList<LearnersModal>(list, "learners", OnBadItem::Fail).size(), 2);
 }
