@@ -324,6 +324,10 @@ void read(const Json &v, std::optional<QDateTime> &out, const FieldSpec &, const
 
 void read(const Json &v, std::optional<QDate> &out, const FieldSpec &f, const char *record) {
     const QString text = TypeUtil::textOrNull(v);
+    if (record_fields_detail::zeroDate(text.trimmed())) {
+        out.reset();
+        return;
+    }
     if (!TypeUtil::parseDateTime(Json(text)))
         record_fields_detail::fail(record, f, "a date");
     // The day here: a time with a zone late in the evening UTC is the next day east of it.

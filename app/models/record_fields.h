@@ -47,7 +47,7 @@ enum class As {
     OneText,        // 1 for the text "1", else 0; written as the text "1"/"0"
     Yes,            // true for the text "Yes" (or a stored true); written as true/false
     DateTime,       // an ISO date or date-time text; anything else leaves the member unset
-    StrictDate,     // the local day of an ISO date(-time) in the value's text form (strict); written "yyyy-MM-dd"
+    StrictDate,     // the local day of an ISO date(-time) in the value's text form (strict), the zero date none; written "yyyy-MM-dd"
     StrictDateTime, // an ISO date-time text ("T" or a blank), UTC when it names a zone; "" and the zero date are none (strict)
     Raw,            // the JSON value as it is
     StrictTextList, // a list of JSON texts (strict)

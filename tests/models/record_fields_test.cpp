@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "models/channels/join_channels_modal.h"
 #include "models/learners/learners_modal.h"
 #include "models/news/news_model.h"
 #include "models/record_fields.h"
@@ -172,6 +173,13 @@ TEST(RecordFieldRules, TheZeroDateIsNoDate) {
         EXPECT_EQ(l.id, "7003") << what;
         EXPECT_FALSE(NewsModel::fromJson(article).expiresOn.isValid()) << what;
     }
+    // A school to join whose start date is the zero date was left out of the schools offered.
+    for (const char *zero : {"0000-00-00", "0000-00-00 00:00:00"}) {
+        const JoinChannelsModal school = JoinChannelsModal::fromJson(Json{{"ID", "501"}, {"SchoolName", "Sample High"}, {"StartDate", zero}});
+        EXPECT_EQ(school.StartDate, std::nullopt) << zero;
+        EXPECT_EQ(school.toJson()["StartDate"], Json()) << zero;
+    }
+    EXPECT_THROW(JoinChannelsModal::fromJson(Json{{"ID", "501"}, {"StartDate", "0000-00-00 08:00:00"}}), RecordError);
     // A list holding such a learner is read whole.
     const Json list = Json::array({Json{{"ID", "7001"}, {"startTime", "2026-03-02 07:45:00"}}, Json{{"ID", "7002"}, {"startTime", "0000-00-00 00:00:00"}}});
     EXPECT_EQ(readList<LearnersModal>(list, "learners", OnBadItem::Fail).size(), 2);
