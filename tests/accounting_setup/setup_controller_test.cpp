@@ -115,6 +115,23 @@ TEST_F(SetupControllerTest, SaveSendsTheStepAsOneJsonTextAndNeverLowersTheComple
     EXPECT_TRUE(consoleHas("AccountingSetupController: Error saving step 9: "));
 }
 
+// A VAT rate sent as "NaN" or "inf" was taken as the rate: the wizard showed "nan" and saved the
+// rate back as null. Such a rate leaves the one held; a rate sent as text reads.
+TEST_F(SetupControllerTest, AVatRateThatIsNoNumberLeavesTheRateHeld) {
+    const struct {
+        const char *sent;
+        double held;
+    } cases[] = {{R"("NaN")", 16}, {R"("nan")", 16}, {R"("inf")", 16}, {R"("-Infinity")", 16}, {R"("15%")", 16},
+                 {R"(true)", 16},  {R"("14.5")", 14.5}, {R"(" 15 ")", 15}, {R"(15)", 15}};
+    for (const auto &rate : cases) {
+        c.vatRatePercent.set(16);
+        const std::string reply = std::string(R"({"success":true,"data":{"setup_step_completed":9,"default_vat_rate":)") + rate.sent + "}}";
+        backend.reply("acc_getSetupStatus", js(reply.c_str()));
+        EXPECT_TRUE(await(c.loadSetupStatus())) << rate.sent;
+        EXPECT_DOUBLE_EQ(c.vatRatePercent.get(), rate.held) << rate.sent;
+    }
+}
+
 TEST_F(SetupControllerTest, StatusReadsBackTheSettingsTheStepsSave) {
     backend.reply("acc_getSetupStatus", js(R"({"success":true,"data":{"setup_completed":true,"setup_step_completed":12,
         "invoice_prefix":"SCH/","payment_terms_days":"45","auto_generate_invoices":0,"payment_gateway_type":"both",

@@ -27,13 +27,8 @@ std::optional<qint64> intOfText(const Json &v) {
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
-std::optional<double> realOfText(const Json &v) {
-    if (v.is_number())
-        return v.get<double>();
-    bool ok = false;
-    const double d = TypeUtil::textForm(v).trimmed().toDouble(&ok);
-    return ok ? std::optional<double>(d) : std::nullopt;
-}
+// A number, or its text; "NaN" and "inf" are none (kept, the rate would be sent back as null).
+std::optional<double> realOfText(const Json &v) { return TypeUtil::parseDouble(v); }
 
 // true, 1 and "1" are set; anything else is not.
 bool flagOf(const Json &v) {
