@@ -1213,6 +1213,25 @@ TEST_F(AccountingBooksPagesTest, EditDialogsStartMissingValuesEmpty) {
     KitModal::close(account);
 }
 
+// An account whose VAT rate came as "NaN" or "inf" opened with that rate, and Save Changes sent it
+// back as "nan". A rate that is no number opens as 15, as a missing one does; one sent as text reads.
+TEST_F(AccountingBooksPagesTest, AnAccountRateThatIsNoNumberOpensAsTheDefault) {
+    Di::put<AccountingController>().accountTypes.set(js(R"([{"id":4,"name":"Income","category":"income"}])"));
+    const std::pair<const char *, const char *> cases[] = {{R"("NaN")", "15.0"}, {R"("inf")", "15.0"}, {R"("-Infinity")", "15.0"},
+                                                           {R"(true)", "15.0"},  {R"("14.5")", "14.5"}, {R"(" 16 ")", "16.0"},
+                                                           {R"(14)", "14.0"}};
+    for (const auto &[rate, sent] : cases) {
+        const QByteArray text = QByteArray(R"({"id":7,"account_code":"4100","account_name":"Fundraising","account_type_id":4,"vat_applicable":"1","default_vat_rate":)") + rate + "}";
+        fireAndForget(AccountFormDialog::open(js(text.constData())), QStringLiteral("edit account"));
+        auto *account = waitDialog<AccountFormDialog>();
+        ASSERT_TRUE(account) << rate;
+        EXPECT_EQ(account->fields()["default_vat_rate"], Json(sent)) << rate;
+        EXPECT_FALSE(find<QLabel>(account, "accountVatRateText")->text().contains("nan", Qt::CaseInsensitive)) << rate;
+        KitModal::close(account);
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<AccountFormDialog>() == nullptr; })) << rate;
+    }
+}
+
 // A dialog holds the last school's account (or its chart on the lines): left open across a school
 // switch, its save would go to the school chosen since. It closes, unless its save is out already
 // (for the school it was opened for): then it stays to tell how that ended.

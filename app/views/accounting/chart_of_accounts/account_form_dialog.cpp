@@ -112,13 +112,8 @@ AccountFormDialog::AccountFormDialog(std::optional<Json> account, QWidget *paren
                   QStringLiteral("accountVatApplicable"), edit && AccountingValues::flagSet(field("vat_applicable"), true));
     l->addWidget(m_vat);
     if (edit) {
-        const Json &rate = field("default_vat_rate");
-        m_rate = rate.is_number() && !rate.is_boolean() ? rate.get<double>() : 15;
-        if (rate.is_string()) {
-            bool ok = false;
-            const double r = TypeUtil::textForm(rate).toDouble(&ok);
-            m_rate = ok ? r : 15;
-        }
+        // A number or its text; anything else ("NaN" included, which would be saved back as such) is 15.
+        m_rate = TypeUtil::parseDouble(field("default_vat_rate")).value_or(15);
     }
     m_rateRow = new QWidget();
     auto *rr = new QHBoxLayout(m_rateRow);
