@@ -132,6 +132,26 @@ TEST_F(SetupControllerTest, AVatRateThatIsNoNumberLeavesTheRateHeld) {
     }
 }
 
+// Whole-number settings sent as reals or decimal texts (45.0, "45.00") were not read, yet their
+// step counted as read back: passing through it saved the defaults over the school's settings.
+TEST_F(SetupControllerTest, WholeSettingsSentAsRealsReadAsTheirNumber) {
+    const struct {
+        const char *sent;
+        qint64 days; // held 30 before
+    } cases[] = {{"45", 45}, {R"("45")", 45}, {"45.0", 45}, {R"("45.00")", 45}, {R"(" 45.0 ")", 45},
+                 {"45.5", 30}, {R"("45,5")", 30}, {R"("soon")", 30}, {"true", 30}, {"1e300", 30}};
+    for (const auto &days : cases) {
+        c.termsDays.set(30);
+        c.fullExemptionThreshold.set(10);
+        const std::string reply = std::string(R"({"success":true,"data":{"setup_step_completed":12,"payment_terms_days":)") +
+                                  days.sent + R"(,"full_exemption_threshold":)" + days.sent + "}}";
+        backend.reply("acc_getSetupStatus", js(reply.c_str()));
+        EXPECT_TRUE(await(c.loadSetupStatus())) << days.sent;
+        EXPECT_EQ(c.termsDays.get(), days.days) << days.sent;
+        EXPECT_EQ(c.fullExemptionThreshold.get(), days.days == 30 ? 10 : days.days) << days.sent;
+    }
+}
+
 TEST_F(SetupControllerTest, StatusReadsBackTheSettingsTheStepsSave) {
     backend.reply("acc_getSetupStatus", js(R"({"success":true,"data":{"setup_completed":true,"setup_step_completed":12,
         "invoice_prefix":"SCH/","payment_terms_days":"45","auto_generate_invoices":0,"payment_gateway_type":"both",

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "controllers/accounting/accounting_replies.h"
@@ -21,10 +22,20 @@ std::optional<QString> nonEmptyText(const Json &v) {
     return t;
 }
 
+// A whole number, as an integer, its text, or a real or decimal text without a fraction (45.0,
+// "45.00", as decimal columns come); none for anything else. Left unread, a setting the reply held
+// would be saved back as its default when its step is passed through.
 std::optional<qint64> intOfText(const Json &v) {
     bool ok = false;
     const qint64 n = TypeUtil::textForm(v).trimmed().toLongLong(&ok);
-    return ok ? std::optional<qint64>(n) : std::nullopt;
+    if (ok)
+        return n;
+    if (v.is_boolean())
+        return std::nullopt;
+    const std::optional<double> d = TypeUtil::parseDouble(v);
+    if (!d || std::trunc(*d) != *d || std::fabs(*d) >= 9007199254740992.0)
+        return std::nullopt;
+    return qint64(*d);
 }
 
 // A number, or its text; "NaN" and "inf" are none (kept, the rate would be sent back as null).
