@@ -4500,6 +4500,42 @@ TEST_F(SampleBackendTest, ANoteEditWithoutADueDateKeepsTheStoredOne) {
     EXPECT_EQ(noteNamed(id)["dueDate"].get<QString>(), "2031-02-03");
 }
 
+// A change kept offline carries an idempotency key; sent again with it (its first reply was lost and
+// the user retried it) it is answered as the first time and not done twice. Other keys, and writes
+// without one, are each done.
+TEST_F(SampleBackendTest, AWriteSentAgainWithItsIdempotencyKeyIsDoneOnce) {
+    const auto notesTitled = [this](const QString &title) {
+        int n = 0;
+        const Answer read = call({{"path", "getLearnerNotesV3"}, primarySession, {"SID", "502"}, {"LID", "7001"}});
+        for (const Json &note : read.body["data"])
+            n += note["title"].get<QString>() == title;
+        return n;
+    };
+    struct Case {
+        const char *title;
+        const char *firstKey, *secondKey; // "" sends none
+        int kept;
+    };
+    const Case cases[] = {
+        {"Sent twice, one key", "502_1001_addLearnerNotesV3_1_ab12cd34", "502_1001_addLearnerNotesV3_1_ab12cd34", 1},
+        {"Two keys", "502_1001_addLearnerNotesV3_2_ab12cd35", "502_1001_addLearnerNotesV3_3_ab12cd36", 2},
+        {"No key", "", "", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        for (const char *key : {c.firstKey, c.secondKey}) {
+            QList<QPair<QString, QString>> f{{"path", "addLearnerNotesV3"}, primarySession, {"SID", "502"}, {"LIDs", "7001"}, {"TID", "3003"},
+                                             {"title", c.title}, {"description", "d"}, {"descriptionJSON", ""},
+                                             {"dueDate", "2027-01-09"}, {"category", "Homework"}};
+            if (*key)
+                f << qMakePair(QStringLiteral("idempotency_key"), QString::fromLatin1(key));
+            const Answer added = call(f);
+            EXPECT_EQ(added.body["success"], true) << added.body.dump();
+        }
+        EXPECT_EQ(notesTitled(QString::fromLatin1(c.title)), c.kept);
+    }
+}
+
 // A user's news subscriptions are their own: asked without a user, every user's were answered.
 TEST_F(SampleBackendTest, NewsSubscriptionsAreThoseOfTheUserAskedFor) {
     const auto usersIn = [this](const char *uid, const char *token = "sample-session-principal-1001") {

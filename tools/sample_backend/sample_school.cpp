@@ -67,6 +67,7 @@ bool sameText(const QString &a, const QString &b) {
 
 bool SampleSchool::load(const QString &fixturesDir, QString *error) {
     using namespace sample_school_detail;
+    m_doneWrites = std::make_shared<DoneWrites>();
     QString ignored;
     if (!error)
         error = &ignored;
@@ -657,7 +658,30 @@ void SampleSchool::install(StandInBackend &backend) const {
     backend.setFallback([this](const StandInRequest &r) { return answer(r); });
 }
 
+struct SampleSchool::DoneWrites {
+    QHash<QString, StandInReply> byKey; // action and idempotency key -> the answer given
+};
+
 StandInReply SampleSchool::answer(const StandInRequest &request) const {
+    const QString idempotencyKey = request.field(QStringLiteral("idempotency_key"));
+    if (idempotencyKey.isEmpty() || !BackendActions::isWrite(request.action) || !m_doneWrites)
+        return answerOnce(request);
+    const QString key = request.action + QLatin1Char('\n') + idempotencyKey;
+    if (auto it = m_doneWrites->byKey.constFind(key); it != m_doneWrites->byKey.constEnd()) {
+        Console::line(QStringLiteral("%1 %2 -> %3 (sent again: answered as before, not done twice)")
+                          .arg(request.method, request.action)
+                          .arg(it->status));
+        return *it;
+    }
+    StandInReply reply = answerOnce(request);
+    // Only a change done is remembered: a refused one may be sent again and done then.
+    const std::optional<Json> body = reply.status == 200 ? tryParseJson(reply.body) : std::nullopt;
+    if (body && body->is_object() && body->value("success", Json(false)) == Json(true))
+        m_doneWrites->byKey.insert(key, reply);
+    return reply;
+}
+
+StandInReply SampleSchool::answerOnce(const StandInRequest &request) const {
     StandInReply reply;
     QString unknown;
     // Addresses read directly rather than through the gateway's actions.

@@ -47,11 +47,14 @@ public:
     bool load(const QString &fixturesDir, QString *error);
     void install(StandInBackend &backend) const;
 
+    // A write carrying the "idempotency_key" of one already done (a change kept offline and sent
+    // again after its first reply was lost) gets the first answer again and is not done twice.
     StandInReply answer(const StandInRequest &request) const;
     // Marks the log line of an action no part of the sample school answers, so a run can list them.
     static constexpr const char *kUnknownAction = "unknown to the sample school";
 
 private:
+    StandInReply answerOnce(const StandInRequest &request) const;
     StandInReply signIn(const StandInRequest &request) const;
     StandInReply parentDashboard(const StandInRequest &request) const;
     // A setting the fee settings page or an accounting setup step saved, told to the other store
@@ -90,4 +93,6 @@ private:
     std::shared_ptr<SampleTeachers> m_teachers; // presence records, teacher photos and roll-call histories
     std::shared_ptr<SampleNews> m_news; // categories, subscriptions and articles, changed by the run
     std::shared_ptr<SampleActivities> m_activities; // events, scheduling, gym and sport, changed by the run
+    struct DoneWrites;
+    std::shared_ptr<DoneWrites> m_doneWrites; // the confirmed answers of the run's keyed writes
 };
