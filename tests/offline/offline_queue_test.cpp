@@ -483,6 +483,40 @@ TEST_F(OfflineQueue, NewerChangeWaitsForAnOlderOneLeftPending) {
     EXPECT_TRUE(queue->getPendingOperations().isEmpty());
 }
 
+// Online, nothing else starts a run (no restart, no change of network): a roll call the backend
+// turned down still has its later runs, and the roll call of another class held behind it goes
+// out, without the user doing anything.
+TEST_F(OfflineQueue, WritesLeftWaitingAfterARefusalGoOutWithoutARestart) {
+    const QString refused = enqueue("addLearnersRollCall", Json{{"LIDs", "5003"}, {"KID", "401"}, {"Periode", "1"}});
+    const QString other = enqueue("addLearnersRollCall", Json{{"LIDs", "5010"}, {"KID", "402"}, {"Periode", "1"}});
+    backend.replyWith("addLearnersRollCall", [](const StandInRequest &r) {
+        if (r.field("KID") == "401")
+            return StandInReply::json(Json{{"success", false}, {"desc", "This learner has left the class"}});
+        return StandInReply::json(Json{{"success", true}});
+    });
+    const Json first = process();
+    EXPECT_EQ(first["failed"], 1);
+    EXPECT_EQ(backend.count("addLearnersRollCall"), 1); // the other one waits behind the refusal
+    // The two runs still due to the refused one: the second moves it to the failed list, and the
+    // other goes out in the same run.
+    for (int sends : {2, 4}) {
+        Clock::advance(30000);
+        EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("addLearnersRollCall") == sends && !queue->isSyncing(); })) << sends;
+    }
+    EXPECT_TRUE(queue->getPendingOperations().isEmpty());
+    QStringList sent;
+    for (const auto &req : backend.requests("addLearnersRollCall"))
+        sent << (req.field("operation_id") == refused ? "refused" : req.field("operation_id") == other ? "other" : "?");
+    EXPECT_EQ(sent.join(","), "refused,refused,refused,other");
+    const auto failed = queue->getFailedOperations();
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed[0].id, refused);
+    int notices = 0;
+    for (const auto &t : toaster.shown)
+        notices += t.title == "Action Failed";
+    EXPECT_EQ(notices, 1);
+}
+
 // A reply that does not confirm the write is no delivery: the record waits for the user in the
 // failed list, as after a send with no reply, and is not sent again by itself.
 TEST_F(OfflineQueue, UnconfirmedReplyWaitsForTheUser) {

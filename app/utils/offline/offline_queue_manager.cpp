@@ -138,9 +138,9 @@ QString failedKey(qint64 pendingKey, const QString &id) {
     return QStringLiteral("%1_%2").arg(pendingKey, 20, 10, QLatin1Char('0')).arg(id);
 }
 
-// How long after a run that could not reach the backend the queue tries again by itself: the
-// connectivity check's own window.
-constexpr int kUnreachableRetryMs = 30000;
+// How long after a run that could not reach the backend, or that left writes waiting after a
+// failure, the queue tries again by itself: the connectivity check's own window.
+constexpr int kRetryLaterMs = 30000;
 
 // What the failed list shows for a write that may have reached the backend: it is never resent
 // without the user.
@@ -1268,6 +1268,9 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
         // Endpoints with a record left pending after a failure in this run: their later records
         // wait for the next run, so that the older change cannot land after the newer one.
         QSet<QString> held;
+        // A write failed this run and has runs left: the next one is due without waiting for a
+        // restart. (One whose step threw, a store that failed, is not: it would go out every time.)
+        bool runsLeft = false;
         // The backend could not be reached for a write: the run ends there, and no write counts it.
         bool unreachable = false;
         for (auto &[key, op] : snapshot) {
@@ -1359,6 +1362,7 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
                         co_await runPut(m_pending, key, op);
                         if (!alive)
                             co_return Json{{"success", false}, {"message", "Sync failed"}, {"error", "queue closed"}};
+                        runsLeft = true; // its count is kept: the runs this starts are bounded
                     }
                     ++failed;
                     errors.push_back(op.endpoint + QStringLiteral(": ") + error);
@@ -1398,13 +1402,7 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
         if (unreachable) {
             // The connectivity check may not count the backend gone before it is back, and then no
             // return of it starts a replay: the queue tries again itself a while later.
-            if (!m_retryDue) {
-                m_retryDue = true;
-                Clock::singleShot(kUnreachableRetryMs, this, [this] {
-                    m_retryDue = false;
-                    requestAutoSync();
-                });
-            }
+            retryLater();
             endRun();
             Q_EMIT queueChanged();
             co_return Json{{"success", false}, {"message", "No internet connection - will retry later"},
@@ -1413,6 +1411,10 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
         m_lastSyncTime = Clock::now();
         Console::line(QStringLiteral("✅ Sync complete: ") + QString::number(succeeded) + QStringLiteral(" succeeded, ") +
                       QString::number(failed) + QStringLiteral(" failed"));
+        // Writes left waiting after a failure (and the later ones of their endpoints, held behind
+        // them) would otherwise wait, online, for a restart or a change of network.
+        if (runsLeft)
+            retryLater();
         endRun();
         Q_EMIT queueChanged();
         co_return Json{{"success", true},         {"message", "Sync complete"}, {"processed", succeeded + failed},
@@ -1592,6 +1594,16 @@ void OfflineQueueManager::followOwner() {
         m_syncAgain = true;
     else
         fireAndForget(tryAutoSync(), QStringLiteral("OfflineQueueManager auto-sync"));
+}
+
+void OfflineQueueManager::retryLater() {
+    if (m_retryDue)
+        return;
+    m_retryDue = true;
+    Clock::singleShot(offline_queue_manager_detail::kRetryLaterMs, this, [this] {
+        m_retryDue = false;
+        requestAutoSync();
+    });
 }
 
 void OfflineQueueManager::endRun() {

@@ -164,6 +164,8 @@ private:
     QCoro::Task<> tryAutoSync();
     void requestAutoSync();
     void followOwner();
+    // Starts another run a while later, once however often it is asked before that.
+    void retryLater();
     void endRun();
     void setupConnectivityListener();
     void notifyPermanentFailure(const QueuedOperation &op, bool unanswered);
@@ -296,7 +298,7 @@ private:
     bool m_syncing = false;
     std::optional<qint64> m_sending; // the pending key of the record the run is sending
     bool m_syncAgain = false; // the owner changed during a run: replay again once it ends
-    bool m_retryDue = false;  // a run found the backend out of reach: another is set to start later
+    bool m_retryDue = false;  // a run found the backend out of reach, or left writes waiting: another is set to start later
     QDateTime m_lastSyncTime;
     QueueOwner m_lastOwner;
     QMetaObject::Connection m_network;
