@@ -43,6 +43,7 @@
 #include "views/marks/marks_grid.h"
 #include "views/marks/marks_page.h"
 #include "views/marks/marks_texts.h"
+#include "utils/bounded_calls.h"
 #include "views/marks/marks_v2_page.h"
 #include "views/marks/task_management_page.h"
 #include "widgets/buttons/k_button.h"
@@ -892,6 +893,38 @@ TEST_F(MarksPagesTest, MarksThatCannotBeReadAreNotShownAsEmptyFields) {
         EXPECT_FALSE(page.marksFailedView()->isVisible());
         await(page.selectEntry(c.entry));
         EXPECT_EQ(page.markText(c.entry == 1 ? 0 : 1), c.entry == 1 ? "45" : "A");
+    }
+}
+
+// A grade's marks are read a few tasks at a time, not one task after another, and each task shows
+// its own marks however the replies come back (here the first asked comes back last).
+TEST_F(MarksPagesTest, TheMarksOfManyTasksAreReadAFewAtATime) {
+    constexpr int tasks = 9;
+    Json criteria = Json::array();
+    for (int i = 0; i < tasks; ++i)
+        criteria.push_back(criterion(i + 1, 100 + i, "Task", 10, 50));
+    backend.reply("getSubjectCriteriaV2", ok(criteria));
+    backend.replyWith("getMarks", [](const StandInRequest &r) {
+        const int task = r.field("criteriaID").toInt() - 100;
+        StandInReply reply = StandInReply::json(
+            ok(Json::array({Json{{"LearnerId", "S100"}, {"CriterionId", r.field("criteriaID")}, {"Mark", QString::number(10 + task)}}})));
+        reply.delayMs = (tasks - task) * 20;
+        return reply;
+    });
+    backend.hold("getMarks");
+    MarksV2Page page;
+    page.resize(1000, 760);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getMarks") >= BoundedCalls::kAtOnce; }))
+        << backend.count("getMarks") << " read(s) out at once";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(backend.count("getMarks"), BoundedCalls::kAtOnce); // the rest wait for a reply
+    backend.release("getMarks");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && backend.count("getMarks") == tasks; }));
+    EXPECT_FALSE(page.marksFailedView()->isVisible());
+    for (int i = 0; i < tasks; ++i) {
+        await(page.selectEntry(i));
+        EXPECT_EQ(page.markText(0), QString::number(10 + i)) << "task " << i;
     }
 }
 

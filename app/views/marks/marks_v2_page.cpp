@@ -26,6 +26,7 @@
 #include "l10n/app_localizations.h"
 #include "routes/page_registry.h"
 #include "ui/navigator.h"
+#include "utils/bounded_calls.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
 #include "utils/type_util.h"
@@ -846,17 +847,25 @@ QCoro::Task<> MarksV2Page::getSubjectCriteria(std::optional<int> index) {
     m_marksFailed = false;
     const QList<SubjectCriterionModel> rows = found.value_or(QList<SubjectCriterionModel>{});
     m_state.setRows(rows);
+    // One read per task, a few out at once; the marks are kept in the tasks' order.
     QList<LearnerCriterionData> all;
     const QList<SubjectCriterionModel> single = m_state.single();
+    const QString learnerIds = m_state.joinedLearnerIds();
+    QList<std::function<QCoro::Task<std::optional<QList<LearnerCriterionData>>>()>> reads;
     for (const SubjectCriterionModel &row : single) {
         if (!row.criterionId)
             continue;
-        const QString learnerIds = m_state.joinedLearnerIds(), criterionId = QString::number(*row.criterionId);
-        const auto marks = co_await MarksController::ensure().findMarksFromCreteria(subjectId, learnerIds, criterionId);
-        if (!alive || generation != m_generation)
-            co_return;
-        if (marks)
-            all += *marks;
+        const QString criterionId = QString::number(*row.criterionId);
+        reads.append([subjectId, learnerIds, criterionId] {
+            return MarksController::ensure().findMarksFromCreteria(subjectId, learnerIds, criterionId);
+        });
+    }
+    const auto read = co_await BoundedCalls::run(std::move(reads), BoundedCalls::kAtOnce, stillShown(alive, generation));
+    if (!alive || generation != m_generation)
+        co_return;
+    for (const auto &marks : read) {
+        if (marks && *marks)
+            all += **marks;
         else
             m_marksFailed = true;
     }
@@ -886,18 +895,29 @@ void MarksV2Page::showLoaded(const QList<SubjectCriterionModel> &rows, const QLi
     render();
 }
 
+std::function<bool()> MarksV2Page::stillShown(QPointer<MarksV2Page> alive, int generation) const {
+    return [alive, generation] { return alive && alive->m_generation == generation; };
+}
+
 QCoro::Task<> MarksV2Page::loadAllGroupedMarks(QList<SubjectCriterionModel> rows, int generation) {
     QPointer<MarksV2Page> alive(this);
     const QString keys = m_state.joinedMarkKeys();
+    // One read per sub-task, a few out at once; each fills its own sub-task, in the rows' order.
+    QList<SubjectCriterionModel> asked;
+    QList<std::function<QCoro::Task<std::optional<QList<LearnerMarksAssignment>>>()>> reads;
     for (const SubjectCriterionModel &row : rows) {
         if (!row.activityId)
             continue;
         const QString activityId = QString::number(*row.activityId);
-        const auto marks = co_await MarksController::ensure().findMarksPerAssignment(activityId, keys);
-        if (!alive || generation != m_generation)
-            co_return;
-        if (marks)
-            m_state.fillSubTaskMarks(row, *marks, true);
+        asked.append(row);
+        reads.append([activityId, keys] { return MarksController::ensure().findMarksPerAssignment(activityId, keys); });
+    }
+    const auto read = co_await BoundedCalls::run(std::move(reads), BoundedCalls::kAtOnce, stillShown(alive, generation));
+    if (!alive || generation != m_generation)
+        co_return;
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        if (read[i] && *read[i])
+            m_state.fillSubTaskMarks(asked[i], **read[i], true);
         else
             m_marksFailed = true;
     }

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -105,6 +106,8 @@ private:
     QCoro::Task<> loadConfig();
     QCoro::Task<> getSubjects();
     QCoro::Task<> loadAllGroupedMarks(QList<SubjectCriterionModel> rows, int generation);
+    // True while the page is shown and no newer load has started: reads are not sent for a page left.
+    std::function<bool()> stillShown(QPointer<MarksV2Page> alive, int generation) const;
     QCoro::Task<> getMarksSubAssignment(SubjectCriterionModel subTask, int generation);
     // Shows sub-task `subTaskIndex` of grouped entry `entryIndex` and reads its marks, returning
     // once they are shown.
