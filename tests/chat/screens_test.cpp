@@ -3569,6 +3569,28 @@ TEST_F(ClassChatsScreen, ParentsListEveryChildAndNameTheUnnamed) {
     EXPECT_EQ(tab.findChild<QWidget *>("classCount")->accessibleName(), "1 class");
 }
 
+// A parent's children's classes are read together, not one child after another, and listed in
+// the children's order however the replies come back (here the first asked comes back last).
+TEST_F(ClassChatsScreen, TheChildrensClassesAreReadTogetherInTheChildrensOrder) {
+    signInAsParentOf({"701", "702", "703"}, {"Anna", "Ben", "Cleo"});
+    backend.replyWith("getLearnerClasses", [](const StandInRequest &r) {
+        StandInReply reply = StandInReply::json(Json{{"success", true}, {"classes", Json::array({{{"class_id", r.field("lid").toInt()}}})}});
+        reply.delayMs = (704 - r.field("lid").toInt()) * 40;
+        return reply;
+    });
+    backend.hold("getLearnerClasses");
+    ClassChatsTab tab;
+    QCoro::Task<> loading = tab.loadClasses();
+    EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnerClasses") == 3; }))
+        << backend.count("getLearnerClasses") << " read(s) out at once";
+    backend.release("getLearnerClasses");
+    await(std::move(loading));
+    QStringList shown;
+    for (const LearnerClassGroup &g : tab.learnerClassGroups.get())
+        shown << g.learnerName;
+    EXPECT_EQ(shown.join(", ").toStdString(), "Anna, Ben, Cleo");
+}
+
 // Two children in one class with one teacher: each tile's buttons are said after its class and
 // child, so Tab says whose Class Chat and Teacher each is.
 // A class tile is headed by the class icon in blue, not the school's (the empty tab's own).

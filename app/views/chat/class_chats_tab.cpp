@@ -19,6 +19,7 @@
 #include "services/chat/chat_service.h"
 #include "services/learners/learner_service.h"
 #include "ui/navigator.h"
+#include "utils/bounded_calls.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/type_util.h"
 #include "views/chat/chat_view_page.h"
@@ -254,12 +255,18 @@ QCoro::Task<> ClassChatsTab::loadClasses() {
             if (childrenUnread)
                 log(QStringLiteral("the parent's record could not be read"));
             const QStringList names = record.learnerNames.value_or(QStringList());
+            // The children's classes are read together, a few at a time, and listed in the children's order.
+            QList<std::function<QCoro::Task<std::optional<QList<LearnerClassModel>>>()>> reads;
+            for (const QString &lid : lids)
+                reads.append([lid, sid] { return LearnerService::loadLearnerClasses(lid, sid); });
+            const auto stillWanted = [alive, turn, askedFor] { return alive && alive->m_loadTurn == turn && askedFor.stillHere(); };
+            const auto read = co_await BoundedCalls::run(std::move(reads), BoundedCalls::kAtOnce, stillWanted);
+            if (!alive)
+                co_return;
             for (int i = 0; i < lids.size(); ++i) {
                 const QString lid = lids.at(i);
                 const QString name = i < names.size() ? names.at(i) : QStringLiteral("Learner ") + lid;
-                const auto classes = co_await LearnerService::loadLearnerClasses(lid, sid);
-                if (!alive)
-                    co_return;
+                const std::optional<QList<LearnerClassModel>> classes = read.value(i).value_or(std::nullopt);
                 if (!classes) {
                     log(name + QStringLiteral(": the classes could not be read"));
                     failed << name;
