@@ -928,6 +928,38 @@ TEST_F(MarksPagesTest, TheMarksOfManyTasksAreReadAFewAtATime) {
     }
 }
 
+// The marks of a grouped task's sub-tasks are read a few at a time too.
+TEST_F(MarksPagesTest, TheMarksOfManySubTasksAreReadAFewAtATime) {
+    constexpr int subTasks = 6;
+    Json criteria = Json::array();
+    for (int i = 0; i < subTasks; ++i)
+        criteria.push_back(criterion(i + 2, 8, "Project", 100.0 / subTasks, 100, "Part", "20", "10", 31 + i));
+    backend.reply("getSubjectCriteriaV2", ok(criteria));
+    backend.replyWith("getMarksAssignments", [](const StandInRequest &r) {
+        const int part = r.field("activityID").toInt() - 31;
+        StandInReply reply = StandInReply::json(ok(Json::array({Json{{"id", "1"}, {"ActivityID", r.field("activityID")}, {"LearnerID", "T2"},
+                                                                    {"CriterionID", "8"}, {"RawMark", QString::number(part + 1)},
+                                                                    {"Datayear", "2026"}, {"SID", "501"}}})));
+        reply.delayMs = (subTasks - part) * 20;
+        return reply;
+    });
+    backend.hold("getMarksAssignments");
+    MarksV2Page page;
+    page.resize(1000, 760);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getMarksAssignments") >= BoundedCalls::kAtOnce; }))
+        << backend.count("getMarksAssignments") << " read(s) out at once";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(backend.count("getMarksAssignments"), BoundedCalls::kAtOnce);
+    backend.release("getMarksAssignments");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && backend.count("getMarksAssignments") > subTasks; }));
+    EXPECT_FALSE(page.marksFailedView()->isVisible());
+    for (int i = 0; i < subTasks; ++i) {
+        await(page.selectSubTask(i));
+        EXPECT_EQ(page.markText(1), QString::number(i + 1)) << "sub-task " << i;
+    }
+}
+
 // A weighting short of 100 is said in orange that reads, on its strip and in the drill-down's badge.
 TEST_F(MarksPagesTest, AWeightingShortOf100ReadsAsWellAsAComplete) {
     backend.reply("getSubjectCriteriaV2", ok(Json::array({criterion(1, 7, "Test", 30, 50),
