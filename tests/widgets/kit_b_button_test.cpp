@@ -1,5 +1,7 @@
 // KButton tap rules (debounce, disabled, busy), its look rules, the smaller buttons, and the guard
 // that keeps a button to one write at a time.
+#include <QApplication>
+#include <QEnterEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -7,6 +9,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotimer.h>
 #include <stdexcept>
@@ -77,6 +80,59 @@ TEST(KButton, DisabledAndActionlessButtonsNeverRun) {
     KButton withTap("Tap", {.onTap = [] {}});
     EXPECT_EQ(withTap.cornerRadius(), 10);
     EXPECT_EQ(withTap.cursor().shape(), Qt::PointingHandCursor);
+}
+
+// The hover tint says a button can be pressed: a button that is off (or off while its ring turns)
+// showed it when the pointer came over it. Turned on again under the pointer, it shows it.
+TEST(KButton, HoverTintOnlyWhileTheButtonCanBePressed) {
+    struct Row {
+        const char *what;
+        std::function<void(KButton &, bool)> setOn;
+    };
+    const Row rows[] = {
+        {"disabled state", [](KButton &b, bool on) { b.setDisabledState(!on); }},
+        {"widget turned off", [](KButton &b, bool on) { b.setEnabled(on); }},
+        {"off while spinning", [](KButton &b, bool on) {
+             b.setSpinning(!on);
+             b.setDisabledState(!on);
+         }},
+        {"busy", [](KButton &b, bool on) { b.setBusy(!on); }},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        // A see-through fill, on which the tint of its own colour shows (on an opaque one it is the
+        // same colour; on the grey of a button turned off it is always seen).
+        KButton b("Save", {.onTap = [] {}, .color = QColor(50, 121, 182, 90), .width = 200});
+        b.resize(200, 40);
+        const auto enter = [&b] {
+            QEnterEvent e(QPointF(14, 20), QPointF(14, 20), QPointF(14, 20));
+            QApplication::sendEvent(&b, &e);
+        };
+        const auto leave = [&b] {
+            QEvent e(QEvent::Leave);
+            QApplication::sendEvent(&b, &e);
+        };
+        // Left of the label: whether it looks other with the pointer over it than without.
+        const auto tinted = [&] {
+            const QColor over = b.grab().toImage().pixelColor(14, 20);
+            leave();
+            const QColor off = b.grab().toImage().pixelColor(14, 20);
+            enter();
+            return over != off;
+        };
+
+        enter();
+        EXPECT_TRUE(tinted()) << "a button that can be pressed shows the hover";
+        r.setOn(b, false);
+        EXPECT_FALSE(tinted()) << "turned off under the pointer";
+        leave();
+        enter();
+        EXPECT_FALSE(tinted()) << "off when the pointer came over it";
+        r.setOn(b, true);
+        EXPECT_TRUE(tinted()) << "turned on again under the pointer";
+        leave();
+        EXPECT_FALSE(tinted());
+    }
 }
 
 TEST(KButton, FollowingTheBusyFlagShowsDotsAndBlocksASecondTap) {

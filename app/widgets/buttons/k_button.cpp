@@ -238,6 +238,8 @@ bool KButton::isDebouncing() const {
 
 bool KButton::showsBusy() const { return m_busy || (!m_o.ignoreBusy && KitEnv::busyFlag().get()); }
 
+bool KButton::pressable() const { return isEnabled() && !m_o.disabled && m_o.onTap && !showsBusy(); }
+
 void KButton::handleTap() {
     if (isDebouncing())
         return;
@@ -320,7 +322,9 @@ void KButton::paintEvent(QPaintEvent *) {
     QPainterPath path;
     path.addRoundedRect(box, radius, radius);
     p.fillPath(path, fillColor());
-    if (m_hover || isDown())
+    // The hover tint says "this can be pressed": none on a button that is off or busy. The pointer
+    // is still followed meanwhile, so a button turned on under it shows the tint at once.
+    if ((m_hover && pressable()) || isDown())
         p.fillPath(path, KitColors::withAlpha(m_o.color, isDown() ? 0.5 : 0.8));
     if (m_o.borderColor.alpha() > 0) {
         p.setPen(QPen(m_o.borderColor, 2));

@@ -89,6 +89,7 @@ protected:
 
 private:
     bool isDebouncing() const;
+    bool pressable() const; // on, with an action and not busy: a tap would run it
     QRectF labelBox() const; // where the icon and label are painted
     bool ringOnly() const { return isSpinning() && m_o.ringAlone; }
     void applyGeometry();
