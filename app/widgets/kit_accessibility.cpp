@@ -28,6 +28,7 @@ constexpr const char *kDialogTitle = "kitDialogTitle";
 constexpr const char *kPressHook = "kitPressHook";
 constexpr const char *kChecked = "kitChecked";
 constexpr const char *kSelected = "kitSelected";
+constexpr const char *kBusy = "kitBusy";
 
 // The press action of a pressable widget; also takes Enter and Space while the widget has the focus.
 class PressHook : public QObject {
@@ -273,6 +274,8 @@ public:
             s.selectable = true;
             s.selected = selected.toBool();
         }
+        if (widget()->property(kBusy).toBool())
+            s.busy = true;
         return s;
     }
 
@@ -406,15 +409,20 @@ private:
     }
 };
 
+bool readsAsKitButton(const QAbstractButton *b) {
+    return !b->inherits("KButton") && !hookOf(b) &&
+           (b->property(kRole).isValid() || b->property(kSelected).isValid() || b->property(kBusy).isValid());
+}
+
 QAccessibleInterface *factory(const QString &className, QObject *object) {
     if (!object || !object->isWidgetType())
         return nullptr;
     // Any widget marked decorative before it was first asked about (a button that only decorates).
     if (object->property(kDecorative).toBool())
         return new KitAccessible(static_cast<QWidget *>(object));
-    // A painted button given a role or a selection by the kit (KButton reads through its own).
-    if (auto *b = qobject_cast<QAbstractButton *>(object);
-        b && !b->inherits("KButton") && !hookOf(b) && (b->property(kRole).isValid() || b->property(kSelected).isValid()))
+    // A painted button given a role or a selection by the kit, or a button that has been busy
+    // (KButton reads through its own).
+    if (auto *b = qobject_cast<QAbstractButton *>(object); b && readsAsKitButton(b))
         return new KitButtonAccessible(b);
     if (className == QLatin1String("QLabel") || className == QLatin1String("QFrame") ||
         className == QLatin1String("QWidget") || className == QLatin1String("OverlayFrame"))
@@ -497,6 +505,39 @@ void setSelected(QWidget *w, bool selected) {
     w->setProperty(kit_accessibility_detail::kSelected, selected);
     if (was.isValid() && was.toBool() != selected)
         kit_accessibility_detail::stateChanged(w, false);
+}
+
+void setBusy(QWidget *w, bool busy) {
+    using namespace kit_accessibility_detail;
+    if (!w || isBusy(w) == busy)
+        return;
+    ensureInstalled();
+    w->setProperty(kBusy, busy);
+    const QString said = QStringLiteral("Busy");
+    if (busy && w->accessibleDescription().isEmpty())
+        w->setAccessibleDescription(said);
+    else if (!busy && w->accessibleDescription() == said)
+        w->setAccessibleDescription(QString());
+    // Qt's own interface for a plain button cannot say busy: one made before is replaced by the
+    // kit's, which reads the state above.
+    if (auto *b = qobject_cast<QAbstractButton *>(w); b && readsAsKitButton(b)) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(b);
+        if (iface && !dynamic_cast<KitButtonAccessible *>(iface))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+    }
+    busyChanged(w);
+}
+
+bool isBusy(const QWidget *w) { return w && w->property(kit_accessibility_detail::kBusy).toBool(); }
+
+void busyChanged(QWidget *w) {
+    if (!w)
+        return;
+    QAccessible::State changed;
+    changed.busy = true;
+    changed.disabled = true;
+    QAccessibleStateChangeEvent event(w, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 void setRole(QWidget *w, QAccessible::Role role) {

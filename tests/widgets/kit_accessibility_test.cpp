@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 #include "core/async.h"
@@ -32,6 +33,7 @@
 #include "views/identity/social_sign_in_buttons.h"
 #include "views/marks/report_card_sparkline.h"
 #include "widgets/builders/collapsed_app_bar_with_tabs.h"
+#include "widgets/buttons/button_ring.h"
 #include "widgets/buttons/k_floating_action_button.h"
 #include "widgets/buttons/k_small_button.h"
 #include "widgets/cards/k_condition.h"
@@ -570,6 +572,58 @@ TEST_F(AccessibilityTest, ABusyButtonReadsBusyAndUnavailableAndKeepsTheFocus) {
         delete b;
     }
     KitEnv::setBusyFlag(nullptr);
+}
+
+// A button whose ring turns while its request is out (a KButton's own, the ring a plain button is
+// given) reads as busy and described "Busy" while it turns; after it, it is a plain pressable button
+// again, its name unchanged throughout.
+TEST_F(AccessibilityTest, AButtonWhoseRingTurnsReadsBusyWhileItTurns) {
+    struct Row {
+        const char *what;
+        std::function<QAbstractButton *(int &clicks)> make;
+        std::function<void(QAbstractButton *, bool)> turn;
+    };
+    const Row rows[] = {
+        {"kit button's ring",
+         [](int &clicks) { return new KButton("Save", {.onTap = [&clicks] { ++clicks; }}); },
+         [](QAbstractButton *b, bool on) { static_cast<KButton *>(b)->setSpinning(on); }},
+        {"kit button's lone ring, off meanwhile",
+         [](int &clicks) { return new KButton("Save", {.onTap = [&clicks] { ++clicks; }, .ringAlone = true}); },
+         [](QAbstractButton *b, bool on) {
+             static_cast<KButton *>(b)->setDisabledState(on);
+             static_cast<KButton *>(b)->setSpinning(on);
+         }},
+        {"plain button's ring",
+         [](int &clicks) {
+             auto *b = new QPushButton("Save");
+             QObject::connect(b, &QPushButton::clicked, b, [&clicks] { ++clicks; });
+             return b;
+         },
+         [](QAbstractButton *b, bool on) { ButtonRing::setTurning(b, on, Qt::white); }},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        int clicks = 0;
+        QAbstractButton *b = r.make(clicks);
+        place(b);
+        EXPECT_FALSE(a11y(b)->state().busy);
+        EXPECT_EQ(a11y(b)->text(QAccessible::Name), "Save");
+
+        r.turn(b, true);
+        EXPECT_TRUE(a11y(b)->state().busy);
+        EXPECT_EQ(a11y(b)->text(QAccessible::Name), "Save");
+        EXPECT_EQ(a11y(b)->text(QAccessible::Description), "Busy");
+        EXPECT_EQ(a11y(b)->role(), QAccessible::Button);
+
+        r.turn(b, false);
+        EXPECT_FALSE(a11y(b)->state().busy);
+        EXPECT_FALSE(a11y(b)->state().disabled);
+        EXPECT_EQ(a11y(b)->text(QAccessible::Description), "");
+        a11y(b)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_TRUE(testutil::waitUntil([&] { return clicks == 1; }));
+        column->removeWidget(b);
+        delete b;
+    }
 }
 
 TEST_F(AccessibilityTest, IconsAreSilentAndTappableTextsArePressedByKeyboardAndScreenReader) {

@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include "widgets/kit_accessibility.h"
+
 namespace button_ring_detail {
 // Held by the button while it turns; gives the button its icon back when it goes.
 class Turner : public QTimer {
@@ -69,6 +71,7 @@ void ButtonRing::setTurning(QAbstractButton *button, bool turning, const QColor 
         turner->restore();
         delete turner;
     }
+    KitAccessibility::setBusy(button, turning);
 }
 
 bool ButtonRing::isTurning(const QAbstractButton *button) { return button_ring_detail::turnerOf(button) != nullptr; }

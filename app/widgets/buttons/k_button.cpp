@@ -73,6 +73,8 @@ public:
         if (button()->showsBusy()) {
             s.busy = true;
             s.disabled = true;
+        } else if (KitAccessibility::isBusy(widget())) { // its ring turning: busy, as on or off as it is
+            s.busy = true;
         }
         return s;
     }
@@ -142,7 +144,7 @@ KButton::KButton(const QString &text, KButtonOptions options, QWidget *parent)
     if (!m_o.ignoreBusy)
         connect(&KitEnv::busyFlag(), &Notifier::changed, this, [this] {
             update();
-            tellBusyChanged();
+            KitAccessibility::busyChanged(this);
         });
     applyGeometry();
     updateCursor();
@@ -176,9 +178,10 @@ void KButton::setBusy(bool busy) {
     if (m_busy == busy)
         return;
     m_busy = busy;
-    setAccessibleDescription(busy ? QStringLiteral("Busy") : QString());
     update();
-    tellBusyChanged();
+    KitAccessibility::setBusy(this, m_busy || isSpinning());
+    if (isSpinning()) // busy already for its ring: now unavailable as well (or no longer)
+        KitAccessibility::busyChanged(this);
 }
 
 void KButton::setSpinning(bool spinning) {
@@ -193,6 +196,7 @@ void KButton::setSpinning(bool spinning) {
     }
     updateGeometry();
     update();
+    KitAccessibility::setBusy(this, m_busy || spinning);
 }
 
 void KButton::timerEvent(QTimerEvent *e) {
@@ -202,14 +206,6 @@ void KButton::timerEvent(QTimerEvent *e) {
     }
     m_spinAngle = (m_spinAngle + 30) % 360;
     update();
-}
-
-void KButton::tellBusyChanged() {
-    QAccessible::State changed;
-    changed.busy = true;
-    changed.disabled = true;
-    QAccessibleStateChangeEvent event(this, changed);
-    QAccessible::updateAccessibility(&event);
 }
 
 void KButton::applyGeometry() {

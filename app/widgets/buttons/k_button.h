@@ -56,6 +56,7 @@ public:
     // A small ring turns in the icon's place, in the label's colour (so it shows on the grey of a
     // button turned off), beside the label: a screen's "Submitting..." while its request is out.
     // With the options' ringAlone it turns alone in the middle, the label hidden meanwhile.
+    // Assistive technology reads the button as busy while it turns.
     void setSpinning(bool spinning);
     bool isSpinning() const { return m_spinTimer != 0; }
 
@@ -94,7 +95,6 @@ private:
     bool ringOnly() const { return isSpinning() && m_o.ringAlone; }
     void applyGeometry();
     void updateCursor();
-    void tellBusyChanged(); // to assistive technology
 
     KButtonOptions m_o;
     std::optional<qint64> m_lastTapMs;
