@@ -411,7 +411,7 @@ private:
 
 bool readsAsKitButton(const QAbstractButton *b) {
     return !b->inherits("KButton") && !hookOf(b) &&
-           (b->property(kRole).isValid() || b->property(kSelected).isValid() || b->property(kBusy).isValid());
+           (b->property(kRole).isValid() || b->property(kSelected).isValid());
 }
 
 QAccessibleInterface *factory(const QString &className, QObject *object) {
@@ -420,8 +420,7 @@ QAccessibleInterface *factory(const QString &className, QObject *object) {
     // Any widget marked decorative before it was first asked about (a button that only decorates).
     if (object->property(kDecorative).toBool())
         return new KitAccessible(static_cast<QWidget *>(object));
-    // A painted button given a role or a selection by the kit, or a button that has been busy
-    // (KButton reads through its own).
+    // A painted button given a role or a selection by the kit (KButton reads through its own).
     if (auto *b = qobject_cast<QAbstractButton *>(object); b && readsAsKitButton(b))
         return new KitButtonAccessible(b);
     if (className == QLatin1String("QLabel") || className == QLatin1String("QFrame") ||
@@ -518,13 +517,9 @@ void setBusy(QWidget *w, bool busy) {
         w->setAccessibleDescription(said);
     else if (!busy && w->accessibleDescription() == said)
         w->setAccessibleDescription(QString());
-    // Qt's own interface for a plain button cannot say busy: one made before is replaced by the
-    // kit's, which reads the state above.
-    if (auto *b = qobject_cast<QAbstractButton *>(w); b && readsAsKitButton(b)) {
-        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(b);
-        if (iface && !dynamic_cast<KitButtonAccessible *>(iface))
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
-    }
+    // Qt's own interface for a plain button has no busy state: it says "Busy" in its description.
+    // (Swapping its interface for the kit's while a reader holds it, just pressed, would pull the
+    // focused object from under the reader.)
     busyChanged(w);
 }
 

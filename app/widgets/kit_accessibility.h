@@ -56,10 +56,9 @@ void setChecked(QWidget *w, bool checked);
 void setSelected(QWidget *w, bool selected);
 
 // A control whose work is out (a button turning its ring while its request runs, a busy KButton):
-// said as busy, described "Busy", and a reader is told when it starts and ends. A plain button is
-// read by the kit's interface for buttons from the first time it is busy (its earlier interface,
-// if one was made, is replaced: hold none across this call). A description of the caller's own is
-// kept.
+// described "Busy" (and said as busy where the kit reads the control: a plain button's own interface
+// has no busy state), and a reader is told when it starts and ends. A description of the caller's
+// own is kept.
 void setBusy(QWidget *w, bool busy);
 bool isBusy(const QWidget *w);
 // Tells a reader that the busy (and so the unavailable) state of `w` may have changed.

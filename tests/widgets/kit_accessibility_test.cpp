@@ -575,13 +575,15 @@ TEST_F(AccessibilityTest, ABusyButtonReadsBusyAndUnavailableAndKeepsTheFocus) {
 }
 
 // A button whose ring turns while its request is out (a KButton's own, the ring a plain button is
-// given) reads as busy and described "Busy" while it turns; after it, it is a plain pressable button
-// again, its name unchanged throughout.
+// given) is described "Busy" while it turns, and a KButton reads as busy too (a plain button's own
+// interface has no busy state); after it, it is a plain pressable button again, its name unchanged
+// throughout.
 TEST_F(AccessibilityTest, AButtonWhoseRingTurnsReadsBusyWhileItTurns) {
     struct Row {
         const char *what;
         std::function<QAbstractButton *(int &clicks)> make;
         std::function<void(QAbstractButton *, bool)> turn;
+        bool busyState = true;
     };
     const Row rows[] = {
         {"kit button's ring",
@@ -599,7 +601,7 @@ TEST_F(AccessibilityTest, AButtonWhoseRingTurnsReadsBusyWhileItTurns) {
              QObject::connect(b, &QPushButton::clicked, b, [&clicks] { ++clicks; });
              return b;
          },
-         [](QAbstractButton *b, bool on) { ButtonRing::setTurning(b, on, Qt::white); }},
+         [](QAbstractButton *b, bool on) { ButtonRing::setTurning(b, on, Qt::white); }, false},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
@@ -610,7 +612,7 @@ TEST_F(AccessibilityTest, AButtonWhoseRingTurnsReadsBusyWhileItTurns) {
         EXPECT_EQ(a11y(b)->text(QAccessible::Name), "Save");
 
         r.turn(b, true);
-        EXPECT_TRUE(a11y(b)->state().busy);
+        EXPECT_EQ(a11y(b)->state().busy, r.busyState);
         EXPECT_EQ(a11y(b)->text(QAccessible::Name), "Save");
         EXPECT_EQ(a11y(b)->text(QAccessible::Description), "Busy");
         EXPECT_EQ(a11y(b)->role(), QAccessible::Button);
