@@ -7989,6 +7989,38 @@ TEST_F(SampleBackendTest, AWeeklyBookingRepeatsUntilItsValidUntilDate) {
     EXPECT_EQ(weekly.body["conflicting_schedules"].size(), 1u);
     EXPECT_EQ(bookedOn("2031-02-25"), 0);
 }
+// A booking names the school's own activity at one of its own places: Sample High School's rugby
+// team booked into Sample Primary School's hall was listed on its calendar as booked there, and the
+// hall showed free on the primary school's own.
+TEST_F(SampleBackendTest, ABookingIsOfTheSchoolsOwnActivityAtItsOwnPlace) {
+    auto booking = [](const char *activity, const char *location) {
+        return QList<QPair<QString, QString>>{{"activity_id", activity}, {"location_id", location}, {"location_usage", "100"},
+                                              {"start_date", "2030-01-22"}, {"start_time", "16:00"}, {"end_time", "17:00"},
+                                              {"school_id", "501"}};
+    };
+    auto bookedAt = [&](const char *school, int location) {
+        int n = 0;
+        const Answer day = rest("GET", "/activity/valid/schedules", {{"date_from", "2030-01-22"}, {"date_to", "2030-01-22"}, {"school_id", school}});
+        for (const Json &s : day.body["data"])
+            n += s.value("location_id", 0) == location && s.value("start_time", Json()) == "16:00:00" ? 1 : 0;
+        return n;
+    };
+    // Activities 1 (rugby) and the places 1 (A Field) are Sample High School's; activity 4 and the hall (4) the primary school's.
+    const struct {
+        const char *what, *activity, *location;
+        int status;
+    } cases[] = {
+        {"its own activity at its own place", "1", "1", 201},
+        {"its own activity in another school's hall", "1", "4", 422},
+        {"another school's activity at its own place", "4", "1", 422},
+        {"a place no school has", "1", "99", 422},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(rest("POST", "/activity-schedules", booking(c.activity, c.location)).status, c.status) << c.what;
+    EXPECT_EQ(bookedAt("501", 1), 1);
+    EXPECT_EQ(bookedAt("501", 4), 0);
+    EXPECT_EQ(bookedAt("502", 4), 0);
+}
 // A learner added without an admission number (or class) is kept with them empty: the lookups by
 // admission number that read every learner answer instead of ending the program.
 TEST_F(SampleBackendTest, ALearnerAddedWithoutAnAdmissionNumberKeepsTheLookupsAnswering) {

@@ -394,8 +394,12 @@ std::optional<StandInReply> SampleActivities::answerScheduling(const StandInRequ
         const QTime start = timeOf(r.field("start_time")), end = timeOf(r.field("end_time"));
         const int location = intOf(Json(r.field("location_id").toStdString()), -1);
         const int usage = intOf(Json(r.field("location_usage").toStdString()), 100);
-        if (!day.isValid() || !start.isValid() || !end.isValid() || !(start < end) || location < 0 ||
-            activityById(intOf(Json(r.field("activity_id").toStdString()), -1)).is_null())
+        // The activity and the place booked are the school's own: another school's hall booked
+        // from here was shown as this school's, and that school's calendar never showed it taken.
+        const Json bookedActivity = activityById(intOf(Json(r.field("activity_id").toStdString()), -1));
+        const Json bookedPlace = locationById(location);
+        if (!day.isValid() || !start.isValid() || !end.isValid() || !(start < end) || location < 0 || bookedActivity.is_null() ||
+            bookedActivity.value("school_id", 0) != school || bookedPlace.is_null() || bookedPlace.value("school_id", 0) != school)
             return StandInReply::json(Json{{"success", false}, {"message", "The schedule is not valid."}}, 422);
         // A clash: on any of the booking's weekly dates, an overlapping schedule at the location
         // whose use and this one's exceed 100 %.
