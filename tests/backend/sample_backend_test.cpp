@@ -11634,6 +11634,46 @@ TEST_F(SampleBackendTest, AUserChangedOnTheUsersPageIsListedSo) {
     EXPECT_EQ(listed("1102").value("Surname", ""), "Khumalo-Ndlovu");
     ASSERT_EQ(update("Naledi", "Khumalo", "1").value("success", false), true); // as the other tests know her
 }
+// Someone given a role at a school is among its users: the bus driver's teacher role approved at
+// the high school, or a school just created, left "All Verified Users" without them, so no menu
+// could be granted to them there. With the role taken back they leave the list again.
+TEST_F(SampleBackendTest, AMemberGivenARoleIsAmongTheSchoolsUsers) {
+    const auto listed = [this](const QString &sid, const char *id) {
+        const Json all =
+            call({{"path", "getAllUsers"}, {"SID", sid}, {"pageSize", "100"}, {"pageIndex", "0"}, {"search", ""}, principalSession})
+                .body["data"];
+        int n = 0;
+        for (const Json &u : all)
+            n += u.value("ID", Json()) == id && u.value("FullName", Json()) == "Sipho Nkosi" ? 1 : 0;
+        return n;
+    };
+    const auto mine = [this](const QString &sid, const QString &token) {
+        return call({{"path", "requestRoleExisting"}, {"SID", sid}, {"Role", "2"}, {"UID", "1005"}, {"pageSize", "0"}, {"pageIndex", "0"},
+                     {"token", token}}).body["data"];
+    };
+    ASSERT_EQ(listed("501", "1005"), 0);
+    ASSERT_EQ(call({{"path", "requestRole"}, {"SID", "501"}, {"Role", "2"}, {"UID", "1005"}, {"token", "sample-session-driver-1005"}}).body["success"], true);
+    const Json asked = mine("501", sessionOf("1001"));
+    ASSERT_EQ(asked.size(), 1u);
+    const QString request = jsonString(asked[0]["uPermissionID"]);
+    ASSERT_EQ(call({{"path", "requestRoleApprove"}, {"SID", "501"}, {"uPermissionID", request}, principalSession}).body["success"], true);
+    EXPECT_EQ(listed("501", "1005"), 1);
+    // Approved again (a second press) lists him once.
+    call({{"path", "requestRoleApprove"}, {"SID", "501"}, {"uPermissionID", request}, principalSession});
+    EXPECT_EQ(listed("501", "1005"), 1);
+    ASSERT_EQ(call({{"path", "requestRoleDelete"}, {"SID", "501"}, {"uPermissionID", request}, principalSession}).body["success"], true);
+    EXPECT_EQ(listed("501", "1005"), 0);
+    EXPECT_EQ(listed("502", "1005"), 1); // still his own school's
+
+    const Answer created = call({{"path", "createChannel"}, {"OrganizationName", "Sample Academy"}, principalSession});
+    ASSERT_EQ(created.body["success"], true);
+    const QString school = jsonString(created.body["data"]["ID"]);
+    const Json users =
+        call({{"path", "getAllUsers"}, {"SID", school}, {"pageSize", "100"}, {"pageIndex", "0"}, {"search", ""}, principalSession}).body["data"];
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(users[0]["ID"], "1001");
+    EXPECT_EQ(users[0]["FullName"], "Thandi Mokoena");
+}
 // An account is changed by its user, or by an administrator of a school that lists the user: any
 // account, or a request without a session, renamed or blocked whomever it named, and an id no school
 // knows was answered as changed.

@@ -317,6 +317,7 @@ StandInReply SampleChannels::create(const StandInRequest &r) {
     admin["linkToUser"] = uid;
     admin["list_linkToUser"] = uid;
     membershipsOf(uid).push_back(admin);
+    listUser(uid, id);
     return StandInReply::json(ok(Json{{"ID", id}}));
 }
 
@@ -341,6 +342,7 @@ void SampleChannels::grantRole(const QString &uid, const QString &sid, const QSt
     const Json *o = organisation(sid);
     if (!o || uid.isEmpty())
         return;
+    listUser(uid, sid);
     Json &mine = membershipsOf(uid);
     auto it = std::find_if(mine.begin(), mine.end(), [&sid](const Json &m) { return text(m.value("ChannelID", Json())) == sid; });
     // A guest of the school becomes a member with the role alone.
@@ -393,6 +395,7 @@ void SampleChannels::revokeRole(const QString &uid, const QString &sid, const QS
             roles.links.removeAt(at);
     }
     if (roles.ids.isEmpty()) {
+        unlistUser(uid, sid);
         const Json *o = organisation(sid);
         Json guest = membership(o ? *o : Json{{"ID", sid.toStdString()}, {"SchoolName", m.value("SchoolName", Json(""))}}, "0", "Guest", "Guest");
         *it = guest;
@@ -404,6 +407,38 @@ void SampleChannels::revokeRole(const QString &uid, const QString &sid, const QS
         m["roleDesc"] = m["Role"] = roles.descs.value(0).toStdString();
         m["linkToUser"] = roles.links.value(0).toStdString();
     }
+}
+
+void SampleChannels::listUser(const QString &uid, const QString &sid) {
+    using namespace sample_channels_detail;
+    const auto listedAt = [&uid](const Json &users) {
+        return std::find_if(users.begin(), users.end(), [&uid](const Json &u) { return text(u.value("ID", Json())) == uid; });
+    };
+    if (const auto school = m_users.constFind(sid); school != m_users.cend() && listedAt(*school) != school->end())
+        return;
+    Json record;
+    for (auto other = m_users.cbegin(); other != m_users.cend() && record.is_null(); ++other)
+        if (const auto found = listedAt(*other); found != other->end())
+            record = *found;
+    if (record.is_null()) // no school lists the user: no record to list
+        return;
+    Json &users = m_users[sid]; // after the search: adding a school's list moves the others
+    if (!users.is_array())
+        users = Json::array();
+    users.push_back(std::move(record));
+    m_listedInRun.insert(sid + QLatin1Char(':') + uid);
+}
+
+void SampleChannels::unlistUser(const QString &uid, const QString &sid) {
+    using namespace sample_channels_detail;
+    if (!m_listedInRun.remove(sid + QLatin1Char(':') + uid))
+        return;
+    Json &users = m_users[sid];
+    for (auto it = users.begin(); it != users.end(); ++it)
+        if (text(it->value("ID", Json())) == uid) {
+            users.erase(it);
+            return;
+        }
 }
 
 // One page of a school's users, those whose name or email hold the search words (every user when no

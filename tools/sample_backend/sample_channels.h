@@ -51,6 +51,10 @@ private:
     StandInReply leave(const StandInRequest &r);
     StandInReply users(const StandInRequest &r) const;
     std::optional<StandInReply> updateUser(const StandInRequest &r);
+    // A member given a role at a school is among its users, with the record another school lists
+    // for them; one listed so in the run leaves the list again with the last role taken away.
+    void listUser(const QString &uid, const QString &sid);
+    void unlistUser(const QString &uid, const QString &sid);
     // The signed-in user of a request; empty without a session.
     QString sessionUser(const StandInRequest &r) const;
 
@@ -61,6 +65,7 @@ private:
     QHash<QString, Json> m_firstByUser;   // "channels/by_user.json": first schools of some users
     QSet<QString> m_accounts;             // the sample accounts' user ids ("users.json")
     QHash<QString, Json> m_users;         // school id -> its users (UserModel form)
+    QSet<QString> m_listedInRun;          // "school id:user id" of the users listed by a role given in the run
     int m_nextId = 600;
     SessionUser m_userOfToken;
 };
