@@ -11674,6 +11674,36 @@ TEST_F(SampleBackendTest, AMemberGivenARoleIsAmongTheSchoolsUsers) {
     EXPECT_EQ(users[0]["ID"], "1001");
     EXPECT_EQ(users[0]["FullName"], "Thandi Mokoena");
 }
+// A user renamed on the users page signs in under the new name: the school's list showed it, but
+// the user's own sign-in (and the session renewed at the next start) still answered the old name
+// and number, so the drawer and the profile went back to them.
+TEST_F(SampleBackendTest, AUserRenamedOnTheUsersPageSignsInSo) {
+    const auto signIn = [this](const QList<QPair<QString, QString>> &how) {
+        QList<QPair<QString, QString>> fields{{"path", "loginUserV2"}, {"GoogleEmail", "newteacher@sample.school"}};
+        return call(fields + how).body["data"];
+    };
+    ASSERT_EQ(call({{"path", "updateUser"}, {"ID", "1002"}, {"Name", "Siphokazi"}, {"Surname", "Dlamini-Nkosi"}, {"Status", ""},
+                    {"Geslag", ""}, {"Cellnr", "0831112222"}, {"Photo", ""}, {"firebaseToken", ""}, principalSession})
+                  .body.value("success", false),
+              true);
+    const std::pair<const char *, QList<QPair<QString, QString>>> ways[] = {
+        {"by password", {{"GooglePassword", "sample"}}},
+        {"by the session token", {{"GooglePassword", "0"}, {"GoogleToken", "sample-session-newteacher-1002"}}},
+    };
+    for (const auto &[way, how] : ways) {
+        SCOPED_TRACE(way);
+        const Json user = signIn(how);
+        EXPECT_EQ(user.value("Name", Json()), "Siphokazi");
+        EXPECT_EQ(user.value("Surname", Json()), "Dlamini-Nkosi");
+        EXPECT_EQ(user.value("FullName", Json()), "Siphokazi Dlamini-Nkosi");
+        EXPECT_EQ(user.value("Cellnr", Json()), "0831112222");
+        EXPECT_EQ(user.value("Email", Json()), "newteacher@sample.school"); // not sent: kept
+    }
+    // Another account is not changed with it.
+    const Json principal =
+        call({{"path", "loginUserV2"}, {"GoogleEmail", "principal@sample.school"}, {"GooglePassword", "sample"}}).body["data"];
+    EXPECT_EQ(principal.value("FullName", Json()), "Thandi Mokoena");
+}
 // An account is changed by its user, or by an administrator of a school that lists the user: any
 // account, or a request without a session, renamed or blocked whomever it named, and an id no school
 // knows was answered as changed.

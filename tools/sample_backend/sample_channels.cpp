@@ -229,6 +229,9 @@ std::optional<StandInReply> SampleChannels::updateUser(const StandInRequest &r) 
         return StandInReply::json(refused(QStringLiteral("User not found")));
     if (!allowed)
         return StandInReply::json(refused(QStringLiteral("Only the school's administrators can change another user's account")));
+    Json &changed = m_accountChanges[id];
+    if (!changed.is_object())
+        changed = Json::object();
     for (auto school = m_users.begin(); school != m_users.end(); ++school)
         for (Json &u : *school) {
             if (text(u.value("ID", Json())) != id)
@@ -239,6 +242,10 @@ std::optional<StandInReply> SampleChannels::updateUser(const StandInRequest &r) 
                 if (const QString v = r.field(QString::fromLatin1(from)).trimmed(); !v.isEmpty())
                     u[to] = v.toStdString();
             u["FullName"] = (text(u.value("Name", Json())) + QLatin1Char(' ') + text(u.value("Surname", Json()))).trimmed().toStdString();
+            // The account's own details follow, so the user's next sign-in has them; the status is
+            // the school's list's alone.
+            for (const char *key : {"Name", "Surname", "Geslag", "Cellnr", "FullName"})
+                changed[key] = u[key];
         }
     return StandInReply::json(ok(Json{{"success", true}}));
 }

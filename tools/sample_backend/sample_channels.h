@@ -32,6 +32,9 @@ public:
     // Takes the role away from the user at the school (a granted role removed): the user stays in
     // the school, as a guest once no role is left.
     void revokeRole(const QString &uid, const QString &sid, const QString &roleId);
+    // The account's details changed in the run (the users page, the user's own edit), as a sign-in
+    // answers them: an empty object when none changed.
+    Json accountChanges(const QString &uid) const { return m_accountChanges.value(uid.trimmed(), Json::object()); }
     // Whether the user holds the role at the school, as their school list has it now.
     bool holdsRole(const QString &uid, const QString &sid, const QString &roleId) const;
     // The record a role of the user at the school leads to ("linkToUser"); empty when none.
@@ -65,6 +68,7 @@ private:
     QHash<QString, Json> m_firstByUser;   // "channels/by_user.json": first schools of some users
     QSet<QString> m_accounts;             // the sample accounts' user ids ("users.json")
     QHash<QString, Json> m_users;         // school id -> its users (UserModel form)
+    QHash<QString, Json> m_accountChanges; // user id -> the account's details changed in the run
     QSet<QString> m_listedInRun;          // "school id:user id" of the users listed by a role given in the run
     int m_nextId = 600;
     SessionUser m_userOfToken;

@@ -878,6 +878,9 @@ StandInReply SampleSchool::signIn(const StandInRequest &request) const {
         if (!byPassword && !byToken)
             break;
         Json user = a.user;
+        // Renamed or given a new number in the run (the users page), the account signs in so.
+        if (m_channels)
+            user.update(m_channels->accountChanges(jsonString(user.value("ID", Json()))));
         user["token"] = a.token.toStdString();
         if (m_identity)
             if (const Json terms = m_identity->termsOf(jsonString(user.value("ID", Json()))); terms.is_object())
