@@ -11674,6 +11674,24 @@ TEST_F(SampleBackendTest, AMemberGivenARoleIsAmongTheSchoolsUsers) {
     EXPECT_EQ(users[0]["ID"], "1001");
     EXPECT_EQ(users[0]["FullName"], "Thandi Mokoena");
 }
+// Someone who leaves a school ("Unfollow Channel") is no longer among its users: the principal gone
+// from Sample Primary School was still listed there, and menus could be granted to her at a school
+// she had left. Another school keeps her.
+TEST_F(SampleBackendTest, SomeoneWhoLeavesASchoolLeavesItsUsers) {
+    const auto listed = [this](const char *sid) {
+        const Json all =
+            call({{"path", "getAllUsers"}, {"SID", sid}, {"pageSize", "100"}, {"pageIndex", "0"}, {"search", "Mokoena"}, primarySession})
+                .body["data"];
+        int n = 0;
+        for (const Json &u : all)
+            n += u.value("ID", Json()) == "1001" ? 1 : 0;
+        return n;
+    };
+    ASSERT_EQ(listed("502"), 1);
+    ASSERT_EQ(call({{"path", "unfollowChannel"}, {"UID", "1001"}, {"ChannelID", "502"}, principalSession}).body["success"], true);
+    EXPECT_EQ(listed("502"), 0);
+    EXPECT_EQ(listed("501"), 1);
+}
 // A user renamed on the users page signs in under the new name: the school's list showed it, but
 // the user's own sign-in (and the session renewed at the next start) still answered the old name
 // and number, so the drawer and the profile went back to them.

@@ -337,6 +337,8 @@ StandInReply SampleChannels::leave(const StandInRequest &r) {
     for (auto it = mine.begin(); it != mine.end(); ++it) {
         if (text(it->value("ChannelID", Json())) == r.field("ChannelID")) {
             mine.erase(it);
+            // Gone from the school, gone from its users: still listed, menus could be granted to them there.
+            unlistUser(uid, r.field("ChannelID"), true);
             return StandInReply::json(Json{{"success", true}, {"code", 200}, {"desc", "Unfollowed"}});
         }
     }
@@ -436,9 +438,11 @@ void SampleChannels::listUser(const QString &uid, const QString &sid) {
     m_listedInRun.insert(sid + QLatin1Char(':') + uid);
 }
 
-void SampleChannels::unlistUser(const QString &uid, const QString &sid) {
+void SampleChannels::unlistUser(const QString &uid, const QString &sid, bool whoeverListed) {
     using namespace sample_channels_detail;
-    if (!m_listedInRun.remove(sid + QLatin1Char(':') + uid))
+    if (!m_listedInRun.remove(sid + QLatin1Char(':') + uid) && !whoeverListed)
+        return;
+    if (!m_users.contains(sid))
         return;
     Json &users = m_users[sid];
     for (auto it = users.begin(); it != users.end(); ++it)

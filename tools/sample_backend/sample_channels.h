@@ -55,9 +55,10 @@ private:
     StandInReply users(const StandInRequest &r) const;
     std::optional<StandInReply> updateUser(const StandInRequest &r);
     // A member given a role at a school is among its users, with the record another school lists
-    // for them; one listed so in the run leaves the list again with the last role taken away.
+    // for them; one listed so in the run leaves the list again with the last role taken away, and
+    // anyone who leaves the school leaves it.
     void listUser(const QString &uid, const QString &sid);
-    void unlistUser(const QString &uid, const QString &sid);
+    void unlistUser(const QString &uid, const QString &sid, bool whoeverListed = false);
     // The signed-in user of a request; empty without a session.
     QString sessionUser(const StandInRequest &r) const;
 
