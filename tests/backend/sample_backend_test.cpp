@@ -7989,6 +7989,31 @@ TEST_F(SampleBackendTest, AWeeklyBookingRepeatsUntilItsValidUntilDate) {
     EXPECT_EQ(weekly.body["conflicting_schedules"].size(), 1u);
     EXPECT_EQ(bookedOn("2031-02-25"), 0);
 }
+// A news category is renamed as it is named: renamed to spaces, a category was kept without a
+// name, and one renamed with spaces around the name kept them, where a new category is refused
+// a blank name and kept trimmed.
+TEST_F(SampleBackendTest, ANewsCategoryIsRenamedAsItIsNamed) {
+    const auto nameOf = [this](int id) {
+        const Json categories = call({{"path", "getNewsCategory"}, {"SID", "501"}, principalSession}).body["data"];
+        for (const Json &c : categories)
+            if (c.value("id", Json()) == id)
+                return jsonString(c.value("name", Json()));
+        return QString();
+    };
+    const QString before = nameOf(2);
+    ASSERT_FALSE(before.isEmpty());
+    const auto rename = [this](const char *name) {
+        return call({{"path", "updateNewsCategory"}, {"SID", "501"}, {"category_id", "2"}, {"category_name", name}, principalSession}).body;
+    };
+    for (const char *blank : {"", "   "}) {
+        const Json no = rename(blank);
+        EXPECT_EQ(no.value("success", Json()), false) << '"' << blank << '"';
+        EXPECT_EQ(no.value("desc", Json()), "Category name cannot be empty");
+        EXPECT_EQ(nameOf(2), before);
+    }
+    EXPECT_EQ(rename("  Sport & Culture ").value("success", Json()), true);
+    EXPECT_EQ(nameOf(2), "Sport & Culture");
+}
 // A booking names the school's own activity at one of its own places: Sample High School's rugby
 // team booked into Sample Primary School's hall was listed on its calendar as booked there, and the
 // hall showed free on the primary school's own.

@@ -322,13 +322,17 @@ std::optional<StandInReply> SampleNews::answer(const StandInRequest &r) {
     }
     if (a == QLatin1String("updateNewsCategory") || a == QLatin1String("deleteNewsCategory")) {
         const QString id = r.field(QStringLiteral("category_id"));
+        // Renamed as a category is named: a blank name left a category no reader could tell apart.
+        const QString renamed = r.field(QStringLiteral("category_name")).trimmed();
+        if (a == QLatin1String("updateNewsCategory") && renamed.isEmpty())
+            return refused("Category name cannot be empty");
         for (auto it = m_categories.begin(); it != m_categories.end(); ++it) {
             if (text((*it)["id"]) != id || text((*it)["SID"]) != sid)
                 continue;
             if (a == QLatin1String("deleteNewsCategory"))
                 m_categories.erase(it);
             else
-                (*it)["name"] = r.field(QStringLiteral("category_name"));
+                (*it)["name"] = renamed;
             return ok(Json::object());
         }
         return refused("Category not found");
