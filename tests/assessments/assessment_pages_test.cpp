@@ -505,7 +505,8 @@ TEST_F(AssessmentsTest, CreatePressedFromTheKeyboardKeepsItThroughARefusal) {
 }
 
 // A confirmed creation closes the create page only while it is on top: a dialog or a page the
-// teacher opened while the request was out stays, and so does the form under it.
+// teacher opened while the request was out stays, and so does the form under it, whose Create
+// then sends nothing more (it made the same assessment a second time).
 TEST_F(AssessmentsTest, CreatedAssessmentClosesOnlyItsOwnPage) {
     useRealNavigator();
     QWidget window;
@@ -557,6 +558,14 @@ TEST_F(AssessmentsTest, CreatedAssessmentClosesOnlyItsOwnPage) {
         nav.back();
         EXPECT_EQ(nav.currentPage(), page);
         EXPECT_FALSE(nav.isOverlayOpen());
+        // The form left under it creates nothing more: pressed again, or Enter in its last field.
+        auto *create = page->findChild<KButton *>("createAssessmentCreate");
+        create->click();
+        QTest::keyClick(page->findChild<QLineEdit *>("createAssessmentTotal"), Qt::Key_Return);
+        page->submit();
+        ASSERT_TRUE(testutil::waitForAnswers());
+        EXPECT_EQ(backend.count("createAssessment"), sent + 1);
+        EXPECT_FALSE(page->createEnabled());
         nav.back();
         ASSERT_EQ(nav.depth(), 1);
     }

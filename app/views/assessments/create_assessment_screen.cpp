@@ -404,8 +404,11 @@ bool CreateAssessmentScreen::createEnabled() const { return m_create->isEnabled(
 void CreateAssessmentScreen::updateCreateState() {
     const bool chosen = m_class->currentIndex() >= 0 && m_class->currentIndex() < m_classes.size() && m_subject->currentIndex() >= 0 &&
                         m_subject->currentIndex() < m_subjects.size();
-    m_create->setDisabledState(!chosen || m_creating);
-    m_create->setEnabled(chosen && !m_creating);
+    // Once created, the form left under something opened over it sends nothing more: a second
+    // Create would make the same assessment twice.
+    const bool off = m_creating || m_created;
+    m_create->setDisabledState(!chosen || off);
+    m_create->setEnabled(chosen && !off);
 }
 
 NewAssessment CreateAssessmentScreen::request() const {
@@ -462,7 +465,7 @@ bool CreateAssessmentScreen::validate() {
 }
 
 void CreateAssessmentScreen::submit() {
-    if (m_creating || !createEnabled())
+    if (m_creating || m_created || !createEnabled())
         return;
     if (!validate())
         return;
@@ -483,11 +486,11 @@ QCoro::Task<> CreateAssessmentScreen::create() {
     if (!alive)
         co_return;
     m_creating = false;
+    m_created = created; // taken: nothing left to ask about, nor to send again
     m_create->setBusy(false);
     updateCreateState();
     m_keyboard.restore();
     if (created) {
-        m_created = true; // taken: nothing left to ask about
         Navigator::instance().backFrom(this); // only this page, never what was opened over it meanwhile
     }
 }
