@@ -1737,6 +1737,13 @@ TEST_F(SetupWizardTest, GoToDashboardReplacesOnlyTheWizard) {
     ASSERT_TRUE(testutil::settle());
     EXPECT_FALSE(routes.contains("replace /fees_admin_dashboard")) << routes.join(",").toStdString();
     EXPECT_EQ(Navigator::instance().topWidget(), cover.data());
+    // Back on the wizard, the review's Complete Setup completes nothing a second time.
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().topWidget() == w.data(); }));
+    find<KButton>(w.data(), "reviewCompleteButton")->click();
+    ASSERT_TRUE(testutil::settle());
+    EXPECT_EQ(Navigator::instance().topWidget(), w.data());
+    EXPECT_EQ(backend.count("acc_completeSetup"), 1);
 }
 
 TEST_F(SetupWizardTest, WizardCompletionWithoutConfirmation) {
@@ -1900,9 +1907,22 @@ TEST_F(SetupWizardTest, AWaitEndingUnderADialogOrAnotherPageLeavesThemOpen) {
         EXPECT_EQ(Navigator::instance().depth(), depth + 1);
         EXPECT_TRUE(w);
         EXPECT_FALSE(routes.contains("replace /fees_admin_dashboard"));
-        // Closing what was opened over it shows the wizard again.
+        // Closing what was opened over it shows the wizard again, which sends nothing more: the
+        // same press again saved the settings, or completed the setup, a second time.
         Navigator::instance().back();
         ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().topWidget() == w.data(); }));
+        const char *action = k.complete ? "acc_completeSetup" : "acc_saveSetupStep";
+        const int sent = backend.count(action);
+        if (k.complete) {
+            mainButton(w.data())->click();
+            EXPECT_TRUE(mainButton(w.data())->options().disabled);
+        } else {
+            find<QPushButton>(w.data(), "setupSaveReturn")->click();
+            EXPECT_FALSE(find<QPushButton>(w.data(), "setupSaveReturn")->isEnabled());
+        }
+        ASSERT_TRUE(testutil::waitForAnswers());
+        EXPECT_EQ(backend.count(action), sent);
+        EXPECT_FALSE(w->isSaving());
         Navigator::instance().back();
         ASSERT_TRUE(closed(w));
     }

@@ -246,7 +246,7 @@ void AccountingSetupWizard::rebuild() {
     // count as saved by a save that did not carry it, and the review's own button would complete
     // a second time.
     if (m_stepScreen)
-        m_stepScreen->setEnabled(!m_isSaving);
+        m_stepScreen->setEnabled(!m_isSaving && !m_finished);
     buildNavigationButtons();
 }
 
@@ -286,13 +286,14 @@ void AccountingSetupWizard::buildNavigationButtons() {
     l->setContentsMargins(16, 10, 16, 10);
     QPointer<AccountingSetupWizard> self(this);
     const bool saving = m_isSaving;
+    const bool off = m_isSaving || m_finished;
     if (m_currentStep > 0) {
         KButtonOptions o;
         o.color = QColor(0xFF9E9E9E);
         o.icon = 0xe5c4;
-        o.disabled = saving;
+        o.disabled = off;
         o.onTap = [self] {
-            if (self && !self->m_isSaving)
+            if (self && !self->m_isSaving && !self->m_finished)
                 self->_previousStep();
         };
         auto *back = new KButton(QStringLiteral("Back"), o);
@@ -303,18 +304,18 @@ void AccountingSetupWizard::buildNavigationButtons() {
     l->addStretch(1);
     if (m_isReconfiguring && m_currentStep != kLast) {
         auto *save = flatButton(QStringLiteral("Save & Return"), 0xe161, SetupUi::kDarkGreen, QStringLiteral("setupSaveReturn"));
-        save->setEnabled(!saving);
+        save->setEnabled(!off);
         connect(save, &QPushButton::clicked, this, [self] {
-            if (self && !self->m_isSaving)
+            if (self && !self->m_isSaving && !self->m_finished)
                 fireAndForget(self->_saveAndReturn(), QStringLiteral("setup save and return"));
         });
         l->addWidget(save);
     }
     if (!m_isReconfiguring && (m_currentStep == 4 || m_currentStep == 5 || m_currentStep == 10)) {
         auto *skip = flatButton(QStringLiteral("Skip"), 0, 0xFF757575, QStringLiteral("setupSkip"));
-        skip->setEnabled(!saving);
+        skip->setEnabled(!off);
         connect(skip, &QPushButton::clicked, this, [self] {
-            if (self && !self->m_isSaving)
+            if (self && !self->m_isSaving && !self->m_finished)
                 fireAndForget(self->_nextStep(), QStringLiteral("setup skip"));
         });
         l->addWidget(skip);
@@ -326,10 +327,10 @@ void AccountingSetupWizard::buildNavigationButtons() {
         label = QStringLiteral("Saving...");
     KButtonOptions o;
     o.icon = last ? 0xe86c : 0xe5c8;
-    o.disabled = saving;
+    o.disabled = off;
     o.mainAction = true;
     o.onTap = [self, last] {
-        if (!self || self->m_isSaving)
+        if (!self || self->m_isSaving || self->m_finished)
             return;
         if (last)
             fireAndForget(self->_completeSetup(), QStringLiteral("setup completion"));
@@ -411,7 +412,7 @@ QCoro::Task<> AccountingSetupWizard::_loadExistingProgress() {
 
 QCoro::Task<> AccountingSetupWizard::_nextStep() {
     QPointer alive(this);
-    if (!m_loaded)
+    if (!m_loaded || m_isSaving || m_finished)
         co_return; // the fields hold defaults, not the school's settings
     if (!_validateCurrentStep()) {
         showSnackBar(QStringLiteral("Please complete all required fields"), true);
@@ -455,7 +456,7 @@ void AccountingSetupWizard::_previousStep() {
 
 QCoro::Task<> AccountingSetupWizard::_saveAndReturn() {
     QPointer alive(this);
-    if (!m_loaded)
+    if (!m_loaded || m_isSaving || m_finished)
         co_return;
     if (!_validateCurrentStep()) {
         showSnackBar(QStringLiteral("Please complete all required fields"), true);
@@ -514,6 +515,7 @@ QCoro::Task<> AccountingSetupWizard::_saveAndReturn() {
     if (!alive)
         co_return;
     m_isSaving = false;
+    m_finished = true;
     rebuild();
     // Only the wizard itself: a dialog opened over it meanwhile, or a page the user went on to,
     // stays open (the snack bar has said the settings were saved).
@@ -522,7 +524,7 @@ QCoro::Task<> AccountingSetupWizard::_saveAndReturn() {
 
 QCoro::Task<> AccountingSetupWizard::_completeSetup() {
     QPointer alive(this);
-    if (!m_loaded)
+    if (!m_loaded || m_isSaving || m_finished)
         co_return;
     m_isSaving = true;
     rebuild();
@@ -553,6 +555,7 @@ QCoro::Task<> AccountingSetupWizard::_completeSetup() {
     if (!alive)
         co_return;
     m_isSaving = false;
+    m_finished = true;
     rebuild();
     // The dashboard takes the wizard's place only while the wizard is on top: replacing the top
     // entry would otherwise replace a dialog opened over it, or a page the user went on to.

@@ -65,6 +65,9 @@ private:
     bool m_isLoading = true; // until the first status load ends
     bool m_loaded = false;
     bool m_isSaving = false;
+    // Save & Return or the completion confirmed: the wizard, left open under a dialog or page
+    // opened meanwhile, sends neither again.
+    bool m_finished = false;
     bool m_isReconfiguring = false;
     QMap<int, bool> m_stepValidation;
 

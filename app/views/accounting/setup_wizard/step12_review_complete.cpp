@@ -207,6 +207,8 @@ void Step12ReviewComplete::rebuild() {
 
 QCoro::Task<> Step12ReviewComplete::_confirmComplete() {
     QPointer alive(this);
+    if (m_completed)
+        co_return;
     auto *title = SetupUi::row({AccountingUi::icon(0xe86c, 24, QColor(AccountingUi::kGreen)),
                                 AccountingUi::text(QStringLiteral("Complete Setup?"), 18, 600), nullptr});
     auto *body = AccountingUi::text(QStringLiteral("This will finalize your accounting system setup. You can still modify most settings "
@@ -229,7 +231,7 @@ QCoro::Task<> Step12ReviewComplete::_confirmComplete() {
     const QVariant answer = co_await KitModal::show(content);
     if (!alive)
         co_return;
-    if (answer.isValid() && answer.toBool())
+    if (answer.isValid() && answer.toBool() && !m_completed)
         co_await _completeSetup();
 }
 
@@ -265,6 +267,9 @@ QCoro::Task<> Step12ReviewComplete::_completeSetup() {
             AccountingUi::snack(QStringLiteral("Failed to complete setup. Please try again."), AccountingUi::kRed);
         co_return;
     }
+    m_completed = true;
+    if (auto *complete = findChild<KButton *>(QStringLiteral("reviewCompleteButton")))
+        complete->setDisabledState(true);
     auto *title = SetupUi::row({AccountingUi::icon(0xea65, 24, QColor(AccountingUi::kGreen)),
                                 AccountingUi::text(QStringLiteral("Setup Complete!"), 18, 600), nullptr});
     auto *body = AccountingUi::text(QStringLiteral("Your accounting system is now ready to use. You will be redirected to the accounting "

@@ -22,4 +22,6 @@ private:
 
     std::function<void(int)> m_onEditStep;
     QVBoxLayout *m_sections = nullptr;
+    // Confirmed: the step, left open under a dialog or page opened meanwhile, completes nothing again.
+    bool m_completed = false;
 };
