@@ -1804,6 +1804,12 @@ TEST_F(IdentityPagesTest, ProfileShowsTheParentTabOnlyToParentsAndChecksTheField
     EXPECT_TRUE(MyProfile::emailCheck("p@x.co.za").isEmpty());
     EXPECT_EQ(MyProfile::emailCheck("p@x"), "Please enter a valid email address");
     EXPECT_EQ(MyProfile::emailCheck(""), "This field is required");
+    // A name is whatever a person types, blanks only excepted.
+    const std::pair<const char *, bool> names[] = {{"O'Brien", true}, {"<b>x</b>", true}, {"زينب", true},
+                                                   {"Zoë 😀", true}, {" Pieter ", true}, {"", false},
+                                                   {"   ", false}, {" \t ", false}};
+    for (const auto &[name, ok] : names)
+        EXPECT_EQ(MyProfile::requiredCheck(QString::fromUtf8(name)), ok ? QString() : QString("This field is required")) << name;
 
     selectSchool("3,2");
     auto *teacherView = open<MyProfile>("/myProfile");

@@ -148,7 +148,8 @@ QWidget *qrWithCode(const QString &code) {
 }
 
 QString MyProfile::requiredCheck(const QString &v) {
-    return v.isEmpty() ? my_profile_detail::L("This field is required", "Hierdie veld is verplig", "Leli nkundla liyadingeka") : QString();
+    // A title or name of blanks only is no name: it would go for review as the parent's name.
+    return v.trimmed().isEmpty() ? my_profile_detail::L("This field is required", "Hierdie veld is verplig", "Leli nkundla liyadingeka") : QString();
 }
 
 QString MyProfile::emailCheck(const QString &v) {
