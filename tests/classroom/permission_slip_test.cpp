@@ -784,3 +784,41 @@ TEST_F(PermissionSlipTest, EachScreenTellsTheOutcomeInItsOwnBars) {
         EXPECT_EQ(consoleHas("✅ Permission slip API completed successfully"), QByteArray(c.name) == "page, confirmed");
     }
 }
+
+// Reason and Where are one line each: a reason pasted from a note with its line breaks went on
+// into the parents' message with them. Both screens join the lines with a blank.
+TEST_F(PermissionSlipTest, APastedLineBreakJoinsTheLinesInBothScreens) {
+    const std::pair<QString, QString> pasted[] = {
+        {"Sick\nleave", "Sick leave"}, {"Sick\r\n", "Sick"}, {"O'Brien\n<b>x</b>", "O'Brien <b>x</b>"},
+        {"\xd8\xb2\xd9\x8a\xd9\x86\xd8\xa8\n\xf0\x9f\x98\x80", "\xd8\xb2\xd9\x8a\xd9\x86\xd8\xa8 \xf0\x9f\x98\x80"}};
+    classes->selectedLearners.set({inList("11")});
+    PermissionSlipPage *page = openPage();
+    ASSERT_TRUE(page);
+    for (const auto &[typed, shown] : pasted) {
+        page->reasonField()->clear();
+        page->reasonField()->insert(typed);
+        EXPECT_EQ(page->reasonField()->text(), shown) << typed.toStdString();
+    }
+    backend.reply("addDailyActivity", ok());
+    page->reasonField()->clear();
+    page->reasonField()->insert("Sick\nleave");
+    page->whereField()->insert("Sick\nbay");
+    page->add();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDailyActivity") == 1; }));
+    EXPECT_EQ(backend.last("addDailyActivity")->field("Reason"), "Sick leave");
+    EXPECT_EQ(backend.last("addDailyActivity")->field("Where"), "Sick bay");
+
+    ASSERT_TRUE(ClassPermissionSlipForm::open({inList("11")}));
+    ClassPermissionSlipForm *form = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        return top && (form = top->findChild<ClassPermissionSlipForm *>());
+    }));
+    for (const auto &[typed, shown] : pasted) {
+        for (QLineEdit *f : {form->reasonField(), form->whereField()}) {
+            f->clear();
+            f->insert(typed);
+            EXPECT_EQ(f->text(), shown) << typed.toStdString();
+        }
+    }
+}

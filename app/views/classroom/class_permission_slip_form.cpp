@@ -25,6 +25,7 @@
 #include "widgets/calendar/k_date_pickers.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/text/kit_text.h"
 #include "widgets/utils/relabel_on_language.h"
 #include "widgets/dialogs/window_fit.h"
 
@@ -108,8 +109,10 @@ ClassPermissionSlipForm::ClassPermissionSlipForm(QList<LearnersModal> learners, 
     m_where->setAccessibleName(QStringLiteral("Where"));
     col->addWidget(m_where);
     // Enter in Reason goes on to Where, and in Where presses Add.
-    for (QLineEdit *f : {m_reason, m_where})
+    for (QLineEdit *f : {m_reason, m_where}) {
+        KitText::keepOneLine(f); // a pasted line break would reach the parents' message
         QObject::connect(f, &QLineEdit::returnPressed, f, [f] { KitKeyboard::submitFrom(f); });
+    }
     for (const char *preset : {"Bathroom", "Office", "To Teacher"}) {
         auto *b = new QCheckBox(QString::fromUtf8(preset));
         b->setObjectName(QStringLiteral("form ") + b->text());

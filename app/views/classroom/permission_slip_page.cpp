@@ -18,6 +18,7 @@
 #include "views/classroom/classroom_ui.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/text/kit_text.h"
 #include "widgets/toasts/form_checks.h"
 
 namespace permission_slip_page_detail {
@@ -29,6 +30,7 @@ QLineEdit *field(const QString &hint, const QString &name) {
     f->setPlaceholderText(hint);
     f->setAccessibleName(hint);
     f->setMinimumHeight(40);
+    KitText::keepOneLine(f); // a pasted line break would reach the parents' message
     // Enter goes on to the next field, and in the last one presses Add.
     QObject::connect(f, &QLineEdit::returnPressed, f, [f] { KitKeyboard::submitFrom(f); });
     return f;
