@@ -431,6 +431,36 @@ TEST_F(AssessmentsTest, CreateNeedsClassAndSubjectAndAWholeTotal) {
     EXPECT_EQ(backend.count("createAssessment"), 2);
 }
 
+// The title and the section names are one line each: a name pasted with its line break kept
+// it, and the paper was listed under two lines. The lines are joined with a blank.
+TEST_F(AssessmentsTest, CreateJoinsAPastedTitleOrSectionNameIntoOneLine) {
+    controller();
+    backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", Json{{"connected", false}}}}));
+    CreateAssessmentScreen page;
+    page.show();
+    page.addSection();
+    auto *title = page.findChild<QLineEdit *>("createAssessmentTitle");
+    auto *name = page.findChild<QLineEdit *>("createAssessmentSectionName");
+    ASSERT_TRUE(title && name);
+    const std::pair<QString, QString> pasted[] = {
+        {"Term 1\nAlgebra", "Term 1 Algebra"}, {"Algebra\r\n", "Algebra"}, {"O'Brien's <b>quiz</b>", "O'Brien's <b>quiz</b>"},
+        {QString::fromUtf8("\xd8\xa7\xd8\xae\xd8\xaa\xd8\xa8\xd8\xa7\xd8\xb1\n\xf0\x9f\x93\x90"),
+         QString::fromUtf8("\xd8\xa7\xd8\xae\xd8\xaa\xd8\xa8\xd8\xa7\xd8\xb1 \xf0\x9f\x93\x90")}};
+    for (const auto &[typed, shown] : pasted) {
+        for (QLineEdit *f : {title, name}) {
+            f->clear();
+            f->insert(typed);
+            EXPECT_EQ(f->text(), shown) << f->objectName().toStdString() << " " << typed.toStdString();
+        }
+    }
+    name->clear();
+    name->insert("Term 1\nAlgebra");
+    title->clear();
+    title->insert("Term 1\nAlgebra");
+    EXPECT_EQ(page.sections().value(0).name, "Term 1 Algebra"); // what the request carries
+    EXPECT_EQ(page.request().title, "Term 1 Algebra");
+}
+
 // "Create Assessment" pressed from the keyboard is off while the request is out, and the keyboard
 // went on to the next control, round to the app bar's Back: after a refusal the next Space left
 // the page and the form with it. The keyboard waits on the page and is back on the button.

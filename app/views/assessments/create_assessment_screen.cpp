@@ -37,6 +37,7 @@
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/unsaved_input.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/text/kit_text.h"
 
 namespace create_assessment_screen_detail {
 const PageRegistry::Add route(QStringLiteral("/assessments/create"), [](const RouteCtx &) { return new CreateAssessmentScreen(); });
@@ -153,6 +154,7 @@ CreateAssessmentScreen::CreateAssessmentScreen(QWidget *parent) : QWidget(parent
     // Enter goes on to the next field, and from the last one creates the assessment.
     for (QLineEdit *f : {m_title, m_total})
         connect(f, &QLineEdit::returnPressed, f, [f] { KitKeyboard::submitFrom(f); });
+    KitText::keepOneLine(m_title); // a pasted line break would go into the paper's name
     m_totalError = d::errorLabel("createAssessmentTotalError");
     form->addWidget(m_totalError);
 
@@ -375,6 +377,7 @@ void CreateAssessmentScreen::addSection() {
     name->setAccessibleName(label);
     name->setPlaceholderText(label);
     name->setStyleSheet(create_assessment_screen_detail::fieldStyle());
+    KitText::keepOneLine(name);
     auto *marks = new QLineEdit();
     marks->setObjectName(QStringLiteral("createAssessmentSectionMarks"));
     marks->setAccessibleName(label.chopped(5) + QStringLiteral(" Marks"));
