@@ -4615,3 +4615,25 @@ TEST_F(MarksPagesTest, CaptureOfALargeClassKeepsTheWindowTurning) {
     EXPECT_EQ(pending["0"].size(), size_t(tasks));
     EXPECT_EQ(pending["0"]["100"].value("S502", std::string()), field->text().toStdString());
 }
+
+// A task's name or description is one line: pasted with a line break it was saved with it, and
+// the task's column showed two lines. The lines are joined with a blank; a number field still
+// takes digits alone.
+TEST_F(MarksPagesTest, TaskDialogJoinsAPastedNameIntoOneLine) {
+    MarksDialog d(QStringLiteral("Add Task"), QString(),
+                  {MarksDialogField{QStringLiteral("Description"), QString(), QString(), false, QStringLiteral("taskDescription"), true},
+                   MarksDialogField{QStringLiteral("Max score"), QString(), QString(), true, QStringLiteral("taskMax"), true}},
+                  {MarksDialogButton{QStringLiteral("Add"), QStringLiteral("taskAdd")}});
+    const std::pair<QString, QString> pasted[] = {
+        {"Test 1\nAlgebra", "Test 1 Algebra"}, {"Test 1\r\n", "Test 1"}, {"O'Brien <b>x</b>", "O'Brien <b>x</b>"},
+        {QString::fromUtf8("\xd8\xa7\xd8\xae\xd8\xaa\xd8\xa8\xd8\xa7\xd8\xb1\n\xf0\x9f\x93\x90"),
+         QString::fromUtf8("\xd8\xa7\xd8\xae\xd8\xaa\xd8\xa8\xd8\xa7\xd8\xb1 \xf0\x9f\x93\x90")}};
+    for (const auto &[typed, shown] : pasted) {
+        d.fieldEdit(0)->clear();
+        d.fieldEdit(0)->insert(typed);
+        EXPECT_EQ(d.values().value(0), shown) << typed.toStdString();
+    }
+    d.fieldEdit(1)->insert(QStringLiteral("50\n"));
+    d.fieldEdit(1)->insert(QStringLiteral("50"));
+    EXPECT_EQ(d.values().value(1), "50");
+}

@@ -67,6 +67,8 @@ MarksDialog::MarksDialog(const QString &title, const QString &subtitle, QList<Ma
         edit->setMinimumHeight(34);
         if (f.number)
             edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral(R"([0-9.,\-]*)")), edit));
+        else
+            KitText::keepOneLine(edit); // a task's name pasted with a line break would be saved with it
         label->setBuddy(edit);
         col->addWidget(label);
         col->addWidget(edit);
