@@ -2358,6 +2358,29 @@ TEST_F(ClassroomScreensTest, AddNewLearnerRefusedSendsTheKeyboardToTheEmptyField
     EXPECT_EQ(backend.count("addLearner"), 0);
 }
 
+// A learner's details pasted with a line break (a name copied from a class list) kept it after
+// the trim and the learner was added under a name of two lines; the fields join the lines.
+TEST_F(ClassroomScreensTest, AddNewLearnerJoinsAPastedLineBreak) {
+    replyLearners(ok(learnersJson(1, 3)));
+    backend.reply("addLearner", ok());
+    auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->grid()->gridModel()->rowCount() == 3; }));
+    page->openAddLearnerDialog();
+    ASSERT_TRUE(fieldInOverlay("firstNameField"));
+    fieldInOverlay("firstNameField")->insert(QString::fromUtf8("Zo\xc3\xab\nAnne "));
+    fieldInOverlay("surnameField")->insert("O'Brien\r\n");
+    fieldInOverlay("admissionField")->insert("\n4567\n");
+    for (const char *name : {"firstNameField", "surnameField", "admissionField", "idNumberField", "samsField", "ageField"})
+        EXPECT_FALSE(fieldInOverlay(name)->text().contains(QLatin1Char('\n'))) << name;
+    ASSERT_TRUE(press("addLearnerConfirm"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addLearner") == 1; }));
+    const StandInRequest sent = *backend.last("addLearner");
+    EXPECT_EQ(sent.field("Name"), QString::fromUtf8("Zo\xc3\xab Anne"));
+    EXPECT_EQ(sent.field("Surname"), "O'Brien");
+    EXPECT_EQ(sent.field("Toelatingsnommer"), "4567");
+}
+
 // Remove Learner? names the learner in its light red box, with a person icon and the admission
 // number, above the note in italics.
 TEST_F(ClassroomScreensTest, RemoveLearnerNamesTheLearnerInItsBox) {

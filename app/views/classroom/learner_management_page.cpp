@@ -53,6 +53,7 @@
 #include "widgets/utils/list_end_fill.h"
 #include "widgets/utils/write_in_flight.h"
 #include "widgets/style/app_style.h"
+#include "widgets/text/kit_text.h"
 #include "widgets/utils/unsaved_input.h"
 
 namespace learner_management_page_detail {
@@ -87,6 +88,7 @@ QLineEdit *field(const QString &label, const QString &name) {
     f->setObjectName(name);
     f->setAccessibleName(label);
     f->setPlaceholderText(label);
+    KitText::keepOneLine(f); // a name pasted with its line break would be saved with it
     // Enter goes on to the next field, and in the last one presses the form's main button.
     QObject::connect(f, &QLineEdit::returnPressed, f, [f] { KitKeyboard::submitFrom(f); });
     return f;
