@@ -28,6 +28,7 @@
 #include "l10n/app_localizations.h"
 #include "ui/navigator.h"
 #include "views/classroom/class_permission_slip_form.h"
+#include "views/classroom/learner_sheet.h"
 #include "views/classroom/permission_slip_page.h"
 #include "widgets/calendar/k_date_pickers.h"
 #include "widgets/dialogs/k_popup.h"
@@ -820,5 +821,14 @@ TEST_F(PermissionSlipTest, APastedLineBreakJoinsTheLinesInBothScreens) {
             f->insert(typed);
             EXPECT_EQ(f->text(), shown) << typed.toStdString();
         }
+    }
+}
+
+// The learner sheet's slip has the same one-line Reason and Where.
+TEST_F(PermissionSlipTest, TheLearnerSheetsSlipJoinsAPastedLineBreak) {
+    PermissionSlipForm slip(inList("12"));
+    for (QLineEdit *f : {slip.reasonField(), slip.whereField()}) {
+        f->insert("Sick\nbay\r\n");
+        EXPECT_EQ(f->text(), "Sick bay") << f->objectName().toStdString();
     }
 }

@@ -46,6 +46,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/safe_image.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
 #include "widgets/utils/unsaved_input.h"
 
@@ -915,6 +916,7 @@ PermissionSlipForm::PermissionSlipForm(LearnersModal learner, QWidget *parent)
         f->setObjectName(name);
         f->setPlaceholderText(label);
         f->setAccessibleName(label);
+        KitText::keepOneLine(f); // a pasted line break would reach the parents' message
         // Enter in Reason goes on to Where, and in Where presses Add.
         QObject::connect(f, &QLineEdit::returnPressed, f, [f] { KitKeyboard::submitFrom(f); });
         col->addWidget(f);
