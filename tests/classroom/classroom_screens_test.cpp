@@ -166,6 +166,51 @@ TEST_F(ClassroomScreensTest, ClassPagePagesTwentyAtATimeAndSaysWhenAllAreLoaded)
     EXPECT_EQ(page->cards().first()->avatars().first(), "MA"); // no name and surname: the subject's fallback
 }
 
+// A learner tapped on the class page made every class card again, as did each change of the
+// classroom controller that left the cards as they were: a teacher with a dozen classes had all
+// of them made and laid out at each tap. The cards are made again only when what they show
+// changes, such as the class chosen.
+TEST_F(ClassroomScreensTest, ClassCardsAreMadeAgainOnlyWhenWhatTheyShowChanges) {
+    backend.replyWith("getChildrenDetails", [](const StandInRequest &r) {
+        const int page = r.field("pageIndex").toInt();
+        return StandInReply::json(Json{{"success", true}, {"data", page == 0 ? learnersJson(1, 25) : Json::array()}});
+    });
+    QList<ClassesModel> list;
+    for (const char *id : {"401", "402", "403"}) {
+        ClassesModel c = classes->selectedClass.get();
+        c.id = QString::fromLatin1(id);
+        c.vakPrefix = QStringLiteral("Grade 7 class ") + c.id;
+        list << c;
+    }
+    classes->classesList.set(list);
+    auto *page = openRoute<ClassManagementPage>("/ClassManagementPage");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->grid()->gridModel()->rowCount() == 25 && page->cards().size() == 3; }));
+    ASSERT_TRUE(waitForQuietLoads());
+    QCoreApplication::processEvents();
+    const QList<ClassSummaryCard *> before = page->cards();
+    QList<QPointer<ClassSummaryCard>> kept(before.begin(), before.end());
+    for (int row : {2, 5, 2}) {
+        ClassRoster::toggleSelection(page->grid()->gridModel()->at(row));
+        QCoreApplication::processEvents();
+    }
+    classes->update();
+    QCoreApplication::processEvents();
+    for (const QPointer<ClassSummaryCard> &card : kept)
+        EXPECT_TRUE(card) << "a class card was made again for a learner tapped";
+    EXPECT_EQ(page->cards(), before);
+    // Another class chosen: the cards show it selected.
+    page->roster()->selectClass(list[1]);
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        const QList<ClassSummaryCard *> now = page->cards();
+        return now.size() == 3 && std::any_of(now.begin(), now.end(), [](ClassSummaryCard *c) {
+                   return c->isSelectedCard() && c->property("classId").toString() == "402";
+               });
+    }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(kept[0] || kept[1] || kept[2]);
+}
+
 // In a wide window the roster's lines of cards share the room no whole card fills on both
 // sides, as the class cards above span the width, rather than leave it as a strip at the right.
 TEST_F(ClassroomScreensTest, ClassPageRosterUsesTheWidthOfAWideWindow) {
@@ -3630,7 +3675,7 @@ TEST_F(ClassroomScreensTest, ChoosingAClassByKeyboardKeepsTheKeyboardOnItsCard) 
     away.activateWindow();
     ASSERT_TRUE(testutil::waitUntil([&] { return away.isActiveWindow() && !host.isActiveWindow(); }));
     old = cardOf("402");
-    classes->classesList.mutate([](QList<ClassesModel> &) {});
+    classes->classesList.mutate([](QList<ClassesModel> &l) { l[0].vakPrefix += QStringLiteral(" (renamed)"); });
     ASSERT_TRUE(old.isNull() || !page->cards().contains(old.data())); // the cards were made anew
     ASSERT_TRUE(cardOf("402"));
     EXPECT_EQ(host.focusWidget(), cardOf("402"));

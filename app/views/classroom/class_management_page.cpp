@@ -223,7 +223,18 @@ QString ClassManagementPage::titleText() const { return m_title->text(); }
 QString ClassManagementPage::rosterCountText() const { return m_rosterCount->text(); }
 
 void ClassManagementPage::rebuildCards() {
-    // The cards are made anew at every change (choosing a class is one): the keyboard stays on
+    const int columns = m_cardsBox->width() >= 640 ? 2 : 1;
+    // The timetable controller holds the one day last opened, no whole week: the cards show no
+    // next lesson rather than one worked out from that day.
+    const QList<ClassesModel> list = m_roster->filteredCards();
+    QList<CardShown> shown;
+    shown.reserve(list.size());
+    for (const ClassesModel &cls : list)
+        shown.append({cls, m_roster->previewFor(cls), m_roster->countFor(cls), m_roster->isSelectedClass(cls),
+                      ClassCardRules::nextLesson(cls, nullptr, Clock::now())});
+    if (m_cardsMade && columns == m_columns && shown == m_cardsShown)
+        return;
+    // The cards are made anew when what they show changes (choosing a class does): the keyboard stays on
     // the card of the class it was on, rather than falling off the deleted card. The window's own
     // keyboard place is asked, not hasFocus(): that is false while another window is active, and
     // an answer coming in then (the roster's, a class list's) would leave the keyboard off the card.
@@ -236,16 +247,14 @@ void ClassManagementPage::rebuildCards() {
             hadFocus = true;
         }
     LayoutReset::clear(m_cardsGrid);
-    const int columns = m_cardsBox->width() >= 640 ? 2 : 1;
     m_columns = columns;
-    // The timetable controller holds the one day last opened, no whole week: the cards show no
-    // next lesson rather than one worked out from that day.
-    const QList<ClassesModel> list = m_roster->filteredCards();
+    m_cardsShown = shown;
+    m_cardsMade = true;
     QList<QWidget *> made;
-    for (int i = 0; i < list.size(); ++i) {
-        const ClassesModel cls = list[i];
-        auto *card = new ClassSummaryCard(cls, m_roster->previewFor(cls), m_roster->countFor(cls), m_roster->isSelectedClass(cls),
-                                          ClassCardRules::nextLesson(cls, nullptr, Clock::now()));
+    for (int i = 0; i < shown.size(); ++i) {
+        const CardShown &in = shown[i];
+        const ClassesModel cls = in.cls;
+        auto *card = new ClassSummaryCard(cls, in.preview, in.count, in.selected, in.nextLesson);
         card->setProperty("classId", cls.id);
         connect(card, &QAbstractButton::clicked, this, [this, cls] { m_roster->selectClass(cls); });
         m_cardsGrid->addWidget(card, i / columns, i % columns);

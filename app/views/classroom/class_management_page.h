@@ -6,7 +6,11 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 #include <qcoro/qcorotask.h>
+
+#include "models/learners/classes_model.h"
+#include "models/learners/learners_modal.h"
 
 class LoadFailedView;
 class ClassRoster;
@@ -63,4 +67,16 @@ private:
     QList<QPushButton *> m_filterTabs;
     QTimer *m_fillCheck = nullptr;
     int m_columns = 0;
+    // What each card shown was made from: a change elsewhere (a learner tapped, a page of
+    // learners after the first four) leaves the cards as they are.
+    struct CardShown {
+        ClassesModel cls;
+        QList<LearnersModal> preview;
+        std::optional<int> count;
+        bool selected = false;
+        std::optional<QString> nextLesson;
+        bool operator==(const CardShown &o) const = default;
+    };
+    QList<CardShown> m_cardsShown;
+    bool m_cardsMade = false;
 };
