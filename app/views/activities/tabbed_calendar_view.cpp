@@ -6,8 +6,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QStaticText>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 #include <stdexcept>
@@ -56,6 +58,33 @@ bool isSport(const QString &id) {
            id.startsWith(QLatin1String("sport_game_"));
 }
 
+// A month box's line, cut to its width and laid out once: shaping it again at every repaint cost
+// more than the rest of the month (the signs' colour glyphs above all).
+struct MonthLabels {
+    QHash<QString, QStaticText> laidOut;
+    int made = 0;
+};
+MonthLabels &monthLabels() {
+    static MonthLabels labels;
+    return labels;
+}
+
+const QStaticText &monthLabel(const QString &line, int width, const QFont &font) {
+    MonthLabels &labels = monthLabels();
+    const QString key = font.key() + QLatin1Char('\x1f') + QString::number(width) + QLatin1Char('\x1f') + line;
+    auto it = labels.laidOut.find(key);
+    if (it == labels.laidOut.end()) {
+        if (labels.laidOut.size() >= 4000) // a few busy months' worth
+            labels.laidOut.clear();
+        QStaticText text(QFontMetrics(font).elidedText(line, Qt::ElideRight, width));
+        text.setTextFormat(Qt::PlainText);
+        text.prepare(QTransform(), font);
+        ++labels.made;
+        it = labels.laidOut.insert(key, text);
+    }
+    return *it;
+}
+
 void paintEntry(QPainter &p, const QRectF &r, const CalendarEntry &e, const KCalendarView::EntryPaint &how) {
     const QString line = TabbedCalendarView::entryLine(e);
     const bool badge = !e.notes.isEmpty() && (e.id.startsWith(QLatin1String("note_")) || isSport(e.id));
@@ -71,8 +100,9 @@ void paintEntry(QPainter &p, const QRectF &r, const CalendarEntry &e, const KCal
         f.setPointSizeF(qMax(7.0, f.pointSizeF() - 1));
         p.setFont(f);
         p.setPen(Qt::white);
-        p.drawText(r.adjusted(4, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                   p.fontMetrics().elidedText(line, Qt::ElideRight, int(r.width() - 6)));
+        const QRectF text = r.adjusted(4, 0, -2, 0);
+        const QStaticText &label = monthLabel(line, int(r.width() - 6), f);
+        p.drawStaticText(QPointF(text.left(), text.top() + (text.height() - label.size().height()) / 2), label);
         return;
     }
     if (how.view == CalendarViewMode::Schedule) {
@@ -122,6 +152,8 @@ void paintEntry(QPainter &p, const QRectF &r, const CalendarEntry &e, const KCal
     }
 }
 } // namespace tabbed_calendar_view_detail
+
+int TabbedCalendarView::monthLabelsMade() { return tabbed_calendar_view_detail::monthLabels().made; }
 
 TabbedCalendarView::TabbedCalendarView(std::function<void()> onNewsSelected, QWidget *parent)
     : QWidget(parent), m_onNewsSelected(std::move(onNewsSelected)) {

@@ -40,6 +40,8 @@ public:
     static QString kindSign(const QString &id);
     // The line drawn for an entry: its sign, then its subject.
     static QString entryLine(const CalendarEntry &e);
+    // How many month box lines have been laid out in this run (each is kept for its repaints).
+    static int monthLabelsMade();
 
 private:
     QCoro::Task<QList<SchoolCalendarEntry>> loadTab(Tab tab);
