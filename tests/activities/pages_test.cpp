@@ -1919,39 +1919,46 @@ TEST_F(ActivityPages, TheCalendarAreaTurnsARingWhileItsTabIsRead) {
     backend.delay("sports_getEvents", 0);
 }
 
-// The school calendar's month boxes shaped and cut their lines again at every repaint: with a
-// year of news (eight a day) each repaint of a month held the window about 15 ms, most of it in
-// the news sign's colour glyph. Each line is laid out once and drawn again as laid out.
-TEST_F(ActivityPages, TheSchoolCalendarLaysOutAMonthsLinesOnce) {
+// The school calendar's month boxes, and the boxes of its day and week grids, shaped (and cut)
+// their lines again at every repaint: with a year of news (eight a day) each repaint of a month
+// held the window about 15 ms, and of a week 18 ms, most of it in the news sign's colour glyph.
+// Each line is laid out once and drawn again as laid out.
+TEST_F(ActivityPages, TheSchoolCalendarLaysOutItsLinesOnce) {
     backend.reply("sports_getEvents", Json{{"success", true}, {"events", Json::array()}});
     backend.reply("/api_web/services/scoreboard/fixtures/list_fixtures.php", Json{{"success", true}, {"fixtures", Json::array()}});
     backend.reply("/api_web/services/scoreboard/games.php", Json{{"success", true}, {"games", Json::array()}});
     Di::find<UserController>().isLoggedIn.set(false); // the feed does not load on its own
     auto &news = Di::putPermanent<NewsController>();
     QList<NewsModel> articles;
-    const QDate first(Clock::now().date().year(), Clock::now().date().month(), 1);
-    for (int i = 0; i < 8 * 28; ++i) {
+    const QDate today = Clock::now().date();
+    for (int i = 0; i < 8 * 42; ++i) {
         NewsModel a;
         a.id = QStringLiteral("n%1").arg(i);
         a.title = QStringLiteral("School notice %1").arg(i);
         a.category = "2";
-        a.publishingDate = QDateTime(first.addDays(i / 8), QTime(8 + i % 8, 0));
+        a.publishingDate = QDateTime(today.addDays(i / 8 - 21), QTime(8 + i % 8, 0));
         articles << a;
     }
     news.gNewsChannels.set(articles);
     news.newsCategories.set({NewsCategory{2, "Events"}});
-    const int before = TabbedCalendarView::monthLabelsMade();
-    TabbedCalendarView view([] {});
+    int before = TabbedCalendarView::entryLabelsMade();
+    TabbedCalendarView view([] {}); // in the month view
     view.resize(1000, 800);
     view.show();
     ASSERT_TRUE(testutil::waitUntil([&] { return view.calendar()->entries().size() == articles.size(); }));
-    view.calendar()->repaint();
-    const int made = TabbedCalendarView::monthLabelsMade() - before;
-    EXPECT_GT(made, 0) << "no month box drawn";
-    EXPECT_LE(made, int(articles.size()));
-    for (int i = 0; i < 3; ++i)
+    for (CalendarViewMode mode : {CalendarViewMode::Month, CalendarViewMode::Week, CalendarViewMode::Day}) {
+        SCOPED_TRACE(int(mode));
+        if (mode != CalendarViewMode::Month)
+            before = TabbedCalendarView::entryLabelsMade();
+        view.setViewMode(mode);
         view.calendar()->repaint();
-    EXPECT_EQ(TabbedCalendarView::monthLabelsMade() - before, made) << "a repaint laid the month's lines out again";
+        const int made = TabbedCalendarView::entryLabelsMade() - before;
+        EXPECT_GT(made, 0) << "no entry drawn";
+        EXPECT_LE(made, int(articles.size()));
+        for (int i = 0; i < 3; ++i)
+            view.calendar()->repaint();
+        EXPECT_EQ(TabbedCalendarView::entryLabelsMade() - before, made) << "a repaint laid the lines out again";
+    }
 }
 
 TEST_F(ActivityPages, CalendarTabsLoadOnceAndSourcesFailAlone) {

@@ -58,26 +58,29 @@ bool isSport(const QString &id) {
            id.startsWith(QLatin1String("sport_game_"));
 }
 
-// A month box's line, cut to its width and laid out once: shaping it again at every repaint cost
-// more than the rest of the month (the signs' colour glyphs above all).
-struct MonthLabels {
+// An entry's line, laid out once: shaping it again at every repaint cost more than the rest of
+// the month or week (the signs' colour glyphs above all).
+struct EntryLabels {
     QHash<QString, QStaticText> laidOut;
     int made = 0;
 };
-MonthLabels &monthLabels() {
-    static MonthLabels labels;
+EntryLabels &entryLabels() {
+    static EntryLabels labels;
     return labels;
 }
 
-const QStaticText &monthLabel(const QString &line, int width, const QFont &font) {
-    MonthLabels &labels = monthLabels();
-    const QString key = font.key() + QLatin1Char('\x1f') + QString::number(width) + QLatin1Char('\x1f') + line;
+// `line` cut to `width` on one line (a month box), or wrapped at `width` (a time grid's box).
+const QStaticText &entryLabel(const QString &line, qreal width, const QFont &font, bool wrapped) {
+    EntryLabels &labels = entryLabels();
+    const QString key = font.key() + QLatin1Char('\x1f') + QString::number(width) + (wrapped ? QLatin1Char('w') : QLatin1Char('e')) + line;
     auto it = labels.laidOut.find(key);
     if (it == labels.laidOut.end()) {
         if (labels.laidOut.size() >= 4000) // a few busy months' worth
             labels.laidOut.clear();
-        QStaticText text(QFontMetrics(font).elidedText(line, Qt::ElideRight, width));
+        QStaticText text(wrapped ? line : QFontMetrics(font).elidedText(line, Qt::ElideRight, int(width)));
         text.setTextFormat(Qt::PlainText);
+        if (wrapped)
+            text.setTextWidth(width);
         text.prepare(QTransform(), font);
         ++labels.made;
         it = labels.laidOut.insert(key, text);
@@ -101,7 +104,7 @@ void paintEntry(QPainter &p, const QRectF &r, const CalendarEntry &e, const KCal
         p.setFont(f);
         p.setPen(Qt::white);
         const QRectF text = r.adjusted(4, 0, -2, 0);
-        const QStaticText &label = monthLabel(line, int(r.width() - 6), f);
+        const QStaticText &label = entryLabel(line, int(r.width() - 6), f, false);
         p.drawStaticText(QPointF(text.left(), text.top() + (text.height() - label.size().height()) / 2), label);
         return;
     }
@@ -139,8 +142,11 @@ void paintEntry(QPainter &p, const QRectF &r, const CalendarEntry &e, const KCal
     p.setPen(Qt::white);
     const QRectF text = r.adjusted(4, 2, -4, -2);
     const qreal lineH = p.fontMetrics().height();
-    p.drawText(QRectF(text.left(), text.top(), text.width(), qMin(text.height(), lineH * 2)), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-               line);
+    // At most the two lines the box has room for.
+    p.save();
+    p.setClipRect(QRectF(text.left(), text.top(), text.width(), qMin(text.height(), lineH * 2)), Qt::IntersectClip);
+    p.drawStaticText(text.topLeft(), entryLabel(line, text.width(), f, true));
+    p.restore();
     if (badge && text.height() > lineH * 3) {
         f.setBold(false);
         p.setFont(f);
@@ -153,7 +159,7 @@ void paintEntry(QPainter &p, const QRectF &r, const CalendarEntry &e, const KCal
 }
 } // namespace tabbed_calendar_view_detail
 
-int TabbedCalendarView::monthLabelsMade() { return tabbed_calendar_view_detail::monthLabels().made; }
+int TabbedCalendarView::entryLabelsMade() { return tabbed_calendar_view_detail::entryLabels().made; }
 
 TabbedCalendarView::TabbedCalendarView(std::function<void()> onNewsSelected, QWidget *parent)
     : QWidget(parent), m_onNewsSelected(std::move(onNewsSelected)) {

@@ -40,8 +40,9 @@ public:
     static QString kindSign(const QString &id);
     // The line drawn for an entry: its sign, then its subject.
     static QString entryLine(const CalendarEntry &e);
-    // How many month box lines have been laid out in this run (each is kept for its repaints).
-    static int monthLabelsMade();
+    // How many entry lines (of month boxes and the day and week grids) have been laid out in this
+    // run; each is kept for its repaints.
+    static int entryLabelsMade();
 
 private:
     QCoro::Task<QList<SchoolCalendarEntry>> loadTab(Tab tab);
