@@ -1,6 +1,7 @@
 #include "page_registry.h"
 
 #include <QHash>
+#include <QPushButton>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -11,6 +12,7 @@
 #include "core/async.h"
 #include "core/console.h"
 #include "core/di.h"
+#include "l10n/app_localizations.h"
 #include "nav/route_table.h"
 #include "not_available_page.h"
 #include "route_access.h"
@@ -132,8 +134,11 @@ QWidget *permissionNeededPage(const RouteCtx &ctx) {
     const auto refused = RouteAccess::refusal(ctx);
     if (!refused)
         return nullptr;
-    auto *page = new NotAvailablePage(ctx.builderKey, QStringLiteral("Permission needed"), *refused);
+    // In the language in force, as the menu tile's own notice of the same refusal.
+    const AppLocalizations loc = AppLocalizations::of();
+    auto *page = new NotAvailablePage(ctx.builderKey, loc.permissionNeeded(), *refused);
     page->setObjectName(QStringLiteral("permissionNeededPage"));
+    page->backButton()->setText(loc.back());
     // Which page was refused: the notice alone did not say what could not be opened.
     page->setPageName(RouteAccess::menuName(ctx));
     return page;

@@ -534,6 +534,67 @@ TEST_F(HomeScreensTest, PermissionDeniedRelinkAndMissingPage) {
     EXPECT_TRUE(toastTexts().contains("Navigation Error: The requested page is not available"));
 }
 
+// A refusal reads in the language in force, the same on the page a refused route opens as in the
+// notice a menu tile opens: heading, message and Back (the page's were English whatever the
+// language).
+TEST_F(HomeScreensTest, ARefusalIsSaidInTheLanguageInForce) {
+    auto &c = enter("4");
+    RolesModel admin;
+    admin.RoleID = "1";
+    admin.RolDesc = "Administrator";
+    c.gAllRoles.set({admin});
+    LocalizationController &loc = testutil::switchableLanguage();
+    fireAndForget(Navigator::instance().push([] { return new QLabel("start"); }), "start"); // a page to go back to
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentPage() != nullptr; }));
+    const struct {
+        QLocale::Language language;
+        const char *heading, *message, *back;
+    } cases[] = {
+        {QLocale::English, "Permission needed", "You need a permission of Administrator,", "Back"},
+        {QLocale::Afrikaans, "Toestemming benodig", "Jy benodig toestemming van Administrator,", "Terug"},
+        {QLocale::Zulu, "Imvume Iyadingeka", "Udinga imvume ye-Administrator,", "Emuva"},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.heading);
+        loc.appliedLocale.set(QLocale(t.language));
+        const QWidget *before = Navigator::instance().currentPage();
+        fireAndForget(Navigator::instance().toNamed("/roleManagement"), "open");
+        ASSERT_TRUE(testutil::waitUntil([before] {
+            const QWidget *p = Navigator::instance().currentPage();
+            return p && p != before && p->objectName() == "permissionNeededPage";
+        }));
+        QWidget *page = Navigator::instance().currentPage();
+        auto *heading = page->findChild<QLabel *>("notAvailableHeading");
+        auto *message = page->findChild<QLabel *>("notAvailableText");
+        auto *back = page->findChild<QAbstractButton *>("notAvailableBack");
+        ASSERT_TRUE(heading && message && back);
+        EXPECT_EQ(heading->text(), t.heading);
+        EXPECT_EQ(message->text(), t.message);
+        EXPECT_EQ(back->text(), t.back);
+        EXPECT_TRUE(back->isVisible());
+        back->click();
+        ASSERT_TRUE(testutil::waitUntil([page = QPointer<QWidget>(page)] { return Navigator::instance().currentPage() != page; }));
+
+        MenuModel entry;
+        entry.Naam = "Roles";
+        entry.needRole = "1";
+        entry.pageName = "/roleManagement";
+        MenuOptions::onPress(entry);
+        ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
+        QWidget *popup = Navigator::instance().topWidget();
+        QStringList texts;
+        for (QLabel *l : popup->findChildren<QLabel *>())
+            texts << l->text();
+        EXPECT_TRUE(texts.contains(t.heading)) << texts.join(" | ").toStdString();
+        EXPECT_TRUE(texts.contains(t.message)) << texts.join(" | ").toStdString();
+        auto *popupBack = popup->findChild<QAbstractButton *>("permissionBack");
+        ASSERT_TRUE(popupBack);
+        EXPECT_EQ(popupBack->text(), t.back);
+        Navigator::instance().back();
+    }
+    loc.appliedLocale.set(QLocale(QLocale::English));
+}
+
 // The permission popup's Back closes the popup only: pressed while another dialog covers it (a
 // screen reader presses buttons under a barrier too) it closes neither that dialog nor itself.
 TEST_F(HomeScreensTest, PermissionPopupsBackClosesOnlyThePopup) {

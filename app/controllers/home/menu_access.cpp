@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "l10n/app_localizations.h"
+
 MenuAccess::Grant MenuAccess::checkIfGranted(const MenuModel &entry, const QString &roleId, const QString &linkToUser,
                                              const QList<RolesModel> &roles) {
     Grant g;
@@ -27,11 +29,11 @@ MenuAccess::Grant MenuAccess::checkIfGranted(const MenuModel &entry, const QStri
     return g;
 }
 
-QString MenuAccess::permissionMessage(const QStringList &names, const QString &prefix) {
-    QString out = prefix;
+QString MenuAccess::permissionMessage(const QStringList &names) {
+    QString roles;
     for (const QString &n : names)
-        out += n + QLatin1Char(',');
-    return out;
+        roles += n + QLatin1Char(',');
+    return AppLocalizations::of().needPermission(roles);
 }
 
 QString MenuAccess::pageTarget(const MenuModel &entry) {

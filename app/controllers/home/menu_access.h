@@ -25,8 +25,8 @@ struct Grant {
 // linked to a record in the school.
 Grant checkIfGranted(const MenuModel &entry, const QString &roleId, const QString &linkToUser,
                      const QList<RolesModel> &roles);
-// prefix + each name followed by ",".
-QString permissionMessage(const QStringList &names, const QString &prefix = QStringLiteral("You need a permission of "));
+// "You need a permission of " (in the language in force) + each name followed by ",".
+QString permissionMessage(const QStringList &names);
 
 // The route an entry opens: its pageName without one leading "/" (empty: none).
 QString pageTarget(const MenuModel &entry);

@@ -25,6 +25,7 @@
 #include "l10n/dynamic_localization.h"
 #include "nav/route_table.h"
 #include "routes/not_available_page.h"
+#include "l10n/app_localizations.h"
 #include "routes/page_registry.h"
 #include "ui/navigator.h"
 #include "views/channels/menu_drawer.h"
@@ -64,11 +65,12 @@ QLabel *centred(const QString &text) {
 }
 
 QCoro::Task<> showDenied(QString message) {
-    auto *back = new KButton(tr3("Back", "Terug", "Emuva"), KButtonOptions{[] {}});
+    const AppLocalizations loc = AppLocalizations::of();
+    auto *back = new KButton(loc.back(), KButtonOptions{[] {}});
     back->setOnTap([back] { Navigator::instance().backFrom(back); }); // closes its own popup only
     back->setObjectName(QStringLiteral("permissionBack"));
     QList<QWidget *> children{centred(message), back};
-    co_await KPopup::popUp(tr3("Permission needed", "Toestemming benodig", "Imvume Iyadingeka"), children);
+    co_await KPopup::popUp(loc.permissionNeeded(), children);
 }
 
 QCoro::Task<> showRelink() {
@@ -210,9 +212,7 @@ bool MenuOptions::mayOpen(const MenuModel &entry) {
     const MenuAccess::Grant g = MenuAccess::checkIfGranted(entry, roleId, link, roles);
     switch (g.kind) {
     case MenuAccess::Grant::Kind::Denied:
-        fireAndForget(showDenied(MenuAccess::permissionMessage(
-                          g.roleNames, tr3("You need a permission of ", "Jy benodig toestemming van ", "Udinga imvume ye-"))),
-                      QStringLiteral("Permission needed"));
+        fireAndForget(showDenied(MenuAccess::permissionMessage(g.roleNames)), QStringLiteral("Permission needed"));
         return false;
     case MenuAccess::Grant::Kind::Relink:
         fireAndForget(showRelink(), QStringLiteral("More Info"));
