@@ -6,6 +6,9 @@
 #include <QPushButton>
 
 #include "backend_test.h"
+#include "controllers/settings/theme_controller.h"
+#include "core/di.h"
+#include "dark_stage.h"
 #include "core/clock.h"
 #include "plugins/i_camera_stream.h"
 #include "plugins/plugin_error.h"
@@ -212,6 +215,25 @@ TEST_F(FaceScreensTest, TestScreenIsBlackBelowItsBar) {
     const QImage drawn = screen.grab().toImage();
     for (const QPoint at : {QPoint(400, 150), QPoint(4, drawn.height() - 4), QPoint(drawn.width() - 4, 300)})
         EXPECT_EQ(drawn.pixelColor(at), QColor(Qt::black)) << at.x() << "," << at.y() << " " << drawn.pixelColor(at).name().toStdString();
+}
+
+// In dark mode the camera's screen stays black as the page around it turns dark (inverted with it,
+// it was a white page).
+TEST_F(FaceScreensTest, TestScreenStaysBlackInDarkMode) {
+    auto &theme = Di::putPermanent<ThemeController>();
+    testutil::DarkStage stage;
+    auto *screen = new FaceRecognitionTestScreen;
+    stage.column->setContentsMargins(0, 0, 0, 0);
+    stage.column->addWidget(screen, 1);
+    stage.show(QSize(800, 600));
+    ASSERT_TRUE(testutil::waitUntil([&] { return screen->statusText() == "ERROR: No cameras found"; }));
+    theme.themeMode.set(ThemeController::Mode::Dark);
+    ASSERT_TRUE(stage.overlay->inverting());
+    QCoreApplication::processEvents();
+    const QImage drawn = stage.window.grab().toImage();
+    for (const QPoint at : {QPoint(400, 150), QPoint(4, 3), QPoint(drawn.width() - 4, 300)})
+        EXPECT_EQ(drawn.pixelColor(at * drawn.devicePixelRatio()).name().toStdString(), "#000000") << at.x() << "," << at.y();
+    theme.themeMode.set(ThemeController::Mode::Light);
 }
 
 // The bar is black like the page, its title in white.

@@ -12,6 +12,9 @@
 #include <optional>
 
 #include "backend_test.h"
+#include "controllers/settings/theme_controller.h"
+#include "core/di.h"
+#include "dark_stage.h"
 #include "fake_cameras.h"
 #include "devices/linux_audio.h"
 #include "core/async.h"
@@ -240,6 +243,27 @@ TEST_F(ScannerTest, ThePagesScanAreaIsHalfThePagesHeight) {
         ASSERT_NE(area, nullptr);
         EXPECT_EQ(area->height(), c.area) << c.size.width() << "x" << c.size.height();
     }
+}
+
+// The scan area is the camera's picture: black in dark mode too, where inverted with the page it
+// was a white box.
+TEST_F(ScannerTest, TheScanAreaStaysBlackInDarkMode) {
+    auto &theme = Di::putPermanent<ThemeController>();
+    testutil::DarkStage stage;
+    auto *page = new QRScanner(QStringLiteral("QR Scanner"), false);
+    stage.column->addWidget(page, 1);
+    stage.show(QSize(800, 600));
+    QWidget *area = page->findChild<QWidget *>("scanArea");
+    ASSERT_NE(area, nullptr);
+    ASSERT_TRUE(testutil::waitUntil([&] { return area->isVisible() && area->height() > 100; }));
+    theme.themeMode.set(ThemeController::Mode::Dark);
+    ASSERT_TRUE(stage.overlay->inverting());
+    QCoreApplication::processEvents();
+    const QImage drawn = stage.window.grab().toImage();
+    const QPoint at = area->mapTo(&stage.window, QPoint(area->width() / 4, area->height() / 4));
+    EXPECT_EQ(drawn.pixelColor(at * drawn.devicePixelRatio()).name().toStdString(), "#000000");
+    EXPECT_LT(stage.pageColour(drawn).lightness(), 60); // the page around it turns dark
+    theme.themeMode.set(ThemeController::Mode::Light);
 }
 
 TEST_F(ScannerTest, ThreeFailedRestartsSetTheErrorFlagAndTheNextResumeResets) {

@@ -14,6 +14,7 @@
 #include "routes/page_registry.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/plain_app_bar.h"
+#include "widgets/safe_image.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
@@ -188,6 +189,8 @@ FaceRecognitionTestScreen::FaceRecognitionTestScreen(QWidget *parent) : QWidget(
     bar->setObjectName(QStringLiteral("faceTestBar"));
     outer->addWidget(bar, 0);
     outer->addWidget(body, 1);
+    // A camera's screen: black in dark mode too (inverted with the rest it turned white).
+    SafeImage::guard(this);
     fireAndForget(init(), QStringLiteral("Face test start"));
 }
 

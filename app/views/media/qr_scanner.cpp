@@ -20,6 +20,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/safe_image.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 
@@ -129,6 +130,8 @@ QWidget *QRScanner::buildPlaceholder(QWidget *parent) {
     auto *box = new QFrame(parent);
     box->setObjectName(QStringLiteral("scanArea"));
     box->setStyleSheet(QStringLiteral("QFrame#scanArea { background: black; border-radius: 16px; }"));
+    // The camera's picture area stays black in dark mode (inverted with the page it was a white box).
+    SafeImage::guard(box);
     auto *l = new QVBoxLayout(box);
     l->addStretch();
     auto *icon = MaterialIcons::label(qr_scanner_detail::kDesktopIcon, 64, QColor(0x9E, 0x9E, 0x9E), box);
