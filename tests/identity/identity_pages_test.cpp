@@ -2304,38 +2304,45 @@ TEST_F(IdentityPagesTest, GeneratedCodeIsNotInvertedInDarkMode) {
     await(theme->setMode(ThemeController::Mode::Light));
 }
 
-// The sign-in screen's logo keeps its true colours in dark mode and, made for a light page, stands
-// on a white plate there: its deep indigo lettering all but vanished on the dark page. In light
-// mode there is no plate.
-TEST_F(IdentityPagesTest, TheSignInLogoReadsInDarkMode) {
+// The product logo keeps its true colours in dark mode and, made for a light page, stands on a
+// white plate there (on the sign-in screen and at the head of the onboarding role choice): its
+// deep indigo lettering all but vanished on the dark page. In light mode there is no plate.
+TEST_F(IdentityPagesTest, TheLogoReadsInDarkMode) {
     auto *theme = Di::tryFind<ThemeController>();
     if (!theme)
         theme = &Di::putPermanent<ThemeController>();
-    QWidget window;
-    window.resize(800, 600);
-    auto *page = new LoginScreen();
-    auto *overlay = new DarkModeOverlay(page, &window, &window);
-    (new QVBoxLayout(&window))->addWidget(overlay);
-    window.show();
-    testutil::drainEvents();
-    auto *logo = page->findChild<SafeImageView *>("loginLogo");
-    ASSERT_TRUE(logo);
-    ASSERT_FALSE(logo->pixmap().isNull());
-    // Just above the drawn picture, half-way across: the plate in dark mode, the page in light.
-    const auto besideThePicture = [&] {
-        const QSize drawn = logo->pixmap().deviceIndependentSize().toSize().scaled(logo->size(), Qt::KeepAspectRatio);
-        const QPoint at = logo->mapTo(&window, QPoint(logo->width() / 2, (logo->height() - drawn.height()) / 2 - 4));
-        const QImage shot = window.grab().toImage();
-        return shot.pixelColor(at * shot.devicePixelRatio());
-    };
-    const QColor light = besideThePicture();
-    await(theme->setMode(ThemeController::Mode::Dark));
-    testutil::drainEvents();
-    ASSERT_TRUE(overlay->inverting());
-    EXPECT_EQ(besideThePicture().name().toStdString(), QColor(Qt::white).name().toStdString());
-    await(theme->setMode(ThemeController::Mode::Light));
-    testutil::drainEvents();
-    EXPECT_EQ(besideThePicture().name().toStdString(), light.name().toStdString());
+    const struct {
+        std::function<QWidget *()> make;
+        const char *logoName;
+    } cases[] = {{[] { return new LoginScreen(); }, "loginLogo"}, {[] { return new OnboardingRequestRole(); }, "onboardingLogo"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.logoName);
+        QWidget window;
+        window.resize(800, 600);
+        auto *page = c.make();
+        auto *overlay = new DarkModeOverlay(page, &window, &window);
+        (new QVBoxLayout(&window))->addWidget(overlay);
+        window.show();
+        testutil::drainEvents();
+        auto *logo = page->findChild<SafeImageView *>(c.logoName);
+        ASSERT_TRUE(logo);
+        ASSERT_FALSE(logo->pixmap().isNull());
+        // Just above the drawn picture, half-way across: the plate in dark mode, the page in light.
+        const auto besideThePicture = [&] {
+            const QSize drawn = logo->pixmap().deviceIndependentSize().toSize().scaled(logo->size(), Qt::KeepAspectRatio);
+            const QPoint at = logo->mapTo(&window, QPoint(logo->width() / 2, (logo->height() - drawn.height()) / 2 - 4));
+            const QImage shot = window.grab().toImage();
+            return shot.pixelColor(at * shot.devicePixelRatio());
+        };
+        const QColor light = besideThePicture();
+        await(theme->setMode(ThemeController::Mode::Dark));
+        testutil::drainEvents();
+        ASSERT_TRUE(overlay->inverting());
+        EXPECT_EQ(besideThePicture().name().toStdString(), QColor(Qt::white).name().toStdString());
+        await(theme->setMode(ThemeController::Mode::Light));
+        testutil::drainEvents();
+        EXPECT_EQ(besideThePicture().name().toStdString(), light.name().toStdString());
+    }
 }
 
 // "Yes" under "Caution!" pressed again while the deletion is out sends nothing more; once the

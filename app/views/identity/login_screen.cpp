@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QScrollArea>
@@ -30,7 +29,7 @@
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/kit_modal.h"
 #include "widgets/safe_image.h"
-#include "widgets/settings/dark_mode.h"
+#include "widgets/static/logo_plate.h"
 #include "widgets/text/k_info_text.h"
 #include "widgets/toasts/form_checks.h"
 #include "widgets/style/app_style.h"
@@ -61,31 +60,6 @@ private:
 
 QLineEdit *lineOf(KTextField *f) { return qobject_cast<QLineEdit *>(f->editor()); }
 
-// The ground under the logo: in dark mode a white plate around the drawn picture, as the logo's
-// deep indigo lettering (in true colours there) is made for a light page and all but vanished on
-// the dark one. In light mode it paints nothing.
-class LogoPlate : public QWidget {
-public:
-    LogoPlate(SafeImageView *logo, QWidget *parent = nullptr) : QWidget(parent), m_logo(logo) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        if (!DarkModeOverlay::darkNow() || !m_logo || m_logo->pixmap().isNull())
-            return;
-        const QSize drawn = m_logo->pixmap().deviceIndependentSize().toSize().scaled(m_logo->size(), Qt::KeepAspectRatio);
-        QRect plate(QPoint(0, 0), drawn);
-        plate.moveCenter(m_logo->geometry().center());
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::white);
-        p.drawRoundedRect(plate.adjusted(-8, -8, 8, 8) & rect(), 16, 16);
-    }
-
-private:
-    QPointer<SafeImageView> m_logo;
-};
-
 // The product logo, at most 200 high, in true colours under the dark-mode inversion.
 QWidget *logoImage() {
     SafeImageOptions o;
@@ -95,12 +69,8 @@ QWidget *logoImage() {
     logo->setAccessibleName(QStringLiteral("Quorvale"));
     KitAccessibility::setRole(logo, QAccessible::Graphic);
     logo->setMaximumHeight(200);
-    auto *plate = new LogoPlate(logo);
+    auto *plate = LogoPlate::around(logo);
     plate->setObjectName(QStringLiteral("loginLogoPlate"));
-    SafeImage::guard(plate); // its white stays white
-    auto *l = new QVBoxLayout(plate);
-    l->setContentsMargins(0, 8, 0, 8);
-    l->addWidget(logo);
     return plate;
 }
 

@@ -33,6 +33,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/safe_image.h"
 #include "widgets/static/k_divider_with_text.h"
+#include "widgets/static/logo_plate.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -464,7 +465,10 @@ OnboardingRequestRole::OnboardingRequestRole(QWidget *parent) : QWidget(parent) 
     logo->setAccessibleName(QStringLiteral("Quorvale"));
     auto *logoRow = new QHBoxLayout;
     logoRow->addStretch();
-    logoRow->addWidget(logo);
+    // On a white plate in dark mode, where its indigo name and line all but vanished.
+    auto *plate = LogoPlate::around(logo);
+    plate->setObjectName(QStringLiteral("onboardingLogoPlate"));
+    logoRow->addWidget(plate);
     l->addLayout(logoRow);
     l->addWidget(IdentityUi::text(QStringLiteral("Welcome to ") + school.SchoolName, QStringLiteral("font-weight: 700; font-size: 24px;")));
     auto *picture = buildImage(QStringLiteral("onboarding/guy_on_pencil.png"));
