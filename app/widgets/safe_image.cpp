@@ -443,12 +443,22 @@ bool SafeImage::isGuarded(const QWidget *part) {
     return false;
 }
 
-QPixmap SafeImage::trueColoursIn(const QPixmap &photo, const QWidget *paintedIn) {
+bool SafeImage::drawnInverted(const QWidget *paintedIn) {
     bool inverted = false;
     for (const QWidget *w = paintedIn; w; w = w->parentWidget())
         if (auto *e = qobject_cast<InvertEffect *>(w->graphicsEffect()); e && e->isEnabled())
             inverted = !inverted;
-    if (!inverted || photo.isNull())
+    return inverted;
+}
+
+QColor SafeImage::trueColourIn(const QColor &colour, const QWidget *paintedIn) {
+    if (!drawnInverted(paintedIn))
+        return colour;
+    return QColor(255 - colour.red(), 255 - colour.green(), 255 - colour.blue(), colour.alpha());
+}
+
+QPixmap SafeImage::trueColoursIn(const QPixmap &photo, const QWidget *paintedIn) {
+    if (!drawnInverted(paintedIn) || photo.isNull())
         return photo;
     // Rows repaint on every hover and scroll: the inverted copy is kept while the photo is.
     const QString key = QStringLiteral("trueColours:%1").arg(photo.cacheKey());

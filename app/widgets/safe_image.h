@@ -92,6 +92,11 @@ public:
     // true colours: inverted in advance when the part is drawn through the dark-mode inversion
     // (an odd number of inverting layers above it), else as it is.
     static QPixmap trueColoursIn(const QPixmap &photo, const QWidget *paintedIn);
+    // Whether a part paints through the dark-mode inversion (an odd number of inverting layers
+    // above it): what it draws in true colours it then draws inverted in advance.
+    static bool drawnInverted(const QWidget *paintedIn);
+    // A colour a part paints that is to show as it is: inverted in advance when drawnInverted.
+    static QColor trueColourIn(const QColor &colour, const QWidget *paintedIn);
     // The property the dark-mode layer reads on a marked part.
     static constexpr const char *kTrueColoursProperty = "darkModeBypass";
 

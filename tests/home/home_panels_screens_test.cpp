@@ -29,6 +29,9 @@
 #include <QTest>
 
 #include "controllers/home/miscellaneous_controller.h"
+#include "controllers/settings/theme_controller.h"
+#include "core/di.h"
+#include "dark_stage.h"
 #include "controllers/home/panel_config_controller.h"
 #include "controllers/home/pickup_countdown.h"
 #include "controllers/home/recent_actions_controller.h"
@@ -376,6 +379,44 @@ TEST_F(HomePanelsScreensTest, ADoubleClickOnATileOpensOnePage) {
     tile.show();
     doubleClick(&tile);
     EXPECT_EQ(taps, 1);
+}
+
+// Dark mode inverts the panels; a tile's icon box keeps its true colours (its tint, its icon), as
+// it was drawn in their complements (a blue box orange), while the page around it turns dark: on
+// the parents' and learners' panels and on the teachers' panel.
+TEST_F(HomePanelsScreensTest, ATilesIconBoxKeepsItsTrueColoursInDarkMode) {
+    auto &theme = Di::putPermanent<ThemeController>();
+    const struct {
+        const char *name;
+        std::function<QWidget *()> make;
+        int boxTop;
+        QRgb ground;
+    } cases[] = {
+        {"panel tile", [] { return new PanelTile(PanelItemType::Panel::Learners, ItemType::BooksOut, QStringLiteral("Books Out")); }, 6,
+         PanelItemType::tileLook(PanelItemType::Panel::Learners, ItemType::BooksOut, false).background},
+        {"teacher tile", [] { return new TeacherMenuTile(TeacherMenuItem{"Timetable", "calendar_today", 0xFF3F51B5, 0xFFE8EAF6, "/x", [] {}}, 60); }, 4,
+         0xFFE8EAF6},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testutil::DarkStage stage;
+        QWidget *tile = c.make();
+        stage.column->addWidget(tile, 0, Qt::AlignHCenter);
+        stage.show(QSize(200, 200));
+        // Inside the box by its left side, clear of the icon.
+        const auto boxGround = [&](const QImage &shot) {
+            const QPoint at = tile->mapTo(&stage.window, QPoint((tile->width() - 60) / 2 + 4, c.boxTop + 30));
+            return shot.pixelColor(at * shot.devicePixelRatio()).name().toStdString();
+        };
+        const std::string ground = QColor::fromRgba(c.ground).name().toStdString();
+        EXPECT_EQ(boxGround(stage.window.grab().toImage()), ground);
+        theme.themeMode.set(ThemeController::Mode::Dark);
+        ASSERT_TRUE(stage.overlay->inverting());
+        const QImage dark = stage.window.grab().toImage();
+        EXPECT_EQ(boxGround(dark), ground);
+        EXPECT_EQ(stage.pageColour(dark).name().toStdString(), "#000000"); // the page turns dark
+        theme.themeMode.set(ThemeController::Mode::Light);
+    }
 }
 
 // A tile's label may come from a downloaded language file: its tool tip shows it as written.

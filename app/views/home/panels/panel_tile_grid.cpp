@@ -10,6 +10,7 @@
 
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/safe_image.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/grid_arrows.h"
@@ -42,14 +43,17 @@ void PanelTile::paintEvent(QPaintEvent *) {
     const PanelItemType::TileLook l = look();
     const int box = window() && window()->width() > 800 ? 70 : 60;
     const QRectF square((width() - box) / 2.0, 6, box, box);
+    // The icon box keeps its true colours in dark mode (inverted in advance under the inversion);
+    // the label turns with the page.
+    const auto boxColour = [this](QRgb c) { return SafeImage::trueColourIn(QColor::fromRgba(c), this); };
     QPainterPath path;
     path.addRoundedRect(square, 14, 14);
-    p.fillPath(path, QColor::fromRgba(l.background));
+    p.fillPath(path, boxColour(l.background));
     if (hasFocus()) {
         p.setPen(QPen(QColor::fromRgba(PanelItemType::kAccent), 2));
         p.drawPath(path);
     }
-    const QPixmap icon = MaterialIcons::pixmap(MaterialIcons::byName(l.icon), box / 2, QColor::fromRgba(l.iconColor), devicePixelRatioF());
+    const QPixmap icon = MaterialIcons::pixmap(MaterialIcons::byName(l.icon), box / 2, boxColour(l.iconColor), devicePixelRatioF());
     p.drawPixmap(QPointF(square.center().x() - box / 4.0, square.center().y() - box / 4.0), icon);
 
     QFont f = font();

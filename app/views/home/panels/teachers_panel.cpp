@@ -139,20 +139,23 @@ void TeacherMenuTile::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box((width() - m_tile) / 2.0, 4, m_tile, m_tile);
-    QColor border = QColor::fromRgba(m_item.colour);
+    // The icon box keeps its true colours in dark mode (inverted in advance under the inversion);
+    // the title turns with the page.
+    const auto boxColour = [this](QRgb c) { return SafeImage::trueColourIn(QColor::fromRgba(c), this); };
+    QColor border = boxColour(m_item.colour);
     border.setAlphaF(hasFocus() ? 0.8 : 0.2);
-    QColor shadow = QColor::fromRgba(m_item.colour);
+    QColor shadow = boxColour(m_item.colour);
     shadow.setAlphaF(0.25);
     p.setPen(Qt::NoPen);
     p.setBrush(shadow);
     p.drawRoundedRect(box.translated(0, 2), 14, 14);
-    p.setBrush(QColor::fromRgba(m_selected ? 0xFFBBDEFB : m_item.background));
+    p.setBrush(boxColour(m_selected ? 0xFFBBDEFB : m_item.background));
     p.setPen(QPen(border, hasFocus() ? 2 : 1));
     p.drawRoundedRect(box, 14, 14);
     const char16_t code = MaterialIcons::byName(m_item.icon);
     if (code) {
         p.setFont(MaterialIcons::font(m_iconPixels));
-        p.setPen(QColor::fromRgba(m_selected ? 0xFF3279B6 : m_item.colour));
+        p.setPen(boxColour(m_selected ? 0xFF3279B6 : m_item.colour));
         p.drawText(box, Qt::AlignCenter, MaterialIcons::glyph(code));
     }
     QFont f = font();
