@@ -1036,6 +1036,31 @@ TEST_F(HomeScreensTest, DrawerListsEntriesByNameAndOpensGroups) {
     EXPECT_TRUE(testutil::waitUntil([&list] { return list.entryTexts().isEmpty(); }));
 }
 
+// The drawer names a known menu entry in the user's language, as the menu tab's category and tile
+// do ("Activities" was English in the drawer beside "Aktiwiteite" on the menu tab); other names
+// stay as sent.
+TEST_F(HomeScreensTest, DrawerNamesKnownEntriesInTheLanguageInForce) {
+    auto &c = enter("1");
+    QList<MenuModel> menu = c.menuList.get();
+    MenuModel activities;
+    activities.ID = "90";
+    activities.Naam = "Activities";
+    menu.prepend(activities);
+    c.menuList.set(menu);
+    LocalizationController &loc = testutil::switchableLanguage();
+    const std::pair<QLocale::Language, QStringList> cases[] = {
+        {QLocale::English, {"Activities", "Elections", "Help", "classroom"}},
+        {QLocale::Afrikaans, {"Aktiwiteite", "Elections", "Help", "classroom"}},
+        {QLocale::Zulu, {"Imisebenzi", "Elections", "Help", "classroom"}},
+    };
+    for (const auto &[language, texts] : cases) {
+        loc.appliedLocale.set(QLocale(language));
+        DrawerMenuList list;
+        EXPECT_EQ(list.entryTexts(), texts) << QLocale::languageToString(language).toStdString();
+    }
+    loc.appliedLocale.set(QLocale(QLocale::English));
+}
+
 TEST_F(HomeScreensTest, DrawerChecksTheRoleBeforeItOpensAnEntrysPage) {
     enter("4"); // a learner; "Elections" needs role 1 or 2, "Help" needs none
     DrawerMenuList list;

@@ -12,6 +12,7 @@
 #include "controllers/home/menu_access.h"
 #include "core/async.h"
 #include "core/di.h"
+#include "l10n/dynamic_localization.h"
 #include "ui/navigator.h"
 #include "views/home/menu_options.h"
 #include "widgets/static/load_failed_view.h"
@@ -96,13 +97,15 @@ void DrawerMenuList::rebuild() {
         row->setToolButtonStyle(Qt::ToolButtonIconOnly);
         row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
         row->setMinimumHeight(44);
-        row->setText(KitKeyboard::shownAsWritten(entry.Naam)); // "Sport & Culture" as written, no Alt shortcut
-        row->setAccessibleName(entry.Naam);
+        // In the user's language where it is one of the known menu names, as the menu tab shows it.
+        const QString shownName = DynamicLocalization::translateMenuName(entry.Naam);
+        row->setText(KitKeyboard::shownAsWritten(shownName)); // "Sport & Culture" as written, no Alt shortcut
+        row->setAccessibleName(shownName);
         row->setFocusPolicy(Qt::StrongFocus);
         row->setStyleSheet(QStringLiteral("QToolButton { border: none; }"));
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(16, 8, 16, 8);
-        auto *name = KitText::plainLabel(entry.Naam, row);
+        auto *name = KitText::plainLabel(shownName, row);
         name->setObjectName(QStringLiteral("drawerMenuName"));
         name->setWordWrap(true);
         rowLayout->addWidget(name, 1);
