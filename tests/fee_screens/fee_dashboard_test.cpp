@@ -6,9 +6,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "answers_util.h"
 #include "fee_screens_fixture.h"
+#include "controllers/settings/theme_controller.h"
+#include "dark_stage.h"
 #include "views/fees/fee_transaction_list.h"
 #include "views/fees/fees_arrangement_plans.h"
 #include "views/fees/fees_dashboard.h"
@@ -138,6 +141,37 @@ TEST_F(FeeDashboardTest, FiguresFromGoldenReplies) {
 
 // An amount owed too large to hold read R 0.00 on the hero and the ring could read paid up: a
 // family that owed more than the app can hold was told it owed nothing. It shows a dash.
+// In dark mode the fee pages' blue strips (the dashboard's amount owed, the statements' running
+// balance) keep the school's blue under their white words: inverted with the page they turned gold
+// under black ones.
+TEST_F(FeeDashboardTest, TheBlueStripsKeepTheirColoursInDarkMode) {
+    auto *theme = Di::tryFind<ThemeController>();
+    if (!theme)
+        theme = &Di::putPermanent<ThemeController>();
+    replyFixture("fees_getFeeDashboardStats", "dashboard_stats.json");
+    replyFixture("fees_getStatements", "statements.json");
+    testutil::DarkWindow dark(window, QSize(900, 900));
+    await(theme->setMode(ThemeController::Mode::Dark));
+    const struct {
+        const char *route, *strip;
+    } cases[] = {{"/fees_dashboard", "feesHero"}, {"/fees_statements", "statementsStrip"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.route);
+        fireAndForget(Navigator::instance().offAllNamed(QString::fromLatin1(c.route)), "open");
+        QWidget *strip = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            QWidget *page = Navigator::instance().currentPage();
+            strip = page ? page->findChild<QWidget *>(QString::fromLatin1(c.strip)) : nullptr;
+            return strip && strip->isVisible() && strip->height() > 40;
+        }));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(dark.overlay->inverting());
+        const QColor ground = dark.shownAt(strip, QPoint(6, strip->height() / 2));
+        EXPECT_GT(ground.blue(), ground.red() + 60) << ground.name().toStdString();
+    }
+    await(theme->setMode(ThemeController::Mode::Light));
+}
+
 TEST_F(FeeDashboardTest, ABalanceTooLargeToHoldShowsADashNotNothingOwed) {
     backend.reply("fees_getFeeDashboardStats", Json{{"success", true}, {"data", Json{{"outstanding", Json{{"total_balance", "1e20"}}}}}});
     backend.reply("fees_getStatements", Json{{"success", true}, {"data", Json::array()}});

@@ -40,4 +40,28 @@ struct DarkStage {
         return shot.pixelColor(QPoint(2, window.height() - 2) * shot.devicePixelRatio());
     }
 };
+
+// A fixture's host shown inside a window's dark-mode overlay, as the program's window holds its
+// pages; the host is handed back to the fixture when this goes.
+struct DarkWindow {
+    QWidget window;
+    DarkModeOverlay *overlay = nullptr;
+    QWidget *host;
+
+    DarkWindow(QWidget &fixtureHost, QSize size) : host(&fixtureHost) {
+        overlay = new DarkModeOverlay(host, &window, &window);
+        auto *lay = new QVBoxLayout(&window);
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->addWidget(overlay);
+        window.resize(size);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+    ~DarkWindow() { host->setParent(nullptr); }
+    // The colour the user sees at a point of a part inside the host.
+    QColor shownAt(const QWidget *part, QPoint at) {
+        const QImage shot = window.grab().toImage();
+        return shot.pixelColor(part->mapTo(&window, at) * shot.devicePixelRatio());
+    }
+};
 } // namespace testutil

@@ -35,6 +35,7 @@
 #include "widgets/settings/settings_ui.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/safe_image.h"
 
 namespace fees_dashboard_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_dashboard"), [](const RouteCtx &) { return new FeesDashboard(); });
@@ -134,6 +135,7 @@ QWidget *FeesDashboard::buildHero() {
     hero->setAttribute(Qt::WA_StyledBackground);
     hero->setStyleSheet(QStringLiteral("#feesHero { border-radius: 18px; background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
                                        "stop:0 #1E40AF, stop:1 #3279B6); } #feesHero QLabel { color: white; }"));
+    SafeImage::guard(hero); // the school's blue with white words in dark mode too (inverted: black on gold)
     auto *row = new QHBoxLayout(hero);
     row->setContentsMargins(20, 18, 20, 18);
     auto *left = new QVBoxLayout;

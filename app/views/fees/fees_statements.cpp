@@ -34,6 +34,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/safe_image.h"
 
 namespace fees_statements_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_statements"), [](const RouteCtx &) { return new FeesStatements(); });
@@ -162,6 +163,7 @@ QWidget *FeesStatements::buildStrip() {
     strip->setAttribute(Qt::WA_StyledBackground);
     strip->setStyleSheet(QStringLiteral("#statementsStrip { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #1E3A8A, stop:1 #3279B6); "
                                         "border-radius: 16px; } #statementsStrip QLabel { color: white; }"));
+    SafeImage::guard(strip); // the school's blue with white words in dark mode too (inverted: black on gold)
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(18, 14, 14, 14);
     auto *texts = new QVBoxLayout;
