@@ -71,6 +71,8 @@
 #include "widgets/static/load_failed_view.h"
 #include "page_column.h"
 #include "widgets/input/k_small_spinner.h"
+#include "controllers/settings/theme_controller.h"
+#include "dark_stage.h"
 
 class ClassroomScreensTest : public ClassroomWorld {
 protected:
@@ -138,6 +140,26 @@ protected:
     }
     QWidget host;
 };
+
+// In dark mode the class page's hero keeps its deep blue under its white words: inverted with the
+// page it turned a gold card with black ones.
+TEST_F(ClassroomScreensTest, TheClassPagesHeroKeepsItsBlueInDarkMode) {
+    auto *theme = Di::tryFind<ThemeController>();
+    if (!theme)
+        theme = &Di::putPermanent<ThemeController>();
+    testutil::DarkWindow dark(host, QSize(1100, 900));
+    await(theme->setMode(ThemeController::Mode::Dark));
+    auto *page = openRoute<ClassManagementPage>("/ClassManagementPage");
+    ASSERT_TRUE(page);
+    QWidget *hero = page->findChild<QWidget *>("classHero");
+    ASSERT_TRUE(hero);
+    ASSERT_TRUE(testutil::waitUntil([&] { return hero->isVisible() && hero->height() > 40; }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(dark.overlay->inverting());
+    const QColor ground = dark.shownAt(hero, QPoint(hero->width() - 8, hero->height() - 8));
+    EXPECT_GT(ground.blue(), ground.red() + 60) << ground.name().toStdString();
+    await(theme->setMode(ThemeController::Mode::Light));
+}
 
 TEST_F(ClassroomScreensTest, ClassPagePagesTwentyAtATimeAndSaysWhenAllAreLoaded) {
     backend.replyWith("getChildrenDetails", [](const StandInRequest &r) {

@@ -65,6 +65,8 @@
 #include "widgets/text/k_elided_label.h"
 #include "zip_entries.h"
 #include "page_column.h"
+#include "controllers/settings/theme_controller.h"
+#include "dark_stage.h"
 
 namespace marks_reports_pages_test_detail {
 class FakeSaver : public IFileSaver {
@@ -1302,6 +1304,32 @@ TEST_F(MarksReportsPagesTest, AuditLogUndoFromTheKeyboardKeepsItOnThatChange) {
         EXPECT_TRUE(testutil::waitUntil([&] { return window.focusWidget() == undoOf(3); }))
             << (window.focusWidget() ? window.focusWidget()->objectName().toStdString() : std::string("nothing"));
     }
+}
+
+// In dark mode the analytics hero keeps its deep blue under its white words: inverted with the
+// page it turned a gold card with black ones.
+TEST_F(MarksReportsPagesTest, TheAnalyticsHeroKeepsItsBlueInDarkMode) {
+    auto *theme = Di::tryFind<ThemeController>();
+    if (!theme)
+        theme = &Di::putPermanent<ThemeController>();
+    testutil::DarkStage stage;
+    auto *page = new MarksAnalyticsDashboard;
+    stage.column->addWidget(page, 1);
+    stage.show(QSize(1000, 900));
+    QWidget *hero = nullptr;
+    testutil::waitForAnswers();
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        hero = page->findChild<QWidget *>("analyticsHero");
+        return hero && hero->isVisible() && hero->height() > 40;
+    }));
+    await(theme->setMode(ThemeController::Mode::Dark));
+    ASSERT_TRUE(stage.overlay->inverting());
+    hero = page->findChild<QWidget *>("analyticsHero"); // built again as the figures came
+    ASSERT_TRUE(hero);
+    const QImage shot = stage.window.grab().toImage();
+    const QColor ground = shot.pixelColor(hero->mapTo(&stage.window, QPoint(hero->width() - 8, 8 + hero->height() / 2)) * shot.devicePixelRatio());
+    EXPECT_GT(ground.blue(), ground.red() + 60) << ground.name().toStdString();
+    await(theme->setMode(ThemeController::Mode::Light));
 }
 
 TEST_F(MarksReportsPagesTest, AnalyticsShowsFiguresWithoutInventedTrends) {

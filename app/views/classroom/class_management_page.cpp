@@ -29,6 +29,7 @@
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/safe_image.h"
 
 namespace class_management_page_detail {
 const PageRegistry::Add page(QStringLiteral("/ClassManagementPage"), [](const RouteCtx &) { return new ClassManagementPage(); });
@@ -75,6 +76,7 @@ ClassManagementPage::ClassManagementPage(QWidget *parent) : QWidget(parent), m_r
     auto *hero = new QWidget;
     hero->setObjectName(QStringLiteral("classHero"));
     hero->setStyleSheet(QStringLiteral("#classHero{background:#1E3A8A;border-radius:16px;} QLabel{color:white;}"));
+    SafeImage::guard(hero); // its deep blue with white words in dark mode too (inverted: black on gold)
     auto *hl = new QVBoxLayout(hero);
     auto *top = new QHBoxLayout;
     QPushButton *back = roundButton(MaterialIcons::arrowBack, QStringLiteral("backButton"), QStringLiteral("Back"));

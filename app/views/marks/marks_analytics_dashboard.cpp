@@ -34,6 +34,7 @@
 #include "widgets/charts/k_line_chart.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/safe_image.h"
 
 namespace marks_analytics_dashboard_detail {
 const PageRegistry::Add route(QStringLiteral("/marksAnalytics"), [](const RouteCtx &) { return new MarksAnalyticsDashboard(); });
@@ -275,6 +276,7 @@ QWidget *MarksAnalyticsDashboard::hero() {
     w->setAttribute(Qt::WA_StyledBackground);
     w->setStyleSheet(QStringLiteral("#analyticsHero { border-radius: 18px; background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
                                     " stop:0 #0F172A, stop:1 #1E40AF); }"));
+    SafeImage::guard(w); // its deep blue with white words in dark mode too (inverted: black on gold)
     // Narrow: the text block above the tiles; wide: side by side, half the width each.
     auto *outerBox = m_wide ? static_cast<QBoxLayout *>(new QHBoxLayout(w)) : new QVBoxLayout(w);
     outerBox->setContentsMargins(18, 16, 18, 16);
