@@ -67,6 +67,7 @@
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/calendar/k_date_pickers.h"
 #include "widgets/input/k_switch.h"
+#include "language_switch.h"
 
 namespace chat_screens_test_detail {
 ChatRoomModel room(bool moderated, bool moderator = false) {
@@ -4579,6 +4580,30 @@ TEST_F(ReportsScreen, OnlyTheSchoolsAdministratorsSeeReports) {
     EXPECT_TRUE(page->findChild<QWidget *>("permissionNotice"));
     settle();
     EXPECT_TRUE(backend.requests("chat_getReports").isEmpty());
+}
+
+// The refusal reads in the language in force, as on any other page the role may not open.
+TEST_F(ReportsScreen, TheRefusalIsSaidInTheLanguageInForce) {
+    setSchool("501", "2", "Teacher");
+    LocalizationController &loc = testutil::switchableLanguage();
+    const std::pair<QLocale::Language, QStringList> cases[] = {
+        {QLocale::English, {"Permission needed", "You need a permission of Admin,"}},
+        {QLocale::Afrikaans, {"Toestemming benodig", "Jy benodig toestemming van Admin,"}},
+        {QLocale::Zulu, {"Imvume Iyadingeka", "Udinga imvume ye-Admin,"}},
+    };
+    for (const auto &[language, texts] : cases) {
+        loc.appliedLocale.set(QLocale(language));
+        ReportsAdminPage page;
+        QWidget *notice = page.findChild<QWidget *>("permissionNotice");
+        ASSERT_TRUE(notice);
+        QStringList shown;
+        for (const QLabel *l : notice->findChildren<QLabel *>())
+            if (!l->text().isEmpty())
+                shown << l->text();
+        for (const QString &t : texts)
+            EXPECT_TRUE(shown.contains(t)) << t.toStdString() << " in " << shown.join(" | ").toStdString();
+    }
+    loc.appliedLocale.set(QLocale(QLocale::English));
 }
 
 // A report's status shows in a light chip of its colour, its words in that colour darkened: a

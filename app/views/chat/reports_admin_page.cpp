@@ -31,6 +31,8 @@
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/card_blocks.h"
+#include "controllers/home/menu_access.h"
+#include "l10n/app_localizations.h"
 
 namespace reports_admin_page_detail {
 const PageRegistry::Add page(QStringLiteral("/admin/reports"), [](const RouteCtx &) { return new ReportsAdminPage(); });
@@ -81,8 +83,9 @@ ReportsAdminPage::ReportsAdminPage(QWidget *parent) : QWidget(parent) {
     m_allowed = ChatRoles::isSchoolAdmin(c ? c->selectedChannel.get().roleId : QString());
     QList<QWidget *> children;
     if (!m_allowed) {
-        auto *notice = ChatUi::emptyState(0xe897 /* lock */, ChatUi::grey, QStringLiteral("Permission needed"),
-                                          QStringLiteral("You need a permission of Admin,"));
+        // In the language in force, as the notice of any other page the role may not open.
+        auto *notice = ChatUi::emptyState(0xe897 /* lock */, ChatUi::grey, AppLocalizations::of().permissionNeeded(),
+                                          MenuAccess::permissionMessage({QStringLiteral("Admin")}));
         notice->setObjectName(QStringLiteral("permissionNotice"));
         children << notice;
     } else {
