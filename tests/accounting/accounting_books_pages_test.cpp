@@ -1098,6 +1098,37 @@ TEST_F(AccountingBooksPagesTest, BankDialogsReadTypedBalancesAndKeepRefusedInput
     }
 }
 
+// The bank account's fields are one line each: a name or number pasted with its line break kept
+// it, and the account was created under two lines. The lines are joined with a blank.
+TEST_F(AccountingBooksPagesTest, BankDialogJoinsPastedLinesIntoOneLine) {
+    Di::put<AccountingBankingController>();
+    fireAndForget(BankAccountFormDialog::open(std::nullopt), QStringLiteral("add bank"));
+    auto *add = waitDialog<BankAccountFormDialog>();
+    ASSERT_TRUE(add);
+    const std::pair<QString, QString> pasted[] = {
+        {"Main\nOperating", "Main Operating"}, {"FNB\r\n", "FNB"}, {"O'Brien <b>Trust</b>", "O'Brien <b>Trust</b>"},
+        {QString::fromUtf8("\xd7\x91\xd7\xa0\xd7\xa7\n\xf0\x9f\x8f\xa6"), QString::fromUtf8("\xd7\x91\xd7\xa0\xd7\xa7 \xf0\x9f\x8f\xa6")}};
+    const char *names[] = {"bankAccountName", "bankName", "bankAccountNumber", "bankBranchCode"};
+    for (const auto &[typed, shown] : pasted)
+        for (const char *name : names) {
+            auto *f = find<QLineEdit>(add, name);
+            f->clear();
+            f->insert(typed);
+            EXPECT_EQ(f->text(), shown) << name << " " << typed.toStdString();
+        }
+    for (const char *name : names) {
+        find<QLineEdit>(add, name)->clear();
+        find<QLineEdit>(add, name)->insert("62012\n345678");
+    }
+    backend.reply("acc_createBankAccount", js(R"({"success":false})"));
+    await(add->submit());
+    auto sent = backend.last("acc_createBankAccount");
+    ASSERT_TRUE(sent);
+    for (const char *key : {"account_name", "bank_name", "account_number", "branch_code"})
+        EXPECT_EQ(sent->field(key), "62012 345678") << key;
+    KitModal::close(add);
+}
+
 // An edit keeps the account's ledger link when the chart failed to load or does not list it; only
 // a choice in the drop-down changes it.
 TEST_F(AccountingBooksPagesTest, BankEditKeepsAGlLinkTheChartDoesNotList) {

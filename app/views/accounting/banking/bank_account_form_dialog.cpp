@@ -16,6 +16,7 @@
 #include "views/accounting/accounting_ui.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
+#include "widgets/text/kit_text.h"
 #include "widgets/toasts/form_checks.h"
 #include "widgets/utils/unsaved_input.h"
 
@@ -70,6 +71,7 @@ QLineEdit *BankAccountFormDialog::addField(const QString &label, const QString &
     e->setPlaceholderText(hint);
     // Enter goes on to the next field, and from the last one presses Create (or Save).
     connect(e, &QLineEdit::returnPressed, e, [e] { KitKeyboard::submitFrom(e); });
+    KitText::keepOneLine(e); // a pasted line break would go into the account's name or number
     col->addWidget(e);
     if (error) {
         *error = bank_account_form_dialog_detail::errorLabel(name + QStringLiteral("Error"));
