@@ -871,6 +871,38 @@ TEST_F(ExemptionsPageTest, MeansTestPressedFromTheKeyboardKeepsTheKeyboardOnItsB
     }
 }
 
+// 'Generate Report' pressed from the keyboard went off while the report was made and handed the
+// keyboard on to the next control, which the next Space pressed. The keyboard now waits beside it
+// and is back on it with the report or the refusal.
+TEST_F(ExemptionsPageTest, DoEReportPressedFromTheKeyboardKeepsTheKeyboardOnItsButton) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QPointer<DoEReportsSection> reports;
+    Navigator::instance().push([&reports] { return reports = new DoEReportsSection; });
+    ASSERT_TRUE(testutil::waitUntil([&] { return reports && reports->isVisible(); }));
+    reports->selectType("annual");
+    for (const Json &reply : {Json{{"success", true}, {"report_type", "annual"}}, refusal("Locked")}) {
+        SCOPED_TRACE(reply.dump());
+        backend.reply("fees_generateDoEReport", reply);
+        backend.delay("fees_generateDoEReport", 200);
+        const int sent = backend.count("fees_generateDoEReport");
+        QPushButton *button = reports->button();
+        button->setFocus();
+        ASSERT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == button; }));
+        QTest::keyClick(button, Qt::Key_Space);
+        ASSERT_FALSE(button->isEnabled());
+        QWidget *waiting = QApplication::focusWidget();
+        ASSERT_TRUE(waiting);
+        EXPECT_TRUE(waiting == reports || reports->isAncestorOf(waiting)) << "the keyboard went on to " << waiting->objectName().toStdString();
+        EXPECT_FALSE(qobject_cast<QAbstractButton *>(waiting)) << waiting->objectName().toStdString();
+        QTest::keyClick(waiting, Qt::Key_Space); // a second press while the report is made presses nothing
+        ASSERT_TRUE(testutil::waitUntil([&] { return !reports || (backend.count("fees_generateDoEReport") == sent + 1 && button->isEnabled()); }));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(reports) << "the second Space left the page";
+        EXPECT_EQ(QApplication::focusWidget(), button);
+    }
+}
+
 // Enter in the means test did nothing: in the income it goes on to the dependents, in the
 // dependents it calculates, once for a quick second Enter; nothing is sent while the income is missing.
 TEST_F(ExemptionsPageTest, MeansTestEnterGoesOnAndCalculatesFromTheDependents) {

@@ -201,6 +201,9 @@ QCoro::Task<> DoEReportsSection::generateReport() {
             KitKeyboard::toRefusedField(types.first(), problem);
         co_return;
     }
+    // The button goes off while the report is made; pressed from the keyboard, the keyboard waits
+    // beside it (else it went on to the next control, which the next Space pressed or typed into).
+    KitKeyboard::setOffKeepingKeyboard(m_button, true, m_button->parentWidget());
     m_generating = true;
     m_result.reset();
     refresh();
@@ -222,6 +225,7 @@ QCoro::Task<> DoEReportsSection::generateReport() {
         m_result = std::move(reply); // none when it failed
     m_generating = false;
     refresh();
+    KitKeyboard::setOffKeepingKeyboard(m_button, false, m_button->parentWidget());
 }
 
 void DoEReportsSection::showResult() {
