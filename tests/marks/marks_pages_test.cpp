@@ -2257,6 +2257,40 @@ TEST_F(MarksPagesTest, FirstMarksPageTaskMakesTheLinesNearTheViewFirst) {
     EXPECT_EQ(page.fieldsOfTile(1), all);
 }
 
+// Tabbing down a task of the first marks page, the field reached went out of sight twice a batch
+// of lines: the lines just made were squeezed into the task's old height until the next turn, so the
+// page scrolled to where the field stood squeezed. Each field Tab reaches is in the view.
+TEST_F(MarksPagesTest, FirstMarksPageTabKeepsTheFieldReachedInSight) {
+    QList<LearnersModal> list;
+    for (int l = 0; l < 200; ++l) {
+        LearnersModal m;
+        m.id = QString::number(l + 1);
+        m.toelatingsnommer = QStringLiteral("T%1").arg(l);
+        m.fullName = QStringLiteral("Learner %1").arg(l);
+        list << m;
+    }
+    classes->gLearnesList.set(list);
+    MarksPage page;
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.tileTitles() == QStringList{"Project", "Test", "Exam"}; }));
+    page.toggleTile(1);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    auto *scroll = page.findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    page.findChildren<QLineEdit *>(QStringLiteral("marksPageField")).first()->setFocus(Qt::TabFocusReason);
+    for (int l = 0; l < 200; ++l) {
+        QWidget *field = QApplication::focusWidget();
+        ASSERT_TRUE(field);
+        ASSERT_EQ(field->accessibleName(), QStringLiteral("Marks Learner %1").arg(l));
+        const QRect shown(field->mapTo(scroll->viewport(), QPoint(0, 0)), field->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << "learner " << l << " at " << shown.y();
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+    }
+}
+
 // Each task opened on the first marks page put every open task's fields in the Tab order again,
 // one field at a time, and each move walked the page's whole order: for a class of 1,500 the first
 // task opened in 85 ms, the second in 230 and the third in 350. A task now costs what its own

@@ -466,6 +466,12 @@ void MarksPage::buildLines(int index, int found) {
     }
     col->setEnabled(true);
     col->activate();
+    // The page grows now rather than at the next turn: until then the new lines stood squeezed into
+    // the task's old height, and the field Tab had just reached was scrolled to out of sight.
+    t.content->updateGeometry();
+    QCoreApplication::sendPostedEvents(m_body, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(m_scroll->viewport(), QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(m_scroll, QEvent::LayoutRequest);
 }
 
 void MarksPage::fillOpenTiles() {
