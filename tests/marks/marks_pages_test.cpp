@@ -2291,6 +2291,45 @@ TEST_F(MarksPagesTest, FirstMarksPageTabKeepsTheFieldReachedInSight) {
     }
 }
 
+// Shift+Tab from the task after an open one came to the last line made so far (learner 59 of 300),
+// and on up from there: the learners after it were never reached going back. It now comes to the
+// class's last learner, in sight, and goes up the class from there.
+TEST_F(MarksPagesTest, FirstMarksPageShiftTabFromTheNextTaskComesToTheLastLearner) {
+    QList<LearnersModal> list;
+    for (int l = 0; l < 300; ++l) {
+        LearnersModal m;
+        m.id = QString::number(l + 1);
+        m.toelatingsnommer = QStringLiteral("T%1").arg(l);
+        m.fullName = QStringLiteral("Learner %1").arg(l);
+        list << m;
+    }
+    classes->gLearnesList.set(list);
+    MarksPage page;
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.tileTitles() == QStringList{"Project", "Test", "Exam"}; }));
+    page.toggleTile(1);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_LT(page.findChildren<QLineEdit *>(QStringLiteral("marksPageField")).size(), 300);
+    QWidget *exam = nullptr;
+    for (QWidget *w : page.findChildren<QWidget *>())
+        if (w->accessibleName().startsWith(QLatin1String("Exam")) && (w->focusPolicy() & Qt::TabFocus))
+            exam = w;
+    ASSERT_TRUE(exam);
+    exam->setFocus(Qt::TabFocusReason);
+    auto *scroll = page.findChild<QScrollArea *>();
+    for (int l = 299; l >= 296; --l) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+        QWidget *field = QApplication::focusWidget();
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->accessibleName(), QStringLiteral("Marks Learner %1").arg(l));
+        const QRect shown(field->mapTo(scroll->viewport(), QPoint(0, 0)), field->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << "learner " << l << " at " << shown.y();
+    }
+}
+
 // Each task opened on the first marks page put every open task's fields in the Tab order again,
 // one field at a time, and each move walked the page's whole order: for a class of 1,500 the first
 // task opened in 85 ms, the second in 230 and the third in 350. A task now costs what its own

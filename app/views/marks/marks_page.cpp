@@ -136,8 +136,9 @@ MarksPage::MarksPage(QWidget *parent) : QWidget(parent) {
     // An open task's next lines are made as the page is scrolled, grows or gets taller.
     connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fillOpenTiles(); });
     connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { fillOpenTiles(); });
-    // Tab or Enter from the last line made goes on to the next learner's, made now.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+    // Tab or Enter from the last line made goes on to the next learner's, made now; Shift+Tab from
+    // what follows the task comes to its last learner, the lines between made then.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         if (!now || now->objectName() != QLatin1String("marksPageField") || !isAncestorOf(now))
             return;
         for (int i = 0; i < m_tiles.size(); ++i)
@@ -146,8 +147,24 @@ MarksPage::MarksPage(QWidget *parent) : QWidget(parent) {
                 qsizetype last = rows.size() - 1;
                 while (last > 0 && rows[last]->isHidden())
                     --last;
-                if (now->parentWidget() == rows[last])
+                if (now->parentWidget() != rows[last])
+                    return;
+                const bool fromBelow = old && old != now && isAncestorOf(old) && !m_tiles[i].content->isAncestorOf(old) &&
+                                       old->mapTo(this, QPoint()).y() > now->mapTo(this, QPoint()).y();
+                if (!fromBelow || m_tiles[i].rows.size() >= m_allLearners.size()) {
                     buildLines(i, marks_page_detail::kLinesPerBatch);
+                    return;
+                }
+                buildLines(i, int(m_allLearners.size()));
+                const QList<QWidget *> &made = m_tiles[i].rows;
+                for (qsizetype r = made.size() - 1; r >= 0; --r)
+                    if (!made[r]->isHidden()) {
+                        if (QLineEdit *field = made[r]->findChild<QLineEdit *>(QStringLiteral("marksPageField")); field && field != now) {
+                            field->setFocus(Qt::BacktabFocusReason);
+                            m_scroll->ensureWidgetVisible(field);
+                        }
+                        break;
+                    }
                 return;
             }
     });
