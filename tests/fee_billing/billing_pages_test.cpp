@@ -31,6 +31,7 @@
 #include "controllers/learners/learner_controller.h"
 #include "core/di.h"
 #include "ui/navigator.h"
+#include "views/fee_billing/billing_ui.h"
 #include "views/fee_billing/fees_bulk_invoice_wizard.h"
 #include "views/fee_billing/fees_family_accounts_page.h"
 #include "views/fee_billing/fees_invoice_templates_page.h"
@@ -3294,5 +3295,16 @@ TEST_F(BillingPagesTest, TheFamilyFormAndDetailsKeepTheirButtonsInAWindowMadeSma
         }
         KitModal::close(dialog);
         ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+    }
+}
+
+// The billing forms' one-line fields (Add Parent's name and surname, the family accounts' fields):
+// a name pasted with its line break was sent with it; the lines join with a blank.
+TEST(BillingFields, APastedLineBreakJoinsTheLines) {
+    const std::unique_ptr<QLineEdit> name(BillingUi::lineField(QStringLiteral("Parent Name *"), QStringLiteral("addParentName")));
+    for (const auto &[pasted, shown] : {std::pair{"Anna\nMarie", "Anna Marie"}, {"Steyn\r\n", "Steyn"}, {"O'Brien <b>x</b>", "O'Brien <b>x</b>"}}) {
+        name->clear();
+        name->insert(QString::fromUtf8(pasted));
+        EXPECT_EQ(name->text(), QString::fromUtf8(shown)) << pasted;
     }
 }

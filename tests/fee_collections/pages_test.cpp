@@ -643,6 +643,9 @@ TEST_F(CollectionPagesTest, ApplyCreditDialogChecksThenSendsOnce) {
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->amountField()->text(), "250.00");
     EXPECT_EQ(dialog->findChild<QLabel *>("applyCreditAvailable")->text(), "Available: R 250.00  •  Sipho Dlamini");
+    // A note pasted with its line break keeps to one line.
+    dialog->notesField()->insert("Bursary\nterm 2");
+    EXPECT_EQ(dialog->notesField()->text(), "Bursary term 2");
     dialog->invoiceField()->setText("abc");
     dialog->applyButton()->click();
     EXPECT_EQ(dialog->errorLabel()->text(), "Valid invoice ID required");

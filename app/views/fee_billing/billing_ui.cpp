@@ -11,6 +11,7 @@
 
 #include "widgets/cards/k_rounded_container.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/text/kit_text.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
@@ -82,6 +83,7 @@ QLineEdit *lineField(const QString &label, const QString &objectName) {
     e->setPlaceholderText(label);
     e->setAccessibleName(label);
     e->setMinimumHeight(36);
+    KitText::keepOneLine(e); // a name pasted with its line break would be sent with it
     // Enter moves on to the form's next field, or presses its main button from the last one.
     QObject::connect(e, &QLineEdit::returnPressed, e, [e] { KitKeyboard::submitFrom(e); });
     return e;

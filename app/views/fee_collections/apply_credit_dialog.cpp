@@ -14,6 +14,7 @@
 #include "views/fee_collections/collections_ui.h"
 #include "views/fee_collections/register_dialog.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/text/kit_text.h"
 #include "widgets/utils/unsaved_input.h"
 
 namespace apply_credit_dialog_detail {
@@ -22,6 +23,7 @@ QLineEdit *field(const QString &name, const QString &accessible, const QString &
     f->setObjectName(name);
     f->setAccessibleName(accessible);
     f->setPlaceholderText(hint);
+    KitText::keepOneLine(f); // a note pasted with its line break would be sent with it
     return f;
 }
 } // namespace apply_credit_dialog_detail
