@@ -2171,19 +2171,24 @@ TEST_F(MarksPagesTest, FirstMarksPageSearchShowsTheLinesItFindsWithoutBuildingTh
     EXPECT_EQ(kept[2]->text(), "30");
 }
 
-// A search cleared on the first marks page showed an open task's lines one at a time, and each line
-// shown laid out every line of the task again: a class of 1,500 held the window for seconds. The
-// lines are laid out once, each placed about once, in the class's order.
-TEST_F(MarksPagesTest, FirstMarksPageClearedSearchLaysTheLinesOutOnce) {
+// A class of n learners, "Learner 0" (admission number "T0", id "1") onwards, in that order.
+static QList<LearnersModal> numberedClass(int n) {
     QList<LearnersModal> list;
-    for (int l = 0; l < 300; ++l) {
+    for (int l = 0; l < n; ++l) {
         LearnersModal m;
         m.id = QString::number(l + 1);
         m.toelatingsnommer = QStringLiteral("T%1").arg(l);
         m.fullName = QStringLiteral("Learner %1").arg(l);
         list << m;
     }
-    classes->gLearnesList.set(list);
+    return list;
+}
+
+// A search cleared on the first marks page showed an open task's lines one at a time, and each line
+// shown laid out every line of the task again: a class of 1,500 held the window for seconds. The
+// lines are laid out once, each placed about once, in the class's order.
+TEST_F(MarksPagesTest, FirstMarksPageClearedSearchLaysTheLinesOutOnce) {
+    classes->gLearnesList.set(numberedClass(300));
     MarksPage page;
     page.resize(900, 700);
     page.show();
@@ -2217,15 +2222,7 @@ TEST_F(MarksPagesTest, FirstMarksPageClearedSearchLaysTheLinesOutOnce) {
 // of the class at once: 70 ms a task for 1,500. It now makes the lines near the view, the next
 // ones as the page is scrolled or as Tab or Enter leaves the last line made, in the class's order.
 TEST_F(MarksPagesTest, FirstMarksPageTaskMakesTheLinesNearTheViewFirst) {
-    QList<LearnersModal> list;
-    for (int l = 0; l < 1500; ++l) {
-        LearnersModal m;
-        m.id = QString::number(l + 1);
-        m.toelatingsnommer = QStringLiteral("T%1").arg(l);
-        m.fullName = QStringLiteral("Learner %1").arg(l);
-        list << m;
-    }
-    classes->gLearnesList.set(list);
+    classes->gLearnesList.set(numberedClass(1500));
     MarksPage page;
     page.resize(900, 700);
     page.show();
@@ -2261,15 +2258,7 @@ TEST_F(MarksPagesTest, FirstMarksPageTaskMakesTheLinesNearTheViewFirst) {
 // of lines: the lines just made were squeezed into the task's old height until the next turn, so the
 // page scrolled to where the field stood squeezed. Each field Tab reaches is in the view.
 TEST_F(MarksPagesTest, FirstMarksPageTabKeepsTheFieldReachedInSight) {
-    QList<LearnersModal> list;
-    for (int l = 0; l < 200; ++l) {
-        LearnersModal m;
-        m.id = QString::number(l + 1);
-        m.toelatingsnommer = QStringLiteral("T%1").arg(l);
-        m.fullName = QStringLiteral("Learner %1").arg(l);
-        list << m;
-    }
-    classes->gLearnesList.set(list);
+    classes->gLearnesList.set(numberedClass(200));
     MarksPage page;
     page.resize(800, 600);
     page.show();
@@ -2295,15 +2284,7 @@ TEST_F(MarksPagesTest, FirstMarksPageTabKeepsTheFieldReachedInSight) {
 // and on up from there: the learners after it were never reached going back. It now comes to the
 // class's last learner, in sight, and goes up the class from there.
 TEST_F(MarksPagesTest, FirstMarksPageShiftTabFromTheNextTaskComesToTheLastLearner) {
-    QList<LearnersModal> list;
-    for (int l = 0; l < 300; ++l) {
-        LearnersModal m;
-        m.id = QString::number(l + 1);
-        m.toelatingsnommer = QStringLiteral("T%1").arg(l);
-        m.fullName = QStringLiteral("Learner %1").arg(l);
-        list << m;
-    }
-    classes->gLearnesList.set(list);
+    classes->gLearnesList.set(numberedClass(300));
     MarksPage page;
     page.resize(800, 600);
     page.show();
@@ -2335,15 +2316,7 @@ TEST_F(MarksPagesTest, FirstMarksPageShiftTabFromTheNextTaskComesToTheLastLearne
 // task opened in 85 ms, the second in 230 and the third in 350. A task now costs what its own
 // fields cost, however many are open, and Tab still goes from each header through its fields.
 TEST_F(MarksPagesTest, FirstMarksPageTasksOpenAtTheSameCostHoweverManyAreOpen) {
-    QList<LearnersModal> list;
-    for (int l = 0; l < 1500; ++l) {
-        LearnersModal m;
-        m.id = QString::number(l + 1);
-        m.toelatingsnommer = QStringLiteral("T%1").arg(l);
-        m.fullName = QStringLiteral("Learner %1").arg(l);
-        list << m;
-    }
-    classes->gLearnesList.set(list);
+    classes->gLearnesList.set(numberedClass(1500));
     MarksPage page;
     page.show();
     ASSERT_TRUE(testutil::waitUntil([&] { return page.tileTitles() == QStringList{"Project", "Test", "Exam"}; }));
