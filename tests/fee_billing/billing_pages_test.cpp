@@ -1580,7 +1580,8 @@ TEST_F(BillingPagesTest, NotesBesideTheContentAreItalic) {
 
 // While a statement run was out its button showed loading dots over its words, so "Generating..."
 // was never read; it now reads so, off, with a small ring in its icon's place, and is back with its
-// words after the run, confirmed or refused.
+// words after the run, confirmed or refused. It keeps its place and size meanwhile: "Generate PDF"
+// shrank to "Generating..." and the Parent ID field beside it grew.
 TEST_F(BillingPagesTest, AStatementButtonReadsGeneratingWithARingWhileItsRunIsOut) {
     setNow(2024, 3, 31, 15);
     FeesStatementGenerator page;
@@ -1606,6 +1607,8 @@ TEST_F(BillingPagesTest, AStatementButtonReadsGeneratingWithARingWhileItsRunIsOu
         const int sent = backend.count(c.action);
         auto *button = page.findChild<KButton *>(c.button);
         ASSERT_TRUE(button);
+        QCoreApplication::processEvents();
+        const QRect place = button->geometry();
         button->handleTap();
         if (std::string(c.action) == "fees_bulkGenerateStatementPdfs") {
             ASSERT_TRUE(press("billingConfirmOk"));
@@ -1615,6 +1618,8 @@ TEST_F(BillingPagesTest, AStatementButtonReadsGeneratingWithARingWhileItsRunIsOu
         EXPECT_TRUE(button->isSpinning());
         EXPECT_FALSE(button->showsBusy());
         EXPECT_EQ(button->text(), c.busy);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(button->geometry(), place); // the button neither grows, shrinks nor moves
         button->handleTap(); // a second press sends nothing
         ASSERT_TRUE(testutil::waitUntil([&] { return button->isEnabled(); }, testutil::scaledWaitMs(5000)));
         EXPECT_FALSE(button->isSpinning());
