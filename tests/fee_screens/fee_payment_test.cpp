@@ -475,6 +475,29 @@ TEST_F(FeePaymentTest, APaymentPageIsNotOpenedAfterThePageHasGone) {
     EXPECT_EQ(KitModal::top<PaymentPollingDialog>(), nullptr);
 }
 
+TEST_F(FeePaymentTest, TheReferenceGoesOutAsTypedAndBlanksAloneAreNone) {
+    auto *page = openPayment();
+    ASSERT_TRUE(page);
+    page->amountController()->setText("250");
+    const QPair<QString, QString> cases[] = {
+        {"", "School fee payment"},
+        {"   ", "School fee payment"},
+        {"\t \u3000", "School fee payment"},
+        {"<b>Term 2</b> & camp", "<b>Term 2</b> & camp"},
+        {QString::fromUtf8("Sipho's fees 🎒"), QString::fromUtf8("Sipho's fees 🎒")},
+        {QString::fromUtf8("رسوم المدرسة"), QString::fromUtf8("رسوم المدرسة")},
+        {" INV-0102 ", " INV-0102 "},
+    };
+    for (const auto &[typed, sent] : cases) {
+        backend.reply("fees_processNetcashPayment", Json{{"success", false}, {"desc", "Card declined"}});
+        page->referenceController()->setText(typed);
+        await(page->proceedToPayment());
+        ASSERT_TRUE(backend.last("fees_processNetcashPayment")) << typed.toStdString();
+        EXPECT_EQ(backend.last("fees_processNetcashPayment")->field("notes"), sent) << typed.toStdString();
+        EXPECT_EQ(page->referenceController()->text(), typed);
+    }
+}
+
 TEST_F(FeePaymentTest, OnlineFailuresKeepTheForm) {
     auto *page = openPayment();
     ASSERT_TRUE(page);

@@ -303,8 +303,9 @@ QCoro::Task<> FeesPayment::proceedToPayment() {
     const QString uid = PaymentSession::user().id;
     const QString token = PaymentSession::token();
     const QString invoiceId = m_selected;
+    // A reference of blanks only is no reference: the school would get a payment without a description.
     const QString reference = m_reference->text();
-    const QString notes = reference.isEmpty() ? QStringLiteral("School fee payment") : reference;
+    const QString notes = reference.trimmed().isEmpty() ? QStringLiteral("School fee payment") : reference;
     const QString amountText = amount->wireText();
     if (m_method == QLatin1String(PaymentMethodSelector::kOffice)) {
         FormFields fields = {
