@@ -24,6 +24,7 @@
 #include "services/assessments/cloud_auth_service.h"
 #include "views/assessments/cloud_storage_setup_screen.h"
 #include "widgets/buttons/button_ring.h"
+#include "widgets/style/app_style.h"
 
 namespace cloud_storage_test_detail {
 constexpr const char *kAccessToken = "ya29.DRIVE-SECRET-0815";
@@ -414,6 +415,11 @@ TEST_F(CloudStorageTest, TheFolderTestButtonTurnsARingWhileTheTestIsOut) {
         EXPECT_EQ(test->text(), "Testing...");
         EXPECT_FALSE(test->isEnabled());
         EXPECT_TRUE(ButtonRing::isTurning(test));
+        // At work, not off: "Testing..." stays white on the button's own orange (on the grey of a
+        // button turned off it read at 1.7:1).
+        const QImage shot = test->grab().toImage();
+        const QColor fill = shot.pixelColor(QPoint(6, test->height() / 2) * shot.devicePixelRatio());
+        EXPECT_GE(KitColors::contrastRatio(fill, Qt::white), 4.5) << fill.name().toStdString();
         ASSERT_TRUE(testutil::waitUntil([&] {
             auto *t = page.findChild<QPushButton *>("cloudTest");
             return t && t->isEnabled();

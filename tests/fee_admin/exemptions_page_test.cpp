@@ -40,6 +40,7 @@
 #include "widgets/input/k_text_field.h"
 #include "widgets/builders/k_tab_controller.h"
 #include "widgets/input/k_switch.h"
+#include "widgets/style/app_style.h"
 #include "page_column.h"
 #include "turn_watch.h"
 
@@ -1192,12 +1193,21 @@ TEST_F(ExemptionsPageTest, TheReportAndMeansTestButtonsTurnARingWhileTheirReques
         const int sent = backend.count(c.action);
         const qint64 icon = c.button->icon().cacheKey();
         ASSERT_FALSE(c.button->icon().isNull());
+        const auto fill = [&] {
+            const QImage shot = c.button->grab().toImage();
+            return shot.pixelColor(QPoint(6, c.button->height() / 2) * shot.devicePixelRatio());
+        };
+        const QColor ready = fill();
         c.button->click();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == sent + 1; }));
         EXPECT_TRUE(ButtonRing::isTurning(c.button));
         EXPECT_FALSE(c.button->isEnabled());
         EXPECT_EQ(c.button->text(), c.busy);
         EXPECT_EQ(c.button->accessibleName(), c.label);
+        // At work, not off: its white words and ring stay on its own fill (the pale fill of a
+        // button turned off carried them at 2.5:1).
+        EXPECT_EQ(fill().name(), ready.name());
+        EXPECT_GE(KitColors::contrastRatio(fill(), Qt::white), 4.5) << fill().name().toStdString();
         c.button->click(); // off: a second press sends nothing
         ASSERT_TRUE(testutil::waitUntil([&] { return c.button->isEnabled(); }, testutil::scaledWaitMs(5000)));
         EXPECT_FALSE(ButtonRing::isTurning(c.button));

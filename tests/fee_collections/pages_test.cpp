@@ -1116,19 +1116,20 @@ TEST_F(CollectionPagesTest, ADialogsButtonTurnsARingWhileItsWriteIsOut) {
     const struct {
         const char *write;
         const char *label;
+        bool filled; // a coloured button, not the plain one of the dialog's style
         std::function<QAbstractButton *()> open; // fills in the dialog; its button
     } cases[] = {
-        {"fees_reversePayment", "Confirm Reversal",
+        {"fees_reversePayment", "Confirm Reversal", true,
          [&]() -> QAbstractButton * {
              register_->paymentsView()->pressAction(0);
              return reversalReady();
          }},
-        {"fees_applyCredit", "Apply Credit",
+        {"fees_applyCredit", "Apply Credit", true,
          [&]() -> QAbstractButton * {
              register_->creditsView()->pressAction(0);
              return creditReady();
          }},
-        {"fees_createPaymentPlan", "Create Plan",
+        {"fees_createPaymentPlan", "Create Plan", false,
          [&]() -> QAbstractButton * {
              plans->showCreatePlanDialog();
              auto *d = topDialog<CreatePaymentPlanDialog>();
@@ -1136,7 +1137,7 @@ TEST_F(CollectionPagesTest, ADialogsButtonTurnsARingWhileItsWriteIsOut) {
              d->invoicePicker()->setCurrentIndex(0);
              return d->createButton();
          }},
-        {"fees_addCollectionActivity", "Add Note",
+        {"fees_addCollectionActivity", "Add Note", false,
          [&]() -> QAbstractButton * {
              CollectionCase c;
              c.caseId = 701;
@@ -1152,8 +1153,17 @@ TEST_F(CollectionPagesTest, ADialogsButtonTurnsARingWhileItsWriteIsOut) {
         ASSERT_TRUE(button);
         EXPECT_EQ(button->text(), c.label);
         const int width = button->width();
+        const auto fill = [button] {
+            const QImage shot = button->grab().toImage();
+            return shot.pixelColor(QPoint(6, button->height() / 2) * shot.devicePixelRatio()).name();
+        };
+        const QString ready = fill();
         button->click();
         ASSERT_FALSE(button->isEnabled());
+        // At work, not off: the white ring turns on the button's own fill (on the pale fill of a
+        // button turned off it read at 2:1 or less).
+        if (c.filled)
+            EXPECT_EQ(fill(), ready);
         // The ring the kit turns in a plain button's icon place; without words it is the middle.
         EXPECT_TRUE(ButtonRing::isTurning(button));
         EXPECT_FALSE(button->icon().isNull());

@@ -806,7 +806,7 @@ TEST_F(MarksReportsPagesTest, AuditLogSearchesLoadsMoreAndReportsARefusedUndo) {
 }
 
 // The confirmation's "Undo" is orange, and while an undo runs every Undo is off with a turning ring
-// where its icon was, its word kept.
+// where its icon was, its word kept, still in its orange (the grey of an off button read at 1.9:1).
 TEST_F(MarksReportsPagesTest, AuditLogUndoIsOrangeAndTurnsARingWhileItRuns) {
     backend.reply("getMarksAuditLog", ok(Json{{"entries", auditEntries(1, 3)}, {"totalCount", "3"}, {"hasMore", false}}));
     MarksAuditLogPage page(Json::object());
@@ -836,6 +836,8 @@ TEST_F(MarksReportsPagesTest, AuditLogUndoIsOrangeAndTurnsARingWhileItRuns) {
     for (QPushButton *b : page.undoButtons()) {
         EXPECT_FALSE(b->isEnabled());
         EXPECT_EQ(b->text(), "Undo");
+        const QColor word = b->palette().color(QPalette::Disabled, QPalette::ButtonText);
+        EXPECT_GE(KitColors::contrastRatio(word, Qt::white), 4.5) << word.name().toStdString();
     }
     QPushButton *first = page.undoButtons().at(0);
     const QImage shown = first->icon().pixmap(18, QIcon::Disabled).toImage();
@@ -1877,7 +1879,8 @@ TEST_F(MarksReportsPagesTest, ReportCardSharedUnderTheYearItWasMadeFor) {
 }
 
 // While a term's report is made and fetched the main button reads "Preparing PDF…" over a turning
-// ring, and gives its PDF icon and its term back once the file is saved.
+// ring, in white on its own blue (the pale blue of an off button carried it at 2.5:1), and gives
+// its PDF icon and its term back once the file is saved.
 TEST_F(MarksReportsPagesTest, ReportCardPdfBarTurnsARingWhilePreparing) {
     serveReportCardAndPdf();
     backend.delay("reportCard_generateReportPDF", 500);
@@ -1892,6 +1895,9 @@ TEST_F(MarksReportsPagesTest, ReportCardPdfBarTurnsARingWhilePreparing) {
     auto saving = bar->downloadAndSave(page->controller()->reportCard.get()->terms[1]);
     ASSERT_TRUE(testutil::waitUntil([&] { return main->text() == "Preparing PDF…"; }));
     EXPECT_FALSE(main->isEnabled());
+    const QImage shot = main->grab().toImage();
+    const QColor fill = shot.pixelColor(QPoint(12, main->height() / 2) * shot.devicePixelRatio());
+    EXPECT_GE(KitColors::contrastRatio(fill, Qt::white), 4.5) << fill.name().toStdString();
     const QImage first = main->icon().pixmap(18).toImage();
     ASSERT_TRUE(testutil::waitUntil([&] { return main->icon().pixmap(18).toImage() != first; }, 400)); // it turns
     await(std::move(saving));

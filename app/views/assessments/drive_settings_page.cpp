@@ -244,7 +244,8 @@ QWidget *DriveSettingsPage::connectionCard() {
         m_disconnect->setAccessibleName(QStringLiteral("Disconnect"));
         m_disconnect->setMinimumHeight(44);
         m_disconnect->setStyleSheet(QStringLiteral("QPushButton { color: #C62828; border: 1px solid #C62828; border-radius: 8px; padding: 10px 16px; }"
-                                                   " QPushButton:disabled { color: #BDBDBD; border-color: #BDBDBD; }"));
+                                                   " QPushButton:disabled { color: #BDBDBD; border-color: #BDBDBD; }"
+                                                   " QPushButton[ringTurning=\"true\"]:disabled { color: #C62828; border-color: #C62828; }"));
         if (m_controller->disconnecting.get()) {
             m_disconnect->setIcon(QIcon());
             StationKit::addBusySpinner(m_disconnect, d::kDarkRed);

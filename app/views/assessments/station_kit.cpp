@@ -72,6 +72,8 @@ QPushButton *StationKit::button(const QString &text, char16_t icon, const QColor
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px; padding: 10px 16px;"
                                     " font-weight: bold; } QPushButton:disabled { background: #BDBDBD; color: #F5F5F5; }"
+                                    // At work, not off: its words ("Testing...") stay readable on its own fill.
+                                    " QPushButton[ringTurning=\"true\"]:disabled { background: %1; color: white; }"
                                     " QPushButton:focus { border: 2px solid #1A237E; }")
                          .arg(AssessmentUi::hex(AssessmentUi::fillUnderWhite(fill))));
     return b;

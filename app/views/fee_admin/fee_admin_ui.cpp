@@ -327,8 +327,11 @@ QPushButton *sectionButton(const QString &label, const QString &objectName, cons
     b->setAccessibleName(label);
     b->setIcon(MaterialIcons::icon(MaterialIcons::byName(iconName), Qt::white, 18));
     b->setMinimumHeight(44);
+    // Off while its ring turns only so that it is not pressed twice: it keeps its fill meanwhile,
+    // which its white words read on (the pale fill of an off button carries them at 2.5:1).
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px; }"
                                     "QPushButton:disabled { background: %2; }"
+                                    "QPushButton[ringTurning=\"true\"]:disabled { background: %1; }"
                                     "QPushButton:focus { border: 2px solid %3; }")
                          .arg(fill, disabledFill, focusBorder));
     return b;

@@ -267,7 +267,8 @@ QWidget *MarksAuditLogPage::card(const Json &entry) {
                                 (!insert && !oldMark.isEmpty() ? QStringLiteral(", from %1 to %2").arg(oldMark, newMark)
                                                                : QStringLiteral(", mark %1").arg(newMark)));
         undo->setStyleSheet(QStringLiteral("QPushButton { color: #A84300; border: 1px solid #A84300; border-radius: 6px; padding: 4px 10px; }"
-                                           "QPushButton:disabled { color: #BDBDBD; border-color: #BDBDBD; }"));
+                                           "QPushButton:disabled { color: #BDBDBD; border-color: #BDBDBD; }"
+                                           "QPushButton[ringTurning=\"true\"]:disabled { color: #A84300; border-color: #A84300; }"));
         // While an undo runs, a small turning ring stands where the icon is.
         undo->setIcon(MaterialIcons::icon(0xe166, kUndoOrange, 18));
         showUndoing(undo, m_c.undoing.get());

@@ -87,7 +87,10 @@ ReportCardPdfBar::ReportCardPdfBar(ReportCardController *controller, QWidget *pa
     m_main->setObjectName(QStringLiteral("reportCardDownload"));
     m_main->setMinimumHeight(44);
     m_main->setStyleSheet(QStringLiteral("QPushButton { background: #1E40AF; color: white; border-radius: 10px; font-weight: 600; }"
-                                         "QPushButton:disabled { background: #93A3C8; } QPushButton:focus { border: 2px solid #0F172A; }"));
+                                         "QPushButton:disabled { background: #93A3C8; }"
+                                         // "Preparing PDF…" keeps the fill its white words read on.
+                                         "QPushButton[ringTurning=\"true\"]:disabled { background: #1E40AF; }"
+                                         "QPushButton:focus { border: 2px solid #0F172A; }"));
     row->addWidget(m_main, 1);
     m_more = square(0xe5d4, QStringLiteral("reportCardOtherTerms"), QStringLiteral("Other terms"));
     row->addWidget(m_more);

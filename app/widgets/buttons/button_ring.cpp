@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
 #include <QTimer>
 
 #include "widgets/kit_accessibility.h"
@@ -70,6 +71,13 @@ void ButtonRing::setTurning(QAbstractButton *button, bool turning, const QColor 
         turner->stop();
         turner->restore();
         delete turner;
+    }
+    if (button->property(kTurningProperty).toBool() != turning) {
+        // The sheet's rules for a turning button apply from now (or no longer).
+        button->setProperty(kTurningProperty, turning);
+        button->style()->unpolish(button);
+        button->style()->polish(button);
+        button->update();
     }
     KitAccessibility::setBusy(button, turning);
 }
