@@ -1162,8 +1162,10 @@ TEST_F(CollectionPagesTest, ADialogsButtonTurnsARingWhileItsWriteIsOut) {
         ASSERT_FALSE(button->isEnabled());
         // At work, not off: the white ring turns on the button's own fill (on the pale fill of a
         // button turned off it read at 2:1 or less).
-        if (c.filled)
+        if (c.filled) {
             EXPECT_EQ(fill(), ready);
+            EXPECT_GE(KitColors::contrastRatio(QColor(ready), Qt::white), 4.5) << ready.toStdString();
+        }
         // The ring the kit turns in a plain button's icon place; without words it is the middle.
         EXPECT_TRUE(ButtonRing::isTurning(button));
         EXPECT_FALSE(button->icon().isNull());

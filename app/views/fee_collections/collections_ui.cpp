@@ -321,11 +321,13 @@ DialogFoot dialogFoot(QVBoxLayout *into, const QString &namePrefix, const QStrin
     f.confirm = new QPushButton(confirmText);
     f.confirm->setObjectName(namePrefix + QStringLiteral("Confirm"));
     f.confirm->setAccessibleName(confirmText);
-    // Its ring turns on its own fill: white on the pale fill of an off button read at 2:1 or less.
+    // The fill in a shade its white words read on (the register's red and green carried them at
+    // 3.7 and 2.8:1); its ring turns on that fill too: white on the pale fill of an off button read
+    // at 2:1 or less.
     f.confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; padding: 8px 14px; }"
                                             "QPushButton:disabled { background: %2; }"
                                             "QPushButton[ringTurning=\"true\"]:disabled { background: %1; }")
-                                 .arg(fill, disabledFill));
+                                 .arg(ink(QColor(fill)).name(), disabledFill));
     f.confirm->setDefault(true);
     row->addWidget(f.cancel);
     row->addWidget(f.confirm);
