@@ -45,6 +45,7 @@
 #include "widgets/kit_modal.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/utils/keyboard_keeper.h"
+#include "widgets/style/app_style.h"
 
 namespace billing_pages_test_detail {
 Json structure(int id, const char *name, Json amount, Json period = Json()) {
@@ -1618,6 +1619,8 @@ TEST_F(BillingPagesTest, AStatementButtonReadsGeneratingWithARingWhileItsRunIsOu
         EXPECT_TRUE(button->isSpinning());
         EXPECT_FALSE(button->showsBusy());
         EXPECT_EQ(button->text(), c.busy);
+        // Its words read on its fill ("Generating... Please wait" was white on amber at 2:1).
+        EXPECT_GE(KitColors::contrastRatio(button->fillColor(), button->labelColor()), 4.5) << button->fillColor().name().toStdString();
         QCoreApplication::processEvents();
         EXPECT_EQ(button->geometry(), place); // the button neither grows, shrinks nor moves
         button->handleTap(); // a second press sends nothing

@@ -203,7 +203,8 @@ FeesStatementGenerator::FeesStatementGenerator(QWidget *parent) : QWidget(parent
                                    13, QColor(0x6B, 0x54, 0x00));
     bcol->addWidget(BillingUi::tinted(notice, QColor(0xFF, 0xB3, 0x00)));
     KButtonOptions bo;
-    bo.color = QColor(0xFF, 0xA0, 0x00);
+    // The amber in a shade its white words read on (plain amber 700 carried them at 2:1).
+    bo.color = KitColors::darkenedToRead(QColor(0xFF, 0xA0, 0x00), Qt::white);
     bo.icon = MaterialIcons::byName(QStringLiteral("rocket_launch"));
     bo.onTap = [self] {
         if (self && !self->m_bulkRunning)
