@@ -1719,7 +1719,7 @@ TEST_F(MissingMarksTest, TheDialogStaysWhileTheMarksAreSaved) {
 // While the marks are out Save Marks says "Saving..." with a small turning ring where its icon
 // stood, beside a greyed Cancel; a refusal gives back the button as it was. It is the kit's button,
 // whose own ring turns in its icon's place (a ring laid over a plain button by hand had to be
-// placed again at every resize).
+// placed again at every resize). Neither it nor Cancel moves meanwhile ("Saving..." is narrower).
 TEST_F(MissingMarksTest, SaveMarksShowsARingWhileSaving) {
     int saved = 0;
     QPointer<MissingAssignmentsDialog> dialog = open(j(R"({"full_name":"Ann","internal_id":"L-9"})"), &saved);
@@ -1733,8 +1733,11 @@ TEST_F(MissingMarksTest, SaveMarksShowsARingWhileSaving) {
     dialog->field("9101")->setText("45");
     backend.reply("addMarks", Json{{"success", false}, {"desc", "Marks are locked"}});
     backend.delay("addMarks", 200);
+    const QRect saveAt = save->geometry(), cancelAt = dialog->cancelButton()->geometry();
     auto saving = dialog->saveMarks();
     testutil::drainEvents();
+    EXPECT_EQ(save->geometry(), saveAt);
+    EXPECT_EQ(dialog->cancelButton()->geometry(), cancelAt);
     EXPECT_EQ(save->text(), "Saving...");
     EXPECT_FALSE(save->isEnabled());
     EXPECT_FALSE(dialog->cancelButton()->isEnabled());

@@ -176,6 +176,8 @@ MissingAssignmentsDialog::MissingAssignmentsDialog(Json learner, Json assignment
     m_save->setObjectName(QStringLiteral("saveMarks"));
     m_save->setAccessibleName(QStringLiteral("Save Marks"));
     m_save->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // As wide while saving: "Saving..." is narrower, and Save Marks shrank and Cancel beside it moved.
+    m_save->keepWidthFor(QStringLiteral("Saving..."));
     // Enter in the last mark saves, as Save Marks does; in an earlier one it goes on to the next.
     KitKeyboard::setMainButton(m_save);
     buttons->addWidget(m_save);

@@ -183,10 +183,7 @@ FeesStatementGenerator::FeesStatementGenerator(QWidget *parent) : QWidget(parent
     m_singleButton->setAccessibleName(QStringLiteral("Generate PDF"));
     // As wide while generating as with its words, so neither it nor the Parent ID field beside it
     // moves when the run starts or ends.
-    m_singleButton->setText(QStringLiteral("Generating..."));
-    const int busyWidth = m_singleButton->sizeHint().width();
-    m_singleButton->setText(QStringLiteral("Generate PDF"));
-    m_singleButton->setMinimumWidth(qMax(busyWidth, m_singleButton->sizeHint().width()));
+    m_singleButton->keepWidthFor(QStringLiteral("Generating..."));
     srow->addWidget(m_singleButton);
     scol->addLayout(srow);
     m_singleHolder = new QVBoxLayout();

@@ -184,6 +184,19 @@ void KButton::setBusy(bool busy) {
         KitAccessibility::busyChanged(this);
 }
 
+void KButton::keepWidthFor(const QString &busyLabel) {
+    if (m_o.width) // a set width holds already
+        return;
+    QFont f = font();
+    f.setPixelSize(14);
+    f.setWeight(QFont::DemiBold);
+    const QFontMetricsF fm(f);
+    // The ring stands in the icon's place beside the words (a button without icon gains that place).
+    const int busy = qCeil(fm.horizontalAdvance(busyLabel)) + 2 * 12 + 2 + k_button_detail::kIconSize + 8 + m_o.margin.left() +
+                     m_o.margin.right();
+    setMinimumWidth(qMax(minimumWidth(), qMax(busy, sizeHint().width())));
+}
+
 void KButton::setSpinning(bool spinning) {
     if (spinning == isSpinning())
         return;

@@ -59,6 +59,9 @@ public:
     // Assistive technology reads the button as busy while it turns.
     void setSpinning(bool spinning);
     bool isSpinning() const { return m_spinTimer != 0; }
+    // At least as wide as with `busyLabel` beside its turning ring, as with its own label: a button
+    // that reads "Saving..." while at work keeps its size, and the buttons beside it their places.
+    void keepWidthFor(const QString &busyLabel);
 
     // What the button shows, for screens and tests.
     QColor fillColor() const;
