@@ -383,7 +383,8 @@ TEST_F(HomePanelsScreensTest, ADoubleClickOnATileOpensOnePage) {
 
 // Dark mode inverts the panels; a tile's icon box keeps its true colours (its tint, its icon), as
 // it was drawn in their complements (a blue box orange), while the page around it turns dark: on
-// the parents' and learners' panels and on the teachers' panel.
+// the parents' and learners' panels and on the teachers' panel. The edge a focused box wears stays
+// blue with it (a panel tile's turned orange on its true-coloured box).
 TEST_F(HomePanelsScreensTest, ATilesIconBoxKeepsItsTrueColoursInDarkMode) {
     auto &theme = Di::putPermanent<ThemeController>();
     const struct {
@@ -410,10 +411,20 @@ TEST_F(HomePanelsScreensTest, ATilesIconBoxKeepsItsTrueColoursInDarkMode) {
         };
         const std::string ground = QColor::fromRgba(c.ground).name().toStdString();
         EXPECT_EQ(boxGround(stage.window.grab().toImage()), ground);
+        stage.window.activateWindow();
+        tile->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(tile->hasFocus());
+        const auto edge = [&](const QImage &shot) {
+            const QPoint at = tile->mapTo(&stage.window, QPoint((tile->width() - 60) / 2, c.boxTop + 30));
+            return shot.pixelColor(at * shot.devicePixelRatio());
+        };
+        const QColor lightEdge = edge(stage.window.grab().toImage());
+        EXPECT_GT(lightEdge.blue(), lightEdge.red() + 60) << lightEdge.name().toStdString();
         theme.themeMode.set(ThemeController::Mode::Dark);
         ASSERT_TRUE(stage.overlay->inverting());
         const QImage dark = stage.window.grab().toImage();
         EXPECT_EQ(boxGround(dark), ground);
+        EXPECT_GT(edge(dark).blue(), edge(dark).red() + 60) << edge(dark).name().toStdString(); // still blue
         EXPECT_EQ(stage.pageColour(dark).name().toStdString(), "#000000"); // the page turns dark
         theme.themeMode.set(ThemeController::Mode::Light);
     }

@@ -49,8 +49,8 @@ void PanelTile::paintEvent(QPaintEvent *) {
     QPainterPath path;
     path.addRoundedRect(square, 14, 14);
     p.fillPath(path, boxColour(l.background));
-    if (hasFocus()) {
-        p.setPen(QPen(QColor::fromRgba(PanelItemType::kAccent), 2));
+    if (hasFocus()) { // the box's blue edge, kept blue in dark mode with the rest of the box
+        p.setPen(QPen(boxColour(PanelItemType::kAccent), 2));
         p.drawPath(path);
     }
     const QPixmap icon = MaterialIcons::pixmap(MaterialIcons::byName(l.icon), box / 2, boxColour(l.iconColor), devicePixelRatioF());
