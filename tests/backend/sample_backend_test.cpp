@@ -14646,6 +14646,27 @@ TEST_F(SampleBackendTest, APaperMarkedInTheRunIsAmongTheLearnersResults) {
     EXPECT_EQ(paper["Percentage"], 75.0);
 }
 
+// The AI's suggestions for a script are its own reading: once the teacher saved other marks, the
+// script read again showed the teacher's marks as the AI's suggested ones.
+TEST_F(SampleBackendTest, AnAISuggestionStaysTheAIsOnceTheTeacherSavesOtherMarks) {
+    const QList<QPair<QString, QString>> script{{"path", "getLearnerScript"}, {"SID", "502"}, {"AssessmentID", "34"}, {"LearnerID", "7052"}};
+    const Json suggested = staffCall({{"path", "requestAIMarking"}, {"SID", "502"}, {"AssessmentLearnerID", "34052"}}).body["data"];
+    ASSERT_EQ(suggested.size(), 2u);
+    Json marks = Json::array();
+    for (const Json &section : suggested)
+        marks.push_back(Json{{"SectionID", section["ID"]}, {"MarksAwarded", section["AISuggestedMark"].get<double>() - 1.5}, {"Comments", ""}});
+    const Answer saved = staffCall({{"path", "saveMarks"}, {"SID", "502"}, {"AssessmentLearnerID", "34052"},
+                                    {"Marks", QString::fromStdString(marks.dump())}});
+    ASSERT_EQ(saved.body.value("success", Json()), true) << saved.body.dump();
+    const Json sections = staffCall(script).body["data"]["Sections"];
+    ASSERT_EQ(sections.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sections[i]["AISuggestedMark"], suggested[i]["AISuggestedMark"]);
+        EXPECT_EQ(sections[i]["MarksAwarded"], marks[i]["MarksAwarded"]);
+    }
+}
+
 // A learner's results are read as the learner's other records are: by the school's staff, the
 // learner's parents and the learner. Without a session, by another learner, or by a teacher of
 // another school, none are answered; asked at another school, its staff read none.

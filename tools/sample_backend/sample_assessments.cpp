@@ -32,13 +32,17 @@ int whole(const QString &text) {
     const int n = text.trimmed().toInt(&okay);
     return okay ? n : 0;
 }
-// The learner's marks per section: the seeded scores, else a made-up mark for marked scripts.
+// A made-up mark of the learner's script for a section: what a marker (or the AI) would give it.
+double madeUpMark(const Json &learner, int index, int maximum) {
+    return double(maximum * (55 + (learner.value("LearnerID", 0) * 7 + index * 13) % 40) / 100);
+}
+// The learner's marks per section: the seeded or saved scores, else a made-up mark for marked scripts.
 double sectionMark(const Json &a, const Json &learner, int index, int maximum) {
     const std::string key = std::to_string(learner.value("LearnerID", 0));
     const Json &scores = a.value("scores", Json::object());
     if (scores.contains(key) && index < int(scores[key].size()))
         return scores[key][index].get<double>();
-    return double(maximum * (55 + (learner.value("LearnerID", 0) * 7 + index * 13) % 40) / 100);
+    return madeUpMark(learner, index, maximum);
 }
 // A number sent as a number or as text; 0 otherwise.
 double number(const Json &v) {
@@ -219,7 +223,8 @@ Json SampleAssessments::script(const Json &a, const Json &learner) const {
             total += mark;
         }
         if (learner.value("aiSuggested", false)) {
-            out["AISuggestedMark"] = d::sectionMark(a, learner, index, maximum);
+            // The AI's own reading of the script: the marks a teacher saves later do not change it.
+            out["AISuggestedMark"] = d::madeUpMark(learner, index, maximum);
             out["AIConfidence"] = index % 2 == 0 ? "high" : "medium";
             out["AIReasoning"] = "The working matches the memo; one step is skipped.";
             out["AIExtractedText"] = d::scriptAnswer(a, sec);
