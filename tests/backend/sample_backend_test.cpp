@@ -14667,6 +14667,29 @@ TEST_F(SampleBackendTest, AnAISuggestionStaysTheAIsOnceTheTeacherSavesOtherMarks
     }
 }
 
+// A text the AI read that the teacher corrected goes with the marks: the script read again showed
+// the AI's first reading, so the correction looked lost. The section left alone keeps the AI's.
+TEST_F(SampleBackendTest, ACorrectedReadTextIsTheScriptsFromThen) {
+    const Json suggested = staffCall({{"path", "requestAIMarking"}, {"SID", "502"}, {"AssessmentLearnerID", "34052"}}).body["data"];
+    ASSERT_EQ(suggested.size(), 2u);
+    const std::string first = QString::number(suggested[0]["ID"].get<int>()).toStdString();
+    Json marks = Json::array();
+    for (const Json &section : suggested)
+        marks.push_back(Json{{"SectionID", std::to_string(section["ID"].get<int>())}, {"MarksAwarded", "10.0"}, {"AISuggestedMark", nullptr},
+                             {"AcceptedAISuggestion", "0"}, {"AISuggestedAt", nullptr}});
+    const Json corrected{{first, "3/4 = 6/8, and 6/8 + 1/8 = 7/8 \u2014 \"seven eighths\""}};
+    const Answer saved = staffCall({{"path", "saveMarksWithCorrection"}, {"SID", "502"}, {"AssessmentLearnerID", "34052"},
+                                    {"Marks", QString::fromStdString(marks.dump())},
+                                    {"CorrectedExtractedTexts", QString::fromStdString(corrected.dump())}});
+    ASSERT_EQ(saved.body.value("success", Json()), true) << saved.body.dump();
+    const Json sections =
+        staffCall({{"path", "getLearnerScript"}, {"SID", "502"}, {"AssessmentID", "34"}, {"LearnerID", "7052"}}).body["data"]["Sections"];
+    ASSERT_EQ(sections.size(), 2u);
+    EXPECT_EQ(sections[0]["AIExtractedText"], corrected[first]);
+    EXPECT_EQ(sections[1]["AIExtractedText"], suggested[1]["AIExtractedText"]);
+    EXPECT_EQ(sections[0]["MarksAwarded"], 10.0);
+}
+
 // A learner's results are read as the learner's other records are: by the school's staff, the
 // learner's parents and the learner. Without a session, by another learner, or by a teacher of
 // another school, none are answered; asked at another school, its staff read none.

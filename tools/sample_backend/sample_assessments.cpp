@@ -227,7 +227,10 @@ Json SampleAssessments::script(const Json &a, const Json &learner) const {
             out["AISuggestedMark"] = d::madeUpMark(learner, index, maximum);
             out["AIConfidence"] = index % 2 == 0 ? "high" : "medium";
             out["AIReasoning"] = "The working matches the memo; one step is skipped.";
-            out["AIExtractedText"] = d::scriptAnswer(a, sec);
+            // What the AI read, as the teacher corrected it when saving the marks.
+            const Json &corrected = learner.value("correctedTexts", Json::object());
+            const auto fixed = corrected.find(std::to_string(sec.value("ID", 0)));
+            out["AIExtractedText"] = fixed != corrected.end() ? *fixed : Json(d::scriptAnswer(a, sec));
             out["AISuggestedAt"] = d::afterWritten(a, 2, "T10:15:00"); // after the upload, even when both fall on today
             const Json accepted = learner.value("accepted", Json::array());
             const bool isAccepted = std::find(accepted.begin(), accepted.end(), Json(sec.value("ID", 0))) != accepted.end();
@@ -245,6 +248,7 @@ Json SampleAssessments::script(const Json &a, const Json &learner) const {
     }
     s.erase("aiSuggested");
     s.erase("accepted");
+    s.erase("correctedTexts");
     return s;
 }
 
@@ -572,6 +576,11 @@ StandInReply SampleAssessments::reply(const StandInRequest &r) {
             if (l.value("LearnerID", 0) == learnerId)
                 learner = &l;
     }
+    // The texts the AI read that the teacher corrected, by section id: the script shows them from now on.
+    if (const auto corrected = tryParseJson(field("CorrectedExtractedTexts").toUtf8()); corrected && corrected->is_object())
+        for (auto it = corrected->begin(); it != corrected->end(); ++it)
+            if (it->is_string())
+                (*learner)["correctedTexts"][it.key()] = *it;
     if (r.hasField(QStringLiteral("OverallComments")))
         (*learner)["Comments"] = field("OverallComments").toStdString();
     const Json s = script(*paper, *learner);
