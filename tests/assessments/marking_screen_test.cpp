@@ -430,6 +430,45 @@ TEST_F(MarkingScreenTest, TheScriptsSavedCommentsShowAndTravelWithTheNextSave) {
     EXPECT_EQ(page->commentsField()->toPlainText(), "");
 }
 
+// Coming back to a script, the screen opened on the script held from before and kept its comments
+// when the script read again had others: comments saved here (on either road) read as gone, and so
+// did comments another marker had saved meanwhile. The script's comments as read now show.
+TEST_F(MarkingScreenTest, CommentsSavedShowWhenTheScriptIsOpenedAgain) {
+    QString held; // the comments the school holds for the script
+    backend.replyWith("getLearnerScript", [&held](const StandInRequest &) {
+        Json s = script(7, "Ayanda Dube", Json::array({section(1, "Question 1", 20, 15)}));
+        s["Comments"] = held;
+        return StandInReply::json(ok(s));
+    });
+    const struct {
+        const char *how;
+        const char *saved; // typed and saved here; null: saved elsewhere
+        bool correction;
+    } cases[] = {{"saved here", "Well done", false}, {"saved with a corrected text", "Neat working", true}, {"saved elsewhere", nullptr, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        auto page = open();
+        if (c.saved) {
+            if (c.correction)
+                page->setCorrectedText(1, "x = 6");
+            page->commentsField()->setPlainText(QString::fromLatin1(c.saved));
+            const int uploads = backend.count("uploadAnnotatedScript");
+            await(page->saveMarksAndAnnotations());
+            ASSERT_EQ(backend.count("uploadAnnotatedScript"), uploads + 1);
+            held = QString::fromLatin1(c.saved);
+            EXPECT_EQ(page->commentsField()->toPlainText().toStdString(), held.toStdString()); // not put back by the save's own change
+        } else {
+            held = QStringLiteral("From the moderator: see me");
+        }
+        page.reset();
+        const int reads = backend.count("getLearnerScript");
+        page = open();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnerScript") > reads; }));
+        ASSERT_TRUE(testutil::waitForAnswers());
+        EXPECT_EQ(page->commentsField()->toPlainText().toStdString(), held.toStdString());
+    }
+}
+
 // Comments the script held and the marker took away were left out of the save, so the school kept
 // them and "Marks saved" was said over them: they go out empty, on either road, and also after
 // comments saved from this page.

@@ -426,6 +426,8 @@ QCoro::Task<bool> AssessmentController::saveMarks(int assessmentLearnerId, QStri
                     s->totalScore = total;
                     s->percentage = pct;
                     s->status = QStringLiteral("marked");
+                    if (!overallComments.isEmpty() || clearComments) // sent: the script holds them now
+                        s->comments = overallComments;
                 });
             }
             saved = true;
@@ -471,6 +473,9 @@ QCoro::Task<bool> AssessmentController::saveMarksWithCorrection(QList<QPair<int,
             // not this user's or school's to be told
         } else if (ok) {
             KToasties::successful(QStringLiteral("Marks saved"));
+            const int savedId = *script->id;
+            if ((!overallComments.isEmpty() || clearComments) && currentLearnerScript.get() && currentLearnerScript.get()->id == savedId)
+                currentLearnerScript.mutate([&](std::optional<AssessmentLearner> &s) { s->comments = overallComments; });
             co_await refreshMarkingLearners();
             if (!alive)
                 co_return true;

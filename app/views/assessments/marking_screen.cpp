@@ -331,6 +331,15 @@ void MarkingScreen::render() {
             const QSignalBlocker quiet(m_comments);
             m_comments->setPlainText(script.comments);
         }
+    } else if (script.comments != m_storedComments && (!m_comments || m_comments->toPlainText() == m_storedComments)) {
+        // The same learner's script read again (the screen opens on the script held from before):
+        // the comments it holds now, unless the marker has typed over the ones shown. Kept as
+        // first shown, comments saved earlier read as gone when the marker came back to them.
+        m_storedComments = script.comments;
+        if (m_comments) {
+            const QSignalBlocker quiet(m_comments);
+            m_comments->setPlainText(script.comments);
+        }
     }
     showDocumentOf(script.displayScriptPath());
     m_stack->setCurrentWidget(m_marking);
