@@ -571,6 +571,7 @@ QCoro::Task<> LearnerManagementPage::firstPage() {
     m_hasMore = false;
     if (search != m_shownSearch) {
         m_grid->gridModel()->setLearners({});
+        m_held.clear();
         m_shownSearch = search;
     }
     showLoadFailure(QStringLiteral("Learners could not be loaded"), [this] { fireAndForget(firstPage(), QStringLiteral("learners")); });
@@ -591,8 +592,10 @@ void LearnerManagementPage::showReloadFailed(const QString &removedId) {
     m_hasMore = false;
     if (!removedId.isEmpty()) {
         QList<LearnersModal> rows = m_grid->gridModel()->rows();
-        if (rows.removeIf([&](const LearnersModal &l) { return l.id == removedId; }) > 0)
+        if (rows.removeIf([&](const LearnersModal &l) { return l.id == removedId; }) > 0) {
             m_grid->gridModel()->setLearners(rows);
+            m_held = rows;
+        }
     }
     showLoadFailure(QStringLiteral("Learners could not be loaded"), [this] { fireAndForget(firstPage(), QStringLiteral("learners")); });
 }
@@ -613,6 +616,7 @@ void LearnerManagementPage::applyFirstPage(const QList<LearnersModal> &page) {
     showLoadFailure(QString());
     m_shownSearch = m_search;
     m_grid->gridModel()->setLearners(page);
+    m_held = page;
     m_hasMore = !page.isEmpty();
     m_loadingPage = false;
     m_end->setText(page.isEmpty() ? QStringLiteral("No content found") : QString());
@@ -652,10 +656,15 @@ QCoro::Task<> LearnerManagementPage::nextPage() {
         m_end->setText(QStringLiteral("You have fetched all of the content"));
         co_return;
     }
-    // The classroom controller holds the page just read: the pages shown before it go back in
-    // front of it, so the learner sheet counts a learner's place among all the learners shown.
-    if (auto *c = learner_management_page_detail::classes(); c && c->gLearnesList.get() == page)
-        c->gLearnesList.set(m_grid->gridModel()->rows() + page);
+    // The classroom controller holds the page just read: it holds every learner shown instead, in
+    // order, so the learner sheet counts a learner's place among all of them. The page goes on the
+    // end of the list it held before (rows shown were gathered again for each page: quadratic).
+    if (auto *c = learner_management_page_detail::classes(); c && c->gLearnesList.get() == page) {
+        if (m_held.size() != m_grid->gridModel()->rowCount())
+            m_held = m_grid->gridModel()->rows();
+        m_held.append(page);
+        c->gLearnesList.set(m_held);
+    }
     m_grid->gridModel()->appendLearners(std::move(page));
     m_fill->queue();
 }

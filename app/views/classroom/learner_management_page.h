@@ -99,6 +99,8 @@ private:
     QString m_search;
     QString m_shownSearch; // the search the learners in the list were read for
     bool m_searchWhenShown = false; // a search came due while another page was on top
+    // Every learner shown, in order, in one list: what the classroom controller holds of them.
+    QList<LearnersModal> m_held;
     int m_page = 0;
     bool m_hasMore = true;
     bool m_loadingPage = false;
