@@ -1998,6 +1998,39 @@ TEST_F(ActivityPages, CalendarTabsLoadOnceAndSourcesFailAlone) {
     EXPECT_EQ(view.calendar()->entries().size(), 2);
 }
 
+// Choosing a tab again while its load was out added another listener to the load, so its reply
+// was handled once for each choice. Only the last choice's listener is left: one the test adds
+// between the choices hears the reply before the view has handled it, and the view handles it after.
+TEST_F(ActivityPages, ATabChosenAgainWhileItLoadsHandlesItsReplyOnce) {
+    backend.reply("sports_getEvents", Json{{"success", true}, {"events", Json::array()}});
+    backend.delay("sports_getEvents", 300);
+    backend.reply("/api_web/services/scoreboard/fixtures/list_fixtures.php",
+                  Json{{"success", true},
+                       {"fixtures", Json::array({Json{{"id", 7}, {"sport", "Rugby"}, {"home_team_name", "A"}, {"away_team_name", "B"},
+                                                      {"fixture_date", "2026-03-06 14:00:00"}, {"venue", "Field"}}})}});
+    backend.reply("/api_web/services/scoreboard/games.php", Json{{"success", true}, {"games", Json::array()}});
+    Di::find<UserController>().isLoggedIn.set(false); // the feed does not load on its own
+    Di::putPermanent<NewsController>();
+    TabbedCalendarView view([] {}); // on All, its load out
+    view.resize(900, 700);
+    view.show();
+    SchoolCalendarLoad *all = view.tabs()->loadFor(SchoolCalendarSources::Tab::All);
+    ASSERT_FALSE(all->done);
+    view.selectTab(SchoolCalendarSources::Tab::Culture);
+    qsizetype shownWhenHeard = -1;
+    QObject::connect(all, &SchoolCalendarLoad::finished, &view, [&] {
+        shownWhenHeard = view.calendar()->entries().size();
+        view.calendar()->setEntries({});
+    });
+    view.selectTab(SchoolCalendarSources::Tab::All);
+    ASSERT_FALSE(all->done);
+    ASSERT_TRUE(testutil::waitUntil([all] { return all->done; }));
+    EXPECT_EQ(shownWhenHeard, 0) << "handled before the last choice's listener";
+    EXPECT_EQ(view.calendar()->entries().size(), 1);
+    EXPECT_TRUE(view.calendar()->isVisible());
+    backend.delay("sports_getEvents", 0);
+}
+
 // A parent's calendar moved to another month reads that month's notes, and the reply still out for
 // the month left never lands on the one shown; a day inside the month read asks nothing again.
 TEST_F(ActivityPages, TheSchoolCalendarReadsTheNotesOfTheMonthShown) {

@@ -402,6 +402,9 @@ void TabbedCalendarView::setViewMode(CalendarViewMode mode) {
 }
 
 void TabbedCalendarView::showLoad(bool keepCalendar) {
+    // One listener at a time: a tab chosen again while its load was out would have its reply
+    // handled once for each time it was chosen. A load no longer the shown tab's is not waited for.
+    disconnect(m_waitingFor);
     SchoolCalendarLoad *load = m_tabs->loadFor(m_tab);
     QPointer<SchoolCalendarLoad> guard(load);
     auto apply = [this, guard] {
@@ -424,7 +427,7 @@ void TabbedCalendarView::showLoad(bool keepCalendar) {
     }
     if (!keepCalendar || m_area->currentWidget() != m_calendar)
         m_area->setCurrentWidget(m_busy);
-    connect(load, &SchoolCalendarLoad::finished, this, apply);
+    m_waitingFor = connect(load, &SchoolCalendarLoad::finished, this, apply);
 }
 
 void TabbedCalendarView::refreshButtons() {

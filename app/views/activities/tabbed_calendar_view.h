@@ -72,4 +72,5 @@ private:
     QMap<Tab, std::pair<QString, QString>> m_notesRangeOf; // the notes' dates of each kept load holding notes
     QMap<Tab, int> m_tabTurn;                              // bumped when a tab's load is dropped for other dates
     QSet<Tab> m_notesUnread;                               // kept loads that hold all but their notes (unread)
+    QMetaObject::Connection m_waitingFor;                  // the shown tab's load, while it is out
 };
