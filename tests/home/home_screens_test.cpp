@@ -2175,6 +2175,89 @@ TEST(MenuGridTest, TheArrowKeysMoveBetweenTiles) {
     EXPECT_EQ(opened, c);
 }
 
+// In the menu, Down from a section's last row scrolled the page and left the keyboard where it
+// was (Up from a section's first row likewise). It goes on to the row below in the next section
+// (in the same column where that row has one), Up to the last row of the section above, to a closed
+// section's header, and the tile reached is scrolled into sight; at the first and last section
+// the key is the page's.
+TEST_F(HomeScreensTest, TheMenuArrowKeysGoOnAcrossSections) {
+    using home_screens_test_detail::menuEntry;
+    auto &c = enter("1");
+    auto entries = [](const char *name, const char *idBase, int count) {
+        Json list = Json::array();
+        for (int i = 1; i <= count; ++i) {
+            const std::string id = std::string(idBase) + std::to_string(i), label = std::string(name) + " " + std::to_string(i);
+            list.push_back(menuEntry(id.c_str(), label.c_str(), "/help", ""));
+        }
+        return list;
+    };
+    c.menuList.set(readList<MenuModel>(Json::array({menuEntry("10", "Admin", "", "", entries("Admin", "1", 7)),
+                                                    menuEntry("20", "Classroom", "", "", entries("Class", "2", 2)),
+                                                    menuEntry("30", "Sport", "", "", entries("Sport", "3", 3))}),
+                                       "menu", OnBadItem::Fail));
+    QWidget window;
+    window.resize(1000, 360); // the sections do not fit: the menu scrolls
+    auto *column = new QVBoxLayout(&window);
+    auto *page = new MenuOptions(true, true);
+    column->addWidget(page);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_EQ(page->sectionNames(), (QStringList{"Admin", "Classroom", "Sport"}));
+    auto sectionGrid = [&](const QString &name) -> MenuGrid * {
+        for (auto *h : page->findChildren<QToolButton *>("menuSectionHeader"))
+            if (h->accessibleName() == name)
+                return h->parentWidget()->findChild<MenuGrid *>();
+        return nullptr;
+    };
+    MenuGrid *admin = sectionGrid("Admin"), *classroom = sectionGrid("Classroom"), *sport = sectionGrid("Sport");
+    ASSERT_TRUE(admin && classroom && sport);
+    const int cols = admin->columns();
+    ASSERT_GE(cols, 3);
+    ASSERT_LT(cols, 7); // two rows, the second short
+    const int lastRow = 6 / cols * cols;
+    QToolButton *sportHeader = sport->parentWidget()->findChild<QToolButton *>("menuSectionHeader");
+    sportHeader->click(); // Sport closed
+    ASSERT_TRUE(sport->isHidden());
+    auto *scroll = page->findChild<QScrollArea *>("menuScroll");
+    ASSERT_TRUE(scroll);
+    const QList<QWidget *> a = admin->tiles(), k = classroom->tiles();
+    const struct {
+        const char *what;
+        QWidget *from;
+        Qt::Key key;
+        QWidget *to;
+    } cases[] = {
+        {"Down from Admin's last row, first column", a[lastRow], Qt::Key_Down, k[0]},
+        {"Down from Admin's last row, second column", a[lastRow + 1], Qt::Key_Down, k[1]},
+        {"Down from Admin's first row, last column", a[cols - 1], Qt::Key_Down, a[6]},
+        {"Up from Classroom, second column", k[1], Qt::Key_Up, a[lastRow + 1]},
+        {"Up from Classroom, first column", k[0], Qt::Key_Up, a[lastRow]},
+        {"Down from Classroom onto Sport closed", k[1], Qt::Key_Down, sportHeader},
+        {"Up from Admin, the first section", a[1], Qt::Key_Up, a[1]},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.what);
+        t.from->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), t.from);
+        QTest::keyClick(t.from, t.key);
+        QWidget *now = QApplication::focusWidget();
+        EXPECT_EQ(now, t.to) << (now ? now->accessibleName().toStdString() : "none");
+        if (now) {
+            const QRect inView = QRect(now->mapTo(scroll->viewport(), QPoint(0, 0)), now->size());
+            EXPECT_TRUE(scroll->viewport()->rect().contains(inView)) << inView.y() << " of " << scroll->viewport()->height();
+        }
+    }
+    // The last section's last row: the page's to scroll, as before.
+    sportHeader->click();
+    ASSERT_FALSE(sport->isHidden());
+    QWidget *last = sport->tiles().last();
+    scroll->verticalScrollBar()->setValue(0);
+    last->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(last, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), last);
+}
+
 // Roles that could not be read (refused, not delivered) leave the role list empty: the page says
 // so and offers Retry, rather than an empty list that looks as if the school had no roles.
 TEST_F(HomeScreensTest, ChooseUserRoleSaysWhenTheRolesCouldNotBeLoaded) {

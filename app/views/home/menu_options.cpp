@@ -517,6 +517,7 @@ void MenuOptions::rebuild() {
         if (category.Naam == QLatin1String("Home") && showsRewardCoinTile())
             grid->addTile(rewardCoinTile());
         sl->addWidget(grid);
+        grid->setBeyond([this, section](int key, int column) { return moveAcross(section, key == Qt::Key_Down, column); });
         grid->setVisible(header->isChecked());
         connect(header, &QToolButton::toggled, grid, &QWidget::setVisible);
         connect(header, &QToolButton::toggled, this, [this, name = category.Naam](bool open) {
@@ -537,6 +538,26 @@ void MenuOptions::rebuild() {
         m_sections->addWidget(none);
         m_sectionWidgets.append(none);
     }
+}
+
+bool MenuOptions::moveAcross(const QWidget *from, bool down, int column) {
+    const qsizetype at = m_sectionWidgets.indexOf(from);
+    if (at < 0)
+        return false;
+    for (qsizetype i = at + (down ? 1 : -1); i >= 0 && i < m_sectionWidgets.size(); i += down ? 1 : -1) {
+        QWidget *section = m_sectionWidgets[i];
+        if (!section || !section->property("sectionName").isValid())
+            continue;
+        auto *header = section->findChild<QAbstractButton *>(QStringLiteral("menuSectionHeader"));
+        auto *grid = section->findChild<MenuGrid *>();
+        if (grid && header && header->isChecked() && grid->focusRow(down, column))
+            return true;
+        if (!header)
+            continue;
+        header->setFocus(down ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return false;
 }
 
 QStringList MenuOptions::sectionNames() const {
@@ -562,7 +583,10 @@ MenuGrid::MenuGrid(QWidget *parent) : QWidget(parent), m_grid(new QGridLayout(th
     setObjectName(QStringLiteral("menuGrid"));
     m_grid->setContentsMargins(0, 0, 0, 0);
     m_grid->setSpacing(10);
-    GridArrows::install(this, [this] { return m_tiles; }, [this] { return m_columns; });
+    GridArrows::install(this, [this] { return m_tiles; }, [this] { return m_columns; }, [this](int key, int column) {
+        const GridArrows::Beyond beyond = m_beyond;
+        return beyond && beyond(key, column);
+    });
 }
 
 void MenuGrid::addTile(QWidget *tile) {

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "models/home/menu_model.h"
+#include "widgets/utils/grid_arrows.h"
 
 class QGridLayout;
 class QLineEdit;
@@ -54,6 +55,10 @@ private:
     Shown shown() const;
     void rebuildIfChanged();
     void rebuild();
+    // Up from a section's first row, Down from its last: the keyboard goes on to the row in
+    // `column` of the section above or below (to its header while it is closed); false at the
+    // first or last section.
+    bool moveAcross(const QWidget *from, bool down, int column);
 
     bool m_allMenus;
     bool m_embedded;
@@ -76,6 +81,10 @@ public:
     void addTile(QWidget *tile);
     int columns() const { return m_columns; }
     QList<QWidget *> tiles() const { return m_tiles; }
+    // Where Up from the first row and Down from the last go (the page scrolls while none is set).
+    void setBeyond(GridArrows::Beyond beyond) { m_beyond = std::move(beyond); }
+    // The keyboard to the tile in `column` of the first or last row.
+    bool focusRow(bool first, int column) { return GridArrows::focusRow(m_tiles, m_columns, first, column); }
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
@@ -87,4 +96,5 @@ private:
     QList<QWidget *> m_tiles;
     QList<QWidget *> m_fillers; // empty cells of a grid with fewer tiles than columns
     int m_columns = 0;
+    GridArrows::Beyond m_beyond;
 };

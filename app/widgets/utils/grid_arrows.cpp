@@ -25,13 +25,22 @@ int target(int at, int key, int count, int columns) {
     }
 }
 
+// The tiles a keyboard can be on.
+QList<QWidget *> shownOf(const QList<QWidget *> &tiles) {
+    QList<QWidget *> shown;
+    for (QWidget *t : tiles)
+        if (t && t->isVisible() && t->isEnabled())
+            shown << t;
+    return shown;
+}
+
 // Sees the arrow keys on the grid's tiles before they do (a button would take Up and Down as Tab
 // and Shift+Tab), and those a part of a tile leaves unused on their way up through the grid. Tiles
 // are the grid's children, watched as they are added.
 class Filter : public QObject {
 public:
-    Filter(QWidget *grid, std::function<QList<QWidget *>()> tiles, std::function<int()> columns)
-        : QObject(grid), m_grid(grid), m_tiles(std::move(tiles)), m_columns(std::move(columns)) {
+    Filter(QWidget *grid, std::function<QList<QWidget *>()> tiles, std::function<int()> columns, GridArrows::Beyond beyond)
+        : QObject(grid), m_grid(grid), m_tiles(std::move(tiles)), m_columns(std::move(columns)), m_beyond(std::move(beyond)) {
         grid->installEventFilter(this);
         for (QObject *child : grid->children())
             if (child->isWidgetType())
@@ -53,10 +62,7 @@ protected:
         const QWidget *focused = m_grid->window()->focusWidget();
         if (!focused)
             return false;
-        QList<QWidget *> shown;
-        for (QWidget *t : m_tiles())
-            if (t && t->isVisible() && t->isEnabled())
-                shown << t;
+        const QList<QWidget *> shown = shownOf(m_tiles());
         qsizetype at = -1;
         for (qsizetype i = 0; i < shown.size() && at < 0; ++i)
             if (shown[i] == focused || shown[i]->isAncestorOf(focused))
@@ -65,8 +71,12 @@ protected:
         if (at < 0)
             return false;
         const int to = target(int(at), key->key(), int(shown.size()), columns);
-        if (to < 0)
-            return false;
+        if (to < 0) {
+            if (!m_beyond || (key->key() != Qt::Key_Up && key->key() != Qt::Key_Down))
+                return false;
+            const GridArrows::Beyond beyond = m_beyond;
+            return beyond(key->key(), int(at) % columns);
+        }
         // Reached as with Tab: the focus ring shows and a scrolling page brings the tile into sight.
         shown[to]->setFocus(key->key() == Qt::Key_Left || key->key() == Qt::Key_Up ? Qt::BacktabFocusReason : Qt::TabFocusReason);
         return true;
@@ -76,11 +86,24 @@ private:
     QWidget *m_grid;
     std::function<QList<QWidget *>()> m_tiles;
     std::function<int()> m_columns;
+    GridArrows::Beyond m_beyond;
 };
 } // namespace grid_arrows_detail
 
 namespace GridArrows {
-void install(QWidget *grid, std::function<QList<QWidget *>()> tiles, std::function<int()> columns) {
-    new grid_arrows_detail::Filter(grid, std::move(tiles), std::move(columns));
+void install(QWidget *grid, std::function<QList<QWidget *>()> tiles, std::function<int()> columns, Beyond beyond) {
+    new grid_arrows_detail::Filter(grid, std::move(tiles), std::move(columns), std::move(beyond));
+}
+
+bool focusRow(const QList<QWidget *> &tiles, int columns, bool first, int column) {
+    const QList<QWidget *> shown = grid_arrows_detail::shownOf(tiles);
+    if (shown.isEmpty())
+        return false;
+    columns = std::max(1, columns);
+    const int rowStart = first ? 0 : int(shown.size() - 1) / columns * columns;
+    const int at = std::min(rowStart + std::clamp(column, 0, columns - 1), int(shown.size()) - 1);
+    // As with Tab: the focus ring shows and a scrolling page brings the tile into sight.
+    shown[at]->setFocus(first ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 } // namespace GridArrows
