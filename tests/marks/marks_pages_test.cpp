@@ -2280,6 +2280,44 @@ TEST_F(MarksPagesTest, FirstMarksPageTabKeepsTheFieldReachedInSight) {
     }
 }
 
+// An open task of the first marks page grew a batch of lines at a time as it was scrolled, so the
+// scroll bar's range grew and its thumb jumped up and shrank under the pointer as lines arrived.
+// The task holds the height of its learners from the start: the range stays as it was while the
+// lines are made, with the search too (the lines it finds).
+TEST_F(MarksPagesTest, FirstMarksPageScrollRangeStaysAsTheLinesArrive) {
+    classes->gLearnesList.set(numberedClass(300));
+    MarksPage page;
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.tileTitles() == QStringList{"Project", "Test", "Exam"}; }));
+    auto *scroll = page.findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    const auto made = [&] { return page.findChildren<QLineEdit *>(QStringLiteral("marksPageField")).size(); };
+    const struct {
+        const char *search;
+        int tile; // a task not opened before
+    } cases[] = {{"", 1}, {"Learner 2", 2}}; // the second finds 111: 2, 20 to 29 and 200 to 299
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.search);
+        bar->setValue(0);
+        page.setSearch(QString::fromLatin1(k.search));
+        page.toggleTile(k.tile);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        const qsizetype all = 300 * (&k - cases + 1); // the lines of this task and those before it
+        ASSERT_LT(made(), all);
+        const int range = bar->maximum();
+        ASSERT_GT(range, 0);
+        for (int i = 0; i < 30 && made() < all; ++i) {
+            bar->setValue(bar->maximum());
+            QCoreApplication::processEvents();
+            ASSERT_EQ(bar->maximum(), range) << made() << " lines made";
+        }
+        EXPECT_EQ(made(), all);
+    }
+}
+
 // Shift+Tab from the task after an open one came to the last line made so far (learner 59 of 300),
 // and on up from there: the learners after it were never reached going back. It now comes to the
 // class's last learner, in sight, and goes up the class from there.

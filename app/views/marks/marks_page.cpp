@@ -426,6 +426,10 @@ void MarksPage::buildTileContent(int index) {
     t.rows.clear();
     t.rows.reserve(m_allLearners.size());
     t.content = content;
+    t.reserve = new QWidget(content);
+    t.reserve->setObjectName(QStringLiteral("marksPageLinesToCome"));
+    t.reserve->hide();
+    col->addWidget(t.reserve);
     buildLines(index, marks_page_detail::kLinesPerBatch);
     // Right under its header.
     const int at = m_bodyLayout->indexOf(t.header);
@@ -446,7 +450,7 @@ void MarksPage::buildLines(int index, int found) {
     Tile &t = m_tiles[index];
     if (!t.content || t.rows.size() >= m_allLearners.size())
         return;
-    QLayout *col = t.content->layout();
+    auto *col = static_cast<QBoxLayout *>(t.content->layout());
     // Shown with the layout held: each line shown in an open tile would lay the whole tile out.
     col->setEnabled(false);
     const QString placeholder = MarksTexts::marksLabel();
@@ -472,7 +476,7 @@ void MarksPage::buildLines(int index, int found) {
         });
         connect(edit, &QLineEdit::returnPressed, edit, [edit] { KitKeyboard::submitFrom(edit); });
         row->addWidget(edit);
-        col->addWidget(line);
+        col->insertWidget(col->indexOf(t.reserve), line);
         t.rows << line;
         if (previous)
             QWidget::setTabOrder(previous, edit);
@@ -481,6 +485,7 @@ void MarksPage::buildLines(int index, int found) {
         line->setHidden(!shown);
         found -= shown ? 1 : 0;
     }
+    reserveUnmade(t);
     col->setEnabled(true);
     col->activate();
     // The page grows now rather than at the next turn: until then the new lines stood squeezed into
@@ -502,13 +507,23 @@ void MarksPage::fillOpenTiles() {
             return;
         const int view = m_scroll->viewport()->height();
         const int reach = m_scroll->verticalScrollBar()->value() + 3 * view;
+        bool made = false;
         for (int i = 0; i < m_tiles.size(); ++i) {
             const Tile &t = m_tiles[i];
             if (!t.expanded || !t.content || t.rows.size() >= m_allLearners.size())
                 continue;
-            if (t.content->mapTo(m_body, QPoint(0, t.content->height())).y() < reach)
+            // Where the lines made end: the height kept for the others below them is no line yet.
+            const QWidget *end = t.reserve && !t.reserve->isHidden() ? t.reserve : nullptr;
+            const int madeEnd = end ? end->mapTo(m_body, QPoint(0, 0)).y() : t.content->mapTo(m_body, QPoint(0, t.content->height())).y();
+            if (madeEnd < reach) {
                 buildLines(i, marks_page_detail::kLinesPerBatch);
+                made = true;
+            }
         }
+        // The page keeps its height as lines are made, so nothing else says the view still shows
+        // where lines are to come (scrolled far at once): the next batch follows at the next turn.
+        if (made)
+            fillOpenTiles();
     });
 }
 
@@ -670,10 +685,28 @@ void MarksPage::showFoundRows(Tile &t) const {
         lines->setEnabled(false);
     for (qsizetype i = 0; i < t.rows.size(); ++i)
         t.rows[i]->setHidden(!m_found.value(i));
+    reserveUnmade(t);
     if (lines) {
         lines->setEnabled(true);
         lines->activate();
     }
+}
+
+void MarksPage::reserveUnmade(Tile &t) const {
+    if (!t.reserve)
+        return;
+    int toCome = 0;
+    for (qsizetype i = t.rows.size(); i < m_allLearners.size(); ++i)
+        toCome += m_found.value(i) ? 1 : 0;
+    if (toCome == 0 || t.rows.isEmpty()) {
+        t.reserve->hide();
+        return;
+    }
+    // Each line as tall as the ones made, with the column's spacing between them.
+    const int spacing = t.content->layout()->spacing();
+    const int line = t.rows.first()->sizeHint().height();
+    t.reserve->setFixedHeight(toCome * line + (toCome - 1) * spacing);
+    t.reserve->show();
 }
 
 void MarksPage::setSearch(const QString &text) {

@@ -64,6 +64,9 @@ private:
         // open tile comes near the view (the first learners of the class so far); a search hides
         // the lines it does not find rather than building them again.
         QList<QWidget *> rows;
+        // Under the lines made, the height of the lines still to come that the search shows, so the
+        // page is as tall from the start and its scroll bar stays put as they are made.
+        QWidget *reserve = nullptr;
         class QValidator *digits = nullptr;
         bool expanded = false;
     };
@@ -79,6 +82,7 @@ private:
     // The learners the search text finds (all for none), and which lines of an open tile show.
     void filterLearners(const QString &text);
     void showFoundRows(Tile &t) const;
+    void reserveUnmade(Tile &t) const;
     void chainKeyboard();
     void onTyped(int tile, const QString &learnerId, QLineEdit *edit, const QString &text);
 
