@@ -454,6 +454,47 @@ TEST_F(ActivityPages, EventCardsFollowTheNewestSearchWhenAnOlderOneIsAnsweredLat
     EXPECT_FALSE(texts.contains("Gala"));
 }
 
+// A search typed in the events list read every event of the school again after the typing pause,
+// though every event comes with the first read and the search is made here. It looks through the
+// events read; a reload still reads them again.
+TEST_F(ActivityPages, AnEventsSearchLooksThroughTheEventsReadWithoutReadingThemAgain) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0)));
+    backend.reply("getActivities", ok(Json::array({pages_test_detail::event("1", "Gala", "2026-03-05 14:00:00", "2026-03-05 16:00:00"),
+                                                   pages_test_detail::event("2", "Swim gala", "2026-03-06 14:00:00", "2026-03-06 16:00:00")})));
+    ActEvents page;
+    KPagiantionWithCustomAppBar *list = page.list();
+    ASSERT_TRUE(list);
+    const auto settled = [list] { return !list->isFirstLoadRunning() && !list->isNextPageLoading() && !list->isSearchWaiting(); };
+    Clock::advance(KPagiantionWithCustomAppBar::searchDelayMs); // the list's own first load
+    ASSERT_TRUE(testutil::waitUntil([&] { return settled() && list->records().size() == 2; }));
+    ASSERT_EQ(backend.count("getActivities"), 1);
+    const auto cardNames = [&] {
+        QStringList names;
+        for (int i = 0; i < list->records().size(); ++i) {
+            std::unique_ptr<QWidget> card(page.buildItem(i, list->records()));
+            for (const QLabel *l : card->findChildren<QLabel *>())
+                if (l->text() == "Gala" || l->text() == "Swim gala")
+                    names << l->text();
+        }
+        return names.join(QLatin1Char('|')).toStdString();
+    };
+    const struct {
+        const char *typed;
+        const char *cards;
+    } searches[] = {{"swim", "Swim gala"}, {"GAL", "Gala|Swim gala"}, {"zz", ""}, {" gala ", "Gala|Swim gala"}};
+    for (const auto &k : searches) {
+        SCOPED_TRACE(k.typed);
+        list->onSearchChanged(QString::fromLatin1(k.typed));
+        Clock::advance(KPagiantionWithCustomAppBar::searchDelayMs);
+        ASSERT_TRUE(testutil::waitUntil(settled));
+        EXPECT_EQ(cardNames(), k.cards);
+        EXPECT_EQ(backend.count("getActivities"), 1);
+    }
+    list->reload();
+    ASSERT_TRUE(testutil::waitUntil([&] { return settled() && backend.count("getActivities") == 2; }));
+    EXPECT_EQ(cardNames(), "Gala|Swim gala");
+}
+
 TEST_F(ActivityPages, TheMemberPopupHoldsTheLastPickedMembersRecord) {
     // Sipho is picked and his membership answered late, after Anna, picked next: Anna's record stays.
     gym->members.set({UserModel::fromJson(Json{{"ID", "5"}, {"FullName", "Sipho Dlamini"}}),

@@ -112,6 +112,24 @@ void tellTaskAdded(const ActivitiesService::EventWrite &w) {
     else
         TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Task added successfully!"));
 }
+// The events whose name holds the search (all for none), in the order read.
+QList<ActivitiesModel> found(const QList<ActivitiesModel> &events, const QString &search) {
+    const QString needle = search.trimmed();
+    if (needle.isEmpty())
+        return events;
+    QList<ActivitiesModel> out;
+    for (const ActivitiesModel &e : events)
+        if (e.name.contains(needle, Qt::CaseInsensitive))
+            out << e;
+    return out;
+}
+// The list's records for the cards: each card's place among them.
+QVariantList rows(const QList<ActivitiesModel> &shown) {
+    QVariantList out;
+    for (int i = 0; i < shown.size(); ++i)
+        out << i;
+    return out;
+}
 } // namespace act_events_detail
 
 ActEvents::ActEvents(QWidget *parent) : QWidget(parent) {
@@ -123,6 +141,7 @@ ActEvents::ActEvents(QWidget *parent) : QWidget(parent) {
     ChannelController::onSchoolChanged(this, [this] {
         ++m_loadSerial;
         m_events.clear();
+        m_held.clear();
         m_loadedOnce = false;
         closeEdit();
         // The last school's event tasks are not added to under the school chosen since; a task
@@ -161,6 +180,14 @@ QCoro::Task<std::optional<QVariantList>> ActEvents::loadPage(int, int pageIndex,
     // Every event comes with the first page; later pages would only repeat them.
     if (pageIndex > 0)
         co_return QVariantList{};
+    // A search typed (its first page comes as the list's next page, after the typing pause) looks
+    // through the events read, which are the school's all: reading them all again told nothing
+    // new. A first load, a reload and a Retry read them, as does a search while a read is out.
+    if (m_loadedOnce && m_readsOut == 0 && m_list && !m_list->isFirstLoadRunning()) {
+        ++m_loadSerial;
+        m_events = act_events_detail::found(m_held, search);
+        co_return act_events_detail::rows(m_events);
+    }
     auto *channels = Di::tryFind<ChannelController>();
     Json params{{"SID", channels ? channels->selectedChannel.get().ChannelID : QString()}};
     const quint64 asked = ++m_loadSerial;
@@ -169,9 +196,11 @@ QCoro::Task<std::optional<QVariantList>> ActEvents::loadPage(int, int pageIndex,
         return c ? c->schoolEra() : quint64(0);
     };
     const quint64 era = eraNow();
+    ++m_readsOut;
     const std::optional<QList<ActivitiesModel>> loaded = co_await ActivitiesService::fetchActivities(std::move(params));
     if (!alive)
         co_return QVariantList{};
+    --m_readsOut;
     auto *events = Di::tryFind<ActivitiesController>();
     if (events && events->schoolEra() != era)
         co_return QVariantList{}; // the school (or user) left meanwhile: its events are no one's here
@@ -182,16 +211,10 @@ QCoro::Task<std::optional<QVariantList>> ActEvents::loadPage(int, int pageIndex,
         co_return std::nullopt;
     }
     const QList<ActivitiesModel> loadedEvents = loaded.value_or(QList<ActivitiesModel>{});
-    QList<ActivitiesModel> shown;
-    const QString needle = search.trimmed();
-    for (const ActivitiesModel &e : loadedEvents)
-        if (needle.isEmpty() || e.name.contains(needle, Qt::CaseInsensitive))
-            shown << e;
-    if (shown.isEmpty() && !m_loadedOnce && needle.isEmpty())
+    QList<ActivitiesModel> shown = act_events_detail::found(loadedEvents, search);
+    if (shown.isEmpty() && !m_loadedOnce && search.trimmed().isEmpty())
         shown << ActivitiesModel{}; // the placeholder that carries "Create New Event"
-    QVariantList out;
-    for (int i = 0; i < shown.size(); ++i)
-        out << i;
+    const QVariantList out = act_events_detail::rows(shown);
     // A newer search or reload was asked for meanwhile: its reply decides what the cards show
     // (the list drops this older page).
     if (asked != m_loadSerial)
@@ -201,6 +224,7 @@ QCoro::Task<std::optional<QVariantList>> ActEvents::loadPage(int, int pageIndex,
         events->activityList.set(loadedEvents);
     }
     m_events = shown;
+    m_held = loadedEvents;
     m_loadedOnce = true;
     co_return out;
 }

@@ -51,7 +51,9 @@ private:
     QPointer<KPagiantionWithCustomAppBar> m_list;
     QPointer<QWidget> m_editFrame;
     QPointer<NewEvent> m_form;
-    QList<ActivitiesModel> m_events;
+    QList<ActivitiesModel> m_events; // the cards shown, in order
+    QList<ActivitiesModel> m_held;   // the school's events as last read, which a search looks through
+    int m_readsOut = 0;
     bool m_loadedOnce = false;
     quint64 m_loadSerial = 0; // first-page calls of loadPage so far
     WriteInFlight m_addingTask; // the Add Task dialog stays open while its task is added
