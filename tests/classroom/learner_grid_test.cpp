@@ -624,6 +624,44 @@ TEST(LearnerGrid, AHeldCardStaysWithItsLearnerWhenTheListIsPutAgain) {
     }
 }
 
+// A card pressed and the pointer moved off it, or the list hidden under another page while the
+// card was held, still opened the learner once the hold's time was up. The hold is let go of then;
+// a pointer that only trembles keeps it.
+TEST(LearnerGrid, AHoldLetGoOfByMovingOffOrHidingOpensNobody) {
+    using namespace learner_grid_test_detail;
+    const struct {
+        const char *name;
+        int movedBy; // px to the right, while held
+        bool hidden;
+        const char *opened;
+    } cases[] = {
+        {"held still", 0, false, "6"},
+        {"a tremble", 1, false, "6"},
+        {"moved off", 60, false, ""},
+        {"the list hidden", 0, true, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LearnerGridView view;
+        view.resize(700, 500);
+        view.show();
+        view.gridModel()->setLearners(learners(1, 12));
+        settle();
+        QStringList opened;
+        QObject::connect(&view, &LearnerGridView::longPressed, [&](int row) { opened << view.gridModel()->at(row).id; });
+        const QPoint at = view.visualRect(view.gridModel()->index(5)).center();
+        QTest::mousePress(view.viewport(), Qt::LeftButton, {}, at);
+        if (c.movedBy > 0)
+            QTest::mouseMove(view.viewport(), at + QPoint(c.movedBy, 0));
+        if (c.hidden)
+            view.hide();
+        QTest::qWait(LearnerGridView::kLongPressMs + 150);
+        testutil::waitUntil([&] { return !*c.opened || !opened.isEmpty(); });
+        EXPECT_EQ(opened.join(',').toStdString(), c.opened);
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, at + QPoint(c.movedBy, 0));
+    }
+}
+
 // A long name is not cut to its first letters on one line: two learners whose names begin alike
 // (twins, say) were shown with the same text. It breaks over two lines, and only a name longer
 // than both is cut short.

@@ -1,5 +1,6 @@
 #include "views/classroom/learner_grid.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QItemSelectionModel>
@@ -640,10 +641,25 @@ void LearnerGridView::mousePressEvent(QMouseEvent *e) {
     const QModelIndex i = indexAt(e->position().toPoint());
     m_pressedRow = i.isValid() ? i.row() : -1;
     m_pressedId = m_pressedRow >= 0 ? m_model->at(m_pressedRow).id : QString();
+    m_pressedAt = e->position().toPoint();
     m_holdFired = false;
     if (m_pressedRow >= 0 && e->button() == Qt::LeftButton)
         m_hold->start();
     QListView::mousePressEvent(e);
+}
+
+void LearnerGridView::mouseMoveEvent(QMouseEvent *e) {
+    // The pointer moved off while held: the press is let go of, as on a touch screen, and its
+    // learner is not opened once the hold's time is up.
+    if (m_hold->isActive() && (e->position().toPoint() - m_pressedAt).manhattanLength() > QApplication::startDragDistance())
+        m_hold->stop();
+    QListView::mouseMoveEvent(e);
+}
+
+void LearnerGridView::hideEvent(QHideEvent *e) {
+    // A page put over the list while a card was held: no learner opens over that page.
+    m_hold->stop();
+    QListView::hideEvent(e);
 }
 
 void LearnerGridView::mouseReleaseEvent(QMouseEvent *e) {

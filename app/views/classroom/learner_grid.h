@@ -134,6 +134,8 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
@@ -173,6 +175,7 @@ private:
     QTimer *m_hold;
     int m_pressedRow = -1;      // where the pressed learner is now; -1 once it is gone
     QString m_pressedId;        // the learner a press began on
+    QPoint m_pressedAt;         // where in the view it began
     bool m_holdFired = false;
     bool m_fit = false;
     bool m_cells = false;       // cards on the grid of cells
