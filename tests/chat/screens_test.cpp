@@ -2554,6 +2554,68 @@ TEST(ChatBubbleText, AWordWiderThanTheBubbleIsBrokenNotCut) {
     }
 }
 
+// A message written right to left (Hebrew, Arabic) is laid out in its own direction, as the
+// same text in a right-to-left paragraph: its lines end at the right of the bubble's text box
+// and the question mark typed at its end stands at its left. It was laid out left to right,
+// the lines at the left and the question mark at the right, before the first word.
+TEST(ChatBubbleText, RightToLeftTextReadsFromTheRight) {
+    QFont font;
+    font.setPixelSize(14);
+    const QRect box(10, 5, 300, 80);
+    // The leftmost and rightmost columns with ink.
+    auto inkColumns = [](const QImage &image) {
+        int left = image.width(), right = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != qRgb(255, 255, 255)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return std::make_pair(left, right);
+    };
+    qint64 id = 30;
+    auto painted = [&](const QString &text, int rowWidth) {
+        ChatBubbleDelegate bubbles;
+        bubbles.setRowWidth(rowWidth);
+        const ChatMessageModel m = ChatMessageModel::fromJson(Json{{"message_id", ++id}, {"message_text", text}}, 1001);
+        QImage image(box.right() + 20, box.bottom() + 20, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setLayoutDirection(Qt::LeftToRight); // as on a widget
+        p.setFont(font);
+        p.setPen(Qt::black);
+        bubbles.measuredHeight(m); // measured for its row first (wrapped wider than the box), as a shown row is
+        bubbles.drawText(&p, m, box);
+        p.end();
+        return image;
+    };
+    struct Case {
+        const char *name;
+        QString words;
+        bool rightToLeft;
+    } cases[] = {{"Hebrew", QString::fromUtf8("שלום לכולם, מה שלומכם"), true},
+                 {"Arabic", QString::fromUtf8("مرحبا بالجميع، كيف حالكم"), true},
+                 {"Hebrew with a number and a name", QString::fromUtf8("הטיול ב-12 במרץ עם Mr Smith"), true},
+                 {"English", QStringLiteral("Hello everyone, how are you"), false}};
+    for (const Case &c : cases)
+        for (const int rowWidth : {box.width(), 900}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(rowWidth));
+            const auto [left, right] = inkColumns(painted(c.words, rowWidth));
+            const auto [askedLeft, askedRight] = inkColumns(painted(c.words + QLatin1Char('?'), rowWidth));
+            ASSERT_GE(right, 0);
+            if (c.rightToLeft) {
+                EXPECT_GE(right, box.right() - 4); // from the right edge of the box
+                EXPECT_GT(left, box.left() + 40);
+                EXPECT_EQ(askedRight, right);       // the question mark is not on the right...
+                EXPECT_LT(askedLeft, left - 2);     // ...but at the left, where the text ends
+            } else {
+                EXPECT_LE(left, box.left() + 4);
+                EXPECT_EQ(askedLeft, left);
+                EXPECT_GT(askedRight, right + 2);
+            }
+        }
+}
+
 TEST_F(ChatViewScreen, AttachmentsOpenInTheViewerOrOutside) {
     Settings::setOverride("chat_uploads_base", "http://127.0.0.1:9/api/uploads/");
     auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });

@@ -603,7 +603,14 @@ void ChatBubbleDelegate::wrap(Wrapped &w, const QString &text, int width, const 
     w.layout.setText(shown);
     w.layout.setFont(font);
     QTextOption option;
-    option.setTextDirection(Qt::LeftToRight);
+    // A message written right to left (Hebrew, Arabic) reads in its own direction: its lines
+    // start at the right and the full stop or question mark typed last stands at its left end.
+    if (text.isRightToLeft()) {
+        option.setTextDirection(Qt::RightToLeft);
+        option.setAlignment(Qt::AlignRight);
+    } else {
+        option.setTextDirection(Qt::LeftToRight);
+    }
     // A word wider than the box (an address, a long number) is broken where the box ends
     // rather than running past the bubble's edge and being cut off there.
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -625,8 +632,8 @@ void ChatBubbleDelegate::wrap(Wrapped &w, const QString &text, int width, const 
 
 // The text is laid out as QPainter::drawText lays out word-wrapped, top-left aligned text:
 // each line starts on a whole pixel, the font's leading apart; a word too wide for the box is
-// broken where the box ends; tabs stop every 80 pixels. A painter laying out right to left is
-// left to drawText.
+// broken where the box ends; tabs stop every 80 pixels; a text written right to left is aligned
+// to the top right. A painter laying out right to left is left to drawText.
 void ChatBubbleDelegate::drawText(QPainter *p, const ChatMessageModel &m, const QRect &box) const {
     const QString &text = m.messageText;
     if (p->layoutDirection() != Qt::LeftToRight) {
@@ -648,8 +655,12 @@ void ChatBubbleDelegate::drawText(QPainter *p, const ChatMessageModel &m, const 
         p->save();
         p->setClipRect(box, Qt::IntersectClip);
     }
+    // Lines right to left end at the right edge of the width they were wrapped at, which may be
+    // wider than the box: they are drawn so that they end at the box's right edge.
+    const QPoint at = w->layout.textOption().textDirection() == Qt::RightToLeft ? box.topLeft() + QPoint(box.width() - w->width, 0)
+                                                                                 : box.topLeft();
     for (int i = 0; i < w->layout.lineCount(); ++i)
-        w->layout.lineAt(i).draw(p, box.topLeft());
+        w->layout.lineAt(i).draw(p, at);
     if (clip)
         p->restore();
 }

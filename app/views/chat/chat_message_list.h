@@ -137,7 +137,7 @@ public:
     // Paints a message's text in its box as QPainter::drawText paints word-wrapped text aligned
     // to the top left, except that a word wider than the box is broken onto further lines
     // instead of being cut at the box's edge; reuses the text's shaping from the last time the
-    // message was measured or painted.
+    // message was measured or painted. A text written right to left is aligned to the top right.
     void drawText(QPainter *p, const ChatMessageModel &m, const QRect &box) const;
     // The part of the view being painted (in the coordinates of the rows' rects; null: all):
     // parts of a bubble outside it are not drawn.
