@@ -148,6 +148,59 @@ TEST(ChatRoomPreview, TwoLinesAtMostAndALongOneSplitQuickly) {
     }
 }
 
+// A preview written right to left (a Hebrew or Arabic name and message) is drawn in its own
+// direction: it ends at the right of its line and the question mark typed last stands at its
+// left. It was drawn left to right, from the left, the question mark at the right by the name.
+TEST(ChatRoomPreview, APreviewWrittenRightToLeftReadsFromTheRight) {
+    const QRect row(0, 0, 420, 92);
+    // The leftmost and rightmost columns with dark ink on the preview's line (the avatar before it
+    // and the name line above it are left out).
+    auto ink = [&](const char *sender, const QString &text) {
+        ChatRoomListModel model;
+        model.setRooms({ChatRoomModel::fromJson(Json{{"room_id", 1}, {"room_name", "4A"}, {"room_type", "class"},
+                                                     {"last_message", {{"message_id", 5}, {"message_text", text}, {"sender_name", sender}}}})});
+        ChatRoomDelegate delegate;
+        QImage image(row.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setLayoutDirection(Qt::LeftToRight); // as on a widget
+        QStyleOptionViewItem option;
+        option.rect = row;
+        delegate.paint(&p, option, model.index(0));
+        p.end();
+        int left = row.width(), right = -1;
+        for (int y = row.top() + 6 + 26; y < row.top() + 6 + 56; ++y)
+            for (int x = 12 + 48 + 8; x < row.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 200) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return std::make_pair(left, right);
+    };
+    struct Case {
+        const char *sender;
+        QString text;
+        bool rightToLeft;
+    } cases[] = {{"דני", QString::fromUtf8("מחר יש טיול לגן החיות"), true},
+                 {"سارة", QString::fromUtf8("هل الرحلة غدا"), true},
+                 {"Thandi", QStringLiteral("Is the trip tomorrow"), false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sender);
+        const auto [left, right] = ink(c.sender, c.text);
+        const auto [askedLeft, askedRight] = ink(c.sender, c.text + QLatin1Char('?'));
+        ASSERT_GE(right, 0);
+        if (c.rightToLeft) {
+            EXPECT_GE(right, row.right() - 20);
+            EXPECT_EQ(askedRight, right);
+            EXPECT_LT(askedLeft, left - 2);
+        } else {
+            EXPECT_LE(left, 80); // just after the avatar
+            EXPECT_EQ(askedLeft, left);
+            EXPECT_GT(askedRight, right + 2);
+        }
+    }
+}
+
 // What a moderation button says of its message: a message of one long word of emoji is cut
 // between whole emoji, never through one (a screen reader reads half of one as noise).
 TEST(ChatAboutMessage, ALongWordIsCutBetweenWholeLetters) {

@@ -212,11 +212,14 @@ void ChatRoomDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
         text.replace(QLatin1Char('\n'), QLatin1Char(' '));
         const int w = line2.width();
         const auto [first, second] = previewLines(fm, text, w);
+        // A preview written right to left (a Hebrew or Arabic name and message) reads in its own
+        // direction, from the right, the question mark typed at its end at its left.
+        const int start = text.isRightToLeft() ? Qt::AlignLeft | Qt::TextForceRightToLeft : Qt::AlignLeft;
         if (!second.isEmpty()) {
-            p->drawText(QRect(line2.left(), line2.top(), w, 18), Qt::AlignLeft, first);
-            p->drawText(QRect(line2.left(), line2.top() + 18, w, 18), Qt::AlignLeft, second);
+            p->drawText(QRect(line2.left(), line2.top(), w, 18), start, first);
+            p->drawText(QRect(line2.left(), line2.top() + 18, w, 18), start, second);
         } else {
-            p->drawText(line2, Qt::AlignLeft | Qt::AlignTop, first);
+            p->drawText(line2, start | Qt::AlignTop, first);
         }
     }
     // Line 3
