@@ -584,6 +584,55 @@ TEST_F(CalendarTest, AnEntryBoxShowsOnlyWholeLines) {
     }
 }
 
+// A subject written right to left (Hebrew, Arabic) is drawn in its own direction in every kind of
+// box, as on the calendar's own widget: it ends at the right of the box and the question mark typed
+// at its end stands at its left. It was drawn left to right, from the left, the mark at the right.
+TEST_F(CalendarTest, ASubjectWrittenRightToLeftReadsFromTheRight) {
+    const QDate d(2025, 3, 13);
+    struct Box {
+        const char *name;
+        KCalendarView::EntryPaint how;
+        int height;
+        bool darkText; // on white (the schedule's cards); white text on the entry's colour elsewhere
+    } boxes[] = {{"schedule", {CalendarViewMode::Schedule, false}, 56, true},
+                 {"week, low", {CalendarViewMode::Week, false}, 30, false},
+                 {"week, tall", {CalendarViewMode::Week, false}, 80, false},
+                 {"month", {CalendarViewMode::Month, false}, 18, false},
+                 {"month agenda", {CalendarViewMode::Month, true}, 40, false}};
+    // The leftmost and rightmost columns of the subject's ink (its line only: the hours below it
+    // and the schedule card's colour bar are left out).
+    const auto ink = [&](const Box &box, const QString &subject) {
+        const QRectF r(0, 0, 300, box.height);
+        QImage img(r.size().toSize(), QImage::Format_ARGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            p.setLayoutDirection(Qt::LeftToRight); // as on the calendar's widget
+            KCalendarView::paintDefaultEntry(p, r, {"e", at(d, 9), at(d, 10), subject, QColor(0, 0, 160)}, box.how);
+        }
+        int left = img.width(), right = -1;
+        for (int y = 0; y < std::min(box.height, 20); ++y)
+            for (int x = 8; x < img.width() - 2; ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (box.darkText ? c.lightness() < 120 : c.lightness() > 200) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        return std::make_pair(left, right);
+    };
+    const QString words = QString::fromUtf8("יום ספורט של בית הספר");
+    for (const Box &box : boxes) {
+        SCOPED_TRACE(box.name);
+        const auto [left, right] = ink(box, words);
+        const auto [askedLeft, askedRight] = ink(box, words + QLatin1Char('?'));
+        ASSERT_GE(right, 0);
+        EXPECT_GE(right, 300 - 30);
+        EXPECT_EQ(askedRight, right);
+        EXPECT_LT(askedLeft, left - 2);
+    }
+}
+
 // The keyboard: arrows move the cursor over days and hours, Tab steps through the entries where
 // the cursor is before it leaves the calendar, Enter presses as a tap would.
 TEST_F(CalendarTest, TheKeyboardMovesOverDaysAndHoursAndPressesWhatItIsOn) {

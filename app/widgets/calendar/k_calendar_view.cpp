@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTextLayout>
+#include <QTextOption>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <algorithm>
@@ -92,9 +93,18 @@ qreal monthBoxLineH() {
 // The text area inside a month box.
 QRectF monthBoxText(const QRectF &box) { return box.adjusted(4, 1, -3, -1); }
 
+// The drawing flag of an entry's subject: a widget's painter lays text out left to right, so a
+// subject written right to left (Hebrew, Arabic) is drawn in its own direction, from the right.
+int ownDirection(const QString &text) { return text.isRightToLeft() ? Qt::TextForceRightToLeft : 0; }
+
 QStaticText staticLabel(const QString &text) {
     QStaticText label(text);
     label.setTextFormat(Qt::PlainText);
+    if (text.isRightToLeft()) {
+        QTextOption own;
+        own.setTextDirection(Qt::RightToLeft);
+        label.setTextOption(own);
+    }
     label.prepare(QTransform(), monthBoxFont());
     return label;
 }
@@ -981,7 +991,7 @@ void KCalendarView::paintDefaultEntry(QPainter &p, const QRectF &r, const Calend
         p.setFont(f);
         p.setPen(QColor(0x21, 0x21, 0x21));
         const QFontMetricsF fm(f);
-        p.drawText(QRectF(r.left() + 12, r.top() + 4, r.width() - 18, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(QRectF(r.left() + 12, r.top() + 4, r.width() - 18, fm.height()), Qt::AlignLeft | Qt::AlignVCenter | ownDirection(e.subject),
                    fm.elidedText(e.subject, Qt::ElideRight, r.width() - 18));
         p.setFont(k_calendar_view_detail::textFont(11));
         p.setPen(KitColors::grey600);
@@ -1006,10 +1016,10 @@ void KCalendarView::paintDefaultEntry(QPainter &p, const QRectF &r, const Calend
     const QFontMetricsF fm(f);
     const QRectF text = r.adjusted(4, 1, -3, -1);
     if (!tall) {
-        p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(e.subject, Qt::ElideRight, text.width()));
+        p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | ownDirection(e.subject), fm.elidedText(e.subject, Qt::ElideRight, text.width()));
         return;
     }
-    p.drawText(QRectF(text.left(), text.top() + 2, text.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(QRectF(text.left(), text.top() + 2, text.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter | ownDirection(e.subject),
                fm.elidedText(e.subject, Qt::ElideRight, text.width()));
     const QFont small = k_calendar_view_detail::textFont(10);
     p.setFont(small);
@@ -1041,11 +1051,10 @@ void KCalendarView::paintMonthBox(QPainter &p, const QRectF &r, const CalendarEn
     p.setFont(monthBoxFont());
     p.setPen(Qt::white);
     const QRectF text = monthBoxText(r);
-    const QPointF at(text.left(), text.top() + (text.height() - monthBoxLineH()) / 2);
-    if (label)
-        p.drawStaticText(at, *label);
-    else
-        p.drawStaticText(at, staticLabel(QFontMetricsF(monthBoxFont()).elidedText(e.subject, Qt::ElideRight, text.width())));
+    const QStaticText shown = label ? *label : staticLabel(QFontMetricsF(monthBoxFont()).elidedText(e.subject, Qt::ElideRight, text.width()));
+    // A subject written right to left ends at the box's right.
+    const qreal left = e.subject.isRightToLeft() ? text.right() - shown.size().width() : text.left();
+    p.drawStaticText(QPointF(left, text.top() + (text.height() - monthBoxLineH()) / 2), shown);
 }
 
 void KCalendarView::paintEvent(QPaintEvent *) {
