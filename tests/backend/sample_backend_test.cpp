@@ -746,6 +746,50 @@ TEST_F(SampleBackendTest, ARegisterClassJoinedIsTheLearnersClass) {
     EXPECT_EQ(call({{"path", "deleteLearner"}, {"SID", "501"}, principalSession, {"ID", lid}}).body["success"], true);
 }
 
+// A learner or a teacher is found by the name the lists show, first name and surname together, in
+// any case and with blanks around it (only each part alone found anyone); searches a database
+// would read as wildcards or quotes ("%", "_", "'", a quote, a backslash) and a very long one are
+// answered with no one, never with everyone or a failure.
+TEST_F(SampleBackendTest, PeopleAreFoundByTheirWholeNameAndOddSearchesFindNoOne) {
+    const Json added = call({{"path", "addLearner"}, {"SID", "501"}, principalSession, {"Name", "Lerato"}, {"Surname", "Nkosi"},
+                             {"Toelatingsnommer", "SHS9002"}, {"Graad", "10"}, {"RegKlas", ""}}).body;
+    ASSERT_EQ(added["success"], true);
+    const QString lid = added["data"]["ID"].get<QString>();
+    const Json staff = call({{"path", "getTeachersChannel"}, {"SID", "501"}, principalSession, {"loadAll", "1"}}).body["data"];
+    ASSERT_FALSE(staff.empty());
+    const QString tid = staff[0]["ID"].get<QString>();
+    const QString teacher = staff[0]["Name"].get<QString>() + QLatin1Char(' ') + staff[0]["Surname"].get<QString>();
+    // The ids a search of the learners, or of the teachers, answers with.
+    const auto found = [&](const char *path, const QString &search) {
+        const Json reply = call({{"path", path}, principalSession, {"SID", "501"}, {"search", search}, {"pageIndex", "0"}, {"pageSize", "500"}}).body;
+        EXPECT_EQ(reply["success"], true) << path << " " << search.toStdString();
+        QStringList ids;
+        for (const Json &p : reply.value("data", Json::array()))
+            ids << p.value("ID", Json("")).get<QString>();
+        return ids;
+    };
+    const struct {
+        QString search;
+        bool learner;
+    } cases[] = {{"Lerato Nkosi", true},   {"lerato NKOSI", true}, {"  Lerato  Nkosi ", true}, {"Nkosi", true},
+                 {"Lerato Nk", true},      {"Nkosi Lerato", false}, {"%", false},              {"_", false},
+                 {"'", false},             {"\"", false},           {"\\", false},             {QString(300, u'a'), false},
+                 {"Lerato% Nkosi", false}, {"Lerato_Nkosi", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.search.left(40).toStdString());
+        const QStringList ids = found("getLearnersChannel", c.search);
+        EXPECT_EQ(ids.contains(lid), c.learner);
+        if (!c.learner && c.search.trimmed().size() < 20 && !c.search.contains(QLatin1String("Lerato"))) {
+            EXPECT_TRUE(ids.isEmpty()); // no one, not the whole school
+        }
+    }
+    EXPECT_TRUE(found("getTeachersChannel", teacher).contains(tid)) << teacher.toStdString();
+    EXPECT_TRUE(found("getTeachersChannel", " " + teacher.toUpper() + " ").contains(tid)) << teacher.toStdString();
+    for (const char *odd : {"%", "_", "'", "\"", "\\"})
+        EXPECT_TRUE(found("getTeachersChannel", odd).isEmpty()) << odd;
+    EXPECT_EQ(call({{"path", "deleteLearner"}, {"SID", "501"}, principalSession, {"ID", lid}}).body["success"], true);
+}
+
 // The app reads a class's type by its id ("1" sport, "2" academic, "3" hostel; a register class
 // is an academic class marked by "RegKlas" "1"), so the school's types and classes say the same:
 // every class is of one of the school's types, the register classes among the academic ones, and a

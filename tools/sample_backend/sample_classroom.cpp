@@ -41,7 +41,10 @@ bool matches(const Json &item, const QString &search, std::initializer_list<cons
     for (const char *k : keys)
         if (text(item.value(k, Json())).contains(search.trimmed(), Qt::CaseInsensitive))
             return true;
-    return false;
+    // A person searched for by the name the lists show, first name and surname together.
+    const bool named = std::find_if(keys.begin(), keys.end(), [](const char *k) { return qstrcmp(k, "Surname") == 0; }) != keys.end();
+    return named && (text(item.value("Name", Json())) + QLatin1Char(' ') + text(item.value("Surname", Json())))
+                        .contains(search.simplified(), Qt::CaseInsensitive);
 }
 
 // A learner's own fields, as the school's forms send them: the medical aid's, and with them the rest
