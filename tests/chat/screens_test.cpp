@@ -576,6 +576,40 @@ TEST_F(ChatViewScreen, EmptyComposerSendsNothingAndAFileAloneIsAnAttachment) {
     EXPECT_FALSE(page->selectedFile().has_value());
 }
 
+// A message of blanks and invisible marks alone (a zero-width space or a word joiner pasted from a
+// web page, a byte-order mark, a soft hyphen) sends nothing: it went out as an empty bubble. With a
+// file it goes as the attachment; a message holding such a mark among its words goes as typed.
+TEST_F(ChatViewScreen, AMessageOfInvisibleMarksAloneIsNoMessage) {
+    backend.reply("chat_uploadAttachment", ok({{"data", {{"success", true}, {"file_url", "chat/12/list.pdf"}}}}));
+    backend.reply("chat_sendMessage", ok({{"message_id", 901}}));
+    auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(false)); });
+    const struct {
+        QString typed;
+        bool withFile;
+        const char *sent; // null: nothing sent
+    } cases[] = {{QStringLiteral("\u200b"), false, nullptr},
+                 {QStringLiteral(" \u200b\u2060 \ufeff\n\u00ad "), false, nullptr},
+                 {QStringLiteral("\u200e\u200f"), false, nullptr},
+                 {QStringLiteral("\u200b"), true, "📎 Attachment"},
+                 {QStringLiteral("  see\u200bthe list \u2060"), false, "see\u200bthe list \u2060"},
+                 {QStringLiteral("\U0001F44D\u200d"), false, "\U0001F44D\u200d"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        const qsizetype before = backend.requests("chat_sendMessage").size();
+        page->composer()->setPlainText(c.typed);
+        if (c.withFile)
+            page->attachFile(file(3));
+        await(page->sendMessage());
+        if (!c.sent) {
+            EXPECT_EQ(backend.requests("chat_sendMessage").size(), before);
+            page->composer()->clear();
+            continue;
+        }
+        ASSERT_EQ(backend.requests("chat_sendMessage").size(), before + 1);
+        EXPECT_EQ(sent("chat_sendMessage", "message_text"), QString::fromUtf8(c.sent));
+    }
+}
+
 // A message with a file that was not sent loses neither: a failed upload gives the composer both
 // back; a refused send keeps both in its failed copy, whose Retry posts the uploaded file again.
 TEST_F(ChatViewScreen, AMessageWithAFileThatWasNotSentLosesNeitherTheFileNorTheText) {
