@@ -1839,6 +1839,9 @@ TEST(NewsEditorRules, LinkTextAndWidthArrangements) {
                  {"example.org", "Site", "Site (https://example.org)"},
                  {"https://example.org", "", "https://example.org"},
                  {"http://example.org", " Site ", "Site (http://example.org)"},
+                 {"Https://example.org", "", "Https://example.org"},
+                 {"HTTP://example.org", "Site", "Site (HTTP://example.org)"},
+                 {"httpsexample.org", "", "https://httpsexample.org"},
                  {"  ", "Site", ""}};
     for (const auto &l : links)
         EXPECT_EQ(AddNewsPageImproved::linkInsertText(l.address, l.text), l.inserted) << l.address;

@@ -438,7 +438,10 @@ QString AddNewsPageImproved::linkInsertText(const QString &address, const QStrin
     const QString text = linkText.trimmed();
     if (url.isEmpty())
         return {};
-    const bool hasScheme = url.startsWith(QLatin1String("http://")) || url.startsWith(QLatin1String("https://"));
+    // "Https://" or "HTTP://" as a phone's keyboard or a habit types it is a scheme too: it was
+    // taken for part of the address and "https://" put before it.
+    const bool hasScheme = url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+                           url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
     const QString full = hasScheme ? url : QStringLiteral("https://") + url;
     return text.isEmpty() ? full : text + QStringLiteral(" (") + full + QLatin1Char(')');
 }
