@@ -1943,6 +1943,36 @@ TEST_F(SampleBackendTest, WhereaboutsListTheStatusAndGradeAskedFor) {
     EXPECT_TRUE(today({{"grade", "99"}})["learners"].empty());
 }
 
+// Each whereabouts card lists as many learners as it counts, of every grade the school has (the
+// list held a dozen Grade 8 learners, so "Absent" 11 opened one name and "Grade 10" none).
+TEST_F(SampleBackendTest, EachWhereaboutsCardListsTheLearnersItCounts) {
+    startOn(kASchoolDay);
+    for (const auto &[sid, token] : {std::pair{"501", principalSession}, {"502", QPair<QString, QString>{"token", "sample-session-primaryadmin-1201"}}}) {
+        SCOPED_TRACE(sid);
+        const Json today = call({{"path", "getWhereaboutsStatus"}, {"SID", sid}, token}).body["data"];
+        const Json &summary = today["summary"];
+        std::map<std::string, int> listed;
+        std::set<std::string> ids;
+        for (const Json &l : today["learners"]) {
+            ++listed[l["status"].get<std::string>()];
+            ids.insert(l["id"].get<std::string>());
+            EXPECT_FALSE(l["teacher_name"].is_null()) << l["id"];
+        }
+        EXPECT_EQ(int(ids.size()), summary["total_learners"].get<int>());
+        EXPECT_EQ(int(today["learners"].size()), summary["total_learners"].get<int>());
+        const std::pair<const char *, const char *> cards[] = {
+            {"absent", "absent"}, {"signed_out", "signed_out"}, {"not_marked", "not_marked"}, {"late_arrival", "late_arrivals"}};
+        for (const auto &[status, key] : cards)
+            EXPECT_EQ(listed[status], summary[key].get<int>()) << status;
+        // The late arrivals are among those present.
+        EXPECT_EQ(listed["present"] + listed["late_arrival"], summary["present"].get<int>());
+        for (const Json &g : summary["by_grade"]) {
+            const Json ofGrade = call({{"path", "getWhereaboutsStatus"}, {"SID", sid}, token, {"grade", g["grade"].get<QString>()}}).body["data"];
+            EXPECT_EQ(ofGrade["learners"].size(), size_t(g["total"].get<int>())) << g["grade"];
+        }
+    }
+}
+
 // Today's whereabouts show the attendance written in the run: a learner marked absent in a roll
 // call, signed out at the office or back at school is listed so (the list read the same learners in
 // the same made-up places whatever was recorded), the counts still add up to the school, and the
@@ -1962,12 +1992,12 @@ TEST_F(SampleBackendTest, TodaysWhereaboutsShowTheAttendanceRecordedInTheRun) {
         if (l["status"] == "present")
             listed = l["id"].get<std::string>();
     ASSERT_FALSE(listed.empty());
-    // A learner of 10A the list does not name.
+    // A learner of 10A the list names as present (it lists the whole school).
     std::string other;
     const Json tenA = call({{"path", "getChildrenDetails"}, principalSession, {"SID", "501"}, {"KlasID", "406"}, {"pageSize", "1000"},
                             {"pageIndex", "0"}}).body["data"];
     for (const Json &l : tenA)
-        if (rowOf(before, l["ID"].get<std::string>()).is_null())
+        if (l["ID"] != listed && rowOf(before, l["ID"].get<std::string>()).value("status", "") == "present")
             other = l["ID"].get<std::string>();
     ASSERT_FALSE(other.empty());
     const auto activity = [&](const std::string &lid, const char *code, const char *reason) {

@@ -898,23 +898,7 @@ Json SampleDashboard::whereabouts(QDate day) const {
     for (const Json &l : m_learners) {
         const std::string status = statuses[index % 12];
         Json row = l;
-        row["status"] = status;
-        // A status of two words has a badge: the card shows the status itself in capitals, and
-        // "NOT_MARKED" read as a code, not as words.
-        row["status_badge"] = status == "late_arrival" ? Json("Late")
-                              : status == "signed_out" ? Json("Signed out")
-                              : status == "not_marked" ? Json("Not marked")
-                                                       : Json(nullptr);
-        row["is_late_arrival"] = status == "late_arrival" ? "1" : "0";
-        if (status != "absent" && status != "not_marked")
-            row["arrival_time"] = at(day, status == "late_arrival" ? 8 : 7, 20 + index);
-        if (status == "signed_out")
-            row["sign_out_time"] = at(day, 11, 15);
-        if (status == "absent")
-            row["absent_reason"] = "Sick";
-        // The register class's teacher.
-        const QString teacher = m_teacherOf ? m_teacherOf(QString::fromStdString(str(l, "teacher_id"))) : QString();
-        row["teacher_name"] = teacher.isEmpty() ? Json(nullptr) : Json(teacher);
+        dayOf(row, status, index, day);
         learners.push_back(row);
         ++index;
     }
@@ -934,7 +918,77 @@ Json SampleDashboard::whereabouts(QDate day) const {
     }
     Json summary{{"total_learners", m_headcount}, {"present", m_headcount - absent - signedOut - notMarked}, {"absent", absent},
                  {"signed_out", signedOut}, {"late_arrivals", late}, {"not_marked", notMarked}, {"by_grade", byGrade}};
+    restOfSchool(learners, summary, day);
     return Json{{"summary", summary}, {"learners", learners}};
+}
+
+void SampleDashboard::dayOf(Json &row, const std::string &status, int index, QDate day) const {
+    using namespace sample_dashboard_detail;
+    row["status"] = status;
+    // A status of two words has a badge: the card shows the status itself in capitals, and
+    // "NOT_MARKED" read as a code, not as words.
+    row["status_badge"] = status == "late_arrival" ? Json("Late")
+                          : status == "signed_out" ? Json("Signed out")
+                          : status == "not_marked" ? Json("Not marked")
+                                                   : Json(nullptr);
+    row["is_late_arrival"] = status == "late_arrival" ? "1" : "0";
+    if (status != "absent" && status != "not_marked")
+        row["arrival_time"] = at(day, status == "late_arrival" ? 8 : 7, 20 + index);
+    if (status == "signed_out")
+        row["sign_out_time"] = at(day, 11, 15);
+    if (status == "absent")
+        row["absent_reason"] = "Sick";
+    // The register class's teacher.
+    const QString teacher = m_teacherOf ? m_teacherOf(QString::fromStdString(str(row, "teacher_id"))) : QString();
+    row["teacher_name"] = teacher.isEmpty() ? Json(nullptr) : Json(teacher);
+}
+
+void SampleDashboard::restOfSchool(Json &learners, const Json &summary, QDate day) const {
+    using namespace sample_dashboard_detail;
+    std::set<std::string> listed;
+    std::map<std::string, int> have;
+    for (const Json &row : learners) {
+        listed.insert(str(row, "id"));
+        ++have[str(row, "status")];
+    }
+    std::vector<const Json *> rest;
+    for (const Json &l : m_classList)
+        if (!listed.count(str(l, "ID")))
+            rest.push_back(&l);
+    const int n = int(rest.size());
+    if (n == 0)
+        return;
+    // Each card's count is made up of the learners listed above and as many of the others, spread
+    // over the school's classes; the rest are present.
+    std::vector<std::string> status(size_t(n), "present");
+    const std::pair<const char *, const char *> counted[] = {
+        {"absent", "absent"}, {"signed_out", "signed_out"}, {"not_marked", "not_marked"}, {"late_arrival", "late_arrivals"}};
+    int offset = 3;
+    for (const auto &[kind, key] : counted) {
+        const int need = std::min(n, std::max(0, summary.value(key, 0) - have[kind]));
+        for (int i = 0; i < need; ++i) {
+            int slot = int((qint64(i) * n / need + offset) % n);
+            for (int tries = 0; tries < n && status[size_t(slot)] != "present"; ++tries)
+                slot = (slot + 1) % n;
+            if (status[size_t(slot)] != "present")
+                break;
+            status[size_t(slot)] = kind;
+        }
+        offset += 4;
+    }
+    int index = int(learners.size());
+    for (int i = 0; i < n; ++i) {
+        const Json &l = *rest[size_t(i)];
+        Json row{{"id", str(l, "ID")},
+                 {"name", l.value("Name", Json(""))},
+                 {"surname", l.value("Surname", Json(""))},
+                 {"grade", l.value("Graad", Json(""))},
+                 {"admission_number", l.value("Toelatingsnommer", Json(""))},
+                 {"teacher_id", l.value("TID", Json(""))},
+                 {"class_name", l.value("RegKlas", Json(""))}};
+        dayOf(row, status[size_t(i)], index++, day);
+        learners.push_back(std::move(row));
+    }
 }
 
 Json SampleDashboard::detailRows(const QString &action, const QString &category, QDate from, QDate to) const {

@@ -91,6 +91,11 @@ private:
     Json whereabouts(QDate day) const;
     // Gives the learners recorded on `day` in the run the whereabouts recorded (adding those not listed).
     void recordedWhereabouts(Json &learners, QDate day) const;
+    // One learner's row of `day`'s whereabouts in `status` (times, reason, badge, register teacher).
+    void dayOf(Json &row, const std::string &status, int index, QDate day) const;
+    // The class lists' learners not listed yet, so the list holds the whole school and each
+    // status lists as many learners as the summary counts.
+    void restOfSchool(Json &learners, const Json &summary, QDate day) const;
     // The attendance figures of a range holding today, with the absences recorded today in the run.
     Json withTodaysAbsences(Json stats, QDate from, QDate to) const;
     Json detailRows(const QString &action, const QString &category, QDate from, QDate to) const;
