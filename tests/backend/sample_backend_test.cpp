@@ -1973,6 +1973,21 @@ TEST_F(SampleBackendTest, EachWhereaboutsCardListsTheLearnersItCounts) {
     }
 }
 
+// Today's late arrivals are one figure on the dashboard: the attendance alerts said 7 and the
+// whereabouts card beside them 2.
+TEST_F(SampleBackendTest, TodaysLateArrivalsAreTheSameInAttendanceAndWhereabouts) {
+    startOn(kASchoolDay);
+    const QString day = kASchoolDay.toString(Qt::ISODate);
+    for (const auto &[sid, token] : {std::pair{"501", principalSession}, {"502", QPair<QString, QString>{"token", "sample-session-primaryadmin-1201"}}}) {
+        SCOPED_TRACE(sid);
+        const Json attendance = call({{"path", "getAttendanceStats"}, {"SID", sid}, token, {"date_from", day}, {"date_to", day}}).body["data"];
+        const Json summary = call({{"path", "getWhereaboutsStatus"}, {"SID", sid}, token}).body["data"]["summary"];
+        ASSERT_GT(attendance["late_arrivals"].get<int>(), 0);
+        EXPECT_EQ(summary["late_arrivals"], attendance["late_arrivals"]);
+        EXPECT_EQ(summary["absent"], attendance["attendance"]["absent_count"]);
+    }
+}
+
 // Today's whereabouts show the attendance written in the run: a learner marked absent in a roll
 // call, signed out at the office or back at school is listed so (the list read the same learners in
 // the same made-up places whatever was recorded), the counts still add up to the school, and the

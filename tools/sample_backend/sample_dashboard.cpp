@@ -903,13 +903,14 @@ Json SampleDashboard::whereabouts(QDate day) const {
         ++index;
     }
     recordedWhereabouts(learners, day);
-    // The whole school today: absent as the attendance figures say, at least as many signed out,
-    // late or not marked yet as the learners listed, the rest present.
+    // The whole school today: absent and late as the attendance figures say, at least as many
+    // signed out, late or not marked yet as the learners listed, the rest present.
     std::map<std::string, int> listed;
     for (const Json &row : learners)
         ++listed[str(row, "status")];
     const int absent = std::max(listed["absent"], m_stats["getAttendanceStats"]["attendance"].value("absent_count", 0)),
-              signedOut = std::max(listed["signed_out"], m_headcount / 140), late = std::max(listed["late_arrival"], m_headcount / 90),
+              signedOut = std::max(listed["signed_out"], m_headcount / 140),
+              late = std::max({listed["late_arrival"], m_headcount / 90, m_stats["getAttendanceStats"].value("late_arrivals", 0)}),
               notMarked = std::max(listed["not_marked"], m_headcount / 55);
     Json byGrade = Json::array();
     for (const auto &[grade, total] : grades) {
