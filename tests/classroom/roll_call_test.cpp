@@ -638,6 +638,41 @@ TEST_F(RollCallTest, AllPresentClosesThePageAndSaysSoOnlyWhenTheBackendHasIt) {
     }
 }
 
+// What the all-present roll call tells is in the teacher's language, a lost reply as a refusal.
+TEST_F(RollCallTest, AllPresentTellsItsOutcomeInTheUsersLanguage) {
+    struct Case {
+        QLocale::Language language;
+        bool lost; // no reply in time; otherwise refused
+        QString toast;
+    } cases[] = {
+        {QLocale::Afrikaans, true, "Error: Geen antwoord het betyds gekom nie: die naamroep is dalk reeds aangeteken. Kyk asseblief na "
+                                   "die klas voordat jy dit weer neem."},
+        {QLocale::Zulu, true, "Error: Ayikho impendulo efike ngesikhathi: ukubizwa kwamagama kungenzeka ukuthi sekurekhodiwe. Sicela "
+                              "uhlole ikilasi ngaphambi kokubiza amagama futhi."},
+        {QLocale::Afrikaans, false, "Error: Kon nie naamroep vir teenwoordige leerders opdateer nie"},
+        {QLocale::Zulu, false, "Error: Kuhlulekile ukubuyekeza ukubizwa kwamagama kwabafundi abakhona"},
+    };
+    auto &loc = Di::putPermanent<LocalizationController>();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.toast.toStdString());
+        loc.appliedLocale.set(QLocale(c.language));
+        if (c.lost)
+            backend.replyRaw("addLearnersRollCall", 504, "<html>Gateway Timeout</html>", "text/html");
+        else
+            backend.reply("addLearnersRollCall", refused("No"));
+        toaster.shown.clear();
+        RollCallPage *page = openPage();
+        ASSERT_TRUE(page);
+        page->session()->toggle(page->session()->classLearners()[1]);
+        page->session()->toggle(page->session()->classLearners()[1]); // marked again: nobody left to report
+        page->findChild<QAbstractButton *>("rollCallDone")->click();
+        EXPECT_TRUE(toasted(c.toast)) << toastTexts().join(" | ").toStdString();
+        EXPECT_TRUE(testutil::waitForAnswers());
+        backend.clearRequests();
+    }
+    loc.appliedLocale.set(QLocale(QLocale::English));
+}
+
 // A class that did not load is not a class without learners: the page says so and offers another
 // try, "Done" reports nothing (least of all "all present") and stays, and the class page behind
 // keeps the learners it shows.

@@ -34,6 +34,10 @@ const Row kRows[] = {
     {"Failed to update roll call for present learners", "Kon nie naamroep vir teenwoordige leerders opdateer nie",
      "Kuhlulekile ukubuyekeza ukubizwa kwamagama kwabafundi abakhona"},
     {"Failed to update roll call", "Kon nie naamroep opdateer nie", "Kuhlulekile ukubuyekeza ukubizwa kwamagama"},
+    {"No reply came in time: the roll call may have been recorded. Please check the class before taking it again.",
+     "Geen antwoord het betyds gekom nie: die naamroep is dalk reeds aangeteken. Kyk asseblief na die klas voordat jy dit weer neem.",
+     "Ayikho impendulo efike ngesikhathi: ukubizwa kwamagama kungenzeka ukuthi sekurekhodiwe. Sicela uhlole ikilasi ngaphambi "
+     "kokubiza amagama futhi."},
     {"Learners not selected needs to be reported", "Leerders nie gekies nie moet gerapporteer word", "Abafundi abangakhethwayo kudingeka babikwe"},
     {"Learners", "Leerders", "Abafundi"},
     {"Sign out at office with a reason", "Teken uit by kantoor met rede", "Phuma ehhovisi ngesizathu"},

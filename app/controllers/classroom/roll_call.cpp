@@ -59,8 +59,8 @@ QCoro::Task<ClassService::Sent> sendPresent(QString presentIds, int count) {
             co_return sent;
         // No reply in time: the school may hold the roll call; the class is read again below.
         if (at.sameUser())
-            KToasties::error(at.named(sent.outcomeUnknown ? QStringLiteral("No reply came in time: the roll call may have been recorded. "
-                                                                           "Please check the class before taking it again.")
+            KToasties::error(at.named(sent.outcomeUnknown ? ClassroomTexts::tr("No reply came in time: the roll call may have been recorded. "
+                                                                               "Please check the class before taking it again.")
                                                           : ClassroomTexts::tr("Failed to update roll call for present learners")));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("Error in addLearnerRollCall: ") + QString::fromUtf8(e.what()));
