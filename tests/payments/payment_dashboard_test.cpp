@@ -480,6 +480,11 @@ TEST_F(PaymentDashboardTest, AnInvoiceWithoutItsIdIsNotEmailedAndNoAddressIsAske
     ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(KitModal::top<InvoiceEmailDialog>(), nullptr);
     EXPECT_EQ(backend.count("fees_emailInvoicePdf"), 0);
+    // Said whole in the parent's language.
+    KitEnv::setLanguageProvider([] { return KitEnv::Language::Afrikaans; });
+    button(page, "emailInvoice")->handleTap();
+    const QString inAfrikaans = "Fout: Kon nie faktuur e-pos nie: Die faktuur se ID ontbreek";
+    EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(inAfrikaans); })) << toastTexts().join("|").toStdString();
 }
 
 TEST_F(PaymentDashboardTest, PayingOpensTheCardGatewayPageAndReloadsWhenPaid) {
@@ -1155,7 +1160,7 @@ TEST_F(PaymentDashboardTest, AnOvertakenHistoryOrPlansLoadChangesNothing) {
     EXPECT_EQ(page->history().size(), 1);
     EXPECT_FALSE(page->findChild<QLabel *>("historyErrorText"));
     ASSERT_TRUE(page->findChild<QLabel *>("historyCount"));
-    EXPECT_EQ(page->findChild<QLabel *>("historyCount")->text(), "1 Payments");
+    EXPECT_EQ(page->findChild<QLabel *>("historyCount")->text(), "1 Payment");
 
     const Json twoPlans = pd::parse(R"({"success":true,"data":[{"plan_name":"Tuition"},{"plan_name":"Bus"}]})");
     backend.replySequence("fees_getPaymentPlans", {StandInReply::json(twoPlans), slowFailure, StandInReply::json(twoPlans)});
@@ -1423,13 +1428,17 @@ TEST_F(PaymentDashboardTest, TheOpenPlanStaysOpenByItsIdAcrossReloads) {
 TEST_F(PaymentDashboardTest, TextsFollowTheActiveLanguage) {
     struct Case {
         KitEnv::Language language;
-        const char *title, *settings, *paging, *empty, *noReply;
+        const char *title, *settings, *paging, *empty, *noReply, *sending, *noId, *onePayment, *threePayments;
     };
     const Case cases[] = {
-        {KitEnv::Language::English, "Payments", "Settings", "Page 2 of 5", "Please enter the email", "No reply came in time:"},
-        {KitEnv::Language::Afrikaans, "Betalings", "Instellings", "Bladsy 2 van 5", "Voer asseblief die e-pos in", "Geen antwoord het betyds"},
-        {KitEnv::Language::Zulu, "Izinkokhelo", "Izilungiselelo", "Ikhasi 2 kwe- 5", "Sicela ufake i-imeyili", "Ayikho impendulo"},
-        {KitEnv::Language::None, "Payments", "Settings", "Page 2 of 5", "Please enter an email address", "No reply came in time:"},
+        {KitEnv::Language::English, "Payments", "Settings", "Page 2 of 5", "Please enter the email", "No reply came in time:",
+         "Sending the invoice to pat@ex.test...", "Invoice ID is missing", "1 Payment", "3 Payments"},
+        {KitEnv::Language::Afrikaans, "Betalings", "Instellings", "Bladsy 2 van 5", "Voer asseblief die e-pos in", "Geen antwoord het betyds",
+         "Stuur tans die faktuur na pat@ex.test...", "Die faktuur se ID ontbreek", "1 Betaling", "3 Betalings"},
+        {KitEnv::Language::Zulu, "Izinkokhelo", "Izilungiselelo", "Ikhasi 2 kwe- 5", "Sicela ufake i-imeyili", "Ayikho impendulo",
+         "Kuthunyelwa i-invoice ku-pat@ex.test...", "I-ID ye-invoice ayikho", "1 Inkokhelo", "3 Izinkokhelo"},
+        {KitEnv::Language::None, "Payments", "Settings", "Page 2 of 5", "Please enter an email address", "No reply came in time:",
+         "Sending the invoice to pat@ex.test...", "Invoice ID is missing", "1 Payment", "3 Payments"},
     };
     for (const Case &c : cases) {
         KitEnv::setLanguageProvider([l = c.language] { return l; });
@@ -1438,6 +1447,10 @@ TEST_F(PaymentDashboardTest, TextsFollowTheActiveLanguage) {
         EXPECT_EQ(PaymentTexts::paging(2, 5), c.paging);
         EXPECT_EQ(PaymentTexts::text(PayText::EmptyAddress), c.empty);
         EXPECT_TRUE(PaymentTexts::text(PayText::EmailNoReply).startsWith(c.noReply)) << PaymentTexts::text(PayText::EmailNoReply).toStdString();
+        EXPECT_EQ(PaymentTexts::sendingTo("pat@ex.test"), c.sending);
+        EXPECT_EQ(PaymentTexts::text(PayText::InvoiceIdMissing), c.noId);
+        EXPECT_EQ(PaymentTexts::paymentCount(1), c.onePayment);
+        EXPECT_EQ(PaymentTexts::paymentCount(3), c.threePayments);
     }
 }
 

@@ -838,8 +838,9 @@ QCoro::Task<> ParentPaymentDashboard::handleEmailInvoice(PaymentInvoiceModel inv
     // Without its id the invoice cannot be sent: said at once, not after an address was typed
     // into a dialog whose Send could only fail.
     if (!invoice.invoiceId) {
-        PaymentUi::notice(PaymentTexts::text(PayText::Error), PaymentTexts::text(PayText::EmailFailed) + QStringLiteral(": Invoice ID is missing"),
-                          false, 3000);
+        PaymentUi::notice(PaymentTexts::text(PayText::Error),
+                          PaymentTexts::text(PayText::EmailFailed) + QStringLiteral(": ") + PaymentTexts::text(PayText::InvoiceIdMissing), false,
+                          3000);
         co_return;
     }
     // The dialog stays open with the address until the invoice is sent.
@@ -859,7 +860,7 @@ QCoro::Task<bool> ParentPaymentDashboard::emailInvoice(QPointer<ParentPaymentDas
     // not sent through the next, and the dialog goes.
     if (!openedFor.stillHere())
         co_return true;
-    QPointer<QWidget> progress = PaymentUi::showProgress(QStringLiteral("Sending the invoice to ") + address.trimmed() + QStringLiteral("..."));
+    QPointer<QWidget> progress = PaymentUi::showProgress(PaymentTexts::sendingTo(address.trimmed()));
     QString failure;
     QString message;
     bool unknown = false, shown = false;
@@ -960,7 +961,7 @@ void ParentPaymentDashboard::renderHistory() {
                                          QStringLiteral("Your completed payments will appear here"))}});
         return;
     }
-    QLabel *heading = PaymentUi::text(QString::number(m_history.size()) + QLatin1Char(' ') + T(PayText::PaymentsWord), 18, kInk, 700);
+    QLabel *heading = PaymentUi::text(PaymentTexts::paymentCount(m_history.size()), 18, kInk, 700);
     heading->setObjectName(QStringLiteral("historyCount"));
     KitAccessibility::setRole(heading, QAccessible::Heading);
     // A long history is built a batch at a time, the rest as it is scrolled.

@@ -53,7 +53,10 @@ const Row kRows[] = {
      "kokuyithumela futhi."},
     {PayText::HistoryHeading, "Payment History", "Betaling Geskiedenis", "Umlando Wokukhokha"},
     {PayText::PaymentsWord, "Payments", "Betalings", "Izinkokhelo"},
+    {PayText::PaymentWord, "Payment", "Betaling", "Inkokhelo"},
+    {PayText::InvoiceIdMissing, "Invoice ID is missing", "Die faktuur se ID ontbreek", "I-ID ye-invoice ayikho"},
 };
+
 } // namespace payment_texts_detail
 
 QString PaymentTexts::text(PayText key) {
@@ -72,4 +75,14 @@ QString PaymentTexts::text(PayText key) {
 QString PaymentTexts::paging(int current, int total) {
     return text(PayText::PageWord) + QLatin1Char(' ') + QString::number(current) + QLatin1Char(' ') + text(PayText::OfWord) +
            QLatin1Char(' ') + QString::number(total);
+}
+
+QString PaymentTexts::paymentCount(qsizetype count) {
+    return QString::number(count) + QLatin1Char(' ') + text(count == 1 ? PayText::PaymentWord : PayText::PaymentsWord);
+}
+
+QString PaymentTexts::sendingTo(const QString &address) {
+    return KitEnv::localized(QStringLiteral("Sending the invoice to %1..."), QStringLiteral("Stuur tans die faktuur na %1..."),
+                             QStringLiteral("Kuthunyelwa i-invoice ku-%1..."))
+        .arg(address);
 }
