@@ -2311,6 +2311,48 @@ TEST_F(ClassroomScreensTest, LearnerManagementKeepsTheLearnersWhenTheReloadAfter
     }
 }
 
+// Learner Management reads in the user's language: its heading, a class type's teacher and class
+// choice and Done, and the Options dialog, as its tabs do.
+TEST_F(ClassroomScreensTest, LearnerManagementSpeaksTheUsersLanguage) {
+    auto &loc = Di::putPermanent<LocalizationController>();
+    ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, testutil::scaledWaitMs(8000)));
+    replyLearners(ok(learnersJson(1, 3)));
+    struct Case {
+        QLocale::Language language;
+        QStringList texts; // shown or said on the page
+        const char *listView;
+    } cases[] = {
+        {QLocale::Afrikaans, {"Leerder Bestuur", "Alle Leerders", "Kies asseblief 'n onderwyser met klasse", "Klaar", "Klas"}, "Lys aansig"},
+        {QLocale::Zulu, {"Ukuphatha Umfundi", "Bonke Abafundi", "Sicela ukhethe uthisha onamaklasi", "Kuqedile", "Iklasi"}, "Ukubuka uhlu"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.listView);
+        loc.appliedLocale.set(QLocale(c.language));
+        auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(testutil::waitUntil([&] { return page->grid()->gridModel()->rowCount() == 3 && page->tabs()->count() == 3; }));
+        QStringList found;
+        for (QWidget *w : page->findChildren<QWidget *>()) {
+            found << w->accessibleName();
+            if (auto *l = qobject_cast<QLabel *>(w))
+                found << l->text();
+            if (auto *b = qobject_cast<QAbstractButton *>(w))
+                found << b->text();
+        }
+        found << page->tabs()->tabText(0);
+        for (const QString &t : c.texts)
+            EXPECT_TRUE(found.contains(t)) << t.toStdString();
+        EXPECT_FALSE(found.contains("Learner Management"));
+        page->openOptions();
+        auto *sw = inOverlay<KSwitch>("listViewSwitch");
+        ASSERT_TRUE(sw);
+        EXPECT_EQ(sw->knob()->accessibleName(), c.listView);
+        KPopup::closeTop();
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    }
+    loc.appliedLocale.set(QLocale(QLocale::English));
+}
+
 // The Options dialog's one row reads "List view" once, beside a switch that a screen reader names
 // so (the switch showed its own "List view" at the row's other end); a press moves the switch (it
 // stayed where it was, though the choice was stored) and a second moves it back.

@@ -76,6 +76,7 @@ const Row kRows[] = {
     {"Done", "Klaar", "Kuqedile"},
     {"Please select a teacher", "Kies asseblief 'n onderwyser", "Sicela ukhethe uthisha"},
     {"Please select a class", "Kies asseblief 'n klas", "Sicela ukhethe iklasi"},
+    {"Class", "Klas", "Iklasi"},
     {"Class Name", "Klas Naam", "Igama Leklasi"},
     {"OPTIONAL: If you want to use an existing class to duplicate the learners to the new class, choose below",
      "OPSIONEEL: As jy 'n bestaande klas wil gebruik om leerders na die nuwe klas te dupliseer, kies hieronder",

@@ -57,7 +57,7 @@
 #include "widgets/utils/unsaved_input.h"
 
 namespace learner_management_page_detail {
-using ClassroomTexts::tr;
+using ClassroomTexts::tr; // the page's own members name ClassroomTexts::tr: QObject::tr would read English
 const PageRegistry::Add page(QStringLiteral("/LearnerManagementPage"), [](const RouteCtx &c) { return new LearnerManagementPage(c.arguments); });
 
 LearnerManagementPage::SheetOpener &sheetOpener() {
@@ -254,7 +254,7 @@ LearnerManagementPage::LearnerManagementPage(Json arguments, QWidget *parent) : 
     back->setFocusPolicy(Qt::StrongFocus);
     connect(back, &QToolButton::clicked, this, [] { Navigator::instance().back(); });
     bl->addWidget(back);
-    bl->addWidget(ClassroomUi::label(tr("Learner Management"), 16, Qt::white, 600), 1);
+    bl->addWidget(ClassroomUi::label(ClassroomTexts::tr("Learner Management"), 16, Qt::white, 600), 1);
     m_menuButton = new QToolButton;
     MaterialIcons::setButtonIcon(m_menuButton, MaterialIcons::moreVert, Qt::white);
     m_menuButton->setObjectName(QStringLiteral("learnerOptionsMenu"));
@@ -291,9 +291,9 @@ LearnerManagementPage::LearnerManagementPage(Json arguments, QWidget *parent) : 
     busyBar->setRange(0, 0);
     busyBar->setTextVisible(false);
     busyBar->setFixedSize(160, 6);
-    busyBar->setAccessibleName(tr("Loading"));
+    busyBar->setAccessibleName(ClassroomTexts::tr("Loading"));
     ll->addWidget(busyBar, 0, Qt::AlignHCenter);
-    QLabel *loading = ClassroomUi::label(tr("Loading"), 13, KitColors::mutedText);
+    QLabel *loading = ClassroomUi::label(ClassroomTexts::tr("Loading"), 13, KitColors::mutedText);
     loading->setAlignment(Qt::AlignCenter);
     loading->setObjectName(QStringLiteral("loadingText"));
     ll->addWidget(loading);
@@ -327,7 +327,7 @@ LearnerManagementPage::LearnerManagementPage(Json arguments, QWidget *parent) : 
     m_grid->setObjectName(QStringLiteral("learnerList"));
     m_grid->setRows(showRows());
     m_grid->setCentred(true); // no empty strip at the right of a wide window
-    m_grid->delegate()->setUnknownName(tr("Unknown Learner"), QStringLiteral("Unknown"));
+    m_grid->delegate()->setUnknownName(ClassroomTexts::tr("Unknown Learner"), QStringLiteral("Unknown"));
     m_grid->gridModel()->setSelectedCheck([](const LearnersModal &l) { return LearnerManagement::isSelected(l); });
     m_grid->delegate()->setSelectedColor([](const LearnersModal &l) { return QColor::fromRgba(LearnerStatusOps::badgeColor(l)); });
     lt->addWidget(m_grid, 1);
@@ -468,7 +468,7 @@ QWidget *LearnerManagementPage::typeTab(int index) {
                                                          fireAndForget(m_work->chooseTeacher(t, type.id.isNull() ? QStringLiteral("") : type.id),
                                                                        QStringLiteral("teacher"));
                                                      },
-                                                     .label = tr("Teachers")});
+                                                     .label = ClassroomTexts::tr("Teachers")});
         picker->setObjectName(QStringLiteral("teacherPicker"));
         return picker;
     };
@@ -483,7 +483,7 @@ QWidget *LearnerManagementPage::typeTab(int index) {
         LayoutReset::clear(slot);
         slot->addWidget(newPicker());
     };
-    QLabel *hint = ClassroomUi::label(tr("Please select a teacher with classes"), 13, QColor(0x61, 0x61, 0x61));
+    QLabel *hint = ClassroomUi::label(ClassroomTexts::tr("Please select a teacher with classes"), 13, QColor(0x61, 0x61, 0x61));
     hint->setAlignment(Qt::AlignCenter);
     hint->setObjectName(QStringLiteral("selectTeacherHint"));
     col->addWidget(hint);
@@ -494,7 +494,7 @@ QWidget *LearnerManagementPage::typeTab(int index) {
             LearnerManagement::chooseClass(v);
     });
     drop->setObjectName(QStringLiteral("teacherClassDrop"));
-    drop->setAccessibleName(tr("Class"));
+    drop->setAccessibleName(ClassroomTexts::tr("Class"));
     drop->setVisible(false);
     m_classDrops << drop;
     // Not an empty list (only "+ Add New Class"): the teacher's classes are not known, and the
@@ -520,7 +520,7 @@ QWidget *LearnerManagementPage::typeTab(int index) {
     });
     col->addWidget(failedView);
     col->addWidget(drop);
-    col->addWidget(ClassroomUi::button(tr("Done"), QStringLiteral("typeTabDone"), ClassroomUi::kBrand,
+    col->addWidget(ClassroomUi::button(ClassroomTexts::tr("Done"), QStringLiteral("typeTabDone"), ClassroomUi::kBrand,
                                        [this] { fireAndForget(done(), QStringLiteral("done")); }));
     col->addStretch(1);
     return w;
@@ -718,7 +718,7 @@ void LearnerManagementPage::openOptions() {
     using namespace learner_management_page_detail;
     auto *row = new QWidget;
     auto *l = new QHBoxLayout(row);
-    l->addWidget(ClassroomUi::label(tr("List view"), 13), 1);
+    l->addWidget(ClassroomUi::label(ClassroomTexts::tr("List view"), 13), 1);
     // The row's label names the switch: given to the switch too, it was shown a second time,
     // "List view" at each end of the row.
     // The switch moves only when told: it stayed where it was, though the choice was stored and
@@ -731,7 +731,7 @@ void LearnerManagementPage::openOptions() {
     });
     *held = sw;
     sw->setObjectName(QStringLiteral("listViewSwitch"));
-    sw->knob()->setAccessibleName(tr("List view"));
+    sw->knob()->setAccessibleName(ClassroomTexts::tr("List view"));
     l->addWidget(sw);
     fireAndForget(KPopup::popUp(QStringLiteral("Options"), {row}), QStringLiteral("options"));
 }
@@ -946,11 +946,11 @@ void LearnerManagementPage::openAddClassPopup(int tab) {
     auto *w = new QWidget;
     w->setObjectName(QStringLiteral("addClassPopup"));
     auto *col = new QVBoxLayout(w);
-    QLineEdit *name = field(tr("Class Name"), QStringLiteral("classNameField"));
+    QLineEdit *name = field(ClassroomTexts::tr("Class Name"), QStringLiteral("classNameField"));
     name->setText(m_className);
     connect(name, &QLineEdit::textChanged, this, [this](const QString &t) { m_className = t; });
     col->addWidget(name);
-    col->addWidget(ClassroomUi::label(tr("OPTIONAL: If you want to use an existing class to duplicate the learners to the new class, choose below"), 12));
+    col->addWidget(ClassroomUi::label(ClassroomTexts::tr("OPTIONAL: If you want to use an existing class to duplicate the learners to the new class, choose below"), 12));
     auto source = std::make_shared<ClassesModel>();
     auto *sourceBox = new QWidget;
     new QVBoxLayout(sourceBox);
@@ -960,7 +960,7 @@ void LearnerManagementPage::openAddClassPopup(int tab) {
     const QString typeId = type.type.id.isNull() ? QStringLiteral("") : type.type.id;
     // The popup stays open while the class is created: a second press would create it twice.
     WriteInFlight creating;
-    QPushButton *create = ClassroomUi::button(tr("Create"), QStringLiteral("createClassButton"), ClassroomUi::kBrand,
+    QPushButton *create = ClassroomUi::button(ClassroomTexts::tr("Create"), QStringLiteral("createClassButton"), ClassroomUi::kBrand,
                                               [self, popup = QPointer<QWidget>(w), name, source, typeId, creating]() mutable {
         if (!self)
             return;
