@@ -16,6 +16,7 @@
 #include "utils/urls.h"
 #include "ui/navigator.h"
 #include "views/home/panels/teachers_panel.h"
+#include "widgets/kit_env.h"
 #include "widgets/static/load_failed_view.h"
 
 class TeachersPanelTest : public TeachersFixture {
@@ -371,6 +372,27 @@ TEST_F(TeachersPanelTest, TilesLaidOutAgainForANewWidthReplaceTheOldAndKeepTheKe
         shown += t->isVisibleTo(&panel) ? 1 : 0;
     EXPECT_EQ(shown, panel.tiles().size());
     EXPECT_EQ(QApplication::focusWidget(), tileNamed("Timetable"));
+}
+
+// Every tile's title stands whole in each language, on the small and the large tiles, and the grid
+// still fits the panel: in isiZulu "Ukubizwa Kwamagama Kothisha" and "Ukuskena Kokubizwa
+// Kwamagama" were cut to "Ukubizwa Kwamagama K…" and "Ukuskena Kokubizwa Kwa…".
+TEST_F(TeachersPanelTest, EveryTileTitleStandsWholeInEachLanguage) {
+    for (const KitEnv::Language language : {KitEnv::Language::English, KitEnv::Language::Afrikaans, KitEnv::Language::Zulu}) {
+        KitEnv::setLanguageProvider([language] { return language; });
+        for (const int width : {640, 780, 1000}) {
+            SCOPED_TRACE(testing::Message() << int(language) << " at " << width);
+            TeachersPanel panel;
+            panel.resize(width, 900);
+            panel.show();
+            QApplication::processEvents();
+            ASSERT_GE(panel.tiles().size(), 9);
+            QWidget *grid = panel.tiles().first()->parentWidget();
+            EXPECT_LE(grid->mapTo(&panel, QPoint(grid->width(), 0)).x(), width);
+            for (const TeacherMenuTile *t : panel.tiles())
+                EXPECT_EQ(t->shownTitle().replace(QLatin1Char('\n'), QLatin1Char(' ')), t->item().title);
+        }
+    }
 }
 
 // The panel's tiles are moved over with the arrow keys as a grid: Down and Up go to the tile below

@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #include "controllers/channels/channel_controller.h"
@@ -126,10 +127,44 @@ void TeacherMenuTile::setSelected(bool selected) {
 void TeacherMenuTile::setTextSizes(int labelPixels, int iconPixels) {
     m_labelPixels = labelPixels;
     m_iconPixels = iconPixels;
+    updateGeometry();
     update();
 }
 
-QSize TeacherMenuTile::sizeHint() const { return QSize(m_tile + 40, m_tile + 44); }
+QFont TeacherMenuTile::labelFont() const {
+    QFont f = font();
+    f.setPixelSize(m_labelPixels);
+    f.setBold(m_selected);
+    return f;
+}
+
+// As wide as the title needs to stand whole in two lines (a long isiZulu one, "Ukubizwa Kwamagama
+// Kothisha", lost its last word), within a bound past which it is cut.
+QSize TeacherMenuTile::sizeHint() const {
+    QFont f = labelFont();
+    f.setBold(true); // the widest it is drawn: selected
+    const QFontMetrics fm(f);
+    const QStringList words = m_item.title.split(QLatin1Char(' '));
+    int twoLines = fm.horizontalAdvance(m_item.title);
+    for (qsizetype k = 1; k < words.size(); ++k)
+        twoLines = std::min(twoLines, std::max(fm.horizontalAdvance(words.mid(0, k).join(QLatin1Char(' '))),
+                                               fm.horizontalAdvance(words.mid(k).join(QLatin1Char(' ')))));
+    return QSize(std::clamp(twoLines + 2, m_tile + 40, m_tile + 80), m_tile + 44);
+}
+
+QString TeacherMenuTile::shownTitle() const {
+    const QFontMetrics fm(labelFont());
+    const QStringList words = m_item.title.split(QLatin1Char(' '));
+    QString first, rest;
+    for (const QString &w : words) {
+        const QString next = first.isEmpty() ? w : first + QLatin1Char(' ') + w;
+        if (rest.isEmpty() && fm.horizontalAdvance(next) <= width())
+            first = next;
+        else
+            rest = rest.isEmpty() ? w : rest + QLatin1Char(' ') + w;
+    }
+    return rest.isEmpty() ? first : first + QLatin1Char('\n') + fm.elidedText(rest, Qt::ElideRight, width());
+}
 
 // Qt takes the second press of a double click for a press of its own: the tile's page would open
 // twice. The first click has already run the action.
@@ -158,25 +193,10 @@ void TeacherMenuTile::paintEvent(QPaintEvent *) {
         p.setPen(boxColour(m_selected ? 0xFF3279B6 : m_item.colour));
         p.drawText(box, Qt::AlignCenter, MaterialIcons::glyph(code));
     }
-    QFont f = font();
-    f.setPixelSize(m_labelPixels);
-    f.setBold(m_selected);
-    p.setFont(f);
+    p.setFont(labelFont());
     p.setPen(m_selected ? QColor::fromRgba(0xFF3279B6) : palette().color(QPalette::WindowText));
     const QRectF text(0, box.bottom() + 4, width(), height() - box.bottom() - 4);
-    const QFontMetrics fm(f);
-    // At most two lines, the second cut with an ellipsis.
-    const QStringList words = m_item.title.split(QLatin1Char(' '));
-    QString first, rest;
-    for (const QString &w : words) {
-        const QString next = first.isEmpty() ? w : first + QLatin1Char(' ') + w;
-        if (rest.isEmpty() && fm.horizontalAdvance(next) <= width())
-            first = next;
-        else
-            rest = rest.isEmpty() ? w : rest + QLatin1Char(' ') + w;
-    }
-    const QString lines = rest.isEmpty() ? first : first + QLatin1Char('\n') + fm.elidedText(rest, Qt::ElideRight, width());
-    p.drawText(text, Qt::AlignHCenter | Qt::AlignTop, lines);
+    p.drawText(text, Qt::AlignHCenter | Qt::AlignTop, shownTitle());
 }
 
 // ---- the panel ---------------------------------------------------------------------------------

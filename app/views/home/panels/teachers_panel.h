@@ -45,6 +45,8 @@ public:
     void setTextSizes(int labelPixels, int iconPixels);
     int labelPixelSize() const { return m_labelPixels; }
     int iconPixelSize() const { return m_iconPixels; }
+    // The title as the tile draws it: at most two lines, the second cut with an ellipsis.
+    QString shownTitle() const;
     QSize sizeHint() const override;
 
 protected:
@@ -52,6 +54,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *e) override; // one tap, not two
 
 private:
+    QFont labelFont() const;
     TeacherMenuItem m_item;
     int m_tile;
     int m_labelPixels;
