@@ -1774,11 +1774,11 @@ TEST_F(IdentityPagesTest, AnOpenProfileFollowsALanguageSwitch) {
     const auto tabs = [page] { return testutil::tabTitles(page->frame()->tabStrip()); };
     const struct {
         QLocale::Language language;
-        const char *title, *tabs, *code, *surname, *update;
+        const char *title, *tabs, *code, *surname, *update, *show;
     } cases[] = {
-        {QLocale::Afrikaans, "My Profiel", "Rekening | Ouers Paneel", "Koppel Kode", "Van", "Opdateer"},
-        {QLocale::Zulu, "Iphrofayili Yami", "I-akhawunti | Iphaneli Yabazali", "Ikhodi Yokuxhuma", "Isibongo", "Buyekeza"},
-        {QLocale::English, "My Profile", "Account | Parents Panel", "Link Code", "Surname", "Update"},
+        {QLocale::Afrikaans, "My Profiel", "Rekening | Ouers Paneel", "Koppel Kode", "Van", "Opdateer", "Wys Koppel Kode"},
+        {QLocale::Zulu, "Iphrofayili Yami", "I-akhawunti | Iphaneli Yabazali", "Ikhodi Yokuxhuma", "Isibongo", "Buyekeza", "Bonisa Ikhodi Yokuxhuma"},
+        {QLocale::English, "My Profile", "Account | Parents Panel", "Link Code", "Surname", "Update", "Show Link Code"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.title);
@@ -1791,6 +1791,9 @@ TEST_F(IdentityPagesTest, AnOpenProfileFollowsALanguageSwitch) {
         ASSERT_TRUE(update);
         EXPECT_EQ(update->text(), c.update);
         EXPECT_EQ(update->accessibleName(), c.update);
+        auto *show = page->findChild<KButton *>("showCode");
+        ASSERT_TRUE(show);
+        EXPECT_EQ(show->accessibleName(), c.show); // said after the code row, in the new language only
         EXPECT_EQ(page->parentField(2)->text(), "Botha-Smit");
         EXPECT_EQ(page->parentField(1)->text(), "Pieter");
     }

@@ -288,6 +288,7 @@ QWidget *MyProfile::accountTab() {
     KitAccessibility::nameAfter(show, m_codeLabel->text());
     relabelOnLanguageChange(show, [show, label = m_codeLabel] {
         show->setText(L("Show", "Wys", "Bonisa"));
+        show->setAccessibleName(QString()); // named anew: the old name would stand before the new one
         KitAccessibility::nameAfter(show, label->text());
     });
     crl->addWidget(show);
