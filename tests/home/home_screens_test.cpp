@@ -801,6 +801,40 @@ TEST_F(HomeScreensTest, MenuBannerNamesRead) {
     }
 }
 
+// A language switch made while a Menus page is open rewords its title, its help button and the
+// search hint of the page of all menus with the menu's names (they stayed in the old language).
+TEST_F(HomeScreensTest, TheMenusPageFollowsALanguageSwitch) {
+    LocalizationController &loc = testutil::switchableLanguage();
+    enter("1");
+    const struct {
+        QLocale::Language language;
+        const char *title, *help, *search;
+    } cases[] = {
+        {QLocale::Afrikaans, "Kieslyste", "Hulp & Ondersteuning", "Soek"},
+        {QLocale::Zulu, "Amamenyu", "Usizo Nokusekelwa", "Sesha"},
+        {QLocale::English, "Menus", "Help & Support", "Search"},
+    };
+    for (const char *route : {"/MenuOptions", "/MenuOptionsIcons"}) {
+        auto *page = open<MenuOptions>(route);
+        ASSERT_TRUE(page);
+        auto *frame = page->findChild<CustomAppBar *>();
+        auto *help = page->findChild<KButton *>("helpSupport");
+        ASSERT_TRUE(frame && frame->titleLabel() && help);
+        const bool allMenus = QLatin1String(route) == QLatin1String("/MenuOptionsIcons");
+        ASSERT_EQ(page->searchField() != nullptr, allMenus);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(route) + " " + c.title);
+            loc.appliedLocale.set(QLocale(c.language));
+            EXPECT_EQ(frame->titleLabel()->text(), c.title);
+            EXPECT_EQ(help->text(), c.help);
+            EXPECT_EQ(help->accessibleName(), c.help);
+            if (allMenus) {
+                EXPECT_EQ(page->searchField()->placeholderText(), c.search);
+            }
+        }
+    }
+}
+
 // The page's help button wears its help glyph; each section's header marks it with the folder in
 // the category's own colours on a small square of its ground colour.
 TEST_F(HomeScreensTest, MenuPageHelpButtonAndSectionMarksCarryTheirGlyphs) {

@@ -44,6 +44,7 @@
 #include "widgets/text/kit_text.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/utils/grid_arrows.h"
+#include "widgets/utils/relabel_on_language.h"
 
 namespace menu_options_detail {
 const PageRegistry::Add allPage(QStringLiteral("/MenuOptionsIcons"), [](const RouteCtx &) {
@@ -342,19 +343,38 @@ MenuOptions::MenuOptions(bool allMenus, bool embedded, QWidget *parent)
         o.children = QList<QWidget *>{content};
         KButtonOptions helpOptions{[] { fireAndForget(Navigator::instance().toNamed(QStringLiteral("/help")), QStringLiteral("/help")); }};
         helpOptions.icon = MaterialIcons::byName(QStringLiteral("help"));
-        auto *help = new KButton(tr3("Help & Support", "Hulp & Ondersteuning", "Usizo Nokusekelwa"), std::move(helpOptions));
+        const auto helpText = [] { return tr3("Help & Support", "Hulp & Ondersteuning", "Usizo Nokusekelwa"); };
+        auto *help = new KButton(helpText(), std::move(helpOptions));
         help->setObjectName(QStringLiteral("helpSupport"));
         o.floatingActionButton = help;
-        QString title = tr3("Menus", "Kieslyste", "Amamenyu");
+        const auto menusText = [] { return tr3("Menus", "Kieslyste", "Amamenyu"); };
+        QString title = menusText();
+        bool namedMenu = false; // titled by the school's name of the menu, which stays as sent
         if (!m_allMenus) {
             auto *c = channels();
-            if (c && !noneChosen(c->currentMenu.get()))
+            if (c && !noneChosen(c->currentMenu.get())) {
                 title = c->currentMenu.get().Naam;
+                namedMenu = true;
+            }
             o.keepTitleRow = true; // an entry without a name still leaves a way back
         }
         m_frame = new CustomAppBar(title, std::move(o), this);
         outer->addWidget(m_frame);
+        // The page's own words follow a switch as the menu's names do.
+        relabelOnLanguageChange(m_frame, [frame = m_frame, help, helpText, menusText, namedMenu] {
+            help->setText(helpText());
+            help->setAccessibleName(helpText());
+            if (!namedMenu && frame->titleLabel())
+                frame->titleLabel()->setText(menusText());
+        });
     }
+    if (m_searchBar)
+        relabelOnLanguageChange(m_searchBar, [input = m_searchBar->input()] {
+            const QString hint = tr3("Search", "Soek", "Sesha");
+            if (input->accessibleName() == input->placeholderText())
+                input->setAccessibleName(hint);
+            input->setPlaceholderText(hint);
+        });
     if (auto *c = channels()) {
         if (m_recent)
             connect(&c->menuList, &Notifier::changed, m_recent, [this] { m_recent->refresh(); });
