@@ -354,11 +354,14 @@ TEST_F(SignInKeyboardTest, AnOpenSignInFollowsALanguageSwitch) {
     };
     const struct {
         QLocale::Language language;
-        const char *heading, *emailLabel, *passwordShown, *signIn, *terms;
+        const char *heading, *emailLabel, *passwordShown, *signIn, *terms, *google, *microsoft;
     } cases[] = {
-        {QLocale::Afrikaans, "Meld aan met e-pos", "E-pos", "Wagwoord", "Meld aan", "Bepalings en Voorwaardes"},
-        {QLocale::Zulu, "Ngena nge-imeyili", "I-imeyili", "Iphasiwedi", "Ngena", "Imigomo Nemibandela"},
-        {QLocale::English, "Sign in with email", "Email", "Password", "Sign in", "Terms and Conditions"},
+        {QLocale::Afrikaans, "Meld aan met e-pos", "E-pos", "Wagwoord", "Meld aan", "Bepalings en Voorwaardes", "Gaan voort met Google",
+         "Gaan voort met Microsoft"},
+        {QLocale::Zulu, "Ngena nge-imeyili", "I-imeyili", "Iphasiwedi", "Ngena", "Imigomo Nemibandela", "Qhubeka nge-Google",
+         "Qhubeka nge-Microsoft"},
+        {QLocale::English, "Sign in with email", "Email", "Password", "Sign in", "Terms and Conditions", "Continue with Google",
+         "Continue with Microsoft"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.heading);
@@ -370,6 +373,9 @@ TEST_F(SignInKeyboardTest, AnOpenSignInFollowsALanguageSwitch) {
         // The empty password field shows its label where the text goes.
         EXPECT_EQ(editor("loginPassword")->placeholderText(), QString::fromUtf8(c.passwordShown));
         EXPECT_EQ(find<KButton>("loginSignIn")->text(), c.signIn);
+        // The painted social buttons are said in the new language too.
+        EXPECT_EQ(find<QWidget>("googleSignInButton")->accessibleName(), c.google);
+        EXPECT_EQ(find<QWidget>("microsoftSignInButton")->accessibleName(), c.microsoft);
         EXPECT_EQ(login->emailController()->text(), "parent@sample.school");
         EXPECT_TRUE(editor("loginEmail")->hasFocus());
     }

@@ -14,6 +14,7 @@
 #include "widgets/kit_env.h"
 #include "widgets/static/k_divider.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/utils/relabel_on_language.h"
 
 namespace social_sign_in_buttons_detail {
 void errorSnack(const QString &message) {
@@ -43,6 +44,11 @@ SocialSignInButton::SocialSignInButton(Provider provider, std::function<void()> 
         setAccessibleName(label());
         signingIn.get() ? spin->start() : spin->stop();
         setCursor(signingIn.get() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+        update();
+    });
+    // The painted label follows a language switch at its next paint; its name follows it too.
+    relabelOnLanguageChange(this, [this] {
+        setAccessibleName(label());
         update();
     });
 }
