@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "accessibility_audit.h"
+#include "language_switch.h"
 #include "core/async.h"
 #include "core/clock.h"
 #include "models/chat/chat_room_model.h"
@@ -26,6 +27,7 @@
 #include "views/home/panels/panel_item_views.h"
 #include "views/home/panels/teacher_classes_page.h"
 #include "views/notes/learner_notes_page.h"
+#include "widgets/builders/custom_app_bar.h"
 #include "widgets/input/k_text_field.h"
 
 class ClassesTest : public TeachersFixture {
@@ -65,6 +67,21 @@ TEST_F(ClassesTest, ClassTypeTilesSendTheirCodes) {
         testutil::waitUntil([this, code] { return backend.last("getClassesTeacher")->field("classType") == QLatin1String(code); });
         EXPECT_EQ(backend.last("getClassesTeacher")->field("classType"), QString::fromLatin1(code));
         EXPECT_EQ(Di::find<MiscellaneousController>().selectedTab.get(), index);
+    }
+}
+
+// My Classes' title follows a language switch made while it is open, as the page's drawer does.
+TEST_F(ClassesTest, MyClassesTitleFollowsALanguageSwitch) {
+    LocalizationController &loc = testutil::switchableLanguage();
+    backend.reply("getClassesTeacher", ok(Json::array({cls("301", "10a maths")})));
+    TeacherClassesPage page;
+    auto *frame = page.findChild<CustomAppBar *>();
+    ASSERT_TRUE(frame && frame->titleLabel());
+    const std::pair<QLocale::Language, const char *> cases[] = {
+        {QLocale::Afrikaans, "My Klasse"}, {QLocale::Zulu, "Amaklasi Ami"}, {QLocale::English, "My Classes"}};
+    for (const auto &[language, title] : cases) {
+        loc.appliedLocale.set(QLocale(language));
+        EXPECT_EQ(frame->titleLabel()->text(), title);
     }
 }
 

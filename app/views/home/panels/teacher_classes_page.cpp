@@ -29,6 +29,7 @@
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
 #include "widgets/utils/layout_reset.h"
+#include "widgets/utils/relabel_on_language.h"
 
 namespace teacher_classes_page_detail {
 const PageRegistry::Add page(TeacherClassesPage::router(), [](const RouteCtx &) { return new TeacherClassesPage(); });
@@ -155,8 +156,11 @@ TeacherClassesPage::TeacherClassesPage(QWidget *parent) : QWidget(parent) {
 
     CustomAppBarOptions o;
     o.children = QList<QWidget *>{body};
-    outer->addWidget(new CustomAppBar(KitEnv::localized(QStringLiteral("My Classes"), QStringLiteral("My Klasse"), QStringLiteral("Amaklasi Ami")),
-                                      std::move(o), this));
+    const auto title = [] { return KitEnv::localized(QStringLiteral("My Classes"), QStringLiteral("My Klasse"), QStringLiteral("Amaklasi Ami")); };
+    auto *frame = new CustomAppBar(title(), std::move(o), this);
+    outer->addWidget(frame);
+    if (QLabel *shown = frame->titleLabel())
+        textInLanguage(shown, title); // with the drawer's words at a language switch
     renderTypes();
     renderClasses();
     QPointer<TeacherClassesPage> self(this);
