@@ -464,12 +464,15 @@ TEST_F(SampleBackendTest, ABadNetworkDelaysFailsOrBreaksTheRepliesItNames) {
     QTemporaryDir dir;
     const QString file = dir.filePath("network");
     process.stop();
-    ASSERT_TRUE(process.start({}, {"--network", "delay=600-700", "--network-file", file})) << process.error().toStdString();
+    // A delay no plain reply takes even on a loaded machine, so that a reply quicker than it was not delayed.
+    const int delayMs = 5000;
+    ASSERT_TRUE(process.start({}, {"--network", QStringLiteral("delay=%1-%2").arg(delayMs).arg(delayMs + 100), "--network-file", file}))
+        << process.error().toStdString();
     origin = process.origin();
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(call(read).status, 200);
-    EXPECT_GE(clock.elapsed(), 600);
+    EXPECT_GE(clock.elapsed(), delayMs);
 
     const auto shape = [&file](const QByteArray &text) {
         QFile f(file);
@@ -486,7 +489,7 @@ TEST_F(SampleBackendTest, ABadNetworkDelaysFailsOrBreaksTheRepliesItNames) {
     QFile::remove(file); // a good network again
     clock.restart();
     EXPECT_EQ(call(read).body, (Json{{"success", true}, {"data", Json::array()}}));
-    EXPECT_LT(clock.elapsed(), 600);
+    EXPECT_LT(clock.elapsed(), delayMs);
 }
 
 // A reply recorded in the fixture folder is the signed-in user's or a school's: given in a session,
