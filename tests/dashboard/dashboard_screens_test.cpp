@@ -540,13 +540,14 @@ TEST_F(DashboardPageTest, KeyMetricsThatCouldNotBeLoadedAreNoZeros) {
     ASSERT_FALSE(page->metricsFailed()->isHidden());
     EXPECT_EQ(page->metricsFailed()->message(), QStringLiteral("The key metrics could not be loaded."));
     backend.reply("getStudentStats", ok(j(R"({"total_learners":842,"total_teachers":46,"average_mark":64.8})")));
-    backend.delay("getStudentStats", 300);
+    backend.hold("getStudentStats"); // out until the figures are looked at, however slow the machine
     page->metricsFailed()->retryButton()->click();
     // While they are read again the figures are not yet known: no school of 0 learners meanwhile.
     ASSERT_TRUE(testutil::waitUntil([&] { return page->controller().sectionState(QStringLiteral("students")).status == LoadStatus::loading; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(page->metricValue(0)->text(), QStringLiteral("—"));
     EXPECT_EQ(page->metricValue(1)->text(), QStringLiteral("—"));
+    backend.release("getStudentStats");
     ASSERT_TRUE(testutil::waitUntil([&] { return page->metricValue(0)->text() == QLatin1String("842"); }));
     EXPECT_TRUE(page->metricsFailed()->isHidden());
     EXPECT_EQ(page->metricValue(3)->text(), QStringLiteral("64.8%"));
@@ -577,11 +578,12 @@ TEST_F(DashboardPageTest, TheKeyMetricsRetryKeepsTheKeyboardOnTheBlock) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         backend.reply("getStudentStats", c.reply);
-        backend.delay("getStudentStats", 200);
+        backend.hold("getStudentStats"); // out until the loading is seen, however slow the machine
         retry->setFocus();
         ASSERT_TRUE(testutil::waitUntil([&] { return retry->hasFocus(); }));
         QTest::keyClick(retry, Qt::Key_Space);
         ASSERT_TRUE(testutil::waitUntil([&] { return page->controller().sectionState(QStringLiteral("students")).status == LoadStatus::loading; }));
+        backend.release("getStudentStats");
         ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading(); }));
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
@@ -632,7 +634,7 @@ TEST_F(DashboardPageTest, SubjectBlockWhileItsFiguresAreReadAgain) {
     window.activateWindow();
     SubjectPerformanceBlock *block = page->subjectBlock();
     ASSERT_TRUE(block->failedView());
-    backend.delay("getAcademicStats", 300);
+    backend.hold("getAcademicStats"); // out until the loading words are looked at, however slow the machine
     QAbstractButton *retry = block->failedView()->retryButton();
     retry->setFocus();
     ASSERT_TRUE(testutil::waitUntil([&] { return retry->hasFocus(); }));
@@ -644,6 +646,7 @@ TEST_F(DashboardPageTest, SubjectBlockWhileItsFiguresAreReadAgain) {
     }));
     const QLabel *none = block->findChild<QLabel *>(QStringLiteral("noSubjects"));
     EXPECT_FALSE(none && none->isVisible());
+    backend.release("getAcademicStats");
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading(); }));
     ASSERT_TRUE(testutil::waitUntil([&] { return block->failedView() != nullptr; }));
     EXPECT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == block->failedView()->retryButton(); }));
@@ -972,13 +975,14 @@ TEST_F(DashboardPageTest, DrillDownWithoutAnAnswerSaysSoAndRetries) {
 TEST_F(DashboardPageTest, ADrillDownAnsweredAfterAnotherSchoolWasChosenOpensNothing) {
     useRealNavigator();
     backend.reply("getFeeDetails", ok(j(R"({"data":[{"full_name":"Ann Dube","grade":"9","amount_due":"100"}]})")));
-    backend.delay("getFeeDetails", 300);
+    backend.hold("getFeeDetails"); // answered only after the switch, however slow the machine
     PrincipalDashboard *page = openPage();
     ASSERT_TRUE(page);
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading(); }, testutil::scaledWaitMs(10000)));
     fireAndForget(page->handleFeeTap(QStringLiteral("Tuition")), QStringLiteral("tap"));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("getFeeDetails").has_value(); }));
     signIn(QString::fromLatin1(kToken), QStringLiteral("88"));
+    backend.release("getFeeDetails");
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<DrillDownModal>() || KitModal::openContents().isEmpty(); }, testutil::scaledWaitMs(5000)));
     EXPECT_FALSE(KitModal::top<DrillDownModal>());
     EXPECT_TRUE(KitModal::openContents().isEmpty());
@@ -991,7 +995,7 @@ TEST_F(DashboardPageTest, ADrillDownAnsweredAfterAnotherSchoolWasChosenOpensNoth
 TEST_F(DashboardPageTest, EscapeGivesUpADrillDownStillBeingRead) {
     useRealNavigator();
     backend.reply("getFeeDetails", ok(j(R"({"data":[{"full_name":"Ann Dube","grade":"9","amount_due":"100"}]})")));
-    backend.delay("getFeeDetails", 400);
+    backend.hold("getFeeDetails"); // answered only after Escape, however slow the machine
     PrincipalDashboard *page = openPage();
     ASSERT_TRUE(page);
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading(); }, testutil::scaledWaitMs(10000)));
@@ -1001,6 +1005,7 @@ TEST_F(DashboardPageTest, EscapeGivesUpADrillDownStillBeingRead) {
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : card, Qt::Key_Escape);
     EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getFeeDetails") == 1; }));
+    backend.release("getFeeDetails");
     testutil::waitUntil([] { return KitModal::top<DrillDownModal>() != nullptr; }, 900);
     EXPECT_FALSE(KitModal::top<DrillDownModal>());
     if (DrillDownModal *late = KitModal::top<DrillDownModal>())
@@ -1127,13 +1132,14 @@ TEST_F(DashboardPageTest, TheKeyboardComesBackToTheSectionsRefreshOnceItHasLoade
         SCOPED_TRACE(std::string(c.section) + " " + c.control);
         DashboardSection *section = page->section(QString::fromLatin1(c.section));
         backend.reply(QString::fromLatin1(c.action), ok(j(R"({"x":2})")));
-        backend.delay(QString::fromLatin1(c.action), 300);
+        backend.hold(QString::fromLatin1(c.action)); // out until the spinner is seen, however slow the machine
         QWidget *control = section->findChild<QWidget *>(QString::fromLatin1(c.control));
         ASSERT_TRUE(control);
         control->setFocus();
         ASSERT_TRUE(testutil::waitUntil([&] { return control->hasFocus(); }));
         QTest::keyClick(control, Qt::Key_Space);
         ASSERT_TRUE(testutil::waitUntil([&] { return section->bodyShown() == QLatin1String("loading"); }));
+        backend.release(QString::fromLatin1(c.action));
         ASSERT_TRUE(testutil::waitUntil([&] { return section->loadState().status == LoadStatus::loaded; }));
         QCoreApplication::processEvents();
         EXPECT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() == section->refreshButton(); })) << focused();
@@ -1452,7 +1458,6 @@ TEST_F(LearnerDetailsPageTest, NoRecordIsAFailureWithRetry) {
 // last school's learner's: not shown there; the page says they could not be loaded, with Retry.
 TEST_F(LearnerDetailsPageTest, DetailsAnsweredAfterASwitchAreNotShown) {
     backend.reply("getDashboardLearnerDetails", fixture("getDashboardLearnerDetails.json"));
-    backend.delay("getDashboardLearnerDetails", 300);
     struct Case {
         const char *what;
         const char *token;
@@ -1462,15 +1467,16 @@ TEST_F(LearnerDetailsPageTest, DetailsAnsweredAfterASwitchAreNotShown) {
         SCOPED_TRACE(c.what);
         signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
         const int asked = backend.count("getDashboardLearnerDetails");
+        backend.hold("getDashboardLearnerDetails"); // answered only after the switch, however slow the machine
         LearnerDetailsPage page(QStringLiteral("5005"), QStringLiteral("2026"));
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getDashboardLearnerDetails") == asked + 1; }));
         signIn(QString::fromLatin1(c.token), QString::fromLatin1(c.school));
+        backend.release("getDashboardLearnerDetails");
         ASSERT_TRUE(testutil::waitUntil([&] { return page.viewShown() != QLatin1String("loading"); }));
         EXPECT_EQ(page.viewShown(), QLatin1String("error"));
         EXPECT_NE(page.titleLabel()->text(), QStringLiteral("Sipho Dlamini"));
         EXPECT_TRUE(page.findChild<QAbstractButton *>(QStringLiteral("learnerDetailsRetry")));
     }
-    backend.delay("getDashboardLearnerDetails", 0);
 }
 
 // Refresh and Retry pressed from the keyboard put their view away for the spinner's: the keyboard

@@ -1732,7 +1732,7 @@ TEST_F(MissingMarksTest, SaveMarksShowsARingWhileSaving) {
     EXPECT_EQ(save->accessibleName(), "Save Marks");
     dialog->field("9101")->setText("45");
     backend.reply("addMarks", Json{{"success", false}, {"desc", "Marks are locked"}});
-    backend.delay("addMarks", 200);
+    backend.hold("addMarks"); // out until the busy button is looked at, however slow the machine
     const QRect saveAt = save->geometry(), cancelAt = dialog->cancelButton()->geometry();
     auto saving = dialog->saveMarks();
     testutil::drainEvents();
@@ -1743,6 +1743,7 @@ TEST_F(MissingMarksTest, SaveMarksShowsARingWhileSaving) {
     EXPECT_FALSE(dialog->cancelButton()->isEnabled());
     EXPECT_TRUE(save->isSpinning());
     EXPECT_EQ(save->shownLabel(), "Saving..."); // the words whole beside the ring
+    backend.release("addMarks");
     await(std::move(saving));
     ASSERT_TRUE(dialog);
     EXPECT_EQ(save->text(), "Save Marks");
