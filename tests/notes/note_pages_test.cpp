@@ -1805,7 +1805,6 @@ TEST_F(NotePagesTest, PictureTilesWrapInsideAnEightHundredWideWindow) {
 TEST_F(NotePagesTest, WhileTheNotesAreReadTheListTurnsARing) {
     backend.reply("getLearnerNotesV3", ok(Json::array({Json{{"id", "1"}, {"title", "Sketches"}, {"LID", "7"}, {"TID", "2001"},
                                                             {"dueDate", "2026-02-01"}}})));
-    backend.delay("getLearnerNotesV3", 300);
     const struct {
         const char *name;
         std::function<QWidget *()> open;
@@ -1815,12 +1814,14 @@ TEST_F(NotePagesTest, WhileTheNotesAreReadTheListTurnsARing) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        backend.hold("getLearnerNotesV3"); // out until the ring is looked at, however slow the machine
         QWidget *page = c.open();
         LoadingIndicator *ring = nullptr;
         ASSERT_TRUE(testutil::waitUntil([&] { return (ring = page->findChild<LoadingIndicator *>("loadingIndicator")) && ring->isVisible(); }));
         EXPECT_TRUE(ring->isSpinning());
         EXPECT_EQ(ring->accessibleName(), "Loading…");
         EXPECT_FALSE(page->findChild<QLabel *>("loadingIndicator"));
+        backend.release("getLearnerNotesV3");
         ASSERT_TRUE(testutil::waitUntil([page] { return !page->findChild<QWidget *>("loadingIndicator"); }));
         EXPECT_TRUE(page->findChild<QPushButton *>("editNoteButton"));
         Navigator::instance().back();
@@ -1833,7 +1834,6 @@ TEST_F(NotePagesTest, WhileTheNotesAreReadTheListTurnsARing) {
 // the room a page list keeps after its end.
 TEST_F(NotePagesTest, TheNotesRingStandsInTheMiddleOfTheListsRoom) {
     backend.reply("getLearnerNotesV3", ok(Json::array()));
-    backend.delay("getLearnerNotesV3", 400);
     const struct {
         const char *name;
         std::function<QWidget *()> open;
@@ -1847,6 +1847,7 @@ TEST_F(NotePagesTest, TheNotesRingStandsInTheMiddleOfTheListsRoom) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        backend.hold("getLearnerNotesV3"); // out until the ring is measured, however slow the machine
         QWidget *page = c.open();
         LoadingIndicator *ring = nullptr;
         ASSERT_TRUE(testutil::waitUntil([&] { return (ring = page->findChild<LoadingIndicator *>("loadingIndicator")) && ring->isVisible(); }));
@@ -1863,11 +1864,11 @@ TEST_F(NotePagesTest, TheNotesRingStandsInTheMiddleOfTheListsRoom) {
         EXPECT_NEAR(centre.x(), view->width() / 2, 8);
         EXPECT_GT(view->height() - c.endSpace - top, 200); // room enough to tell the middle from the top
         EXPECT_NEAR(centre.y(), (top + view->height() - c.endSpace) / 2, 8);
+        backend.release("getLearnerNotesV3");
         ASSERT_TRUE(testutil::waitUntil([page] { return !page->findChild<QWidget *>("loadingIndicator"); }));
         Navigator::instance().back();
         settle();
     }
-    backend.delay("getLearnerNotesV3", 0);
 }
 
 // A class note's header: the edit pencil stands beside the title's first line, as the category
