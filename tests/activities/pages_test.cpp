@@ -1876,13 +1876,13 @@ TEST_F(ActivityPages, TheCheckInDetailsShowTheVenueAsWritten) {
 TEST_F(ActivityPages, TheCheckInPagesTurnARingWhileTodaysActivitiesAreRead) {
     Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(8, 0)));
     backend.reply("getActivities", ok(Json::array({pages_test_detail::event("2", "Rugby", "2026-03-05 07:00:00", "2026-03-05 10:00:00", "FIELD")})));
-    backend.delay("getActivities", 300);
     const struct {
         const char *name;
         std::function<ActivityCheckInBase *()> make;
     } cases[] = {{"check-in", [] { return new ActivityQRScannerPageV2; }}, {"scanner", [] { return new ActivityQRScannerPage; }}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        backend.hold("getActivities"); // the read stays out until the ring is looked at, however slow the machine
         std::unique_ptr<ActivityCheckInBase> page(c.make());
         page->resize(700, 800);
         page->show();
@@ -1893,12 +1893,12 @@ TEST_F(ActivityPages, TheCheckInPagesTurnARingWhileTodaysActivitiesAreRead) {
         ASSERT_TRUE(ring);
         EXPECT_TRUE(ring->isSpinning());
         EXPECT_NEAR(ring->mapTo(page.get(), ring->rect().center()).x(), page->width() / 2, 30);
+        backend.release("getActivities");
         ASSERT_TRUE(testutil::waitUntil([&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return !page->isLoading() && !page->findChild<QWidget *>("checkInLoading");
         }));
     }
-    backend.delay("getActivities", 0);
 }
 
 // An activity that began on another day (or ends on one) is said with its days, not as running
@@ -1940,7 +1940,7 @@ TEST_F(ActivityPages, TheCheckInTimesOfAnotherDaySayTheirDay) {
 // "Loading…" (it showed a grey line of text); the calendar takes its place once they are in.
 TEST_F(ActivityPages, TheCalendarAreaTurnsARingWhileItsTabIsRead) {
     backend.reply("sports_getEvents", Json{{"success", true}, {"events", Json::array()}});
-    backend.delay("sports_getEvents", 300);
+    backend.hold("sports_getEvents"); // out until the ring is looked at, however slow the machine
     backend.reply("/api_web/services/scoreboard/fixtures/list_fixtures.php", Json{{"success", true}, {"fixtures", Json::array()}});
     backend.reply("/api_web/services/scoreboard/games.php", Json{{"success", true}, {"games", Json::array()}});
     Di::find<UserController>().isLoggedIn.set(false); // the feed does not load on its own
@@ -1955,9 +1955,9 @@ TEST_F(ActivityPages, TheCalendarAreaTurnsARingWhileItsTabIsRead) {
     EXPECT_EQ(ring->accessibleName(), "Loading…");
     const QPoint middle = ring->mapTo(&view, ring->rect().center());
     EXPECT_NEAR(middle.x(), view.width() / 2, 30);
+    backend.release("sports_getEvents");
     ASSERT_TRUE(testutil::waitUntil([&view] { return view.calendar()->isVisible(); }));
     EXPECT_FALSE(ring->isVisible());
-    backend.delay("sports_getEvents", 0);
 }
 
 // The school calendar's month boxes, and the boxes of its day and week grids, shaped (and cut)
@@ -3746,7 +3746,7 @@ TEST_F(ActivityPages, AnEventsDialogsSendNothingUnderASchoolChosenSince) {
 TEST_F(ActivityPages, GymVisitsTurnARingWhileTheyAreRead) {
     backend.reply("gymMember", ok(Json{{"ID", "17"}, {"Status", "1"}}));
     backend.reply("gymVisits", ok(Json::array({Json{{"ID", "1"}, {"date_in", "2026-03-02"}, {"time_in", "07:10"}}})));
-    backend.delay("gymVisits", 300);
+    backend.hold("gymVisits"); // out until the ring is looked at, however slow the machine
     AccessControlPage page;
     page.resize(700, 800);
     page.show();
@@ -3755,11 +3755,11 @@ TEST_F(ActivityPages, GymVisitsTurnARingWhileTheyAreRead) {
     EXPECT_TRUE(ring->isSpinning());
     EXPECT_EQ(ring->accessibleName(), "Loading…");
     EXPECT_FALSE(page.findChild<QLabel *>("gymVisit"));
+    backend.release("gymVisits");
     ASSERT_TRUE(testutil::waitUntil([&page] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return page.findChild<QLabel *>("gymVisit") && !page.findChild<QWidget *>("gymVisitsLoading");
     }));
-    backend.delay("gymVisits", 0);
 }
 // This month's visits that could not be read (no answer, an error status, a reply of another shape:
 // one visit's map, numbers, a text) are said to be so, with Retry; the page said "No visits recorded

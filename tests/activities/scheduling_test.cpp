@@ -264,7 +264,7 @@ TEST_F(Scheduling, TheBookingFiltersTurnARingWhileTheLocationsAreRead) {
     scheduling->forgetSchool();
     backend.reply(rest("/activity-types"), ok(Json::array()));
     backend.reply(rest("/locations"), ok(Json::array({Json{{"loc_id", 14}, {"loc_name", "Pool"}}})));
-    backend.delay(rest("/locations"), 300);
+    backend.hold(rest("/locations")); // out until the ring is looked at, however slow the machine
     scheduling->locations.set({}); // no list held yet, not even "All"
     SportCalendar filters;
     filters.resize(400, 600);
@@ -274,11 +274,11 @@ TEST_F(Scheduling, TheBookingFiltersTurnARingWhileTheLocationsAreRead) {
     EXPECT_TRUE(ring->isSpinning());
     EXPECT_EQ(ring->accessibleName(), "Loading…");
     EXPECT_NEAR(ring->mapTo(&filters, ring->rect().center()).x(), filters.width() / 2, 30);
+    backend.release(rest("/locations"));
     ASSERT_TRUE(testutil::waitUntil([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return filters.findChild<QComboBox *>("locationFilter") && !filters.findChild<QWidget *>("locationsLoading");
     }));
-    backend.delay(rest("/locations"), 0);
 }
 
 // The booking filters say when the school's locations or activity types could not be read, with
