@@ -2072,7 +2072,7 @@ TEST_F(AssessmentsTest, WhileTheListIsReadThePagesShowATurningIndicator) {
         ASSERT_TRUE(testutil::waitUntil([&] { return !c.isLoading.get(); }));
         const QString action = QString::fromLatin1(p.action);
         const QString name = QString::fromLatin1(p.indicator);
-        backend.delay(action, 400);
+        backend.hold(action); // out until the indicator is looked at, however slow the machine
         const int reads = backend.count(action);
         std::unique_ptr<QWidget> page(p.make());
         page->resize(900, 700);
@@ -2081,11 +2081,11 @@ TEST_F(AssessmentsTest, WhileTheListIsReadThePagesShowATurningIndicator) {
         ASSERT_TRUE(testutil::waitUntil([&] { return (indicator = page->findChild<QWidget *>(name)) != nullptr && indicator->isVisible() && backend.count(action) > reads; }));
         EXPECT_FALSE(qobject_cast<QLabel *>(indicator));
         EXPECT_EQ(indicator->accessibleName(), "Loading…");
+        backend.release(action);
         ASSERT_TRUE(testutil::waitUntil([&] {
             const QWidget *left = page->findChild<QWidget *>(name);
             return (!left || !left->isVisible()) && !c.isLoading.get();
         }));
-        backend.delay(action, 0);
     }
 }
 

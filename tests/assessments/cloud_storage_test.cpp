@@ -607,12 +607,13 @@ TEST_F(CloudStorageTest, OldTimesShowTheDayHere) {
 TEST_F(CloudStorageTest, TheCheckingSpinnerIsSaidAsLoading) {
     setRole("1");
     backend.reply("getCloudAccountStatus", ok(Json{{"googleDrive", Json{{"connected", true}}}}));
-    backend.delay("getCloudAccountStatus", 300);
+    backend.hold("getCloudAccountStatus"); // out until the spinner is looked at, however slow the machine
     CloudStorageSetupScreen page;
     page.show();
     ASSERT_TRUE(testutil::waitUntil([&] { return page.showsSpinner(); }));
     auto *spinner = page.findChild<QWidget *>("stationSpinner");
     ASSERT_TRUE(spinner);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(spinner)->text(QAccessible::Name), QStringLiteral("Loading…"));
+    backend.release("getCloudAccountStatus");
     EXPECT_TRUE(testutil::waitUntil([&] { return !page.showsSpinner(); }));
 }
