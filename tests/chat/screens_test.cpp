@@ -1235,15 +1235,18 @@ TEST_F(ChatViewScreen, HeldMessagesAndABlockAnsweredForTheSchoolLeftAreNotShown)
     backend.reply("chat_getPendingMessages",
                   ok({{"pending_messages", Json::array({{{"pending_id", 17}, {"sender_id", 3001}, {"sender_name", "Pieter"}, {"message_text", "Hi"}}})}}));
     backend.reply("chat_checkIfBlocked", ok({{"is_blocked", true}, {"block_details", {{"block_id", 5}, {"blocked_reason", "Reported by teacher"}, {"blocked_at", "2026-03-01 10:00:00"}}}}));
-    for (const char *action : {"chat_getPendingMessages", "chat_checkIfBlocked"})
-        backend.delay(action, 400);
+    const char *const reads[] = {"chat_getPendingMessages", "chat_checkIfBlocked"};
     for (const auto &[token, sid] : std::vector<std::pair<const char *, const char *>>{{kToken, "502"}, {"tok-next-session", "501"}}) {
         const std::string label = std::string(token) + "@" + sid;
         signIn(QString::fromLatin1(kToken), "501");
+        for (const char *action : reads)
+            backend.hold(action); // answered only after the switch, however slow the machine
         auto *page = openChat<ChatViewPage>([] { return new ChatViewPage(room(true, true)); });
         ASSERT_TRUE(page) << label;
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("chat_getPendingMessages").has_value(); })) << label;
         signIn(QString::fromLatin1(token), QString::fromLatin1(sid));
+        for (const char *action : reads)
+            backend.release(action);
         settle();
         EXPECT_TRUE(page->pendingMessages.get().isEmpty()) << label;
         EXPECT_FALSE(page->findChild<QWidget *>("allowButton")) << label;
@@ -3511,11 +3514,12 @@ TEST_F(ClassChatsScreen, ClassesAndATeacherChatAnsweredForTheSchoolLeftAreNotUse
     ASSERT_EQ(tab.learnerClassGroups.get().size(), 1);
     backend.reply("chat_mergeDuplicateRooms", ok({{"data", {{"duplicate_groups_found", 0}}}}));
     backend.reply("chat_createDirectChat", ok({{"data", {{"room_id", 31}, {"room_name", "Mrs Khumalo ↔ Anna Nel"}, {"is_new", true}}}}));
-    backend.delay("chat_createDirectChat", 400);
+    backend.hold("chat_createDirectChat"); // answered only after the switch, however slow the machine
     const qsizetype toasts = toastTexts().size();
     fireAndForget(tab.chatWithTeacher(tab.learnerClassGroups.get().at(0).classes.at(0)), "teacher");
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("chat_createDirectChat").has_value(); }));
     signIn(QString::fromLatin1(kToken), "502");
+    backend.release("chat_createDirectChat");
     settle();
     EXPECT_FALSE(qobject_cast<ChatViewPage *>(Navigator::instance().currentPage()));
     EXPECT_EQ(toastTexts().mid(toasts).join("\n").toStdString(), "");
@@ -4807,11 +4811,12 @@ TEST_F(ReportsScreen, ReportsAnsweredForTheSchoolLeftAreNotListed) {
     const Json report{{"report_id", 7},  {"room_id", 12},          {"reported_user_id", 3005}, {"reported_user_name", "Kevin"},
                       {"reported_by", 2001}, {"reported_by_name", "T"}, {"school_id", 501},        {"status", "pending"}};
     backend.reply("chat_getReports", ok({{"reports", Json::array({report})}}));
-    backend.delay("chat_getReports", 400);
+    backend.hold("chat_getReports"); // answered only after the switch, however slow the machine
     auto *page = openRoute<ReportsAdminPage>("/admin/reports");
     ASSERT_TRUE(page);
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("chat_getReports").has_value(); }));
     signIn(QString::fromLatin1(kToken), "502");
+    backend.release("chat_getReports");
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading.get(); }));
     settle();
     EXPECT_TRUE(page->reports.get().isEmpty());
@@ -5855,12 +5860,13 @@ TEST_F(QuietHoursScreen, AnOlderReadAnsweredLastChangesNothing) {
 TEST_F(QuietHoursScreen, HoursAnsweredForTheSchoolLeftAreNeitherShownNorSaved) {
     backend.reply("chat_getDNDSettings",
                   ok({{"data", {{"id", 4}, {"dnd_start_time", "21:30"}, {"dnd_end_time", "06:15"}, {"enabled", true}, {"dnd_days", {1, 2}}}}}));
-    backend.delay("chat_getDNDSettings", 400);
+    backend.hold("chat_getDNDSettings"); // answered only after the switch, however slow the machine
     backend.reply("chat_updateDNDSettings", ok());
     signIn(QString::fromLatin1(kToken), "501");
     auto *page = openRoute<DNDSettingsPage>("/settings/dnd");
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("chat_getDNDSettings").has_value(); }));
     signIn(QString::fromLatin1(kToken), "502");
+    backend.release("chat_getDNDSettings");
     settle();
     EXPECT_FALSE(page->isLoadingSettings.get());
     EXPECT_FALSE(page->isDndEnabled.get());
