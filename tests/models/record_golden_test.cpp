@@ -25,6 +25,7 @@
 #include "models/notes/learner_merits_model.h"
 #include "models/record_fields.h"
 #include "services/channels/channel_services.h"
+#include "test_util.h"
 
 namespace record_golden_test_detail {
 struct RecordCases {
@@ -61,6 +62,9 @@ Json runCases(const RecordCases &c, const Json &inputs) {
 
 TEST(RecordGolden, CaseTables) {
     using namespace record_golden_test_detail;
+    // The stored forms are those read on a machine on UTC: an instant sent with its zone
+    // ("2024-02-03T23:30:00Z") falls on the next day east of it and was read as such there.
+    const testutil::LocalZone utc("UTC");
     const RecordCases tables[] = {
         casesOf<ChannelsModel>("channels/channels_model"),
         casesOf<JoinChannelsModal>("channels/join_channels_modal"),
