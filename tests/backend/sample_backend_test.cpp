@@ -1600,6 +1600,8 @@ TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
 // and a figure opened lists the learners it counts. The register's notes name a month's tuition,
 // as the school bills by the month (not "term fees"), of the school's tuition, newest first.
 TEST_F(SampleBackendTest, ThePrincipalDashboardsFeeFiguresAreTheFeeOfficesBook) {
+    // On a school day: in the school holidays the last 30 days hold no payment to report.
+    startOn(kASchoolDay);
     const auto ask = [&](QList<QPair<QString, QString>> fields) {
         fields << adminSessionAt(fields[1].second);
         return call(fields).body["data"];
@@ -1661,13 +1663,13 @@ TEST_F(SampleBackendTest, ThePrincipalDashboardsFeeFiguresAreTheFeeOfficesBook) 
 
         // The fee reports read the same register (a report of R 6.1M tuition and learners in
         // Grades 8 to 12 at the primary school read as a mistake).
-        const QString from = QDate::currentDate().addDays(-30).toString(Qt::ISODate);
+        const QString from = kASchoolDay.addDays(-30).toString(Qt::ISODate);
         double inRange = 0, reported = 0, summed = 0;
         for (const Json &p : payments)
             if (p["status"] != "reversed" && p["payment_date"].get<QString>() >= from)
                 inRange += p["amount"].get<double>();
         const Json report = ask({{"path", "fees_getFeeReport"}, {"SID", sid}, {"report_type", "payments"}, {"start_date", from},
-                                 {"end_date", QDate::currentDate().toString(Qt::ISODate)}});
+                                 {"end_date", kASchoolDay.toString(Qt::ISODate)}});
         ASSERT_FALSE(report.empty());
         for (const Json &row : report) {
             reported += row["amount"].get<double>();
