@@ -512,7 +512,9 @@ struct StandInBackend::Impl {
     void dispatch(QTcpSocket *s, const StandInReply &r, bool keepAlive, bool head, bool later) {
         if (r.delayMs > 0) {
             QPointer<QTcpSocket> sock(s);
-            QTimer::singleShot(r.delayMs, s, [this, sock, r, keepAlive, head] {
+            // Precise: a coarse timer, Qt's default from 2 s on, may end up to 5% early, and a
+            // reply delayed 5 s then came after 4.75 s.
+            QTimer::singleShot(r.delayMs, Qt::PreciseTimer, s, [this, sock, r, keepAlive, head] {
                 if (!sock)
                     return;
                 send(sock, r, keepAlive, head);
