@@ -59,6 +59,10 @@ namespace sample_backend_test {
 // A school day (a Wednesday of the second term), for the tests that count the figures of a day
 // the schools are open: its roll call, its whereabouts and its buses.
 const QDate kASchoolDay(2027, 5, 5);
+// A day of the holidays after the 2026 school year, before the schools open in 2027, for the tests
+// that read the year 2026 as the school year in force (its marks, and its report cards with the
+// learners in the grades they are in now): from 15 January 2027 that year is the last one.
+const QDate kAfterTheYear2026(2027, 1, 12);
 // The school year the sample school is in on the clock's day, on which the tests start it unless
 // they name another: that of its school days, the year just ended until the schools open on
 // 15 January.
@@ -1425,7 +1429,8 @@ bool officeOpenOn(QDate day);  // below
 // school's grades, the VAT settings agree with the books (set up this year) and the templates
 // run around today.
 TEST_F(SampleBackendTest, TheFeeRecordsOfASchoolTellOneStoryAroundToday) {
-    const QDate today = QDate::currentDate();
+    startOn(kASchoolDay);
+    const QDate today = kASchoolDay;
     const auto dayOf = [](const Json &v) { return QDate::fromString(QString::fromStdString(v.get<std::string>()).left(10), Qt::ISODate); };
     struct School {
         const char *sid;
@@ -3454,6 +3459,7 @@ TEST_F(SampleBackendTest, ClassMarksStatusIsTheAskingSchools) {
 // Every grade a school's classes are in has marks analytics (the high school's Grade 8 and 9
 // classes showed "No marks data available").
 TEST_F(SampleBackendTest, EveryGradeOfASchoolsClassesHasMarksAnalytics) {
+    startOn(kAfterTheYear2026);
     for (const char *sid : {"501", "502"}) {
         const Json classes = call({{"path", "getClassMarksStatus"}, {"SID", sid}, adminSessionAt(sid), {"DataYear", "2026"}, {"Term", "Term1"}}).body["data"]["classes"];
         ASSERT_FALSE(classes.empty()) << sid;
@@ -3471,6 +3477,7 @@ TEST_F(SampleBackendTest, EveryGradeOfASchoolsClassesHasMarksAnalytics) {
 // listed the same fourteen names, of no class list (the sports coach's and the new teacher's among
 // them), so Grade 8 and Grade 12 read alike.
 TEST_F(SampleBackendTest, AGradesMarksAnalyticsAreOfItsOwnLearners) {
+    startOn(kAfterTheYear2026);
     for (const char *sid : {"501", "502"}) {
         const Json classList = call({{"path", "getChannelLearners"}, adminSessionAt(sid), {"SID", sid}}).body["data"];
         std::map<QString, QStringList> byGrade;
@@ -3496,6 +3503,7 @@ TEST_F(SampleBackendTest, AGradesMarksAnalyticsAreOfItsOwnLearners) {
 // (out of 20, weighting 20), the fractions investigation (out of 40, weighting 30) and the term
 // test (out of 60, weighting 50): 20/20, 20/40 and 42/60 weigh to 70 %.
 TEST_F(SampleBackendTest, SavedMarksAreTheAnalyticsAndReportCardFiguresOfTheirSubject) {
+    startOn(kAfterTheYear2026);
     const Json classList = call({{"path", "getChannelLearners"}, primarySession, {"SID", "502"}}).body["data"];
     QString lid, name;
     for (const Json &l : classList)
@@ -3523,7 +3531,7 @@ TEST_F(SampleBackendTest, SavedMarksAreTheAnalyticsAndReportCardFiguresOfTheirSu
     // So does the learner's report card: the subject's percentage and symbol, and each task saved
     // (the card of this year, or of the last before its first term has ended).
     const auto cardMaths = [&] {
-        for (const int year : {QDate::currentDate().year(), QDate::currentDate().year() - 1}) {
+        for (const int year : {kAfterTheYear2026.year(), kAfterTheYear2026.year() - 1}) {
             const Json card = call({{"path", "reportCard_getMarksForLearner"}, {"SID", "502"}, primarySession, {"LID", lid},
                                     {"Datayear", QString::number(year)}}).body["data"];
             for (const Json &t : card["terms"])
@@ -7446,6 +7454,7 @@ TEST_F(SampleBackendTest, ABulkUploadGivesItsLearnersTheirScripts) {
 // a Grade 5 learner), and each script can be sent for AI marking (a primary school script was
 // "Script not found").
 TEST_F(SampleBackendTest, AnAssessmentsScriptsAreItsClasssLearners) {
+    startOn(kAfterTheYear2026);
     const auto ask = [&](const QList<QPair<QString, QString>> &fields) {
         return staffCall(fields).body;
     };
@@ -7476,7 +7485,7 @@ TEST_F(SampleBackendTest, AnAssessmentsScriptsAreItsClasssLearners) {
     // The parent's children's records give the grades of their classes.
     for (const auto &[lid, grade] : {std::pair{"7003", 4}, std::pair{"7030", 5}}) {
         const Json card = ask({{"path", "reportCard_getMarksForLearner"}, {"SID", "502"}, primarySession, {"LID", lid},
-                               {"Datayear", QString::number(QDate::currentDate().year() - 1)}});
+                               {"Datayear", QString::number(kAfterTheYear2026.year() - 1)}});
         SCOPED_TRACE(lid);
         EXPECT_EQ(card["data"]["learner"]["grade"], grade);
         for (const Json &term : card["data"]["terms"])
@@ -12408,7 +12417,8 @@ TEST_F(SampleBackendTest, AnAdmissionNumberGivenOnAnEditIsThatLearnersAlone) {
 // on screen and in the PDF; another learner of the school its card under their own name; a
 // learner the school does not know the high-school card.
 TEST_F(SampleBackendTest, ReportCardsAndAttendanceAreThoseOfTheLearnerAskedFor) {
-    const int year = QDate::currentDate().year() - 1; // last year's card, all of whose terms are released
+    startOn(kAfterTheYear2026);
+    const int year = kAfterTheYear2026.year() - 1; // last year's card, all of whose terms are released
     const auto card = [&](const char *lid) {
         return call({{"path", "reportCard_getMarksForLearner"}, {"SID", "502"}, primarySession, {"LID", lid}, {"Datayear", QString::number(year)}}).body;
     };
@@ -12462,6 +12472,7 @@ TEST_F(SampleBackendTest, ReportCardsAndAttendanceAreThoseOfTheLearnerAskedFor) 
 // captures the subjects of its grade (its subject classes their own subject), and a learner of
 // its class lists without a card of their own gets a primary card under their own name and grade.
 TEST_F(SampleBackendTest, ThePrimarySchoolsMarksAreOfPrimarySubjects) {
+    startOn(kAfterTheYear2026);
     const QStringList primary = {"Mathematics", "English Home Language", "Natural Sciences and Technology", "Social Sciences", "Life Skills",
                                  "Afrikaans First Additional Language", "isiZulu Second Additional Language", "Creative Arts"};
     QStringList senior = primary; // 7A has no Afrikaans lessons
@@ -12484,7 +12495,7 @@ TEST_F(SampleBackendTest, ThePrimarySchoolsMarksAreOfPrimarySubjects) {
     }
     const Answer maths = staffCall({{"path", "getSubjectCriteriaV2"}, {"SID", "502"}, {"Grade", "6"}, {"SubjectID", "7"}, {"Term", "Term1"}, {"DataYear", "2026"}});
     EXPECT_EQ(maths.body["data"].size(), 3u);
-    const QString year = QString::number(QDate::currentDate().year() - 1);
+    const QString year = QString::number(kAfterTheYear2026.year() - 1);
     const Answer learner = call({{"path", "getLearnerDetails"}, primarySession, {"SID", "502"}, {"LID", "7040"}});
     const Answer card = call({{"path", "reportCard_getMarksForLearner"}, {"SID", "502"}, primarySession, {"LID", "7040"}, {"Datayear", year}});
     ASSERT_EQ(card.body.value("success", false), true) << card.body.dump().substr(0, 300);
@@ -15610,6 +15621,7 @@ TEST_F(SampleBackendTest, AnArrangementRequestIsTakenOnlyForWhatTheFamilyOwes) {
 // sub-tasks) is changed by the school's staff: without a session, by a parent or a learner there,
 // or by a teacher of another school, nothing of it changes.
 TEST_F(SampleBackendTest, TheMarksSetUpIsChangedByTheSchoolsStaff) {
+    startOn(kAfterTheYear2026);
     const QList<QPair<QString, QString>> criteria{{"path", "getSubjectCriteriaV2"}, {"SID", "502"}, {"Grade", "6"}, {"SubjectID", "7"},
                                                   {"Term", "Term1"}, {"DataYear", "2026"}};
     const auto setUp = [&] {
