@@ -4267,7 +4267,9 @@ TEST_F(SampleBackendTest, AccountingDashboardFiguresAreTheBooks) {
         return call(f).body;
     };
     const auto amount = [](const Json &v) { return Money::parse(v).value_or(Money()); };
+    // The sample school on the test's day: this month's figures are a month's whatever the hour.
     const QDate today = QDate::currentDate();
+    startOn(today);
     const QString first = QDate(today.year(), today.month(), 1).toString(Qt::ISODate), last = today.toString(Qt::ISODate);
     const auto check = [&](const char *when) {
         const Json stats = body({{"path", "acc_getDashboardStats"}})["data"];
