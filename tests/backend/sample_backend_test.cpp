@@ -6921,6 +6921,7 @@ TEST_F(SampleBackendTest, UndoingAnOlderChangeLeavesANewerMarkInPlace) {
 // A task's sub-tasks deleted one by one: the last one leaves the task, with its weighting, as a
 // task without sub-tasks (the capture page lost the whole task and its share of the term).
 TEST_F(SampleBackendTest, DeletingATasksLastSubTaskKeepsTheTask) {
+    startOn(kAfterTheYear2026);
     const QList<QPair<QString, QString>> term4{{"path", "getSubjectCriteriaV2"}, {"SID", "501"}, {"Grade", "10"}, {"SubjectID", "7"},
                                                {"Term", "Term4"}, {"DataYear", "2026"}};
     ASSERT_EQ(call({{"path", "addSubjectCriterion"}, {"SID", "501"}, principalSession, {"SubjectId", "7"}, {"Description", "Portfolio"}, {"Weighting", "30.0"},
@@ -12774,7 +12775,8 @@ TEST_F(SampleBackendTest, ParentLearnerLinksByIdNumberAreKeptForTheRun) {
 // The daily activities page and the learner sheet's history ask for a range of days: only the
 // activities on those days come back (the sample parent's child has some 1, 3 and 8 school days ago).
 TEST_F(SampleBackendTest, DailyActivitiesAreThoseOfTheRangeAskedFor) {
-    const QDate today = QDate::currentDate();
+    startOn(kASchoolDay); // in term: the eight school days back are all of it
+    const QDate today = kASchoolDay;
     const auto day = [&](int daysAgo) { return today.addDays(-daysAgo).toString(Qt::ISODate); };
     const auto schoolDay = [&](int back) {
         QDate d = today;
