@@ -7762,6 +7762,7 @@ TEST_F(SampleBackendTest, EventsTasksAndGymMembershipsAreKeptForTheRun) {
 }
 
 TEST_F(SampleBackendTest, GymMembershipsAndVisitsStayAtTheirSchool) {
+    startOn(kASchoolDay); // a day outside March 2027, whose visits are only the one kept below
     // The learner of the second school holds its membership there, and only there.
     EXPECT_EQ(call({{"path", "gymMember"}, {"UID", "1004"}, {"token", sessionOf("1004")}, {"SID", "502"}}).body["data"]["ID"], "18");
     EXPECT_EQ(call({{"path", "gymMember"}, {"UID", "1004"}, {"token", sessionOf("1004")}, {"SID", "501"}}).body["success"], false);
