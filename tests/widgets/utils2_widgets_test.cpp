@@ -775,6 +775,25 @@ TEST(Utils2ListEndFillTest, AFailedOrEmptyPageStopsIt) {
     }
 }
 
+// A list deleted with the keyboard in it (its page closed) is sent its focus-out after its scroll
+// area's own part has gone: the list's watch takes it for no scroll area (the undefined-behaviour
+// sanitizer caught it taking the half-deleted widget for one) and asks nothing.
+TEST(Utils2ListEndFillTest, AListDeletedWithTheKeyboardInItAsksNothing) {
+    using utils2_widgets_test_detail::PagedRows;
+    PagedRows list(ListEndFill::End::Bottom, false);
+    list.add(PagedRows::kPage * 40);
+    list.ui.window.show();
+    list.ui.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&list.ui.window));
+    list.ui.scroll->setFocus();
+    testutil::drainEvents();
+    ASSERT_TRUE(list.ui.scroll->hasFocus());
+    const int asks = list.asks;
+    delete list.ui.scroll;
+    testutil::drainEvents();
+    EXPECT_EQ(list.asks, asks);
+}
+
 TEST(Utils2SpacingTest, BoxesOnTheEightPixelGrid) {
     std::unique_ptr<QWidget> square(kAddSpace(2)), wide(kAddHorizontalSpace(1.5)), none(kAddSpace(0));
     EXPECT_EQ(square->size(), QSize(16, 16));

@@ -10,7 +10,7 @@
 #include "widgets/utils/card_blocks.h"
 
 ListEndFill::ListEndFill(QAbstractScrollArea *area, End end, Hooks hooks, QObject *owner)
-    : QObject(owner ? owner : area), m_area(area), m_end(end), m_hooks(std::move(hooks)) {
+    : QObject(owner ? owner : area), m_area(area), m_watched(area), m_end(end), m_hooks(std::move(hooks)) {
     area->installEventFilter(this);
 }
 
@@ -21,7 +21,7 @@ void ListEndFill::measure(QWidget *content, int margin) {
 
 bool ListEndFill::eventFilter(QObject *watched, QEvent *event) {
     // Shown or made taller, the view may show the list's end.
-    if (watched == m_area && (event->type() == QEvent::Show || event->type() == QEvent::Resize))
+    if (watched == m_watched && (event->type() == QEvent::Show || event->type() == QEvent::Resize))
         queue();
     return QObject::eventFilter(watched, event);
 }

@@ -47,6 +47,9 @@ private:
     int beyond(); // pixels of the list beyond the view's edge at its end, the layouts brought up to date
 
     QPointer<QAbstractScrollArea> m_area;
+    // The area as the filter meets it, only compared: an area going with the keyboard in it is
+    // sent its focus-out once its own part is gone, when it is no longer a scroll area to point at.
+    const QObject *m_watched;
     End m_end;
     Hooks m_hooks;
     QPointer<QWidget> m_content;
