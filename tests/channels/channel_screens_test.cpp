@@ -1235,6 +1235,9 @@ TEST_F(ChannelScreensTest, AFailedCreateSaysSoOnceAndKeepsTheForm) {
         {"server error", StandInReply::json(Json{{"success", true}}, 500), {failed}},
         {"refused without a reason", StandInReply::json(Json{{"success", false}}), {failed}},
         {"refused with a reason", StandInReply::json(Json{{"success", false}, {"desc", "Name in use"}}), {"Error: Name in use"}},
+        // Answers that confirm nothing: no school was said to be made.
+        {"empty body", StandInReply{}, {failed}},
+        {"error map at status 200", StandInReply::json(Json{{"error", "Internal server error"}}), {failed}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -337,6 +337,52 @@ QCoro::Task<Outcome> schoolJoin() {
     co_return Outcome{j == ChannelServices::JoinSent::Joined, {}};
 }
 
+QCoro::Task<Outcome> schoolCreate() {
+    Json params{{"OrgName", "Sample College"}, {"ContactPerson", "Thandi Mokoena"}, {"Email", "office@college.sample"}};
+    const ChannelCreation c = co_await ChannelServices::createChannel(std::move(params));
+    co_return Outcome{c.created, {}};
+}
+
+QCoro::Task<Outcome> schoolLeave() {
+    const ChannelLeave l = co_await ChannelServices::unfollowChannel(QStringLiteral("504"), QStringLiteral("1001"));
+    co_return Outcome{l.left, {}};
+}
+
+QCoro::Task<Outcome> codeSend() {
+    Json params{{"Email", "t@sample.school"}, {"RID", 2}};
+    const ChannelServices::CodeSend s = co_await ChannelServices::linkAccSend(std::move(params));
+    co_return Outcome{s == ChannelServices::CodeSend::Sent, {}};
+}
+
+QCoro::Task<Outcome> codeVerify() {
+    Json params{{"Email", "t@sample.school"}, {"Code", "123456"}, {"RID", 2}, {"UID", "1001"}};
+    const ChannelServices::LinkVerify v = co_await ChannelServices::linkAccVerify(std::move(params));
+    co_return Outcome{v == ChannelServices::LinkVerify::Verified, {}};
+}
+
+QCoro::Task<Outcome> teacherAdd() {
+    Json params{{"Name", "Nomsa"}, {"Surname", "Khumalo"}, {"Email", "nomsa@sample.school"}, {"SID", "501"}};
+    const ChannelServices::TeacherSave s = co_await ChannelServices::createTeachersChannels(std::move(params));
+    co_return Outcome{s == ChannelServices::TeacherSave::Saved, {}};
+}
+
+QCoro::Task<Outcome> roleAsk() {
+    Json params{{"SID", "501"}, {"Role", "2"}, {"UID", "1001"}};
+    const UserService::RoleRequestSent s = co_await UserService::requestRole(std::move(params));
+    co_return Outcome{s == UserService::RoleRequestSent::Sent, {}};
+}
+
+QCoro::Task<Outcome> cptdNotify() {
+    Json params{{"SID", "501"}, {"cptdID", "7"}};
+    co_return Outcome{co_await UserService::cptdReNotify(std::move(params)), {}};
+}
+
+QCoro::Task<Outcome> userUpdate() {
+    Json params{{"ID", "1002"}, {"Name", "Sipho"}, {"Surname", "Dlamini"}, {"SID", "501"}};
+    const UserService::UserSaved s = co_await UserService::updateUserService(std::move(params));
+    co_return Outcome{s == UserService::UserSaved::Yes, {}};
+}
+
 // The controllers that show them: each call is made by a controller just made, which says
 // whether its list was read.
 QCoro::Task<Outcome> registerPayments() {
@@ -570,6 +616,14 @@ const Case cases[] = {
     {"Schools", "getUserChannelV2", Kind::List, goodSchools, schools, "/data", nullptr, false, true},
     {"Menus", "getUserMenu", Kind::List, goodMenus, menus, "/data", nullptr},
     {"SchoolJoin", "addChannel", Kind::Write, goodJoin, schoolJoin},
+    {"SchoolCreate", "createChannel", Kind::Write, goodDesc, schoolCreate},
+    {"SchoolLeave", "unfollowChannel", Kind::Write, goodDesc, schoolLeave},
+    {"CodeSend", "linkAccSend", Kind::Write, goodDesc, codeSend},
+    {"CodeVerify", "linkAccVerify", Kind::Write, goodDesc, codeVerify},
+    {"TeacherAdd", "addTeacher", Kind::Write, goodDesc, teacherAdd},
+    {"RoleAsk", "requestRole", Kind::Write, goodDesc, roleAsk},
+    {"CptdNotify", "cptdReNotify", Kind::Write, goodDesc, cptdNotify},
+    {"UserUpdate", "updateUser", Kind::Write, goodDesc, userUpdate},
 };
 
 // --- the mutations ---

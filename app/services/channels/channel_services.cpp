@@ -242,7 +242,8 @@ QCoro::Task<ChannelServices::JoinSent> ChannelServices::addChannel(QString userI
 QCoro::Task<ChannelCreation> ChannelServices::createChannel(Json params) {
     CallOptions options = ServiceHelpers::unqueuedWrite();
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("createChannel"), options);
-    co_return ChannelCreation{r.accepted(), ReplyText::refusalShown(r), !r.accepted() && r.outcomeUnknown};
+    // Only a confirmation creates: an empty body or an error map at status 200 is no school.
+    co_return ChannelCreation{r.confirmed(), ReplyText::refusalShown(r), !r.confirmed() && r.outcomeUnknown};
 }
 
 QCoro::Task<ChannelLeave> ChannelServices::unfollowChannel(QString schoolId, QString userId) {
@@ -251,7 +252,7 @@ QCoro::Task<ChannelLeave> ChannelServices::unfollowChannel(QString schoolId, QSt
     // while the school selected when it was made was selected again.
     CallOptions options = ServiceHelpers::unqueuedWrite();
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("unfollowChannel"), options);
-    co_return ChannelLeave{r.accepted(), ReplyText::refusalShown(r), !r.accepted() && r.outcomeUnknown};
+    co_return ChannelLeave{r.confirmed(), ReplyText::refusalShown(r), !r.confirmed() && r.outcomeUnknown};
 }
 
 // ---- directory ----------------------------------------------------------------------------
@@ -359,7 +360,8 @@ namespace channel_services_detail {
 ChannelServices::TeacherSave teacherSaveOf(const GatewayReply &r) {
     if (r.kind == GatewayReply::Kind::Queued)
         return ChannelServices::TeacherSave::Queued;
-    if (r.accepted())
+    // An empty body or an error map at status 200 saved nothing that can be told.
+    if (r.confirmed())
         return ChannelServices::TeacherSave::Saved;
     if (ReplyText::refusalShown(r))
         return ChannelServices::TeacherSave::Refused;
@@ -457,7 +459,7 @@ QCoro::Task<ChannelServices::CodeSend> ChannelServices::linkAccSend(Json params)
     // while the screen asks for a code that was never sent.
     CallOptions options = ServiceHelpers::unqueuedWrite();
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("linkAccSend"), options);
-    if (r.accepted())
+    if (r.confirmed())
         co_return CodeSend::Sent;
     if (ReplyText::refusalShown(r))
         co_return CodeSend::Refused;
@@ -467,7 +469,7 @@ QCoro::Task<ChannelServices::CodeSend> ChannelServices::linkAccSend(Json params)
 QCoro::Task<ChannelServices::LinkVerify> ChannelServices::linkAccVerify(Json params) {
     CallOptions options = ServiceHelpers::unqueuedWrite();
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("linkAccVerify"), options);
-    if (r.accepted())
+    if (r.confirmed())
         co_return LinkVerify::Verified;
     if (ReplyText::refusalShown(r))
         co_return LinkVerify::Refused;

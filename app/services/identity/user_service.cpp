@@ -239,8 +239,9 @@ QCoro::Task<UserService::AccountDeletion> UserService::userDelete(Json params) {
 
 QCoro::Task<bool> UserService::postWrite(Json params, QString action) {
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), std::move(action));
-    // A refusal ("success" false, shown by the gateway as a toast) is not a success.
-    co_return r.accepted();
+    // A refusal ("success" false, shown by the gateway as a toast) is not a success, nor is a reply
+    // without a "success" true (an empty body, an error map at status 200).
+    co_return r.confirmedOrQueued();
 }
 
 QCoro::Task<UserService::RoleRequestSent> UserService::roleWrite(Json params, QString action) {
@@ -248,7 +249,7 @@ QCoro::Task<UserService::RoleRequestSent> UserService::roleWrite(Json params, QS
     // Kept offline: the stand-in reply says "success", yet the school does not have it.
     if (r.kind == GatewayReply::Kind::Queued)
         co_return RoleRequestSent::Queued;
-    if (r.accepted())
+    if (r.confirmed())
         co_return RoleRequestSent::Sent;
     if (ReplyText::refusalShown(r))
         co_return RoleRequestSent::Refused;
@@ -328,8 +329,9 @@ QCoro::Task<UserService::UserSaved> UserService::updateUserService(Json params) 
         co_return UserSaved::Queued;
     if (!r.delivered() && r.outcomeUnknown)
         co_return UserSaved::NoReply;
-    // A refused change is no change, whatever substitute value the gateway handed on.
-    if (!r.accepted())
+    // A refused change is no change, whatever substitute value the gateway handed on; nor is one
+    // answered without a "success" true (an empty body, an error map at status 200).
+    if (!r.confirmed())
         co_return ReplyText::refusalShown(r) ? UserSaved::Refused : UserSaved::No;
     const Json &success = TypeUtil::field(r.value, "success");
     if (success.is_null())
