@@ -25,6 +25,7 @@
 #include "services/assessments/assessment_service.h"
 #include "services/busmanagement/bus_tracking_service.h"
 #include "services/channels/channel_services.h"
+#include "services/chat/chat_dnd_service.h"
 #include "services/chat/chat_service.h"
 #include "services/dashboard/dashboard_service.h"
 #include "services/fees/fees_service.h"
@@ -383,6 +384,59 @@ QCoro::Task<Outcome> userUpdate() {
     co_return Outcome{s == UserService::UserSaved::Yes, {}};
 }
 
+QCoro::Task<Outcome> messageReport() { co_return Outcome{co_await ChatService::reportMessage(9001, 1001), {}}; }
+
+QCoro::Task<Outcome> messageModerate() {
+    co_return Outcome{co_await ChatService::moderateMessage(true, 9001, 1001, std::nullopt), {}};
+}
+
+QCoro::Task<Outcome> quietHours() {
+    std::optional<QList<int>> days = QList<int>({1, 2, 3});
+    const bool saved = co_await ChatDNDService::updateDNDSettings(1001, 501, QStringLiteral("21:00"), QStringLiteral("06:00"), true,
+                                                                  std::move(days));
+    co_return Outcome{saved, {}};
+}
+
+QCoro::Task<Outcome> classRename() {
+    co_return Outcome{co_await ClassService::renameClass(QStringLiteral("411"), QStringLiteral("Grade 4B"), QStringLiteral("3001"),
+                                                         QStringLiteral("1")),
+                      {}};
+}
+
+QCoro::Task<Outcome> learnerToClass() {
+    Json params{{"Toelatingsnommers", "7003,7004"}, {"KlasID", "411"}};
+    co_return Outcome{co_await ClassService::addLearnerToClass(std::move(params)), {}};
+}
+
+QCoro::Task<Outcome> learnerFromClass() {
+    Json params{{"Toelatingsnommer", "7003"}, {"KlasID", "411"}};
+    co_return Outcome{co_await ClassService::deleteLearnerFromClass(std::move(params)), {}};
+}
+
+QCoro::Task<Outcome> learnerUpdate() {
+    Json params{{"ID", "7003"}, {"Naam", "Zoe"}, {"Van", "Steyn"}};
+    co_return Outcome{co_await LearnerService::updateLearner(std::move(params)), {}};
+}
+
+QCoro::Task<Outcome> noteUpdate() {
+    Json params{{"ID", "88"}, {"Note", "Homework done"}};
+    co_return Outcome{co_await LearnerService::updateLearnerNotesModel(std::move(params)), {}};
+}
+
+QCoro::Task<Outcome> attendanceAdd() {
+    Json params{{"uniqueID", "7003"}, {"aID", "12"}};
+    co_return Outcome{co_await ActivitiesService::addAttendance(std::move(params)), {}};
+}
+
+QCoro::Task<Outcome> taskComplete() {
+    co_return Outcome{co_await ActivitiesService::completeActivityTask(QStringLiteral("31"), QStringLiteral("1")), {}};
+}
+
+QCoro::Task<Outcome> activityUpdate() {
+    Json params{{"aID", "12"}, {"eventName", "Sports day"}, {"date_start", "2026-03-06 08:00"}, {"date_end", "2026-03-06 14:00"}};
+    co_return Outcome{co_await ActivitiesService::updateActivity(std::move(params)), {}};
+}
+
 // The controllers that show them: each call is made by a controller just made, which says
 // whether its list was read.
 QCoro::Task<Outcome> registerPayments() {
@@ -624,6 +678,17 @@ const Case cases[] = {
     {"RoleAsk", "requestRole", Kind::Write, goodDesc, roleAsk},
     {"CptdNotify", "cptdReNotify", Kind::Write, goodDesc, cptdNotify},
     {"UserUpdate", "updateUser", Kind::Write, goodDesc, userUpdate},
+    {"MessageReport", "chat_reportMessage", Kind::Write, goodDesc, messageReport},
+    {"MessageModerate", "chat_moderateMessage", Kind::Write, goodDesc, messageModerate},
+    {"QuietHours", "chat_updateDNDSettings", Kind::Write, goodDesc, quietHours},
+    {"ClassRename", "updateClasses", Kind::Write, goodDesc, classRename},
+    {"LearnerToClass", "addLearnerToClass", Kind::Write, goodDesc, learnerToClass},
+    {"LearnerFromClass", "deleteLearnerFromClass", Kind::Write, goodDesc, learnerFromClass},
+    {"LearnerUpdate", "updateLearner", Kind::Write, goodDesc, learnerUpdate},
+    {"NoteUpdate", "updateLearnerNotesV3", Kind::Write, goodDesc, noteUpdate},
+    {"AttendanceAdd", "actAddAttendance", Kind::Write, goodDesc, attendanceAdd},
+    {"TaskComplete", "completeActivitiesTasks", Kind::Write, goodDesc, taskComplete},
+    {"ActivityUpdate", "updateActivities", Kind::Write, goodDesc, activityUpdate},
 };
 
 // --- the mutations ---
