@@ -1001,6 +1001,7 @@ TEST_F(IdentityPagesTest, TheParentLinkSaysTheSchoolsWordsOnce) {
         const char *name;
         Json reply;
         const char *told;
+        bool emptyBody = false; // answered with nothing at all instead of the reply
     };
     const Row rows[] = {
         {"refused with words", Json{{"success", false}, {"desc", "Unknown ID number"}}, "Error: Unknown ID number"},
@@ -1010,6 +1011,9 @@ TEST_F(IdentityPagesTest, TheParentLinkSaysTheSchoolsWordsOnce) {
         {"linked with words", Json{{"success", true}, {"desc", "Linked"}}, "Success: Linked"},
         {"linked with a message", Json{{"success", true}, {"message", "Linked 1 learner"}}, "Success: Linked 1 learner"},
         {"linked without words", Json{{"success", true}}, "Success: Successfully linked learner(s)"},
+        // Answers that confirm nothing are no link.
+        {"empty body", Json(), "Error: Failed to link learner(s)", true},
+        {"error map at status 200", Json{{"error", "Internal server error"}}, "Error: Failed to link learner(s)"},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
@@ -1018,7 +1022,10 @@ TEST_F(IdentityPagesTest, TheParentLinkSaysTheSchoolsWordsOnce) {
         for (const char *own : {"Your Name", "Your Surname", "Your ID / Passport Number", "Your Cell Number", "Your Email"})
             sheet.field(own)->controller()->setText("x");
         sheet.relationshipDropDown()->pick("Mother");
-        backend.reply("linkParentWithLearnersMultiple", r.reply);
+        if (r.emptyBody)
+            backend.replyRaw("linkParentWithLearnersMultiple", 200, QByteArray());
+        else
+            backend.reply("linkParentWithLearnersMultiple", r.reply);
         toaster.shown.clear();
         await(sheet.link());
         EXPECT_EQ(toastTexts().join(" | ").toStdString(), r.told);

@@ -446,6 +446,11 @@ QCoro::Task<Json> ChannelServices::linkParentWithLearners(Json params) {
             refused["message"] = r.refusal.isEmpty() ? QStringLiteral("An error occurred") : r.refusal;
         co_return refused;
     }
+    // An empty body (or a map holding nothing) says nothing was linked: no "Linked successfully".
+    if (r.valueMissing || r.value.is_null() || (r.value.is_array() && r.value.empty())) {
+        Json unanswered{{"success", false}};
+        co_return unanswered;
+    }
     if (r.value.is_object()) {
         Json copy = r.value;
         co_return copy;
