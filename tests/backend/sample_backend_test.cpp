@@ -4579,6 +4579,30 @@ TEST_F(SampleBackendTest, BothOfTheSampleParentsChildrenHaveMeritsAndNotes) {
     }
 }
 
+// Daily Activities showed Zoe's sick bay, dentist and library visits, but "No activities found" once
+// her mother chose Kagiso, and so for the principal's own child: the named children have past
+// activities of their own too, given in their own register class, and none of the other child's.
+TEST_F(SampleBackendTest, EveryNamedChildHasPastDailyActivities) {
+    const struct {
+        const char *lid, *parentUid, *registerClass;
+    } children[] = {{"7003", "1003", "601"}, {"7030", "1003", "602"}, {"7020", "1001", nullptr}};
+    for (const auto &c : children) {
+        SCOPED_TRACE(c.lid);
+        const Json body = call({{"path", "getDailyActivitiesRange"}, {"token", sessionOf(c.parentUid)}, {"SID", "502"}, {"LID", c.lid},
+                                {"startDate", ""}, {"endDate", ""}}).body;
+        ASSERT_EQ(body.value("success", Json()), true) << body.dump();
+        const Json &list = body["data"];
+        EXPECT_GE(list.size(), 1u);
+        for (const Json &a : list) {
+            EXPECT_EQ(a["LID"], c.lid);
+            if (c.registerClass) {
+                EXPECT_EQ(a["KID"], c.registerClass);
+            }
+            EXPECT_LE(a["startTime"].get<QString>().left(10), QDate::currentDate().toString(Qt::ISODate));
+        }
+    }
+}
+
 // The note editor leaves the due date out when it could not read one: the stored one stays, and a
 // sent one replaces it.
 TEST_F(SampleBackendTest, ANoteEditWithoutADueDateKeepsTheStoredOne) {

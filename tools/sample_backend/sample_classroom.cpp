@@ -433,7 +433,8 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
                                     {"TFullName", registerTeacher(withMerits[m / 3])}, {"LFullName", learner ? (*learner)["FullName"] : Json("")},
                                     {"Datum", SampleSupport::schoolDaysBefore(SampleSupport::today(), m).toString(Qt::ISODate)}});
         }
-        // Past daily activities (sick bay, an early sign-out, the library) of the same learners.
+        // Past daily activities (sick bay, an early sign-out, the library) of the same learners, the
+        // named ones too: a parent switching to their second child finds that child's day as well.
         if (!s.classes.empty()) {
             // Each is taken by the learner's register teacher, in the register class.
             const auto registerClassOf = [&s](const QString &lid) -> const Json & {
@@ -459,12 +460,12 @@ bool SampleClassroom::load(const QString &fixturesDir, QString *error) {
             // Every other learner also went to the library before school on the last school day, so
             // on a school day the page's default range (today) has records too.
             const Seed today{"0", "Library", "Returned library books", 0, QTime(7, 40), QTime(7, 50)};
-            for (int i = 0; i < sampleClass.size(); ++i)
+            for (int i = 0; i < withMerits.size(); ++i)
                 for (int k = 0; k <= i % 3 + (i % 2 == 0 ? 1 : 0); ++k) {
                     const auto &a = k > i % 3 ? today : seeds[(i + k) % 3];
-                    const Json &cls = registerClassOf(sampleClass[i]);
+                    const Json &cls = registerClassOf(withMerits[i]);
                     const Json *teacher = findById(s.teachers, text(cls["TID"]));
-                    s.activities.push_back(Json{{"ID", QString::number(s.nextId++)}, {"LID", sampleClass[i]},
+                    s.activities.push_back(Json{{"ID", QString::number(s.nextId++)}, {"LID", withMerits[i]},
                                                 {"TID", cls["TID"]}, {"KID", cls["ID"]}, {"description", a.why}, {"Title", a.where},
                                                 {"startTime", at(a.daysAgo, a.start)}, {"endTime", at(a.daysAgo, a.end)},
                                                 {"absent", a.absent}, {"TeacherName", teacher ? (*teacher)["Name"] : Json("")},
