@@ -6192,6 +6192,30 @@ TEST_F(SampleBackendTest, AChatMessageIsUnreadForEachOtherMemberUntilTheyReadIt)
 }
 
 // A school's chat rooms and moderation queue are its own: at the primary school the principal saw
+// A parent reads the class chat of each child's register class: the principal, a parent at the
+// primary school too, found no chat of her daughter Amahle's 4A there, only the 6A one she teaches.
+TEST_F(SampleBackendTest, EachParentHasTheClassChatOfEachChildsClass) {
+    const struct {
+        const char *parent, *child, *room;
+    } cases[] = {{"1003", "7003", "9601"}, {"1003", "7030", "9602"}, {"1001", "7020", "9601"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.parent) + " for " + c.child);
+        const QPair<QString, QString> session{"token", sessionOf(c.parent)};
+        // The room is the one of the child's register class.
+        const Json child = call({{"path", "getChildStatus"}, session, {"SID", "502"}, {"LID", c.child}}).body["data"][0];
+        const Json rooms = call({{"path", "chat_getRooms"}, session, {"user_id", c.parent}, {"school_id", "502"}}).body["rooms"];
+        const Json *listed = nullptr;
+        for (const Json &r : rooms)
+            if (r["room_id"].dump() == c.room)
+                listed = &r;
+        ASSERT_TRUE(listed) << rooms.dump();
+        EXPECT_EQ((*listed)["room_name"].get<QString>(), QStringLiteral("Grade ") + child["RegKlas"].get<QString>() + QStringLiteral(" Class Chat"));
+        const Json read = call({{"path", "chat_getMessages"}, session, {"room_id", c.room}, {"user_id", c.parent}, {"limit", "50"}}).body;
+        EXPECT_EQ(read.value("success", Json()), true) << read.dump();
+        EXPECT_FALSE(read.value("messages", Json::array()).empty());
+    }
+}
+
 // the high school's staff room, private chats and held messages, and the parent its class chat.
 TEST_F(SampleBackendTest, ChatRoomsAndHeldMessagesAreThoseOfTheSchoolAskedFor) {
     const std::tuple<const char *, const char *, std::set<int>> cases[] = {
