@@ -7548,6 +7548,28 @@ TEST_F(SampleBackendTest, AnAssessmentsScriptsAreItsClasssLearners) {
     }
 }
 
+// The principal, Amahle's mother at the primary school, opened her daughter's results and read that
+// there were none, while the 4A papers Zoe wrote beside her had marks. Each signed-in parent's child
+// has results, of the child's own class, read by that parent.
+TEST_F(SampleBackendTest, EachSignedInParentsChildHasResultsOfTheirClass) {
+    const struct {
+        const char *parent, *child;
+    } cases[] = {{"1003", "7003"}, {"1003", "7030"}, {"1001", "7020"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.child);
+        const QPair<QString, QString> session{"token", sessionOf(c.parent)};
+        const Json child = call({{"path", "getChildStatus"}, session, {"SID", "502"}, {"LID", c.child}}).body["data"][0];
+        const Json results = call({{"path", "getLearnerAssessments"}, session, {"SID", "502"}, {"LearnerID", c.child}}).body;
+        ASSERT_EQ(results.value("success", Json()), true) << results.dump();
+        int scored = 0;
+        for (const Json &r : results["data"]) {
+            EXPECT_EQ(r["KlasName"].get<QString>(), QStringLiteral("Grade ") + child["RegKlas"].get<QString>());
+            scored += r.contains("Percentage") ? 1 : 0;
+        }
+        EXPECT_GE(scored, 1) << results.dump();
+    }
+}
+
 // The seeded Fractions Test of Maths 6A listed 4 of the class's 26 learners (a paper set in the run
 // takes the whole class), and its scripts were about equations, areas and photosynthesis. It has a
 // script for every learner of the class as the class list names them, the four seeded ones in
