@@ -15471,6 +15471,8 @@ TEST_F(SampleBackendTest, ALearnersBooksAreReadByTheFamilyAndTheStaff) {
         {"another school's teacher", "7003", sessionOf("1002"), refusal},
         {"the learner", "7003", sessionOf("1004"), nullptr},
         {"the parent", "7030", sessionOf("1003"), nullptr},
+        // Books Out for the principal's daughter listed nothing, while her 4A classmate held three.
+        {"the principal, Amahle's mother", "7020", sessionOf("1001"), nullptr},
         {"the school's teacher", "7003", sessionOf("1001"), nullptr},
         {"the school's administrator", "7030", sessionOf("1201"), nullptr},
     };
