@@ -816,7 +816,8 @@ TEST_F(NavigatorTest, PagesMeantForARoleOpenOnlyForItOrWhatTheMenuGrants) {
     for (const char *key : {"/roleManagement", "/marksAuditLog", "/EditUser", "/assessments", "/assessments/list", "/assessments/parent/:learnerId",
                             "/accounting_age_analysis", "/fees_admin_payments", "/accounting_setup_wizard",
                             "/LearnerManagementPage", "/CreateActivity", "/actEventsDebug", "/fees_statements", "/rollCallPage",
-                            "/accessControlAdminPage", "/fees_history", "/fees_dashboard", "/fees_payment", "/ParentPaymentDashboard"})
+                            "/accessControlAdminPage", "/fees_history", "/fees_dashboard", "/fees_payment", "/ParentPaymentDashboard",
+                            "/addNotesPage", "/AddNotesPageImproved"})
         page(QString::fromLatin1(key), [&](const RouteCtx &) { ++built; });
     struct Case {
         const char *route, *roleId, *link;
@@ -886,6 +887,13 @@ TEST_F(NavigatorTest, PagesMeantForARoleOpenOnlyForItOrWhatTheMenuGrants) {
         {"/ParentPaymentDashboard", "1", "9", {}, ""},
         {"/ParentPaymentDashboard", "4,3", "9", {}, ""},
         {"/ParentPaymentDashboard", "7", "9", {entryTo("/ParentPaymentDashboard", "7")}, ""},
+        // The form for notes to chosen learners, under either name: a learner or a parent had it
+        // open, and the note they typed was refused.
+        {"/addNotesPage", "4", "9", {}, "You need a permission of Administrator,Teacher,"},
+        {"/AddNotesPageImproved", "3", "9", {}, "You need a permission of Administrator,Teacher,"},
+        {"/addNotesPage", "2", "9", {}, ""},
+        {"/AddNotesPageImproved", "1,3", "9", {}, ""},
+        {"/addNotesPage", "6", "9", {entryTo("/teacherClasses", "6")}, ""}, // a coach's team
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.route) + " as " + c.roleId);
