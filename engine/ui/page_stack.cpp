@@ -16,6 +16,7 @@
 #include <QVariantAnimation>
 
 namespace page_stack_detail {
+constexpr const char *kPassedAtOpening = "overlayPassedAtOpening";
 // The last mouse press anywhere in the application: a frame opened by a press's click knows it.
 OverlayFrame::Press &lastPress() {
     static OverlayFrame::Press p;
@@ -131,12 +132,20 @@ void OverlayFrame::takeFocus() {
     for (QWidget *w : all)
         if (!want && (qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w)))
             want = w;
+    for (QWidget *w : all)
+        if (!want && !w->property(page_stack_detail::kPassedAtOpening).toBool())
+            want = w;
     if (!want && !all.isEmpty())
         want = all.first();
     if (want)
         want->setFocus(Qt::OtherFocusReason);
     else
         setFocus(Qt::OtherFocusReason);
+}
+
+void OverlayFrame::passOverAtOpening(QWidget *control) {
+    if (control)
+        control->setProperty(page_stack_detail::kPassedAtOpening, true);
 }
 
 bool OverlayFrame::focusNextPrevChild(bool next) {

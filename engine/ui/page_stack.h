@@ -30,8 +30,12 @@ public:
     void setBarrierInverted(bool on);
     void place(); // lays the content out in the current geometry; again whenever the content asks for another size
     // Moves the focus into the content: the control it asked for, else its first text field, else
-    // its first control, else the frame itself (so that Escape reaches it).
+    // its first control not passed over at opening, else the frame itself (so that Escape reaches it).
     void takeFocus();
+    // Marks a control Tab reaches that the frame does not open on while the content has another
+    // one: a dialog's close icon in its title row, which would take the keyboard from the
+    // dialog's own buttons (a question's answers, an error's Okay).
+    static void passOverAtOpening(QWidget *control);
     // The control that had the focus when the frame opened.
     QWidget *returnFocus() const { return m_returnFocus; }
     // A mouse press: when and where on the screen.

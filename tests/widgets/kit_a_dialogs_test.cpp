@@ -130,6 +130,43 @@ TEST_F(DialogTest, ErrorDialogCutsToTwoLinesAndOkayCloses) {
     EXPECT_FALSE(testutil::await(std::move(task)).isValid());
 }
 
+// The kit's dialogs opened with the keyboard on the close icon of their title row, so a question's
+// answers or an error's Okay were a Tab away. They open on their first answer (the one that keeps
+// things as they are) and Enter there does it; a dialog with nothing else opens on its close icon.
+TEST_F(DialogTest, KitDialogsOpenOnTheirAnswerNotTheirCloseIcon) {
+    int yes = 0;
+    struct Case {
+        const char *name;
+        std::function<QCoro::Task<QVariant>()> open;
+        QString focused;  // the accessible name of the control the dialog opens on
+        QVariant entered; // what Enter there closes it with
+    };
+    const QList<Case> cases = {
+        {"error", [] { return KPopup::error("The file could not be read."); }, "Okay", {}},
+        {"decision", [&] { return KPopup::popUpDecision("Delete the record?", [&] { ++yes; }); }, "No", {}},
+        {"leave question",
+         [] {
+             return KitModal::show(KPopup::leaveQuestion("Unsaved changes", "Leave?", "Keep Editing", "Discard Changes", "leave"),
+                                   {.dismissible = false, .escapeCloses = true});
+         },
+         "Keep Editing", false},
+        {"notice alone", [] { return KPopup::popUp("File", {new QLabel("Nothing to do here")}); }, "Close", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto task = c.open();
+        settle();
+        QWidget *keys = window.focusWidget();
+        ASSERT_TRUE(keys && Navigator::instance().topWidget()->isAncestorOf(keys)) << "the keyboard is not in the dialog";
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(keys)->text(QAccessible::Name).toStdString(), c.focused.toStdString());
+        QTest::keyClick(keys, Qt::Key_Return);
+        settle();
+        EXPECT_FALSE(Navigator::instance().isOverlayOpen()) << "Enter did not close it";
+        EXPECT_EQ(testutil::await(std::move(task)), c.entered);
+    }
+    EXPECT_EQ(yes, 0) << "Enter on opening ran the decision's action";
+}
+
 TEST_F(DialogTest, StepSheetIsFilledToTheStep) {
     auto task = KPopup::kShowBottomSheet(new QLabel("step"), {.currentStep = 2, .totalSteps = 4, .isDismissible = false});
     settle();

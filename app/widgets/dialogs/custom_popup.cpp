@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "ui/page_stack.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/dialogs/window_fit.h"
 #include "widgets/kit_accessibility.h"
@@ -44,6 +45,7 @@ CustomPopup::CustomPopup(const QString &title, QList<QWidget *> children, int ma
         c->setFont(MaterialIcons::font(24));
         c->setText(MaterialIcons::glyph(MaterialIcons::close));
         c->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; background: transparent; }"));
+        OverlayFrame::passOverAtOpening(c); // the pop-up opens on its own controls
         // Closes the pop-up as Escape would: a form in it holding unsaved input asks first.
         connect(c, &QToolButton::clicked, this, [this] { KitModal::closeFromIcon(this); });
         bl->addWidget(c);

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "ui/navigator.h"
+#include "ui/page_stack.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/buttons/k_button_rows.h"
 #include "widgets/dialogs/safe_bottom_sheet.h"
@@ -169,6 +170,8 @@ QToolButton *closeIcon(const QColor &color, QWidget *parent, std::function<void(
     b->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; background: transparent; padding: 0; }")
                          .arg(KitColors::css(color)));
     b->setCursor(Qt::PointingHandCursor);
+    // The dialog opens on its first field or its answers, not on this icon.
+    OverlayFrame::passOverAtOpening(b);
     QObject::connect(b, &QToolButton::clicked, b, [onTap] { onTap(); });
     return b;
 }
