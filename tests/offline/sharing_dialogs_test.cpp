@@ -27,6 +27,7 @@
 #include "widgets/files/stored_file_viewer.h"
 #include "widgets/safe_image.h"
 #include "widgets/static/loading_indicator.h"
+#include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
 #include "widgets/offline/offline_banner.h"
 #include "widgets/offline/queue_details_sheet.h"
@@ -931,6 +932,34 @@ TEST_F(Dialogs, DiscardingFromTheKeyboardKeepsTheKeyboardInTheDialog) {
             other.hide();
             window.activateWindow();
         }
+    }
+}
+
+// The dialog opened with the keyboard on the first card's Discard, so Enter or Space as it opened
+// threw that change away. It opens on CLOSE: Enter there closes it with every change kept.
+TEST_F(Dialogs, FailedOperationsDialogOpensOnCloseNotOnADiscard) {
+    KitKeyboard::ensureInstalled(); // as every kit widget does: Enter presses the focused button
+    auto &q = Di::putPermanent<OfflineQueueManager>();
+    testutil::await(q.initialize());
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (const char *endpoint : {"addNews", "addMerit"}) {
+        testutil::await(q.queueOperation(endpoint, "POST", Json{{"n", 1}}, 2, "77", {}));
+        backend.replyRaw(endpoint, 201, "", "text/plain"); // not confirmed: straight to the failed box
+    }
+    testutil::await(q.processQueue());
+    ASSERT_EQ(q.getFailedOperations().size(), 2);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        auto dialog = FailedOperationsDialog::show();
+        QWidget *box = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] { return (box = KitModal::top<QWidget>()) && box->objectName() == "failedOperationsDialog"; }));
+        QWidget *keys = window.focusWidget();
+        ASSERT_TRUE(keys);
+        EXPECT_EQ(keys->objectName().toStdString(), "failedOpsAction0") << keys->accessibleName().toStdString();
+        QTest::keyClick(keys, key);
+        testutil::await(std::move(dialog));
+        EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+        EXPECT_EQ(q.getFailedOperations().size(), 2) << "a change was thrown away";
     }
 }
 

@@ -448,6 +448,9 @@ QCoro::Task<> FailedOperationsDialog::show() {
         actions->addWidget(b);
     }
     lay->addLayout(actions);
+    // It opens on CLOSE: on the first card's Discard, an Enter or Space meant for the dialog threw
+    // that change away.
+    closeB->setFocus(Qt::OtherFocusReason);
     QObject::connect(closeB, &QPushButton::clicked, box, [box] { KitModal::close(box, QStringLiteral("close")); });
     QObject::connect(discardAll, &QPushButton::clicked, box, [box] { KitModal::close(box, QStringLiteral("discard")); });
     QObject::connect(retryAll, &QPushButton::clicked, box, [box] { KitModal::close(box, QStringLiteral("retry")); });
