@@ -2,6 +2,7 @@
 // the list and its filter dialog, the create form (class and subject first, whole total marks,
 // refusals keep the form), the learner grid with the AI marking run and its overlay, and the
 // parents' dashboard and results.
+#include "widgets/kit_keyboard.h"
 #include "answers_util.h"
 #include "accessibility_audit.h"
 #include "assessments_test_world.h"
@@ -260,6 +261,21 @@ TEST_F(AssessmentsTest, ListShowsCardsAndTheFilterDialogReloads) {
     Navigator::instance().topWidget()->findChild<QPushButton *>("assessmentFilterApply")->click();
     ASSERT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(backend.requests("getAssessments").size(), before + 1);
+    // It opens on Apply, its default, and Enter there is Apply; Escape closes it as well.
+    KitKeyboard::ensureInstalled(); // as every kit widget does: Enter presses the focused button
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        page->openFilterDialog();
+        ASSERT_TRUE(testutil::waitUntil([&] { return bool(Navigator::instance().isOverlayOpen()); }));
+        QWidget *keys = window.focusWidget();
+        ASSERT_TRUE(keys);
+        EXPECT_EQ(keys->objectName().toStdString(), "assessmentFilterApply");
+        QTest::keyClick(keys, key);
+        ASSERT_TRUE(testutil::waitForAnswers());
+        EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+        EXPECT_EQ(backend.requests("getAssessments").size(), before + 1) << "the filters were cleared";
+    }
     Navigator::instance().resetForTests();
 }
 

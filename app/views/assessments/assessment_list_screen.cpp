@@ -259,6 +259,8 @@ void AssessmentListScreen::openFilterDialog() {
     buttons->addWidget(clear);
     buttons->addWidget(apply);
     v->addLayout(buttons);
+    // Opened on Apply, its default: on Clear Filters, the first button, Enter cleared the filters.
+    apply->setFocus(Qt::OtherFocusReason);
     fireAndForget(Navigator::instance().showDialog(box), QStringLiteral("filter dialog"));
 }
 
