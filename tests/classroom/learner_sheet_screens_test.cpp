@@ -12,6 +12,7 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QAccessible>
 #include <QTest>
 #include <QApplication>
 #include <QScrollBar>
@@ -367,6 +368,28 @@ TEST_F(LearnerSheetScreensTest, TheControlWithTheKeyboardIsInSightInASmallWindow
         return scroll->viewport()->rect().contains(r);
     };
     EXPECT_TRUE(testutil::waitUntil(inSight)) << focused->objectName().toStdString();
+    ASSERT_TRUE(waitForQuietLoads());
+}
+
+// A screen reader named the sheet by its first text, the photo's initials ("ZS"): it is named by
+// the learner, and the keyboard is in it.
+TEST_F(LearnerSheetScreensTest, TheSheetIsNamedByTheLearner) {
+    backend.reply("getChildStatus", ok(Json::array()));
+    LearnersModal l;
+    l.id = QStringLiteral("31");
+    l.fullName = QStringLiteral("Zoe Steyn");
+    LearnerSheetView *sheet = openSheet(l);
+    ASSERT_TRUE(sheet);
+    QWidget *frame = sheet->parentWidget();
+    while (frame && !frame->inherits("OverlayFrame"))
+        frame = frame->parentWidget();
+    ASSERT_TRUE(frame);
+    QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(frame);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->role(), QAccessible::Dialog);
+    EXPECT_EQ(reader->text(QAccessible::Name).toStdString(), "Zoe Steyn");
+    QWidget *keys = host.focusWidget();
+    EXPECT_TRUE(keys && sheet->isAncestorOf(keys));
     ASSERT_TRUE(waitForQuietLoads());
 }
 

@@ -39,6 +39,7 @@
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/calendar/k_date_pickers.h"
 #include "widgets/dialogs/k_popup.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/dialogs/safe_bottom_sheet.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_text_field.h"
@@ -362,6 +363,8 @@ LearnerSheetView::LearnerSheetView(LearnersModal learner, QWidget *parent) : QWi
     const QString name = LearnerManagementStatusOps::learnerDisplayName(m_learner);
     const quint32 statusArgb = Rules::statusColor(m_learner, m_status);
     const LearnersModal l = m_learner;
+    // Read by the learner's name: untitled, the sheet took its first text, the photo's initials.
+    KitAccessibility::setDialogTitle(this, name);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
