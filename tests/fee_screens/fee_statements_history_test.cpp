@@ -84,6 +84,12 @@ TEST_F(FeeStatementsTest, BalanceFiltersMonthsAndDetails) {
     EXPECT_EQ(tiles, (QStringList{"STM-0002", "INV-3", "R 4,000.00", "INV-3", "partially_paid", "2025-04-30", "Term 2 tuition"}));
     EXPECT_EQ(sheet->findChildren<QWidget *>("statementRelatedRow").size(), 2);
     EXPECT_TRUE(fsh::labelTexts(sheet).contains("RELATED ROWS"));
+    // A screen reader names the sheet by its entry, not by its drag handle.
+    QWidget *frame = sheet->parentWidget();
+    while (frame && !frame->inherits("OverlayFrame"))
+        frame = frame->parentWidget();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(frame)->text(QAccessible::Name).toStdString(), "Term 2 tuition");
     KitModal::close(sheet);
 
     // A load that fails replaces the list by the error view; the filter stays.

@@ -27,6 +27,7 @@
 #include "views/fees/fee_tap_card.h"
 #include "views/fees/fee_transaction_list.h"
 #include "views/fees/fees_arrangement_plans.h"
+#include "widgets/kit_accessibility.h"
 #include "widgets/builders/app_bar_page.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_modal.h"
@@ -323,6 +324,8 @@ void FeesStatements::showTransactionDetails(const FeeTransaction &t) {
     namespace R = FeeScreenReaders;
     auto *sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("statementDetailSheet"));
+    // Read by its entry: untitled, the sheet took its first name, the handle's ("Drag handle").
+    KitAccessibility::setDialogTitle(sheet, t.title);
     // White, as the cards its greys and amounts are chosen for (the window's grey left them under 4.5:1).
     sheet->setAttribute(Qt::WA_StyledBackground);
     sheet->setStyleSheet(fees_statements_detail::sheetCss(sheet->objectName()));
