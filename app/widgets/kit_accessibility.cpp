@@ -137,6 +137,7 @@ bool labelIsDecorative(const QLabel *l) {
 }
 
 void collectNames(QAccessibleInterface *iface, QStringList &out, int depth, qsizetype limit);
+QString firstTitleText(QAccessibleInterface *iface, int depth);
 
 // Plain widgets, frames and labels: what the kit's properties say about them, else what Qt's own
 // interface for them would say.
@@ -175,10 +176,9 @@ public:
             const QString title = KitAccessibility::dialogTitle(frame->content());
             if (!title.isEmpty())
                 return title;
-            // Untitled: its first text (a sheet's heading).
-            QStringList first;
-            collectNames(QAccessible::queryAccessibleInterface(const_cast<QWidget *>(w)), first, 0, 1);
-            return first.value(0);
+            // Untitled: its first text (a sheet's heading), past a step bar, which says where a
+            // sheet stands and not what it is ("Step 1 of 1").
+            return firstTitleText(QAccessible::queryAccessibleInterface(const_cast<QWidget *>(w)), 0);
         }
         if (auto *l = qobject_cast<const QLabel *>(w))
             return KitAccessibility::withoutIcons(plainText(l));
@@ -444,6 +444,21 @@ void collectNames(QAccessibleInterface *iface, QStringList &out, int depth, qsiz
         }
         collectNames(c, out, depth + 1, limit);
     }
+}
+QString firstTitleText(QAccessibleInterface *iface, int depth) {
+    if (!iface || depth > 12)
+        return {};
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface *c = iface->child(i);
+        if (!c || c->state().invisible || c->role() == QAccessible::ProgressBar)
+            continue;
+        const QString name = KitAccessibility::withoutIcons(c->text(QAccessible::Name));
+        if (!name.isEmpty())
+            return name;
+        if (QString inner = firstTitleText(c, depth + 1); !inner.isEmpty())
+            return inner;
+    }
+    return {};
 }
 } // namespace kit_accessibility_detail
 

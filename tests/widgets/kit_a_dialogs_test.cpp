@@ -167,6 +167,21 @@ TEST_F(DialogTest, KitDialogsOpenOnTheirAnswerNotTheirCloseIcon) {
     EXPECT_EQ(yes, 0) << "Enter on opening ran the decision's action";
 }
 
+// A step sheet without a title of its own was named by its step bar ("Step 2 of 4 dialog"): it is
+// named by its first text, the step bar still read as it stands.
+TEST_F(DialogTest, AStepSheetIsNamedByItsHeadingNotItsStep) {
+    auto task = KPopup::kShowBottomSheet(new QLabel("Mark Absent"), {.currentStep = 2, .totalSteps = 4});
+    settle();
+    QWidget *frame = Navigator::instance().topWidget()->parentWidget();
+    ASSERT_TRUE(frame && frame->inherits("OverlayFrame"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(frame)->text(QAccessible::Name).toStdString(), "Mark Absent");
+    auto *bar = frame->findChild<KStepBar *>("stepBar");
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Name).toStdString(), "Step 2 of 4");
+    KPopup::closeTop();
+    testutil::await(std::move(task));
+}
+
 TEST_F(DialogTest, StepSheetIsFilledToTheStep) {
     auto task = KPopup::kShowBottomSheet(new QLabel("step"), {.currentStep = 2, .totalSteps = 4, .isDismissible = false});
     settle();
