@@ -450,6 +450,41 @@ TEST_F(LearnerSheetScreensTest, ReasonsThatCouldNotBeLoadedSaySoAndCanBeAskedFor
     EXPECT_TRUE(form->reasonDrop()->items().contains("Illness"));
 }
 
+// A form that reads the absence reasons before it opens came up over whatever page was shown when
+// they came, though the user had left the learner's page meanwhile. It opens only over that page.
+TEST_F(LearnerSheetScreensTest, AFormWhoseReasonsComeAfterThePageWasLeftDoesNotOpen) {
+    const auto pushPage = [](const char *name) {
+        fireAndForget(Navigator::instance().push([name] {
+            auto *p = new QWidget;
+            p->setObjectName(name);
+            return p;
+        }), "push");
+        return testutil::waitUntil([name] { return Navigator::instance().currentPage()->objectName() == name; });
+    };
+    for (const bool left : {true, false}) {
+        SCOPED_TRACE(left ? "page left while the reasons are read" : "page kept");
+        ASSERT_TRUE(pushPage("learnersHere"));
+        backend.hold("SAMS_getAbsentReasonsDropdown");
+        fireAndForget(LearnerSheet::signOutAtOfficeInManagement(inList("12")), "sign out");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("SAMS_getAbsentReasonsDropdown").size() >= 1; }));
+        if (left) {
+            ASSERT_TRUE(pushPage("elsewhere"));
+        }
+        backend.release("SAMS_getAbsentReasonsDropdown");
+        ASSERT_TRUE(testutil::waitForAnswers());
+        EXPECT_TRUE(testutil::settle());
+        EXPECT_EQ(Navigator::instance().isOverlayOpen(), !left);
+        if (!left) {
+            EXPECT_TRUE(inOverlay<SheetAttendanceForm>("signOutAtOfficeForm"));
+            Navigator::instance().back();
+        }
+        backend.clearRequests();
+        Navigator::instance().back();
+        if (left)
+            Navigator::instance().back();
+    }
+}
+
 TEST_F(LearnerSheetScreensTest, SignOutFormChecksItsFieldsThenSendsTheLocalisedWhere) {
     auto &loc = Di::putPermanent<LocalizationController>();
     ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, testutil::scaledWaitMs(8000)));

@@ -326,9 +326,14 @@ QCoro::Task<> openSheet(LearnersModal learner) {
 }
 
 QCoro::Task<> openAttendanceForm(LearnersModal l, SheetAttendanceForm::Kind kind) {
+    // The form is for the page the learner was chosen on: one the user has left while the reasons
+    // were read (gone back, another page opened) does not get it over whatever is shown now.
+    const QPointer<QWidget> page = Navigator::instance().currentPage();
     if (kind != SheetAttendanceForm::Kind::AbsentWithoutReason)
         if (auto *reasons = Di::tryFind<SaSamsController>())
             co_await reasons->fetchSasamsAbsentReasonsDropdown();
+    if (Navigator::instance().currentPage() != page)
+        co_return;
     auto *form = new SheetAttendanceForm(l, kind);
     co_await KPopup::kShowBottomSheet(form);
 }
