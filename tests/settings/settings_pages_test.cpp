@@ -1161,6 +1161,9 @@ TEST_F(SettingsPagesTest, TheTermsDialogOnTheTermsPageClosesWithEscape) {
     ASSERT_EQ(QApplication::focusWidget(), link);
     QTest::keyClick(link, Qt::Key_Space);
     ASSERT_TRUE(testutil::waitUntil([&] { return KitModal::top<TermsDialog>() != nullptr; }));
+    // It opens on the terms, for the arrows to scroll, not on the close icon of its title row.
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), "termsDialogScroll");
     QTest::mouseClick(&host, Qt::LeftButton, {}, QPoint(4, 4)); // outside the dialog
     QCoreApplication::processEvents();
     ASSERT_NE(KitModal::top<TermsDialog>(), nullptr);

@@ -9,6 +9,7 @@
 
 #include "core/clock.h"
 #include "core/settings.h"
+#include "ui/page_stack.h"
 #include "ui/navigator.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_accessibility.h"
@@ -115,6 +116,8 @@ TermsDialog::TermsDialog(QWidget *parent) : QWidget(parent) {
     closeIcon->setAutoRaise(true);
     closeIcon->setCursor(Qt::PointingHandCursor);
     closeIcon->setToolTip(QStringLiteral("Close"));
+    // The dialog opens on the terms, which the arrows then scroll, not on this icon.
+    OverlayFrame::passOverAtOpening(closeIcon);
     header->addWidget(closeIcon);
     col->addWidget(headerBand);
     col->addWidget(terms_dialog_detail::rule(this));
