@@ -929,7 +929,9 @@ protected:
         if (backendGone)
             return; // the tour stopped where the backend went
         EXPECT_GT(tour.visited, 100);
-        EXPECT_GT(pressed, 120); // a learner is refused most staff pages, and so has fewer buttons
+        // A learner or a coach is refused most staff pages (the class pages and the notes form for
+        // chosen learners among them), and so has fewer buttons.
+        EXPECT_GT(pressed, 100);
         EXPECT_TRUE(KitModal::openContents().isEmpty());
         // What the presses opened reads as the pages do.
         EXPECT_EQ(unnamed.join(QLatin1Char('\n')).toStdString(), "");
