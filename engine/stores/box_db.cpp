@@ -601,6 +601,13 @@ QString removeOnWorker(QSqlDatabase &db, const QString &box, bool durable, const
         }
     });
 }
+
+void makeFolder() {
+    QString moved;
+    KvFile::makeFolder(BoxDb::folder(), &moved);
+    if (!moved.isEmpty())
+        Console::line(moved);
+}
 } // namespace box_db_detail
 
 QCoro::Task<> Box::removeAllOffThread(QList<BoxKey> keys) {
@@ -779,7 +786,7 @@ void BoxDb::init(const QString &folder) {
     if (wanted != s.folder)
         closeAll();
     s.folder = wanted;
-    QDir().mkpath(BoxDb::folder());
+    box_db_detail::makeFolder();
 }
 
 QString BoxDb::folder() {
@@ -806,7 +813,7 @@ std::shared_ptr<Box> BoxDb::openBox(const QString &name, const BoxOptions &optio
             throw BoxError(QStringLiteral("Box \"%1\" is already open with other options").arg(name));
         return *it;
     }
-    QDir().mkpath(folder());
+    box_db_detail::makeFolder();
     std::shared_ptr<Box> box(new Box(name, box_db_detail::fileFor(name), options.encryptionKey));
     box->m_durable = options.durable;
     try {

@@ -1,6 +1,9 @@
 #include "kv_file.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <sqlite3.h>
 
 namespace kv_file_detail {
@@ -363,4 +366,31 @@ QString KvFile::moveAside(const QString &path) {
         return aside;
     }
     return {};
+}
+
+bool KvFile::makeFolder(const QString &folder, QString *said) {
+    // The stores start on threads of their own: one looks and moves at a time, so a folder that
+    // another has just made is never taken for the file it replaced.
+    static std::mutex making;
+    const std::lock_guard<std::mutex> hold(making);
+    const QString root = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    // The folder itself and, from the app data folder down, the folders it lies in.
+    QString at = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    QStringList chain{at};
+    while (!root.isEmpty() && at.startsWith(root + QLatin1Char('/'))) {
+        at = QFileInfo(at).path();
+        chain.prepend(at);
+    }
+    for (const QString &p : std::as_const(chain)) {
+        const QFileInfo info(p);
+        if (!info.exists() || info.isDir())
+            continue;
+        const QString aside = moveAside(p);
+        if (said && !aside.isEmpty())
+            *said = QStringLiteral("⚠️ %1 was a file, not a folder; kept it as %2 and made the folder")
+                        .arg(p, QFileInfo(aside).fileName());
+        break; // the folders below it are made afresh
+    }
+    QDir().mkpath(folder);
+    return QFileInfo(folder).isDir();
 }

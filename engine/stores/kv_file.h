@@ -84,6 +84,11 @@ public:
     // Moves a file that cannot be read aside as "<path>.corrupt-N" (the first free N), with its
     // journal; answers the new name or an empty text.
     static QString moveAside(const QString &path);
+    // Makes a folder the stores keep files in. A file found in its place, or in place of a folder
+    // above it inside the app data folder (a zero-byte file left by a crash, a file copied over
+    // it), is moved aside first as moveAside does, and `said` gets a line saying so; otherwise every
+    // store in the folder would fail at every start. Answers whether the folder is there.
+    static bool makeFolder(const QString &folder, QString *said = nullptr);
 
 private:
     struct Pending {

@@ -640,7 +640,10 @@ void readRows(Loaded &out, const QString &name, const QByteArray &dataKey, const
 // Everything reading a store's file does, touching no store: runs on the loading thread.
 std::unique_ptr<Loaded> readStore(const QString &name, const QString &dir, const QByteArray &dataKey) {
     auto out = std::make_unique<Loaded>();
-    QDir().mkpath(dir);
+    QString moved;
+    KvFile::makeFolder(dir, &moved);
+    if (!moved.isEmpty())
+        out->lines << moved;
     removeStraySaveFiles(dir, name, &out->lines);
 
     const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".db");

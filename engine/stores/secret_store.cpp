@@ -106,7 +106,11 @@ std::optional<Json> readFile() {
 bool writeFile(const Json &entries) {
     const QString path = SecretStore::fallbackFilePath();
     const QString dir = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(dir)) {
+    QString moved;
+    const bool made = KvFile::makeFolder(dir, &moved);
+    if (!moved.isEmpty())
+        Console::line(moved);
+    if (!made) {
         Console::line(QStringLiteral("❌ Secret file folder could not be created"));
         return false;
     }

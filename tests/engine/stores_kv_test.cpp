@@ -1,14 +1,20 @@
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QTemporaryDir>
 #include <sqlite3.h>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "core/console.h"
+#include "core/settings.h"
 #include "kv_test_util.h"
+#include "stores/box_db.h"
 #include "stores/kv_store.h"
+#include "stores/secret_store.h"
 #include "test_util.h"
 #include "turn_watch.h"
 
@@ -26,6 +32,66 @@ protected:
 } // namespace stores_kv_test
 
 using stores_kv_test::KvStoreTest;
+
+// A file where a store's folder belongs (a zero-byte file a crash left, a file copied over it)
+// is kept aside and the folder made, so what is stored there is kept instead of failing at
+// every start.
+TEST_F(KvStoreTest, AFileWhereAStoreFolderBelongsIsKeptAsideAndTheFolderMade) {
+    const QString kvFolder = dir.path() + "/kv", boxFolder = dir.path() + "/boxes", secretFolder = dir.path() + "/secrets";
+    const struct {
+        const char *label;
+        QString folder;
+        std::function<bool()> storesAndReadsBack;
+    } cases[] = {
+        {"key-value store", kvFolder,
+         [&] {
+             KvStore::setFolder(kvFolder);
+             auto &kv = KvStore::instance();
+             const bool stored = kv.setString("kept", "yes");
+             kv.reload();
+             return stored && kv.getString("kept") == "yes";
+         }},
+        {"box database", boxFolder,
+         [&] {
+             BoxDb::resetForTests();
+             BoxDb::init(boxFolder);
+             BoxDb::openBox("pending")->put("kept", 1);
+             BoxDb::closeAll();
+             const bool read = BoxDb::openBox("pending")->get("kept") == Json(1);
+             BoxDb::resetForTests();
+             return read;
+         }},
+        {"secret file", secretFolder,
+         [&] {
+             SecretStore::resetForTests();
+             Settings::setOverride("secret_backend", "file");
+             SecretStore::setFallbackFolder(secretFolder);
+             const bool stored = testutil::await(SecretStore::write("kept", "yes"));
+             const bool read = testutil::await(SecretStore::read("kept")) == std::optional<QString>("yes");
+             Settings::setOverride("secret_backend", {});
+             SecretStore::resetForTests();
+             return stored && read;
+         }},
+    };
+    for (const QByteArray &left : {QByteArray(), QByteArray("left here")})
+        for (const auto &c : cases) {
+            const std::string what = std::string(c.label) + (left.isEmpty() ? ", empty file" : ", file with bytes");
+            QDir(c.folder).removeRecursively();
+            QFile::remove(c.folder + ".corrupt-1");
+            {
+                QFile f(c.folder);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << what;
+                f.write(left);
+            }
+            Console::Capture capture;
+            EXPECT_TRUE(c.storesAndReadsBack()) << what;
+            EXPECT_TRUE(QFileInfo(c.folder).isDir()) << what;
+            QFile aside(c.folder + ".corrupt-1");
+            ASSERT_TRUE(aside.open(QIODevice::ReadOnly)) << what;
+            EXPECT_EQ(aside.readAll(), left) << what;
+            EXPECT_TRUE(capture.contains("was a file, not a folder; kept it as " + QFileInfo(aside).fileName())) << what;
+        }
+}
 
 TEST_F(KvStoreTest, ValuesKeepTheirKindAndOrderAcrossReload) {
     auto &kv = KvStore::instance();
