@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QMessageBox>
@@ -42,7 +43,17 @@ void fail(const QString &message) {
 // is looked at again first. A lock that cannot be made at all (a folder that cannot be written)
 // does not stop the program.
 bool takeInstanceLockIn(QLockFile &lock, int settleMs) {
-    QDir().mkpath(QFileInfo(lock.fileName()).absolutePath());
+    const QString folder = QFileInfo(lock.fileName()).absolutePath();
+    // A file where the data folder belongs (a zero-byte file a crash left) is kept aside as the
+    // stores keep a file they cannot read, so that this run holds its lock too.
+    if (const QFileInfo found(folder); found.exists() && !found.isDir())
+        for (int n = 1; n < 10000; ++n)
+            if (const QString aside = folder + QStringLiteral(".corrupt-%1").arg(n); !QFile::exists(aside)) {
+                if (QFile::rename(folder, aside))
+                    fail(QStringLiteral("%1 was a file, not a folder; kept it as %2").arg(folder, QFileInfo(aside).fileName()));
+                break;
+            }
+    QDir().mkpath(folder);
     lock.setStaleLockTime(0);
     auto cannotMake = [&lock] {
         fail(QStringLiteral("the lock file %1 could not be made; starting without it").arg(lock.fileName()));

@@ -297,6 +297,27 @@ TEST(HostProcess, ARestartedCopyWaitsForTheCopyThatStartedIt) {
 
 // A lock file that names no one is a copy's that died, unless it was made a moment ago: another
 // copy may be between making it and putting its lock and name in. That one is looked at again.
+// A zero-byte file where the data folder belongs (a crash while it was made): kept aside, and the
+// run holds its lock in the folder made in its place.
+TEST(HostProcess, AFileWhereTheDataFolderBelongsIsKeptAsideAndTheLockTaken) {
+    using namespace host_process_test;
+    QTemporaryDir home;
+    const QString data = home.filePath(".local/share/Quorvale");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(data).path()));
+    {
+        QFile f(data);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const HostRun r = runHostProgram(QStringLiteral(QUORVALE_BIN_DIR "/Quorvale"), {}, true, home.path());
+    EXPECT_FALSE(r.crashed);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("could not be made")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("was a file, not a folder; kept it as Quorvale.corrupt-1")) << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo(data).isDir());
+    EXPECT_EQ(QFileInfo(data + ".corrupt-1").size(), 0);
+    EXPECT_TRUE(QFileInfo::exists(data + "/storage.db"));
+}
+
 TEST(HostProcess, AnEmptyLockMadeJustNowIsLookedAtAgainBeforeItIsTakenOver) {
     struct Case {
         const char *what;
