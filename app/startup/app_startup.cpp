@@ -56,19 +56,25 @@ void watchForQuit() {
 }
 bool quitting() { return g_quitting || QCoreApplication::closingDown() || !QCoreApplication::instance(); }
 
-// The stored settings could not be read, so the stored sign-in is gone too: said once, on the
-// first page after the splash screen (usually the sign-in page), long enough to read.
+// The stored settings could not be read, so the stored sign-in is gone too, or cannot be saved,
+// so this run's will be: said once, on the first page after the splash screen (usually the
+// sign-in page), long enough to read.
 void tellWhenStoredSettingsWereLost() {
-    if (!KvStore::instance().takeUnreadableNotice())
+    QStringList said;
+    if (KvStore::instance().takeUnreadableNotice())
+        said << AppStartup::kStoredSettingsLostText;
+    if (KvStore::instance().takeUnsavableNotice())
+        said << AppStartup::kStoredSettingsUnsavableText;
+    if (said.isEmpty())
         return;
     auto *once = new QObject(&Navigator::instance());
-    QObject::connect(&Navigator::instance(), &Navigator::routeChanged, once, [once](const QString &route) {
+    QObject::connect(&Navigator::instance(), &Navigator::routeChanged, once, [once, said](const QString &route) {
         if (route.isEmpty() || route == QLatin1String("/") || route == AuthMiddleware::splashRoute)
             return;
         // Routes can change twice before the deferred delete runs: stop listening first.
         QObject::disconnect(&Navigator::instance(), nullptr, once, nullptr);
         once->deleteLater();
-        Toaster::post({.title = QStringLiteral("Warning"), .message = AppStartup::kStoredSettingsLostText,
+        Toaster::post({.title = QStringLiteral("Warning"), .message = said.join(QLatin1Char(' ')),
                        .argb = KToasties::kOrange, .durationMs = 8000});
     });
 }

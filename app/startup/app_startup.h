@@ -41,6 +41,9 @@ QCoro::Task<> initializeBoxDatabase();
 // Said once when the stored settings could not be read at start (the user is signed out).
 inline const QString kStoredSettingsLostText =
     QStringLiteral("Your stored settings could not be read, so you have been signed out. Please sign in again.");
+// Said once when the stored settings cannot be saved this run (the folder cannot be written).
+inline const QString kStoredSettingsUnsavableText =
+    QStringLiteral("Your settings cannot be saved on this computer, so you will need to sign in again next time.");
 
 // Where the desktop update feed lives: "/updates/appcast.xml" on the "update_feed_host" setting.
 QString updateFeedUrl();

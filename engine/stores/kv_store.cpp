@@ -187,6 +187,13 @@ bool KvStore::takeUnreadableNotice() {
     return notice;
 }
 
+bool KvStore::takeUnsavableNotice() {
+    ensureLoaded();
+    const bool notice = m_unsavable;
+    m_unsavable = false;
+    return notice;
+}
+
 void KvStore::interruptNextSaveForTests() { kv_store_detail::registry().interruptNextSave = true; }
 
 void KvStore::forgetSecretsForTests() {
@@ -735,6 +742,7 @@ void KvStore::adopt(std::unique_ptr<kv_store_detail::Loaded> loaded) {
     m_data = std::move(loaded->data);
     m_sealed = std::move(loaded->sealed);
     m_file = std::move(loaded->file);
+    m_unsavable = !m_file;
     if (!m_file)
         return;
     // Failures of writes nobody waits for come back to this thread, for this file only.

@@ -135,6 +135,9 @@ public:
     static void flushAll();
     // True once after the store found its file unreadable and started empty.
     bool takeUnreadableNotice();
+    // True once after the store's file could not be opened (a folder that cannot be written), so
+    // that nothing written this run outlives it.
+    bool takeUnsavableNotice();
 
     // Keys whose values are sealed at rest (replaces the earlier set).
     void setSecretKeys(const QStringList &keys);
@@ -197,5 +200,6 @@ private:
     QSet<QString> m_unsaved;        // keys whose last change did not reach the disk
     bool m_unsavedClear = false;    // a clear() that did not reach the disk
     bool m_unreadable = false;
+    bool m_unsavable = false;
     std::shared_ptr<kv_store_detail::LoadJob> m_load; // the file being read, until taken over
 };

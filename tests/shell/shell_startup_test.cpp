@@ -292,6 +292,37 @@ TEST_F(StartupTest, UnreadableStoredSettingsAreToldOnceAfterTheSplash) {
         EXPECT_NE(t.message, AppStartup::kStoredSettingsLostText);
 }
 
+TEST_F(StartupTest, StoredSettingsThatCannotBeSavedAreToldOnceAfterTheSplash) {
+    // The store's file cannot be opened (here a folder stands in its place), so nothing this run
+    // stores outlives it.
+    const QString kv = folder("kv");
+    KvStore::setFolder(folder("elsewhere"));
+    for (const char *f : {"/storage.db", "/storage.db-wal", "/storage.db-shm"})
+        QFile::remove(kv + f);
+    ASSERT_TRUE(QDir().mkpath(kv + "/storage.db"));
+    KvStore::setFolder(kv);
+    runMain();
+    const auto told = [&](const QString &text) {
+        for (const ToastRequest &t : toaster.shown)
+            if (t.message == text)
+                return true;
+        for (QWidget *w : QApplication::allWidgets())
+            if (auto *l = qobject_cast<QLabel *>(w); l && l->text() == text)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(testutil::waitUntil([&] { return told(AppStartup::kStoredSettingsUnsavableText); }, testutil::scaledWaitMs(10000)));
+    EXPECT_FALSE(told(AppStartup::kStoredSettingsLostText));
+    EXPECT_EQ(Navigator::instance().currentRoute(), "/loginScreen");
+    // Once: later pages do not say it again.
+    toaster.shown.clear();
+    Toaster::install(&toaster);
+    fireAndForget(Navigator::instance().offAllNamed("/loginScreen"), "test");
+    EXPECT_TRUE(testutil::waitForAnswers());
+    for (const ToastRequest &t : toaster.shown)
+        EXPECT_NE(t.message, AppStartup::kStoredSettingsUnsavableText);
+}
+
 TEST_F(StartupTest, PageThatThrowsWhileBuildingShowsWhoops) {
     PageRegistry::add("/shell-test/throws", [](const RouteCtx &) -> QWidget * { throw std::runtime_error("boom"); });
     PageRegistry::add("/shell-test/null", [](const RouteCtx &) -> QWidget * { return nullptr; });
