@@ -273,6 +273,20 @@ TEST_F(LearnerTest, TheSchoolsLearnersAreKeptForOfflineUse) {
     Clock::reset();
 }
 
+// An offline copy holding a learner that no longer reads (an older version's record, a damaged
+// item) still shows the learners that do.
+TEST_F(LearnerTest, AnOfflineCopyWithAnUnreadableLearnerShowsTheOthers) {
+    Json kept = learner_test_detail::threeLearners();
+    kept.insert(kept.begin() + 1, "5004");
+    await(DataCacheManager::cacheData(kept, "learners_501", "501", 120));
+    setOnline(false);
+    await(learners->fetchLearners());
+    ASSERT_EQ(learners->channelLearners.get().size(), 3);
+    EXPECT_EQ(learners->channelLearners.get().at(1).id, LearnersModal::fromJson(kept[2]).id);
+    EXPECT_EQ(learners->offlineMessage.get(), std::nullopt);
+    EXPECT_EQ(DataCacheManager::getCachedData("learners_501")->data, kept); // the copy is kept as it is
+}
+
 // A school's worth of learners is read off the window's thread; the list is there when the load
 // ends, and its offline copy, written after it, holds every item as received.
 TEST_F(LearnerTest, ALargeSchoolIsShownBeforeItsOfflineCopyIsWritten) {

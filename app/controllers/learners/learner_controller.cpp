@@ -29,6 +29,17 @@ std::optional<QList<LearnersModal>> readAll(const Json &list) {
     }
 }
 
+// The learners of the offline copy: one that no longer reads (an older version's record, a
+// damaged item) is left out, so the others are still shown.
+std::optional<QList<LearnersModal>> readKept(const Json &list) {
+    try {
+        return readList<LearnersModal>(list, QStringLiteral("learners offline copy"), OnBadItem::Skip);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("fetchLearners: offline copy unreadable: ") + QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
+}
+
 // A reply read on a worker: its learners and the items themselves for the offline cache (so the
 // window's thread copies nothing large).
 struct Read {
@@ -145,7 +156,7 @@ QCoro::Task<> LearnerController::fetchLearners() {
             cached.reset();
         std::optional<QList<LearnersModal>> read;
         if (cached && cached->data.is_array())
-            read = co_await OffThreadReader::read(std::move(cached->data), &learner_controller_detail::readAll);
+            read = co_await OffThreadReader::read(std::move(cached->data), &learner_controller_detail::readKept);
         if (!alive || stale())
             co_return;
         if (read) {
