@@ -445,6 +445,19 @@ TEST_F(NewsControllerTest, OfflineShowsTheCachedCopyWithItsAge) {
     EXPECT_EQ(news->newsNotice.get(), std::optional<QString>(QStringLiteral("No news data available offline")));
 }
 
+// A cached copy holding an article that no longer reads (an older version's record, a damaged
+// item) still shows the articles that do.
+TEST_F(NewsControllerTest, OfflineACachedArticleThatNoLongerReadsLeavesTheOthersShown) {
+    Clock::setManual(QDateTime(QDate(2026, 12, 17), QTime(9, 0)));
+    Json kept = Json::array({NewsModel::fromJson(article("5", "3")).toJson(), "7",
+                             NewsModel::fromJson(article("6", "3")).toJson()});
+    await(DataCacheManager::cacheData(kept, NewsController::cacheKey("77"), QStringLiteral("77"), 30));
+    setOnline(false);
+    await(news->fetchNewsFromFollowedCategories(QStringLiteral("77")));
+    EXPECT_EQ(news->gNewsChannels.get().size(), 2);
+    EXPECT_EQ(news->newsNotice.get(), std::nullopt);
+}
+
 TEST_F(NewsControllerTest, AFailedReadOnlineShowsTheCachedCopyWithItsAge) {
     waitForTheOpeningLoad();
     Clock::setManual(QDateTime(QDate(2026, 12, 17), QTime(9, 0)));

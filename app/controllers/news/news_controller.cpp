@@ -317,9 +317,9 @@ void NewsController::loadNewsFromCache(const QString &key, quint64 load, bool re
             gNewsChannels.set({});
             newsNotice.set(readFailed ? QStringLiteral("The news could not be loaded") : QStringLiteral("No news data available offline"));
         } else {
-            QList<NewsModel> list;
-            for (const Json &item : entry->data)
-                list.append(NewsModel::fromJson(item));
+            // An article that no longer reads (an older version's record, a damaged item) is left
+            // out, so the others are still shown.
+            const QList<NewsModel> list = readList<NewsModel>(entry->data, QStringLiteral("cached news"), OnBadItem::Skip);
             gNewsChannels.set(activeOnly(list, Clock::now().date(), false));
             // A young copy has no age warning: after a failed read it would pass for the news just read.
             std::optional<QString> notice = entry->stalenessWarning();
