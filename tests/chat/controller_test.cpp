@@ -75,6 +75,15 @@ protected:
     ChatController *chat = nullptr;
 };
 
+// A saved room that no longer reads (an older version's record, a damaged item) leaves the others shown.
+TEST_F(ChatControllerTest, ASavedRoomThatNoLongerReadsLeavesTheOthersShown) {
+    KvStore::instance().setString("CHAT_ROOMS", dumpJsonText(Json::array({room(5).toJson(), "6", room(7).toJson()})));
+    Di::remove<ChatController>();
+    chat = &Di::putPermanent<ChatController>();
+    ASSERT_EQ(chat->gChatRooms.get().size(), 2);
+    EXPECT_EQ(chat->gChatRooms.get().at(1).roomId, 7);
+}
+
 TEST_F(ChatControllerTest, RoomsComeFromTheCacheThenTheBackend) {
     KvStore::instance().setString("CHAT_ROOMS", dumpJsonText(Json::array({room(5).toJson()})));
     Di::remove<ChatController>();

@@ -189,8 +189,10 @@ void ChatController::loadFromCache() {
         const Json stored = KvStore::instance().value(QString::fromLatin1(kRoomsCacheKey));
         if (stored.is_null())
             return;
+        // A room that no longer reads (an older version's record, a damaged item) is left out, so
+        // the others are still shown.
         gChatRooms.set(readList<ChatRoomModel>(chat_controller_detail::readStoredList(stored), QStringLiteral("CHAT_ROOMS"),
-                                               OnBadItem::Fail));
+                                               OnBadItem::Skip));
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ Error loading chat rooms from cache: ") + QString::fromUtf8(e.what()));
     }
