@@ -125,6 +125,16 @@ TEST_F(ChatControllerTest, RoomsComeFromTheCacheThenTheBackend) {
     EXPECT_TRUE(chat->gRoomsLoadFailed.get());
 }
 
+// A saved message that no longer reads (an older version's record, a damaged item) leaves the
+// others shown while the room's first page does not come.
+TEST_F(ChatControllerTest, ASavedMessageThatNoLongerReadsLeavesTheOthersShown) {
+    KvStore::instance().setString(ChatController::cacheKey(12), dumpJsonText(Json::array({msg(10), "9", msg(8)})));
+    backend.reply("chat_getMessages", Json{{"x", 1}}, 500);
+    await(chat->openRoom(room()));
+    EXPECT_EQ(ids(), (QList<qint64>{10, 8}));
+    EXPECT_TRUE(chat->messagesFromSaved.get());
+}
+
 TEST_F(ChatControllerTest, OpeningShowsTheCacheThenTheFirstPage) {
     KvStore::instance().setString(ChatController::cacheKey(12), dumpJsonText(Json::array({msg(10), msg(9)})));
     backend.reply("chat_getMessages", Json{{"x", 1}}, 500);

@@ -214,9 +214,15 @@ std::optional<QList<ChatMessageModel>> ChatController::loadMessagesFromCache(int
         const Json list = chat_controller_detail::readStoredList(stored);
         if (!list.is_array())
             return std::nullopt;
+        // A message that no longer reads (an older version's record, a damaged item) is left out,
+        // so the others are still shown.
         QList<ChatMessageModel> out;
         for (const Json &item : list)
-            out.append(ChatMessageModel::fromJson(item, userId));
+            try {
+                out.append(ChatMessageModel::fromJson(item, userId));
+            } catch (const std::exception &e) {
+                Console::line(QStringLiteral("⚠️ A saved message of room %1 could not be read: %2").arg(roomId).arg(QString::fromUtf8(e.what())));
+            }
         return out;
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("❌ Error loading messages from cache: ") + QString::fromUtf8(e.what()));
