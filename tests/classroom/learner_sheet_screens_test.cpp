@@ -485,6 +485,99 @@ TEST_F(LearnerSheetScreensTest, AFormWhoseReasonsComeAfterThePageWasLeftDoesNotO
     }
 }
 
+// The learner sheet's and the learner dialog's other forms that read before they open came up over
+// whatever page was shown when the answer came. Each opens only over the page it was asked from.
+TEST_F(LearnerSheetScreensTest, FormsWhoseReadEndsAfterThePageWasLeftDoNotOpen) {
+    backend.reply("getParent_v2", ok(Json::array({Json{{"ID", "81"}, {"Name", "Mary"}, {"Surname", "Steyn"}, {"Cell", "0825550101"}}})));
+    backend.reply("getLearnerClasses",
+                  Json{{"success", true}, {"classes", Json::array({Json{{"class_id", 402}, {"class_name", "Grade 4B"}, {"teacher_name", "Ms Dlamini"}}})}});
+    backend.reply("getAllDiscipline", ok(Json::array({Json{{"ID", "21"}, {"Beskrywing", "Late for class"}, {"Tipe", "-1"}},
+                                                      Json{{"ID", "22"}, {"Beskrywing", "Helpful"}, {"Tipe", "1"}}})));
+    classes->selectedClass.set(ClassesModel{}); // removal offers the learner's classes
+    struct Opener {
+        const char *name;
+        const char *action; // the read held back
+        const char *shown;  // what opens over the page when it is kept
+        std::function<void()> start;
+    } openers[] = {
+        {"sheet: contact parents", "getParent_v2", "contactParents",
+         [this] { fireAndForget(LearnerSheet::contactParentsInManagement(inList("11")), "contact parents"); }},
+        {"sheet: merit", "getAllDiscipline", "meritDialog", [this] { fireAndForget(LearnerSheet::addMeritInManagement(inList("11")), "merit"); }},
+        {"sheet: remove from a class", "getLearnerClasses", "removeFromClassChoices",
+         [this] { fireAndForget(LearnerSheet::removeLearnerInManagement(inList("11")), "remove"); }},
+        {"dialog: contact parents", "getParent_v2", "contactParents", [this] { LearnerDialog::openContactParents(inList("11")); }},
+        {"dialog: late for class", "getAllDiscipline", "meritDialog",
+         [this] {
+             LearnerDialog::openBackInClassSheet("11");
+             auto *late = inOverlay<QAbstractButton>("sheetLateForClass");
+             ASSERT_TRUE(late);
+             late->click();
+         }},
+        {"dialog: absent with a reason", "SAMS_getAbsentReasonsDropdown", "absentWithReasonForm",
+         [] { LearnerDialog::openAbsentWithReason("12"); }},
+    };
+    const auto pushPage = [](const char *name) {
+        fireAndForget(Navigator::instance().push([name] {
+            auto *p = new QWidget;
+            p->setObjectName(name);
+            return p;
+        }), "push");
+        return testutil::waitUntil([name] { return Navigator::instance().currentPage()->objectName() == name; });
+    };
+    const auto opened = [](const char *shown) {
+        Navigator &nav = Navigator::instance();
+        QWidget *top = nav.isOverlayOpen() ? nav.topWidget() : nullptr;
+        return top && (top->objectName() == QLatin1String(shown) || top->findChild<QWidget *>(shown));
+    };
+    for (const Opener &o : openers)
+        for (const bool left : {true, false}) {
+            SCOPED_TRACE(std::string(o.name) + (left ? ", page left while it reads" : ", page kept"));
+            ASSERT_TRUE(pushPage("learnersHere"));
+            const int before = backend.count(o.action);
+            backend.hold(o.action);
+            o.start();
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(o.action) == before + 1; }));
+            if (left) {
+                ASSERT_TRUE(pushPage("elsewhere"));
+            }
+            backend.release(o.action);
+            ASSERT_TRUE(testutil::waitForAnswers());
+            if (left) {
+                EXPECT_TRUE(testutil::settle());
+                EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+                EXPECT_EQ(Navigator::instance().currentPage()->objectName(), "elsewhere");
+                Navigator::instance().back();
+            } else {
+                EXPECT_TRUE(testutil::waitUntil([&] { return opened(o.shown); }));
+                while (Navigator::instance().isOverlayOpen())
+                    Navigator::instance().back();
+            }
+            Navigator::instance().back();
+        }
+}
+
+// A long press on learner management reads the learner's status before the sheet opens; the
+// sheet came up over another page the user had opened meanwhile.
+TEST_F(LearnerSheetScreensTest, ASheetWhoseStatusComesAfterThePageWasLeftDoesNotOpen) {
+    LearnerManagementPage *page = openThreePagesShown(std::make_shared<std::optional<Json>>(std::nullopt));
+    ASSERT_TRUE(page);
+    backend.reply("getChildStatus", ok(Json::array({Json{{"ID", "1"}, {"FullName", "Learner 1"}}})));
+    backend.hold("getChildStatus");
+    const int before = backend.count("getChildStatus");
+    fireAndForget(page->onLongPress(0), "long press");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getChildStatus") == before + 1; }));
+    fireAndForget(Navigator::instance().push([] {
+        auto *p = new QWidget;
+        p->setObjectName("elsewhere");
+        return p;
+    }), "push");
+    ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentPage()->objectName() == "elsewhere"; }));
+    backend.release("getChildStatus");
+    ASSERT_TRUE(testutil::waitForAnswers());
+    EXPECT_TRUE(testutil::settle());
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+}
+
 TEST_F(LearnerSheetScreensTest, SignOutFormChecksItsFieldsThenSendsTheLocalisedWhere) {
     auto &loc = Di::putPermanent<LocalizationController>();
     ASSERT_TRUE(testutil::waitUntil([&] { return loc.startupDone(); }, testutil::scaledWaitMs(8000)));

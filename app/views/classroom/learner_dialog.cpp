@@ -84,13 +84,18 @@ bool movedOn(const SentFor &asked, const QString &what) {
     return true;
 }
 
+// Whether the page a form was asked from is no longer the one shown (the user went back or opened
+// another page while its wait ran): the form is for that page's learner, not for whatever is shown.
+bool leftPage(const QPointer<QWidget> &page) { return Navigator::instance().currentPage() != page; }
+
 QCoro::Task<> lateForClassDemerit(LearnersModal learner) {
     auto *c = classes();
     if (!c)
         co_return;
     const SentFor asked = SentFor::now();
+    const QPointer<QWidget> page = Navigator::instance().currentPage();
     const std::optional<QList<DisciplineModel>> read = co_await c->fetchDisciplineTypes(false, QStringLiteral(""));
-    if (movedOn(asked, QStringLiteral("Late for class demerit")))
+    if (movedOn(asked, QStringLiteral("Late for class demerit")) || leftPage(page))
         co_return;
     if (!read) {
         // Not "no demerit types": the learner is marked late, but no demerit could be offered.
@@ -111,10 +116,11 @@ QCoro::Task<> lateForClassDemerit(LearnersModal learner) {
 
 QCoro::Task<> contactParents(QString learnerId) {
     const SentFor asked = SentFor::now();
+    const QPointer<QWidget> page = Navigator::instance().currentPage();
     std::optional<QList<ParentsDetailsModel>> parents;
     if (auto *c = classes())
         parents = co_await c->loadParentsList(learnerId);
-    if (movedOn(asked, QStringLiteral("Contact Parents")))
+    if (movedOn(asked, QStringLiteral("Contact Parents")) || leftPage(page))
         co_return;
     if (!parents) {
         // Not "No parents linked": whether the learner has any is not known.
@@ -129,10 +135,11 @@ QCoro::Task<> contactParents(QString learnerId) {
 
 QCoro::Task<> openReasonForm(QString learnerId) {
     const SentFor asked = SentFor::now();
+    const QPointer<QWidget> page = Navigator::instance().currentPage();
     co_await Clock::delay(500);
     if (auto *reasons = Di::tryFind<SaSamsController>())
         co_await reasons->fetchSasamsAbsentReasonsDropdown();
-    if (movedOn(asked, QStringLiteral("Absence form")))
+    if (movedOn(asked, QStringLiteral("Absence form")) || leftPage(page))
         co_return;
     if (auto *c = classes()) {
         const QString today = Clock::now().date().toString(QStringLiteral("yyyy-MM-dd"));
@@ -144,8 +151,9 @@ QCoro::Task<> openReasonForm(QString learnerId) {
 
 QCoro::Task<> openPlainForm(QString learnerId) {
     const SentFor asked = SentFor::now();
+    const QPointer<QWidget> page = Navigator::instance().currentPage();
     co_await Clock::delay(500);
-    if (movedOn(asked, QStringLiteral("Absence form")))
+    if (movedOn(asked, QStringLiteral("Absence form")) || leftPage(page))
         co_return;
     co_await KPopup::kShowBottomSheet(new AbsenceForm(learnerId, false));
 }

@@ -686,9 +686,11 @@ QCoro::Task<> LearnerManagementPage::onLongPress(int row) {
         co_return;
     const LearnersModal tapped = grid->at(row);
     const SentFor sentFor = SentFor::now();
+    const QPointer<QWidget> page = Navigator::instance().currentPage();
     const LearnersModal learner = co_await LearnerManagement::prepareSheet(tapped);
-    // Answered after a sign-out or a change of school: the last school's learner is not opened.
-    if (!alive || !sentFor.stillHere())
+    // Answered after a sign-out or a change of school: the last school's learner is not opened;
+    // nor over another page the user opened (or went back to) meanwhile.
+    if (!alive || !sentFor.stillHere() || Navigator::instance().currentPage() != page)
         co_return;
     const LearnerManagementPage::SheetOpener opener = learner_management_page_detail::sheetOpener();
     if (opener)
@@ -700,8 +702,9 @@ QCoro::Task<> LearnerManagementPage::onLongPress(int row) {
 QCoro::Task<> LearnerManagementPage::lookupCode(QString code) {
     QPointer<LearnerManagementPage> alive(this);
     const SentFor sentFor = SentFor::now();
+    const QPointer<QWidget> page = Navigator::instance().currentPage();
     const std::optional<LearnersModal> found = co_await LearnerManagement::lookupCode(code);
-    if (!alive || !found || !sentFor.stillHere())
+    if (!alive || !found || !sentFor.stillHere() || Navigator::instance().currentPage() != page)
         co_return;
     const LearnerManagementPage::SheetOpener opener = learner_management_page_detail::sheetOpener();
     if (opener)

@@ -276,8 +276,9 @@ QWidget *captioned(const QString &caption, QWidget *field) {
 QCoro::Task<> demerit(LearnersModal l, QString defaultNotes, bool merit) {
     if (!Actions::prologue(l, (merit ? QStringLiteral("Adding merit for: learner ") : QStringLiteral("Adding demerit for: learner ")) + l.id))
         co_return;
+    const QPointer<QWidget> page = Navigator::instance().currentPage();
     const bool ready = co_await Actions::loadDisciplineTypes(l, merit);
-    if (!ready)
+    if (!ready || Navigator::instance().currentPage() != page) // not over a page opened meanwhile
         co_return;
     // The console says which type and which learner by their ids: the learner's name and what the
     // merit or demerit was for stay out of it.
@@ -292,8 +293,10 @@ QCoro::Task<> demerit(LearnersModal l, QString defaultNotes, bool merit) {
 }
 
 QCoro::Task<> showRemovalChoices(LearnersModal l) {
+    // The choices are for the page the learner was chosen on, not one opened while they were read.
+    const QPointer<QWidget> page = Navigator::instance().currentPage();
     const QList<LearnerClassModel> list = co_await Actions::classesToRemoveFrom(l);
-    if (list.isEmpty())
+    if (list.isEmpty() || Navigator::instance().currentPage() != page)
         co_return;
     auto *w = new QWidget;
     w->setObjectName(QStringLiteral("removeFromClassChoices"));
@@ -690,9 +693,12 @@ void LearnerSheet::addNotesInManagement(const LearnersModal &l) {
 QCoro::Task<> LearnerSheet::contactParentsInManagement(LearnersModal l) {
     if (!LearnerSheetActions::prologue(l, QStringLiteral("Contacting parents for: learner ") + l.id))
         co_return;
+    const QPointer<QWidget> page = Navigator::instance().currentPage();
     std::optional<QList<ParentsDetailsModel>> parents;
     if (auto *c = learner_sheet_detail::classes())
         parents = co_await c->loadParentsList(l.id);
+    if (Navigator::instance().currentPage() != page) // left while they were read: not over another page
+        co_return;
     if (!parents) {
         // Not "No parents linked": whether the learner has any is not known.
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Could not load the parents. Please try again."));
