@@ -1434,6 +1434,58 @@ TEST_F(AccountingBooksPagesTest, DetailsOfTheLastSchoolCloseAtASchoolSwitch) {
     EXPECT_EQ(backend.count("acc_postJournalEntry"), 0);
 }
 
+// An entry's details came up over whatever page was shown when its lines came, though the user had
+// left the journal meanwhile; their Post Entry then acted on a page that was gone. They open only
+// while the journal's page is still the one shown.
+TEST_F(AccountingBooksPagesTest, EntryDetailsWhoseLinesComeAfterThePageWasLeftDoNotOpen) {
+    selectSchool77();
+    backend.reply("acc_getJournalEntries", js(R"({"success":true,"data":[]})"));
+    backend.reply("acc_getJournalLines", js(R"({"success":true,"data":[]})"));
+    QWidget host;
+    showAppOn(host, 1100, 900);
+    const auto pushPage = [](const char *name) {
+        fireAndForget(Navigator::instance().push([name] {
+            auto *p = new QWidget;
+            p->setObjectName(name);
+            return p;
+        }), "push");
+        return testutil::waitUntil([name] { return Navigator::instance().currentPage()->objectName() == name; });
+    };
+    const auto shown = [] {
+        for (QWidget *w : KitModal::openContents())
+            if (w->objectName() == QLatin1String("journalEntryDetails"))
+                return true;
+        return false;
+    };
+    JournalEntriesPage journal;
+    for (const bool left : {true, false}) {
+        SCOPED_TRACE(left ? "page left while the lines are read" : "page kept");
+        ASSERT_TRUE(pushPage("journalHere"));
+        const int reads = backend.count("acc_getJournalLines");
+        backend.hold("acc_getJournalLines");
+        fireAndForget(journal.showEntryDetails(js(R"({"id":4,"entry_number":"JE-4","status":"draft"})")), QStringLiteral("details"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getJournalLines") == reads + 1; }));
+        if (left) {
+            ASSERT_TRUE(pushPage("elsewhere"));
+        }
+        backend.release("acc_getJournalLines");
+        ASSERT_TRUE(testutil::waitForAnswers());
+        if (left) {
+            EXPECT_TRUE(testutil::settle());
+            EXPECT_FALSE(shown());
+            EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+            Navigator::instance().back();
+        } else {
+            EXPECT_TRUE(testutil::waitUntil(shown));
+            for (QWidget *w : KitModal::openContents())
+                KitModal::close(w);
+            ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
+        }
+        Navigator::instance().back();
+    }
+    Navigator::instance().resetForTests();
+}
+
 // An edit keeps the stored account type, even one the list does not offer, and the text flag "1"
 // of the primary account; only a choice in the dialog changes them.
 TEST_F(AccountingBooksPagesTest, BankEditKeepsItsTypeAndPrimaryFlag) {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QPointer>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QTableView>
@@ -18,6 +19,7 @@
 #include "models/accounting/accounting_values.h"
 #include "routes/page_registry.h"
 #include "ui/after_frame.h"
+#include "ui/navigator.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/type_util.h"
 #include "views/accounting/accounting_ui.h"
@@ -480,11 +482,14 @@ QCoro::Task<> JournalEntriesPage::showEntryDetails(Json entry) {
     Json lines = Json::array();
     bool linesRead = true;
     if (id) {
+        // The details (and their Post Entry) are for this page: none over another page the user
+        // opened, or went back to, while the lines were read.
+        const QPointer<QWidget> page = Navigator::instance().currentPage();
         auto *c = Di::tryFind<AccountingController>();
         std::optional<Json> read;
         if (c)
             read = co_await c->readJournalLines(*id);
-        if (!alive)
+        if (!alive || Navigator::instance().currentPage() != page)
             co_return;
         if (!m_controller || m_controller->schoolForgets() != forgets)
             co_return; // another school was selected meanwhile: the entry is the last school's
