@@ -493,6 +493,50 @@ TEST_F(IdentityPagesTest, ReviewShowsEveryPageOfRequests) {
     EXPECT_EQ(backend.count("requestRoleExisting"), 2);
 }
 
+// A read of the requests signals the list, then the session controller; any other change of the
+// session controller signals too. Each built every card of both lists again, a school's hundreds of
+// requests each time. The cards are built once for each read that changes them, and not for a
+// change that leaves them as they are.
+TEST_F(IdentityPagesTest, RoleListsBuildTheirCardsOncePerChangedRead) {
+    QList<Json> held;
+    for (int i = 0; i < 40; ++i)
+        held << request(QByteArray::number(7100 + i).constData(), "2", i % 4 == 0 ? "1" : "0");
+    backend.replyWith("requestRoleExisting", [&held](const StandInRequest &) {
+        Json out = Json::array();
+        for (const Json &r : held)
+            out.push_back(r);
+        return StandInReply::json(Json{{"success", true}, {"data", out}});
+    });
+    RoleList pending(false, &host);
+    RoleList existing(true, &host);
+    ASSERT_EQ(pending.buildCount(), 1);
+    ASSERT_EQ(existing.buildCount(), 1);
+
+    await(users->requestRoleExisting(100, 0, QString(), QStringLiteral("2")));
+    EXPECT_EQ(pending.cardCount(), 30);
+    EXPECT_EQ(existing.cardCount(), 10);
+    EXPECT_EQ(pending.buildCount(), 2);
+    EXPECT_EQ(existing.buildCount(), 2);
+    const QPointer<QWidget> card = pending.findChild<QWidget *>("roleRequestCard");
+    ASSERT_TRUE(card);
+
+    // The same requests read again, and a change of the session controller of its own: the cards stay.
+    await(users->requestRoleExisting(100, 0, QString(), QStringLiteral("2")));
+    users->update();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(pending.buildCount(), 2);
+    EXPECT_EQ(existing.buildCount(), 2);
+    EXPECT_TRUE(card);
+
+    // One request granted: both lists show it, built once more each.
+    held[1]["Status"] = "1";
+    await(users->requestRoleExisting(100, 0, QString(), QStringLiteral("2")));
+    EXPECT_EQ(pending.cardCount(), 29);
+    EXPECT_EQ(existing.cardCount(), 11);
+    EXPECT_EQ(pending.buildCount(), 3);
+    EXPECT_EQ(existing.buildCount(), 3);
+}
+
 // An approval or a decline that went out and got no reply may have been taken: the list is read
 // again (an approved request leaves it) and the administrator is told, instead of nothing at all.
 TEST_F(IdentityPagesTest, ReviewDecisionWithoutAReplyReadsTheListAgainAndSaysSo) {
@@ -555,8 +599,13 @@ TEST_F(IdentityPagesTest, ADecisionFromTheKeyboardLeavesItOnTheCardsThatStay) {
         backend.clearRequests();
         backend.reply(c.action, c.reply);
         backend.reply("requestRoleExisting", Json{{"success", true}, {"data", c.after}});
+        QSignalSpy decided(users, &Notifier::changed);
         QTest::keyClick(pressed, Qt::Key_Space);
-        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == 1 && !pressed; }));
+        // The decision ends with the session controller's change. A list read again with other
+        // requests builds new cards; a refused one leaves the cards as they were.
+        const bool changed = c.after != three;
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == 1 && decided.count() > 0 && (!changed || !pressed); }));
+        EXPECT_EQ(pressed.isNull(), changed);
         ASSERT_TRUE(testutil::waitUntil([&] { return page->pendingList()->cardCount() == int(c.after.size()); }));
         QWidget *now = nullptr;
         EXPECT_TRUE(testutil::waitUntil([&] {

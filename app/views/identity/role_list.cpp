@@ -126,11 +126,16 @@ void RoleList::giveKeyboardBack() {
 }
 
 void RoleList::rebuild() {
+    auto *u = Di::tryFind<UserController>();
+    const QList<RolesModel> list = u ? u->roleRequests.get() : QList<RolesModel>();
+    Shown now{list, u && u->roleRequestsFailed.get(), u ? u->sessionUser.get().id : QString()};
+    if (m_shown == now)
+        return; // the cards on show are these already
+    m_shown = std::move(now);
+    ++m_builds;
     noteKeyboard();
     LayoutReset::clear(m_layout);
     m_cards = 0;
-    auto *u = Di::tryFind<UserController>();
-    const QList<RolesModel> list = u ? u->roleRequests.get() : QList<RolesModel>();
     if (u && u->roleRequestsFailed.get()) {
         // Not "no requests": the list shown (if any) is the one read before.
         LoadFailedOptions o;
