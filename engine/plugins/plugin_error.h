@@ -12,8 +12,10 @@ public:
     static constexpr const char *kFailed = "failed";           // the platform tried and failed
 
     PluginError(QString code, const QString &message)
-        : std::runtime_error((code + ": " + message).toStdString()), m_code(std::move(code)) {}
+        : std::runtime_error((code + ": " + message).toStdString()), m_code(std::move(code)), m_message(message) {}
     const QString &code() const { return m_code; }
+    // What went wrong without its kind ("could not write ...: Permission denied"), for the user.
+    const QString &message() const { return m_message; }
 
     static PluginError unavailable(const QString &what) {
         return PluginError(kUnavailable, what + " is not available on this platform");
@@ -21,4 +23,5 @@ public:
 
 private:
     QString m_code;
+    QString m_message;
 };

@@ -288,7 +288,7 @@ TEST_F(SaveFixture, SaveAsThenOpenCancelAndFailure) {
     saver->fail = true;
     out = testutil::await(DocumentSaver::saveAs("marks.xlsx", "PK..", xlsx, "Save workbook"));
     EXPECT_FALSE(out.saved());
-    EXPECT_EQ(out.error, "The file could not be saved.");
+    EXPECT_EQ(out.error, "The file could not be saved: disk full") << "the user is told why";
 }
 
 TEST_F(SaveFixture, PdfPageNavigatesZoomsAndSaves) {
@@ -315,6 +315,9 @@ TEST_F(SaveFixture, PdfPageNavigatesZoomsAndSaves) {
     ASSERT_TRUE(testutil::waitUntil([&] { return saved.count() == 1; }));
     EXPECT_EQ(saver->last.bytes.left(4), QByteArray("%PDF"));
     EXPECT_TRUE(opener->opened.isEmpty()) << "the page saves only";
+    ASSERT_EQ(toaster.shown.size(), 1) << "a save says where the file went";
+    EXPECT_EQ(toaster.shown[0].title, "Saved");
+    EXPECT_EQ(toaster.shown[0].message, "Saved to /tmp/marks.pdf");
 
     EXPECT_FALSE(page.setDocument("not a pdf"));
     EXPECT_TRUE(page.findChild<QLabel *>("pdfError")->isVisibleTo(&page));
@@ -431,7 +434,7 @@ TEST_F(SaveFixture, PdfPageSaysAFailedSave) {
     EXPECT_EQ(saved.count(), 0);
     ASSERT_EQ(toaster.shown.size(), 1);
     EXPECT_EQ(toaster.shown[0].title, "Error");
-    EXPECT_EQ(toaster.shown[0].message, "The file could not be saved.");
+    EXPECT_EQ(toaster.shown[0].message, "The file could not be saved: disk full");
 }
 
 TEST(KitQr, QuietZoneFinderPatternAndLogo) {

@@ -21,7 +21,10 @@ QCoro::Task<DocumentSaveOutcome> saveAs(QString suggestedName, QByteArray bytes,
         out.path = co_await saver->saveFile(std::move(request));
     } catch (const PluginError &e) {
         Console::line(QStringLiteral("DocumentSaver: the file could not be saved (%1)").arg(e.code()));
-        out.error = QStringLiteral("The file could not be saved.");
+        // The saver's own words say why (a full disk, a folder that refuses): without them the
+        // user cannot tell what to change before trying again.
+        const QString why = e.message().trimmed();
+        out.error = why.isEmpty() ? QStringLiteral("The file could not be saved.") : QStringLiteral("The file could not be saved: ") + why;
         co_return out;
     }
     if (out.path.isEmpty() || !openAfterSaving)

@@ -93,11 +93,7 @@ FeeCard card(const QString &type, const Json &row) {
 QString dmy(const QDate &d) { return QStringLiteral("%1/%2/%3").arg(d.day()).arg(d.month()).arg(d.year()); }
 
 // What the saver's error says after its kind ("failed: could not write ...: Permission denied").
-QString reason(const PluginError &e) {
-    const QString all = QString::fromUtf8(e.what());
-    const QString prefix = e.code() + QStringLiteral(": ");
-    return all.startsWith(prefix) ? all.mid(prefix.size()) : all;
-}
+QString reason(const PluginError &e) { return e.message(); }
 } // namespace fees_admin_reports_detail
 
 FeesAdminReports::FeesAdminReports(QWidget *parent) : QWidget(parent) {

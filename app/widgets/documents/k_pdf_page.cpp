@@ -1,5 +1,6 @@
 #include "widgets/documents/k_pdf_page.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -33,6 +34,8 @@ QCoro::Task<> save(QPointer<KPdfPage> page, QString name, QByteArray bytes, QStr
     if (!page)
         co_return;
     if (out.saved()) {
+        // The dialog closes the same way after a save as after a cancel: say where the file went.
+        TopSnackBar::success(QStringLiteral("Saved"), QStringLiteral("Saved to ") + QDir::toNativeSeparators(out.path));
         emit page->saved(out.path);
     } else if (!out.error.isEmpty()) {
         // A failed write must not look like a save: the dialog closes the same way either way.
