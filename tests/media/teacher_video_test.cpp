@@ -19,6 +19,7 @@
 #include "media_panel_world.h"
 #include "plugins/i_file_picker.h"
 #include "plugins/i_file_saver.h"
+#include "plugins/plugin_error.h"
 #include "plugins/i_video_player.h"
 #include "views/media/media_panel_ui.h"
 #include "views/media/teacher_video_player_widget.h"
@@ -382,9 +383,12 @@ class Saver : public IFileSaver {
 public:
     QCoro::Task<QString> saveFile(FileSaveRequest request) override {
         saved << request.suggestedName;
+        if (!refusal.isEmpty())
+            throw PluginError(PluginError::kFailed, refusal);
         co_return QStringLiteral("/tmp/") + request.suggestedName;
     }
     QStringList saved;
+    QString refusal; // the write fails with this reason when set
 };
 } // namespace teacher_video_test
 
@@ -419,6 +423,36 @@ TEST_F(TeacherVideoTest, ASecondDownloadPressWhileOneIsUnderWayIsIgnored) {
     card.downloadVideo();
     EXPECT_TRUE(answer("termsYes"));
     ASSERT_TRUE(testutil::waitUntil([&] { return saver->saved.size() == 2; }));
+}
+
+// After the save the user is told where the video went; a disk or folder that refuses it is said
+// as that, with its reason, not as a download that failed.
+TEST_F(TeacherVideoTest, ASavedVideoSaysWhereItWentAndARefusedWriteSaysWhy) {
+    signIn();
+    auto saver = std::make_shared<teacher_video_test::Saver>();
+    Plugins::registerPlugin<IFileSaver>(saver);
+    const struct {
+        const char *what;
+        QString refusal;
+        const char *message;
+    } cases[] = {
+        {"saved", QString(), "Download Complete: Saved to /tmp/teacher_video_1.mp4"},
+        {"disk full", QStringLiteral("could not write /tmp/teacher_video_1.mp4: No space left on device"),
+         "Download Failed: The video could not be saved: could not write /tmp/teacher_video_1.mp4: No space left on device"},
+    };
+    for (const auto &c : cases) {
+        TeacherVideoPlayerWidget card(MediaAttachment::createVideoAttachment("teacher_video_1.mp4", 120, 1234567), 200, &window);
+        const QString path = QUrl(card.videoUrl()).path();
+        backend.replyRaw(path, 200, QByteArray(4096, 'v'), "video/mp4");
+        saver->refusal = c.refusal;
+        toaster.shown.clear();
+        card.downloadVideo();
+        ASSERT_TRUE(answer("termsYes")) << c.what;
+        ASSERT_TRUE(testutil::waitUntil([&] { return lastToast().startsWith("Download C") || lastToast().startsWith("Download F"); }))
+            << c.what;
+        EXPECT_EQ(lastToast(), c.message) << c.what;
+        EXPECT_TRUE(testutil::waitUntil([&] { return card.findChild<QLabel *>("teacherVideoSize")->text() == "1.2MB"; })) << c.what;
+    }
 }
 
 // A download that does not arrive whole (cut off part-way, or larger than a teacher video may

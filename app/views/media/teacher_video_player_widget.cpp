@@ -1,5 +1,6 @@
 #include "views/media/teacher_video_player_widget.h"
 
+#include <QDir>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -24,6 +25,7 @@
 #include "core/reply_limit.h"
 #include "plugins/i_file_saver.h"
 #include "plugins/i_video_player.h"
+#include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
@@ -123,14 +125,33 @@ QCoro::Task<> askDownload(QString sizeText, QString address, QString fileName, s
         save.suggestedName = fileName;
         save.bytes = bytes;
         save.dialogTitle = QStringLiteral("Download Video");
+        QString writeFailure;
+        bool refused = false;
         try {
             saved = co_await saver->saveFile(save);
+        } catch (const PluginError &e) {
+            Console::line(QStringLiteral("Teacher video download failed: ") + QString::fromUtf8(e.what()));
+            refused = true;
+            writeFailure = e.message();
         } catch (const std::exception &e) {
             Console::line(QStringLiteral("Teacher video download failed: ") + QString::fromUtf8(e.what()));
-            bytes.clear();
+            refused = true;
+            writeFailure = QString::fromUtf8(e.what());
         }
-        if (saved.isEmpty() && !bytes.isEmpty())
+        // The video came whole but the disk or folder refused it: said as such, not as a failed
+        // download, so the user knows to choose another place rather than fetch it again.
+        if (refused) {
+            MediaPanelUi::snack(QStringLiteral("Download Failed"),
+                                writeFailure.trimmed().isEmpty() ? QStringLiteral("The video could not be saved")
+                                                                 : QStringLiteral("The video could not be saved: ") + writeFailure.trimmed(),
+                                MediaPanelUi::kRed, 4000);
+            co_return;
+        }
+        if (saved.isEmpty())
             co_return; // the user chose not to keep it
+        MediaPanelUi::snack(QStringLiteral("Download Complete"), QStringLiteral("Saved to ") + QDir::toNativeSeparators(saved),
+                            MediaPanelUi::kGreen600, 3000);
+        co_return;
     }
     if (saved.isEmpty())
         MediaPanelUi::snack(QStringLiteral("Download Failed"),
