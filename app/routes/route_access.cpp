@@ -69,11 +69,11 @@ const QHash<QString, RouteAccess::Rule> &rules() {
         // gives the class pages to (a coach's team).
         const QStringList classPages{QStringLiteral("/teacherClasses"), QStringLiteral("/rollCallPage"),
                                      QStringLiteral("/LearnerManagementPage"), QStringLiteral("/teacherTimeTablePage")};
-        // Notes for chosen learners too: a learner or a parent reached the form only to have the
-        // note refused once typed.
+        // Notes and permission slips for chosen learners too: a learner or a parent reached the
+        // forms only to have them refused once filled in.
         for (const char *route : {"/ClassManagementPage", "/teacherClasses", "/rollCallPage", "/rollcallScan",
                                   "/TimeTableManualPage", "/teacherTimeTablePage", "/teacherTimetableSet", "/teachersPresent",
-                                  "/addNotesPage", "/AddNotesPageImproved"})
+                                  "/addNotesPage", "/AddNotesPageImproved", "/permissionSlipPage"})
             own(route, staff, classPages);
         // A parent's own fees and payments: the backend refuses them to staff who are no parent, so
         // a driver or coach reached them only to be told to try again. Parents, the administrators

@@ -817,7 +817,7 @@ TEST_F(NavigatorTest, PagesMeantForARoleOpenOnlyForItOrWhatTheMenuGrants) {
                             "/accounting_age_analysis", "/fees_admin_payments", "/accounting_setup_wizard",
                             "/LearnerManagementPage", "/CreateActivity", "/actEventsDebug", "/fees_statements", "/rollCallPage",
                             "/accessControlAdminPage", "/fees_history", "/fees_dashboard", "/fees_payment", "/ParentPaymentDashboard",
-                            "/addNotesPage", "/AddNotesPageImproved"})
+                            "/addNotesPage", "/AddNotesPageImproved", "/permissionSlipPage"})
         page(QString::fromLatin1(key), [&](const RouteCtx &) { ++built; });
     struct Case {
         const char *route, *roleId, *link;
@@ -894,6 +894,11 @@ TEST_F(NavigatorTest, PagesMeantForARoleOpenOnlyForItOrWhatTheMenuGrants) {
         {"/addNotesPage", "2", "9", {}, ""},
         {"/AddNotesPageImproved", "1,3", "9", {}, ""},
         {"/addNotesPage", "6", "9", {entryTo("/teacherClasses", "6")}, ""}, // a coach's team
+        {"/permissionSlipPage", "4", "9", {}, "You need a permission of Administrator,Teacher,"},
+        {"/permissionSlipPage", "3", "9", {}, "You need a permission of Administrator,Teacher,"},
+        {"/permissionSlipPage", "1", "9", {}, ""},
+        {"/addNotesPage", "3,2", "9", {}, ""},
+        {"/permissionSlipPage", "8", "9", {entryTo("/teacherClasses", "8")}, ""}, // a coach given the class pages
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.route) + " as " + c.roleId);

@@ -1459,6 +1459,46 @@ TEST_P(SampleTourTest, EveryTileOfTheMenuOpensForTheRoleItIsOfferedTo) {
     EXPECT_EQ(tilesRefusedOnTheMenuTab().join(QLatin1Char('\n')).toStdString(), "");
 }
 
+// Pages meant for a role, opened by name (as a link inside another page opens them) with the
+// school's menu read: each opens for the accounts its rule or the school's menu gives it to;
+// every other account gets "Permission needed" and nothing is sent to the school for it.
+TEST_P(SampleTourTest, PagesMeantForARoleOpenOnlyForTheAccountsTheyAreMeantFor) {
+    ASSERT_TRUE(sample);
+    const struct {
+        const char *route;
+        QStringList opens; // the accounts (tourist labels) it opens for
+    } cases[] = {
+        {"/addNotesPage", {"Principal", "Teacher"}},
+        {"/AddNotesPageImproved", {"Principal", "Teacher"}},
+        {"/permissionSlipPage", {"Principal", "Teacher"}},
+        {"/rollCallPage", {"Principal", "Teacher"}},
+        {"/roleManagement", {"Principal"}},
+        {"/fees_history", {"Principal", "Parent"}},
+        {"/accounting_dashboard", {"Principal", "Finance"}}, // the finance officer by the school's menu
+        {"/CreateActivity", {"Principal", "Teacher", "Coach"}}, // the coach by the school's menu
+    };
+    Navigator &nav = Navigator::instance();
+    fireAndForget(nav.offAllNamed(QStringLiteral("/homeSR")), "home");
+    ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentRoute() == QLatin1String("/homeSR"); }));
+    testutil::waitForAnswers(testutil::scaledWaitMs(2000));
+    const QString label = QString::fromLatin1(GetParam().label);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.route);
+        const QString route = QString::fromLatin1(c.route);
+        capture->clear();
+        fireAndForget(nav.toNamed(route), "open");
+        ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentRoute() == route; }));
+        testutil::waitForAnswers(testutil::scaledWaitMs(1000));
+        const bool refused = nav.currentPage()->objectName() == QLatin1String("permissionNeededPage");
+        EXPECT_EQ(refused, !c.opens.contains(label));
+        if (refused) {
+            EXPECT_FALSE(consoleHas(QStringLiteral("📤 Form fields"))) << "a refused page sent a request";
+        }
+        nav.backUntil(QStringLiteral("/homeSR"));
+        testutil::waitUntil([&] { return nav.currentRoute() == QLatin1String("/homeSR"); });
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(SampleAccounts, SampleTourTest, ::testing::ValuesIn(kTourists),
                          [](const ::testing::TestParamInfo<Tourist> &i) { return std::string(i.param.label); });
 
