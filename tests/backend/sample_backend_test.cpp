@@ -6093,19 +6093,20 @@ TEST_F(SampleBackendTest, ChatRoomsMessagesAndAttachmentsForTheRun) {
     const qint64 newest = first.body["messages"][0]["message_id"].get<qint64>();
     // The stored conversations are moved to the present, onto school days, so the class chat's
     // newest message is of the last school day up to today or the one before it, or, as it asks
-    // about the week's Friday, the last before them whose Friday the schools are open.
+    // about the week's Friday, the last before them whose Friday the schools are open. School days
+    // are those of the terms: in the breaks between them (7 July) the last is the term's end.
     const QDateTime newestAt = QDateTime::fromString(QString::fromStdString(first.body["messages"][0]["created_at"].get<std::string>()),
                                                      QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     ASSERT_TRUE(newestAt.isValid());
     EXPECT_LE(newestAt, QDateTime::currentDateTime());
     QDate lastOpen = QDate::currentDate();
-    while (!schoolsOpenOn(lastOpen))
+    while (!officeOpenOn(lastOpen))
         lastOpen = lastOpen.addDays(-1);
     QDate openBefore = lastOpen.addDays(-1);
-    while (!schoolsOpenOn(openBefore))
+    while (!officeOpenOn(openBefore))
         openBefore = openBefore.addDays(-1);
     const auto beforeASchoolFriday = [](QDate day) {
-        while (day.dayOfWeek() == 5 || !schoolsOpenOn(day) || !schoolsOpenOn(day.addDays(5 - day.dayOfWeek())))
+        while (day.dayOfWeek() == 5 || !officeOpenOn(day) || !officeOpenOn(day.addDays(5 - day.dayOfWeek())))
             day = day.addDays(-1);
         return day;
     };
