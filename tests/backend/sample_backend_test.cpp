@@ -5310,6 +5310,39 @@ TEST_F(SampleBackendTest, InvoicePaymentsPageConfirmAndPlansAreKeptForTheRun) {
     reply->deleteLater();
 }
 
+// The family's camp and tour balance, issued in the last weeks and due in the coming ones, were
+// issued in a break and moved back with their issue to the term before it, due as many days after:
+// from 16 to 26 January (the first school days of the year) the parent owed nothing still to pay,
+// everything overdue, and on Freedom Day and in the last week of July the tour was overdue
+// though its plan's next instalment was still to come. Each is still to pay, due on an office day
+// no earlier than today.
+TEST_F(SampleBackendTest, ABillStillToFallDueIsNotOverdueAfterABreak) {
+    const QPair<QString, QString> parentSession{"token", sessionOf("1003")};
+    const auto dayOf = [](const Json &v) { return QDate::fromString(QString::fromStdString(v.get<std::string>()).left(10), Qt::ISODate); };
+    for (const QDate today : {QDate(2027, 1, 20), QDate(2027, 4, 27), QDate(2027, 7, 28)}) {
+        SCOPED_TRACE(today.toString(Qt::ISODate).toStdString());
+        startOn(today);
+        QStringList pending;
+        const Json toPay = call({{"path", "services/payments/getInvoices.php"}, {"user_id", "1003"}, parentSession, {"page", "1"},
+                                 {"limit", "10"}, {"school_id", "502"}, {"status", "PENDING"}}).body["data"]["invoices"];
+        for (const Json &i : toPay) {
+            pending << i["notes"].get<QString>();
+            EXPECT_TRUE(officeOpenOn(dayOf(i["due_date"])) && dayOf(i["due_date"]) >= today) << i.dump();
+        }
+        EXPECT_TRUE(pending.contains("Grade 4 camp")) << pending.join(", ").toStdString();
+        EXPECT_TRUE(pending.contains("Grade 5 school tour (balance)")) << pending.join(", ").toStdString();
+        const Json book = call({{"path", "fees_getInvoices"}, {"SID", "502"}, primarySession}).body["data"];
+        int owing = 0;
+        for (const Json &i : book)
+            if (i["invoice_id"] == 102 || i["invoice_id"] == 103) {
+                ++owing;
+                EXPECT_EQ(i["days_overdue"], 0) << i.dump();
+                EXPECT_TRUE(officeOpenOn(dayOf(i["due_date"])) && dayOf(i["due_date"]) >= today) << i.dump();
+            }
+        EXPECT_EQ(owing, 2);
+    }
+}
+
 // The online payments (a card or Instapay payment of an invoice, a payment record, a fee or a
 // shop purchase) and the payment settings were answered to anyone, without a session too: fees
 // and invoices are paid by the school's parents and its fee office, a purchase made and the

@@ -324,10 +324,15 @@ bool SampleFees::load(const QString &fixturesDir, QString *error) {
                 const QDate due = QDate::fromString(text(i.value("due_date", Json())).left(10), Qt::ISODate);
                 onAnOfficeDay(i, {"issue_date", "created_at", "updated_at"});
                 // Nothing falls due while the office is closed: a due day it is closed on moves on
-                // to the next office day.
-                if (seeded.isValid() && due.isValid())
-                    i["due_date"] = SampleSupport::schoolDayFrom(due.addDays(seeded.daysTo(SampleSupport::schoolDaysBefore(seeded, 0))))
-                                        .toString(Qt::ISODate);
+                // to the next office day. One still to fall due stays so: issued in a break and moved
+                // back with its issue to the term before, the camp and the tour were overdue all the
+                // first fortnight of the year (and on Freedom Day and in the last week of July).
+                if (seeded.isValid() && due.isValid()) {
+                    QDate moved = SampleSupport::schoolDayFrom(due.addDays(seeded.daysTo(SampleSupport::schoolDaysBefore(seeded, 0))));
+                    if (due >= today && moved < today)
+                        moved = SampleSupport::schoolDayFrom(due);
+                    i["due_date"] = moved.toString(Qt::ISODate);
+                }
             }
         if (b.data.contains("payments"))
             for (Json &p : b.data["payments"])
