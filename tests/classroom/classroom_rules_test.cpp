@@ -544,7 +544,6 @@ TEST_F(ClassroomRulesTest, APresenceAnsweredAfterASchoolSwitchOrASignOutIsNotTol
     pending.reason = PresenceReason::isPresent;
     pending.date = QStringLiteral("2026-03-11");
     pending.time = QStringLiteral("07:30:00");
-    backend.delay("teacherPresent", 300);
     for (const bool refusedIt : {true, false})
         for (const Leave &leave : leavings()) {
             SCOPED_TRACE(std::string(leave.name) + (refusedIt ? ", refused" : ", taken"));
@@ -553,6 +552,7 @@ TEST_F(ClassroomRulesTest, APresenceAnsweredAfterASchoolSwitchOrASignOutIsNotTol
             Di::find<UserController>().sessionUser.set(UserModel::fromJson(Json{{"ID", "1001"}, {"Name", "Sipho"}}));
             chooseSchool(QStringLiteral("77"));
             backend.reply("teacherPresent", refusedIt ? refused("Not in range") : ok());
+            backend.hold("teacherPresent"); // answered only once the school or session is left
             bool done = false;
             PresenceController::Signature signature;
             signature.images = {QStringLiteral("iVBOR")};
@@ -565,6 +565,7 @@ TEST_F(ClassroomRulesTest, APresenceAnsweredAfterASchoolSwitchOrASignOutIsNotTol
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("teacherPresent") > 0; }));
             leave.go();
             toaster.shown.clear();
+            backend.release("teacherPresent");
             ASSERT_TRUE(testutil::waitUntil([&] { return done; }));
             EXPECT_FALSE(toastTexts().join(" | ").contains("presence")) << toastTexts().join(" | ").toStdString();
             if (!refusedIt) {
@@ -599,20 +600,20 @@ TEST_F(ClassroomRulesTest, ARosterReadAnsweredAfterASwitchIsNotAdded) {
         SCOPED_TRACE(c.name);
         signIn();
         classes->selectedClass.set(cls); // the last case's switch forgot it
-        backend.delay("getChildrenDetails", 0);
-        backend.reply("getChildrenDetails", ok(learners(1, ClassRoster::kPageSize)));
+            backend.reply("getChildrenDetails", ok(learners(1, ClassRoster::kPageSize)));
         ClassRoster roster;
         await(roster.firstLoad(false));
         ASSERT_EQ(classes->gLearnesList.get().size(), ClassRoster::kPageSize);
         ASSERT_TRUE(roster.hasMore());
         backend.reply("getChildrenDetails", ok(learners(900, ClassRoster::kPageSize)));
-        backend.delay("getChildrenDetails", 300);
+        backend.hold("getChildrenDetails"); // answered only after the sign-in below
         const int asked = backend.count("getChildrenDetails");
         QCoro::Task<> late = c.firstLoad ? roster.firstLoad(false) : roster.loadMore();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getChildrenDetails") == asked + 1; }));
         signIn(c.token, c.sid);
         if (c.firstLoad)
             classes->forgetSchool(); // as the switch does: the class controller keeps none of it
+        backend.release("getChildrenDetails");
         await(std::move(late));
         for (const LearnersModal &l : classes->gLearnesList.get())
             EXPECT_LT(l.id.toInt(), 900) << l.id.toStdString();

@@ -1041,16 +1041,17 @@ TEST_F(ClassroomScreensTest, ActivitiesBelowTheFoldAreReachedByTheKeyboard) {
 TEST_F(ClassroomScreensTest, ActivitiesAnsweredAfterLeavingTheSchoolAreNotShown) {
     followSessionAndSchool();
     backend.reply("getDailyActivitiesRange", ok(Json::array({Json{{"description", "Late for class"}, {"startTime", "2026-03-10 08:05:00"}}})));
-    backend.delay("getDailyActivitiesRange", 300);
     for (const Leave &leave : leavings()) {
         SCOPED_TRACE(leave.name);
         KvStore::instance().setString("TOKEN", kToken);
         Di::find<UserController>().isLoggedIn.set(true);
         chooseSchool(QStringLiteral("77"));
         const int asked = backend.count("getDailyActivitiesRange");
+        backend.hold("getDailyActivitiesRange"); // answered only once the school is left
         DailyActivitiesView view(31);
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getDailyActivitiesRange") == asked + 1; }));
         leave.go();
+        backend.release("getDailyActivitiesRange");
         ASSERT_TRUE(testutil::waitUntil([&] { return !view.isLoading(); }));
         EXPECT_TRUE(view.findChildren<QFrame *>("activityEntry").isEmpty());
         auto *none = view.findChild<QLabel *>("noActivities");
@@ -1058,7 +1059,6 @@ TEST_F(ClassroomScreensTest, ActivitiesAnsweredAfterLeavingTheSchoolAreNotShown)
         EXPECT_EQ(none->text(), "Activities could not be loaded");
         EXPECT_TRUE(view.findChild<QAbstractButton *>("activitiesRetry"));
     }
-    backend.delay("getDailyActivitiesRange", 0);
 }
 
 TEST_F(ClassroomScreensTest, ActivitiesThatCouldNotBeLoadedAreNotNone) {
@@ -1300,13 +1300,13 @@ TEST_F(ClassroomScreensTest, ClassMenuGroupsOpenAndCloseWithoutGapsOrOverlaps) {
 // made to read its list again, and nobody there is told the learners were not added.
 TEST_F(ClassroomScreensTest, LearnersAddedAndAnsweredAfterASignOutOrASchoolSwitchLeaveThePageShownThere) {
     followSessionAndSchool();
-    backend.delay("addLearnerToClass", 300);
     for (const Leave &leave : leavings()) {
         SCOPED_TRACE(leave.name);
         KvStore::instance().setString("TOKEN", kToken);
         Di::find<UserController>().isLoggedIn.set(true);
         chooseSchool(QStringLiteral("77"));
         backend.reply("addLearnerToClass", refused("Already in class"));
+        backend.hold("addLearnerToClass"); // answered only once the session or school is left
         AddLearnerSheet sheet;
         sheet.append(learner("21", "Has", "Number", "1001"));
         bool done = false;
@@ -1319,6 +1319,7 @@ TEST_F(ClassroomScreensTest, LearnersAddedAndAnsweredAfterASignOutOrASchoolSwitc
         classes->selectedLearners.set({inList("11")});
         classes->refreshRequested.set(false);
         toaster.shown.clear();
+        backend.release("addLearnerToClass");
         ASSERT_TRUE(testutil::waitUntil([&] { return done; }));
         EXPECT_EQ(classes->selectedLearners.get().size(), 1);
         EXPECT_FALSE(classes->refreshRequested.get());
@@ -1929,7 +1930,7 @@ TEST_F(ClassroomScreensTest, AnAwardAnsweredAfterASignOutOrASchoolSwitchIsNotAct
         toaster.shown.clear();
         const int before = backend.count("addDiscipline");
         int recorded = 0;
-        backend.delay("addDiscipline", 300);
+        backend.hold("addDiscipline"); // answered only after the sign-in below
         MeritDialog::voidAddMertis("Demerit", {inList("12")}, [&recorded](const DisciplineModel &, const QString &, const QList<QByteArray> &) {
             ++recorded;
         });
@@ -1940,10 +1941,10 @@ TEST_F(ClassroomScreensTest, AnAwardAnsweredAfterASignOutOrASchoolSwitchIsNotAct
         content->done();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDiscipline") == before + 1; })) << leave.name;
         signIn(QString::fromLatin1(leave.token), QString::fromLatin1(leave.sid));
+        backend.release("addDiscipline");
         EXPECT_TRUE(testutil::waitForAnswers()); // the answer lands
         EXPECT_EQ(toastTexts().contains("Demerit Added: Demerit added for 1 learner"), stays) << leave.name;
         EXPECT_EQ(recorded, stays ? 1 : 0) << leave.name;
-        backend.delay("addDiscipline", 0);
         ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); })) << leave.name;
         Clock::advance(60000);
     }
@@ -1969,7 +1970,8 @@ TEST_F(ClassroomScreensTest, BackAtSchoolAfterADemeritGoesOutOnceAndClosesOnlyIt
             l[0].isAbsent = true;
             l[0].isPresent = false;
         });
-        backend.delay("addDiscipline", c.answeredMeanwhile ? 400 : 0);
+        if (c.answeredMeanwhile)
+            backend.hold("addDiscipline"); // answered once the other learner's dialog is open
         LearnerDialog::showLearnerDialog(inList("11"));
         ASSERT_TRUE(press("backAtSchoolButton")) << c.name;
         ASSERT_TRUE(press("yesDisciplineButton")) << c.name;
@@ -1984,6 +1986,7 @@ TEST_F(ClassroomScreensTest, BackAtSchoolAfterADemeritGoesOutOnceAndClosesOnlyIt
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("backAtSchool") == before + 1; })) << c.name;
             LearnerDialog::showLearnerDialog(inList("12"));
             ASSERT_TRUE(inOverlay<QWidget>("learnerDialog")) << c.name;
+            backend.release("addDiscipline");
         }
         // The award's end and what it starts run in one go: once its message is up, a back-at-school
         // of its own has shown its bar.
@@ -2040,7 +2043,7 @@ TEST_F(ClassroomScreensTest, MeritsPageTotalsStandApartFromTheList) {
 // While the merits are read the page turns a progress ring in its middle; it goes with the answer.
 TEST_F(ClassroomScreensTest, MeritsPageTurnsARingWhileItReads) {
     backend.reply("getLearnerMerits", ok(Json::array({Json{{"Punte", "2"}, {"Beskrywing", "Helpful"}, {"TFullName", "Mr Dube"}}})));
-    backend.delay("getLearnerMerits", 300);
+    backend.hold("getLearnerMerits"); // answered once the ring has been seen
     MeritsPage page("11");
     page.resize(800, 600);
     page.show();
@@ -2048,6 +2051,7 @@ TEST_F(ClassroomScreensTest, MeritsPageTurnsARingWhileItReads) {
     auto *ring = page.findChild<KSmallSpinner *>("meritsLoading");
     ASSERT_TRUE(ring);
     EXPECT_TRUE(ring->isVisible());
+    backend.release("getLearnerMerits");
     ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
     EXPECT_TRUE(testutil::waitUntil([&] { return !page.findChild<KSmallSpinner *>("meritsLoading"); }));
     EXPECT_TRUE(page.findChild<QWidget *>("meritList"));
@@ -2525,7 +2529,7 @@ TEST_F(ClassroomScreensTest, RemoveLearnerNamesTheLearnerInItsBox) {
 TEST_F(ClassroomScreensTest, AddNewLearnerKeepsWhatWasTypedThroughARefusal) {
     replyLearners(ok(learnersJson(1, 3)));
     backend.reply("addLearner", refused("Admission number in use"));
-    backend.delay("addLearner", 300);
+    backend.hold("addLearner"); // refused only after the second press and Escape
     auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
     ASSERT_TRUE(page);
     ASSERT_TRUE(testutil::waitUntil([&] { return page->grid()->gridModel()->rowCount() == 3; }));
@@ -2539,6 +2543,7 @@ TEST_F(ClassroomScreensTest, AddNewLearnerKeepsWhatWasTypedThroughARefusal) {
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addLearner") == 1; }));
     ASSERT_TRUE(press("addLearnerConfirm"));
     QTest::keyClick(Navigator::instance().topWidget(), Qt::Key_Escape);
+    backend.release("addLearner");
     ASSERT_TRUE(toasted("Error: Admission number in use"));
     testutil::waitForAnswers();
     EXPECT_EQ(backend.count("addLearner"), 1);
@@ -2625,7 +2630,7 @@ TEST_F(ClassroomScreensTest, LearnersAddedToTheClassWithoutAReplyAreNotToldAsNot
 // save that got no reply is not told as failed (it may be stored); the prompt keeps the number.
 TEST_F(ClassroomScreensTest, AdmissionNumberPromptSendsOnceAndTellsNoReplyApart) {
     backend.reply("updateLearner", ok(), 504);
-    backend.delay("updateLearner", 300);
+    backend.hold("updateLearner"); // answered only after the second press
     const QList<QWidget *> kids{new AdmissionNumberPrompt(learner("22", "No", "Number", ""))};
     fireAndForget(KPopup::popUp("Missing Admission Number", kids), "prompt");
     auto *field = fieldInOverlay("admissionField");
@@ -2634,6 +2639,7 @@ TEST_F(ClassroomScreensTest, AdmissionNumberPromptSendsOnceAndTellsNoReplyApart)
     ASSERT_TRUE(press("admissionSave"));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("updateLearner") == 1; }));
     ASSERT_TRUE(press("admissionSave"));
+    backend.release("updateLearner");
     ASSERT_TRUE(toasted("Error: No reply came in time: the admission number may have been saved. Please check the learner before "
                         "saving it again."))
         << toastTexts().join(" | ").toStdString();
@@ -2650,7 +2656,6 @@ TEST_F(ClassroomScreensTest, AdmissionNumberPromptSendsOnceAndTellsNoReplyApart)
 TEST_F(ClassroomScreensTest, AdmissionNumberPromptActsOnlyForTheSchoolItOpenedAt) {
     followSessionAndSchool();
     backend.reply("updateLearner", ok());
-    backend.delay("updateLearner", 300);
     auto &channels = Di::find<ChannelController>();
     for (const bool leaveFirst : {true, false}) {
         for (const Leave &leave : leavings()) {
@@ -2661,6 +2666,7 @@ TEST_F(ClassroomScreensTest, AdmissionNumberPromptActsOnlyForTheSchoolItOpenedAt
             channels.channelLearners.set({learner("22", "No", "Number", "")});
             backend.clearRequests();
             toaster.shown.clear();
+            backend.hold("updateLearner"); // answered only once the session or school is left
             AddLearnerSheet sheet;
             bool done = false;
             const QString label = ChannelController::learnerLabels(channels.channelLearners.get()).first();
@@ -2678,6 +2684,7 @@ TEST_F(ClassroomScreensTest, AdmissionNumberPromptActsOnlyForTheSchoolItOpenedAt
                 ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("updateLearner") == 1; }));
                 leave.go();
             }
+            backend.release("updateLearner");
             ASSERT_TRUE(testutil::waitUntil([&] { return done; }));
             testutil::waitForAnswers();
             EXPECT_EQ(backend.count("updateLearner"), leaveFirst ? 0 : 1);
@@ -3119,7 +3126,7 @@ TEST_F(ClassroomScreensTest, AWriteConfirmedUnderAnotherDialogClosesNeither) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         backend.reply(c.action, ok());
-        backend.delay(c.action, 300);
+        backend.hold(c.action); // confirmed only once another dialog is on top
         c.open();
         ASSERT_TRUE(nav.isOverlayOpen());
         const QPointer<QWidget> own = nav.topWidget();
@@ -3131,6 +3138,7 @@ TEST_F(ClassroomScreensTest, AWriteConfirmedUnderAnotherDialogClosesNeither) {
         fireAndForget(KPopup::popUp("Meanwhile", note), "meanwhile");
         ASSERT_TRUE(testutil::waitUntil([&] { return nav.depth() == depth + 1; }));
         const QPointer<QWidget> meanwhile = nav.topWidget();
+        backend.release(c.action);
         ASSERT_TRUE(waitForQuietLoads());
         QCoreApplication::processEvents();
         EXPECT_TRUE(meanwhile);
@@ -3176,18 +3184,19 @@ TEST_F(ClassroomScreensTest, APressWhileTheWriteIsOutSendsNothingAndARefusalFree
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         backend.reply(c.action, refused("Not allowed"));
-        backend.delay(c.action, 300);
         c.open();
         QPointer<QAbstractButton> b = inOverlay(c.button);
         ASSERT_TRUE(b);
         for (const int sent : {1, 2}) {
             toaster.shown.clear();
+            backend.hold(c.action); // refused only after the press made while it is out
             b->click();
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == sent; }));
             // Off while the reply is out: a plain button disabled, the kit's one busy.
             auto *kit = qobject_cast<KButton *>(b.data());
             EXPECT_TRUE(kit ? kit->isBusy() : !b->isEnabled());
             b->click(); // while the reply is out
+            backend.release(c.action);
             ASSERT_TRUE(toasted(c.refusal));
             ASSERT_TRUE(b);
             EXPECT_TRUE(b->isEnabled());
@@ -3275,7 +3284,6 @@ TEST_F(ClassroomScreensTest, AddPopupClosedDuringCreateLeavesThePageOpenAfterThe
     replyLearners(ok(learnersJson(1, 3)));
     backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "401"}, {"VakPrefix", "7A Maths"}}})));
     backend.reply("addClassesV2", ok(Json{{"ID", "620"}}));
-    backend.delay("addClassesV2", 300);
     fireAndForget(Navigator::instance().push([] { return new QWidget; }), "page below");
     fireAndForget(Navigator::instance().toNamed("/LearnerManagementPage"), "open");
     ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<LearnerManagementPage *>(Navigator::instance().currentPage()); }));
@@ -3294,11 +3302,13 @@ TEST_F(ClassroomScreensTest, AddPopupClosedDuringCreateLeavesThePageOpenAfterThe
     for (const Case &c : cases) {
         SCOPED_TRACE(c.button);
         const int sent = backend.count("addClassesV2");
+        backend.hold("addClassesV2"); // answered only after Escape
         page->openAddClassPopup(0);
         inOverlay<QLineEdit>("classNameField")->setText("9A Maths");
         ASSERT_TRUE(press("createClassButton"));
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addClassesV2") == sent + 1; }));
         KPopup::closeTop(); // Escape while the class is created
+        backend.release("addClassesV2");
         const int rosterLoads = backend.count("getChildrenDetails");
         ASSERT_TRUE(press(c.button)); // on "Class Created!"
         ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentRoute() == c.route; }));
@@ -3615,7 +3625,7 @@ TEST_F(ClassroomScreensTest, LearnerManagementLoadingShowsItsIndicatorAboveTheTe
 TEST_F(ClassroomScreensTest, RemoveLearnerRemovesTheLearnerNamedAndOnce) {
     replyLearners(ok(learnersJson(1, 3)));
     backend.reply("deleteLearner", ok());
-    backend.delay("deleteLearner", 400);
+    backend.hold("deleteLearner"); // answered only after the second ask
     auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
     ASSERT_TRUE(page);
     ASSERT_TRUE(testutil::waitUntil([&] { return page->grid()->gridModel()->rowCount() == 3; }));
@@ -3631,6 +3641,7 @@ TEST_F(ClassroomScreensTest, RemoveLearnerRemovesTheLearnerNamedAndOnce) {
     page->openRemoveLearnerDialog(); // while the first removal is out
     EXPECT_FALSE(Navigator::instance().isOverlayOpen());
     EXPECT_TRUE(toasted("Please wait: A learner is being removed"));
+    backend.release("deleteLearner");
     ASSERT_TRUE(toasted("Success: Learner removed successfully"));
     EXPECT_EQ(backend.count("deleteLearner"), 1);
     // Once it is done another removal can be asked for.
@@ -3811,12 +3822,14 @@ TEST_F(ClassroomScreensTest, WhatTheLearnerDialogWaitedForOpensOnlyForTheSameUse
             toaster.shown.clear();
             const int before = o.action ? backend.count(o.action) : 0;
             if (o.action)
-                backend.delay(o.action, 300);
+                backend.hold(o.action); // answered only once the user or school has changed
             o.start();
             if (o.action) {
                 ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(o.action) == before + 1; }));
             }
             leave.go();
+            if (o.action)
+                backend.release(o.action);
             // The answer is in (and what it opens, when nothing changed, is open by then). A form
             // without one opens after its own pause of half a second when nothing changed; else
             // the pause is let pass.
@@ -3831,8 +3844,6 @@ TEST_F(ClassroomScreensTest, WhatTheLearnerDialogWaitedForOpensOnlyForTheSameUse
                 for (const QString &t : toastTexts())
                     EXPECT_FALSE(t.startsWith("Error")) << t.toStdString();
             }
-            if (o.action)
-                backend.delay(o.action, 0);
         }
 }
 
@@ -4019,11 +4030,11 @@ TEST_F(ClassroomScreensTest, PagesOpenedFromPagesKeepTheirRoutesRules) {
 // unnamed element where the list goes. It is read as "Loading…" and goes once the answer is in.
 TEST_F(ClassroomScreensTest, TheActivitiesSpinnerIsSaidAsLoading) {
     backend.reply("getDailyActivitiesRange", ok(Json::array({Json{{"description", "Late for class"}, {"startTime", "2026-03-10 08:05:00"}}})));
-    backend.delay("getDailyActivitiesRange", 300);
+    backend.hold("getDailyActivitiesRange"); // answered once the spinner has been read
     DailyActivitiesView view(31);
     ASSERT_TRUE(testutil::waitUntil([&] { return view.findChild<QWidget *>("activitiesSpinner"); }));
     EXPECT_EQ(QAccessible::queryAccessibleInterface(view.findChild<QWidget *>("activitiesSpinner"))->text(QAccessible::Name),
               QStringLiteral("Loading…"));
+    backend.release("getDailyActivitiesRange");
     EXPECT_TRUE(testutil::waitUntil([&] { return !view.isLoading() && !view.findChild<QWidget *>("activitiesSpinner"); }));
-    backend.delay("getDailyActivitiesRange", 0);
 }

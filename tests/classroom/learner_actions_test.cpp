@@ -405,13 +405,14 @@ TEST_F(LearnerActionsTest, ARefusalAnsweredAfterASignOutOrASchoolSwitchChangesNo
             classes->gLearnesList.set(list);
             backend.clearRequests();
             backend.reply(w.action, refused("Term closed"));
-            backend.delay(w.action, 300);
+            backend.hold(w.action); // refused only once the session or school is left
             w.start();
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(w.action) == 1; })) << name;
             leave.go();
             classes->selectedClass.set(cls);
             classes->gLearnesList.set({elsewhere});
             toaster.shown.clear();
+            backend.release(w.action);
             EXPECT_TRUE(testutil::waitForAnswers()); // the refusal lands
             EXPECT_FALSE(toastTexts().join("|").contains("reverted") || toastTexts().join("|").contains("restored"))
                 << name << ": " << toastTexts().join("|").toStdString();
@@ -421,7 +422,6 @@ TEST_F(LearnerActionsTest, ARefusalAnsweredAfterASignOutOrASchoolSwitchChangesNo
             EXPECT_TRUE(now.isAbsent.value_or(false)) << name;
             EXPECT_FALSE(now.isAbsentWithoutReason.value_or(false)) << name;
             EXPECT_EQ(now.absentReason, "Illness") << name;
-            backend.delay(w.action, 0);
         }
 }
 
@@ -569,7 +569,7 @@ TEST_F(LearnerActionsTest, AClassChatAnsweredAfterASignOutOrASchoolSwitchOpensNo
         classes->selectedClass.set(cls);
         backend.clearRequests();
         backend.reply("chat_getOrCreateClassRoom", Json{{"success", true}, {"room_id", 55}, {"room_existed", true}});
-        backend.delay("chat_getOrCreateClassRoom", 300);
+        backend.hold("chat_getOrCreateClassRoom"); // answered only once the session or school is left
         std::optional<std::optional<ChatRoomModel>> room;
         fireAndForget([](std::optional<std::optional<ChatRoomModel>> *out) -> QCoro::Task<> {
             *out = co_await LearnerActions::openClassChat();
@@ -577,10 +577,10 @@ TEST_F(LearnerActionsTest, AClassChatAnsweredAfterASignOutOrASchoolSwitchOpensNo
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_getOrCreateClassRoom") == 1; }));
         leave.go();
         toaster.shown.clear();
+        backend.release("chat_getOrCreateClassRoom");
         ASSERT_TRUE(testutil::waitUntil([&] { return room.has_value(); }));
         EXPECT_EQ(*room, std::nullopt);
         EXPECT_FALSE(toastTexts().join("|").contains("Error")) << toastTexts().join("|").toStdString();
-        backend.delay("chat_getOrCreateClassRoom", 0);
     }
 }
 
@@ -629,7 +629,7 @@ TEST_F(LearnerActionsTest, ARenameAnsweredAfterAnotherClassWasOpenedLeavesThatCl
     classes->classesList.set({classes->selectedClass.get(), other});
     backend.reply("updateClasses", ok());
     backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "401"}, {"VakPrefix", "7A Maths"}}, Json{{"ID", "402"}, {"VakPrefix", "8B English"}}})));
-    backend.delay("updateClasses", 300);
+    backend.hold("updateClasses"); // answered only once another class is open
     bool done = false;
     fireAndForget([](bool *d) -> QCoro::Task<> {
         co_await LearnerActions::renameSelectedClass(QStringLiteral("7A Maths"));
@@ -637,6 +637,7 @@ TEST_F(LearnerActionsTest, ARenameAnsweredAfterAnotherClassWasOpenedLeavesThatCl
     }(&done), "rename");
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("updateClasses") == 1; }));
     classes->selectedClass.set(other);
+    backend.release("updateClasses");
     ASSERT_TRUE(testutil::waitUntil([&] { return done; }));
     EXPECT_EQ(backend.last("updateClasses")->field("ID"), "401");
     EXPECT_EQ(classes->selectedClass.get().id, "402");
@@ -652,7 +653,6 @@ TEST_F(LearnerActionsTest, ARenameAnsweredAfterASignOutOrASchoolSwitchLeavesTheC
     shown.vakPrefix = QStringLiteral("Grade 9 Life Orientation");
     backend.reply("updateClasses", ok());
     backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "401"}, {"VakPrefix", "7A Maths"}}})));
-    backend.delay("updateClasses", 300);
     for (const Leave &leave : leavings()) {
         SCOPED_TRACE(leave.name);
         KvStore::instance().setString("TOKEN", kToken);
@@ -660,6 +660,7 @@ TEST_F(LearnerActionsTest, ARenameAnsweredAfterASignOutOrASchoolSwitchLeavesTheC
         chooseSchool(QStringLiteral("77"));
         classes->selectedClass.set(sent);
         classes->classesList.set({sent});
+        backend.hold("updateClasses"); // answered only once the session or school is left
         bool done = false;
         fireAndForget([](bool *d) -> QCoro::Task<> {
             co_await LearnerActions::renameSelectedClass(QStringLiteral("7A Maths"));
@@ -671,6 +672,7 @@ TEST_F(LearnerActionsTest, ARenameAnsweredAfterASignOutOrASchoolSwitchLeavesTheC
         classes->classesList.set({shown});
         classes->selectedLearners.set({inList("11")});
         classes->refreshRequested.set(false);
+        backend.release("updateClasses");
         ASSERT_TRUE(testutil::waitUntil([&] { return done; }));
         EXPECT_EQ(classes->selectedClass.get().vakPrefix, "Grade 9 Life Orientation");
         EXPECT_EQ(classes->classesList.get().first().vakPrefix, "Grade 9 Life Orientation");

@@ -407,17 +407,18 @@ TEST_F(LearnerSheetScreensTest, AWeekAnsweredAfterLeavingTheSchoolIsNotListed) {
     followSessionAndSchool();
     backend.reply("getDailyActivitiesRange", ok(Json::array({Json{{"description", "Roll call"}, {"absent", "0"}, {"TeacherName", "Sipho"},
                                                                    {"startTime", "2026-03-10 08:00:00"}}})));
-    backend.delay("getDailyActivitiesRange", 300);
     for (const Leave &leave : leavings()) {
         SCOPED_TRACE(leave.name);
         KvStore::instance().setString("TOKEN", kToken);
         Di::find<UserController>().isLoggedIn.set(true);
         chooseSchool(QStringLiteral("77"));
         const int asked = backend.count("getDailyActivitiesRange");
+        backend.hold("getDailyActivitiesRange"); // answered only once the school or session is left
         QPointer<LearnerSheetView> sheet = openSheet(inList("12"));
         ASSERT_TRUE(sheet);
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getDailyActivitiesRange") == asked + 1; }));
         leave.go();
+        backend.release("getDailyActivitiesRange");
         ASSERT_TRUE(testutil::waitUntil([&] { return !sheet || sheet->historyLoaded(); }));
         ASSERT_TRUE(sheet);
         EXPECT_TRUE(sheet->findChildren<QLabel *>("historyText").isEmpty());
@@ -425,7 +426,6 @@ TEST_F(LearnerSheetScreensTest, AWeekAnsweredAfterLeavingTheSchoolIsNotListed) {
         Navigator::instance().back();
         ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
     }
-    backend.delay("getDailyActivitiesRange", 0);
 }
 
 // Reasons that could not be read (no reply, a server error) are not a school without reasons: the
@@ -798,7 +798,7 @@ TEST_F(LearnerSheetScreensTest, ASheetFormStaysOpenWithItsInputUntilTheBackendTa
     for (const Case &k : cases) {
         const LearnersModal before = inList("12");
         backend.reply("addDailyActivity", refused("Register closed"));
-        backend.delay("addDailyActivity", 150);
+        backend.hold("addDailyActivity"); // refused only after the second press
         k.open(inList("12"));
         auto *form = inOverlay<QWidget>(k.formName);
         ASSERT_TRUE(form) << k.name;
@@ -807,6 +807,7 @@ TEST_F(LearnerSheetScreensTest, ASheetFormStaysOpenWithItsInputUntilTheBackendTa
         k.send(form);
         k.send(form); // a second press while the first is out sends nothing
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDailyActivity") == sent + 1; })) << k.name;
+        backend.release("addDailyActivity");
         ASSERT_TRUE(toasted(QStringLiteral("Error: ") + k.failure)) << k.name << ": " << toastTexts().join("|").toStdString();
         ASSERT_TRUE(testutil::waitForAnswers()) << k.name;
         EXPECT_EQ(backend.count("addDailyActivity"), sent + 1) << k.name;
@@ -869,7 +870,7 @@ TEST_F(LearnerSheetScreensTest, ASheetFormOpenedAtAnotherSchoolSendsNothingThere
             SCOPED_TRACE(std::string(k.name) + (whileOut ? ", switched while out" : ", switched while open"));
             signIn();
             backend.reply("addDailyActivity", refused("Register closed"));
-            backend.delay("addDailyActivity", 150);
+            backend.hold("addDailyActivity"); // a send still out is answered only after the switch
             k.open(inList("12"));
             auto *form = inOverlay<QWidget>(k.formName);
             ASSERT_TRUE(form);
@@ -882,6 +883,7 @@ TEST_F(LearnerSheetScreensTest, ASheetFormOpenedAtAnotherSchoolSendsNothingThere
                 ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addDailyActivity") == sent + 1; }));
                 signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
             }
+            backend.release("addDailyActivity");
             toaster.shown.clear();
             const QPointer<QWidget> shown(form);
             EXPECT_TRUE(testutil::waitUntil([&] { return !shown || !shown->isVisible(); }));

@@ -328,7 +328,6 @@ TEST_F(MarkAbsentTest, ReasonsThatCouldNotBeLoadedSaySoAndCanBeAskedForAgain) {
 // stay (they were closed, with the class page's other entries, or the top page was replaced).
 TEST_F(MarkAbsentTest, RecordsConfirmedUnderADialogLeaveTheDialogAndThePage) {
     backend.reply("addDailyActivity", ok());
-    backend.delay("addDailyActivity", 300);
     struct Case {
         const char *name;
         bool classPageBelow;
@@ -339,6 +338,7 @@ TEST_F(MarkAbsentTest, RecordsConfirmedUnderADialogLeaveTheDialogAndThePage) {
         toaster.shown.clear();
         fireAndForget(nav.offAllNamed(c.classPageBelow ? "/ClassManagementPage" : "/permissionSlipPage"), "beneath");
         ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentPage() && nav.depth() == 1; }));
+        backend.hold("addDailyActivity"); // confirmed only once another dialog is on top
         MarkAbsentPage *page = openPage(three(), false);
         ASSERT_TRUE(page);
         page->findChild<QAbstractButton *>("markAbsentSubmit")->click();
@@ -347,6 +347,7 @@ TEST_F(MarkAbsentTest, RecordsConfirmedUnderADialogLeaveTheDialogAndThePage) {
         auto *help = new QLabel("Opened while the records are out");
         fireAndForget(nav.showDialog(help), "meanwhile");
         ASSERT_TRUE(testutil::waitUntil([&] { return nav.topWidget() == help; }));
+        backend.release("addDailyActivity");
         ASSERT_TRUE(toasted("Success: Marked 2 learners as absent"));
         QCoreApplication::processEvents();
         EXPECT_EQ(nav.topWidget(), help);
@@ -422,7 +423,6 @@ TEST_F(MarkAbsentTest, ClearAllPressedFromTheKeyboardLeavesTheKeyboardInTheApply
 // user after a sign-out, nor over another school chosen meanwhile.
 TEST_F(MarkAbsentTest, AnOutcomeAfterASignOutOrASchoolSwitchIsNotToldToTheNextOne) {
     backend.reply("addDailyActivity", ok());
-    backend.delay("addDailyActivity", 300);
     struct Case {
         const char *name;
         std::function<void()> leave;
@@ -445,6 +445,7 @@ TEST_F(MarkAbsentTest, AnOutcomeAfterASignOutOrASchoolSwitchIsNotToldToTheNextOn
         Di::find<ChannelController>().selectedChannel.set(first);
         classes->selectedClass.set(cls);
         backend.clearRequests();
+        backend.hold("addDailyActivity"); // answered only after Back and the leaving
         MarkAbsentPage *page = openPage(three(), false);
         ASSERT_TRUE(page) << c.name;
         page->findChild<QAbstractButton *>("markAbsentSubmit")->click();
@@ -453,6 +454,7 @@ TEST_F(MarkAbsentTest, AnOutcomeAfterASignOutOrASchoolSwitchIsNotToldToTheNextOn
         Navigator::instance().back(); // Back while the records are out
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         c.leave();
+        backend.release("addDailyActivity");
         EXPECT_TRUE(testutil::waitForAnswers()); // the answers land
         EXPECT_EQ(toastTexts().contains("Success: Marked 2 learners as absent"), c.told)
             << c.name << ": " << toastTexts().join("|").toStdString();
@@ -479,7 +481,7 @@ TEST_F(MarkAbsentTest, ASchoolSwitchOrASignOutForgetsTheReasonsAndThePick) {
         sasams->absentReasons.set({reason("1", "R01", "Illness")});
         sasams->setSelectedReason(reason("1", "R01", "Illness"));
         backend.reply("SAMS_getAbsentReasonsDropdown", list);
-        backend.delay("SAMS_getAbsentReasonsDropdown", 300);
+        backend.hold("SAMS_getAbsentReasonsDropdown"); // answered only once the school or user is left
         backend.clearRequests();
         auto late = sasams->fetchSasamsAbsentReasonsDropdown(); // the last school's list, still out
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("SAMS_getAbsentReasonsDropdown") == 1; })) << c.name;
@@ -487,11 +489,11 @@ TEST_F(MarkAbsentTest, ASchoolSwitchOrASignOutForgetsTheReasonsAndThePick) {
         c.leave();
         EXPECT_FALSE(sasams->selectedReason.get().has_value()) << c.name;
         EXPECT_TRUE(sasams->absentReasons.get().isEmpty()) << c.name;
+        backend.release("SAMS_getAbsentReasonsDropdown");
         await(std::move(late));
         EXPECT_TRUE(sasams->absentReasons.get().isEmpty()) << c.name;
 
         // The next absence form loads the list again.
-        backend.delay("SAMS_getAbsentReasonsDropdown", 0);
         MarkAbsentForm form(three(), false);
         await(form.loadReasons());
         EXPECT_EQ(backend.count("SAMS_getAbsentReasonsDropdown"), 2) << c.name;
@@ -591,7 +593,7 @@ TEST_F(MarkAbsentTest, ALearnerWithoutAFullNameIsStillNamed) {
 TEST_F(MarkAbsentTest, TheKeyboardStaysOnSubmitThroughARunThatFails) {
     for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
         backend.reply("addDailyActivity", refused("Closed"));
-        backend.delay("addDailyActivity", 300);
+        backend.hold("addDailyActivity"); // refused once the keyboard has been seen while it is out
         toaster.shown.clear();
         MarkAbsentPage *page = openPage(three(), false);
         ASSERT_TRUE(page);
@@ -607,6 +609,7 @@ TEST_F(MarkAbsentTest, TheKeyboardStaysOnSubmitThroughARunThatFails) {
         ASSERT_TRUE(testutil::waitUntil([&] { return page->form()->submitting(); })) << key;
         EXPECT_FALSE(back->hasFocus()) << key;
         EXPECT_TRUE(page->isAncestorOf(host.focusWidget())) << key;
+        backend.release("addDailyActivity");
         ASSERT_TRUE(toasted("Error: 2 learners could not be recorded. They are still listed: send them again.")) << key;
         EXPECT_TRUE(submit->isEnabled()) << key;
         EXPECT_TRUE(submit->hasFocus()) << key;

@@ -272,13 +272,14 @@ TEST_F(PermissionSlipTest, ASlipAnsweredAfterASignOutOrASchoolSwitchIsNeitherTol
     const auto sessionOfTheTest = HttpService::instance().hooks().token;
     const auto schoolOfTheTest = HttpService::instance().hooks().schoolId;
     const ClassesModel classOfTheTest = classes->selectedClass.get();
-    backend.delay("getChildrenDetails", 600); // the class page's reads answer after the slip
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         HttpService::instance().hooks().token = sessionOfTheTest;
         HttpService::instance().hooks().schoolId = schoolOfTheTest;
         backend.reply("addDailyActivity", c.reply);
-        backend.delay("addDailyActivity", 300);
+        // The slip and the class page's reads are answered only after the change below.
+        backend.hold("addDailyActivity");
+        backend.hold("getChildrenDetails");
         toaster.shown.clear();
         const int before = backend.count("addDailyActivity");
         std::optional<QCoro::Task<bool>> form;
@@ -308,6 +309,8 @@ TEST_F(PermissionSlipTest, ASlipAnsweredAfterASignOutOrASchoolSwitchIsNeitherTol
         there.isPresent = false;
         there.isNotInClass = true;
         classes->gLearnesList.set({there});
+        backend.release("addDailyActivity");
+        backend.release("getChildrenDetails");
         if (form) {
             EXPECT_EQ(await(std::move(*form)), c.reply["success"].get<bool>());
         }

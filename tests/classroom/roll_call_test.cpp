@@ -254,7 +254,7 @@ TEST_F(RollCallTest, DoneAgainWhileTheRollCallIsOnItsWaySendsItOnce) {
         SCOPED_TRACE(c.name);
         backend.clearRequests();
         backend.reply("addLearnersRollCall", c.answer);
-        backend.delay("addLearnersRollCall", 600);
+        backend.hold("addLearnersRollCall"); // answered only after Back and Done again (or, refused, before them)
         RollCallPage *page = openPage();
         ASSERT_TRUE(page);
         QPointer<RollCallPage> alive(page);
@@ -263,11 +263,13 @@ TEST_F(RollCallTest, DoneAgainWhileTheRollCallIsOnItsWaySendsItOnce) {
         ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<MarkAbsentPage *>(Navigator::instance().currentPage()); }));
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addLearnersRollCall") == 1; }));
         if (c.sentAfterSecondDone > 1) { // the refusal comes back first
+            backend.release("addLearnersRollCall");
             EXPECT_TRUE(testutil::waitForAnswers());
         }
         Navigator::instance().back(); // Mark Absent's back arrow
         ASSERT_TRUE(testutil::waitUntil([&] { return alive && Navigator::instance().currentPage() == alive.data(); }));
         alive->findChild<QAbstractButton *>("rollCallDone")->click();
+        backend.release("addLearnersRollCall");
         EXPECT_TRUE(testutil::waitForAnswers()); // both sends answered
         EXPECT_EQ(backend.count("addLearnersRollCall"), c.sentAfterSecondDone);
         EXPECT_EQ(backend.last("addLearnersRollCall")->field("LIDs"), "11,15,");
@@ -362,7 +364,7 @@ TEST_F(RollCallTest, DoneAgainAfterBackWhileAbsencesWereOutHandsOverNobodyRecord
     backend.reply("addLearnersRollCall", ok());
     backend.reply("SAMS_getAbsentReasonsDropdown", ok(Json::array({Json{{"ID", "1"}, {"ReasonID", "R01"}, {"Reason", "Illness"}}})));
     backend.reply("addDailyActivity", ok());
-    backend.delay("addDailyActivity", 800);
+    backend.hold("addDailyActivity"); // confirmed only once Mark Absent is left
     RollCallPage *page = openPage();
     ASSERT_TRUE(page);
     QPointer<RollCallPage> alive(page);
@@ -379,6 +381,7 @@ TEST_F(RollCallTest, DoneAgainAfterBackWhileAbsencesWereOutHandsOverNobodyRecord
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the page goes as the event loop would let it
     ASSERT_FALSE(gone);
     ASSERT_TRUE(testutil::waitUntil([&] { return alive && Navigator::instance().currentPage() == alive.data(); }));
+    backend.release("addDailyActivity");
     ASSERT_TRUE(testutil::waitForAnswers()); // the record is confirmed meanwhile
 
     backend.clearRequests();
@@ -682,15 +685,15 @@ TEST_F(RollCallTest, AFirstClassReadAnsweredAfterASwitchReadsAsNotLoaded) {
     fireAndForget(Navigator::instance().offAllNamed("/ClassManagementPage"), "class page");
     ASSERT_TRUE(testutil::waitUntil([this] { return inList("15").id == "15"; }));
     ASSERT_TRUE(waitForQuietLoads());
-    backend.delay("getChildrenDetails", 300);
+    backend.hold("getChildrenDetails"); // answered only after the switch
     const int asked = backend.count("getChildrenDetails");
     fireAndForget(Navigator::instance().toNamed("/rollCallPage"), "open");
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getChildrenDetails") == asked + 1; }));
     auto *page = qobject_cast<RollCallPage *>(Navigator::instance().currentPage());
     ASSERT_TRUE(page);
     signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+    backend.release("getChildrenDetails");
     ASSERT_TRUE(testutil::waitUntil([&] { return page->session()->loadFailed(); }));
-    backend.delay("getChildrenDetails", 0);
     EXPECT_FALSE(page->session()->loaded());
     EXPECT_TRUE(page->session()->classLearners().isEmpty());
     EXPECT_EQ(page->findChild<QLabel *>("rollCallNotice")->text(), "Failed to load learners");
@@ -958,7 +961,7 @@ TEST_F(RollCallTest, RollCallDoneAfterASchoolSwitchStillGoesToTheSchoolOfTheRoll
         classes->selectedClass.set(cls); // the last case's switch forgot the class
         classes->gLearnesList.set(list);
         backend.clearRequests();
-        backend.delay(c.firstWrite, 300);
+        backend.hold(c.firstWrite); // answered only after the switch
         c.start();
         const auto sentByThisCase = [&] {
             const QList<StandInRequest> all = backend.requests(c.firstWrite);
@@ -971,13 +974,13 @@ TEST_F(RollCallTest, RollCallDoneAfterASchoolSwitchStillGoesToTheSchoolOfTheRoll
         channels.selectedChannel.set(next);
         teacher.id = QStringLiteral("3001");
         Di::find<UserController>().teacherRecord.set(teacher);
+        backend.release(c.firstWrite);
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addClassActivities") == 1; })) << c.name;
         const StandInRequest sent = *backend.last("addClassActivities");
         EXPECT_EQ(sent.field("SID"), "77") << c.name;
         EXPECT_EQ(sent.field("school_id"), "77") << c.name;
         EXPECT_EQ(sent.field("TID"), "2001") << c.name;
         EXPECT_EQ(sent.field("KlasID"), "401") << c.name;
-        backend.delay(c.firstWrite, 0);
     }
 }
 
@@ -1016,7 +1019,7 @@ TEST_F(RollCallTest, AnswersAfterASchoolSwitchAreNotShownAsTheNextSchools) {
         classes->gLearnesList.set(list);
         backend.clearRequests();
         backend.reply(c.write, c.reply);
-        backend.delay(c.write, 300);
+        backend.hold(c.write); // answered only after the switch
         toaster.shown.clear();
         if (c.allPresent) {
             RollCallPage *page = openPage();
@@ -1030,6 +1033,7 @@ TEST_F(RollCallTest, AnswersAfterASchoolSwitchAreNotShownAsTheNextSchools) {
         next.ChannelID = QStringLiteral("78");
         next.SchoolName = QStringLiteral("South High");
         channels.selectedChannel.set(next);
+        backend.release(c.write);
         if (!c.shown.isEmpty())
             EXPECT_TRUE(toasted(c.shown)) << c.name << ": " << toastTexts().join("|").toStdString();
         else
@@ -1037,7 +1041,6 @@ TEST_F(RollCallTest, AnswersAfterASchoolSwitchAreNotShownAsTheNextSchools) {
         EXPECT_TRUE(testutil::waitForAnswers()); // any answer still on its way
         for (const QString &text : c.notShown)
             EXPECT_FALSE(toastTexts().contains(text)) << c.name << ": " << toastTexts().join("|").toStdString();
-        backend.delay(c.write, 0);
     }
 }
 
@@ -1056,13 +1059,13 @@ TEST_F(RollCallTest, AClassReadAnsweredAfterASwitchIsNotListed) {
         await(s.load());
         ASSERT_EQ(ids(s.classLearners()), QStringList({"11", "12"}));
         backend.reply("getChildrenDetails", ok(Json::array({row("91", "Other School"), row("92", "Other Too")})));
-        backend.delay("getChildrenDetails", 300);
+        backend.hold("getChildrenDetails"); // answered only after the sign-in below
         const int asked = backend.count("getChildrenDetails");
         auto loading = s.load();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getChildrenDetails") == asked + 1; }));
         signIn(c.token, c.sid);
+        backend.release("getChildrenDetails");
         await(std::move(loading));
-        backend.delay("getChildrenDetails", 0);
         EXPECT_EQ(ids(s.classLearners()), QStringList({"11", "12"}));
         EXPECT_EQ(s.presentIds(), "11,12,");
         EXPECT_FALSE(s.loadFailed());
@@ -1097,7 +1100,7 @@ TEST_F(RollCallTest, AnswersAfterASignOutAreNotToldToTheNextUser) {
         classes->gLearnesList.set(list);
         backend.clearRequests();
         backend.reply(c.write, c.reply);
-        backend.delay(c.write, 300);
+        backend.hold(c.write); // answered only after the sign-out
         if (c.allPresent) {
             RollCallPage *page = openPage();
             ASSERT_TRUE(page) << c.name;
@@ -1108,11 +1111,11 @@ TEST_F(RollCallTest, AnswersAfterASignOutAreNotToldToTheNextUser) {
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.write) == 1; })) << c.name;
         toaster.shown.clear();
         users.clearLoginData();
+        backend.release(c.write);
         EXPECT_TRUE(testutil::waitForAnswers()); // the answer lands
         const QString told = toastTexts().join("|");
         for (const char *text : {"Roll call completed", "roll call", "Signed out at office", "Zoe Steyn"})
             EXPECT_FALSE(told.contains(QString::fromLatin1(text))) << c.name << ": " << told.toStdString();
-        backend.delay(c.write, 0);
     }
 }
 

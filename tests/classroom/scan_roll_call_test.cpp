@@ -501,7 +501,7 @@ TEST_F(ScanRollCallTest, DoneEndingUnderADialogClosesNeither) {
     ASSERT_TRUE(page);
     ASSERT_TRUE(page->rosterFailed());
     backend.reply("getChildrenDetails", ok(Json::array())); // nobody left to scan: "Done" closes the page
-    backend.delay("getChildrenDetails", 300);
+    backend.hold("getChildrenDetails"); // answered only once another dialog is on top
     backend.clearRequests();
     fireAndForget(page->handleDonePressed(), "done");
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getChildrenDetails") == 1; }));
@@ -509,6 +509,7 @@ TEST_F(ScanRollCallTest, DoneEndingUnderADialogClosesNeither) {
     auto *help = new QLabel("Opened while the class loads");
     fireAndForget(nav.showDialog(help), "meanwhile");
     ASSERT_TRUE(testutil::waitUntil([&] { return nav.topWidget() == help; }));
+    backend.release("getChildrenDetails");
     ASSERT_TRUE(toasted("All learners marked present: 0 learners scanned"));
     QCoreApplication::processEvents();
     EXPECT_EQ(nav.topWidget(), help);
@@ -632,7 +633,7 @@ TEST_F(ScanRollCallTest, DoneIsSaidWithWhatItCounts) {
 // "Failed to load learners", though nothing had failed; the manual look-up waits for the class, as
 // Start Scanning does, and a class that did not load can still be tried again from it.
 TEST_F(ScanRollCallTest, TheManualLookUpWaitsForTheClassesLearners) {
-    backend.delay("getChildrenDetails", 800);
+    backend.hold("getChildrenDetails"); // answered once the look-up has been seen off
     fireAndForget(Navigator::instance().offAllNamed("/rollcallScan", RouteArgs(Json{{"classId", "401"}, {"period", "Register"},
                                                                                    {"day", "Day 1"}})), "open");
     RollcallScanPage *page = nullptr;
@@ -641,10 +642,10 @@ TEST_F(ScanRollCallTest, TheManualLookUpWaitsForTheClassesLearners) {
     ASSERT_TRUE(manual);
     EXPECT_FALSE(page->isReady());
     EXPECT_FALSE(manual->isEnabled());
+    backend.release("getChildrenDetails");
     ASSERT_TRUE(testutil::waitUntil([&] { return page->isReady(); }));
     EXPECT_TRUE(manual->isEnabled());
 
-    backend.delay("getChildrenDetails", 0);
     backend.replyRaw("getChildrenDetails", 500, "Internal Server Error", "text/plain");
     RollcallScanPage *failed = open(Json{{"classId", "401"}, {"period", "Register"}, {"day", "Day 1"}});
     ASSERT_TRUE(failed && failed->rosterFailed());
@@ -693,18 +694,18 @@ TEST_F(ScanRollCallTest, ACardAnsweredAfterTheUserOrSchoolChangedMarksNobody) {
             ASSERT_TRUE(page);
             backend.reply("getLeerdersSpecific", card("55", "Lerato Nkosi", "5501"));
             backend.reply("addLearnersRollCall", refused("Closed"));
-            backend.delay(QString::fromLatin1(late), 300);
+            backend.hold(QString::fromLatin1(late)); // answered only once the user or school has changed
             backend.clearRequests();
             toaster.shown.clear();
             fireAndForget(page->handleScannedCode(QStringLiteral("5501")), "scan");
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(QString::fromLatin1(late)) == 1; }));
             leave.go();
+            backend.release(QString::fromLatin1(late));
             EXPECT_TRUE(testutil::waitForAnswers()); // the late answer lands
             if (QString::fromLatin1(late) == "getLeerdersSpecific") {
                 EXPECT_EQ(backend.count("addLearnersRollCall"), 0);
             }
             EXPECT_FALSE(toastTexts().join(" | ").contains("Lerato")) << toastTexts().join(" | ").toStdString();
-            backend.delay(QString::fromLatin1(late), 0);
         }
     }
 }
