@@ -541,11 +541,12 @@ TEST_F(HomePanelsScreensTest, ATileKeepsTheKeyboardWhenTheTilesAreBuiltAgain) {
     ASSERT_EQ(timetable->label(), "TimeTable");
     timetable->setFocus();
     ASSERT_TRUE(testutil::waitUntil([timetable] { return timetable->hasFocus(); }));
-    backend.delay("getPanelConfig", 300);
+    backend.hold("getPanelConfig"); // answered once the rules have been seen being read
     Json other = ChannelsFixture::school("503", "3");
     other["linkToUser"] = "4001";
     Di::find<ChannelController>().selectedChannel.set(ChannelsModel::fromJson(other));
     ASSERT_TRUE(testutil::waitUntil([&rules] { return rules.currentSid == "503" && rules.reading.get(); }));
+    backend.release("getPanelConfig");
     ASSERT_TRUE(testutil::waitUntil([&rules] { return !rules.reading.get(); }, testutil::scaledWaitMs(3000)));
     ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<PanelTile *>(QApplication::focusWidget()); }));
     QWidget *focus = QApplication::focusWidget();
@@ -742,7 +743,8 @@ TEST_F(HomePanelsScreensTest, AChildsActionAnsweredAfterASchoolSwitchIsNeitherSe
         parents->parentRecord.set(ParentsDetailsModel::fromJson(parentJson()));
         toaster.shown.clear();
         const int sentBefore = backend.count(c.action);
-        backend.delay(c.action, c.whileOut ? 300 : 0);
+        if (c.whileOut)
+            backend.hold(c.action); // answered only after the switch
         c.open();
         if (c.answer) {
             ASSERT_TRUE(shown(c.answer));
@@ -756,6 +758,7 @@ TEST_F(HomePanelsScreensTest, AChildsActionAnsweredAfterASchoolSwitchIsNeitherSe
         if (c.whileOut) {
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == sentBefore + 1; }));
             signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+            backend.release(c.action);
         }
         EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(backend.count(c.action), sentBefore + (c.whileOut ? 1 : 0));
@@ -764,7 +767,6 @@ TEST_F(HomePanelsScreensTest, AChildsActionAnsweredAfterASchoolSwitchIsNeitherSe
         if (auto *countdown = top<LearnerPickupCountdownDialog>())
             button(countdown, "pickupClose")->click();
         ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
-        backend.delay(c.action, 0);
     }
 }
 
@@ -785,7 +787,8 @@ TEST_F(HomePanelsScreensTest, TheProfileDialogSavesAndTellsOnlyAtTheSchoolItWasO
         toaster.shown.clear();
         const int saves = backend.count("updateParentDetails");
         const int calls = backend.count("parentCallLearner");
-        backend.delay("updateParentDetails", whileOut ? 300 : 0);
+        if (whileOut)
+            backend.hold("updateParentDetails"); // answered only after the switch
         fireAndForget(panel->callLearnerForPickup(0), "call");
         ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
                                                    Navigator::instance().topWidget()->objectName() == "completeProfileDialog"; }));
@@ -797,6 +800,7 @@ TEST_F(HomePanelsScreensTest, TheProfileDialogSavesAndTellsOnlyAtTheSchoolItWasO
         if (whileOut) {
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("updateParentDetails") == saves + 1; }));
             signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+            backend.release("updateParentDetails");
         }
         EXPECT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
         EXPECT_TRUE(testutil::waitForAnswers());
@@ -805,7 +809,6 @@ TEST_F(HomePanelsScreensTest, TheProfileDialogSavesAndTellsOnlyAtTheSchoolItWasO
         EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
         while (Navigator::instance().isOverlayOpen())
             Navigator::instance().back();
-        backend.delay("updateParentDetails", 0);
     }
 }
 
@@ -819,7 +822,7 @@ TEST_F(HomePanelsScreensTest, ARemovalIsNotToldAtASchoolChosenWhileTheChildrenAr
     signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
     parents->parentRecord.set(ParentsDetailsModel::fromJson(parentJson()));
     toaster.shown.clear();
-    backend.delay("getParentDetailsWithMedical", 300);
+    backend.hold("getParentDetailsWithMedical"); // answered only after the switch
     const int reads = backend.count("getParentDetailsWithMedical");
     fireAndForget(panel->deleteLearner(1), "delete");
     ASSERT_TRUE(testutil::waitUntil([] { return button(Navigator::instance().topWidget(), "parentsTextDialogAction1") != nullptr; }));
@@ -827,9 +830,9 @@ TEST_F(HomePanelsScreensTest, ARemovalIsNotToldAtASchoolChosenWhileTheChildrenAr
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getParentDetailsWithMedical") == reads + 1; }));
     EXPECT_EQ(backend.count("removeLearnerFromParent"), 1);
     signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+    backend.release("getParentDetailsWithMedical");
     EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
-    backend.delay("getParentDetailsWithMedical", 0);
 }
 
 // Details kept offline are not yet the school's: the dialog closes with "Saved offline" and no call
@@ -1974,7 +1977,7 @@ TEST_F(HomePanelsScreensTest, AMedicalAidSaveOutHoldsTheDialogOpenUntilItsAnswer
     ASSERT_TRUE(dialog);
     dialog->field("Medical Aid Name")->setText("Bonitas");
     backend.reply("updateLearnerMedical", refused("Invalid learner"));
-    backend.delay("updateLearnerMedical", 300);
+    backend.hold("updateLearnerMedical"); // refused only after Escape, Cancel and a click beside it
     toaster.shown.clear();
     fireAndForget(dialog->save(), "save");
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("updateLearnerMedical") == 1; }));
@@ -1983,6 +1986,7 @@ TEST_F(HomePanelsScreensTest, AMedicalAidSaveOutHoldsTheDialogOpenUntilItsAnswer
     QWidget *frame = dialog->parentWidget();
     ASSERT_NE(frame, nullptr);
     QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(2, 2));
+    backend.release("updateLearnerMedical");
     EXPECT_TRUE(testutil::waitForAnswers());
     ASSERT_EQ(Navigator::instance().topWidget(), dialog.data());
     EXPECT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Error: Invalid learner"); }))
@@ -2298,15 +2302,15 @@ TEST_F(HomePanelsScreensTest, AlternatePickupDialogChecksTheIdAndStaysOpenWhenRe
 
     // Escape waits while the authorization is being created.
     backend.reply("createAlternatePickupAuth", refused("Learner not linked"));
-    backend.delay("createAlternatePickupAuth", 150);
+    backend.hold("createAlternatePickupAuth"); // refused only after Escape
     fireAndForget(dialog->submit(), "submit");
     QTest::keyClick(dialog->field("alternateName"), Qt::Key_Escape);
+    backend.release("createAlternatePickupAuth");
     EXPECT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Error: Learner not linked"); })) << toastTexts().join("|").toStdString();
     EXPECT_EQ(Navigator::instance().topWidget(), dialog);
     // Said once: the gateway shows the school's words, the dialog adds no copy of them.
     EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(toastTexts(), QStringList{"Error: Learner not linked"}) << toastTexts().join("|").toStdString();
-    backend.delay("createAlternatePickupAuth", 0);
     EXPECT_EQ(sent("createAlternatePickupAuth", "LID"), "2022031");
     EXPECT_EQ(sent("createAlternatePickupAuth", "alternate_name"), "Sarah Nkosi");
     EXPECT_EQ(sent("createAlternatePickupAuth", "PID"), "4001");
@@ -2352,7 +2356,8 @@ TEST_F(HomePanelsScreensTest, AnAuthorizationIsSentAndToldOnlyAtTheSchoolItOpene
         QTest::keyClicks(dialog->field("alternateName"), "Sarah Nkosi");
         QTest::keyClicks(dialog->field("alternateIdNumber"), "8001015009087");
         backend.reply("createAlternatePickupAuth", ok(Json{{"auth_id", 9}}));
-        backend.delay("createAlternatePickupAuth", inFlight ? 200 : 0);
+        if (inFlight)
+            backend.hold("createAlternatePickupAuth"); // answered only after the switch
         const int sends = backend.count("createAlternatePickupAuth");
         if (!inFlight)
             signIn(QString::fromLatin1(kToken), other);
@@ -2360,6 +2365,7 @@ TEST_F(HomePanelsScreensTest, AnAuthorizationIsSentAndToldOnlyAtTheSchoolItOpene
         if (inFlight) {
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("createAlternatePickupAuth") == sends + 1; }));
             signIn(QString::fromLatin1(kToken), other);
+            backend.release("createAlternatePickupAuth");
         }
         EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(backend.count("createAlternatePickupAuth"), sends + (inFlight ? 1 : 0));
@@ -2368,7 +2374,6 @@ TEST_F(HomePanelsScreensTest, AnAuthorizationIsSentAndToldOnlyAtTheSchoolItOpene
         if (!dialog.isNull())
             Navigator::instance().backFrom(dialog);
         ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<CreateAlternateAuthDialog *>(Navigator::instance().topWidget()) == nullptr; }));
-        backend.delay("createAlternatePickupAuth", 0);
     }
 }
 
@@ -2432,7 +2437,7 @@ TEST_F(HomePanelsScreensTest, AnAuthorizationOnItsWayClosesOnlyItsOwnDialog) {
         QTest::keyClicks(dialog->field("alternateName"), "Sarah Nkosi");
         QTest::keyClicks(dialog->field("alternateIdNumber"), "8001015009087");
         backend.reply("createAlternatePickupAuth", ok(Json{{"auth_id", 9}}));
-        backend.delay("createAlternatePickupAuth", 150);
+        backend.hold("createAlternatePickupAuth"); // answered only once the meanwhile has happened
         fireAndForget(dialog->submit(), "submit");
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("createAlternatePickupAuth") == sends + 1; }));
         ++sends;
@@ -2440,6 +2445,7 @@ TEST_F(HomePanelsScreensTest, AnAuthorizationOnItsWayClosesOnlyItsOwnDialog) {
         if (!c.covered) {
             EXPECT_EQ(Navigator::instance().topWidget(), dialog.data());
         }
+        backend.release("createAlternatePickupAuth");
         ASSERT_TRUE(testutil::waitUntil(created));
         EXPECT_TRUE(testutil::waitForAnswers());
         if (!c.covered) {
@@ -2549,11 +2555,12 @@ TEST_F(HomePanelsScreensTest, BusTripsAnsweredAfterASwitchOpenNothingThere) {
         signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
         toaster.shown.clear();
         backend.reply("bus_getCurrentTrips", c.reply, c.status);
-        backend.delay("bus_getCurrentTrips", 300);
+        backend.hold("bus_getCurrentTrips"); // answered only after the switch
         const int asked = backend.count("bus_getCurrentTrips");
         fireAndForget(HomePanelUi::showBusTrackingPicker(panel, "502", 7001), "bus picker");
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("bus_getCurrentTrips") == asked + 1; }));
         signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
+        backend.release("bus_getCurrentTrips");
         EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(Navigator::instance().currentPage(), panel) << Navigator::instance().currentRoute().toStdString();
         EXPECT_FALSE(Navigator::instance().isOverlayOpen()) << Navigator::instance().topWidget()->objectName().toStdString();
@@ -2561,7 +2568,6 @@ TEST_F(HomePanelsScreensTest, BusTripsAnsweredAfterASwitchOpenNothingThere) {
         for (int i = 0; i < 3 && (Navigator::instance().currentPage() != panel || Navigator::instance().isOverlayOpen()); ++i)
             Navigator::instance().back();
     }
-    backend.delay("bus_getCurrentTrips", 0);
     signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
     backend.reply("bus_getCurrentTrips", ok(twoBuses));
     fireAndForget(HomePanelUi::showBusTrackingPicker(panel, "502", 7001), "bus picker");
@@ -2687,7 +2693,6 @@ TEST_F(HomePanelsScreensTest, BooksOutWithoutAnAnswerShowsTheLastReadBooksWithTh
 // the last school's learner: the view says the books could not be loaded, with Retry.
 TEST_F(HomePanelsScreensTest, BooksOutAnsweredAfterASwitchListsNothing) {
     backend.reply("getSpecificUserBooks", ok(Json::array({Json{{"Bname", "Maths"}, {"Department", "Maths"}, {"Grade", "7"}, {"ISBN", "1"}}})));
-    backend.delay("getSpecificUserBooks", 300);
     struct Case {
         const char *what;
         const char *token;
@@ -2697,16 +2702,17 @@ TEST_F(HomePanelsScreensTest, BooksOutAnsweredAfterASwitchListsNothing) {
         SCOPED_TRACE(c.what);
         signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
         const int asked = backend.count("getSpecificUserBooks");
+        backend.hold("getSpecificUserBooks"); // answered only after the switch
         BooksOutView view(7001);
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getSpecificUserBooks") == asked + 1; }));
         signIn(QString::fromLatin1(c.token), QString::fromLatin1(c.school));
+        backend.release("getSpecificUserBooks");
         ASSERT_TRUE(testutil::waitUntil([&view] { return !view.isLoading(); }));
         EXPECT_FALSE(view.findChild<QLabel *>("booksIssued"));
         EXPECT_FALSE(view.findChild<QWidget *>("bookCard"));
         EXPECT_TRUE(view.findChild<LoadFailedView *>("booksOutLoadFailed"));
         EXPECT_TRUE(view.findChild<QAbstractButton *>("booksOutRetry"));
     }
-    backend.delay("getSpecificUserBooks", 0);
 }
 
 // Books Out in its dialog at the smallest window (95 % of 800 px): a long book title goes on
@@ -2842,7 +2848,7 @@ TEST_F(HomePanelsScreensTest, AProgressCoveredAtTheReplyClosesOnceUncovered) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        backend.delay(c.action, 150);
+        backend.hold(c.action); // answered only once the progress is covered
         c.start();
         ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().topWidget() &&
                                                    Navigator::instance().topWidget()->objectName() == "panelProgress"; }));
@@ -2851,6 +2857,7 @@ TEST_F(HomePanelsScreensTest, AProgressCoveredAtTheReplyClosesOnceUncovered) {
         fireAndForget(Navigator::instance().showDialog(other), "other");
         ASSERT_TRUE(testutil::waitUntil([other] { return Navigator::instance().topWidget() == other; }));
         QPointer<QWidget> cover(other);
+        backend.release(c.action);
         ASSERT_TRUE(testutil::waitUntil(c.answered));
         EXPECT_TRUE(testutil::waitForAnswers());
         // The flow closed nothing of anyone else's.
@@ -3054,14 +3061,16 @@ TEST_F(HomePanelsScreensTest, AChildsItemPageAnsweredAfterASwitchShowsNothingOfI
                                             {"classes", Json::array({Json{{"class_id", 301}, {"class_name", "10A Maths"}, {"teacher_id", 2001},
                                                                           {"teacher_name", "Mr Dlamini"}}})}});
     backend.reply("getLearnerRollCall", Json{{"success", true}, {"data", Json::array({Json{{"Date", "2024-03-02"}, {"SourceTable", "rollcall"}}})}});
-    backend.delay("getLearnerClasses", 200);
-    backend.delay("getLearnerRollCall", 200);
+    // Each answered only after the switch.
+    backend.hold("getLearnerClasses");
+    backend.hold("getLearnerRollCall");
     {
         SCOPED_TRACE("classes");
         signIn(QString::fromLatin1(kToken), opened);
         ClassesPage page(QStringLiteral("7001"));
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnerClasses") == 1; }));
         signIn(QString::fromLatin1(kToken), other);
+        backend.release("getLearnerClasses");
         ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
         EXPECT_FALSE(page.findChild<QWidget *>(QStringLiteral("chatWithTeacher")));
         EXPECT_EQ(page.message(), "The learner's classes could not be loaded");
@@ -3073,6 +3082,7 @@ TEST_F(HomePanelsScreensTest, AChildsItemPageAnsweredAfterASwitchShowsNothingOfI
         AttendancePage page("7001", "Zoe");
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnerRollCall") == 1; }));
         signIn(QString::fromLatin1(kToken), other);
+        backend.release("getLearnerRollCall");
         ASSERT_TRUE(testutil::waitUntil([&] { return page.content()->state() != AttendanceContent::State::Loading; }));
         EXPECT_EQ(page.content()->state(), AttendanceContent::State::Failed);
         EXPECT_TRUE(page.findChild<QAbstractButton *>("attendanceRetry"));
@@ -3676,11 +3686,11 @@ TEST_F(HomePanelsScreensTest, TheParentsFormsAskBeforeTypedInputIsDismissed) {
 // element where the days go. It is read as "Loading…" and goes once the answer is in.
 TEST_F(HomePanelsScreensTest, TheAttendanceSpinnerIsSaidAsLoading) {
     backend.reply("getLearnerRollCall", Json{{"success", true}, {"data", Json::array({Json{{"Date", "2024-03-02"}, {"SourceTable", "rollcall"}}})}});
-    backend.delay("getLearnerRollCall", 300);
+    backend.hold("getLearnerRollCall"); // answered once the spinner has been read
     AttendancePage page("7001", "Zoe");
     ASSERT_TRUE(testutil::waitUntil([&] { return page.findChild<QWidget *>("attendanceSpinner"); }));
     EXPECT_EQ(QAccessible::queryAccessibleInterface(page.findChild<QWidget *>("attendanceSpinner"))->text(QAccessible::Name),
               QStringLiteral("Loading…"));
+    backend.release("getLearnerRollCall");
     EXPECT_TRUE(testutil::waitUntil([&] { return page.content()->state() != AttendanceContent::State::Loading; }));
-    backend.delay("getLearnerRollCall", 0);
 }

@@ -267,11 +267,12 @@ TEST_F(HomeScreensTest, ATabPickedWhileTheNewsLoadsIsNotLeftForTheRolePanel) {
     enter("1");
     Di::putPermanent<NewsController>();
     backend.reply("getNewsCategory", Json{{"success", true}, {"data", Json::array()}});
-    backend.delay("getNewsCategory", 300);
+    backend.hold("getNewsCategory"); // answered only once another tab is picked
     Home *home = open<Home>("/homeSR");
     ASSERT_TRUE(home);
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getNewsCategory") == 1; }));
     home->tabController()->setIndex(3); // Menu
+    backend.release("getNewsCategory");
     ASSERT_TRUE(testutil::waitUntil([this] { return consoleHas("another tab was chosen meanwhile"); }));
     EXPECT_EQ(home->tabController()->index(), 3);
     EXPECT_FALSE(consoleHas("No news found, switching to role-specific panel/menu"));
@@ -295,7 +296,8 @@ TEST_F(HomeScreensTest, NewsThatComesAfterTheFeedsFirstFrameKeepsTheNewsTab) {
         backend.reply("getNewsCategory", Json{{"success", true}, {"data", categories}});
         backend.reply("getNewsSubscriptions", Json{{"success", true}, {"data", Json::array({Json{{"News_cat_id", "4"}, {"Following", "1"}}})}});
         backend.reply("getNewsV5", Json{{"success", true}, {"data", Json::array({article})}});
-        backend.delay(QString::fromLatin1(role[0] == '3' ? "getParentDashboard" : "getNewsCategory"), 300);
+        const QString late = QString::fromLatin1(role[0] == '3' ? "getParentDashboard" : "getNewsCategory");
+        backend.hold(late); // answered only once the feed is up and watched
         capture->clear();
         enter(role);
         if (!Di::isRegistered<ParentsController>())
@@ -307,6 +309,7 @@ TEST_F(HomeScreensTest, NewsThatComesAfterTheFeedsFirstFrameKeepsTheNewsTab) {
         ASSERT_TRUE(home);
         EXPECT_EQ(Home::lastSelectedTabIndex, 0);
         QSignalSpy moves(home->tabController(), &KTabController::indexChanged);
+        backend.release(late);
         // The parent's bundle decides from what it handed over; staff's news is read for the tab.
         const char *found = role[0] == '3' ? "📦 News found (1 items), staying on news tab" : "News found (1 items), staying on News tab (0)";
         ASSERT_TRUE(testutil::waitUntil([this, found] { return consoleHas(QString::fromUtf8(found)); }, testutil::scaledWaitMs(5000)));
@@ -1429,7 +1432,7 @@ TEST_F(HomeScreensTest, AddPressedAgainWhileTheGrantIsOutSendsOnce) {
     auto &c = enter("1");
     backend.reply("getAllMenus", Json{{"success", true}, {"data", home_screens_test_detail::sampleMenu()}});
     backend.reply("addGroupPerm", Json{{"success", false}});
-    backend.delay("addGroupPerm", 300);
+    backend.hold("addGroupPerm"); // refused only after the presses made while it is out
     c.selectedRole.set(home_screens_test_detail::teacherRole());
     auto *page = open<MenuAssign>("/menuAssign");
     ASSERT_TRUE(page);
@@ -1445,6 +1448,7 @@ TEST_F(HomeScreensTest, AddPressedAgainWhileTheGrantIsOutSendsOnce) {
     add->setFocus();
     QTest::keyClick(add, Qt::Key_Return);
     page->add();
+    backend.release("addGroupPerm");
     ASSERT_TRUE(testutil::waitUntil([add] { return !add->isBusy(); }));
     ASSERT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(backend.count("addGroupPerm"), 1);
@@ -1989,9 +1993,10 @@ TEST_F(HomeScreensTest, APanelSwitchKeepsTheKeyboardWhileTheRulesAreReadAgain) {
     ASSERT_TRUE(sw);
     sw->knob()->setFocus();
     const int reads = backend.count("getPanelConfig");
-    backend.delay("getPanelConfig", 200);
+    backend.hold("getPanelConfig"); // answered once the page has been seen loading
     QTest::keyClick(sw->knob(), Qt::Key_Space);
     ASSERT_TRUE(testutil::waitUntil([&] { return page->isLoading(); }));
+    backend.release("getPanelConfig");
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getPanelConfig") > reads && !page->isLoading(); }));
     EXPECT_TRUE(testutil::waitForAnswers());
     auto *now = page->findChild<KSwitch *>(QStringLiteral("panelSwitch_4_Marks"));
