@@ -1504,7 +1504,7 @@ TEST_F(ActivityPages, AWriteConfirmedLateClosesNothingOpenedOverItsForm) {
         ASSERT_EQ(nav.depth(), 1);
         toaster.shown.clear();
         backend.reply(c.action, c.reply);
-        backend.delay(c.action, 300);
+        backend.hold(c.action); // confirmed only once a dialog is over the form
         const int sent = backend.count(c.action);
         QPointer<QWidget> form(c.start());
         ASSERT_TRUE(form);
@@ -1513,6 +1513,8 @@ TEST_F(ActivityPages, AWriteConfirmedLateClosesNothingOpenedOverItsForm) {
         auto *over = new QLabel("over");
         QPointer<QWidget> overShown(over);
         fireAndForget(nav.showDialog(over), "dialog over");
+        ASSERT_TRUE(testutil::waitUntil([&] { return nav.topWidget() == over; }));
+        backend.release(c.action);
         ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(c.done); })) << toastTexts().join('|').toStdString();
         ASSERT_TRUE(testutil::settle());
         EXPECT_TRUE(overShown) << "the dialog over the form stays";
@@ -2456,7 +2458,6 @@ TEST_F(ActivityPages, AConfirmedBookingClosesOnlyItsOwnPopUp) {
     rugbyAtFieldA();
     backend.reply(rest("/activity-schedules"), ok(Json()));
     backend.reply(rest("/activity/valid/schedules"), ok(Json::array()));
-    backend.delay(rest("/activity-schedules"), 300);
     fireAndForget(Navigator::instance().push([] { return new QWidget; }), "below");
     auto *calendar = new CalendarComponent();
     fireAndForget(Navigator::instance().push([calendar] { return calendar; }), "calendar");
@@ -2466,6 +2467,7 @@ TEST_F(ActivityPages, AConfirmedBookingClosesOnlyItsOwnPopUp) {
         SCOPED_TRACE(escaped ? "Escape while out" : "left open");
         toaster.shown.clear();
         backend.clearRequests();
+        backend.hold(rest("/activity-schedules")); // answered only after Escape, or with the pop-up left open
         AddActivityDialog *dialog = openBookingPopUp(calendar);
         ASSERT_TRUE(dialog);
         dialog->chooseActivity("Rugby 16/o");
@@ -2475,6 +2477,7 @@ TEST_F(ActivityPages, AConfirmedBookingClosesOnlyItsOwnPopUp) {
             QTest::keyClick(dialog, Qt::Key_Escape);
             ASSERT_FALSE(Navigator::instance().isOverlayOpen());
         }
+        backend.release(rest("/activity-schedules"));
         ASSERT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Success: Successfully Added"); }));
         EXPECT_FALSE(Navigator::instance().isOverlayOpen());
         EXPECT_EQ(Navigator::instance().currentPage(), calendar);
@@ -2804,14 +2807,14 @@ TEST_F(ActivityPages, AGymApplicationOvertakenByASchoolSwitchSendsNoForms) {
         backend.reply("gymMember", ok(Json{{"ID", "31"}, {"Status", "0"}})); // the next school's membership
         backend.clearRequests();
         toaster.shown.clear();
-        backend.delay(outWhenSwitched, 300);
+        backend.hold(outWhenSwitched); // answered only after the switch
         auto applying = page.apply();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(outWhenSwitched) == 1; }));
         ChannelsModel next = first;
         next.ChannelID = QStringLiteral("78");
         channels.selectedChannel.set(next);
+        backend.release(outWhenSwitched);
         EXPECT_FALSE(await(std::move(applying)));
-        backend.delay(outWhenSwitched, 0);
         EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(backend.count("addPdfsToMember"), 0);
         EXPECT_TRUE(toastTexts().join('|').contains("These signed forms were not sent: Indemnity, Medical"));
@@ -2854,7 +2857,7 @@ TEST_F(ActivityPages, AGymApplicationLeftWhileOutStillSendsItsForms) {
         ASSERT_TRUE(page->formsComplete());
         backend.reply("gymMember", ok(Json{{"ID", "31"}, {"Status", "0"}}));
         backend.reply("applyMember", c.reply);
-        backend.delay("applyMember", 300);
+        backend.hold("applyMember"); // answered only once the page has gone (and the session, where it ends)
         backend.clearRequests();
         toaster.shown.clear();
         fireAndForget(page->apply(), "gym apply");
@@ -2862,6 +2865,7 @@ TEST_F(ActivityPages, AGymApplicationLeftWhileOutStillSendsItsForms) {
         delete page; // Back: the page goes while the application is out
         if (c.sessionEnds)
             signIn(QStringLiteral("another-session"));
+        backend.release("applyMember");
         if (c.said) {
             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(c.said); })) << toastTexts().join('|').toStdString();
         }
@@ -3297,16 +3301,16 @@ TEST_F(ActivityPages, AGymMemberFoundBeforeASchoolSwitchGetsNoVisitAtTheNextScho
 
     // A pick whose membership answers after the switch shows no pop-up.
     gym->members.set({UserModel::fromJson(Json{{"ID", "5"}, {"FullName", "Sipho Dlamini"}})}); // found again at this school
-    backend.delay("gymMember", 300);
+    backend.hold("gymMember"); // answered only after the switch
     auto late = page.pickMember(QStringLiteral("Sipho Dlamini"));
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("gymMember") == 2; }));
     switchSchool("79");
+    backend.release("gymMember");
     await(std::move(late));
     EXPECT_FALSE(testutil::waitUntil(popupOpen, testutil::scaledWaitMs(300)));
 
     // Picked at this school, the visit goes out.
     gym->members.set({UserModel::fromJson(Json{{"ID", "5"}, {"FullName", "Sipho Dlamini"}})});
-    backend.delay("gymMember", 0);
     await(page.pickMember(QStringLiteral("Sipho Dlamini")));
     ASSERT_TRUE(testutil::waitUntil(popupOpen));
     EXPECT_TRUE(await(page.addVisit()));
@@ -3319,7 +3323,6 @@ TEST_F(ActivityPages, AGymVisitAnsweredAfterASchoolSwitchIsNotToldThere) {
     gym->members.set({UserModel::fromJson(Json{{"ID", "5"}, {"FullName", "Sipho Dlamini"}})});
     backend.reply("gymMember", ok(Json{{"ID", "17"}, {"Status", "1"}}));
     backend.reply("addVisitIn", Json{{"success", false}, {"desc", ""}});
-    backend.delay("addVisitIn", 300);
     for (const bool switched : {false, true}) {
         SCOPED_TRACE(switched ? "another school" : "same school");
         signIn();
@@ -3328,10 +3331,12 @@ TEST_F(ActivityPages, AGymVisitAnsweredAfterASchoolSwitchIsNotToldThere) {
         Navigator::instance().resetForTests(); // the member's pop-up
         toaster.shown.clear();
         const int sent = backend.count("addVisitIn");
+        backend.hold("addVisitIn"); // answered only after the switch, where there is one
         QCoro::Task<bool> visit = page.addVisit();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addVisitIn") == sent + 1; }));
         if (switched)
             signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        backend.release("addVisitIn");
         EXPECT_FALSE(await(std::move(visit)));
         EXPECT_EQ(toastTexts().contains("Error: The visit was not recorded."), !switched) << toastTexts().join('|').toStdString();
     }
@@ -3396,7 +3401,7 @@ TEST_F(ActivityPages, AnAttendanceAnsweredAfterASignOutOrASchoolSwitchIsNotTold)
         SCOPED_TRACE(c.said ? c.said : "signed out or another school");
         signIn();
         backend.reply("actAddAttendance", refused("Already recorded"));
-        backend.delay("actAddAttendance", 300);
+        backend.hold("actAddAttendance"); // answered only after the change, where there is one
         const int sent = backend.count("actAddAttendance");
         fireAndForget(ActAttendance::recordAttendance("12", "5"), "attendance");
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("actAddAttendance") == sent + 1; }));
@@ -3405,6 +3410,7 @@ TEST_F(ActivityPages, AnAttendanceAnsweredAfterASignOutOrASchoolSwitchIsNotTold)
             signIn(QStringLiteral("another-session"));
         if (c.then == OtherSchool)
             signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        backend.release("actAddAttendance");
         if (c.said) {
             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(c.said); })) << toastTexts().join('|').toStdString();
         } else {
@@ -3858,7 +3864,7 @@ TEST_F(ActivityPages, ATicketSaleSentBeforeItsDialogWasClosedStillSaysWhatBecame
         signIn();
         toaster.shown.clear();
         backend.reply("marketplace_admin_createProduct", c.reply);
-        backend.delay("marketplace_admin_createProduct", 300);
+        backend.hold("marketplace_admin_createProduct"); // answered only once the dialog has gone (and the session, where it ends)
         const int sent = backend.count("marketplace_admin_createProduct");
         fireAndForget(CreateTicketDialog::open(ActivitiesModel::fromJson(Json{{"act_id", "1"}, {"name", "Gala"}})), "ticket sale");
         QPointer<CreateTicketDialog> dialog;
@@ -3878,6 +3884,7 @@ TEST_F(ActivityPages, ATicketSaleSentBeforeItsDialogWasClosedStillSaysWhatBecame
         ASSERT_FALSE(dialog) << "the dialog has gone while its sale is out";
         if (c.sessionEnds)
             signIn(QStringLiteral("another-session"));
+        backend.release("marketplace_admin_createProduct");
         if (c.said) {
             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(c.said); })) << toastTexts().join('|').toStdString();
             ASSERT_TRUE(testutil::waitForAnswers()); // every notice the answer brought
@@ -4068,24 +4075,27 @@ TEST_F(ActivityPages, ACalendarNoLongerShownAsksNoMoreOfItsSport) {
     backend.reply(fixturesPath, Json{{"success", true}, {"fixtures", Json::array()}});
     backend.reply(gamesPath, Json{{"success", true}, {"games", Json::array()}});
     backend.reply("sports_getEvents", Json{{"success", true}, {"events", Json::array()}});
-    backend.delay("sports_getEvents", 300);
+    backend.hold("sports_getEvents"); // answered only once the view has gone
     Di::find<UserController>().isLoggedIn.set(false); // the feed does not load on its own
     Di::putPermanent<NewsController>();
     {
         TabbedCalendarView closed([] {});
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("sports_getEvents") == 1; }));
     }
+    backend.release("sports_getEvents");
     EXPECT_TRUE(testutil::waitForAnswers()); // the closed view's events are answered by now
     EXPECT_EQ(backend.count(fixturesPath), 0);
     EXPECT_EQ(backend.count(gamesPath), 0);
 
     backend.clearRequests();
+    backend.hold("sports_getEvents"); // answered only after the switch
     TabbedCalendarView view([] {});
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("sports_getEvents") == 1; }));
     auto &channels = Di::find<ChannelController>();
     ChannelsModel next = channels.selectedChannel.get();
     next.ChannelID = QStringLiteral("78");
     channels.selectedChannel.set(next);
+    backend.release("sports_getEvents");
     SchoolCalendarLoad *all = view.tabs()->loadFor(SchoolCalendarSources::Tab::All);
     ASSERT_TRUE(testutil::waitUntil([all] { return all->done; }));
     EXPECT_TRUE(testutil::waitForAnswers());
@@ -4179,7 +4189,7 @@ TEST_F(ActivityPages, AnEventSentBeforeItsFormWasLeftStillSaysWhatBecameOfIt) {
             signIn();
             toaster.shown.clear();
             backend.reply(f.action, r.body);
-            backend.delay(f.action, 300);
+            backend.hold(f.action); // answered only once the form has gone (and the session, where it ends)
             const int sent = backend.count(f.action);
             QPointer<QWidget> form = f.sendThenLeave();
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(f.action) == sent + 1; }));
@@ -4187,6 +4197,7 @@ TEST_F(ActivityPages, AnEventSentBeforeItsFormWasLeftStillSaysWhatBecameOfIt) {
             ASSERT_FALSE(form) << "the form has gone while its event is out";
             if (r.sessionEnds)
                 signIn(QStringLiteral("another-session"));
+            backend.release(f.action);
             if (r.said) {
                 EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(r.said); }))
                     << toastTexts().join('|').toStdString();
@@ -4330,13 +4341,14 @@ TEST_F(ActivityPages, AnEventAnsweredAfterASchoolSwitchIsNotToldThere) {
                 SCOPED_TRACE(std::string(f.name) + " / " + r.said + (switched ? " / another school" : " / same school"));
                 signIn();
                 backend.reply(f.action, r.body);
-                backend.delay(f.action, 300);
+                backend.hold(f.action); // answered only after the switch, where there is one
                 const int sent = backend.count(f.action);
                 QCoro::Task<bool> saving = f.save();
                 ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(f.action) == sent + 1; }));
                 toaster.shown.clear();
                 if (switched)
                     signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+                backend.release(f.action);
                 await(std::move(saving));
                 EXPECT_EQ(toastTexts().join('|').contains(r.said), !switched) << toastTexts().join('|').toStdString();
             }
@@ -4950,7 +4962,7 @@ TEST_F(ActivityPages, ACheckInSentBeforeThePageWasLeftStillSaysWhatBecameOfIt) {
         ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->todayActivities().size() == 1; }));
         ASSERT_TRUE(page->chooseByName("Rugby"));
         backend.reply("actAddAttendance", c.reply);
-        backend.delay("actAddAttendance", 300);
+        backend.hold("actAddAttendance"); // answered only once the page or school is left (and the session, where it ends)
         const int sent = backend.count("actAddAttendance");
         toaster.shown.clear();
         fireAndForget(page->handleCode("field_a"), "check in");
@@ -4961,6 +4973,7 @@ TEST_F(ActivityPages, ACheckInSentBeforeThePageWasLeftStillSaysWhatBecameOfIt) {
             page.reset(); // Back: the page goes while the check-in is out
         if (c.then == LeftSignedOut)
             signIn(QStringLiteral("another-session"));
+        backend.release("actAddAttendance");
         if (c.said) {
             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(c.said); })) << toastTexts().join('|').toStdString();
         } else {
@@ -5015,17 +5028,20 @@ TEST_F(ActivityPages, TheScannersLearnerIsTheOneOfTheSchoolShown) {
         channels.selectedChannel.set(first);
         backend.replySequence("getLearnerByUserId", {StandInReply::json(ok(Json{{"ID", "4001"}, {"admission_number", "A-77"}})),
                                                      StandInReply::json(ok(Json{{"ID", "4002"}, {"admission_number", "B-78"}}))});
-        backend.delay("getLearnerByUserId", 300);
+        backend.hold("getLearnerByUserId"); // answered only after the change, where there is one
         backend.clearRequests();
         ActivityQRScannerPage page;
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnerByUserId") == 1; }));
         if (c.then == GatewayOtherSchool)
             signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        if (c.then != SchoolChosen)
+            backend.release("getLearnerByUserId");
         if (c.then == SchoolChosen) {
             signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
             ChannelsModel other = first;
             other.ChannelID = QStringLiteral("78");
             channels.selectedChannel.set(other);
+            backend.release("getLearnerByUserId");
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnerByUserId") == 2; }));
             EXPECT_EQ(sent("getLearnerByUserId", "SID"), "78");
         }
