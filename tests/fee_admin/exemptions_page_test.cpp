@@ -425,7 +425,7 @@ TEST_F(ExemptionsPageTest, ExemptionsThatCouldNotBeReadAreNotNoneFound) {
 TEST_F(ExemptionsPageTest, ApproveSendsOneStatusChangeThenClosesAndReloads) {
     backend.reply("fees_getFeeExemptions", ok(Json::array({exemptions_page_test_detail::exemption(2, "pending", "section_40", "Pieter")})));
     backend.reply("fees_updateExemptionStatus", ok(Json{{"exemption_id", 2}}));
-    backend.delay("fees_updateExemptionStatus", 300);
+    backend.hold("fees_updateExemptionStatus"); // answered only after the presses and Escape
     auto page = open<FeesAdminExemptions>();
     page->showExemptionDetails(page->exemptions().first());
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<ExemptionDetailsDialog>() != nullptr; }));
@@ -440,6 +440,7 @@ TEST_F(ExemptionsPageTest, ApproveSendsOneStatusChangeThenClosesAndReloads) {
     QTest::keyClick(dialog, Qt::Key_Escape); // it stays to hear the answer
     QCoreApplication::processEvents();
     EXPECT_EQ(KitModal::top<ExemptionDetailsDialog>(), dialog);
+    backend.release("fees_updateExemptionStatus");
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeExemptions") == 2; }));
     EXPECT_EQ(backend.count("fees_updateExemptionStatus"), 1);
     EXPECT_EQ(ownFields("fees_updateExemptionStatus"),
@@ -582,14 +583,14 @@ TEST_F(ExemptionsPageTest, AStatusChangeAnsweredAfterTheSchoolOrUserChangedIsTol
         signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
         backend.reply("fees_getFeeExemptions", ok(Json::array({exemptions_page_test_detail::exemption(2, "pending", "indigent", "Pieter")})));
         backend.reply("fees_updateExemptionStatus", c.reply);
-        backend.delay("fees_updateExemptionStatus", 300);
+        backend.hold("fees_updateExemptionStatus"); // answered only after the change, where there is one
         auto page = open<FeesAdminExemptions>();
         page->showExemptionDetails(page->exemptions().first());
         ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<ExemptionDetailsDialog>() != nullptr; }));
         const int reads = backend.count("fees_getFeeExemptions");
         KitModal::top<ExemptionDetailsDialog>()->findChild<QPushButton *>("exemptionApprove")->click();
         toaster.shown.clear();
-        expectToldAfterLeaving(c.then, c.told, {"Exemption approved", "Failed to approve exemption"});
+        expectToldAfterLeaving(c.then, c.told, {"Exemption approved", "Failed to approve exemption"}, "fees_updateExemptionStatus");
         if (c.then != Stays) {
             EXPECT_EQ(backend.count("fees_getFeeExemptions"), reads);
             EXPECT_TRUE(testutil::waitUntil([] { return KitModal::top<ExemptionDetailsDialog>() == nullptr; }));
@@ -718,7 +719,6 @@ TEST_F(ExemptionsPageTest, ACertificateAnsweredAfterTheSchoolOrUserChangedIsNeit
     backend.reply("fees_getFeeExemptions", ok(Json::array({exemptions_page_test_detail::exemption(1, "approved", "quintile", "Lerato")})));
     backend.reply("fees_generateExemptionCertificate",
                   Json{{"success", true}, {"certificate_html", "<p>Certificate</p>"}, {"certificate_reference", "EXM-2025-0001"}});
-    backend.delay("fees_generateExemptionCertificate", 300);
     auto page = open<FeesAdminExemptions>();
     const struct {
         const char *what;
@@ -730,9 +730,11 @@ TEST_F(ExemptionsPageTest, ACertificateAnsweredAfterTheSchoolOrUserChangedIsNeit
         signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
         toaster.shown.clear();
         const int before = backend.count("fees_generateExemptionCertificate");
+        backend.hold("fees_generateExemptionCertificate"); // answered only after the change
         fireAndForget(page->generateCertificate(page->exemptions().first()), "certificate");
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_generateExemptionCertificate") == before + 1; }));
         signIn(QString::fromLatin1(c.token), QString::fromLatin1(c.school));
+        backend.release("fees_generateExemptionCertificate");
         ASSERT_TRUE(testutil::settle());
         EXPECT_TRUE(viewer->opened.isEmpty());
         EXPECT_TRUE(toastTexts().filter("Certificate generated").isEmpty()) << toastTexts().join(" | ").toStdString();
@@ -1512,11 +1514,12 @@ TEST_F(ExemptionsPageTest, ConsentsOfAnotherSchoolAreNeitherChangedNorTold) {
         ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading(); }));
         toaster.shown.clear();
         if (answeredLate) {
-            backend.delay("fees_updateDataConsent", 300);
+            backend.hold("fees_updateDataConsent"); // answered only after the switch
             page.switchFor("fee_processing")->toggle();
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_updateDataConsent") == 1; }));
         }
         signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        backend.release("fees_updateDataConsent");
         const int changes = backend.count("fees_updateDataConsent");
         if (!answeredLate)
             page.switchFor("fee_processing")->toggle();
@@ -1608,7 +1611,7 @@ TEST_F(ExemptionsPageTest, AConsentChangeAnsweredAfterThePageHasGoneIsToldOnlyTo
         backend.reply("fees_getDataConsentStatus",
                       Json{{"success", true}, {"data", {{"consents", Json::array({Json{{"type", "marketing"}, {"consent_given", false}}})}}}});
         backend.reply("fees_updateDataConsent", c.reply);
-        backend.delay("fees_updateDataConsent", 300);
+        backend.hold("fees_updateDataConsent"); // answered only once the page has gone (and the session or school)
         auto page = std::make_unique<FeesPopiConsentPage>();
         ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->switchFor("marketing"); }));
         const int before = backend.count("fees_updateDataConsent");
@@ -1616,7 +1619,6 @@ TEST_F(ExemptionsPageTest, AConsentChangeAnsweredAfterThePageHasGoneIsToldOnlyTo
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_updateDataConsent") == before + 1; }));
         toaster.shown.clear();
         page.reset(); // Back while the change is out
-        expectToldAfterLeaving(c.then, c.told, {"Consent updated", "Failed to update consent", "Error updating consent"});
-        backend.delay("fees_updateDataConsent", 0);
+        expectToldAfterLeaving(c.then, c.told, {"Consent updated", "Failed to update consent", "Error updating consent"}, "fees_updateDataConsent");
     }
 }

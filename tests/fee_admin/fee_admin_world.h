@@ -62,11 +62,14 @@ protected:
     // What comes after a page has gone (Back) while its write is out, before the answer.
     enum Then { Stays, SignedOut, OtherSchool };
     // Lets the answer come after `then`: `told` is said once, or (null) none of the page's words.
-    void expectToldAfterLeaving(Then then, const char *told, std::initializer_list<const char *> pageWords) {
+    // `held`: the action whose answer the backend holds until the session or school has changed.
+    void expectToldAfterLeaving(Then then, const char *told, std::initializer_list<const char *> pageWords, const char *held = nullptr) {
         if (then == SignedOut)
             signIn(QString());
         if (then == OtherSchool)
             signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        if (held)
+            backend.release(QString::fromLatin1(held));
         EXPECT_TRUE(testutil::waitForAnswers());
         const QString said = toastTexts().join(" | ");
         if (told) {

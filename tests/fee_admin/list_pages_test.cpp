@@ -571,11 +571,11 @@ TEST_F(ListPagesTest, StructuresAndDiscountsOfAnotherSchoolAreNeitherListedSentN
                 ASSERT_TRUE(testutil::waitUntil([&] { return page->sheet() != nullptr; }));
             }
             if (then == ListAnsweredLate) {
-                backend.delay(p.list, 300);
+                backend.hold(p.list); // answered only after the switch
                 page->load();
             }
             if (then == SaveAnsweredLate) {
-                backend.delay(p.create, 300);
+                backend.hold(p.create); // answered only after the switch
                 page->openAdd();
                 page->field(0)->setText("Sports levy");
                 page->field(2)->setText("10");
@@ -584,6 +584,8 @@ TEST_F(ListPagesTest, StructuresAndDiscountsOfAnotherSchoolAreNeitherListedSentN
                 ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(p.create) == 1; }));
             }
             signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+            backend.release(p.list);
+            backend.release(p.create);
             if (then == Edit)
                 page->edit(page->rows().value(0));
             if (then == SaveOpenSheet)
@@ -635,17 +637,19 @@ TEST_F(ListPagesTest, CategoriesOfAnotherSchoolAreNeitherListedSentNorTold) {
             ASSERT_TRUE(testutil::waitUntil([&] { return page->sheet() != nullptr; }));
         }
         if (then == ListAnsweredLate) {
-            backend.delay("fees_getCategories", 300);
+            backend.hold("fees_getCategories"); // answered only after the switch
             fireAndForget(page->loadCategories(), "categories");
         }
         if (then == SaveAnsweredLate) {
-            backend.delay("fees_createCategory", 300);
+            backend.hold("fees_createCategory"); // answered only after the switch
             page->openAdd();
             page->nameField()->setText("Transport");
             ASSERT_TRUE(press("feeAdminSheetSave"));
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_createCategory") == 1; }));
         }
         signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        backend.release("fees_getCategories");
+        backend.release("fees_createCategory");
         if (then == Edit)
             page->editCategory(sport);
         if (then == SaveOpenSheet)
@@ -1250,7 +1254,7 @@ TEST_F(ListPagesTest, ACategoryWriteAnsweredAfterThePageHasGoneIsToldOnlyToWhoSe
         signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
         const char *action = c.remove ? "fees_deleteCategory" : "fees_createCategory";
         backend.reply(action, c.reply);
-        backend.delay(action, 300);
+        backend.hold(action); // answered only once the page has gone (and the session or school)
         auto page = open<FeesAdminCategoriesPage>();
         const int before = backend.count(action);
         if (c.remove) {
@@ -1265,8 +1269,7 @@ TEST_F(ListPagesTest, ACategoryWriteAnsweredAfterThePageHasGoneIsToldOnlyToWhoSe
         toaster.shown.clear();
         page.reset(); // Back while the write is out
         // None of the page's words (the gateway's toast of a refusal's "desc" is not the page's).
-        expectToldAfterLeaving(c.then, c.told, {"Category created", "Category deleted", "Error saving category", "Error deleting category"});
-        backend.delay(action, 0);
+        expectToldAfterLeaving(c.then, c.told, {"Category created", "Category deleted", "Error saving category", "Error deleting category"}, action);
     }
 }
 

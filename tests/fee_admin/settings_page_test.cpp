@@ -349,15 +349,14 @@ TEST_F(SettingsPageTest, ASaveAnsweredAfterThePageHasGoneIsToldOnlyToWhoSentIt) 
         signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
         backend.reply("fees_getSettings", ok(Json{{"payment_terms", "Pay by the 7th."}}));
         backend.reply("fees_updateSettings", c.reply);
-        backend.delay("fees_updateSettings", 300);
+        backend.hold("fees_updateSettings"); // answered only once the page has gone (and the session or school)
         auto page = open<FeesAdminSettings>();
         const int before = backend.count("fees_updateSettings");
         fireAndForget(page->saveSettings(), "save");
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_updateSettings") == before + 1; }));
         toaster.shown.clear();
         page.reset(); // Back while the save is out
-        expectToldAfterLeaving(c.then, c.told, {"Settings saved", "Failed to save settings"});
-        backend.delay("fees_updateSettings", 0);
+        expectToldAfterLeaving(c.then, c.told, {"Settings saved", "Failed to save settings"}, "fees_updateSettings");
     }
 }
 
@@ -377,7 +376,7 @@ TEST_F(SettingsPageTest, SettingsOfAnotherSchoolAreNeitherSavedOverItNorTold) {
         backend.reply("fees_updateSettings", ok(Json{{"saved", true}}));
         std::unique_ptr<FeesAdminSettings> page;
         if (then == LoadAnsweredLate) {
-            backend.delay("fees_getSettings", 300);
+            backend.hold("fees_getSettings"); // answered only after the switch
             page = std::make_unique<FeesAdminSettings>();
             page->show();
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getSettings") == 1; }));
@@ -387,11 +386,13 @@ TEST_F(SettingsPageTest, SettingsOfAnotherSchoolAreNeitherSavedOverItNorTold) {
         }
         toaster.shown.clear();
         if (then == SaveAnsweredLate) {
-            backend.delay("fees_updateSettings", 300);
+            backend.hold("fees_updateSettings"); // answered only after the switch
             fireAndForget(page->saveSettings(), "save");
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_updateSettings") == 1; }));
         }
         signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        backend.release("fees_getSettings");
+        backend.release("fees_updateSettings");
         const int saves = backend.count("fees_updateSettings");
         if (then != SaveAnsweredLate)
             ASSERT_TRUE(testutil::settle());
