@@ -843,7 +843,7 @@ TEST_F(ChatControllerTest, AClassRoomAnsweredAfterTheUserOrSchoolChangedOpensNot
         signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
         setSchool("501", "2", "Teacher");
         backend.reply("chat_getOrCreateClassRoom", ok({{"room_id", 12}, {"room_existed", true}}));
-        backend.delay("chat_getOrCreateClassRoom", 300);
+        backend.hold("chat_getOrCreateClassRoom"); // answered only after the change, where there is one
         backend.reply("chat_getRooms", testutil::readFixture("chat/chat_getRooms.json"));
         backend.clearRequests();
         auto opening = chat->getOrCreateClassRoom("44", 2001);
@@ -854,6 +854,7 @@ TEST_F(ChatControllerTest, AClassRoomAnsweredAfterTheUserOrSchoolChangedOpensNot
         }
         if (then == OtherSession)
             signIn(QStringLiteral("another-session"), QStringLiteral("501"));
+        backend.release("chat_getOrCreateClassRoom");
         const std::optional<ChatRoomModel> found = await(std::move(opening));
         EXPECT_EQ(found.has_value(), then == Stays);
         if (then != Stays) {

@@ -887,8 +887,6 @@ TEST_F(ChatViewScreen, AMessageThatFailsAfterLeavingIsNotSaidAtAnotherSchoolOrIn
     for (const char *action : {"chat_sendMessage", "chat_submitPendingMessage", "chat_moderateMessage"})
         backend.reply(action, refusal("Room closed"));
     backend.reply("chat_reportMessage", Json{{"x", 1}}, 500); // a failure the gateway does not tell
-    for (const char *action : {"chat_sendMessage", "chat_submitPendingMessage", "chat_reportMessage", "chat_moderateMessage"})
-        backend.delay(action, 300);
     openRoute<ChatRoomsPage>("/chat-rooms");
     struct Case {
         const char *what, *permission, *action, *token, *sid;
@@ -906,6 +904,7 @@ TEST_F(ChatViewScreen, AMessageThatFailsAfterLeavingIsNotSaidAtAnotherSchoolOrIn
         auto *page = openChat<ChatViewPage>([&c] { return new ChatViewPage(room(c.moderated, c.moderated && QLatin1String(c.permission) == "2")); });
         const QString what = QString::fromLatin1(c.what);
         const int before = backend.count(c.action);
+        backend.hold(c.action); // answered only once the chat and the school or session are left
         if (what == "retry") {
             ChatMessageModel failed = ChatMessageModel::createOptimistic(std::nullopt, "Again", std::nullopt, 1001, "Thandi", "teacher");
             failed.isSending = false;
@@ -927,6 +926,7 @@ TEST_F(ChatViewScreen, AMessageThatFailsAfterLeavingIsNotSaidAtAnotherSchoolOrIn
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const qsizetype toasts = toastTexts().size();
         signIn(QString::fromLatin1(c.token), QString::fromLatin1(c.sid));
+        backend.release(c.action);
         EXPECT_TRUE(testutil::waitForAnswers()) << label; // the answer comes for the school left
         EXPECT_EQ(toastTexts().mid(toasts).join("\n").toStdString(), "") << label;
     }
@@ -966,7 +966,7 @@ TEST_F(ChatViewScreen, AnswersForTheSchoolLeftAreNotSaidWhileTheConversationIsSh
             backend.reply(action, ok({{"data", {{"success", true}}}}));
         else
             backend.reply(action, ok({{"message_id", 55}, {"message", "Done"}}));
-        backend.delay(action, 300);
+        backend.hold(action); // answered only after the switch
         auto *page = openChat<ChatViewPage>([&c] { return new ChatViewPage(room(c.moderated, c.moderated && QLatin1String(c.permission) == "2")); });
         ASSERT_TRUE(page) << label;
         const QString what = QString::fromLatin1(c.what);
@@ -993,6 +993,7 @@ TEST_F(ChatViewScreen, AnswersForTheSchoolLeftAreNotSaidWhileTheConversationIsSh
         const qsizetype toasts = toastTexts().size();
         const qsizetype held = page->pendingMessages.get().size();
         signIn(QString::fromLatin1(c.token), QString::fromLatin1(c.sid));
+        backend.release(action);
         EXPECT_TRUE(testutil::waitForAnswers()) << label; // the answer comes for the school left
         EXPECT_EQ(toastTexts().mid(toasts).join("\n").toStdString(), "") << label;
         EXPECT_EQ(page->composer()->toPlainText().toStdString(), "") << label;
@@ -3949,10 +3950,11 @@ TEST_F(ModerationQueueScreen, AnApprovalRefusedAfterLeavingIsSaid) {
     await(page->initializeData());
     ASSERT_EQ(chat->pendingMessages.get().size(), 1);
     backend.reply("chat_moderateMessage", refusal("No"));
-    backend.delay("chat_moderateMessage", 300);
+    backend.hold("chat_moderateMessage"); // refused only once the queue has gone
     fireAndForget(page->approveMessage(chat->pendingMessages.get().at(0)), "approve");
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_moderateMessage") == 1; }));
     delete page;
+    backend.release("chat_moderateMessage");
     EXPECT_TRUE(toasted("Error: Failed to approve message. Please try again."));
 }
 
@@ -3961,17 +3963,18 @@ TEST_F(ModerationQueueScreen, AnApprovalRefusedAfterLeavingIsSaid) {
 TEST_F(ModerationQueueScreen, AnApprovalRefusedAfterLeavingIsNotSaidAtAnotherSchoolOrInAnotherSession) {
     backend.reply("chat_getPendingMessages", testutil::readFixture("chat/chat_pending_queue.json"));
     backend.reply("chat_moderateMessage", refusal("No"));
-    backend.delay("chat_moderateMessage", 300);
     for (const auto &[token, sid] : {std::pair{kToken, "502"}, std::pair{"tok-next-session", "501"}}) {
         signIn(QString::fromLatin1(kToken), "501");
         auto *page = new ModerationQueuePage;
         await(page->initializeData());
         ASSERT_EQ(chat->pendingMessages.get().size(), 1);
         const int before = backend.count("chat_moderateMessage");
+        backend.hold("chat_moderateMessage"); // refused only once the queue and the school or session are left
         fireAndForget(page->approveMessage(chat->pendingMessages.get().at(0)), "approve");
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_moderateMessage") == before + 1; }));
         delete page;
         signIn(QString::fromLatin1(token), QString::fromLatin1(sid));
+        backend.release("chat_moderateMessage");
         settle();
         EXPECT_FALSE(toastTexts().contains("Error: Failed to approve message. Please try again.")) << sid;
     }
@@ -3991,11 +3994,11 @@ TEST_F(ModerationQueueScreen, ADecisionAnsweredForTheSchoolLeftIsNotSaidWhileThe
                                   c.token + "@" + c.sid;
         signIn(QString::fromLatin1(kToken), "501");
         backend.reply("chat_moderateMessage", c.refused ? refusal("No") : ok());
-        backend.delay("chat_moderateMessage", 300);
         ModerationQueuePage page;
         await(page.initializeData());
         ASSERT_EQ(chat->pendingMessages.get().size(), 1) << label;
         const int before = backend.count("chat_moderateMessage");
+        backend.hold("chat_moderateMessage"); // answered only after the switch
         if (c.approve) {
             fireAndForget(page.approveMessage(chat->pendingMessages.get().at(0)), "approve");
         } else {
@@ -4006,6 +4009,7 @@ TEST_F(ModerationQueueScreen, ADecisionAnsweredForTheSchoolLeftIsNotSaidWhileThe
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_moderateMessage") == before + 1; })) << label;
         const qsizetype toasts = toastTexts().size();
         signIn(QString::fromLatin1(c.token), QString::fromLatin1(c.sid));
+        backend.release("chat_moderateMessage");
         EXPECT_TRUE(testutil::waitForAnswers()) << label; // the answer comes for the school left
         EXPECT_EQ(toastTexts().mid(toasts).join("\n").toStdString(), "") << label;
     }
@@ -5053,7 +5057,7 @@ TEST_F(ReportsScreen, AResolutionRefusedAfterLeavingIsSaid) {
         auto *page = new ReportsAdminPage;
         ASSERT_TRUE(testutil::waitUntil([&] { return page->reports.get().size() == 1 && !page->isLoading.get(); }));
         backend.reply("chat_resolveReport", c.reply);
-        backend.delay("chat_resolveReport", 300);
+        backend.hold("chat_resolveReport"); // answered only once the page has gone
         const int sent = backend.count("chat_resolveReport");
         fireAndForget(page->resolveReport(page->reports.get().at(0), "resolve"), "resolve");
         ASSERT_TRUE(overlay());
@@ -5061,6 +5065,7 @@ TEST_F(ReportsScreen, AResolutionRefusedAfterLeavingIsSaid) {
         press("confirmResolve");
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_resolveReport") == sent + 1; }));
         delete page;
+        backend.release("chat_resolveReport");
         EXPECT_TRUE(testutil::waitUntil([&] { return toasted(c.told); }));
         settle();
         EXPECT_EQ(toastTexts().filter(QRegularExpression("^Error")).size(), 1) << toastTexts().join("|").toStdString();
@@ -5076,7 +5081,7 @@ TEST_F(ReportsScreen, AResolutionRefusedAfterLeavingIsNotSaidAtAnotherSchool) {
     auto *page = new ReportsAdminPage;
     ASSERT_TRUE(testutil::waitUntil([&] { return page->reports.get().size() == 1 && !page->isLoading.get(); }));
     backend.reply("chat_resolveReport", refusal("No"));
-    backend.delay("chat_resolveReport", 300);
+    backend.hold("chat_resolveReport"); // refused only once the page and the school are left
     fireAndForget(page->resolveReport(page->reports.get().at(0), "resolve"), "resolve");
     ASSERT_TRUE(overlay());
     overlay()->findChild<QPlainTextEdit *>("resolutionNotes")->setPlainText("Spoke to the parent");
@@ -5084,6 +5089,7 @@ TEST_F(ReportsScreen, AResolutionRefusedAfterLeavingIsNotSaidAtAnotherSchool) {
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_resolveReport") == 1; }));
     delete page;
     signIn(QString::fromLatin1(kToken), "502");
+    backend.release("chat_resolveReport");
     settle();
     EXPECT_FALSE(toastTexts().contains("Error: Failed to resolve report"));
 }
@@ -5098,10 +5104,10 @@ TEST_F(ReportsScreen, AResolutionAnsweredForTheSchoolLeftIsNotSaidWhileThePageIs
         setSchool("501", "1", "Admin");
         backend.reply("chat_getReports", ok({{"reports", Json::array({report})}}));
         backend.reply("chat_resolveReport", refused ? refusal("No") : ok({{"data", {{"success", true}}}}));
-        backend.delay("chat_resolveReport", 300);
         ReportsAdminPage page;
         ASSERT_TRUE(testutil::waitUntil([&] { return page.reports.get().size() == 1 && !page.isLoading.get(); })) << refused;
         const int before = backend.count("chat_resolveReport");
+        backend.hold("chat_resolveReport"); // answered only after the switch
         fireAndForget(page.resolveReport(page.reports.get().at(0), "resolve"), "resolve");
         ASSERT_TRUE(overlay()) << refused;
         overlay()->findChild<QPlainTextEdit *>("resolutionNotes")->setPlainText("Spoke to the parent");
@@ -5109,6 +5115,7 @@ TEST_F(ReportsScreen, AResolutionAnsweredForTheSchoolLeftIsNotSaidWhileThePageIs
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_resolveReport") == before + 1; })) << refused;
         const qsizetype toasts = toastTexts().size();
         signIn(QString::fromLatin1(kToken), "502");
+        backend.release("chat_resolveReport");
         settle();
         EXPECT_EQ(toastTexts().mid(toasts).join("\n").toStdString(), "") << refused;
         EXPECT_TRUE(testutil::waitUntil([&] { return !page.isLoading.get(); })) << refused;
@@ -5690,19 +5697,20 @@ TEST_F(QuietHoursScreen, FlippedAgainWhileTheSwitchOffIsOutSavesOnce) {
 TEST_F(QuietHoursScreen, ASwitchOffRefusedAfterLeavingIsSaidAtTheSameSchoolOnly) {
     backend.reply("chat_getDNDSettings", ok({{"data", {{"id", 4}, {"dnd_start_time", "21:30"}, {"dnd_end_time", "06:15"}, {"enabled", true}}}}));
     backend.reply("chat_updateDNDSettings", refusal("Not allowed"));
-    backend.delay("chat_updateDNDSettings", 300);
     for (const char *sid : {"501", "502"}) {
         SCOPED_TRACE(sid);
         signIn(QString::fromLatin1(kToken), "501");
         auto *page = openRoute<DNDSettingsPage>("/settings/dnd");
         ASSERT_TRUE(testutil::waitUntil([&] { return page->loadedSettings.get() && !page->isLoadingSettings.get(); }));
         const int saves = backend.count("chat_updateDNDSettings");
+        backend.hold("chat_updateDNDSettings"); // refused only once the page is left and the school chosen
         const qsizetype toasts = toastTexts().size();
         page->findChild<QAbstractButton *>("dndSwitch")->click();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_updateDNDSettings") == saves + 1; }));
         openRoute<ChatRoomsPage>("/chat-rooms");
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         signIn(QString::fromLatin1(kToken), QString::fromLatin1(sid));
+        backend.release("chat_updateDNDSettings");
         settle();
         EXPECT_EQ(toastTexts().mid(toasts).contains("Error: Failed to save DND settings"), QLatin1String(sid) == "501");
     }
@@ -5715,14 +5723,15 @@ TEST_F(QuietHoursScreen, ASaveAnsweredForTheSchoolLeftIsNotSaidWhileThePageIsSho
     for (const bool refused : {true, false}) {
         signIn(QString::fromLatin1(kToken), "501");
         backend.reply("chat_updateDNDSettings", refused ? refusal("Not allowed") : ok());
-        backend.delay("chat_updateDNDSettings", 300);
         auto *page = openRoute<DNDSettingsPage>("/settings/dnd");
         ASSERT_TRUE(testutil::waitUntil([&] { return page->loadedSettings.get() && !page->isLoadingSettings.get(); })) << refused;
         const int saves = backend.count("chat_updateDNDSettings");
+        backend.hold("chat_updateDNDSettings"); // answered only after the switch
         page->findChild<QAbstractButton *>("dndSwitch")->click();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_updateDNDSettings") == saves + 1; })) << refused;
         const qsizetype toasts = toastTexts().size();
         signIn(QString::fromLatin1(kToken), "502");
+        backend.release("chat_updateDNDSettings");
         settle();
         EXPECT_EQ(toastTexts().mid(toasts).join("\n").toStdString(), "") << refused;
         EXPECT_FALSE(page->isSavingSettings.get()) << refused;
