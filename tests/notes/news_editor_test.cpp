@@ -406,7 +406,7 @@ TEST_F(NewsEditorTest, ASaveThatEndsAfterTheEditorWasLeftMovesNobody) {
     start();
     news();
     backend.reply("addNewsV5", ok(Json::object()));
-    backend.delay("addNewsV5", 400);
+    backend.hold("addNewsV5"); // answered only once the editor is left for another page
     AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
     ASSERT_TRUE(page && page->isAllowed());
     ASSERT_TRUE(testutil::waitUntil([page] { return page->selectedCategory().has_value(); }));
@@ -418,6 +418,7 @@ TEST_F(NewsEditorTest, ASaveThatEndsAfterTheEditorWasLeftMovesNobody) {
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("addNewsV5") == 1; }));
     Navigator::instance().back();
     fireAndForget(Navigator::instance().push([] { return new QLabel("Chat"); }), "elsewhere");
+    backend.release("addNewsV5");
     await(std::move(saving));
     EXPECT_TRUE(routes.isEmpty()) << routes.join(',').toStdString();
     EXPECT_TRUE(toasted("Success: News created successfully!"));
@@ -446,8 +447,6 @@ TEST_F(NewsEditorTest, ASaveAnsweredAfterASignOutOrASchoolSwitchIsSaidToNobody) 
         SCOPED_TRACE(c.name);
         signIn();
         backend.reply("addNewsV5", c.reply);
-        backend.delay("addNewsV5", 300);
-        backend.delay("universalUpload", c.duringUpload ? 300 : 0);
         AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
         ASSERT_TRUE(page && page->isAllowed());
         ASSERT_TRUE(testutil::waitUntil([page] { return page->selectedCategory().has_value(); }));
@@ -458,18 +457,18 @@ TEST_F(NewsEditorTest, ASaveAnsweredAfterASignOutOrASchoolSwitchIsSaidToNobody) 
         recordNavigation();
         const char *waitedFor = c.duringUpload ? "universalUpload" : "addNewsV5";
         const int sent = backend.count(waitedFor);
+        backend.hold(QString::fromLatin1(waitedFor)); // answered only once the editor and the school or session are left
         auto saving = page->saveNews();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(waitedFor) == sent + 1; }));
         toaster.shown.clear();
         Navigator::instance().back();
         signIn(c.token, c.sid);
+        backend.release(QString::fromLatin1(waitedFor));
         await(std::move(saving));
         EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
         Navigator::instance().resetForTests();
     }
-    backend.delay("addNewsV5", 0);
-    backend.delay("universalUpload", 0);
 }
 
 // A dialog opened over the editor while its save is out (a date, a link): the save's end closes
@@ -479,7 +478,6 @@ TEST_F(NewsEditorTest, ASaveThatEndsUnderADialogLeavesTheDialogAndTheEditor) {
     start();
     news();
     backend.reply("addNewsV5", ok(Json::object()));
-    backend.delay("addNewsV5", 200);
     recordNavigation();
     struct Case {
         const char *name;
@@ -512,13 +510,16 @@ TEST_F(NewsEditorTest, ASaveThatEndsUnderADialogLeavesTheDialogAndTheEditor) {
         titleLine(page)->setText(QStringLiteral("Term letter"));
         page->findChild<QPlainTextEdit *>("contentField")->setPlainText(QStringLiteral("Dear parents"));
         const int sent = backend.count("addNewsV5");
+        backend.hold("addNewsV5"); // answered only once the dialog, where there is one, is over the editor
         auto saving = page->saveNews();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addNewsV5") == sent + 1; })) << k.name;
         QPointer<QWidget> over;
         if (k.dialogOver) {
             over = new QLabel(QStringLiteral("Pick a date"));
             fireAndForget(nav.showDialog(over), "over");
+            ASSERT_TRUE(testutil::waitUntil([&] { return nav.topWidget() == over.data(); })) << k.name;
         }
+        backend.release("addNewsV5");
         await(std::move(saving));
         EXPECT_TRUE(toasted("Success: News created successfully!")) << k.name;
         EXPECT_TRUE(testutil::waitForAnswers()); // closed entries are deleted
@@ -570,13 +571,14 @@ TEST_F(NewsEditorTest, LeavingDuringTheUploadsLeavesTheAppNotBusy) {
     titleLine(page)->setText(QStringLiteral("Term letter"));
     page->findChild<QPlainTextEdit *>("contentField")->setPlainText(QStringLiteral("Dear parents"));
     page->runner()->media.setPdf(0, "c.pdf", QString(), "%PDF-1.4\n");
-    backend.delay("universalUpload", 300);
+    backend.hold("universalUpload"); // answered only once the editor is left
     QPointer<AddNewsPageImproved> alive(page);
     auto saving = page->saveNews();
     auto &misc = Di::find<MiscellaneousController>();
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("universalUpload") == 1; }));
     EXPECT_TRUE(misc.isLoading.get());
     Navigator::instance().back();
+    backend.release("universalUpload");
     await(std::move(saving));
     EXPECT_FALSE(alive);
     EXPECT_FALSE(misc.isLoading.get());
@@ -1688,18 +1690,18 @@ TEST_F(NewsEditorTest, AFollowFlipAnsweredForTheLastUserChangesAndSaysNothing) {
         auto *page = new NewsNotificationSettings;
         ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading(); }));
         backend.reply("updateNewsSubscription", k.reply);
-        backend.delay("updateNewsSubscription", 300);
+        backend.hold("updateNewsSubscription"); // answered only once the page has gone and the next user is in
         const int sent = backend.count("updateNewsSubscription");
         auto flip = page->toggleSubscription(NewsCategory{4, "Academics"}, true);
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("updateNewsSubscription") == sent + 1; }));
         delete page;
         toaster.shown.clear();
         signIn(QStringLiteral("token-of-the-next-user"), k.sid);
+        backend.release("updateNewsSubscription");
         await(std::move(flip));
         EXPECT_TRUE(c->followedCategoryIds().isEmpty()) << c->followedCategoryIds().join(',').toStdString();
         EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
     }
-    backend.delay("updateNewsSubscription", 0);
 }
 
 // Two flips of one switch whose first reply comes last: the feed follows what the page shows.

@@ -447,7 +447,7 @@ TEST_F(NotePagesTest, ANoteAnsweredAfterASignOutOrASchoolSwitchIsSaidToNobody) {
         SCOPED_TRACE(c.name);
         signIn();
         backend.reply("addLearnerNotesV3", c.reply);
-        backend.delay("addLearnerNotesV3", 300);
+        backend.hold("addLearnerNotesV3"); // answered only once the page and the school or session are left
         AddNotesPageImproved *page = openAddPage();
         titleLine(page)->setText(QStringLiteral("Worksheet"));
         const int sent = backend.count("addLearnerNotesV3");
@@ -457,12 +457,12 @@ TEST_F(NotePagesTest, ANoteAnsweredAfterASignOutOrASchoolSwitchIsSaidToNobody) {
         testutil::drainEvents(); // the write still out
         toaster.shown.clear();
         signIn(c.token, c.sid);
+        backend.release("addLearnerNotesV3");
         await(std::move(saving));
         settle();
         EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
         Navigator::instance().resetForTests();
     }
-    backend.delay("addLearnerNotesV3", 0);
 }
 
 // Leaving the page while its files go up: the app-wide busy flag (every kit button waits on it)
@@ -2756,7 +2756,7 @@ TEST_F(NotePagesTest, ClassNotesPersonalisedNoteAnsweredAfterASignOutIsSaidToNob
         SCOPED_TRACE(c.name);
         signIn();
         backend.reply("updateLearnerNotesV3", c.reply);
-        backend.delay("updateLearnerNotesV3", 300);
+        backend.hold("updateLearnerNotesV3"); // answered only after the sign-out and the next sign-in
         ClassNotesPage *page = push<ClassNotesPage>([] { return new ClassNotesPage(2001, std::nullopt, QStringLiteral("My Class Notes")); });
         ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading() && page->findChild<QPushButton *>("addPersonalizedNote"); }));
         page->findChild<QPushButton *>("addPersonalizedNote")->click();
@@ -2770,10 +2770,10 @@ TEST_F(NotePagesTest, ClassNotesPersonalisedNoteAnsweredAfterASignOutIsSaidToNob
         Navigator::instance().resetForTests(); // the sign-out's new start closes every page
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         signIn(c.token, c.sid);
+        backend.release("updateLearnerNotesV3");
         settle();
         EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
     }
-    backend.delay("updateLearnerNotesV3", 0);
 }
 
 // A personalised note added on a learner's notes, the dialog and the page then left before the
