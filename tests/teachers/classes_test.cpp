@@ -266,7 +266,7 @@ TEST_F(ClassesTest, AChangeOnItsWayIsNotSentTwice) {
     const QList<ClassesModel> start = page.classes();
     ASSERT_EQ(start.size(), 3);
     backend.reply("deleteClassesV2", ok());
-    backend.delay("deleteClassesV2", 300);
+    backend.hold("deleteClassesV2"); // answered only after the presses made while it is out
     auto first = page.deleteClass(start[0]);
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("deleteClassesV2") == 1; }));
     await(page.deleteClass(start[0]));
@@ -278,6 +278,7 @@ TEST_F(ClassesTest, AChangeOnItsWayIsNotSentTwice) {
     EXPECT_FALSE(Navigator::instance().isOverlayOpen());
     while (Navigator::instance().isOverlayOpen())
         Navigator::instance().back();
+    backend.release("deleteClassesV2");
     await(std::move(first));
     EXPECT_EQ(backend.count("deleteClassesV2"), 1);
     EXPECT_EQ(backend.count("mergeClasses"), 0);

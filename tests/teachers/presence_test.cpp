@@ -232,12 +232,13 @@ TEST_F(PresenceControllerTest, PresenceIsKeptOnlyOnceTheSchoolHasIt) {
 // but leaves that page where it is.
 TEST_F(PresenceControllerTest, ASlowReplyLeavesThePageTheTeacherWentOnTo) {
     backend.reply("teacherPresent", Json{{"success", true}, {"code", 200}, {"data", Json::object()}});
-    backend.delay("teacherPresent", 300);
+    backend.hold("teacherPresent"); // answered only once the teacher has gone on to another page
     routes.clear();
     await(presence->markTeacherPresence("2001"));
     completeSignature();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("teacherPresent") == 1; }));
     fireAndForget(AppNavigation::toNamed(QStringLiteral("/MyClassesPage")), "elsewhere");
+    backend.release("teacherPresent");
     EXPECT_TRUE(testutil::waitUntil([this] { return saved("presence_reason") == "PresenceReason.isPresent"; }));
     ASSERT_TRUE(testutil::settle());
     EXPECT_FALSE(routes.contains("replace /homeSR")) << routes.join(',').toStdString();
@@ -247,7 +248,7 @@ TEST_F(PresenceControllerTest, ASlowReplyLeavesThePageTheTeacherWentOnTo) {
 // second record, also once another request has ended and lowered the app-wide busy flag; the
 // screen's buttons stay off until the reply, then every step starts again.
 TEST_F(PresenceControllerTest, NoSecondRecordWhileOneIsBeingSent) {
-    backend.delay("teacherPresent", 500);
+    backend.hold("teacherPresent"); // answered only after the taps made while it is out
     backend.reply("getSchoolInfo", Json{{"success", true}, {"code", 200}, {"data", Json::object()}});
     fixNorthOf(120);
     TeacherPresenceScreen screen(TeacherPresenceScreen::Kind::MarkPresent);
@@ -269,6 +270,7 @@ TEST_F(PresenceControllerTest, NoSecondRecordWhileOneIsBeingSent) {
     await(presence->markTeacherPresence("2001"));
     await(presence->markTeacherSignedOut("2001"));
     await(presence->markTeacherEarlyDeparture("2001", false, "Doctor"));
+    backend.release("teacherPresent");
     ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(geo->calls, fixes);
     EXPECT_EQ(sheetTitles.size(), 1);

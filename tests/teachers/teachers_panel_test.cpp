@@ -197,13 +197,14 @@ TEST_F(TeachersPanelTest, APhotoAnsweredAtAnotherSchoolIsNotToldOrShownThere) {
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getTeacherProfileImage") > 0 && panel.offersNewPhoto(); }));
         backend.reply("UPLOAD_IMAGE", stored ? Json{{"success", true}, {"data", Json{{"filename", "Teacher2001.jpg"}}}}
                                              : Json{{"success", false}});
-        backend.delay("UPLOAD_IMAGE", 300);
+        backend.hold("UPLOAD_IMAGE"); // answered only after the switch
         const int sent = backend.count("UPLOAD_IMAGE");
         const int checks = backend.count("getTeacherProfileImage");
         toaster.shown.clear();
         auto upload = panel.uploadPhoto(testutil::pictureBytes(Qt::gray, QSize(20, 20)));
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("UPLOAD_IMAGE") == sent + 1; }));
         signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+        backend.release("UPLOAD_IMAGE");
         await(std::move(upload));
         ASSERT_TRUE(testutil::settle());
         EXPECT_TRUE(toastTexts().filter("photo").isEmpty()) << toastTexts().join('|').toStdString();
