@@ -2069,7 +2069,7 @@ TEST_F(MarksPagesTest, CapturePageSendsOneDeleteForATaskOrSubTaskPressedTwice) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         backend.reply(c.action, Json{{"success", true}});
-        backend.delay(c.action, 400);
+        backend.hold(c.action); // answered only after the second press
         auto first = c.open();
         MarksDialog *edit = openDialog();
         ASSERT_TRUE(press("marksDialogDelete"));
@@ -2084,10 +2084,10 @@ TEST_F(MarksPagesTest, CapturePageSendsOneDeleteForATaskOrSubTaskPressedTwice) {
             ADD_FAILURE() << "the delete was asked for again while the first was out";
             press("marksDialogDelete");
         }
+        backend.release(c.action);
         await(std::move(second));
         await(std::move(first));
         EXPECT_EQ(backend.count(c.action), 1);
-        backend.delay(c.action, 0);
         ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
     }
 }
@@ -3148,7 +3148,7 @@ TEST_F(MarksPagesTest, MarkSetupDoneAnsweredAfterThePageWasLeftIsStillTold) {
         QPointer<MarkSetupPage> alive(page);
         ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->subjects().size() == 1; })) << c.name;
         backend.reply("addSubjectToVak", c.reply, c.status);
-        backend.delay("addSubjectToVak", 300);
+        backend.hold("addSubjectToVak"); // answered only once the page has gone (and the school, where it changes)
         backend.clearRequests();
         auto saving = page->done();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addSubjectToVak") == 1; })) << c.name;
@@ -3158,9 +3158,9 @@ TEST_F(MarksPagesTest, MarkSetupDoneAnsweredAfterThePageWasLeftIsStillTold) {
         ASSERT_FALSE(alive) << c.name;
         if (c.otherSchool)
             signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+        backend.release("addSubjectToVak");
         await(std::move(saving));
         EXPECT_EQ(toastTexts().join(" | ").toStdString(), c.told.join(" | ").toStdString()) << c.name;
-        backend.delay("addSubjectToVak", 0);
     }
     signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
 }
@@ -3204,7 +3204,7 @@ TEST_F(MarksPagesTest, MarksSavedAfterThePageWasLeftAreStillTold) {
             page->toggleTile(1);
             type(page->fieldsOfTile(1)[0], "40");
             backend.reply("addMarks", c.reply, c.status);
-            backend.delay("addMarks", 300);
+            backend.hold("addMarks"); // answered only once the page has gone or the school changed
             backend.clearRequests();
             saving = page->save();
         } else {
@@ -3215,7 +3215,7 @@ TEST_F(MarksPagesTest, MarksSavedAfterThePageWasLeftAreStillTold) {
             await(page->selectEntry(1));
             type(page->markEditor(1), "33");
             backend.reply("addMarks", c.reply, c.status);
-            backend.delay("addMarks", 300);
+            backend.hold("addMarks"); // answered only once the page has gone or the school changed
             backend.clearRequests();
             saving = page->submitAllMarks();
         }
@@ -3228,6 +3228,7 @@ TEST_F(MarksPagesTest, MarksSavedAfterThePageWasLeftAreStillTold) {
         }
         if (c.otherSchool)
             signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+        backend.release("addMarks");
         await(std::move(saving));
         QCoreApplication::processEvents();
         const QStringList told = toastTexts();
@@ -3274,7 +3275,7 @@ TEST_F(MarksPagesTest, ADeleteRefusedAfterThePageWasLeftIsStillTold) {
         QPointer<QWidget> alive;
         QCoro::Task<> deleting;
         backend.reply(c.action, refused);
-        backend.delay(c.action, 300);
+        backend.hold(c.action); // refused only once the page has gone (and the school, where it changes)
         if (name.starts_with("task list")) {
             backend.reply("getSubjectCriteriaV2", ok(Json::array({criterion(1, 7, "Test 1", 30, 50)})));
             auto *page = new TaskManagementPage(maths, "Grade 10");
@@ -3311,9 +3312,9 @@ TEST_F(MarksPagesTest, ADeleteRefusedAfterThePageWasLeftIsStillTold) {
         ASSERT_FALSE(alive);
         if (c.otherSchool)
             signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+        backend.release(c.action);
         await(std::move(deleting));
         EXPECT_EQ(toastTexts().join(" | ").toStdString(), c.told);
-        backend.delay(c.action, 0);
         backend.clearRequests();
     }
     signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
