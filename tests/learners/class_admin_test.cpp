@@ -473,7 +473,7 @@ TEST_F(ClassAdminTest, AClassWriteAnsweredAfterASignOutOrASchoolChangeIsToldToNo
             classes->isMerit.set(true);
             classes->classesList.set({a, b});
             backend.reply(w.action, w.reply);
-            backend.delay(w.action, 150);
+            backend.hold(w.action); // answered only after the change, where there is one
             const int before = backend.count(w.action);
             toaster.shown.clear();
             w.start();
@@ -482,13 +482,13 @@ TEST_F(ClassAdminTest, AClassWriteAnsweredAfterASignOutOrASchoolChangeIsToldToNo
                 signIn(QString());
             if (then == OtherSchool)
                 signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+            backend.release(w.action);
             ASSERT_TRUE(testutil::settle());
             const QString said = toastTexts().join(" | ");
             EXPECT_EQ(toastTexts().filter(QString::fromLatin1(w.told)).size(), then == Stays ? 1 : 0) << said.toStdString();
             if (then != Stays) {
                 EXPECT_EQ(classes->classesList.get().size(), 2);
             }
-            backend.delay(w.action, 0);
         }
     }
     signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
@@ -537,7 +537,7 @@ TEST_F(ClassAdminTest, ALearnerManagementAnswerAfterASignOutOrASchoolChangeIsKep
             classes->selectedLearner.set(other);
             backend.reply(w.action, w.reply);
             backend.reply("getAllLearners", ok(Json::array({Json{{"ID", "602"}}})));
-            backend.delay(w.action, 150);
+            backend.hold(w.action); // answered only after the change, where there is one
             const int before = backend.count(w.action);
             const int reads = backend.count("getAllLearners");
             toaster.shown.clear();
@@ -547,6 +547,7 @@ TEST_F(ClassAdminTest, ALearnerManagementAnswerAfterASignOutOrASchoolChangeIsKep
                 signIn(QString());
             if (then == OtherSchool)
                 signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+            backend.release(w.action);
             ASSERT_TRUE(testutil::settle());
             const QString said = toastTexts().join(" | ");
             if (w.told) {
@@ -589,17 +590,17 @@ TEST_F(ClassAdminTest, TheListReadAgainAfterALearnerWriteIsNotTheNextSchools) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
-        backend.delay("getAllLearners", 300);
+        backend.hold("getAllLearners"); // answered only after the change
         toaster.shown.clear();
         const int reads = backend.count("getAllLearners");
         QCoro::Task<LearnerManagement::LearnerWrite> writing = c.write();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAllLearners") == reads + 1; }));
         signIn(c.token, c.sid);
+        backend.release("getAllLearners");
         const LearnerManagement::LearnerWrite out = await(std::move(writing));
         EXPECT_TRUE(out.done);
         EXPECT_FALSE(out.firstPage.has_value());
         EXPECT_TRUE(toastTexts().filter("successfully").isEmpty()) << toastTexts().join("|").toStdString();
     }
-    backend.delay("getAllLearners", 0);
     signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
 }

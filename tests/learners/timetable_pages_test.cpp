@@ -1701,7 +1701,6 @@ TEST_F(TimetablePagesTest, ADayReadAnsweredAfterANewerOneIsNeitherShownNorKept) 
 // be loaded, with Retry.
 TEST_F(TimetablePagesTest, ADayAnsweredAfterASwitchIsNotListed) {
     backend.reply("getLearnersTimeTable", ok(Json::array({entry(1, 1, "411", "Maths 10A")})));
-    backend.delay("getLearnersTimeTable", 300);
     struct Case {
         const char *what;
         const char *token;
@@ -1711,16 +1710,17 @@ TEST_F(TimetablePagesTest, ADayAnsweredAfterASwitchIsNotListed) {
         SCOPED_TRACE(c.what);
         signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
         const int before = backend.count("getLearnersTimeTable");
+        backend.hold("getLearnersTimeTable"); // answered only after the change
         TimeTablePage page("5001");
         page.show();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnersTimeTable") == before + 1; }));
         signIn(QString::fromLatin1(c.token), QString::fromLatin1(c.school));
+        backend.release("getLearnersTimeTable");
         ASSERT_TRUE(testutil::waitUntil([&] { return !page.isWaiting(); }));
         EXPECT_TRUE(page.rowTexts().isEmpty()) << page.rowTexts().join("|").toStdString();
         EXPECT_EQ(page.failureText(), "The timetable could not be loaded.");
         EXPECT_TRUE(page.retryButton()->isVisibleTo(&page));
     }
-    backend.delay("getLearnersTimeTable", 0);
 }
 
 TEST_F(TimetablePagesTest, TheDayHeldIsForgottenAtASchoolSwitchOrSignOut) {
@@ -1736,14 +1736,14 @@ TEST_F(TimetablePagesTest, TheDayHeldIsForgottenAtASchoolSwitchOrSignOut) {
     channels.selectedChannel.set(school("602"));
     EXPECT_TRUE(timetables->entries.get().isEmpty());
 
-    backend.delay("getLearnersTimeTable", 300);
+    backend.hold("getLearnersTimeTable"); // answered only after the switch
     auto late = read();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getLearnersTimeTable") == 2; }));
     channels.selectedChannel.set(school("601"));
+    backend.release("getLearnersTimeTable");
     await(std::move(late));
     EXPECT_TRUE(timetables->entries.get().isEmpty());
 
-    backend.delay("getLearnersTimeTable", 0);
     await(read());
     ASSERT_EQ(timetables->entries.get().size(), 1);
     users->clearLoginData();
@@ -2204,7 +2204,7 @@ TEST_F(TimetablePagesTest, TheTeacherRecordAnsweredAfterASwitchReadsNoDay) {
     users->teacherRecord.set(TeachersModel{});
     signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
     backend.reply("getTeacherDetails", ok(Json{{"ID", "2001"}, {"Name", "Thandi"}}));
-    backend.delay("getTeacherDetails", 300);
+    backend.hold("getTeacherDetails"); // answered only after the switch
     backend.reply("getLearnersTimeTable", ok(Json::array({entry(1, 1, "411", "Maths 10A")})));
     QCoreApplication::processEvents();
     backend.clearRequests();
@@ -2215,6 +2215,7 @@ TEST_F(TimetablePagesTest, TheTeacherRecordAnsweredAfterASwitchReadsNoDay) {
     ASSERT_TRUE(page);
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getTeacherDetails") == 1; }));
     signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+    backend.release("getTeacherDetails");
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->failureText().isEmpty() || !page->rowTexts().isEmpty(); }));
     EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(backend.count("getLearnersTimeTable"), 0);
