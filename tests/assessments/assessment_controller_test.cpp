@@ -122,7 +122,7 @@ TEST_F(AssessmentsTest, AMarkingWriteAnsweredAfterTheSessionOrSchoolChangedIsTol
             SCOPED_TRACE(std::string(w.action) + (otherSchool ? ", another school" : ", another session"));
             signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
             c.currentLearnerScript.set(AssessmentLearner::fromJson(held));
-            backend.delay(w.action, 300);
+            backend.hold(w.action); // answered only after the change
             const int sent = backend.count(w.action);
             auto task = w.write();
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(w.action) == sent + 1; }));
@@ -132,6 +132,7 @@ TEST_F(AssessmentsTest, AMarkingWriteAnsweredAfterTheSessionOrSchoolChangedIsTol
                 signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
             else
                 signIn(QStringLiteral("another-session"), QStringLiteral("501"));
+            backend.release(w.action);
             await(std::move(task));
             ASSERT_TRUE(testutil::settle());
             EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join(" | ").toStdString();
@@ -443,14 +444,14 @@ TEST_F(AssessmentsTest, RunReadsNeverOverlapAndWaitLongerWhileTheyFail) {
     };
 
     // A read still out when the next ticks come: no second read joins it.
-    backend.delay("getAIMarkingProgress", 400);
+    backend.hold("getAIMarkingProgress"); // answered only after the ticks that come while it is out
     tick();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAIMarkingProgress") == 2; }));
     tick();
     tick();
     EXPECT_EQ(backend.count("getAIMarkingProgress"), 2);
+    backend.release("getAIMarkingProgress");
     EXPECT_TRUE(testutil::waitForAnswers()); // answered
-    backend.delay("getAIMarkingProgress", 0);
 
     // Failed reads: ticks let pass between reads after each failure in a row, then at most 14.
     backend.reply("getAIMarkingProgress", Json{{"error", "down"}}, 500);
@@ -564,13 +565,14 @@ TEST_F(AssessmentsTest, SignOutEndsTheRunAndItsLateRepliesAreDropped) {
     ASSERT_TRUE(c.runTimerActive());
 
     // A read still in flight at sign-out: its reply is not shown, and no read follows.
-    backend.delay("getAIMarkingProgress", 200);
+    backend.hold("getAIMarkingProgress"); // answered only after the sign-out
     auto late = c.pollAIMarkingProgress(12);
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getAIMarkingProgress") == 2; }));
     users->clearLoginData();
     EXPECT_FALSE(c.runTimerActive());
     EXPECT_FALSE(c.isBulkRunning.get());
     EXPECT_FALSE(c.aiRunProgress.get());
+    backend.release("getAIMarkingProgress");
     await(std::move(late));
     EXPECT_FALSE(c.aiRunProgress.get());
     Clock::advance(20000);
@@ -579,10 +581,11 @@ TEST_F(AssessmentsTest, SignOutEndsTheRunAndItsLateRepliesAreDropped) {
 
     // A run asked for just before sign-out is not followed once its reply comes.
     signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
-    backend.delay("requestAIMarkingBulk", 200);
+    backend.hold("requestAIMarkingBulk"); // answered only after the sign-out
     auto run = c.requestBulkAIMarking(13);
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("requestAIMarkingBulk") == 2; }));
     users->clearLoginData();
+    backend.release("requestAIMarkingBulk");
     await(std::move(run));
     EXPECT_FALSE(c.runTimerActive());
     EXPECT_FALSE(c.isBulkRunning.get());
@@ -885,8 +888,9 @@ TEST_F(AssessmentsTest, AnotherSchoolLeavesNothingOfTheLastOneAndItsLateRepliesA
     ASSERT_TRUE(c.runTimerActive() && c.hasGoogleDrive() && c.currentLearnerScript.get());
 
     // The old school's list and drives still on their way when the user picks another school.
-    backend.delay("getAssessments", 200);
-    backend.delay("getCloudAccountStatus", 200);
+    // Both answered only after the switch.
+    backend.hold("getAssessments");
+    backend.hold("getCloudAccountStatus");
     auto list = c.fetchAssessments();
     auto drives = c.checkCloudAccounts();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getCloudAccountStatus") == 2; }));
@@ -894,6 +898,8 @@ TEST_F(AssessmentsTest, AnotherSchoolLeavesNothingOfTheLastOneAndItsLateRepliesA
     other.ChannelID = QStringLiteral("502");
     other.roleId = QStringLiteral("2");
     channels->selectedChannel.set(other);
+    backend.release("getAssessments");
+    backend.release("getCloudAccountStatus");
     await(std::move(list));
     await(std::move(drives));
     EXPECT_TRUE(c.assessments.get().isEmpty());
