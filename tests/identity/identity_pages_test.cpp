@@ -417,7 +417,7 @@ TEST_F(IdentityPagesTest, RoleRequestsAndDecisionsLeftWhileOutStillSayWhatBecame
         ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/QRCodeGene"; }));
         const char *action = c.review ? "requestRoleApprove" : "requestRole";
         backend.replySequence(action, {c.reply});
-        backend.delay(action, 300);
+        backend.hold(action); // answered only once the page has gone (and the school, where it changes)
         const int sent = backend.count(action);
         QPointer<QWidget> page;
         if (c.review) {
@@ -446,6 +446,7 @@ TEST_F(IdentityPagesTest, RoleRequestsAndDecisionsLeftWhileOutStillSayWhatBecame
         if (c.otherSchool)
             channels->selectedChannel.set(ChannelsModel::fromJson(channel("502", "1")));
         toaster.shown.clear();
+        backend.release(action);
         EXPECT_TRUE(testutil::waitForAnswers()); // the late answer lands
         const QStringList shown = toastTexts();
         if (c.toast.isEmpty()) {
@@ -1104,7 +1105,7 @@ TEST_F(IdentityPagesTest, ALinkAnsweredAfterItsSheetClosedIsToldOnlyWhereItWasSe
             sheet->field(own)->controller()->setText("x");
         sheet->relationshipDropDown()->pick("Mother");
         backend.reply("linkParentWithLearnersMultiple", c.reply);
-        backend.delay("linkParentWithLearnersMultiple", 150);
+        backend.hold("linkParentWithLearnersMultiple"); // answered only once the sheet has closed (and the school, where it changes)
         const int sent = backend.count("linkParentWithLearnersMultiple");
         QCoro::Task<> linking = sheet->link();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("linkParentWithLearnersMultiple") == sent + 1; }));
@@ -1112,6 +1113,7 @@ TEST_F(IdentityPagesTest, ALinkAnsweredAfterItsSheetClosedIsToldOnlyWhereItWasSe
         delete sheet.data(); // closed (Escape) while the link is out
         if (c.otherSchool)
             signIn(QString::fromLatin1(kToken), "502");
+        backend.release("linkParentWithLearnersMultiple");
         await(std::move(linking));
         EXPECT_EQ(toastTexts().join(" | ").toStdString(), c.told);
     }
@@ -2528,7 +2530,7 @@ TEST_F(IdentityPagesTest, UserEditorLeftWhileSavingStillSaysWhatBecameOfTheChang
         ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<EditUser *>(Navigator::instance().currentPage()); }));
         QPointer<EditUser> page = qobject_cast<EditUser *>(Navigator::instance().currentPage());
         backend.reply("updateUser", c.reply);
-        backend.delay("updateUser", 300);
+        backend.hold("updateUser"); // answered only once the editor has gone (and the session or school, where they change)
         const int sent = backend.count("updateUser");
         fireAndForget(page->save(), "save");
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("updateUser") == sent + 1; }));
@@ -2542,6 +2544,7 @@ TEST_F(IdentityPagesTest, UserEditorLeftWhileSavingStillSaysWhatBecameOfTheChang
             channels->selectedChannel.set(ChannelsModel::fromJson(other));
         }
         toaster.shown.clear();
+        backend.release("updateUser");
         EXPECT_TRUE(testutil::waitForAnswers()); // the late answer lands
         EXPECT_EQ(toastTexts(), c.toasts);
         EXPECT_EQ(Navigator::instance().currentRoute(), "/QRCodeGene");
@@ -2642,7 +2645,7 @@ TEST_F(IdentityPagesTest, UserPhotoNotStoredAfterThePageWentIsStillSaid) {
         ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<EditUser *>(Navigator::instance().currentPage()); }));
         QPointer<EditUser> page = qobject_cast<EditUser *>(Navigator::instance().currentPage());
         backend.reply("UPLOAD_IMAGE", Json{{"error", "down"}}, 500);
-        backend.delay("UPLOAD_IMAGE", 300);
+        backend.hold("UPLOAD_IMAGE"); // answered only once the page has gone (and the school, where it changes)
         const int sent = backend.count("UPLOAD_IMAGE");
         fireAndForget(page->changePhoto(), "photo");
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("UPLOAD_IMAGE") == sent + 1; }));
@@ -2652,6 +2655,7 @@ TEST_F(IdentityPagesTest, UserPhotoNotStoredAfterThePageWentIsStillSaid) {
         if (otherSchool)
             channels->selectedChannel.set(ChannelsModel::fromJson(channel("502", "1")));
         toaster.shown.clear();
+        backend.release("UPLOAD_IMAGE");
         EXPECT_TRUE(testutil::waitForAnswers()); // the late answer lands
         EXPECT_EQ(toastTexts().contains(failed), !otherSchool) << toastTexts().join(" | ").toStdString();
     }
@@ -2919,7 +2923,7 @@ TEST_F(IdentityPagesTest, RoleUserChangesAnsweredAfterASignOutOrASwitchAreNotTol
         QWidget *dialog = overlay();
         ASSERT_TRUE(dialog);
         backend.reply("updateUser", Json{{"success", true}, {"data", Json{{"success", true}}}});
-        backend.delay("updateUser", 300);
+        backend.hold("updateUser"); // answered only after the sign-out or the switch
         const int sent = backend.count("updateUser");
         dialog->findChild<KButton *>("blockUser")->handleTap();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("updateUser") == sent + 1; }));
@@ -2929,11 +2933,11 @@ TEST_F(IdentityPagesTest, RoleUserChangesAnsweredAfterASignOutOrASwitchAreNotTol
             Json other = channel("502", "1");
             channels->selectedChannel.set(ChannelsModel::fromJson(other));
         }
+        backend.release("updateUser");
         EXPECT_TRUE(testutil::waitForAnswers()); // the late answer lands
         EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
         EXPECT_FALSE(misc.pagesToRefresh.get().contains("All Roles"));
     }
-    backend.delay("updateUser", 0);
 }
 
 // A change of a user kept offline to be sent later is said as kept, never as made: the school
