@@ -159,6 +159,10 @@ TEST_F(DialogTest, KitDialogsOpenOnTheirAnswerNotTheirCloseIcon) {
         QWidget *keys = window.focusWidget();
         ASSERT_TRUE(keys && Navigator::instance().topWidget()->isAncestorOf(keys)) << "the keyboard is not in the dialog";
         EXPECT_EQ(QAccessible::queryAccessibleInterface(keys)->text(QAccessible::Name).toStdString(), c.focused.toStdString());
+        // The answer the keyboard opens on reads: its words on its fill at 4.5:1 or better.
+        if (auto *answer = qobject_cast<KButton *>(keys)) {
+            EXPECT_GE(KitColors::contrastRatio(answer->labelColor(), answer->fillColor()), 4.5) << c.name;
+        }
         QTest::keyClick(keys, Qt::Key_Return);
         settle();
         EXPECT_FALSE(Navigator::instance().isOverlayOpen()) << "Enter did not close it";

@@ -953,6 +953,12 @@ void NewsDetailsImproved::handleEmptyNews() {
             Console::line(QStringLiteral("📱 The home screen is still choosing its first tab: the feed stays"));
             return;
         }
+        // The news may have come in the frame since the feed found none (the home screen then
+        // chose this tab for it): the feed stays.
+        if (auto *now = news(); now && (!now->gNewsChannels.get().isEmpty() || !now->newsCategories.get().isEmpty())) {
+            Console::line(QStringLiteral("📱 News loaded during frame, cancelling navigation"));
+            return;
+        }
         if (Home::lastSelectedTabIndex != 0) {
             Console::line(QStringLiteral("❌ lastSelectedTabIndex is not 0, it is: ") + QString::number(Home::lastSelectedTabIndex));
             return;

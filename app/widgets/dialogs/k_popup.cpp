@@ -217,6 +217,10 @@ QSize KPopup::screenSize() {
     return {1000, 800};
 }
 
+// The grey of a question's "No" or "Keep Editing", the answer the keyboard opens on: Qt's plain
+// grey carried its white words at 2.6:1; this grey reads at 4.5:1.
+static QColor stayGrey() { return KitColors::darkenedToRead(Qt::gray, Qt::white); }
+
 void KPopup::closeTop(const QVariant &result) { Navigator::instance().back(result); }
 
 QWidget *KPopup::leaveQuestion(const QString &title, const QString &text, const QString &stayText,
@@ -230,7 +234,7 @@ QWidget *KPopup::leaveQuestion(const QString &title, const QString &text, const 
     lay->addSpacing(16);
     auto *rows = new KButtonRows({.leftText = stayText,
                                   .rightText = leaveText,
-                                  .leftColor = Qt::gray,
+                                  .leftColor = stayGrey(),
                                   .rightColor = KitColors::red,
                                   .onLeftTap = [] { KPopup::closeTop(false); },
                                   .onRightTap = [] { KPopup::closeTop(true); }});
@@ -376,7 +380,7 @@ QCoro::Task<QVariant> KPopup::popUpDecision(const QString &message, std::functio
     auto yesButton = std::make_shared<QPointer<KButton>>();
     auto *rows = new KButtonRows({.leftText = QStringLiteral("No"),
                                   .rightText = QStringLiteral("Yes"),
-                                  .leftColor = Qt::gray,
+                                  .leftColor = stayGrey(),
                                   .rightColor = KitColors::green,
                                   .onLeftTap = [] { KPopup::closeTop(); },
                                   .onRightTap = [onYes, yesButton, ran = std::make_shared<bool>(false)] {
