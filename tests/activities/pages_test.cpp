@@ -1830,6 +1830,60 @@ TEST_F(ActivityPages, AttendanceSaysWhenTheEventsCouldNotBeRead) {
     EXPECT_FALSE(page.findChild<QLabel *>("activitiesLoadFailed"));
 }
 
+// The attendance page built its whole event drop-down again at every signal of the events
+// controller: with a school's 2,000 events each change of the tasks held the window and dropped
+// the drop-down the user had open. It is built again only when the events offered change.
+TEST_F(ActivityPages, AttendanceBuildsItsEventsAgainOnlyWhenTheyChange) {
+    auto eventsOf = [](int count, int skip) {
+        Json list = Json::array();
+        for (int i = 1; i <= count; ++i)
+            if (i != skip) {
+                const QByteArray id = QByteArray::number(i);
+                const QByteArray name = "Event " + id;
+                list.push_back(pages_test_detail::event(id.constData(), name.constData(), "2026-03-04 08:00:00", "2026-03-04 12:00:00"));
+            }
+        return list;
+    };
+    backend.reply("getActivities", ok(eventsOf(2000, 0)));
+    ActAttendance page;
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.chooseActivity("Event 7"); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QPointer<KAutoComplete> picker = page.findChild<KAutoComplete *>("attendanceActivities");
+    ASSERT_TRUE(picker);
+    const int builds = page.buildCount();
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        int rebuilds;
+    } cases[] = {
+        {"tasks read", [this] {
+             backend.reply("getActivitiesTasks", ok(Json::array({Json{{"ID", "1"}, {"status", "1"}}})));
+             await(events->fetchActivitiesTask("7"));
+         }, 0},
+        {"controller signal", [this] { events->notify(); }, 0},
+        {"same events read again", [this] { await(events->fetchActivities()); }, 0},
+        {"one event fewer", [&] {
+             backend.reply("getActivities", ok(eventsOf(2000, 1999)));
+             await(events->fetchActivities());
+         }, 1},
+    };
+    int expected = builds;
+    for (const Case &c : cases) {
+        c.change();
+        expected += c.rebuilds;
+        EXPECT_EQ(page.buildCount(), expected) << c.name;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (c.rebuilds == 0) {
+            EXPECT_TRUE(picker) << c.name << ": the drop-down was built again";
+        }
+        // The chosen event stays chosen while it is still offered.
+        ASSERT_TRUE(page.selected()) << c.name;
+        EXPECT_EQ(page.selected()->actId, "7") << c.name;
+        ASSERT_TRUE(page.findChild<QLabel *>("selectedActivity")) << c.name;
+        EXPECT_EQ(page.findChild<QLabel *>("selectedActivity")->text(), "Selected: Event 7") << c.name;
+    }
+}
+
 TEST_F(ActivityPages, TodaysActivitiesFollowTheDates) {
     const QDateTime now(QDate(2026, 3, 5), QTime(12, 0));
     const QList<ActivitiesModel> events{

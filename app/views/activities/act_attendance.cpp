@@ -106,11 +106,6 @@ QPair<QList<ActivitiesModel>, QStringList> pickable(const QList<ActivitiesModel>
 } // namespace act_attendance_detail
 
 void ActAttendance::renderActivities() {
-    // An activity chosen with the keyboard (or the list read again) builds the part again: without
-    // this the keyboard was left on the page, and Tab began again at its top.
-    m_keyboard.note();
-    const auto restore = qScopeGuard([this] { m_keyboard.restore(); });
-    LayoutReset::clear(m_activityLayout);
     QList<ActivitiesModel> named;
     QStringList names;
     // The chosen event stays chosen only while the list still has it (another school's list, or
@@ -128,6 +123,21 @@ void ActAttendance::renderActivities() {
     if (!stillListed)
         m_selected.reset();
     auto *events = Di::tryFind<ActivitiesController>();
+    // The controller signals every change of its own (tasks, roles, each step of a read): the
+    // drop-down is built again only when what it offers or the choice changed, so a long list
+    // does not hold the window and an open drop-down stays open.
+    Shown now{{}, names, events && events->activitiesReadFailed, m_selected ? m_selected->actId : QString()};
+    for (const ActivitiesModel &e : named)
+        now.ids << e.actId;
+    if (m_shown == now)
+        return;
+    m_shown = std::move(now);
+    ++m_builds;
+    // An activity chosen with the keyboard (or the list read again) builds the part again: without
+    // this the keyboard was left on the page, and Tab began again at its top.
+    m_keyboard.note();
+    const auto restore = qScopeGuard([this] { m_keyboard.restore(); });
+    LayoutReset::clear(m_activityLayout);
     if (names.isEmpty() && events && events->activitiesReadFailed) {
         // A failed read is no school without events.
         auto *notice = new QLabel(QStringLiteral("Could not load the activities. Press Refresh to try again."));

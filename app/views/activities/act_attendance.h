@@ -2,6 +2,7 @@
 // "/actAttendance": staff pick an event and record learners' attendance by NFC tag (where a reader
 // is available) or by a learner code entered on the QR scanner page.
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -24,6 +25,8 @@ public:
     bool chooseActivity(const QString &name);
     const std::optional<ActivitiesModel> &selected() const { return m_selected; }
     bool nfcAvailable() const { return m_nfc; }
+    // How many times the event drop-down was built, for tests.
+    int buildCount() const { return m_builds; }
     QCoro::Task<> scanNfc();
     QCoro::Task<> scanQr();
     // Records one learner's attendance of the event; a failure shows an error naming the learner.
@@ -41,6 +44,18 @@ private:
     KButton *m_nfcButton = nullptr;
     std::optional<ActivitiesModel> m_selected;
     bool m_nfc = false;
-    // The activity part is built again on every choice and reply: the keyboard stays on its field.
+    int m_builds = 0;
+    // What the activity part was built from: the events offered (ids and labels), their failed
+    // read and the chosen event.
+    struct Shown {
+        QStringList ids;
+        QStringList labels;
+        bool failed = false;
+        QString selected;
+        bool operator==(const Shown &) const = default;
+    };
+    std::optional<Shown> m_shown;
+    // The activity part is built again on every choice and change of the events: the keyboard
+    // stays on its field.
     KeyboardKeeper m_keyboard{this};
 };
