@@ -332,15 +332,18 @@ TEST_F(ChannelDirectoryTest, ALookUpAnsweredAfterASignOutOrASwitchKeepsAndStores
         KvStore::instance().setString("TOKEN", kToken);
         users.isLoggedIn.set(true);
         const int before = backend.count(c.action);
-        backend.delay(c.action, 300);
+        backend.hold(c.action); // answered only once the school has changed or the user signed out
         auto late = c.lookUp();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) > before; }));
-        if (c.bySwitch)
-            await(channels.addSelectedChannel(ChannelsModel::fromJson(school("502", "1"))));
-        else
+        if (c.bySwitch) {
+            QCoro::Task<> switching = channels.addSelectedChannel(ChannelsModel::fromJson(school("502", "1")));
+            backend.release(c.action); // the school is switched before the switch's first read
+            await(std::move(switching));
+        } else {
             users.clearLoginData();
+        }
+        backend.release(c.action);
         await(std::move(late));
-        backend.delay(c.action, 0);
         settle(50);
         EXPECT_TRUE(channels.channelLearners.get().isEmpty());
         EXPECT_TRUE(channels.channelTeachers.get().isEmpty());
@@ -485,14 +488,15 @@ TEST_F(ChannelDirectoryTest, RoleCatalogueLoadsOnceUntilALoadCompletes) {
     EXPECT_EQ(again.gAllRoles.get().size(), 1);
 
     // A catalogue answered after a school switch is the last school's: it is not kept.
-    backend.delay("getPermCategories", 300);
+    backend.hold("getPermCategories"); // answered only once the school has changed
     auto late = again.fetchAllRoles();
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getPermCategories") == 6; }));
-    await(again.addSelectedChannel(ChannelsModel::fromJson(school("502", "1"))));
+    QCoro::Task<> switching = again.addSelectedChannel(ChannelsModel::fromJson(school("502", "1")));
+    backend.release("getPermCategories"); // the school is switched before the switch's first read
+    await(std::move(switching));
     await(std::move(late));
     EXPECT_TRUE(again.gAllRoles.get().isEmpty());
     EXPECT_FALSE(again.rolesLoaded.get());
-    backend.delay("getPermCategories", 0);
 }
 
 TEST_F(ChannelDirectoryTest, SpecialPermissionIsConfirmedOnlyAfterTheBackendGrantedIt) {

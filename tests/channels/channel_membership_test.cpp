@@ -28,9 +28,10 @@ TEST_F(ChannelMembershipTest, SearchSendsTheFiltersOnceAndPagesOnToTheTotal) {
     channels.searchOrgType.set("club");
     channels.searchText.set("hill");
     backend.reply("searchChannels", page(0, 20, "35")); // a total sent as text
-    backend.delay("searchChannels", 200);
+    backend.hold("searchChannels"); // answered only once the second search has been asked for
     auto first = channels.searchChannels();
     auto second = channels.searchChannels(); // while the first runs: nothing
+    backend.release("searchChannels");
     await(std::move(first));
     await(std::move(second));
     EXPECT_EQ(backend.count("searchChannels"), 1);
@@ -212,10 +213,11 @@ TEST_F(ChannelMembershipTest, AJoinWithoutAReplyIsNotReportedAsFailed) {
 TEST_F(ChannelMembershipTest, GuestJoinTakesTheGivenNameAndJoiningNeedsAUser) {
     auto &channels = start();
     backend.reply("addChannel", Json{{"success", true}});
-    backend.delay("addChannel", 150);
+    backend.hold("addChannel"); // answered only once Join has been pressed again
     QCoro::Task<> first = channels.addJoinChannel("911", "Valley College");
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addChannel") == 1; }));
     await(channels.addJoinChannel("911", "Valley College")); // Join pressed again meanwhile
+    backend.release("addChannel");
     await(std::move(first));
     EXPECT_EQ(backend.count("addChannel"), 1);
     EXPECT_EQ(channels.selectedChannel.get().SchoolName, "Valley College");
@@ -380,7 +382,7 @@ TEST_F(ChannelMembershipTest, ALeaveAnsweredAfterASignOutShortensAndStoresNoOnes
     auto &users = Di::find<UserController>();
     await(channels.refreshChannels());
     backend.reply("unfollowChannel", Json{{"success", true}});
-    backend.delay("unfollowChannel", 300);
+    backend.hold("unfollowChannel"); // answered only once the next user has signed in
     auto leaving = channels.unfollowChannel("502");
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("unfollowChannel") == 1; }));
     users.clearLoginData();
@@ -394,6 +396,7 @@ TEST_F(ChannelMembershipTest, ALeaveAnsweredAfterASignOutShortensAndStoresNoOnes
     const QString stored = KvStore::instance().getString("user_channels");
     ASSERT_EQ(KvStore::instance().getString("user_channels_user"), "1002");
 
+    backend.release("unfollowChannel");
     EXPECT_TRUE(await(std::move(leaving)));
     EXPECT_EQ(channels.userChannels.get().size(), 2);
     EXPECT_EQ(KvStore::instance().getString("user_channels"), stored);
@@ -413,7 +416,7 @@ TEST_F(ChannelMembershipTest, SchoolSearchIsEmptiedAtSignOutAndALateReplyStaysOu
     await(channels.searchChannels());
     ASSERT_EQ(channels.searchResults.get().size(), 20);
 
-    backend.delay("searchChannels", 300);
+    backend.hold("searchChannels"); // answered only once the user has signed out
     auto more = channels.loadMoreSearchResults();
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("searchChannels") == 2; }));
     users.clearLoginData();
@@ -425,6 +428,7 @@ TEST_F(ChannelMembershipTest, SchoolSearchIsEmptiedAtSignOutAndALateReplyStaysOu
     EXPECT_EQ(channels.searchTotal.get(), 0);
     EXPECT_FALSE(channels.hasSearched.get());
 
+    backend.release("searchChannels");
     await(std::move(more));
     EXPECT_TRUE(channels.searchResults.get().isEmpty());
     EXPECT_EQ(channels.searchPage.get(), 1);
@@ -434,11 +438,13 @@ TEST_F(ChannelMembershipTest, SchoolSearchIsEmptiedAtSignOutAndALateReplyStaysOu
     // A search the next user asks for while the last one's is out is made once it ends.
     backend.clearRequests();
     backend.reply("searchChannels", page(0, 3, 3));
+    backend.hold("searchChannels"); // the last user's search is still out when the next one asks
     auto lastUsers = channels.searchChannels();
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("searchChannels") == 1; }));
     users.clearLoginData();
     channels.searchText.set("vale");
     auto nextUsers = channels.searchChannels();
+    backend.release("searchChannels");
     await(std::move(lastUsers));
     await(std::move(nextUsers));
     EXPECT_EQ(backend.count("searchChannels"), 2);

@@ -300,7 +300,7 @@ TEST_F(ChannelScreensTest, LeavingAsksFirstAndTheCardGoesWhenTheBackendTookIt) {
     settle(50); // the question's answer reaches the picker
     EXPECT_EQ(backend.count("unfollowChannel"), 0);
 
-    backend.delay("unfollowChannel", 300);
+    backend.hold("unfollowChannel"); // answered only once the cross has been pressed again
     p->cards()[1]->closeButton()->click();
     ask = dialog();
     ASSERT_TRUE(ask);
@@ -310,6 +310,7 @@ TEST_F(ChannelScreensTest, LeavingAsksFirstAndTheCardGoesWhenTheBackendTookIt) {
     p->cards()[1]->closeButton()->click();
     settle(100);
     EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+    backend.release("unfollowChannel");
     ASSERT_TRUE(testutil::waitUntil([&] { return p->cards().size() == 1; }));
     EXPECT_EQ(backend.count("unfollowChannel"), 1);
     EXPECT_EQ(backend.last("unfollowChannel")->field("ChannelID"), "502");
@@ -477,7 +478,6 @@ TEST_F(ChannelScreensTest, SchoolEnteredWhileAnotherLoadsKeepsOnlyItsOwnData) {
 TEST_F(ChannelScreensTest, PagesUnderThePickerGoAsSoonAsAnotherSchoolIsChosen) {
     backend.reply("getUserChannelV2", Json{{"success", true}, {"data", Json::array({school("501", "1"), school("502", "1")})}});
     // The new school loads slowly: until it has, the switch leaves the stack as it is.
-    backend.delay("getChannelInfo", 1500);
     auto &channels = start();
     channels.selectedChannel.set(ChannelsModel::fromJson(school("501", "1")));
     fireAndForget(Navigator::instance().offAllNamed("/addNotesPage"), "open");
@@ -493,6 +493,7 @@ TEST_F(ChannelScreensTest, PagesUnderThePickerGoAsSoonAsAnotherSchoolIsChosen) {
         if (c->title() == "School 502")
             other = c;
     ASSERT_TRUE(other);
+    backend.hold("getChannelInfo"); // the new school loads only once Back has been pressed
     other->actionButton()->handleTap();
     ASSERT_TRUE(testutil::waitUntil([&] { return channels.selectedChannel.get().ChannelID == "502"; }));
     // Before the new school has loaded, Back finds no page of the school left.
@@ -501,6 +502,7 @@ TEST_F(ChannelScreensTest, PagesUnderThePickerGoAsSoonAsAnotherSchoolIsChosen) {
     EXPECT_TRUE(schoolsPage.isNull());
     Navigator::instance().back();
     EXPECT_EQ(Navigator::instance().currentRoute(), "/SwitchChannels");
+    backend.release("getChannelInfo");
     EXPECT_TRUE(testutil::waitUntil([] { return Navigator::instance().currentRoute() == "/homeSR"; }, testutil::scaledWaitMs(8000)));
 }
 
@@ -1479,7 +1481,7 @@ TEST_F(ChannelScreensTest, ASchoolCreatedAfterTheFormWentIsStillSaid) {
             form->fields()[i]->controller()->setText(values[i]);
         form->defaultLogoButton()->handleTap();
         backend.replySequence("createChannel", {c.reply});
-        backend.delay("createChannel", 300);
+        backend.hold("createChannel"); // answered only once the form has gone (and the school, where it changes)
         const int sent = backend.count("createChannel");
         auto added = std::make_shared<bool>(false);
         fireAndForget(channel_screens_test_detail::markEnded(form->add(), added), "add");
@@ -1488,6 +1490,7 @@ TEST_F(ChannelScreensTest, ASchoolCreatedAfterTheFormWentIsStillSaid) {
         if (c.otherSchool)
             Di::find<ChannelController>().selectedChannel.set(ChannelsModel::fromJson(school("502", "1")));
         toaster.shown.clear();
+        backend.release("createChannel");
         // The add ends once what became of the school is said (or, at another school, left unsaid).
         ASSERT_TRUE(testutil::waitUntil([&] { return *added; }, testutil::scaledWaitMs(10000)));
         testutil::drainEvents();

@@ -249,7 +249,7 @@ TEST_F(ChannelSelectionTest, TheNextUserNeverGetsTheLastUsersSchoolsEvenWhenThei
     ASSERT_EQ(channels.userChannels.get().size(), 1);
     const QString stored = KvStore::instance().getString("user_channels");
     // The last user's schools asked for again and answered after they signed out.
-    backend.delay("getUserChannelV2", 300);
+    backend.hold("getUserChannelV2"); // answered only once the next user has signed in
     auto late = channels.fetchChannels();
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getUserChannelV2") == 2; }, testutil::scaledWaitMs(5000)));
     users.clearLoginData();
@@ -259,6 +259,7 @@ TEST_F(ChannelSelectionTest, TheNextUserNeverGetsTheLastUsersSchoolsEvenWhenThei
     users.sessionUser.set(next);
     users.isLoggedIn.set(true);
     KvStore::instance().setString("USER_MODEL", dumpJsonText(next.toJson()));
+    backend.release("getUserChannelV2");
     await(std::move(late));
     EXPECT_TRUE(channels.userChannels.get().isEmpty());
     backend.reply("getUserChannelV2", Json{{"success", false}}, 500);
@@ -322,11 +323,12 @@ TEST_F(ChannelSelectionTest, ASchoolListAnsweredAfterSignOutOpensNothing) {
     const QString stored = KvStore::instance().getString("user_channels");
     // Two schools and none chosen: while signed in, that list opens the picker.
     backend.reply("getUserChannelV2", Json{{"success", true}, {"data", Json::array({school("501", "1"), school("502", "3")})}});
-    backend.delay("getUserChannelV2", 300);
+    backend.hold("getUserChannelV2"); // answered only once the user has signed out
     auto late = channels.refreshChannels();
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getUserChannelV2") == 2; }, testutil::scaledWaitMs(5000)));
     users.clearLoginData();
     routes.clear();
+    backend.release("getUserChannelV2");
     await(std::move(late));
     settle(400);
     EXPECT_TRUE(routes.isEmpty()) << routes.join(",").toStdString();
@@ -413,12 +415,12 @@ TEST_F(ChannelSelectionTest, TheLastUsersMenuGoesAtSignOutAndALateOneIsDropped) 
 
     users.sessionUser.set(UserModel::fromJson(user()));
     users.isLoggedIn.set(true);
-    backend.delay("getUserMenu", 300);
+    backend.hold("getUserMenu"); // answered only once the user has signed out
     auto late = channels.fetchMenu();
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getUserMenu") > 1; }, testutil::scaledWaitMs(5000)));
     users.clearLoginData();
+    backend.release("getUserMenu");
     await(std::move(late));
-    backend.delay("getUserMenu", 0);
     EXPECT_TRUE(channels.channelMenu.get().isEmpty());
     EXPECT_FALSE(KvStore::instance().contains(ChannelController::menuCacheKey("601", "1")));
 }
@@ -442,7 +444,7 @@ TEST_F(ChannelSelectionTest, ASchoolSwitchOrJoinOvertakenBySignOutOpensNothing) 
         SCOPED_TRACE(c.what);
         users.sessionUser.set(UserModel::fromJson(user()));
         users.isLoggedIn.set(true);
-        backend.delay(c.slowAction, 300);
+        backend.hold(c.slowAction); // answered only once the user has signed out
         const int teacherLoads = backend.count("getTeacherDetails");
         const int toasts = int(toastTexts().size());
         const std::string action = c.slowAction;
@@ -450,9 +452,9 @@ TEST_F(ChannelSelectionTest, ASchoolSwitchOrJoinOvertakenBySignOutOpensNothing) 
         ASSERT_TRUE(testutil::waitUntil([this, action] { return backend.count(action.c_str()) > 0; }, testutil::scaledWaitMs(5000)));
         users.clearLoginData();
         routes.clear();
+        backend.release(c.slowAction);
         await(std::move(running));
         settle(1400);
-        backend.delay(c.slowAction, 0);
         EXPECT_TRUE(routes.isEmpty()) << routes.join(",").toStdString();
         EXPECT_EQ(backend.count("getTeacherDetails"), teacherLoads);
         EXPECT_EQ(int(toastTexts().size()), toasts) << toastTexts().join("|").toStdString();
@@ -476,11 +478,13 @@ TEST_F(ChannelSelectionTest, AnotherSchoolForgetsTheClassRoomsTypesAndRecordsOfT
     users.learnerRecord.set(learner);
     // The last school's class types, answered after the switch.
     backend.reply("getClassesTypes", Json{{"success", true}, {"data", Json::array({Json{{"ID", "3"}, {"Name", "Grade"}}})}});
-    backend.delay("getClassesTypes", 300);
+    backend.hold("getClassesTypes"); // answered only once the school has changed
     auto types = classes.fetchClassesTypes();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getClassesTypes") == 1; }));
 
-    await(channels.addSelectedChannel(ChannelsModel::fromJson(school("503", "2"))));
+    QCoro::Task<> switching = channels.addSelectedChannel(ChannelsModel::fromJson(school("503", "2")));
+    backend.release("getClassesTypes"); // the school is switched before the switch's first read
+    await(std::move(switching));
     EXPECT_TRUE(classes.selectedClass.get().id.isEmpty());
     EXPECT_TRUE(classes.classLokaalList.get().isEmpty());
     EXPECT_TRUE(users.learnerRecord.get().id.isEmpty());
@@ -502,21 +506,23 @@ TEST_F(ChannelSelectionTest, TheLastSchoolsContactDetailsAreNotShownForTheNext) 
     ASSERT_EQ(channels.channelInfo.get().Tel, "011 555 0101");
 
     backend.reply("getChannelInfo", info("502", "021 555 0202"));
-    backend.delay("getChannelInfo", 300);
+    backend.hold("getChannelInfo"); // the next school's details are still out while it is checked
     int asked = backend.count("getChannelInfo");
     auto switching = channels.addSelectedChannel(ChannelsModel::fromJson(school("502", "1")));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getChannelInfo") > asked; }, testutil::scaledWaitMs(5000)));
     EXPECT_TRUE(channels.channelInfo.get().Tel.isEmpty()) << channels.channelInfo.get().Tel.toStdString();
+    backend.release("getChannelInfo");
     await(std::move(switching));
     EXPECT_EQ(channels.channelInfo.get().Tel, "021 555 0202");
 
     asked = backend.count("getChannelInfo");
+    backend.hold("getChannelInfo"); // answered only once the user has signed out
     auto late = channels.fetchChannelInfo();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getChannelInfo") > asked; }, testutil::scaledWaitMs(5000)));
     users.clearLoginData();
     EXPECT_TRUE(channels.channelInfo.get().Tel.isEmpty()) << channels.channelInfo.get().Tel.toStdString();
+    backend.release("getChannelInfo");
     await(std::move(late));
-    backend.delay("getChannelInfo", 0);
     EXPECT_TRUE(channels.channelInfo.get().Tel.isEmpty()) << channels.channelInfo.get().Tel.toStdString();
     EXPECT_TRUE(channels.channelInfo.get().SchoolName.isEmpty());
 }
