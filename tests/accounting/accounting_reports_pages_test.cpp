@@ -427,11 +427,12 @@ TEST_F(AccountingReportsPagesTest, AfterASchoolSwitchNoReportOfTheLastSchoolShow
             await(k.generate());
             ASSERT_TRUE(shown(k.report));
             if (answeredLate) {
-                backend.delay(k.action, 150);
+                backend.hold(k.action); // answered only once the school has changed
                 const int before = backend.count(k.action);
                 QCoro::Task<> asked = k.generate();
                 ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(k.action) > before; }));
                 reports.forgetSchool(); // what a school switch does
+                backend.release(k.action);
                 await(std::move(asked));
             } else {
                 reports.forgetSchool();
@@ -763,7 +764,6 @@ TEST_F(AccountingReportsPagesTest, YearEndDoneReplacesOnlyTheYearEndPage) {
     backend.reply("acc_getYearEndStatus", js(R"({"success":true,"data":{"financial_year":{"id":"2025","name":"FY 2025"},
         "summary":{"ready_for_year_end":true}}})"));
     backend.reply("acc_runYearEnd", js(R"({"success":true,"data":{"closed_year":{"name":"FY 2025"}}})"));
-    backend.delay("acc_runYearEnd", 300);
     QWidget window;
     showNavigatorOn(window, 900, 800);
     Navigator &nav = Navigator::instance();
@@ -775,12 +775,17 @@ TEST_F(AccountingReportsPagesTest, YearEndDoneReplacesOnlyTheYearEndPage) {
         YearEndPage *built = page.data();
         fireAndForget(nav.push([built] { return built; }), QStringLiteral("year end"));
         ASSERT_TRUE(testutil::waitUntil([&] { return text(page, "yearName") == "FY 2025"; }));
+        backend.hold("acc_runYearEnd"); // answered only once something covers the page
+        const int sent = backend.count("acc_runYearEnd");
         fireAndForget(page->runYearEnd(false), QStringLiteral("run"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_runYearEnd") == sent + 1; }));
         QPointer<QWidget> cover;
         if (dialog)
             fireAndForget(nav.showDialog(cover = new QLabel("over")), QStringLiteral("cover"));
         else
             fireAndForget(nav.push([&cover] { return cover = new QLabel("next"); }), QStringLiteral("cover"));
+        ASSERT_TRUE(testutil::waitUntil([&] { return cover && nav.topWidget() == cover.data(); }));
+        backend.release("acc_runYearEnd");
         QWidget *result = waitDialog("yearEndResultDialog");
         ASSERT_TRUE(result);
         find<KButton>(result, "resultDone")->handleTap();
