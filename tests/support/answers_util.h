@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <algorithm>
+#include <cstdio>
 
+#include "stand_in_backend.h"
 #include "test_util.h"
 #include "utils/network/exit_safe_client.h"
 
@@ -27,6 +29,11 @@ inline bool waitForAnswers(int timeoutMs = scaledWaitMs(10000)) {
         }
         serveEvents(10);
     }
+    // Name what is still out, so a failure under load says which answer never came.
+    for (const QString &reply : exitSafeClientsOutstanding())
+        std::fprintf(stderr, "waitForAnswers: still out after %d ms: %s\n", timeoutMs, qPrintable(reply));
+    for (const QString &action : StandInBackend::heldEverywhere())
+        std::fprintf(stderr, "waitForAnswers: reply to %s held, not released\n", qPrintable(action));
     return false;
 }
 

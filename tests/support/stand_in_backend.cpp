@@ -585,11 +585,30 @@ struct StandInBackend::Impl {
     }
 };
 
+namespace {
+QList<StandInBackend *> &liveBackends() {
+    static QList<StandInBackend *> live;
+    return live;
+}
+} // namespace
+
 StandInBackend::StandInBackend(QObject *parent) : QObject(parent), d(std::make_unique<Impl>(this)) {
     connect(&d->server, &QTcpServer::newConnection, this, [this] { d->accept(); });
+    liveBackends().append(this);
 }
 
-StandInBackend::~StandInBackend() { stop(); }
+StandInBackend::~StandInBackend() {
+    liveBackends().removeAll(this);
+    stop();
+}
+
+QStringList StandInBackend::heldEverywhere() {
+    QStringList held;
+    for (const StandInBackend *backend : liveBackends())
+        for (const auto &reply : backend->d->heldReplies)
+            held.append(reply.first);
+    return held;
+}
 
 bool StandInBackend::start(quint16 port) {
     if (d->server.isListening())

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -79,6 +80,9 @@ public:
     // delay); reset() releases them too.
     void hold(const QString &action);
     void release(const QString &action);
+    // The actions whose replies a hold keeps back, over every stand-in backend alive: what a test
+    // that gave up waiting names as still unanswered.
+    static QStringList heldEverywhere();
     // For unscripted actions; by default 404 {"success":false,"desc":"No reply scripted for <action>"}.
     void setDefaultReply(StandInReply r);
     // Handler for unscripted actions (takes precedence over the default reply).

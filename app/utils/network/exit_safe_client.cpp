@@ -4,6 +4,7 @@
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <iterator>
 #include <utility>
 
 #include "core/checked_redirect_client.h"
@@ -42,4 +43,18 @@ bool exitSafeClientsBusy() {
                 if (!reply->isFinished())
                     return true;
     return false;
+}
+
+QStringList exitSafeClientsOutstanding() {
+    static const char *const methods[] = {"?", "HEAD", "GET", "PUT", "POST", "DELETE", "CUSTOM"};
+    QStringList out;
+    for (const QPointer<QObject> &object : exit_safe_client_detail::made())
+        if (object)
+            for (const QNetworkReply *reply : object->findChildren<QNetworkReply *>())
+                if (!reply->isFinished()) {
+                    const int op = reply->operation();
+                    const char *method = op >= 0 && op < int(std::size(methods)) ? methods[op] : "?";
+                    out.append(QString::fromLatin1(method) + QLatin1Char(' ') + reply->url().toString(QUrl::RemoveUserInfo));
+                }
+    return out;
 }

@@ -4,6 +4,7 @@
 // still exists (a post routine), so no network thread of theirs outlives the application: an event
 // such a thread handled after the application was gone crashed the exit.
 #include <QPointer>
+#include <QStringList>
 
 class QNetworkAccessManager;
 class QObject;
@@ -26,3 +27,7 @@ QNetworkAccessManager &exitSafeClient(QPointer<QNetworkAccessManager> &slot);
 // programs let those end before the application goes: a reply deleted with its client never
 // resumes the task waiting for it.
 bool exitSafeClientsBusy();
+
+// The replies counted above as still running, one "<method> <address>" each: what a test that gave
+// up waiting names as still out.
+QStringList exitSafeClientsOutstanding();
