@@ -154,6 +154,10 @@ QString Formatters::firstLetter(const QString &text) {
     return text.left(std::max<qsizetype>(1, letters.toNextBoundary()));
 }
 
+bool Formatters::nothingToSee(const QString &text) {
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Format; });
+}
+
 QString Formatters::plainToolTip(const QString &text) {
     return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
 }

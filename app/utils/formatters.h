@@ -36,6 +36,10 @@ qsizetype letterCount(const QString &text);
 QString leftLetters(const QString &text, qsizetype n);
 // The first letter of `text` as a reader sees it (an initial), empty for an empty text.
 QString firstLetter(const QString &text);
+// Whether `text` has nothing to see: empty, or blanks and invisible marks alone (a zero-width space
+// or a word joiner pasted from a web page, a byte-order mark, a soft hyphen, a direction mark). A
+// text with any visible character is not blank, whatever marks it also holds.
+bool nothingToSee(const QString &text);
 // A tool tip (widget or item role) that shows `text` as written: Qt reads a tool tip that looks like
 // markup as rich text. Unchanged when it would read as plain text anyway, else escaped (line breaks kept).
 QString plainToolTip(const QString &text);

@@ -1277,6 +1277,24 @@ TEST_F(ChannelScreensTest, AnEmailRefusedTakesTheKeyboardAndSaysWhy) {
     EXPECT_EQ(backend.count("createChannel"), 0);
 }
 
+// A school's name of invisible marks alone (a zero-width space and a word joiner pasted from a web
+// page) is no name: the form asks for one and creates nothing.
+TEST_F(ChannelScreensTest, ANameOfInvisibleMarksIsAskedFor) {
+    start();
+    ChannelCreateView form;
+    form.resize(800, 600);
+    form.show();
+    const QStringList values{QString::fromUtf8("\u200B \u2060"), "0123", "office@hill.org", "hill.org", "PO 1", "1 Road", "0124", "0125"};
+    for (int i = 0; i < values.size(); ++i)
+        form.fields()[i]->controller()->setText(values[i]);
+    form.defaultLogoButton()->handleTap();
+    await(form.add());
+    ASSERT_TRUE(FormChecks::openDialog());
+    EXPECT_EQ(FormChecks::openDialog()->findChild<QLabel *>("whoopsLines")->text(), QString::fromUtf8("· Please enter the name\n"));
+    FormChecks::closeDialog();
+    EXPECT_EQ(backend.count("createChannel"), 0);
+}
+
 // A name longer than the card's lines is cut with an ellipsis, its lines shown whole; a short one as
 // it is. A screen reader gets the whole name.
 TEST_F(ChannelScreensTest, ALongSchoolNameIsCutWithAnEllipsisAfterItsLines) {

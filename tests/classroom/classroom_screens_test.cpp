@@ -2458,7 +2458,9 @@ TEST_F(ClassroomScreensTest, AddNewLearnerRefusedSendsTheKeyboardToTheEmptyField
     };
     for (const Case &c : {Case{"  ", "Dube", "4567", "firstNameField", "Please enter first name"},
                           Case{"Sipho", "", "4567", "surnameField", "Please enter surname"},
-                          Case{"Sipho", "Dube", " ", "admissionField", "Please enter admission number"}}) {
+                          Case{"Sipho", "Dube", " ", "admissionField", "Please enter admission number"},
+                          // A zero-width space and a word joiner pasted from a web page are no name either.
+                          Case{"\u200B \u2060", "Dube", "4567", "firstNameField", "Please enter first name"}}) {
         fieldInOverlay("firstNameField")->setText(c.name);
         fieldInOverlay("surnameField")->setText(c.surname);
         fieldInOverlay("admissionField")->setText(c.number);

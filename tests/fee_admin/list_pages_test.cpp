@@ -222,6 +222,9 @@ TEST_F(ListPagesTest, ARequiredFieldOfBlanksAloneIsMissing) {
     categories->nameField()->setText(" \t ");
     await(categories->saveCategory());
     EXPECT_EQ(lastToast(), "Error: Please enter a category name");
+    categories->nameField()->setText(QString::fromUtf8("\u200E\u200B")); // a direction mark and a zero-width space
+    await(categories->saveCategory());
+    EXPECT_EQ(lastToast(), "Error: Please enter a category name");
     EXPECT_EQ(backend.count("fees_createFeeStructure"), 0);
     EXPECT_EQ(backend.count("fees_createDiscount"), 0);
     EXPECT_EQ(backend.count("fees_createCategory"), 0);

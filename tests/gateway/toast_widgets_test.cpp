@@ -222,6 +222,35 @@ TEST(ToastWidgets, FormChecksCountBlanksAsMissing) {
     }
 }
 
+// A required field of invisible marks alone (pasted from a web page) shows nothing and is missing
+// as blanks are; a name with any visible letter, a joiner inside an emoji or between letters
+// included, is filled in and kept as typed.
+TEST(ToastWidgets, FormChecksCountInvisibleMarksAsMissing) {
+    const std::pair<const char *, bool> cases[] = {
+        {"\u200B", true},                             // zero-width space
+        {"\u2060", true},                             // word joiner
+        {"\uFEFF", true},                             // byte-order mark
+        {"\u00AD", true},                             // soft hyphen
+        {"\u200E", true},                             // left-to-right mark
+        {"\u200F", true},                             // right-to-left mark
+        {"\u200D", true},                             // zero-width joiner
+        {" \u200B\t\u2060 ", true},                   // mixed with blanks
+        {"\u00A0\u200B", true},                       // with a no-break space
+        {"Zo\u200Be", false},                          // a mark between letters
+        {"\U0001F469\u200D\U0001F467", false},         // a joiner inside an emoji
+        {"\u200BThandi", false},                       // a mark before a name
+        {"\u2060.", false},                            // a dot is something to see
+    };
+    for (const auto &[text, missing] : cases) {
+        const QString typed = QString::fromUtf8(text);
+        QLineEdit field;
+        field.setText(typed);
+        EXPECT_EQ(FormChecks::isBlank(typed), missing) << text;
+        EXPECT_EQ(FormChecks::missingLines({{&field, "name"}}), missing ? QString::fromUtf8("· Name\n") : QString()) << text;
+        EXPECT_EQ(field.text(), typed) << text; // nothing is stripped
+    }
+}
+
 // The form-check bar (and any floating bar) can be swiped away: dragged far enough towards its
 // own window edge or to the side it goes and the next waiting one shows; a short slip, or a drag
 // over the page, puts it back where it was.

@@ -1149,6 +1149,14 @@ TEST_F(NotePagesTest, ARefusedNoteFieldTakesTheKeyboardAndSaysWhy) {
         await(page->handleSave());
         expectRefused(titleLine(page), QStringLiteral("   "), QStringLiteral("Please enter a title"), QStringLiteral("Error: Please enter a title"));
         EXPECT_EQ(backend.count("addLearnerNotesV3"), 0);
+        // A title of invisible marks alone (a byte-order mark, a soft hyphen) is refused as blanks are.
+        toaster.shown.clear();
+        const QString marks = QString::fromUtf8("\uFEFF\u00AD ");
+        titleLine(page)->setText(marks);
+        save->setFocus(Qt::TabFocusReason);
+        await(page->handleSave());
+        expectRefused(titleLine(page), marks, QStringLiteral("Please enter a title"), QStringLiteral("Error: Please enter a title"));
+        EXPECT_EQ(backend.count("addLearnerNotesV3"), 0);
     }
     {
         SCOPED_TRACE("edit page");

@@ -13,6 +13,7 @@
 #include "core/console.h"
 #include "core/di.h"
 #include "core/toaster.h"
+#include "utils/formatters.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
 #include "utils/type_util.h"
@@ -258,11 +259,11 @@ QCoro::Task<std::optional<LearnersModal>> LearnerManagement::lookupCode(QString 
 }
 
 std::optional<QString> LearnerManagement::checkNewLearner(const NewSchoolLearner &l) {
-    if (l.name.trimmed().isEmpty())
+    if (Formatters::nothingToSee(l.name))
         return QStringLiteral("Please enter first name");
-    if (l.surname.trimmed().isEmpty())
+    if (Formatters::nothingToSee(l.surname))
         return QStringLiteral("Please enter surname");
-    if (l.admissionNumber.trimmed().isEmpty())
+    if (Formatters::nothingToSee(l.admissionNumber))
         return QStringLiteral("Please enter admission number");
     return std::nullopt;
 }

@@ -31,6 +31,7 @@
 #include "services/chat/chat_moderation_service.h"
 #include "ui/after_frame.h"
 #include "ui/navigator.h"
+#include "utils/formatters.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/offline_write_queue.h"
 #include "views/chat/chat_message_list.h"
@@ -75,11 +76,6 @@ ChannelsModel school() {
     return c ? c->selectedChannel.get() : ChannelsModel();
 }
 int whole(const QString &text) { return text.trimmed().toInt(); }
-// Text with nothing to see: blanks and invisible marks alone (a zero-width space or a word joiner
-// pasted from a web page, a byte-order mark, a soft hyphen, a direction mark).
-bool invisible(const QString &text) {
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Format; });
-}
 QString userName() {
     const QString name = user().name;
     return name.isNull() ? QStringLiteral("Unknown") : name;
@@ -718,7 +714,7 @@ QCoro::Task<> ChatViewPage::sendMessage() {
     QPointer<ChatViewPage> alive(this);
     // A message of invisible marks alone is none: it went out as an empty bubble.
     const QString typed = m_input->toPlainText().trimmed();
-    const QString text = chat_view_page_detail::invisible(typed) ? QString() : typed;
+    const QString text = Formatters::nothingToSee(typed) ? QString() : typed;
     const bool hasFile = m_selectedFile.has_value();
     // The room of the school left: the message stays in the composer, unsent.
     if ((text.isEmpty() && !hasFile) || !m_openedFor.stillHere())

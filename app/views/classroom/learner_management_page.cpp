@@ -33,6 +33,7 @@
 #include "core/toaster.h"
 #include "routes/page_registry.h"
 #include "ui/navigator.h"
+#include "utils/formatters.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
 #include "utils/type_util.h"
@@ -824,7 +825,7 @@ void LearnerManagementPage::openAddLearnerDialog() {
         if (const auto problem = LearnerManagement::checkNewLearner(l)) {
             TopSnackBar::error(QStringLiteral("Error"), *problem);
             // The keyboard goes to the field to fill in, which says why.
-            QLineEdit *empty = l.name.trimmed().isEmpty() ? name : l.surname.trimmed().isEmpty() ? surname : number;
+            QLineEdit *empty = Formatters::nothingToSee(l.name) ? name : Formatters::nothingToSee(l.surname) ? surname : number;
             KitKeyboard::toRefusedField(empty, *problem);
             return;
         }

@@ -16,6 +16,7 @@
 #include "services/fees/fees_exception.h"
 #include "services/fees/fees_service.h"
 #include "utils/fee_admin/fee_admin_rules.h"
+#include "utils/formatters.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "views/fee_admin/fee_admin_ui.h"
@@ -399,7 +400,7 @@ Json FeesAdminCategoriesPage::categoryMap() const {
 }
 
 bool FeesAdminCategoriesPage::inputAccepted() {
-    if (m_name->text().trimmed().isEmpty()) { // blanks alone are no name
+    if (Formatters::nothingToSee(m_name->text())) { // blanks and invisible marks alone are no name
         const QString problem = QStringLiteral("Please enter a category name");
         FeeAdminUi::notice(problem, true);
         if (m_sheet) {

@@ -18,6 +18,7 @@
 #include "core/di.h"
 #include "routes/page_registry.h"
 #include "ui/navigator.h"
+#include "utils/formatters.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/media/upload_runner.h"
 #include "utils/notes/note_rules.h"
@@ -218,7 +219,7 @@ QCoro::Task<> AddNotesPageImproved::handleSave() {
     // The field refused takes the keyboard with the reason, so the fix can be typed at once; the
     // learners were chosen before the page opened and have no field here.
     QWidget *refused = nullptr;
-    if (m_title->text().trimmed().isEmpty()) {
+    if (Formatters::nothingToSee(m_title->text())) {
         problem = QStringLiteral("Please enter a title");
         m_title->markChecked();
         refused = m_title;

@@ -17,6 +17,7 @@
 #include "core/console.h"
 #include "services/learners/learner_service.h"
 #include "ui/navigator.h"
+#include "utils/formatters.h"
 #include "utils/media/attachment_slots.h"
 #include "utils/media/upload_runner.h"
 #include "utils/media/video_links.h"
@@ -355,7 +356,7 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
     if (m_saving)
         co_return;
     // A title of spaces alone would replace the note's title with blanks on every card.
-    if (m_title->text().trimmed().isEmpty()) {
+    if (Formatters::nothingToSee(m_title->text())) {
         const QString problem = QStringLiteral("Please enter a title");
         TopSnackBar::warning(QStringLiteral("Validation Error"), problem);
         m_title->markChecked();

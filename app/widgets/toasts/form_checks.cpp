@@ -7,6 +7,7 @@
 
 #include "core/async.h"
 #include "core/toaster.h"
+#include "utils/formatters.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/input/k_text_field.h"
@@ -26,7 +27,7 @@ KTextField *kitFieldOf(QLineEdit *edit) {
 }
 } // namespace form_checks_detail
 
-bool FormChecks::isBlank(const QString &text) { return text.trimmed().isEmpty(); }
+bool FormChecks::isBlank(const QString &text) { return Formatters::nothingToSee(text); }
 
 bool FormChecks::errors(const QLineEdit *field) { return !field || isBlank(field->text()); }
 

@@ -11,7 +11,8 @@ class QWidget;
 namespace FormChecks {
 using RequiredFields = QList<QPair<QLineEdit *, QString>>; // field, label; in form order
 
-// A required text counts as missing when it is empty or holds only blanks.
+// A required text counts as missing when it is empty or holds only blanks and invisible marks
+// (Formatters::nothingToSee).
 bool isBlank(const QString &text);
 bool errors(const QLineEdit *field); // true when missing (see isBlank)
 // The lines for the empty fields ("· Label\n" each), empty when all are filled.
