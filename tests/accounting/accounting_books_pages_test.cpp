@@ -1443,14 +1443,6 @@ TEST_F(AccountingBooksPagesTest, EntryDetailsWhoseLinesComeAfterThePageWasLeftDo
     backend.reply("acc_getJournalLines", js(R"({"success":true,"data":[]})"));
     QWidget host;
     showAppOn(host, 1100, 900);
-    const auto pushPage = [](const char *name) {
-        fireAndForget(Navigator::instance().push([name] {
-            auto *p = new QWidget;
-            p->setObjectName(name);
-            return p;
-        }), "push");
-        return testutil::waitUntil([name] { return Navigator::instance().currentPage()->objectName() == name; });
-    };
     const auto shown = [] {
         for (QWidget *w : KitModal::openContents())
             if (w->objectName() == QLatin1String("journalEntryDetails"))
@@ -1460,13 +1452,13 @@ TEST_F(AccountingBooksPagesTest, EntryDetailsWhoseLinesComeAfterThePageWasLeftDo
     JournalEntriesPage journal;
     for (const bool left : {true, false}) {
         SCOPED_TRACE(left ? "page left while the lines are read" : "page kept");
-        ASSERT_TRUE(pushPage("journalHere"));
+        ASSERT_TRUE(pushBlankPage("journalHere"));
         const int reads = backend.count("acc_getJournalLines");
         backend.hold("acc_getJournalLines");
         fireAndForget(journal.showEntryDetails(js(R"({"id":4,"entry_number":"JE-4","status":"draft"})")), QStringLiteral("details"));
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("acc_getJournalLines") == reads + 1; }));
         if (left) {
-            ASSERT_TRUE(pushPage("elsewhere"));
+            ASSERT_TRUE(pushBlankPage("elsewhere"));
         }
         backend.release("acc_getJournalLines");
         ASSERT_TRUE(testutil::waitForAnswers());

@@ -453,22 +453,14 @@ TEST_F(LearnerSheetScreensTest, ReasonsThatCouldNotBeLoadedSaySoAndCanBeAskedFor
 // A form that reads the absence reasons before it opens came up over whatever page was shown when
 // they came, though the user had left the learner's page meanwhile. It opens only over that page.
 TEST_F(LearnerSheetScreensTest, AFormWhoseReasonsComeAfterThePageWasLeftDoesNotOpen) {
-    const auto pushPage = [](const char *name) {
-        fireAndForget(Navigator::instance().push([name] {
-            auto *p = new QWidget;
-            p->setObjectName(name);
-            return p;
-        }), "push");
-        return testutil::waitUntil([name] { return Navigator::instance().currentPage()->objectName() == name; });
-    };
     for (const bool left : {true, false}) {
         SCOPED_TRACE(left ? "page left while the reasons are read" : "page kept");
-        ASSERT_TRUE(pushPage("learnersHere"));
+        ASSERT_TRUE(pushBlankPage("learnersHere"));
         backend.hold("SAMS_getAbsentReasonsDropdown");
         fireAndForget(LearnerSheet::signOutAtOfficeInManagement(inList("12")), "sign out");
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.requests("SAMS_getAbsentReasonsDropdown").size() >= 1; }));
         if (left) {
-            ASSERT_TRUE(pushPage("elsewhere"));
+            ASSERT_TRUE(pushBlankPage("elsewhere"));
         }
         backend.release("SAMS_getAbsentReasonsDropdown");
         ASSERT_TRUE(testutil::waitForAnswers());
@@ -516,14 +508,6 @@ TEST_F(LearnerSheetScreensTest, FormsWhoseReadEndsAfterThePageWasLeftDoNotOpen) 
         {"dialog: absent with a reason", "SAMS_getAbsentReasonsDropdown", "absentWithReasonForm",
          [] { LearnerDialog::openAbsentWithReason("12"); }},
     };
-    const auto pushPage = [](const char *name) {
-        fireAndForget(Navigator::instance().push([name] {
-            auto *p = new QWidget;
-            p->setObjectName(name);
-            return p;
-        }), "push");
-        return testutil::waitUntil([name] { return Navigator::instance().currentPage()->objectName() == name; });
-    };
     const auto opened = [](const char *shown) {
         Navigator &nav = Navigator::instance();
         QWidget *top = nav.isOverlayOpen() ? nav.topWidget() : nullptr;
@@ -532,13 +516,13 @@ TEST_F(LearnerSheetScreensTest, FormsWhoseReadEndsAfterThePageWasLeftDoNotOpen) 
     for (const Opener &o : openers)
         for (const bool left : {true, false}) {
             SCOPED_TRACE(std::string(o.name) + (left ? ", page left while it reads" : ", page kept"));
-            ASSERT_TRUE(pushPage("learnersHere"));
+            ASSERT_TRUE(pushBlankPage("learnersHere"));
             const int before = backend.count(o.action);
             backend.hold(o.action);
             o.start();
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(o.action) == before + 1; }));
             if (left) {
-                ASSERT_TRUE(pushPage("elsewhere"));
+                ASSERT_TRUE(pushBlankPage("elsewhere"));
             }
             backend.release(o.action);
             ASSERT_TRUE(testutil::waitForAnswers());

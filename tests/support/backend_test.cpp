@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QWidget>
 
+#include "core/async.h"
 #include "core/clock.h"
 #include "core/di.h"
 #include "core/settings.h"
@@ -25,6 +26,7 @@
 #include "utils/constants.h"
 #include "utils/feature_flags.h"
 #include "image_cache_root.h"
+#include "test_util.h"
 #include "utils/image_cache/disk_image_cache.h"
 #include "utils/offline_write_queue.h"
 #include "utils/urls.h"
@@ -238,6 +240,15 @@ void BackendTest::showNavigatorOn(QWidget &window, int width, int height, const 
     const QString text = QString::fromUtf8(firstPage);
     Navigator::instance().push([text] { return new QLabel(text); });
     window.show();
+}
+
+bool BackendTest::pushBlankPage(const char *name) {
+    fireAndForget(Navigator::instance().push([name] {
+        auto *p = new QWidget;
+        p->setObjectName(QString::fromUtf8(name));
+        return p;
+    }), "push");
+    return testutil::waitUntil([name] { return Navigator::instance().currentPage()->objectName() == QString::fromUtf8(name); });
 }
 
 QString BackendTest::folder(const QString &name) const {

@@ -66,6 +66,9 @@ protected:
     // Dialog and sheet tests: the navigator on `window`, shown at this size without animations, with
     // a placeholder page (a label of this text) under what opens.
     static void showNavigatorOn(QWidget &window, int width, int height, const char *firstPage = "page");
+    // Leaves the page shown for an empty one of this object name, as a user going elsewhere does;
+    // true once it is the current page.
+    static bool pushBlankPage(const char *name);
 
     // A folder inside the test's temporary HOME (created).
     QString folder(const QString &name) const;
