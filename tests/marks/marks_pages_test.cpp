@@ -4445,7 +4445,10 @@ TEST_F(MarksPagesTest, EnterTakesTheMarkAndGoesOnToTheNextLearner) {
     // On the last learner Enter takes the mark and stays there.
     auto *last = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     EXPECT_TRUE(last == nullptr || last->accessibleName() == "Marks Cara Nel");
-    EXPECT_EQ(page->markGrid()->currentIndex().row(), 2);
+    // The grid takes its current row back once the last field's commit has run (a queued turn a
+    // loaded machine may not have reached yet).
+    EXPECT_TRUE(testutil::waitUntil([&] { return page->markGrid()->currentIndex().row() == 2; }))
+        << page->markGrid()->currentIndex().row();
 }
 
 // Escape in a mark field gives up what was typed there: the field holds what it held when it
