@@ -383,16 +383,17 @@ TEST_F(NewsEditorTest, ARefusedArticleFieldSaysWhyWhereTheKeyboardGoes) {
         QString reason;
     } cases[] = {
         {"  ", "Dear parents", titleLine(page), "Please add a title"},
+        {"\u200B\u2060 ", "Dear parents", titleLine(page), "Please add a title"}, // invisible marks alone
         {"Term letter", "", content, "Please add some content to the news article"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.title);
-        titleLine(page)->setText(QString::fromLatin1(c.title));
-        content->setPlainText(QString::fromLatin1(c.content));
+        titleLine(page)->setText(QString::fromUtf8(c.title));
+        content->setPlainText(QString::fromUtf8(c.content));
         await(page->saveNews());
         EXPECT_EQ(page->window()->focusWidget(), c.refused);
         EXPECT_EQ(c.refused->accessibleDescription(), c.reason);
-        EXPECT_EQ(titleLine(page)->text(), QString::fromLatin1(c.title));
+        EXPECT_EQ(titleLine(page)->text(), QString::fromUtf8(c.title));
         EXPECT_TRUE(toastTexts().contains(QStringLiteral("Error: ") + c.reason)) << toastTexts().join(" | ").toStdString();
     }
     QTest::keyClicks(content, "Dear");

@@ -514,8 +514,8 @@ void ActEvents::showAddTaskDialog(const QString &actId) {
         const QString teacherId = at >= 0 && !teachers.at(at).id.isNull() ? teachers.at(at).id : QString();
         // Blanks alone are no title or description: the task would be listed as "Untitled Task".
         // The first field left empty, in the dialog's order, takes the keyboard and says why.
-        QWidget *refused = title->text().trimmed().isEmpty()         ? static_cast<QWidget *>(title)
-                           : description->text().trimmed().isEmpty() ? static_cast<QWidget *>(description)
+        QWidget *refused = Formatters::nothingToSee(title->text())     ? static_cast<QWidget *>(title)
+                           : Formatters::nothingToSee(description->text()) ? static_cast<QWidget *>(description)
                            : teacherId.isEmpty()                      ? static_cast<QWidget *>(teacherField.data())
                                                                       : nullptr;
         if (refused) {

@@ -99,7 +99,7 @@ ImprovedNewEvent::ImprovedNewEvent(QWidget *parent) : QWidget(parent) {
         return f;
     };
     m_nameField = text(QStringLiteral("Event Name *"), m_name, "eventName", [](const QString &t) {
-        return t.trimmed().isEmpty() ? QStringLiteral("Please enter an event name") : QString();
+        return Formatters::nothingToSee(t) ? QStringLiteral("Please enter an event name") : QString();
     });
     KTextField *description = text(QStringLiteral("Description (Optional)"), m_description, "eventDescription");
 

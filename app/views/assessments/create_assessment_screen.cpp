@@ -38,6 +38,7 @@
 #include "widgets/utils/unsaved_input.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/text/kit_text.h"
+#include "utils/formatters.h"
 
 namespace create_assessment_screen_detail {
 const PageRegistry::Add route(QStringLiteral("/assessments/create"), [](const RouteCtx &) { return new CreateAssessmentScreen(); });
@@ -437,7 +438,7 @@ bool CreateAssessmentScreen::validate() {
     namespace d = create_assessment_screen_detail;
     bool ok = true;
     // A title of blanks alone is no title: the assessment would be listed without a name.
-    const bool noTitle = m_title->text().trimmed().isEmpty();
+    const bool noTitle = Formatters::nothingToSee(m_title->text());
     d::showError(m_titleError, noTitle ? QStringLiteral("Required") : QString());
     ok = ok && !noTitle;
     if (m_total->text().isEmpty()) {

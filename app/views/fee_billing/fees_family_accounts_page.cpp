@@ -32,6 +32,7 @@
 #include "widgets/utils/checked_label_room.h"
 #include "widgets/utils/keyboard_keeper.h"
 #include "widgets/utils/unsaved_input.h"
+#include "utils/formatters.h"
 
 namespace fees_family_accounts_page_detail {
 const PageRegistry::Add page(QStringLiteral("/fees_family_accounts"), [](const RouteCtx &) { return new FeesFamilyAccountsPage(); });
@@ -627,7 +628,7 @@ void FeesFamilyAccountsPage::saveFamilyAccount() {
         return;
     }
     // Blanks alone are no code or name: the account would be listed (and matched on import) without one.
-    if (m_formTexts.familyCode.trimmed().isEmpty() || m_formTexts.familyName.trimmed().isEmpty()) {
+    if (Formatters::nothingToSee(m_formTexts.familyCode) || Formatters::nothingToSee(m_formTexts.familyName)) {
         const QString problem = QStringLiteral("Please fill in required fields");
         BillingNotice::show(problem, true);
         // The first of them left blank takes the keyboard and says so.

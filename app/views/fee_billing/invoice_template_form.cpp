@@ -29,6 +29,7 @@
 #include "widgets/static/load_failed_view.h"
 #include "widgets/utils/checked_label_room.h"
 #include "widgets/utils/unsaved_input.h"
+#include "utils/formatters.h"
 
 namespace invoice_template_form_detail {
 KTextField *field(const QString &label, const QString &hint, KInputKind kind, const QString &text, const QString &objectName,
@@ -64,7 +65,7 @@ InvoiceTemplateForm::InvoiceTemplateForm(std::optional<InvoiceTemplate> editing,
     column << section(QStringLiteral("Basic Information"));
     m_name = field(QStringLiteral("Template Name"), QStringLiteral("e.g., Monthly School Fees"), KInputKind::Text,
                    isEdit ? t.name : QString(), QStringLiteral("templateName"),
-                   [](const QString &v) { return v.trimmed().isEmpty() ? QStringLiteral("Name is required") : QString(); }, true);
+                   [](const QString &v) { return Formatters::nothingToSee(v) ? QStringLiteral("Name is required") : QString(); }, true);
     m_description = field(QStringLiteral("Description"), QStringLiteral("Optional description"), KInputKind::Multiline,
                           isEdit ? t.description : QString(), QStringLiteral("templateDescription"));
     column << m_name << m_description;

@@ -46,6 +46,7 @@
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/unsaved_input.h"
 #include "widgets/kit_keyboard.h"
+#include "utils/formatters.h"
 
 namespace add_news_page_detail {
 const PageRegistry::Add page(QStringLiteral("/AddNewsPage"), [](const RouteCtx &) { return new AddNewsPageImproved(); });
@@ -637,7 +638,7 @@ void AddNewsPageImproved::showDates() {
 std::pair<QString, QWidget *> AddNewsPageImproved::firstProblem() const {
     if (!m_selected && m_articleCategory.isEmpty())
         return {QStringLiteral("Please select a category"), m_categoryBox->combo()};
-    if (m_title->text().trimmed().isEmpty())
+    if (Formatters::nothingToSee(m_title->text()))
         return {QStringLiteral("Please add a title"), m_title->editor()};
     if (m_content->toPlainText().trimmed().isEmpty())
         return {QStringLiteral("Please add some content to the news article"), m_content};
