@@ -187,13 +187,8 @@ void KButton::setBusy(bool busy) {
 void KButton::keepWidthFor(const QString &busyLabel) {
     if (m_o.width) // a set width holds already
         return;
-    QFont f = font();
-    f.setPixelSize(14);
-    f.setWeight(QFont::DemiBold);
-    const QFontMetricsF fm(f);
     // The ring stands in the icon's place beside the words (a button without icon gains that place).
-    const int busy = qCeil(fm.horizontalAdvance(busyLabel)) + 2 * 12 + 2 + k_button_detail::kIconSize + 8 + m_o.margin.left() +
-                     m_o.margin.right();
+    const int busy = contentWidthFor(busyLabel, true) + m_o.margin.left() + m_o.margin.right();
     setMinimumWidth(qMax(minimumWidth(), qMax(busy, sizeHint().width())));
 }
 
@@ -290,16 +285,19 @@ QString KButton::shownLabel() const {
     return QFontMetrics(f).elidedText(text(), Qt::ElideRight, qMax(0, int(labelBox().width()) - iconW));
 }
 
-QSize KButton::sizeHint() const {
+int KButton::contentWidthFor(const QString &label, bool withIcon) const {
     QFont f = font();
     f.setPixelSize(14);
     f.setWeight(QFont::DemiBold);
     // The label's box is 12 px in from each side of the outline, which is itself 1 px inside.
     // Rounded up: the label is elided against its exact (fractional) width.
-    int content = qCeil(QFontMetricsF(f).horizontalAdvance(text())) + 2 * 12 + 2;
+    const int words = qCeil(QFontMetricsF(f).horizontalAdvance(label)) + 2 * 12 + 2;
+    return withIcon ? words + k_button_detail::kIconSize + 8 : words;
+}
+
+QSize KButton::sizeHint() const {
     // The lone ring stands where the words were: the button keeps its width.
-    if (m_o.icon || (isSpinning() && !m_o.ringAlone))
-        content += k_button_detail::kIconSize + 8;
+    const int content = contentWidthFor(text(), m_o.icon || (isSpinning() && !m_o.ringAlone));
     const int lr = m_o.margin.left() + m_o.margin.right();
     int w = m_o.width ? qMax(k_button_detail::kMinBoxWidth, *m_o.width - lr) : qMax(k_button_detail::kMinBoxWidth, content);
     return {w + lr, m_o.height + m_o.margin.top() + m_o.margin.bottom()};

@@ -92,6 +92,8 @@ protected:
     void timerEvent(QTimerEvent *) override;
 
 private:
+    // The width of the outline's content for `label`, with an icon's (or ring's) place beside it.
+    int contentWidthFor(const QString &label, bool withIcon) const;
     bool isDebouncing() const;
     bool pressable() const; // on, with an action and not busy: a tap would run it
     QRectF labelBox() const; // where the icon and label are painted
