@@ -238,9 +238,15 @@ TEST_F(NfcSheetTest, TheSheetTakesTheHeightItNeedsWithCurvedTopCorners) {
     EXPECT_GE(sheet->height(), sheet->sizeHint().height());
     const QRect onWindow(close->mapTo(&window, QPoint(0, 0)), close->size());
     EXPECT_TRUE(window.rect().contains(onWindow)) << onWindow.y() << "+" << onWindow.height();
-    const QImage drawn = window.grab().toImage();
-    const QPoint top = sheet->mapTo(&window, QPoint(0, 0));
-    EXPECT_NE(drawn.pixelColor(top + QPoint(1, 1)), QColor(Qt::white)); // outside the curve
+    // The sheet's frame and the shade around it are drawn a turn or two after it is laid out (a
+    // loaded machine may not have reached them yet): outside the curve is not the sheet's white.
+    QImage drawn;
+    QPoint top;
+    EXPECT_TRUE(testutil::waitUntil([&] {
+        drawn = window.grab().toImage();
+        top = sheet->mapTo(&window, QPoint(0, 0));
+        return drawn.pixelColor(top + QPoint(1, 1)) != QColor(Qt::white);
+    })) << "outside the curve is white";
     for (const QPoint in : {QPoint(sheet->width() / 4, 2), QPoint(4, sheet->height() / 2), QPoint(sheet->width() - 4, sheet->height() - 4)})
         EXPECT_EQ(drawn.pixelColor(top + in), QColor(Qt::white)) << in.x() << "," << in.y();
     close->click();
