@@ -6684,6 +6684,42 @@ TEST_F(SampleBackendTest, MarksAreLabelledWithTheirSchoolYear) {
     }
 }
 
+// Marks sent for a task or sub-task the school does not have were kept and reported saved: the
+// save is refused whole with the reason, and none of its marks (those of a real task beside it
+// neither) is kept.
+TEST_F(SampleBackendTest, MarksForATaskThatDoesNotExistAreRefused) {
+    struct Case {
+        const char *action, *data, *refusal;
+    } cases[] = {
+        {"addMarks", R"({"0":{"999":{"885001":"40"}}})", "No such task: 999"},
+        {"addMarks", R"({"0":{"101":{"885002":"12"},"abc":{"885001":"40"}}})", "No such task: abc"},
+        {"addMarks", R"({"0":{"9001":{"885002":"12"}}})", "No such task: 9001"}, // a sub-task's id is no task's
+        {"addMarks", R"({"0":{"1000000":{"885002":"12"}}})", "No such task: 1000000"},
+        {"addMarksAssignment", R"({"0":{"9009":{"885002":"12"}}})", "No such subtask: 9009"},
+        {"addMarksAssignment", R"({"0":{"101":{"885002":"12"}}})", "No such subtask: 101"}, // a task without sub-tasks
+    };
+    const auto markOf101 = [this] {
+        const Json rows = call({{"path", "getMarks"}, principalSession, {"SID", "501"}, {"subjectID", "7"}, {"LIDs", "5002"}, {"criteriaID", "101"}}).body["data"];
+        return rows.empty() ? Json() : rows[0]["Mark"];
+    };
+    const Json before = markOf101();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.data);
+        const Json body = call({{"path", c.action}, principalSession, {"SID", "501"}, {"dataString", c.data}, {"TeacherId", "2001"}}).body;
+        EXPECT_EQ(body.value("success", Json()), false) << body.dump();
+        EXPECT_EQ(body.value("desc", Json()), c.refusal);
+    }
+    EXPECT_EQ(markOf101(), before);
+    // A task of the year before, under its year's id, and a sub-task are kept as before.
+    const QString lastYear = QString::number(101 + 1000000);
+    const Json kept = call({{"path", "addMarks"}, principalSession, {"SID", "501"}, {"dataString", QStringLiteral(R"({"0":{"%1":{"885002":"12"}}})").arg(lastYear)},
+                            {"TeacherId", "2001"}}).body;
+    EXPECT_EQ(kept.value("success", Json()), true) << kept.dump();
+    const Json sub = call({{"path", "addMarksAssignment"}, principalSession, {"SID", "501"}, {"dataString", R"({"0":{"9001":{"885002":"12"}}})"},
+                           {"TeacherId", "2001"}}).body;
+    EXPECT_EQ(sub.value("success", Json()), true) << sub.dump();
+}
+
 // A learner the run added has no SA-SAMS number: the pages file its marks under its admission
 // number, else its ID, and the marks are read back by its ID (they were looked up under
 // 880000 + ID, and a saved mark never came back).

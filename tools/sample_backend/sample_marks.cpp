@@ -411,6 +411,13 @@ StandInReply SampleMarks::reply(const StandInRequest &r) {
         if (!data || !data->is_object())
             return json(refused(QStringLiteral("The marks could not be read")));
         const bool activity = a == "addMarksAssignment";
+        // Marks are kept only for a task (or sub-task) the school has, of a year it has records
+        // of: one for any other id is refused whole, and nothing of it is saved.
+        for (const auto &[term, byId] : data->items()) {
+            const QString unknown = unknownTask(activity, byId);
+            if (!unknown.isEmpty())
+                return json(refused((activity ? QStringLiteral("No such subtask: ") : QStringLiteral("No such task: ")) + unknown));
+        }
         auto &store = activity ? m_subMarks : m_marks;
         Json changes = Json::array();
         int count = 0;
@@ -438,6 +445,29 @@ StandInReply SampleMarks::reply(const StandInRequest &r) {
         return json(done(QString::number(count) + QStringLiteral(" marks saved")));
     }
     return json(refused(QStringLiteral("Unknown action")));
+}
+
+// The first id of `byId` (task or sub-task ids, as a marks save sends them) that names none the
+// school has; empty when all do. A task's id of another year is that of its year's band.
+QString SampleMarks::unknownTask(bool activity, const Json &byId) const {
+    using sample_marks_detail::text;
+    if (!byId.is_object())
+        return QStringLiteral("?");
+    const int first = SampleSupport::firstRecordedYear(SampleSupport::today());
+    for (const auto &[key, marks] : byId.items()) {
+        bool number = false;
+        const QString id = QString::fromStdString(key);
+        const qlonglong value = id.trimmed().toLongLong(&number);
+        const bool banded = number && value > 0 && value < qlonglong(2 * kAheadBand) * kYearIds;
+        const int own = banded ? int(value % kYearIds) : 0;
+        const bool known = own > 0 && yearOfId(int(value)) >= first &&
+                           std::any_of(m_criteria.begin(), m_criteria.end(), [&](const Json &c) {
+                               return text(c.value(activity ? "ActivityID" : "CriterionId", Json())).toInt() == own;
+                           });
+        if (!known || !marks.is_object())
+            return id;
+    }
+    return {};
 }
 
 // The key a learner's marks are filed under, as the pages send it: the SA-SAMS number when it is

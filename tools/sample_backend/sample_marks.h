@@ -95,6 +95,9 @@ public:
     static int idInYear(int id, int band) { return id + band * kYearIds; }
     // The school year a task's or sub-task's id (of any band) is of.
     static int yearOfId(int id);
+    // The first of the task (or, with `activity`, sub-task) ids keying `byId` that the school has
+    // no such task under; empty when it has them all.
+    QString unknownTask(bool activity, const Json &byId) const;
     // The school's learners (class list rows) as they were `back` school years ago: each in the
     // grade one lower for each year back ("Graad") and the register class of that grade ("6A" a
     // year back is "5A"); a learner not at the school then (below its lowest grade of now, or
