@@ -1983,6 +1983,26 @@ TEST_F(SampleBackendTest, EachWhereaboutsCardListsTheLearnersItCounts) {
     }
 }
 
+// Every absent learner of the whereabouts was "Sick": the absentees have the reasons of the
+// school's absence list, illness the most common, and a few none yet (no reason line then).
+TEST_F(SampleBackendTest, WhereaboutsAbsenteesHaveTheSchoolsReasons) {
+    startOn(kASchoolDay);
+    const std::set<std::string> known = {"Illness", "Doctor Appointment", "Family Responsibility", "Religious Observance", "School Activity"};
+    const Json absentees = call({{"path", "getWhereaboutsStatus"}, {"SID", "501"}, principalSession, {"status", "absent"}}).body["data"]["learners"];
+    ASSERT_GE(absentees.size(), 8u);
+    std::map<std::string, int> reasons;
+    for (const Json &l : absentees) {
+        ASSERT_EQ(l["status"], "absent");
+        const std::string reason = l.contains("absent_reason") ? l["absent_reason"].get<std::string>() : "";
+        EXPECT_TRUE(reason.empty() || known.count(reason)) << reason;
+        ++reasons[reason];
+    }
+    EXPECT_GE(reasons.size(), 4u);
+    EXPECT_GT(reasons["Illness"], 0);
+    EXPECT_GT(reasons[""], 0);
+    EXPECT_LT(reasons["Illness"], int(absentees.size()));
+}
+
 // Today's late arrivals are one figure on the dashboard: the attendance alerts said 7 and the
 // whereabouts card beside them 2.
 TEST_F(SampleBackendTest, TodaysLateArrivalsAreTheSameInAttendanceAndWhereabouts) {

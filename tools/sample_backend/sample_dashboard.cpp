@@ -937,8 +937,19 @@ void SampleDashboard::dayOf(Json &row, const std::string &status, int index, QDa
         row["arrival_time"] = at(day, status == "late_arrival" ? 8 : 7, 20 + index);
     if (status == "signed_out")
         row["sign_out_time"] = at(day, 11, 15);
-    if (status == "absent")
-        row["absent_reason"] = "Sick";
+    if (status == "absent") {
+        // The reasons of the school's absence list, illness the most often, and now and then none
+        // given yet (the details then have no reason line); another day another learner's.
+        static const char *reasons[] = {"Illness", "Doctor Appointment", "Illness", "Family Responsibility", nullptr,
+                                        "Illness", "School Activity", "Religious Observance", "Illness", nullptr};
+        quint32 mixed = quint32(index) * 2654435761u ^ quint32(day.dayOfYear()) * 40503u;
+        mixed ^= mixed >> 15;
+        const char *reason = reasons[mixed % std::size(reasons)];
+        if (reason)
+            row["absent_reason"] = reason;
+        else
+            row.erase("absent_reason");
+    }
     // The register class's teacher.
     const QString teacher = m_teacherOf ? m_teacherOf(QString::fromStdString(str(row, "teacher_id"))) : QString();
     row["teacher_name"] = teacher.isEmpty() ? Json(nullptr) : Json(teacher);
