@@ -2003,6 +2003,29 @@ TEST_F(SampleBackendTest, WhereaboutsAbsenteesHaveTheSchoolsReasons) {
     EXPECT_LT(reasons["Illness"], int(absentees.size()));
 }
 
+// The dashboard's timeline runs from 07:30, yet half the learners on time arrived before it and
+// were all drawn at its left edge: they arrive between the gates' opening at 07:30 and the start
+// of school at 07:45, spread over that quarter of an hour, and the late ones after eight.
+TEST_F(SampleBackendTest, WhereaboutsArrivalsAreOfTheSchoolDay) {
+    startOn(kASchoolDay);
+    const Json learners = call({{"path", "getWhereaboutsStatus"}, {"SID", "501"}, principalSession}).body["data"]["learners"];
+    std::set<int> onTimeMinutes;
+    for (const Json &row : learners) {
+        if (!row.contains("arrival_time") || row["arrival_time"].is_null())
+            continue;
+        const QDateTime came = QDateTime::fromString(QString::fromStdString(row["arrival_time"].get<std::string>()), "yyyy-MM-dd HH:mm:ss");
+        ASSERT_TRUE(came.isValid()) << row.dump();
+        if (row["status"] == "late_arrival") {
+            EXPECT_GE(came.time(), QTime(8, 0)) << row.dump();
+            continue;
+        }
+        EXPECT_GE(came.time(), QTime(7, 30)) << row.dump();
+        EXPECT_LT(came.time(), QTime(7, 45)) << row.dump();
+        onTimeMinutes.insert(came.time().minute());
+    }
+    EXPECT_EQ(onTimeMinutes.size(), 15u);
+}
+
 // Today's late arrivals are one figure on the dashboard: the attendance alerts said 7 and the
 // whereabouts card beside them 2.
 TEST_F(SampleBackendTest, TodaysLateArrivalsAreTheSameInAttendanceAndWhereabouts) {

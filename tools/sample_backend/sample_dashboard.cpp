@@ -933,8 +933,10 @@ void SampleDashboard::dayOf(Json &row, const std::string &status, int index, QDa
                           : status == "not_marked" ? Json("Not marked")
                                                    : Json(nullptr);
     row["is_late_arrival"] = status == "late_arrival" ? "1" : "0";
+    // The gates open at 07:30 and school starts at 07:45 (as the school's news says): a learner on
+    // time arrives in that quarter of an hour, a late one after eight.
     if (status != "absent" && status != "not_marked")
-        row["arrival_time"] = at(day, status == "late_arrival" ? 8 : 7, 20 + index);
+        row["arrival_time"] = status == "late_arrival" ? at(day, 8, 20 + index) : at(day, 7, 30 + index % 15);
     if (status == "signed_out")
         row["sign_out_time"] = at(day, 11, 15);
     if (status == "absent") {
