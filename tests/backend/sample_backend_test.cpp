@@ -8842,6 +8842,43 @@ TEST_F(SampleBackendTest, EveryRoomsMessagesAreOfSchoolDaysBeforeASchoolFriday) 
     }
 }
 
+// From the schools' opening on Friday 15 January to the weekend after it, every room's newest
+// message was of 3 December, last term: the newest messages were kept off Fridays by going back
+// over the break. A term's first week keeps them: its first day has the newest (on that day itself
+// once school has begun, before now), and every message is still of a school day.
+TEST_F(SampleBackendTest, TheChatsOfATermsFirstDaysAreOfThatTerm) {
+    const std::pair<const char *, const char *> readers[] = {{"1001", "501"}, {"1001", "502"}, {"1003", "502"}};
+    for (const QDate day : {QDate(2027, 1, 15), QDate(2027, 1, 16), QDate(2027, 1, 17), QDate(2027, 1, 18)}) {
+        startOn(day);
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        const QDateTime now(day, QTime::currentTime());
+        // On the first day itself the morning's messages are there once school has begun.
+        const bool begun = day != QDate(2027, 1, 15) || QTime::currentTime() >= QTime(8, 0);
+        QDateTime newest;
+        for (const auto &[user, school] : readers) {
+            const Json rooms = chat({{"path", "chat_getRooms"}, {"user_id", user}, {"school_id", school}}).body["rooms"];
+            for (const Json &room : rooms) {
+                const Json messages = chat({{"path", "chat_getMessages"}, {"room_id", QString::number(room["room_id"].get<int>())}, {"user_id", user}, {"limit", "50"}})
+                                          .body["messages"];
+                QDateTime later;
+                for (const Json &m : messages) { // newest first
+                    const QDateTime at = QDateTime::fromString(QString::fromStdString(m["created_at"].get<std::string>()), "yyyy-MM-dd HH:mm:ss");
+                    EXPECT_TRUE(schoolsOpenOn(at.date())) << m.dump();
+                    EXPECT_LE(at, now.addSecs(60)) << m.dump();
+                    EXPECT_TRUE(!later.isValid() || at <= later) << m.dump();
+                    later = at;
+                    if (!newest.isValid() || at > newest)
+                        newest = at;
+                }
+            }
+        }
+        ASSERT_TRUE(newest.isValid());
+        if (begun) {
+            EXPECT_GE(newest.date(), QDate(2027, 1, 15)) << newest.toString(Qt::ISODate).toStdString();
+        }
+    }
+}
+
 // The fee office's register was dated by calendar days back, so on 3 January card, EFT and cash
 // payments were taken on New Year's Day and on the weekend after it, in the holidays. Every
 // payment of either school's register is taken on an office day (a school day), none after

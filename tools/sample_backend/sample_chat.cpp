@@ -97,6 +97,11 @@ void shiftStamps(Json &v, int days) {
     }
 }
 
+// The first day of the term a school day is in.
+QDate termBegan(QDate schoolDay) {
+    return SampleSupport::termStart(SampleSupport::schoolYear(schoolDay), SampleSupport::termUnderWay(schoolDay));
+}
+
 // A message dated on a school day: `newest`, the newest stored message moved to the present,
 // becomes the last school day that has reached its time of day and comes before a Friday the
 // schools are open in its week (the newest messages ask about the week's Friday: the end of
@@ -112,12 +117,27 @@ void moveToSchoolDays(Json &message, const QDateTime &newest, bool schoolHours) 
     const QTime newestTime = std::clamp(newest.time(), opens, closes);
     const QDate today = now.date();
     QDate last = SampleSupport::schoolDaysBefore(today, 0);
-    if (last == today && now.time() < newestTime)
-        last = SampleSupport::schoolDaysBefore(today, 1);
+    // On a term's first day, once school has begun, the newest messages are of that morning, written
+    // before now in the order and spacing they were (rather than all of last term).
+    bool squeezed = false;
+    if (last == today && now.time() < newestTime) {
+        const QDate before = SampleSupport::schoolDaysBefore(today, 1);
+        squeezed = before < termBegan(today) && now.time() > opens;
+        if (!squeezed)
+            last = before;
+    }
+    // The newest messages ask about the week's Friday; in a term's first week without a school
+    // day before its Friday they stay in that week rather than go back over the break.
+    const QDate reached = last;
     while (last.dayOfWeek() == 5 || !SampleSupport::isSchoolDay(last.addDays(5 - last.dayOfWeek())))
         last = SampleSupport::schoolDaysBefore(last, 1);
+    if (last < termBegan(reached))
+        last = reached;
     const int back = int(std::max<qint64>(0, t.date().daysTo(newest.date())));
-    const QDateTime moved(SampleSupport::schoolDaysBefore(last, back), timeOf(t.time()));
+    QTime at = t.time();
+    if (squeezed && back == 0 && at > opens)
+        at = std::min(now.time(), opens.addSecs(qint64(opens.secsTo(at)) * opens.secsTo(now.time()) / opens.secsTo(newestTime)));
+    const QDateTime moved(SampleSupport::schoolDaysBefore(last, back), timeOf(at));
     message["created_at"] = moved.toString(QLatin1String(kStampFormat)).toStdString();
 }
 
