@@ -4361,6 +4361,41 @@ TEST_F(SampleBackendTest, AccountingDashboardFiguresAreTheBooks) {
     check("after a post and a reconcile");
 }
 
+// April's income on the accounting dashboard read R 920 (a day's aftercare cash) beside some
+// R 58 000 of tuition the fee office took that month: the month's fees were billed 40 days back,
+// in March. They are billed on the month's first office day, so a month's income holds the
+// tuition its payments are for.
+TEST_F(SampleBackendTest, AMonthsIncomeHoldsTheFeesItsPaymentsAreFor) {
+    const auto amount = [](const Json &v) { return Money::parse(v).value_or(Money()); };
+    for (const QDate day : {QDate(2027, 1, 20), QDate(2027, 4, 20), QDate(2027, 9, 30), QDate(2027, 12, 8)}) {
+        startOn(day);
+        for (const char *sid : {"501", "502"}) {
+            SCOPED_TRACE(day.toString(Qt::ISODate).toStdString() + " at " + sid);
+            const Json stats = call({{"path", "acc_getDashboardStats"}, {"SID", sid}, adminSessionAt(sid)}).body["data"];
+            Money paid;
+            int payments = 0;
+            const Json office = call({{"path", "fees_getPaymentHistory"}, {"SID", sid}, adminSessionAt(sid)}).body["data"];
+            for (const Json &p : office)
+                if (QDate::fromString(p["payment_date"].get<QString>().left(10), Qt::ISODate).month() == day.month() &&
+                    p["payment_date"].get<QString>().left(4).toInt() == day.year()) {
+                    paid += amount(p["amount"]);
+                    ++payments;
+                }
+            ASSERT_GT(payments, 3);
+            EXPECT_GE(amount(stats["income_this_month"]), paid) << stats.dump();
+            // The billing is in the month's journal, on an office day of it.
+            const QString first = QDate(day.year(), day.month(), 1).toString(Qt::ISODate);
+            const Json month = call({{"path", "acc_getIncomeStatement"}, {"SID", sid}, adminSessionAt(sid), {"from_date", first},
+                                     {"to_date", day.toString(Qt::ISODate)}}).body;
+            Money fees;
+            for (const Json &line : month["income"])
+                if (line["account_code"] == "4000")
+                    fees += amount(line["balance"]);
+            EXPECT_GE(fees, paid);
+        }
+    }
+}
+
 // The accounting reports open on this year, this month or this two-month VAT period: on the first
 // days of a year every seeded entry fell in the year before, and each came up empty. On any day the
 // office is open (the schools' days) each has records, the first one of a year and of a month too.

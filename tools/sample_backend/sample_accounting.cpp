@@ -177,8 +177,13 @@ bool SampleAccounting::load(const QString &fixturesDir, QString *error) {
         // and some are of today itself, so this month's and this year's reports have them on any
         // office day. The office posts on its own days, the schools' (see SampleSupport::isSchoolDay):
         // an entry is on the one on or before the seed's day, as its bank line is.
+        // The month's fees are billed on its first office day, so the month's income holds the
+        // tuition its payments are for (before that day, the seed's day of the month before).
+        const QDate billingDay = SampleSupport::schoolDayFrom(QDate(today.year(), today.month(), 1));
         for (Json &e : book["journal_entries"]) {
-            const QDate day = SampleSupport::schoolDaysBefore(today.addDays(-e.value("days_ago", 0)), 0);
+            QDate day = SampleSupport::schoolDaysBefore(today.addDays(-e.value("days_ago", 0)), 0);
+            if (e.value("follows_fee_book", Json()) == Json(true) && billingDay <= today)
+                day = billingDay;
             e.erase("days_ago");
             SampleSupport::dateFromToday(e, day); // a year in a reference is the entry's, not today's
             e["entry_date"] = day.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
