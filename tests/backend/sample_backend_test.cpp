@@ -1687,6 +1687,32 @@ TEST_F(SampleBackendTest, ThePrincipalDashboardsFeeFiguresAreTheFeeOfficesBook) 
     }
 }
 
+// The principal, also a parent at the primary school, read no invoices on its Fees page while the
+// school served one family's book: each sample parent's Fees page is of their own family's book,
+// every child of theirs billed on it and no one else's.
+TEST_F(SampleBackendTest, EachSampleParentsFeesAreOfTheirOwnChildren) {
+    startOn(kASchoolDay);
+    const struct {
+        const char *who, *token, *sid;
+        std::set<std::string> children;
+    } parents[] = {
+        {"the principal at the primary school", "sample-session-principal-1001", "502", {"Amahle Mokoena"}},
+        {"the sample parent", "sample-session-parent-1003", "502", {"Zoe Steyn", "Kagiso Radebe"}},
+        {"Mr Botha", "sample-session-parent-1008", "502", {"Anna Botha", "Ben Botha"}},
+        {"Mr Molefe", "sample-session-parent-1306", "501", {"Tshepo Molefe", "Aiden Molefe"}},
+    };
+    for (const auto &p : parents) {
+        SCOPED_TRACE(p.who);
+        const Json statements = call({{"path", "fees_getStatements"}, {"SID", p.sid}, {"token", p.token}}).body["data"];
+        ASSERT_TRUE(statements.is_array());
+        std::set<std::string> billed;
+        for (const Json &s : statements)
+            for (const Json &i : s["invoices"])
+                billed.insert(i["learner_name"].get<std::string>());
+        EXPECT_EQ(billed, p.children);
+    }
+}
+
 // The Fees page puts the stats' outstanding total above a statement, and its "Pay School Fees"
 // lists the invoices to pay: for the office (each school's administrator and finance officer,
 // whose stats are the school's) and for the family's parents and learner alike, the statement is
