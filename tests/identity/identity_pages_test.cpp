@@ -1636,6 +1636,7 @@ TEST_F(IdentityPagesTest, CompleteProfileSendsTheKeyboardToTheFirstDetailMissing
         std::function<QWidget *()> refused;
     } cases[] = {
         {"", "Please enter your name", [&] { return page->field("name")->editor(); }},
+        {"joiner", "Please enter your name", [&] { return page->field("name")->editor(); }}, // a zero-width joiner alone
         {"name", "Please enter your surname", [&] { return page->field("surname")->editor(); }},
         {"surname", "Please enter your cell number", [&] { return page->field("cell")->editor(); }},
         {"cell", "Please select a relationship for all learners", [&] { return page->relationshipRows()[0]->combo(); }},
@@ -1646,6 +1647,8 @@ TEST_F(IdentityPagesTest, CompleteProfileSendsTheKeyboardToTheFirstDetailMissing
         const QString filled = QString::fromLatin1(c.filled);
         if (filled == "Anna")
             page->relationshipRows()[0]->pick("Mother");
+        else if (filled == "joiner")
+            page->field("name")->controller()->setText(QString(QChar(0x200D)));
         else if (!filled.isEmpty())
             page->field(filled)->controller()->setText("Thandi");
         page->saveButton()->setFocus();
@@ -1865,10 +1868,11 @@ TEST_F(IdentityPagesTest, ProfileShowsTheParentTabOnlyToParentsAndChecksTheField
     EXPECT_TRUE(MyProfile::emailCheck("p@x.co.za").isEmpty());
     EXPECT_EQ(MyProfile::emailCheck("p@x"), "Please enter a valid email address");
     EXPECT_EQ(MyProfile::emailCheck(""), "This field is required");
-    // A name is whatever a person types, blanks only excepted.
-    const std::pair<const char *, bool> names[] = {{"O'Brien", true}, {"<b>x</b>", true}, {"زينب", true},
-                                                   {"Zoë 😀", true}, {" Pieter ", true}, {"", false},
-                                                   {"   ", false}, {" \t ", false}};
+    // A name is whatever a person types, blanks and invisible marks only excepted.
+    const std::pair<const char *, bool> names[] = {{"O'Brien", true},        {"<b>x</b>", true},          {"زينب", true},
+                                                   {"Zoë 😀", true},         {" Pieter ", true},          {"👨\u200d👩", true},
+                                                   {"", false},              {"   ", false},               {" \t ", false},
+                                                   {"\u200d", false},        {" \u200b\u2060 ", false}, {"\ufeff\u00ad", false}};
     for (const auto &[name, ok] : names)
         EXPECT_EQ(MyProfile::requiredCheck(QString::fromUtf8(name)), ok ? QString() : QString("This field is required")) << name;
 

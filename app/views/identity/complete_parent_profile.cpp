@@ -15,6 +15,7 @@
 #include "services/app_navigation.h"
 #include "services/identity/parents_service.h"
 #include "ui/navigator.h"
+#include "utils/formatters.h"
 #include "utils/type_util.h"
 #include "views/identity/identity_snacks.h"
 #include "views/identity/parent_to_learner_sheet.h"
@@ -272,7 +273,7 @@ QPair<QString, QWidget *> CompleteParentProfile::refusal() const {
                     {"idNum", m_idNum, "Please enter your ID number"},
                     {"cell", m_cell, "Please enter your cell number"}};
     for (const auto &r : required)
-        if (missing(r.key) && r.ctrl->text().trimmed().isEmpty())
+        if (missing(r.key) && Formatters::nothingToSee(r.ctrl->text()))
             return {QString::fromUtf8(r.problem), field(QString::fromLatin1(r.key))};
     if (missing("relationship")) {
         const QList<KDropDown *> rows = relationshipRows();

@@ -27,6 +27,7 @@
 #include "routes/page_registry.h"
 #include "services/app_navigation.h"
 #include "services/settings/version_manager.h"
+#include "utils/formatters.h"
 #include "utils/gateway/sent_for.h"
 #include "views/identity/identity_snacks.h"
 #include "views/identity/identity_ui.h"
@@ -148,8 +149,9 @@ QWidget *qrWithCode(const QString &code) {
 }
 
 QString MyProfile::requiredCheck(const QString &v) {
-    // A title or name of blanks only is no name: it would go for review as the parent's name.
-    return v.trimmed().isEmpty() ? my_profile_detail::L("This field is required", "Hierdie veld is verplig", "Leli nkundla liyadingeka") : QString();
+    // A title or name of blanks or invisible marks only is no name: it would go for review as the
+    // parent's name.
+    return Formatters::nothingToSee(v) ? my_profile_detail::L("This field is required", "Hierdie veld is verplig", "Leli nkundla liyadingeka") : QString();
 }
 
 QString MyProfile::emailCheck(const QString &v) {
