@@ -4103,6 +4103,39 @@ TEST_F(ModerationQueueScreen, AFailedRejectionOffersItsReasonAgain) {
     EXPECT_EQ(sent("chat_moderateMessage", "reason"), "Spam");
 }
 
+// "Other" with blanks or invisible marks alone typed is no reason: it goes as the empty text an
+// untouched field sends, and a reason with words goes exactly as typed.
+TEST_F(ModerationQueueScreen, AnOtherReasonOfBlanksGoesAsNone) {
+    backend.reply("chat_getPendingMessages", testutil::readFixture("chat/chat_pending_queue.json"));
+    ModerationQueuePage page;
+    await(page.initializeData());
+    ASSERT_EQ(chat->pendingMessages.get().size(), 1);
+    const ChatPendingMessageModel m = chat->pendingMessages.get().at(0);
+    backend.reply("chat_moderateMessage", refusal("No")); // the message stays for the next case
+    const std::pair<QString, QString> cases[] = {
+        {"   ", ""},
+        {" \n\t \n", ""},
+        {QString(QChar(0x200B)) + QChar(0x2060), ""},
+        {QString(QChar(0x200D)), ""},
+        {" Links to a betting site\n", " Links to a betting site\n"},
+        {"קישור להימורים", "קישור להימורים"},
+    };
+    for (const auto &[typed, reason] : cases) {
+        SCOPED_TRACE(typed.toStdString());
+        const int before = backend.count("chat_moderateMessage");
+        fireAndForget(page.rejectMessage(m), "reject");
+        ASSERT_TRUE(testutil::waitUntil([&] { return overlay() != nullptr; }));
+        overlay()->findChild<QComboBox *>("rejectReason")->setCurrentText("Other");
+        overlay()->findChild<QPlainTextEdit *>("rejectOther")->setPlainText(typed);
+        press("confirmReject");
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("chat_moderateMessage") == before + 1; }));
+        EXPECT_TRUE(sentField("chat_moderateMessage", "reason"));
+        EXPECT_EQ(sent("chat_moderateMessage", "reason"), reason);
+        ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+        settle();
+    }
+}
+
 // The queue's figures and waiting-time badges, the held messages' count and the reports' status
 // chips read at 4.5:1 or better: amber and green words (or white words on them) read at under 2:1
 // and 2.5:1, so the figures and the pills take a darker shade of their colour.

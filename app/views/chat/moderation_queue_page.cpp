@@ -698,7 +698,9 @@ QCoro::Task<std::optional<Json>> RejectMessageDialog::show(std::optional<QString
                                             if (reason->currentIndex() < 0)
                                                 *chosen = Json();
                                             else if (r == QLatin1String("Other"))
-                                                *chosen = Json(other->toPlainText());
+                                                // Blanks alone are no reason: they go as the empty text an untouched field sends.
+                                                *chosen = Json(Formatters::nothingToSee(other->toPlainText()) ? QStringLiteral("")
+                                                                                                               : other->toPlainText());
                                             else
                                                 *chosen = Json(r);
                                             return true;
