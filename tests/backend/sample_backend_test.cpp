@@ -3197,6 +3197,18 @@ TEST_F(SampleBackendTest, SchoolSearchJoinCreateAndLeaveAreKeptForTheRun) {
                                {"page", "1"}, {"limit", "20"}, {"UID", "1099"}});
     ASSERT_EQ(clubs.body["data"]["total"], 1);
     EXPECT_EQ(clubs.body["data"]["channels"][0]["SchoolName"], "Sampleton Chess Club");
+    // Blanks around the words are none and a run of them inside is one; marks find what holds them.
+    for (const char *words : {"sampleton  chess", " Sampleton Chess Club ", "Sampleton \t Chess"}) {
+        const Answer found = call({{"path", "searchChannels"}, {"country", "ZA"}, {"org_type", ""}, {"search", words},
+                                   {"page", "1"}, {"limit", "20"}, {"UID", "1099"}});
+        ASSERT_EQ(found.body["data"]["total"], 1) << words;
+        EXPECT_EQ(found.body["data"]["channels"][0]["SchoolName"], "Sampleton Chess Club") << words;
+    }
+    for (const char *words : {"%", "_", "\\", "'", "\""}) {
+        const Answer none = call({{"path", "searchChannels"}, {"country", "ZA"}, {"org_type", ""}, {"search", words},
+                                  {"page", "1"}, {"limit", "20"}, {"UID", "1099"}});
+        EXPECT_EQ(none.body["data"]["total"], 0) << words;
+    }
     const Answer secondPage = call({{"path", "searchChannels"}, {"country", "ZA"}, {"org_type", ""}, {"search", ""},
                                     {"page", "2"}, {"limit", "5"}, {"UID", "1099"}});
     EXPECT_EQ(secondPage.body["data"]["channels"].size(), 5u);

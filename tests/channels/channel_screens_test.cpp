@@ -550,6 +550,36 @@ TEST_F(ChannelScreensTest, EnteringASchoolOverUnsavedInputAsksFirst) {
     EXPECT_EQ(channels.selectedChannel.get().ChannelID, "502");
 }
 
+// The directory is searched for the words typed: blanks around them are none and a run of them
+// inside is one, so a name typed with two spaces finds the school; the marks a name may hold
+// (an apostrophe, a quote, '%', '_', a backslash) and a long text go as typed.
+TEST_F(ChannelScreensTest, TheDirectoryIsSearchedForTheWordsTyped) {
+    start();
+    SwitchChannels *p = openPicker();
+    ASSERT_TRUE(p);
+    ChannelSearchJoinView *join = p->joinView();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !Di::find<ChannelController>().isSearching.get(); }));
+    const QString longText = QString(500, QLatin1Char('k'));
+    const std::pair<QString, QString> cases[] = {
+        {"Sample  High", "Sample High"},
+        {"  Sample High School ", "Sample High School"},
+        {"Sample \t High", "Sample High"},
+        {"St John's \"Hill\"", "St John's \"Hill\""},
+        {"100% _club\\", "100% _club\\"},
+        {"מכללת  הגליל", "מכללת הגליל"},
+        {longText, longText},
+    };
+    for (const auto &[typed, words] : cases) {
+        SCOPED_TRACE(typed.left(40).toStdString());
+        const int before = backend.count("searchChannels");
+        join->searchField()->setText(typed);
+        join->performSearch();
+        ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("searchChannels") == before + 1; }));
+        EXPECT_EQ(backend.last("searchChannels")->field("search"), words);
+        ASSERT_TRUE(testutil::waitUntil([&] { return !Di::find<ChannelController>().isSearching.get(); }));
+    }
+}
+
 TEST_F(ChannelScreensTest, SearchWaitsForTwoCharactersFiltersByTypeAndJoins) {
     start();
     SwitchChannels *p = openPicker();

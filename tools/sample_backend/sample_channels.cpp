@@ -252,7 +252,8 @@ std::optional<StandInReply> SampleChannels::updateUser(const StandInRequest &r) 
 
 Json SampleChannels::search(const StandInRequest &r) const {
     using namespace sample_channels_detail;
-    const QString country = r.field("country"), type = r.field("org_type"), words = r.field("search").trimmed();
+    // Blanks around the words are none and a run of them inside is one, as in the learner searches.
+    const QString country = r.field("country"), type = r.field("org_type"), words = r.field("search").simplified();
     const int page = std::max(1, r.field("page").toInt());
     const int limit = std::max(1, r.hasField("limit") ? r.field("limit").toInt() : 20);
     Json hits = Json::array();

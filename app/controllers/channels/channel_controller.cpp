@@ -860,7 +860,9 @@ QCoro::Task<> ChannelController::searchChannels(bool resetPage) {
                 uid = userId;
             const QString country = searchCountry.get(), orgType = searchOrgType.get(), text = searchText.get();
             const int page = searchPage.get();
-            auto r = co_await ChannelServices::searchChannels(country, orgType, page, text, uid);
+            // The directory is asked for the words: a run of blanks inside is one, as names are
+            // written ("Sample  High" finds Sample High School).
+            auto r = co_await ChannelServices::searchChannels(country, orgType, page, text.simplified(), uid);
             if (!alive)
                 co_return;
             if (signOuts != m_signOuts) {
