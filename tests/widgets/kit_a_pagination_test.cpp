@@ -203,6 +203,33 @@ TEST_F(PaginationTest, TypingSearchesOnceAfterThePauseAndClearingReloads) {
     EXPECT_EQ(list.calls[1].search, "");
 }
 
+// A loader is asked for the words typed: blanks around them are none and a run of them inside is
+// one (two spaces between a first name and a surname found no one); the marks a search may hold
+// and a long search go as typed.
+TEST_F(PaginationTest, ALoaderIsAskedForTheWordsTyped) {
+    FakeList list;
+    KPagiantionWithCustomAppBar page({list.loader()}, {labels()}, "Users");
+    advance(1000);
+    const QString longText = QString(500, QLatin1Char('n'));
+    const std::pair<QString, QString> cases[] = {
+        {"Lerato  Nkosi", "Lerato Nkosi"},
+        {"  Lerato Nkosi ", "Lerato Nkosi"},
+        {"Lerato \t Nkosi", "Lerato Nkosi"},
+        {"O'Brien \"Jr\"", "O'Brien \"Jr\""},
+        {"100% a_b\\c", "100% a_b\\c"},
+        {"זיו  כהן", "זיו כהן"},
+        {longText, longText},
+    };
+    for (const auto &[typed, words] : cases) {
+        SCOPED_TRACE(typed.left(30).toStdString());
+        list.calls.clear();
+        KPagiantionWithCustomAppBar::onSearchEditing().setText(typed);
+        advance(1000);
+        ASSERT_EQ(list.calls.size(), 1);
+        EXPECT_EQ(list.calls[0].search, words);
+    }
+}
+
 // The search field is shared by every paged page. A paged page opened over another (a list
 // opened from the drawer) showed the search typed on the page below in its own field over an
 // unfiltered list, and what was typed on it searched the page below as well; back there, that

@@ -42,6 +42,10 @@ QPointer<KPagiantionWithCustomAppBar> &searchOwner() {
     return p;
 }
 
+// The words a loader is asked to find in the search typed: blanks around them are none and a run of
+// them inside is one, as names are written ("Lerato  Nkosi" finds Lerato Nkosi).
+QString searchedWords(const QString &typed) { return typed.simplified(); }
+
 QWidget *endBand(const QString &text, QWidget *parent) {
     auto *band = new QLabel(text, parent);
     band->setObjectName(QStringLiteral("paginationEndNotice"));
@@ -393,7 +397,7 @@ QCoro::Task<> KPagiantionWithCustomAppBar::firstLoad() {
         if (list < 0 || list >= m_loaders.size() || !m_loaders[list])
             throw std::runtime_error("no loader for list " + std::to_string(list));
         const KPageLoader load = m_loaders[list]; // a copy: the widget may go while the page loads
-        std::optional<QVariantList> page = co_await load(pageSize, 0, m_search, list);
+        std::optional<QVariantList> page = co_await load(pageSize, 0, k_pagination_detail::searchedWords(m_search), list);
         if (!alive)
             co_return;
         if (generation != m_generation)
@@ -459,7 +463,7 @@ QCoro::Task<> KPagiantionWithCustomAppBar::nextPage(bool override, bool filling)
         if (list < 0 || list >= m_loaders.size() || !m_loaders[list])
             throw std::runtime_error("no loader for list " + std::to_string(list));
         const KPageLoader load = m_loaders[list];
-        std::optional<QVariantList> page = co_await load(pageSize, index, m_search, list);
+        std::optional<QVariantList> page = co_await load(pageSize, index, k_pagination_detail::searchedWords(m_search), list);
         if (!alive)
             co_return;
         if (generation != m_generation)
