@@ -201,6 +201,52 @@ TEST(ChatRoomPreview, APreviewWrittenRightToLeftReadsFromTheRight) {
     }
 }
 
+// A room named right to left (Hebrew, Arabic) is named in its own direction on its first line:
+// the name ends at the right, by the time, and what was typed last stands at its left. It was drawn
+// from the left whatever it was written in; a name written left to right is drawn as before.
+TEST(ChatRoomPreview, ARoomNamedRightToLeftReadsFromTheRight) {
+    const QRect row(0, 0, 420, 92);
+    auto ink = [&](const QString &name) {
+        ChatRoomListModel model;
+        model.setRooms({ChatRoomModel::fromJson(Json{{"room_id", 1}, {"room_name", name}, {"room_type", "class"}})});
+        ChatRoomDelegate delegate;
+        QImage image(row.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setLayoutDirection(Qt::LeftToRight); // as on a widget
+        QStyleOptionViewItem option;
+        option.rect = row;
+        delegate.paint(&p, option, model.index(0));
+        p.end();
+        int left = row.width(), right = -1;
+        for (int y = row.top() + 6; y < row.top() + 6 + 22; ++y)
+            for (int x = 12 + 48 + 8; x < row.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 200) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return std::make_pair(left, right);
+    };
+    const std::pair<QString, bool> cases[] = {{QString::fromUtf8("הורי כיתה ד"), true},
+                                              {QString::fromUtf8("أولياء الأمور"), true},
+                                              {QStringLiteral("Grade 4 parents"), false}};
+    for (const auto &[name, rightToLeft] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        const auto [left, right] = ink(name);
+        const auto [askedLeft, askedRight] = ink(name + QLatin1Char('?'));
+        ASSERT_GE(right, 0);
+        if (rightToLeft) {
+            EXPECT_GE(right, row.right() - 20);
+            EXPECT_EQ(askedRight, right);
+            EXPECT_LT(askedLeft, left - 2);
+        } else {
+            EXPECT_LE(left, 80); // just after the avatar
+            EXPECT_EQ(askedLeft, left);
+            EXPECT_GT(askedRight, right + 2);
+        }
+    }
+}
+
 // What a moderation button says of its message: a message of one long word of emoji is cut
 // between whole emoji, never through one (a screen reader reads half of one as noise).
 TEST(ChatAboutMessage, ALongWordIsCutBetweenWholeLetters) {
@@ -2705,6 +2751,97 @@ TEST(ChatBubbleText, RightToLeftTextReadsFromTheRight) {
                 EXPECT_GT(askedRight, right + 2);
             }
         }
+}
+
+// Names in a bubble written right to left (a Hebrew or Arabic sender, a file named so) read in
+// their own direction: the name ends at the right of its line and what was typed last stands at
+// its left, the sender's badge after it on its left; a name written left to right is drawn as
+// before, from the left. They were drawn left to right whatever they were written in.
+TEST(ChatBubbleNames, NamesWrittenRightToLeftReadFromTheRight) {
+    const int rowWidth = 520;
+    qint64 id = 60;
+    // The leftmost and rightmost columns of dark ink inside `box` of the painted bubble, the
+    // badge's pill left out.
+    auto ink = [&](const Json &fields, bool senderLine) {
+        Json message{{"message_id", ++id}, {"sender_id", 77}, {"message_text", "ok"}};
+        for (const auto &[key, value] : fields.items())
+            message[key] = value;
+        const ChatMessageModel m = ChatMessageModel::fromJson(message, 1001);
+        ChatMessageListModel model;
+        model.sync({m});
+        ChatBubbleDelegate bubbles;
+        bubbles.setRowWidth(rowWidth);
+        const ChatBubbleDelegate::Layout l = ChatBubbleDelegate::layoutFor(m, rowWidth);
+        QImage image(rowWidth, l.height, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            p.setLayoutDirection(Qt::LeftToRight); // as on a widget
+            QStyleOptionViewItem option;
+            option.rect = QRect(0, 0, rowWidth, l.height);
+            bubbles.paint(&p, option, model.index(0));
+        }
+        const ChatBubbleDelegate::NameLine line = ChatBubbleDelegate::nameLine(m, l.name);
+        const ChatBubbleDelegate::FileTile tile = ChatBubbleDelegate::fileTile(m, l.attachment);
+        const QRect box = senderLine ? l.name : tile.firstLine;
+        struct Ink {
+            int left, right;
+            QRect line, pill;
+        } out{image.width(), -1, box, line.pill};
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                if (!(senderLine && line.pill.adjusted(-1, -1, 1, 1).contains(x, y)) && qGray(image.pixel(x, y)) < 150) {
+                    out.left = std::min(out.left, x);
+                    out.right = std::max(out.right, x);
+                }
+        return out;
+    };
+    struct Case {
+        const char *what;
+        const char *key;
+        QString name, typedLast;
+        bool rightToLeft;
+    } cases[] = {
+        {"Hebrew sender", "sender_name", QString::fromUtf8("דוד כהן"), "?", true},
+        {"Arabic sender", "sender_name", QString::fromUtf8("سارة أحمد"), "?", true},
+        {"English sender", "sender_name", QStringLiteral("Thandi Mokoena"), "?", false},
+        {"Hebrew file", "attachment_name", QString::fromUtf8("דוח ציונים"), ".pdf", true},
+        {"Arabic file", "attachment_name", QString::fromUtf8("جدول الرحلة"), ".pdf", true},
+        {"English file", "attachment_name", QStringLiteral("Trip list"), ".pdf", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool senderLine = qstrcmp(c.key, "sender_name") == 0;
+        const auto fields = [&](const QString &name) {
+            Json f{{c.key, name}, {"sender_type", "teacher"}};
+            if (!senderLine) {
+                f["has_attachment"] = true;
+                f["attachment_url"] = "chat/12/file.pdf";
+                f["attachment_type"] = "pdf";
+            }
+            return f;
+        };
+        const auto plain = ink(fields(c.name), senderLine);
+        const auto asked = ink(fields(c.name + c.typedLast), senderLine);
+        ASSERT_GE(plain.right, 0);
+        if (c.rightToLeft) {
+            // Measured from the line's right end (a longer name makes a wider bubble).
+            const int widened = asked.line.right() - plain.line.right();
+            EXPECT_GE(plain.right, plain.line.right() - 4); // from the right end of its line
+            EXPECT_EQ(asked.right - widened, plain.right);
+            EXPECT_LT(asked.left - widened, plain.left - 2); // what was typed last at its left
+            if (senderLine) {
+                EXPECT_LT(plain.pill.right(), plain.left); // the badge after the name, on its left
+            }
+        } else {
+            EXPECT_LE(plain.left, plain.line.left() + 4);
+            EXPECT_EQ(asked.left, plain.left);
+            EXPECT_GT(asked.right, plain.right + 2);
+            if (senderLine) {
+                EXPECT_GT(plain.pill.left(), plain.right);
+            }
+        }
+    }
 }
 
 TEST_F(ChatViewScreen, AttachmentsOpenInTheViewerOrOutside) {

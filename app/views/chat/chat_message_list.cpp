@@ -41,6 +41,7 @@
 #include "views/chat/chat_ui.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace chat_message_list_detail {
 const QFont &nameFont() { static const QFont f = ChatUi::font(13, 700); return f; }
@@ -677,8 +678,11 @@ ChatBubbleDelegate::NameLine ChatBubbleDelegate::nameLine(const ChatMessageModel
         out.name = names.elidedText(m.senderName, Qt::ElideRight, room);
         nameW = names.horizontalAdvance(out.name);
     }
+    // After the name as it reads: at its right, or at its left for a name written right to left,
+    // which is drawn from the line's right end.
     if (pillW)
-        out.pill = QRect(line.left() + nameW + 8, line.top() + 1, pillW, 16);
+        out.pill = QRect(m.senderName.isRightToLeft() ? line.left() + line.width() - nameW - 8 - pillW : line.left() + nameW + 8,
+                         line.top() + 1, pillW, 16);
     return out;
 }
 
@@ -779,7 +783,7 @@ void ChatBubbleDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
         p->setFont(nameFont());
         p->setPen(senderColor);
         const NameLine line = nameLine(m, l.name);
-        p->drawText(l.name, Qt::AlignLeft | Qt::AlignVCenter, line.name);
+        p->drawText(l.name, Qt::AlignLeft | Qt::AlignVCenter | KitText::ownDirection(m.senderName), line.name);
         const QString badge = ChatMessageListModel::senderBadge(m.senderType);
         if (!line.pill.isNull()) {
             const QRect pill = line.pill;
@@ -869,9 +873,11 @@ void ChatBubbleDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
                         m.getAttachmentIcon());
             const FileTile tile = fileTile(m, l.attachment);
             p->setFont(fileNameFont());
-            p->drawText(tile.firstLine, Qt::AlignLeft | Qt::AlignVCenter, tile.first);
+            // A name written right to left reads in its own direction, from the right of its lines.
+            const int nameDirection = KitText::ownDirection(tile.first + tile.second);
+            p->drawText(tile.firstLine, Qt::AlignLeft | Qt::AlignVCenter | nameDirection, tile.first);
             if (!tile.second.isEmpty())
-                p->drawText(tile.secondLine, Qt::AlignLeft | Qt::AlignVCenter, tile.second);
+                p->drawText(tile.secondLine, Qt::AlignLeft | Qt::AlignVCenter | nameDirection, tile.second);
             p->setFont(fileTypeFont());
             p->setPen(softColor);
             p->drawText(tile.type, Qt::AlignLeft | Qt::AlignVCenter, m.attachmentType.toUpper());

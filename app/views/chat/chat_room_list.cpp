@@ -9,6 +9,7 @@
 #include "views/chat/chat_ui.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 ChatRoomListModel::ChatRoomListModel(QObject *parent) : QAbstractListModel(parent) {}
 
@@ -187,8 +188,9 @@ void ChatRoomDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
     }
     p->setFont(ChatUi::font(16, unread ? 700 : 500));
     p->setPen(QColor::fromRgba(0xFF212121));
+    // A room named right to left reads in its own direction, from the right (ending by the time).
     const QString name = QFontMetrics(p->font()).elidedText(room.getDisplayName(), Qt::ElideRight, right - x);
-    p->drawText(QRect(x, r.top(), right - x, 22), Qt::AlignLeft | Qt::AlignVCenter, name);
+    p->drawText(QRect(x, r.top(), right - x, 22), Qt::AlignLeft | Qt::AlignVCenter | KitText::ownDirection(room.getDisplayName()), name);
     // Badges after the preview: the unread count, then the waiting count at the right end (laid
     // from the right, so the waiting one first).
     int badgeLeft = r.right();
@@ -214,7 +216,7 @@ void ChatRoomDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
         const auto [first, second] = previewLines(fm, text, w);
         // A preview written right to left (a Hebrew or Arabic name and message) reads in its own
         // direction, from the right, the question mark typed at its end at its left.
-        const int start = text.isRightToLeft() ? Qt::AlignLeft | Qt::TextForceRightToLeft : Qt::AlignLeft;
+        const int start = Qt::AlignLeft | KitText::ownDirection(text);
         if (!second.isEmpty()) {
             p->drawText(QRect(line2.left(), line2.top(), w, 18), start, first);
             p->drawText(QRect(line2.left(), line2.top() + 18, w, 18), start, second);

@@ -23,6 +23,7 @@
 #include "widgets/calendar/k_calendar_controller.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
+#include "widgets/text/kit_text.h"
 
 namespace k_calendar_view_detail {
 constexpr qreal kDayHeaderH = 44;
@@ -92,10 +93,6 @@ qreal monthBoxLineH() {
 }
 // The text area inside a month box.
 QRectF monthBoxText(const QRectF &box) { return box.adjusted(4, 1, -3, -1); }
-
-// The drawing flag of an entry's subject: a widget's painter lays text out left to right, so a
-// subject written right to left (Hebrew, Arabic) is drawn in its own direction, from the right.
-int ownDirection(const QString &text) { return text.isRightToLeft() ? Qt::TextForceRightToLeft : 0; }
 
 QStaticText staticLabel(const QString &text) {
     QStaticText label(text);
@@ -991,7 +988,7 @@ void KCalendarView::paintDefaultEntry(QPainter &p, const QRectF &r, const Calend
         p.setFont(f);
         p.setPen(QColor(0x21, 0x21, 0x21));
         const QFontMetricsF fm(f);
-        p.drawText(QRectF(r.left() + 12, r.top() + 4, r.width() - 18, fm.height()), Qt::AlignLeft | Qt::AlignVCenter | ownDirection(e.subject),
+        p.drawText(QRectF(r.left() + 12, r.top() + 4, r.width() - 18, fm.height()), Qt::AlignLeft | Qt::AlignVCenter | KitText::ownDirection(e.subject),
                    fm.elidedText(e.subject, Qt::ElideRight, r.width() - 18));
         p.setFont(k_calendar_view_detail::textFont(11));
         p.setPen(KitColors::grey600);
@@ -1016,10 +1013,10 @@ void KCalendarView::paintDefaultEntry(QPainter &p, const QRectF &r, const Calend
     const QFontMetricsF fm(f);
     const QRectF text = r.adjusted(4, 1, -3, -1);
     if (!tall) {
-        p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | ownDirection(e.subject), fm.elidedText(e.subject, Qt::ElideRight, text.width()));
+        p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | KitText::ownDirection(e.subject), fm.elidedText(e.subject, Qt::ElideRight, text.width()));
         return;
     }
-    p.drawText(QRectF(text.left(), text.top() + 2, text.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter | ownDirection(e.subject),
+    p.drawText(QRectF(text.left(), text.top() + 2, text.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter | KitText::ownDirection(e.subject),
                fm.elidedText(e.subject, Qt::ElideRight, text.width()));
     const QFont small = k_calendar_view_detail::textFont(10);
     p.setFont(small);

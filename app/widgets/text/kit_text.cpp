@@ -245,6 +245,8 @@ QStringList KitText::linesWithin(const QString &text, const QFont &font, int wid
     return out;
 }
 
+int KitText::ownDirection(const QString &text) { return text.isRightToLeft() ? int(Qt::TextForceRightToLeft) : 0; }
+
 QString KitText::oneLine(const QString &text) { return kit_text_detail::oneLine(text, nullptr); }
 
 void KitText::keepOneLine(QLineEdit *edit) {

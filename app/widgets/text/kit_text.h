@@ -42,6 +42,11 @@ void setPlainToolTip(QWidget *w, const QString &text);
 // `text` broken into the lines that fit `width` in `font` (at word boundaries, a word too long for
 // a line where it no longer fits), at most `maxLines`, the last taking the rest cut with an ellipsis.
 QStringList linesWithin(const QString &text, const QFont &font, int width, int maxLines);
+// The drawing flag (for QPainter::drawText) that lays `text` out in its own direction: a widget's
+// painter lays text out left to right, so a name written right to left (Hebrew, Arabic) would start
+// at the left, a bracket or full stop at its end on the wrong side. Qt::TextForceRightToLeft for
+// such a text (which also puts an Qt::AlignLeft text at the right of its box), else none.
+int ownDirection(const QString &text);
 // `text` on one line: line breaks at its ends dropped, a run of them inside made one space.
 QString oneLine(const QString &text);
 // A field label's text as it reads: written with shortcut marks, "&&" shows one '&', a lone '&' none.
