@@ -149,8 +149,8 @@ TEST_F(WizardControllerTest, EachStepChecksItsChoiceBeforeMovingOn) {
     // Save as Template asked for without a name: said, not left unsaved without a word.
     wizard->dueDate = "2031-05-09";
     wizard->shouldSaveTemplate = true;
-    for (const char *blank : {"", "   "}) {
-        wizard->templateName = QString::fromLatin1(blank);
+    for (const char *blank : {"", "   ", "\u200d", " \u200b\u2060"}) {
+        wizard->templateName = QString::fromUtf8(blank);
         EXPECT_FALSE(wizard->nextStep()) << blank;
         EXPECT_EQ(lastToast(), "Error: Please enter a template name") << blank;
         EXPECT_EQ(wizard->currentStep(), 2) << blank;
@@ -494,7 +494,7 @@ TEST_F(WizardControllerTest, AddParentSendsTrimmedDetailsAndOptionalContacts) {
     // Blanks alone are no name: sent trimmed they added a parent without one.
     const struct {
         const char *name, *surname;
-    } missing[] = {{"", "Steyn"}, {"Anna", ""}, {"   ", "Steyn"}, {"Anna", " \t "}};
+    } missing[] = {{"", "Steyn"}, {"Anna", ""}, {"   ", "Steyn"}, {"Anna", " \t "}, {"\u200d", "Steyn"}, {"Anna", "\u200b\u00ad"}};
     for (const auto &c : missing) {
         EXPECT_FALSE(await(wizard->addParent(12, c.name, c.surname, "", ""))) << c.name << "|" << c.surname;
         EXPECT_EQ(lastToast(), "Error: Name and surname are required") << c.name << "|" << c.surname;

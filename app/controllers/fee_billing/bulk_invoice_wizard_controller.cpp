@@ -13,6 +13,7 @@
 #include "services/fees/fees_service.h"
 #include "utils/fee_billing/billing_notice.h"
 #include "utils/fee_billing/billing_rules.h"
+#include "utils/formatters.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
@@ -315,7 +316,7 @@ bool BulkInvoiceWizardController::nextStep() {
     else if (m_step == 2 && !BillingRules::isDueDate(dueDate))
         problem = BillingRules::dueDateProblem();
     // Asked for, a template without a name was left unsaved without a word.
-    else if (m_step == 2 && shouldSaveTemplate && templateName.trimmed().isEmpty())
+    else if (m_step == 2 && shouldSaveTemplate && Formatters::nothingToSee(templateName))
         problem = QStringLiteral("Please enter a template name");
     m_refusal = problem;
     if (!problem.isEmpty()) {
@@ -538,8 +539,8 @@ QCoro::Task<bool> BulkInvoiceWizardController::addParent(qint64 learnerId, QStri
     QPointer alive(this);
     if (forgetForeignData())
         co_return false;
-    // Blanks alone are no name: they are sent trimmed, and would add a parent without one.
-    if (name.trimmed().isEmpty() || surname.trimmed().isEmpty()) {
+    // Blanks or invisible marks alone are no name: they would add a parent without one.
+    if (Formatters::nothingToSee(name) || Formatters::nothingToSee(surname)) {
         BillingNotice::show(QStringLiteral("Name and surname are required"), true);
         co_return false;
     }
