@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -49,6 +50,7 @@
 #include "views/activities/activity_qr_scanner_pages.h"
 #include "views/activities/create_activity_screens.h"
 #include "views/activities/create_ticket_dialog.h"
+#include "views/activities/event_task_list.h"
 #include "views/activities/improved_new_event.h"
 #include "views/activities/new_event.h"
 #include "views/activities/place_names.h"
@@ -1332,6 +1334,73 @@ TEST_F(ActivityPages, TheTaskPopupGrowsToTheTasksReadAfterItOpened) {
     for (QWidget *row : popup->findChildren<QWidget *>("taskRow"))
         EXPECT_TRUE(wholeInSight(row));
     EXPECT_LE(popup->height(), 480); // within 80 % of the window
+    Navigator::instance().resetForTests();
+}
+
+// The event's task list builds only the rows whose task changed: each signal of the events
+// controller (a read of the events, a step of a task's change) built every row again.
+TEST_F(ActivityPages, TheTaskListBuildsOnlyTheRowsWhoseTaskChanged) {
+    using namespace pages_test_detail;
+    QWidget host;
+    hostPages(host);
+    const auto tasks = [](std::initializer_list<const char *> states) {
+        Json list = Json::array();
+        int id = 0;
+        for (const char *state : states) {
+            const std::string n = std::to_string(++id);
+            list.push_back(Json{{"ID", n}, {"aID", "12"}, {"title", "Task " + n}, {"status", state}});
+        }
+        return ok(list);
+    };
+    backend.reply("getActivitiesTasks", tasks({"0", "0", "0"}));
+    ActEvents page;
+    page.openTasks(ActivitiesModel::fromJson(event("12", "Gala", "2026-03-04 08:00:00", "2026-03-04 12:00:00")));
+    EventTaskList *list = nullptr;
+    const auto toggles = [&] { // in the list's order
+        QList<QToolButton *> out;
+        for (int i = 0; i < list->layout()->count(); ++i)
+            if (QWidget *row = list->layout()->itemAt(i)->widget(); row && row->objectName() == "taskRow")
+                out << row->findChild<QToolButton *>("taskToggle");
+        return out;
+    };
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        list = top ? top->findChild<EventTaskList *>("taskList") : nullptr;
+        return list && toggles().size() == 3;
+    }));
+    EXPECT_EQ(list->rowBuilds(), 3);
+    const QList<QToolButton *> shown = toggles();
+    const QList<QPointer<QToolButton>> before(shown.cbegin(), shown.cend());
+    // Signals that change no task: the events read again, the controller's own update.
+    backend.reply("getActivities", ok(Json::array({event("12", "Gala", "2026-03-04 08:00:00", "2026-03-04 12:00:00")})));
+    await(events->fetchActivities());
+    events->update();
+    await(events->fetchActivitiesTask("12"));
+    EXPECT_EQ(list->rowBuilds(), 3);
+    // The second task done: its row alone is built again, the bar counts it.
+    backend.reply("getActivitiesTasks", tasks({"0", "1", "0"}));
+    await(events->fetchActivitiesTask("12"));
+    EXPECT_EQ(list->rowBuilds(), 4);
+    QList<QToolButton *> now = toggles();
+    ASSERT_EQ(now.size(), 3);
+    EXPECT_EQ(now[0], before[0].data());
+    EXPECT_NE(now[1], before[1].data());
+    EXPECT_EQ(now[2], before[2].data());
+    EXPECT_EQ(now[1]->accessibleName(), "Mark task open Task 2");
+    EXPECT_EQ(list->findChild<QProgressBar *>("taskProgress")->value(), 1);
+    // A task gone takes its row with it; one added gets a row of its own, in Tab order before "Add Subtask".
+    backend.reply("getActivitiesTasks", tasks({"0", "1"}));
+    await(events->fetchActivitiesTask("12"));
+    EXPECT_EQ(list->rowBuilds(), 4);
+    EXPECT_EQ(toggles().size(), 2);
+    backend.reply("getActivitiesTasks", tasks({"0", "1", "0", "0"}));
+    await(events->fetchActivitiesTask("12"));
+    EXPECT_EQ(list->rowBuilds(), 6);
+    now = toggles();
+    ASSERT_EQ(now.size(), 4);
+    EXPECT_EQ(now[1]->nextInFocusChain(), now[2]);
+    EXPECT_EQ(now[3]->nextInFocusChain(), list->parentWidget()->findChild<KButton *>("addSubtask"));
+    EXPECT_EQ(list->findChild<QProgressBar *>("taskProgress")->maximum(), 4);
     Navigator::instance().resetForTests();
 }
 

@@ -1,12 +1,8 @@
 #include "views/activities/act_events.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
-#include <QScopeGuard>
 #include <QStackedLayout>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
 #include <stdexcept>
@@ -25,6 +21,7 @@
 #include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
 #include "views/activities/create_ticket_dialog.h"
+#include "views/activities/event_task_list.h"
 #include "views/activities/new_event.h"
 #include "views/activities/place_names.h"
 #include "widgets/builders/custom_app_bar.h"
@@ -33,22 +30,12 @@
 #include "widgets/cards/more_info_cards.h"
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/input/k_auto_complete.h"
-#include "widgets/kit_accessibility.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
-#include "widgets/static/load_failed_view.h"
-#include "widgets/style/material_icons.h"
-#include "widgets/text/kit_text.h"
-#include "widgets/utils/keyboard_keeper.h"
-#include "widgets/utils/layout_reset.h"
 #include "widgets/utils/unsaved_input.h"
 #include "widgets/dialogs/window_fit.h"
 
 namespace act_events_detail {
-constexpr char16_t kTaskDoneIcon = 0xe86c; // check_circle
-constexpr char16_t kTaskOpenIcon = 0xe5c9; // cancel
-const QColor kTaskDone = QColor(0x2E, 0x7D, 0x32);
-const QColor kTaskOpen = QColor(0xD3, 0x2F, 0x2F);
 const PageRegistry::Add page(QStringLiteral("/actEvents"), [](const RouteCtx &) { return new ActEvents(); });
 const PageRegistry::Add debugPage(QStringLiteral("/actEventsDebug"), [](const RouteCtx &) { return new ActEvents(); });
 
@@ -355,89 +342,19 @@ QWidget *ActEvents::taskPanel(const QString &actId) {
     auto *panel = new QWidget;
     panel->setObjectName(QStringLiteral("taskPanel"));
     auto *outer = new QVBoxLayout(panel);
-    auto *list = new QWidget(panel);
-    auto *ll = new QVBoxLayout(list);
-    ll->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(list);
     QPointer<ActEvents> self(this);
-    QPointer<QWidget> listGuard(list);
-    // The tasks are built again after a toggle (and each read): the keyboard stays on the task's toggle.
-    auto keyboard = std::make_shared<KeyboardKeeper>(list);
-    auto render = [self, listGuard, actId, keyboard] {
-        if (!listGuard)
-            return;
-        keyboard->note();
-        const auto restore = qScopeGuard([keyboard] { keyboard->restore(); });
-        auto *lay = static_cast<QVBoxLayout *>(listGuard->layout());
-        LayoutReset::clear(lay);
-        auto *c = Di::tryFind<ActivitiesController>();
-        const QList<ActivitiesTaskModel> tasks = c ? c->activityTasks.get() : QList<ActivitiesTaskModel>{};
-        if (tasks.isEmpty() && c && c->tasksReadFailed && c->tasksEventId() == actId) {
-            // Not "no tasks": the event's tasks could not be had, and Retry asks for them again.
-            LoadFailedOptions o;
-            o.form = LoadFailedOptions::Form::Inline;
-            o.objectName = QStringLiteral("tasksLoadFailed");
-            o.messageName = QStringLiteral("tasksLoadFailedText");
-            o.retryName = QStringLiteral("tasksRetry");
-            o.retryAccessibleName = QStringLiteral("Retry loading tasks");
-            o.onRetry = [actId] {
-                if (auto *events = Di::tryFind<ActivitiesController>())
-                    fireAndForget(events->fetchActivitiesTask(actId), QStringLiteral("event tasks"));
-            };
-            lay->addWidget(new LoadFailedView(QStringLiteral("The tasks could not be loaded."), o));
-            return;
-        }
-        if (tasks.isEmpty()) {
-            auto *none = new QLabel(QStringLiteral("No tasks available."));
-            none->setObjectName(QStringLiteral("noTasks"));
-            lay->addWidget(none);
-            return;
-        }
-        auto *bar = new QProgressBar;
-        bar->setObjectName(QStringLiteral("taskProgress"));
-        bar->setRange(0, int(tasks.size()));
-        bar->setValue(c->completedTaskCount);
-        bar->setAccessibleName(QStringLiteral("Completed tasks"));
-        lay->addWidget(bar);
-        for (const ActivitiesTaskModel &t : tasks) {
-            auto *row = new QWidget;
-            row->setObjectName(QStringLiteral("taskRow"));
-            auto *rl = new QHBoxLayout(row);
-            auto *texts = new QVBoxLayout;
-            auto *title = KitText::plainLabel(t.title.isEmpty() ? QStringLiteral("Untitled Task") : t.title);
-            title->setStyleSheet(QStringLiteral("font-weight: 600;"));
-            texts->addWidget(title);
-            texts->addWidget(KitText::plainLabel(t.description.isEmpty() ? QStringLiteral("No description") : t.description));
-            rl->addLayout(texts, 1);
-            auto *toggle = new QToolButton;
-            toggle->setObjectName(QStringLiteral("taskToggle"));
-            // A done task shows a green filled check circle, an open one a red cancel mark.
-            MaterialIcons::setButtonIcon(toggle, t.isDone() ? act_events_detail::kTaskDoneIcon : act_events_detail::kTaskOpenIcon,
-                                         t.isDone() ? act_events_detail::kTaskDone : act_events_detail::kTaskOpen, 26);
-            toggle->setAutoRaise(true);
-            toggle->setAccessibleName(t.isDone() ? QStringLiteral("Mark task open") : QStringLiteral("Mark task done"));
-            // Said with its task: moving by Tab, alike toggles would not say which task each turns.
-            KitAccessibility::nameAfter(toggle, t.title.isEmpty() ? QStringLiteral("Untitled Task") : t.title);
-            toggle->setEnabled(!t.ID.isEmpty());
-            if (t.ID.isEmpty()) // nothing to press: no hand over it
-                toggle->unsetCursor();
-            toggle->setProperty(KeyboardKeeper::kKey, t.ID);
-            const QString taskId = t.ID, next = t.isDone() ? QStringLiteral("0") : QStringLiteral("1");
-            QObject::connect(toggle, &QToolButton::clicked, toggle, [self, actId, taskId, next] {
-                if (self)
-                    fireAndForget(self->toggleTask(actId, taskId, next), QStringLiteral("toggle task"));
-            });
-            rl->addWidget(toggle);
-            lay->addWidget(row);
-        }
-    };
-    render();
-    if (auto *c = Di::tryFind<ActivitiesController>())
-        connect(c, &Notifier::changed, list, render);
-    outer->addWidget(act_events_detail::button(QStringLiteral("Add Subtask"), "addSubtask", [self, actId] {
+    auto *list = new EventTaskList(actId, [self, actId](const QString &taskId, const QString &next) {
+        if (self)
+            fireAndForget(self->toggleTask(actId, taskId, next), QStringLiteral("toggle task"));
+    }, panel);
+    list->setObjectName(QStringLiteral("taskList"));
+    outer->addWidget(list);
+    auto *add = act_events_detail::button(QStringLiteral("Add Subtask"), "addSubtask", [self, actId] {
         if (self)
             self->showAddTaskDialog(actId);
-    }));
+    });
+    list->setTabBefore(add);
+    outer->addWidget(add);
     return panel;
 }
 
