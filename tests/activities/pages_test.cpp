@@ -2809,6 +2809,64 @@ TEST_F(ActivityPages, GymApplicationViewsAndEndDate) {
     EXPECT_TRUE(testutil::waitUntil([&page] { return page.findChild<QWidget *>("gymPendingView") != nullptr; }));
 }
 
+// The gym page is built again only when what it shows changed: it was built again at each of the
+// controller's signals (every read, a search of the gym desk), and the Apply button with it
+// when an application came back refused, which built the whole application again.
+TEST_F(ActivityPages, TheGymPageIsBuiltAgainOnlyWhenWhatItShowsChanged) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 20), QTime(9, 0)));
+    backend.reply("gymMember", ok(Json{{"ID", "17"}, {"Status", "1"}}));
+    Json visits = Json::array();
+    for (int day = 1; day <= 19; ++day)
+        visits.push_back(Json{{"ID", std::to_string(day)}, {"date_in", QDate(2026, 3, day).toString("yyyy-MM-dd").toStdString()}, {"time_in", "07:10"}});
+    backend.reply("gymVisits", ok(visits));
+    AccessControlPage page;
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("gymVisits") == 1 && page.findChildren<QLabel *>("gymVisit").size() == 19; }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("gymMember") == 1 && gym->ownMemberRead(); }));
+    const int built = page.buildCount();
+    const Json month{{"pageIndex", 0}, {"month", "3"}, {"year", "2026"}};
+    await(gym->fetchGymVisits(month));
+    backend.reply("gymMembers", ok(Json::array({Json{{"ID", "5"}, {"FullName", "Sipho Dlamini"}}})));
+    await(gym->searchGymMembers("Sip"));
+    gym->update();
+    EXPECT_EQ(page.buildCount(), built);
+    visits.push_back(Json{{"ID", "20"}, {"date_in", "2026-03-20"}, {"time_in", "06:55"}});
+    backend.reply("gymVisits", ok(visits));
+    await(gym->fetchGymVisits(month));
+    EXPECT_EQ(page.buildCount(), built + 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(page.findChildren<QLabel *>("gymVisit").size(), 20);
+}
+
+// An application out and refused turns Apply busy and back on the same button: the rest of the
+// application is not built again.
+TEST_F(ActivityPages, ARefusedGymApplicationKeepsTheApplicationAsItWas) {
+    Clock::setManual(QDateTime(QDate(2026, 1, 20), QTime(9, 0)));
+    backend.reply("gymMember", refused("none"));
+    backend.reply("gymPackages", ok(Json::array({Json{{"ID", "1"}, {"Description", "Monthly"}, {"Duration", "1"}, {"cost", "250"},
+                                                      {"pdf_required", "Indemnity"}}})));
+    backend.reply("gymVisits", ok(Json::array()));
+    FormDataStorage::instance().store("Indemnity", QByteArray("%PDF-1.4 signed"));
+    AccessControlPage page;
+    ASSERT_TRUE(testutil::waitUntil([this] { return gym->packages.get().size() == 1; }));
+    page.choosePackage("Monthly");
+    page.setStartDate(QDate(2026, 1, 31));
+    QPointer<KButton> apply = page.findChild<KButton *>("gymApply");
+    ASSERT_TRUE(apply && apply->isEnabled());
+    const int built = page.buildCount();
+    backend.reply("applyMember", refused("Package full"));
+    backend.hold("applyMember");
+    auto applying = page.apply();
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("applyMember") == 1; }));
+    EXPECT_TRUE(apply->isBusy());
+    gym->update();
+    backend.release("applyMember");
+    EXPECT_FALSE(await(std::move(applying)));
+    EXPECT_EQ(page.buildCount(), built);
+    EXPECT_EQ(page.findChild<KButton *>("gymApply"), apply.data());
+    EXPECT_TRUE(apply->isEnabled());
+    EXPECT_FALSE(apply->isBusy());
+}
+
 // The application view stands in its parts: a divider under the start date and package, and
 // another between the signed forms and Apply, as the page lays them out.
 TEST_F(ActivityPages, TheGymApplicationIsDividedUnderItsChoicesAndAboveApply) {

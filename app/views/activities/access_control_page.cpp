@@ -170,12 +170,44 @@ QCoro::Task<> AccessControlPage::startDatePicker() {
 
 void AccessControlPage::render() {
     using namespace access_control_page_detail;
+    AccessControlController *c = ctrl();
+    auto *channels = Di::tryFind<ChannelController>();
+    Shown now{c->member.get(),
+              m_memberFailed,
+              c->ownMemberRead(),
+              m_visitsLoaded,
+              c->visitsReadFailed,
+              c->visits.get(),
+              c->packages.get(),
+              c->packagesRead,
+              c->packagesReadFailed,
+              m_package,
+              m_start,
+              {},
+              channels ? channels->selectedChannel.get().roleDesc : QString()};
+    for (const QString &form : requiredForms())
+        now.formsSigned << getFormData(form).has_value();
+    // Apply off while an application is out (or made) is set on the button shown: the rest of the
+    // view stays as it is.
+    const auto applyState = qScopeGuard([this] {
+        const bool off = !formsComplete() || !endDate() || m_applying;
+        if (!m_applyButton || m_applyButton->isEnabled() != off)
+            return;
+        // Turned off, it keeps the keyboard waiting on the page, and gets it back once on again.
+        m_keyboard.note();
+        m_applyButton->setDisabledState(off);
+        m_keyboard.restore();
+    });
+    if (m_shown == now)
+        return;
+    m_shown = std::move(now);
+    ++m_builds;
     // A package chosen with the keyboard (or a reply coming in) builds the view again: without
     // this the keyboard was left on the page, and Tab began again at its top.
     m_keyboard.note();
     const auto restore = qScopeGuard([this] { m_keyboard.restore(); });
     LayoutReset::clear(m_body);
-    AccessControlController *c = ctrl();
+    m_applyButton = nullptr;
     const AccessControlModel &m = c->member.get();
     // Without any membership read, a failed one offers no application: the user may well be a
     // member, and a new application would replace the membership.
@@ -377,6 +409,7 @@ QWidget *AccessControlPage::applyView() {
         };
         auto *applyButton = new KButton(QStringLiteral("Apply"), apply);
         applyButton->setObjectName(QStringLiteral("gymApply"));
+        m_applyButton = applyButton;
         m_application.showOn(applyButton);
         QFrame *above = kitDivider();
         above->setObjectName(QStringLiteral("gymApplyDivider"));

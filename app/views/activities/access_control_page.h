@@ -42,6 +42,8 @@ public:
     QCoro::Task<> startDatePicker();
     QCoro::Task<bool> apply();
     void showMemberCode();
+    // How many times the view was built, for tests.
+    int buildCount() const { return m_builds; }
 
 private:
     void render();
@@ -53,6 +55,28 @@ private:
     QWidget *applyView();
 
     QVBoxLayout *m_body = nullptr;
+    // What the view was built from. The controller signals each read of its own (the membership,
+    // the packages, the visits, a member search of the gym desk) and each write's step: the view
+    // is built again only when what it shows changed.
+    struct Shown {
+        AccessControlModel member;
+        bool memberFailed = false;
+        bool memberRead = false;
+        bool visitsLoaded = false;
+        bool visitsFailed = false;
+        QList<GymVisitsModel> visits;
+        QList<GymPackagesModel> packages;
+        bool packagesRead = false;
+        bool packagesFailed = false;
+        GymPackagesModel package;
+        std::optional<QDate> start;
+        QList<bool> formsSigned; // of requiredForms(), in order
+        QString role;
+        bool operator==(const Shown &) const = default;
+    };
+    std::optional<Shown> m_shown;
+    int m_builds = 0;
+    QPointer<KButton> m_applyButton; // "Apply" in the view shown, if any
     GymPackagesModel m_package;
     std::optional<QDate> m_start;
     bool m_visitsLoaded = false;
