@@ -473,6 +473,58 @@ TEST_F(RollCallTest, AReportCardPressedFromTheKeyboardKeepsTheKeyboard) {
     EXPECT_EQ(backend.count("addDailyActivity"), 0);
 }
 
+// A press on a report card builds that card again and leaves the others: each press built every
+// card of the panel again, a grade's hundreds of them each with a style sheet of its own. The
+// cards are drawn as before: a chosen one framed green, one taken back grey.
+TEST_F(RollCallTest, AReportCardPressedBuildsThatCardAlone) {
+    fireAndForget(Navigator::instance().offAllNamed("/ClassManagementPage"), "class page");
+    ASSERT_TRUE(testutil::waitUntil([] { return qobject_cast<ClassManagementPage *>(Navigator::instance().currentPage()); }));
+    const QList<LearnersModal> learners = classes->gLearnesList.get();
+    ASSERT_GE(learners.size(), 3);
+    QPushButton *signOut = qobject_cast<QPushButton *>(LearnerDialog::signOutButton(learners, "Sign out at Office"));
+    ASSERT_TRUE(signOut);
+    signOut->setParent(&host);
+    signOut->click();
+    RollCallPage *panel = nullptr;
+    const auto cards = [&] {
+        QList<QPushButton *> out;
+        for (int i = 0; panel; ++i) {
+            auto *card = panel->findChild<QPushButton *>(QStringLiteral("reportCard%1").arg(i));
+            if (!card)
+                break;
+            out << card;
+        }
+        return out;
+    };
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        panel = qobject_cast<RollCallPage *>(top) ? qobject_cast<RollCallPage *>(top) : top ? top->findChild<RollCallPage *>() : nullptr;
+        return cards().size() >= 3 && cards().constLast()->isVisible();
+    }));
+    const int built = panel->reportCardBuilds();
+    EXPECT_EQ(built, cards().size());
+    const QList<QPushButton *> before = cards();
+    ASSERT_TRUE(before[1]->accessibleName().endsWith(", to report"));
+    const auto frame = [](QPushButton *card) { return card->grab().toImage().pixelColor(1, card->height() / 2); };
+    EXPECT_EQ(frame(before[1]), QColor(0x5C, 0xB7, 0x5C));
+    before[1]->click();
+    ASSERT_TRUE(testutil::waitUntil([&] { return cards()[1] != before[1] && cards()[1]->isVisible(); }));
+    const QList<QPushButton *> after = cards();
+    EXPECT_EQ(panel->reportCardBuilds(), built + 1);
+    for (qsizetype i = 0; i < after.size(); ++i) {
+        if (i != 1) {
+            EXPECT_EQ(after[i], before[i]) << i;
+        }
+    }
+    EXPECT_TRUE(after[1]->accessibleName().endsWith(", not reported"));
+    EXPECT_EQ(frame(after[1]), QColor(0xF2, 0xF2, 0xF2));
+    EXPECT_EQ(frame(after[0]), QColor(0x5C, 0xB7, 0x5C));
+    // Tab goes through the cards in their order, and on to the panel's button.
+    EXPECT_EQ(after[0]->nextInFocusChain(), after[1]);
+    EXPECT_EQ(after[1]->nextInFocusChain(), after[2]);
+    EXPECT_EQ(backend.count("addDailyActivity"), 0);
+}
+
 // The office's reporting panel with every learner taken back: "Please select learners to mark as
 // absent" was said in the message bar only, with the keyboard left on the panel's button. The
 // learners' first card, where they are chosen, takes it and says why.

@@ -342,6 +342,10 @@ void RollCallPage::buildReportingPanel() {
     scroll->setMinimumHeight(35);
     scroll->setMaximumHeight(300);
     auto *cards = new QWidget;
+    cards->setObjectName(QStringLiteral("reportCards"));
+    cards->setStyleSheet(QStringLiteral("QPushButton{background:white;border:2px solid #F2F2F2;border-radius:8px;padding:10px;text-align:left;}"
+                                        "QPushButton[reportChosen=\"true\"]{border:3px solid #5CB75C;}"
+                                        "QPushButton:focus{border-style:dashed;}"));
     m_reportCards = new QVBoxLayout(cards);
     m_reportKeyboard = KeyboardKeeper(cards);
     scroll->setWidget(cards);
@@ -361,25 +365,50 @@ void RollCallPage::refreshReportCards() {
     // the list), so the new one takes the keyboard back.
     m_reportKeyboard.note();
     LayoutReset::clear(m_reportCards);
-    for (int i = 0; i < m_unselected.size(); ++i) {
-        const LearnersModal l = m_unselected[i];
-        bool chosen = false;
-        for (const LearnersModal &r : m_toReport)
-            chosen = chosen || r.id == l.id;
-        const QString name = l.fullName.trimmed().isEmpty() ? (l.name + QLatin1Char(' ') + l.surname).trimmed() : l.fullName;
-        auto *card = new QPushButton(name);
-        card->setObjectName(QStringLiteral("reportCard%1").arg(i));
-        card->setAccessibleName(name + (chosen ? QStringLiteral(", to report") : QStringLiteral(", not reported")));
-        card->setFocusPolicy(Qt::StrongFocus);
-        card->setAutoDefault(true);
-        card->setStyleSheet(QStringLiteral("QPushButton{background:white;border:%1 solid %2;border-radius:8px;padding:10px;text-align:left;}"
-                                           "QPushButton:focus{border-style:dashed;}")
-                                .arg(chosen ? QStringLiteral("3px") : QStringLiteral("2px"),
-                                     chosen ? QStringLiteral("#5CB75C") : QStringLiteral("#F2F2F2")));
-        connect(card, &QPushButton::clicked, this, [this, l] { toggleReport(l); });
-        m_reportCards->addWidget(card);
-    }
+    for (int i = 0; i < m_unselected.size(); ++i)
+        m_reportCards->addWidget(reportCard(i));
     m_reportCards->addStretch(1);
+    m_reportKeyboard.restore();
+}
+
+QPushButton *RollCallPage::reportCard(int i) {
+    const LearnersModal l = m_unselected[i];
+    bool chosen = false;
+    for (const LearnersModal &r : m_toReport)
+        chosen = chosen || r.id == l.id;
+    const QString name = l.fullName.trimmed().isEmpty() ? (l.name + QLatin1Char(' ') + l.surname).trimmed() : l.fullName;
+    auto *card = new QPushButton(name);
+    card->setObjectName(QStringLiteral("reportCard%1").arg(i));
+    card->setAccessibleName(name + (chosen ? QStringLiteral(", to report") : QStringLiteral(", not reported")));
+    card->setFocusPolicy(Qt::StrongFocus);
+    card->setAutoDefault(true);
+    // Drawn by the list's one style sheet: a sheet of its own on each of a grade's hundreds of
+    // cards made the panel slow to open.
+    card->setProperty("reportChosen", chosen);
+    connect(card, &QPushButton::clicked, this, [this, l] { toggleReport(l); });
+    ++m_reportCardBuilds;
+    return card;
+}
+
+void RollCallPage::refreshReportCard(const QString &learnerId) {
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < m_unselected.size() && at < 0; ++i)
+        if (m_unselected[i].id == learnerId)
+            at = i;
+    QLayoutItem *item = at >= 0 && at < m_reportCards->count() ? m_reportCards->itemAt(int(at)) : nullptr;
+    QWidget *old = item ? item->widget() : nullptr;
+    if (!old) {
+        refreshReportCards();
+        return;
+    }
+    m_reportKeyboard.note();
+    QPushButton *card = reportCard(int(at));
+    delete m_reportCards->replaceWidget(old, card);
+    LayoutReset::discard(old);
+    // In its place in the Tab order: before the next card, the last one before the panel's button.
+    QLayoutItem *next = m_reportCards->itemAt(int(at) + 1);
+    QWidget *before = next && next->widget() ? next->widget() : findChild<QWidget *>(QStringLiteral("reportButton"));
+    LayoutReset::tabBefore({card}, before);
     m_reportKeyboard.restore();
 }
 
@@ -388,8 +417,8 @@ void RollCallPage::toggleReport(const LearnersModal &learner) {
     m_toReport.removeIf([&](const LearnersModal &l) { return l.id == learner.id; });
     if (m_toReport.size() == before)
         m_toReport << learner;
-    // The cards are rebuilt after this click has been handled.
-    QTimer::singleShot(0, this, [this] { refreshReportCards(); });
+    // The card is built again after this click has been handled.
+    QTimer::singleShot(0, this, [this, id = learner.id] { refreshReportCard(id); });
 }
 
 void RollCallPage::report() {

@@ -47,6 +47,9 @@ private:
     void buildReportingPanel();
     void refreshList();
     void refreshReportCards();
+    // Builds the report card of the learner again (the choice turned), the other cards left.
+    void refreshReportCard(const QString &learnerId);
+    QPushButton *reportCard(int index);
     void openReasonSheet();
 
     RollCallSession *m_session = nullptr;
@@ -63,6 +66,11 @@ private:
     QPushButton *m_retry = nullptr;
     QVBoxLayout *m_reportCards = nullptr;
     KeyboardKeeper m_reportKeyboard{nullptr}; // the keyboard stays on a report card built again
+    int m_reportCardBuilds = 0;
+
+public:
+    // How many report cards were built so far, for tests.
+    int reportCardBuilds() const { return m_reportCardBuilds; }
     // The reasons and dates picked on the absence page Done opened, for the next one after Back.
     std::shared_ptr<MarkAbsentForm::Picks> m_absencePicks = std::make_shared<MarkAbsentForm::Picks>();
 };
