@@ -538,6 +538,36 @@ TEST_F(IdentityPagesTest, RoleListsBuildTheirCardsOncePerChangedRead) {
     EXPECT_EQ(existing.buildCount(), 3);
 }
 
+// The review cards are drawn by their list's one style sheet, as they were by a sheet of each card's
+// own and its title's: a white card, its role's name bold at 16 pixels, as the list's heading.
+TEST_F(IdentityPagesTest, RoleCardsAreStyledByTheirListsOneSheet) {
+    QList<RolesModel> held;
+    for (int i = 0; i < 3; ++i)
+        held << RolesModel::fromJson(request(std::to_string(71 + i).c_str(), "2", "0"));
+    users->roleRequests.set(held);
+    host.resize(600, 900);
+    RoleList list(false, &host);
+    list.resize(600, 900);
+    host.show();
+    ASSERT_EQ(list.cardCount(), 3);
+    QList<QLabel *> bold{list.findChild<QLabel *>("roleListHeading")};
+    for (QFrame *card : list.findChildren<QFrame *>("roleRequestCard")) {
+        EXPECT_TRUE(card->styleSheet().isEmpty());
+        auto *title = card->findChild<QLabel *>("roleRequestTitle");
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->text(), "Teacher");
+        bold << title;
+        EXPECT_EQ(card->grab().toImage().pixelColor(card->width() / 2, card->height() - 4), QColor(Qt::white));
+    }
+    for (QLabel *label : bold) {
+        ASSERT_TRUE(label);
+        label->ensurePolished();
+        EXPECT_TRUE(label->styleSheet().isEmpty()) << label->objectName().toStdString();
+        EXPECT_EQ(label->font().weight(), QFont::DemiBold) << label->objectName().toStdString();
+        EXPECT_EQ(label->font().pixelSize(), 16) << label->objectName().toStdString();
+    }
+}
+
 // An approval or a decline that went out and got no reply may have been taken: the list is read
 // again (an approved request leaves it) and the administrator is told, instead of nothing at all.
 TEST_F(IdentityPagesTest, ReviewDecisionWithoutAReplyReadsTheListAgainAndSaysSo) {

@@ -80,6 +80,10 @@ RoleList::RoleList(bool existing, QWidget *parent) : QWidget(parent), m_existing
     setObjectName(existing ? QStringLiteral("roleListExisting") : QStringLiteral("roleListPending"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(12, 8, 12, 8);
+    // One sheet for the heading and every card: a sheet of each card's own (and its title's) made a
+    // school's hundreds of requests slow to show.
+    setStyleSheet(QStringLiteral("#roleListHeading, #roleRequestTitle { font-weight: 600; font-size: 16px; }"
+                                 " #roleRequestCard { background: white; border-radius: 12px; }"));
     if (auto *u = Di::tryFind<UserController>()) {
         connect(u, &Notifier::changed, this, [this] { rebuild(); });
         connect(&u->roleRequests, &Notifier::changed, this, [this] { rebuild(); });
@@ -164,7 +168,6 @@ void RoleList::rebuild() {
     divider->setLineWidth(3);
     auto *heading = new QLabel(QStringLiteral("Existing Role Requests "));
     heading->setObjectName(QStringLiteral("roleListHeading"));
-    heading->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 16px;"));
     QList<QWidget *> cards;
     for (const RolesModel &r : list) {
         const bool granted = r.Status == QLatin1String("1");
@@ -173,11 +176,10 @@ void RoleList::rebuild() {
             continue;
         auto *card = new QFrame;
         card->setObjectName(QStringLiteral("roleRequestCard"));
-        card->setStyleSheet(QStringLiteral("#roleRequestCard { background: white; border-radius: 12px; }"));
         card->setMinimumHeight(160);
         auto *cl = new QVBoxLayout(card);
         auto *title = KitText::plainLabel(r.RolDesc.isEmpty() ? QStringLiteral("Role") : r.RolDesc);
-        title->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 16px;"));
+        title->setObjectName(QStringLiteral("roleRequestTitle"));
         cl->addWidget(title);
         cl->addWidget(KitText::plainLabel(QStringList{r.Name, r.Surname}.join(QLatin1Char(' ')).trimmed()));
         cl->addWidget(KitText::plainLabel(r.Email));
