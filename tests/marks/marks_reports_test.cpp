@@ -287,10 +287,19 @@ TEST_F(MarksReportsTest, SafeNamesKeepFilesInsideTheFolder) {
         {"..", "export"},
         {"", "export"},
         {QStringLiteral("כיתה ה"), QStringLiteral("כיתה_ה")},
+        // Letters and emoji past the first 65 536 characters are two UTF-16 units: kept whole.
+        {QStringLiteral("Grade 7 🦁"), QStringLiteral("Grade_7_🦁")},
+        {QStringLiteral("𐌲𐌿𐍄𐌹𐍃𐌺 𠀋𠂢"), QStringLiteral("𐌲𐌿𐍄𐌹𐍃𐌺_𠀋𠂢")},
+        {QStringLiteral("Team 👨\u200D👩\u200D👧"), QStringLiteral("Team_👨\u200D👩\u200D👧")},
+        {QStringLiteral("می\u200Cخواهم"), QStringLiteral("می\u200Cخواهم")},
+        // A joiner at an edge, a lone half of a pair and private-use signs stay out.
+        {QStringLiteral("\u200DA \u200CB\u200D"), QStringLiteral("A_B")},
+        {QString(QChar(0xD83E)) + QStringLiteral("x") + QString(QChar(0xDD81)) + QStringLiteral("\U000F0001y"), QStringLiteral("xy")},
     };
     for (const auto &c : cases)
         EXPECT_EQ(MarksExport::safeBaseName(c.first), c.second) << c.first.toStdString();
     EXPECT_EQ(MarksExport::fileBaseName("Grade 10A", "Maths \"Core\""), "Grade_10A_Maths_Core_marks");
+    EXPECT_EQ(MarksExport::fileBaseName(QStringLiteral("10A ⭐"), QStringLiteral("Maths 🧮")), QStringLiteral("10A_⭐_Maths_🧮_marks"));
 }
 
 // A name is cut to what a file name can hold as stored (UTF-8), between letters: a class or

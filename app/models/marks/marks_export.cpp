@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
+#include <string_view>
 
 #include "models/marks/mark_rules.h"
 #include "utils/documents/csv_codec.h"
@@ -297,20 +298,41 @@ QList<ExcelLearnerResult> MarksExport::learnerResults(const Json &columns, const
 }
 
 QString MarksExport::safeBaseName(const QString &name, const QString &fallback) {
+    // Read by code point, not by UTF-16 unit: a letter or emoji beyond the first 65 536 (Gothic,
+    // the rarer CJK ideographs, most emoji) is two units, each of which alone reads as a surrogate.
+    QList<char32_t> points;
+    points.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            points.append(QChar::surrogateToUcs4(c, name.at(i + 1)));
+            ++i;
+        } else if (!c.isSurrogate()) {
+            points.append(c.unicode());
+        }
+    }
+    const auto kept = [](char32_t u) {
+        const QChar::Category cat = QChar::category(u);
+        if (cat == QChar::Other_Control || cat == QChar::Other_Format || cat == QChar::Other_Surrogate ||
+            cat == QChar::Other_PrivateUse || cat == QChar::Other_NotAssigned)
+            return false;
+        return u > 0x7F || std::string_view("/\\:*?\"<>|").find(char(u)) == std::string_view::npos;
+    };
     QString out;
     out.reserve(name.size());
-    for (const QChar c : name) {
-        if (c.isSpace()) {
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const char32_t u = points.at(i);
+        if (QChar::isSpace(u)) {
             out += QLatin1Char('_');
             continue;
         }
-        const QChar::Category cat = c.category();
-        if (cat == QChar::Other_Control || cat == QChar::Other_Format || cat == QChar::Other_Surrogate ||
-            cat == QChar::Other_PrivateUse || cat == QChar::Other_NotAssigned)
+        // The joiners are invisible but shape a word (Persian) or an emoji of several: kept inside one.
+        const bool joiner = u == 0x200C || u == 0x200D;
+        if (joiner ? (out.isEmpty() || out.endsWith(QLatin1Char('_')) || i + 1 >= points.size() ||
+                      QChar::isSpace(points.at(i + 1)) || !kept(points.at(i + 1)))
+                   : !kept(u))
             continue;
-        if (QStringLiteral("/\\:*?\"<>|").contains(c))
-            continue;
-        out += c;
+        out += QStringView(QChar::fromUcs4(u));
     }
     while (out.contains(QStringLiteral("..")))
         out.replace(QStringLiteral(".."), QStringLiteral("."));
