@@ -519,7 +519,8 @@ TEST_F(ReportPagesTest, ExportSavesTheCsvWhereTheUserChose) {
     EXPECT_EQ(saver->last.allowedExtensions, QStringList{"csv"});
     EXPECT_EQ(saver->last.bytes, QByteArray("Category,Amount,Percentage\n\"'=SUM(A1)\",\"250.0\",\"25%\"\n\"Sport \"\"A\"\"\",\"\",\"75\"\n"));
     EXPECT_EQ(toastTexts().mid(toastTexts().size() - 2),
-              (QStringList{"Success: Generating CSV file...", "Success: Report exported successfully!"}));
+              (QStringList{"Success: Generating CSV file...",
+                           "Success: Report exported successfully! Saved to /home/user/Downloads/summary.csv"}));
 
     saver->answer.clear(); // cancelled: nothing more is said
     const int shown = int(toaster.shown.size());

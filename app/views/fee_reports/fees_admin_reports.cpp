@@ -1,6 +1,7 @@
 #include "views/fee_reports/fees_admin_reports.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -322,8 +323,8 @@ QCoro::Task<> FeesAdminReports::exportReport() {
     m_exporting = false;
     if (!failure.isEmpty())
         FeeAdminUi::notice(QStringLiteral("Failed to export report: ") + failure, true);
-    else if (!written.isEmpty())
-        FeeAdminUi::notice(QStringLiteral("Report exported successfully!"), false);
+    else if (!written.isEmpty()) // the save dialog closes alike after a cancel: say where the file went
+        FeeAdminUi::notice(QStringLiteral("Report exported successfully! Saved to ") + QDir::toNativeSeparators(written), false);
 }
 
 void FeesAdminReports::refresh() {
