@@ -75,12 +75,23 @@ bool fallbackAllowed() {
 
 // The entries of the file (none when there is no file), or nothing when the file is there but
 // cannot be opened: its entries may be fine, so they are neither read as absent nor overwritten.
-// A file that opens but cannot be read is kept aside, never overwritten by the next write.
+// A file that opens but cannot be read is kept aside, never overwritten by the next write. A
+// folder in the file's place holds no entries either (nothing ever writes them there): it is kept
+// aside whole, as a file in a folder's place is, so that the run can store its keys.
 std::optional<Json> readFile() {
     const QString path = SecretStore::fallbackFilePath();
     QFile f(path);
     if (!f.exists())
         return Json::object();
+    if (const QFileInfo found(path); found.isDir() && !found.isSymLink()) {
+        const QString aside = KvFile::moveAside(path);
+        if (aside.isEmpty()) {
+            Console::line(QStringLiteral("❌ Secret file is a folder that could not be kept aside; left as it is"));
+            return std::nullopt;
+        }
+        Console::line(QStringLiteral("⚠️ Secret file was a folder, not a file; kept it as %1 and started empty").arg(QFileInfo(aside).fileName()));
+        return Json::object();
+    }
     constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                             QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     if (f.permissions() & others)

@@ -3,7 +3,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "core/console.h"
 #include "core/settings.h"
@@ -179,15 +183,26 @@ TEST_F(SecretStoreTest, AKeyIsMadeOnlyWhenTheStoreAnswersThatThereIsNone) {
 TEST_F(SecretStoreTest, AFileThatCannotBeReadIsNeverWrittenOver) {
     Settings::setOverride("secret_backend", "file");
     const QString file = SecretStore::fallbackFilePath();
-    ASSERT_TRUE(QDir().mkpath(file)); // something in the file's place that does not open as one
+    // Something in the file's place that does not open as one, whoever runs the test (a socket).
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socket, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = QFile::encodeName(file);
+    ASSERT_LT(size_t(socketPath.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
+    ::close(socket);
     const SecretStore::StoredKey none = testutil::await(SecretStore::readOrCreateKey("quorvale.test.key", "Test key", true));
     EXPECT_TRUE(none.key.isEmpty());
     EXPECT_TRUE(none.noAnswer);
     EXPECT_EQ(testutil::await(SecretStore::lookup("k")).result, SecretStore::Lookup::Result::NoAnswer);
     EXPECT_FALSE(testutil::await(SecretStore::write("k", "v")));
     EXPECT_FALSE(testutil::await(SecretStore::remove("k")));
-    EXPECT_TRUE(QFileInfo(file).isDir());
-    ASSERT_TRUE(QDir(file).removeRecursively());
+    EXPECT_FALSE(QFileInfo(file).isFile());
+    EXPECT_FALSE(QFile::exists(file + ".corrupt-1"));
+    ASSERT_TRUE(QFile::remove(file));
 
     const QByteArray damaged = R"({"quorvale.kv.key.v1": "c2VjcmV0c2VjcmV0c2VjcmV0c2VjcmV0c2VjcmV0MTI=", "quorvale.cache)";
     {
@@ -200,4 +215,28 @@ TEST_F(SecretStoreTest, AFileThatCannotBeReadIsNeverWrittenOver) {
     QFile aside(file + ".corrupt-1");
     ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
     EXPECT_EQ(aside.readAll(), damaged);
+}
+
+// A folder where the file belongs holds no entries: kept aside whole (with what is in it), it does
+// not leave the run without its keys, so what they seal is kept from this run on.
+TEST_F(SecretStoreTest, AFolderInTheFilesPlaceIsKeptAsideAndTheKeyMade) {
+    Settings::setOverride("secret_backend", "file");
+    const QString file = SecretStore::fallbackFilePath();
+    ASSERT_TRUE(QDir().mkpath(file));
+    {
+        QFile inside(file + "/notes.txt");
+        ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+        inside.write("kept");
+    }
+    Console::Capture capture;
+    const SecretStore::StoredKey made = testutil::await(SecretStore::readOrCreateKey("quorvale.test.key", "Test key", true));
+    ASSERT_EQ(made.key.size(), 32);
+    EXPECT_FALSE(made.noAnswer);
+    EXPECT_TRUE(QFileInfo(file).isFile());
+    EXPECT_EQ(modeOf(file), 0600);
+    EXPECT_EQ(testutil::await(SecretStore::readOrCreateKey("quorvale.test.key", "Test key", true)).key, made.key);
+    QFile inside(file + ".corrupt-1/notes.txt");
+    ASSERT_TRUE(inside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(inside.readAll(), "kept");
+    EXPECT_TRUE(capture.contains("Secret file was a folder, not a file; kept it as secrets.json.corrupt-1"));
 }
