@@ -1,6 +1,7 @@
 #include "launcher.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -41,7 +42,7 @@ void fail(const QString &message) {
 // file with a lock of the system's, which the take-over respects. A copy starting this instant
 // holds an empty file for a moment before that lock and its name are in, so a file made just now
 // is looked at again first. A lock that cannot be made at all (a folder that cannot be written)
-// does not stop the program.
+// does not stop the program: the caller then takes one elsewhere (standInLockPath).
 bool takeInstanceLockIn(QLockFile &lock, int settleMs) {
     const QString folder = QFileInfo(lock.fileName()).absolutePath();
     // A file where the data folder belongs (a zero-byte file a crash left) is kept aside as the
@@ -56,7 +57,7 @@ bool takeInstanceLockIn(QLockFile &lock, int settleMs) {
     QDir().mkpath(folder);
     lock.setStaleLockTime(0);
     auto cannotMake = [&lock] {
-        fail(QStringLiteral("the lock file %1 could not be made; starting without it").arg(lock.fileName()));
+        fail(QStringLiteral("the lock file %1 could not be made").arg(lock.fileName()));
         return true;
     };
     if (lock.tryLock(0))
@@ -196,6 +197,15 @@ void sayAlreadyRunning() {
 
 bool takeInstanceLock(QLockFile &lock, int settleMs) { return launcher_detail::takeInstanceLockIn(lock, settleMs); }
 
+QString standInLockPath(const QString &dataFolder) {
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        runtime = QDir::tempPath();
+    const QByteArray folder = QFile::encodeName(QDir::cleanPath(QFileInfo(dataFolder).absoluteFilePath()));
+    const QByteArray digest = QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(16);
+    return runtime + QStringLiteral("/quorvale-") + QString::fromLatin1(digest) + QStringLiteral(".lock");
+}
+
 bool startHostModule(const QString &path, HostLaunch &launch) {
     ModuleLoader module(QStringLiteral("host module"));
     if (!module.load(path, "quorvale_host_main")) {
@@ -229,10 +239,24 @@ int runLauncher(int argc, char **argv) {
     launcher_detail::endRunOnSignals(&app);
 
     // Before any module is loaded: the modules open the stores.
-    instanceLock.emplace(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/instance.lock"));
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    instanceLock.emplace(dataFolder + QStringLiteral("/instance.lock"));
     if (!takeInstanceLock(*instanceLock) && !launcher_detail::takeLockAfterRestart(*instanceLock)) {
         launcher_detail::sayAlreadyRunning();
         return kAlreadyRunningExitCode;
+    }
+    // A data folder that cannot be written holds no lock: one named after it in the user's runtime
+    // folder stands in, so that a second copy on it still finds the first.
+    std::optional<QLockFile> standInLock;
+    if (!instanceLock->isLocked()) {
+        standInLock.emplace(standInLockPath(dataFolder));
+        if (!takeInstanceLock(*standInLock) && !launcher_detail::takeLockAfterRestart(*standInLock)) {
+            launcher_detail::sayAlreadyRunning();
+            return kAlreadyRunningExitCode;
+        }
+        launcher_detail::fail(standInLock->isLocked()
+                                  ? QStringLiteral("holding the lock %1 for the data folder instead").arg(standInLock->fileName())
+                                  : QStringLiteral("starting without a lock"));
     }
 
     HostWindow window;

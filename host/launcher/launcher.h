@@ -19,6 +19,9 @@ bool startHostModule(const QString &path, HostLaunch &launch);
 // last moments, which another copy may be starting on: it is looked at again after `settleMs`.
 class QLockFile;
 bool takeInstanceLock(QLockFile &lock, int settleMs = 250);
+// Where the lock of a data folder that cannot be written is held instead: a file named after the
+// folder in the user's runtime folder (the temporary folder when there is none).
+QString standInLockPath(const QString &dataFolder);
 
 // Set by a restart for the copy it starts: the process id of the copy that is ending, whose lock
 // the new one waits for (at most kRestartWaitMs) instead of ending as already running.

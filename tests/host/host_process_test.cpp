@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "launcher.h"
+#include "read_only_path.h"
 #include "test_util.h"
 
 namespace host_process_test {
@@ -316,6 +317,51 @@ TEST(HostProcess, AFileWhereTheDataFolderBelongsIsKeptAsideAndTheLockTaken) {
     EXPECT_TRUE(QFileInfo(data).isDir());
     EXPECT_EQ(QFileInfo(data + ".corrupt-1").size(), 0);
     EXPECT_TRUE(QFileInfo::exists(data + "/storage.db"));
+}
+
+// A data folder that cannot be written holds no lock file: the first copy holds one named after
+// the folder in the runtime folder instead, and a second copy on the same folder still finds it.
+TEST(HostProcess, ADataFolderThatCannotBeWrittenStillKeepsASecondCopyOut) {
+    using namespace host_process_test;
+    const QString program = QStringLiteral(QUORVALE_BIN_DIR "/Quorvale");
+    QTemporaryDir home;
+    const QString data = home.filePath(".local/share/Quorvale");
+    const QString runtime = home.filePath("run");
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const testutil::ReadOnlyPath unwritable(data);
+    if (!unwritable.held())
+        GTEST_SKIP() << "the folder cannot be made read-only here";
+    QProcessEnvironment env = programEnvironment(home.path(), false);
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(program, {});
+    ASSERT_TRUE(first.waitForStarted(20000)) << first.errorString().toStdString();
+    const auto standIn = [&] { return QDir(runtime).entryList({"quorvale-*.lock"}, QDir::Files); };
+    ASSERT_TRUE(testutil::waitUntil([&] { return standIn().size() == 1 && QFileInfo(runtime + "/" + standIn().first()).size() > 0; },
+                                    testutil::scaledWaitMs(20000)))
+        << first.readAllStandardError().toStdString();
+
+    QProcessEnvironment secondEnv = programEnvironment(home.path(), true);
+    secondEnv.insert("XDG_RUNTIME_DIR", runtime);
+    QProcess second;
+    second.setProcessEnvironment(secondEnv);
+    second.start(program, {});
+    ASSERT_TRUE(second.waitForFinished(testutil::scaledWaitMs(30000)));
+    const QString secondErr = QString::fromLocal8Bit(second.readAllStandardError());
+    EXPECT_EQ(second.exitCode(), kAlreadyRunningExitCode) << secondErr.toStdString();
+    EXPECT_TRUE(secondErr.contains("Quorvale: already running for this user")) << secondErr.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    ::kill(pid_t(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(testutil::scaledWaitMs(20000)));
+    const QString firstErr = QString::fromLocal8Bit(first.readAllStandardError());
+    EXPECT_EQ(first.exitCode(), 0) << firstErr.toStdString();
+    EXPECT_TRUE(firstErr.contains("Quorvale: holding the lock " + runtime + "/quorvale-")) << firstErr.toStdString();
+    EXPECT_FALSE(firstErr.contains("starting without a lock")) << firstErr.toStdString();
+    EXPECT_TRUE(standIn().isEmpty());
 }
 
 TEST(HostProcess, AnEmptyLockMadeJustNowIsLookedAtAgainBeforeItIsTakenOver) {
