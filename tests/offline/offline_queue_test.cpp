@@ -12,6 +12,7 @@
 #include "plugins/i_connectivity.h"
 #include "sink_server.h"
 #include "turn_watch.h"
+#include "read_only_path.h"
 #include "plugins/plugins.h"
 #include "stores/box_codec.h"
 #include "utils/connectivity_service.h"
@@ -1948,5 +1949,37 @@ TEST_F(OfflineQueueDecodes, ARetryOverAFailedBoxWrittenMeanwhileDecodesNothingOn
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(left[0].id, second.id);
     EXPECT_TRUE(OfflineQueueManager::isSuperseded(left[0]));
+}
+
+// Records of an older stored format are dropped only once the new format is recorded: with the
+// queue's settings file read-only they were dropped at every start, each time with the writes
+// queued since, and the user told an older version had made them.
+TEST_F(OfflineQueue, AFormatThatCannotBeRecordedDropsNothing) {
+    enqueue("addMerit", Json{{"n", 1}});
+    enqueue("addNote", Json{{"n", 2}});
+    auto meta = BoxDb::openBox(OfflineQueueManager::kMetaBox);
+    meta->put("offline_cache_version", 5);
+    const QString file = meta->filePath();
+    meta.reset();
+    queue.reset();
+    BoxDb::closeAll();
+    {
+        const testutil::ReadOnlyPath readOnly(file);
+        if (!readOnly.held())
+            GTEST_SKIP() << "the file cannot be made read-only here";
+        for (int start = 0; start < 2; ++start) {
+            restart();
+            EXPECT_EQ(queue->getPendingOperations().size(), 2) << "start " << start;
+        }
+        for (const ToastRequest &t : toaster.shown)
+            EXPECT_NE(t.title, "Offline changes discarded") << t.message.toStdString();
+        EXPECT_FALSE(capture->contains("🔥 Dropped"));
+        queue.reset();
+        BoxDb::closeAll();
+    }
+    restart();
+    EXPECT_TRUE(queue->getPendingOperations().isEmpty());
+    EXPECT_TRUE(capture->contains("🔥 Dropped 2 pending + 0 failed ops (pre-userId schema)"));
+    EXPECT_EQ(BoxDb::openBox(OfflineQueueManager::kMetaBox)->get("offline_cache_version"), 6);
 }
 } // namespace offline_queue_test

@@ -452,6 +452,10 @@ QCoro::Task<> OfflineQueueManager::checkCacheVersion() {
             if (m_cached && m_cached->isOpen())
                 m_cached->clear();
         }
+        // The version is recorded first: records dropped while it could not be would be dropped
+        // again at every start, the writes queued in between with them.
+        meta->put(QStringLiteral("offline_cache_version"), kFormatVersion);
+        meta->put(QStringLiteral("app_version"), current);
         // Queued writes survive an app update; only records of another stored format are dropped,
         // and the user is told which.
         if (outdated) {
@@ -478,8 +482,6 @@ QCoro::Task<> OfflineQueueManager::checkCacheVersion() {
                 Console::line(QStringLiteral("⚠️ Could not clear pending/failed boxes: ") + what(e));
             }
         }
-        meta->put(QStringLiteral("offline_cache_version"), kFormatVersion);
-        meta->put(QStringLiteral("app_version"), current);
     } catch (const std::exception &e) {
         Console::line(QStringLiteral("⚠️ Error checking cache version: ") + what(e));
     }
