@@ -324,6 +324,12 @@ void Box::openConnection() {
                 throw box_db_detail::DamagedFile(verdict.simplified().left(200), box_db_detail::readableRows(db),
                                                  box_db_detail::storedNextKey(db));
             }
+            q.finish();
+            // A file that cannot be written (read-only, on read-only media, another user's) still
+            // opens, for reading only: a write that changes nothing tells it apart (SQLITE_READONLY).
+            QSqlQuery probe(db);
+            m_readOnly = !probe.exec(QStringLiteral("INSERT INTO meta (name, value) SELECT name, value FROM meta WHERE 0")) &&
+                         probe.lastError().nativeErrorCode() == QLatin1String("8");
         } catch (const box_db_detail::UnreadableFile &e) {
             // A broken page of the settings or of the table list can leave the records readable.
             QList<box_db_detail::SalvagedRow> rows = box_db_detail::readableRows(db);
@@ -838,6 +844,9 @@ std::shared_ptr<Box> BoxDb::openBox(const QString &name, const BoxOptions &optio
                           .arg(name, e.message(), QFileInfo(aside).fileName()));
         box->openConnection();
     }
+    if (box->isReadOnly())
+        Console::line(QStringLiteral("⚠️ Box \"%1\" cannot be written (%2 is read-only); its records are read, changes to it fail")
+                          .arg(name, box->filePath()));
     s.open.insert(id, box);
     // Boxes hold SQL connections, which must close while Qt is still up, not in static destructors.
     static const bool closeAtExit = [] {

@@ -84,6 +84,8 @@ public:
     QString filePath() const { return m_path; }
     bool isOpen() const { return !m_connection.isEmpty(); }
     bool isEncrypted() const { return !m_key.isEmpty(); }
+    // The file opened for reading only (it cannot be written): every write throws BoxError.
+    bool isReadOnly() const { return m_readOnly; }
 
     // Records as bytes with their type id.
     void putRecord(const BoxKey &key, const BoxRecord &record);
@@ -161,6 +163,7 @@ private:
     QString m_path;
     QByteArray m_key;
     bool m_durable = false;
+    bool m_readOnly = false;
     QString m_connection;
     // Keys handed to writes still on a worker (the next key is past them), and the revision those
     // writes move on when they land.

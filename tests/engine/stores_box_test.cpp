@@ -15,6 +15,7 @@
 #include "stores/box_db.h"
 #include "test_util.h"
 #include "turn_watch.h"
+#include "read_only_path.h"
 
 namespace stores_box_test {
 struct Sample {
@@ -336,6 +337,33 @@ TEST_F(BoxDbTest, DeleteFromDiskRemovesTheFile) {
     EXPECT_TRUE(BoxDb::boxExists("offlineMetadata"));
     BoxDb::deleteBoxFromDisk("offlineMetadata");
     EXPECT_FALSE(BoxDb::boxExists("offlineMetadata"));
+}
+
+// A box file that cannot be written opens for reading: its records read, the box says it is
+// read-only (once, on the console), and a write fails as a write.
+TEST_F(BoxDbTest, AFileThatCannotBeWrittenOpensForReading) {
+    auto box = BoxDb::openBox("pendingOperations", {.durable = true});
+    box->put("k", Json{{"n", 1}});
+    box->add(Json("second"));
+    const QString file = box->filePath();
+    EXPECT_FALSE(box->isReadOnly());
+    box->close();
+    box.reset();
+    const testutil::ReadOnlyPath readOnly(file);
+    if (!readOnly.held())
+        GTEST_SKIP() << "the file cannot be made read-only here";
+    Console::Capture capture;
+    box = BoxDb::openBox("pendingOperations", {.durable = true});
+    EXPECT_TRUE(box->isReadOnly());
+    EXPECT_EQ(box->get("k"), (Json{{"n", 1}}));
+    EXPECT_EQ(box->values().size(), 2);
+    EXPECT_THROW(box->put("k", Json{{"n", 2}}), BoxError);
+    EXPECT_THROW(box->add(Json("third")), BoxError);
+    EXPECT_THROW(box->remove("k"), BoxError);
+    EXPECT_EQ(box->get("k"), (Json{{"n", 1}}));
+    EXPECT_EQ(capture.lines().filter("cannot be written").size(), 1);
+    EXPECT_TRUE(capture.contains(QStringLiteral("Box \"pendingOperations\" cannot be written (%1 is read-only)").arg(file)));
+    box->close();
 }
 
 // A box file that is not a database (overwritten, damaged) is kept aside and the box starts empty,

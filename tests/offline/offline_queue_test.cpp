@@ -1951,6 +1951,51 @@ TEST_F(OfflineQueueDecodes, ARetryOverAFailedBoxWrittenMeanwhileDecodesNothingOn
     EXPECT_TRUE(OfflineQueueManager::isSuperseded(left[0]));
 }
 
+// A pending box whose file cannot be written still opens, for reading: its records are listed and
+// kept, but none is sent (it could not be marked sent, and would go out again at every run), and
+// the user is told once that theirs wait. A write made offline meanwhile fails, saying why.
+TEST_F(OfflineQueue, AQueueFileThatCannotBeWrittenKeepsItsChangesAndSaysSoOnce) {
+    const QString merit = enqueue("addMerit", Json{{"n", 1}});
+    const QString note = enqueue("addNote", Json{{"n", 2}});
+    backend.reply("addMerit", Json{{"success", true}});
+    backend.reply("addNote", Json{{"success", true}});
+    const QString file = BoxDb::box(OfflineQueueManager::kPendingBox)->filePath();
+    queue.reset();
+    BoxDb::closeAll();
+    {
+        const testutil::ReadOnlyPath readOnly(file);
+        if (!readOnly.held())
+            GTEST_SKIP() << "the file cannot be made read-only here";
+        restart();
+        for (int run = 0; run < 3; ++run)
+            process();
+        EXPECT_TRUE(backend.requests("addMerit").isEmpty());
+        EXPECT_TRUE(backend.requests("addNote").isEmpty());
+        const auto kept = queue->getPendingOperations();
+        ASSERT_EQ(kept.size(), 2);
+        EXPECT_EQ(kept[0].id, merit);
+        EXPECT_EQ(kept[1].id, note);
+        QStringList told;
+        for (const ToastRequest &t : toaster.shown)
+            told << t.title + ": " + t.message;
+        EXPECT_EQ(told, QStringList{"Offline changes not sent: 2 changes saved offline cannot be sent yet: " + file +
+                                    " cannot be written. They are kept, and go once it can be."});
+        setOnline(false);
+        const GatewayReply refused = send(Json{{"title", "Ch 3"}}, "addHomework");
+        EXPECT_EQ(refused.kind, GatewayReply::Kind::Failed);
+        EXPECT_EQ(refused.error, "Failed to save offline: changes made offline cannot be saved on this computer, as " + file +
+                                     " cannot be written");
+        setOnline(true);
+        queue.reset();
+        BoxDb::closeAll();
+    }
+    // Writable again: the kept changes go, once each.
+    restart();
+    EXPECT_TRUE(testutil::waitUntil([&] { return !queue->isSyncing() && queue->getPendingOperations().isEmpty(); }));
+    EXPECT_EQ(backend.requests("addMerit").size(), 1);
+    EXPECT_EQ(backend.requests("addNote").size(), 1);
+}
+
 // Records of an older stored format are dropped only once the new format is recorded: with the
 // queue's settings file read-only they were dropped at every start, each time with the writes
 // queued since, and the user told an older version had made them.

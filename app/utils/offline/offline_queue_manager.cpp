@@ -1,6 +1,7 @@
 #include "utils/offline/offline_queue_manager.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFuture>
 #include <QPointer>
 #include <QRegularExpression>
@@ -305,6 +306,12 @@ bool undoes(const Json &older, const Json &newer) {
     return !changesAny;
 }
 
+// Why a write cannot be kept or a record marked: the pending box's file is read-only.
+QString readOnlyText(const std::shared_ptr<Box> &pending) {
+    return QStringLiteral("changes made offline cannot be saved on this computer, as %1 cannot be written")
+        .arg(QDir::toNativeSeparators(pending->filePath()));
+}
+
 void snack(const QString &title, const QString &message, quint32 argb, int ms,
            ToastRequest::Position pos = ToastRequest::Position::Bottom) {
     Toaster::post({title, message, argb, pos, ms});
@@ -357,15 +364,18 @@ QCoro::Task<> OfflineQueueManager::openQueue(bool turnHeld) {
         if (!alive)
             co_return;
         // Read and written on a worker, one store at a time: a write queued or a run started
-        // meanwhile waits for it.
-        if (turnHeld) {
-            co_await settleInterrupted();
-        } else {
-            const bool settled = co_await storeSettled();
-            if (!settled)
-                co_return;
-            const StoreTurn turn(this);
-            co_await settleInterrupted();
+        // meanwhile waits for it. A pending box that cannot be written keeps its records as they
+        // are (see processQueue).
+        if (!m_pending->isReadOnly()) {
+            if (turnHeld) {
+                co_await settleInterrupted();
+            } else {
+                const bool settled = co_await storeSettled();
+                if (!settled)
+                    co_return;
+                const StoreTurn turn(this);
+                co_await settleInterrupted();
+            }
         }
         if (!alive || !isInitialized())
             co_return;
@@ -514,6 +524,8 @@ QCoro::Task<QString> OfflineQueueManager::queueOperation(QString endpoint, QStri
     }
     if (!isInitialized())
         throw std::runtime_error("offline queue not available");
+    if (m_pending->isReadOnly())
+        throw std::runtime_error(offline_queue_manager_detail::readOnlyText(m_pending).toStdString());
 
     // The record's owner: the signed-in user and the write's school.
     const QueueOwner session = currentOwner();
@@ -1242,6 +1254,32 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
     }
     if (!isInitialized() || m_pending->isEmpty())
         co_return Json{{"success", true}, {"message", "No operations to sync"}, {"processed", 0}};
+    // A record could be sent but not marked sent: it would go out again at every run. The records
+    // are kept as they are, and the user is told once that theirs wait.
+    if (m_pending->isReadOnly()) {
+        int waiting = 0;
+        if (!m_toldReadOnly) {
+            KeptRecords kept = co_await readKeptRecords(false);
+            if (!alive)
+                co_return Json{{"success", false}, {"message", "Sync failed"}, {"error", "queue closed"}};
+            const QueueOwner owner = currentOwner();
+            for (const auto &[key, op] : std::as_const(kept.pending))
+                waiting += ownedByCurrent(op, owner) ? 1 : 0;
+            OffThreadRelease::release(std::move(kept));
+        }
+        if (waiting > 0 && !m_toldReadOnly && isInitialized()) {
+            m_toldReadOnly = true;
+            Console::line(QStringLiteral("⏸ Not sending the offline queue: ") + offline_queue_manager_detail::readOnlyText(m_pending));
+            offline_queue_manager_detail::snack(
+                QStringLiteral("Offline changes not sent"),
+                (waiting == 1 ? QStringLiteral("1 change saved offline cannot be sent yet")
+                              : QString::number(waiting) + QStringLiteral(" changes saved offline cannot be sent yet")) +
+                    QStringLiteral(": %1 cannot be written. They are kept, and go once it can be.")
+                        .arg(QDir::toNativeSeparators(m_pending->filePath())),
+                offline_queue_manager_detail::kOrange90, 8000);
+        }
+        co_return Json{{"success", false}, {"message", "Sync failed"}, {"error", offline_queue_manager_detail::readOnlyText(m_pending)}};
+    }
     m_syncing = true;
     int succeeded = 0;
     int failed = 0;

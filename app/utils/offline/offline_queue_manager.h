@@ -21,7 +21,9 @@
 // session token, a password or a key: the gateway adds the current token at replay, and a write
 // carrying any other secret is refused offline rather than stored without it. The queue
 // survives app updates and is emptied only when its stored format version changes, with a notice
-// to the user.
+// to the user. A pending box whose file cannot be written is read but not replayed (a record sent
+// could not be marked so): a write made offline meanwhile is refused, saying why, and the user is
+// told once that their saved changes wait.
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -298,6 +300,7 @@ private:
     bool m_syncing = false;
     std::optional<qint64> m_sending; // the pending key of the record the run is sending
     bool m_syncAgain = false; // the owner changed during a run: replay again once it ends
+    bool m_toldReadOnly = false; // the user was told their records wait for a pending box that cannot be written
     bool m_retryDue = false;  // a run found the backend out of reach, or left writes waiting: another is set to start later
     QDateTime m_lastSyncTime;
     QueueOwner m_lastOwner;
