@@ -73,6 +73,8 @@ void KvFile::close() {
     }
 }
 
+bool KvFile::isReadOnly() const { return m_db && sqlite3_db_readonly(m_db, "main") == 1; }
+
 KvFile::Open KvFile::open(std::vector<KvRow> *rows, QString *error) {
     using namespace kv_file_detail;
     rows->clear();

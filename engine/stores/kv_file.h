@@ -57,6 +57,9 @@ public:
     // or its rows cannot be read (the caller moves it aside); Failed: it cannot be opened at all.
     Open open(std::vector<KvRow> *rows, QString *error);
     bool isOpen() const { return m_db != nullptr; }
+    // Opened for reading only: the file cannot be written (read-only, another user's), so no
+    // change reaches it.
+    bool isReadOnly() const;
     // The file's format version: 0 until the store has taken over an older file (or found none).
     int formatVersion() const { return m_version; }
     // Puts rows that are not in the file yet and sets the format version, in one transaction.

@@ -684,6 +684,9 @@ std::unique_ptr<Loaded> readStore(const QString &name, const QString &dir, const
     if (opened != KvFile::Open::Opened) {
         out->lines << QStringLiteral("❌ Key-value store \"%1\" could not be opened: %2; changes stay in memory for this run").arg(name, error);
         file.reset();
+    } else if (file->isReadOnly()) {
+        out->lines << QStringLiteral("❌ Key-value store \"%1\" cannot be written (%2 is read-only); its values are read, changes stay in memory for this run")
+                          .arg(name, path);
     }
     out->file = std::move(file);
     if (!salvaged.empty() || salvagedVersion != 0) {
@@ -742,7 +745,7 @@ void KvStore::adopt(std::unique_ptr<kv_store_detail::Loaded> loaded) {
     m_data = std::move(loaded->data);
     m_sealed = std::move(loaded->sealed);
     m_file = std::move(loaded->file);
-    m_unsavable = !m_file;
+    m_unsavable = !m_file || m_file->isReadOnly();
     if (!m_file)
         return;
     // Failures of writes nobody waits for come back to this thread, for this file only.

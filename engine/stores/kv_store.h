@@ -135,8 +135,8 @@ public:
     static void flushAll();
     // True once after the store found its file unreadable and started empty.
     bool takeUnreadableNotice();
-    // True once after the store's file could not be opened (a folder that cannot be written), so
-    // that nothing written this run outlives it.
+    // True once after the store's file could not be opened (a folder that cannot be written) or
+    // opened for reading only (a read-only file), so that nothing written this run outlives it.
     bool takeUnsavableNotice();
 
     // Keys whose values are sealed at rest (replaces the earlier set).

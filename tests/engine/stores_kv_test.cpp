@@ -17,6 +17,7 @@
 #include "stores/secret_store.h"
 #include "test_util.h"
 #include "turn_watch.h"
+#include "read_only_path.h"
 
 namespace stores_kv_test {
 class KvStoreTest : public ::testing::Test {
@@ -91,6 +92,30 @@ TEST_F(KvStoreTest, AFileWhereAStoreFolderBelongsIsKeptAsideAndTheFolderMade) {
             EXPECT_EQ(aside.readAll(), left) << what;
             EXPECT_TRUE(capture.contains("was a file, not a folder; kept it as " + QFileInfo(aside).fileName())) << what;
         }
+}
+
+// A store file that cannot be written opens for reading: its values are read and kept, changes
+// stay in memory for the run, and the store says so once, for the user to be told (as for a file
+// that cannot be opened), instead of failing every write without a word.
+TEST_F(KvStoreTest, AFileThatCannotBeWrittenIsReadAndSaidUnsavableOnce) {
+    auto &kv = KvStore::instance();
+    ASSERT_TRUE(kv.setString("TOKEN_OWNER", "u1"));
+    kv.flush();
+    EXPECT_FALSE(kv.takeUnsavableNotice());
+    KvStore::setFolder(parking.path());
+    kv.flush();
+    const testutil::ReadOnlyPath readOnly(dir.path() + "/storage.db");
+    if (!readOnly.held())
+        GTEST_SKIP() << "the file cannot be made read-only here";
+    Console::Capture capture;
+    KvStore::setFolder(dir.path());
+    EXPECT_EQ(kv.getString("TOKEN_OWNER"), "u1");
+    EXPECT_TRUE(kv.takeUnsavableNotice());
+    EXPECT_FALSE(kv.takeUnsavableNotice());
+    EXPECT_TRUE(capture.contains("Key-value store \"storage\" cannot be written (" + dir.path() + "/storage.db is read-only)"));
+    EXPECT_FALSE(kv.setString("other", "x"));
+    EXPECT_EQ(kv.getString("other"), "x"); // kept for the run
+    KvStore::setFolder(parking.path());
 }
 
 TEST_F(KvStoreTest, ValuesKeepTheirKindAndOrderAcrossReload) {
