@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "read_only_path.h"
 #include "stores/secret_store.h"
 #include "utils/connectivity_service.h"
 #include "utils/offline/cache_service.h"
@@ -326,6 +327,33 @@ TEST_F(Polling, EncryptedCacheKeySchemaAndInvalidation) {
     EXPECT_EQ(again.openBox("_meta")->get("cache_schema_version"), 1);
     EXPECT_EQ(testutil::await(SecretStore::read(CacheService::kKeyName)), key);
     CacheService::setActiveProvider({});
+}
+
+// A cache settings file that cannot be written (read-only) does not close the cache: what the
+// cache holds is still read, and the schema version is looked at again next start.
+TEST_F(Polling, ACacheSettingsFileThatCannotBeWrittenStillOpensTheCache) {
+    QString file;
+    {
+        auto &cache = Di::putPermanent<CacheService>();
+        testutil::await(cache.init());
+        ASSERT_TRUE(cache.isReady());
+        cache.openBox("cache_marks")->put("12:34:term1", Json{{"m", 1}});
+        auto meta = cache.openBox("_meta");
+        meta->remove("cache_schema_version"); // as an older version left it
+        file = meta->filePath();
+        Di::remove<CacheService>();
+        QCoreApplication::processEvents();
+    }
+    const testutil::ReadOnlyPath readOnly(file);
+    if (!readOnly.held())
+        GTEST_SKIP() << "the file cannot be made read-only here";
+    auto &again = Di::putPermanent<CacheService>();
+    testutil::await(again.init());
+    EXPECT_TRUE(again.isReady());
+    EXPECT_EQ(again.openBox("cache_marks")->get("12:34:term1"), (Json{{"m", 1}}));
+    EXPECT_TRUE(capture->contains("Cache schema version not recorded: "));
+    Di::remove<CacheService>();
+    QCoreApplication::processEvents();
 }
 
 // A keyring that answers late (its password typed after the time limit) or not at all does not

@@ -109,7 +109,13 @@ void CacheService::runMigrations() {
                       QStringLiteral(" is newer than runtime v") + QString::number(kSchemaVersion) + QStringLiteral(" — wiping"));
         wipeDomains();
     }
-    m_meta->put(QStringLiteral("cache_schema_version"), kSchemaVersion);
+    // Not recorded (a file that cannot be written), it is looked at again next start; the cache
+    // still opens, so what it holds is read.
+    try {
+        m_meta->put(QStringLiteral("cache_schema_version"), kSchemaVersion);
+    } catch (const std::exception &e) {
+        Console::line(QStringLiteral("⚠️ Cache schema version not recorded: ") + cache_service_detail::what(e));
+    }
 }
 
 std::shared_ptr<Box> CacheService::openBox(const QString &name) {
