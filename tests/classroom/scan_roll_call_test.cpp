@@ -423,6 +423,31 @@ TEST_F(ScanRollCallTest, MarkAbsentGoesBackToTheClassPageAndTheScanPageCloses) {
 // tries once more, and while the class stays unknown it reports nothing and the page stays.
 // Without the class's learners a card cannot be checked against the class: nothing is recorded
 // until they load (before, every learner of the school was marked present in the class).
+// The period picker opens once the class's learners are read; if the teacher opened another page
+// meanwhile it came up over that page. It opens only while the scan page is still the one shown.
+TEST_F(ScanRollCallTest, ThePeriodPickerDoesNotOpenOverAPageOpenedWhileTheLearnersWereRead) {
+    backend.hold("getChildrenDetails");
+    fireAndForget(Navigator::instance().offAllNamed(QStringLiteral("/rollcallScan"), RouteArgs(Json{{"classId", "401"}})), "open");
+    RollcallScanPage *page = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        page = qobject_cast<RollcallScanPage *>(Navigator::instance().currentPage());
+        return page && backend.count("getChildrenDetails") == 1;
+    }));
+    QPointer<RollcallScanPage> alive(page);
+    ASSERT_TRUE(pushBlankPage("elsewhere"));
+    backend.release("getChildrenDetails");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !alive || alive->isReady(); }));
+    ASSERT_TRUE(alive);
+    EXPECT_TRUE(testutil::settle());
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+    EXPECT_EQ(Navigator::instance().currentPage()->objectName(), "elsewhere");
+    // Back on the page, the slot is still to be picked there.
+    Navigator::instance().back();
+    ASSERT_TRUE(testutil::waitUntil([&] { return Navigator::instance().currentPage() == alive; }));
+    EXPECT_EQ(alive->period(), std::nullopt);
+    EXPECT_EQ(alive->slotText(), QString::fromUtf8("Pick period \u00B7 pick day"));
+}
+
 TEST_F(ScanRollCallTest, ScansWaitForTheClassesLearners) {
     backend.replyRaw("getChildrenDetails", 500, "Internal Server Error", "text/plain");
     RollcallScanPage *page = open(Json{{"classId", "401"}, {"period", "Register"}, {"day", "Day 1"}});

@@ -321,6 +321,7 @@ QCoro::Task<> RollcallScanPage::setup() {
         picker = !m_period || !m_day;
     }
     redraw();
+    const QPointer<QWidget> page = Navigator::instance().currentPage();
     if (!m_atSchool) {
         co_await loadRoster();
         if (!alive)
@@ -328,7 +329,9 @@ QCoro::Task<> RollcallScanPage::setup() {
     }
     m_ready = true;
     redraw();
-    if (picker)
+    // Not over another page the user opened (or went back to) while the learners were read: the
+    // slot stays to be picked from the page's own slot button.
+    if (picker && Navigator::instance().currentPage() == page)
         co_await showSlotPicker(true);
 }
 
