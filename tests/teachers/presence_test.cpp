@@ -23,7 +23,9 @@
 #include "views/classroom/teacher_presence_screen.h"
 #include "utils/http_service.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/dialogs/k_popup.h"
 #include "widgets/input/k_text_field.h"
+#include "widgets/text/k_info_text.h"
 #include "widgets/kit_env.h"
 #include "widgets/toasts/form_checks.h"
 
@@ -773,5 +775,58 @@ TEST_F(PresenceControllerTest, TheLocationPermissionIsAskedForOverTheScreen) {
         Navigator::instance().back();
         testutil::drainEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Sign In takes a fix first. If the teacher opened another page while it was taken, its failure
+// ("Could not get your location", out of range) came up over that page, and a fix in range opened
+// the signature there. Over another page nothing opens; on the screen the failure is still said.
+TEST_F(PresenceControllerTest, ASignInWhoseFixEndsOverAnotherPageOpensNothing) {
+    const struct {
+        const char *name;
+        bool leave;
+        double meters;
+        const char *error;
+        const char *said;
+    } cases[] = {{"no fix, page left", true, 0, "No location source", nullptr},
+                 {"out of range, page left", true, 5000, "", nullptr},
+                 {"in range, page left", true, 120, "", nullptr},
+                 {"no fix, page kept", false, 0, "No location source", "Could not get your location. Please try again."}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        showNavigatorOn(window, 800, 600);
+        geo->error.clear();
+        fixNorthOf(c.meters);
+        sheetTitles.clear();
+        QPointer<TeacherPresenceScreen> screen;
+        fireAndForget(Navigator::instance().push([&screen] {
+            return screen = new TeacherPresenceScreen(TeacherPresenceScreen::Kind::MarkPresent);
+        }), "presence");
+        ASSERT_TRUE(testutil::waitUntil([&] { return screen && screen->hasLocation(); }));
+        geo->error = QString::fromUtf8(c.error);
+        geo->held = true;
+        const int fixes = geo->calls;
+        auto signingIn = screen->signIn();
+        ASSERT_TRUE(testutil::waitUntil([&] { return geo->calls > fixes; }));
+        if (c.leave) {
+            ASSERT_TRUE(pushBlankPage("elsewhere"));
+        }
+        geo->held = false;
+        await(std::move(signingIn));
+        ASSERT_TRUE(testutil::settle());
+        EXPECT_EQ(Navigator::instance().isOverlayOpen(), c.said != nullptr);
+        if (c.said) {
+            const QWidget *top = Navigator::instance().topWidget();
+            const auto *message = top ? top->findChild<KInfoText *>(QStringLiteral("dialogMessage")) : nullptr;
+            ASSERT_TRUE(message);
+            EXPECT_EQ(message->text(), QString::fromUtf8(c.said));
+            KPopup::closeTop();
+            ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+        }
+        EXPECT_TRUE(sheetTitles.isEmpty()) << sheetTitles.join(", ").toStdString();
+        EXPECT_EQ(backend.count("teacherPresent"), 0);
+        Navigator::instance().resetForTests();
+        testutil::drainEvents();
     }
 }

@@ -27,6 +27,8 @@ public:
         lastLimit = timeLimitMs;
         if (delayMs > 0)
             co_await Clock::delay(delayMs);
+        while (held)
+            co_await Clock::delay(5);
         if (!error.isEmpty())
             throw PluginError(PluginError::kFailed, error);
         co_return fix;
@@ -43,6 +45,7 @@ public:
     int lastLimit = 0;
     int settingsOpened = 0;
     int delayMs = 0; // how long a fix takes
+    bool held = false; // a fix asked for now comes only once this is false again
 };
 
 class FakePermissions : public IPermissions {

@@ -232,10 +232,14 @@ PresenceReason TeacherPresenceScreen::savedReason() const {
 QCoro::Task<> TeacherPresenceScreen::opening() {
     QPointer alive(this);
     using namespace teacher_presence_screen_detail;
+    // The questions below are about this screen: none over another page the teacher opened (or
+    // went back to) while the permission or the location service was looked up.
+    const QPointer<QWidget> page = Navigator::instance().currentPage();
+    const auto left = [page] { return Navigator::instance().currentPage() != page; };
     auto permissions = Plugins::get<IPermissions>();
     if (permissions) {
         const PermissionStatus status = co_await permissions->status(Permission::Location);
-        if (!alive)
+        if (!alive || left())
             co_return;
         if (status == PermissionStatus::Denied || status == PermissionStatus::PermanentlyDenied) {
             const bool go = co_await ask(QStringLiteral("Location Permission"),
@@ -256,7 +260,7 @@ QCoro::Task<> TeacherPresenceScreen::opening() {
     }
     auto geo = Plugins::get<IGeolocation>();
     const bool on = geo ? co_await geo->isLocationServiceEnabled() : false;
-    if (!alive)
+    if (!alive || left())
         co_return;
     if (on) {
         co_await takePosition();
@@ -452,6 +456,8 @@ QCoro::Task<> TeacherPresenceScreen::signIn() {
     // The fix may take 15 s: after a sign-out or a change of school meanwhile, the teacher is not
     // marked present (against the last school's position) at the school shown then.
     const SentFor sentFor = SentFor::now();
+    // Nor is anything said or signed over another page the teacher opened meanwhile.
+    const QPointer<QWidget> page = Navigator::instance().currentPage();
     try {
         const bool located = co_await takePosition();
         if (!alive) {
@@ -460,6 +466,8 @@ QCoro::Task<> TeacherPresenceScreen::signIn() {
         }
         if (!sentFor.stillHere()) {
             Console::line(QStringLiteral("Sign in: the school or user changed while the position was taken"));
+        } else if (Navigator::instance().currentPage() != page) {
+            Console::line(QStringLiteral("Sign in: the page was left while the position was taken"));
         } else if (!located) {
             fireAndForget(KPopup::error(QStringLiteral("Could not get your location. Please try again.")), QStringLiteral("Location"));
         } else {
