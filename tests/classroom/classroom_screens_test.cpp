@@ -3280,6 +3280,37 @@ TEST_F(ClassroomScreensTest, DuplicateFromCopiesTheClassWhoseEntryWasPicked) {
     ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
 }
 
+// A class created after the teacher left the page (the add popup closed, another page opened):
+// "Class Created!" with its Go to Class came up over that page. Only the success message is told.
+TEST_F(ClassroomScreensTest, AClassCreatedAfterThePageWasLeftOpensNoSuccessPopup) {
+    replyLearners(ok(learnersJson(1, 3)));
+    backend.reply("getClassesTeacher", ok(Json::array({Json{{"ID", "401"}, {"VakPrefix", "7A Maths"}}})));
+    backend.reply("addClassesV2", ok(Json{{"ID", "620"}}));
+    auto *page = openRoute<LearnerManagementPage>("/LearnerManagementPage");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->tabs()->count() == 3; }));
+    ASSERT_TRUE(waitForQuietLoads());
+    TeachersModel teacher;
+    teacher.id = "2001";
+    teacher.fullName = "Mr Sipho Dube";
+    classes->selectedTeacher.set(teacher);
+    backend.hold("addClassesV2");
+    page->openAddClassPopup(0);
+    inOverlay<QLineEdit>("classNameField")->setText("9A Maths");
+    ASSERT_TRUE(press("createClassButton"));
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addClassesV2") == 1; }));
+    KPopup::closeTop();
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+    ASSERT_TRUE(pushBlankPage("elsewhere"));
+    toaster.shown.clear();
+    backend.release("addClassesV2");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty(); }));
+    EXPECT_TRUE(testutil::settle());
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+    EXPECT_EQ(Navigator::instance().currentPage()->objectName(), "elsewhere");
+    EXPECT_EQ(toastTexts(), QStringList{"Success: Class added successfully"});
+}
+
 // The add popup closed while its class is created: "Close" and "Go to Class" on the success popup
 // then close only what is still open, and the page stays.
 TEST_F(ClassroomScreensTest, AddPopupClosedDuringCreateLeavesThePageOpenAfterTheSuccessPopup) {

@@ -975,9 +975,14 @@ void LearnerManagementPage::openAddClassPopup(int tab) {
                          QString className, QString typeId, QString sourceId, WriteInFlight::Run run) -> QCoro::Task<> {
             if (!page)
                 co_return;
+            const QPointer<QWidget> shown = Navigator::instance().currentPage();
             const bool created = co_await page->management()->createClass(className, typeId, sourceId);
             run.end(); // "Create Another" may create the next one while the success popup is up
             if (!created || !page)
+                co_return;
+            // Left while the class was created: its buttons would act on a page no longer shown.
+            // The success has been told in the class list's own message.
+            if (Navigator::instance().currentPage() != shown)
                 co_return;
             auto *ok = new QWidget;
             auto *ol = new QVBoxLayout(ok);
