@@ -187,3 +187,16 @@ TEST_F(NfcServiceTest, LinkingAStickerSendsItsFieldsAndARefusalIsNoSuccess) {
     EXPECT_EQ(refused["success"], false);
     EXPECT_EQ(refused["message"], "Tag already linked");
 }
+
+// A link the backend did not confirm (an empty body, an error map sent at status 200, a bare
+// value) was taken as made; it is a failure with a message, as a refusal is.
+TEST_F(NfcServiceTest, ALinkTheBackendDidNotConfirmIsNoSuccess) {
+    signIn();
+    for (const char *body : {"", R"({"error":"database is locked"})", "[]", R"({"success":1})"}) {
+        SCOPED_TRACE(body);
+        backend.replyRaw("nfc_linkTag", 200, QByteArray(body));
+        const Json answer = await(NfcService::linkToItem("5", "Lunch box", "9", "04A5"));
+        EXPECT_EQ(answer["success"], false);
+        EXPECT_FALSE(answer.value("message", std::string()).empty());
+    }
+}

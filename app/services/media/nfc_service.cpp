@@ -163,6 +163,12 @@ QCoro::Task<Json> linkToItem(QString itemId, QString label, QString linkedBy, QS
         Json out{{"success", false}, {"message", r.refusal}};
         co_return out;
     }
+    // An answer that confirms nothing (an empty body, an error map without "success") is no link.
+    if (!r.confirmedOrQueued()) {
+        logServiceError(QStringLiteral("linkToItem"), QStringLiteral("the link was not confirmed"));
+        Json out{{"success", false}, {"message", "The server did not confirm the change."}};
+        co_return out;
+    }
     if (r.value.is_object()) {
         Json copy = r.value;
         co_return copy;

@@ -25,7 +25,8 @@ struct TagLookup {
     bool failed = false;
 };
 QCoro::Task<TagLookup> lookupTag(QString uid);
-// "nfc_linkTag": links a sticker to an item. The reply map, or {"success": false, "message": ...}.
+// "nfc_linkTag": links a sticker to an item. The reply map, or {"success": false, "message": ...}
+// when it was refused, not delivered or not confirmed.
 QCoro::Task<Json> linkToItem(QString itemId, QString label, QString linkedBy, QString uid);
 // The UID in a tag's data: the first of nfca, nfcb, nfcf, nfcv, isodep, mifare that carries an
 // identifier, as two upper-case hex digits per byte; none when there is none or it is empty.
