@@ -608,6 +608,26 @@ TEST_F(SessionTest, TermsAcceptanceRecordsConsentsOnlyAfterConfirmation) {
     setOnline(true);
 }
 
+// A consent the backend refused, or answered without confirming, was logged as recorded.
+TEST_F(SessionTest, AConsentNotConfirmedIsNotLoggedAsRecorded) {
+    startControllers();
+    backend.reply("acceptTermsAndConditions", Json{{"success", true}, {"data", Json{{"hasAcceptedTerms", "1"}}}});
+    const std::pair<QByteArray, const char *> replies[] = {{R"({"success":false,"desc":"Consent type unknown"})", "Consent type unknown"},
+                                                           {"", "not confirmed"},
+                                                           {R"({"error":"database is locked"})", "not confirmed"}};
+    for (const auto &[body, why] : replies) {
+        SCOPED_TRACE(body.toStdString());
+        capture->clear();
+        backend.replyRaw("recordConsent", 200, body);
+        EXPECT_TRUE(await(UserService::acceptTermsAndConditions("1001")));
+        EXPECT_FALSE(consoleHas("Consent recorded"));
+        EXPECT_TRUE(consoleHas(QStringLiteral("❌ Consent not recorded: data_processing - ") + why));
+    }
+    backend.reply("recordConsent", Json{{"success", true}});
+    EXPECT_TRUE(await(UserService::acceptTermsAndConditions("1001")));
+    EXPECT_TRUE(consoleHas("✅ Consent recorded: data_processing"));
+}
+
 TEST_F(SessionTest, FailedChannelFetchKeepsTheStoredSchools) {
     auto &users = startControllers();
     ASSERT_TRUE(await(users.loginUser("a@b.c", Json{{"GooglePassword", "pw"}})));

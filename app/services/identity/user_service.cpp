@@ -216,10 +216,14 @@ QCoro::Task<> UserService::recordPopiaConsent(QString consentType) {
     o.shouldShowPopup = false;
     Json params{{"consent_type", consentType}, {"version", "1.0"}};
     const GatewayReply r = co_await HttpService::instance().send(std::move(params), QStringLiteral("recordConsent"), o);
-    if (r.delivered())
+    // Only a confirmed answer is "recorded": a refusal or an answer that confirms nothing is not.
+    if (r.confirmed())
         Console::line(QStringLiteral("✅ Consent recorded: ") + consentType);
+    else if (r.kind == GatewayReply::Kind::Queued)
+        Console::line(QStringLiteral("⏳ Consent kept offline, to be recorded later: ") + consentType);
     else
-        Console::line(QStringLiteral("❌ Consent not recorded: ") + consentType + QStringLiteral(" - ") + r.error);
+        Console::line(QStringLiteral("❌ Consent not recorded: ") + consentType + QStringLiteral(" - ") +
+                      (r.refused() ? r.refusal : r.delivered() ? QStringLiteral("not confirmed") : r.error));
 }
 
 QCoro::Task<UserService::AccountDeletion> UserService::userDelete(Json params) {
