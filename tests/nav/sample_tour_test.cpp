@@ -1139,6 +1139,49 @@ protected:
         EXPECT_EQ(problems.join(QLatin1Char('\n')).toStdString(), "");
     }
 
+    // Pages meant for a role, opened by name (as a link inside another page opens them) with the
+    // school's menu read: each opens for the accounts its rule or the school's menu gives it to;
+    // every other account gets "Permission needed" and nothing is sent to the school for it.
+    void pagesMeantForARoleOpenOnlyForTheirAccounts() {
+        const struct {
+            const char *route;
+            QStringList opens; // the accounts (tourist labels) it opens for
+        } cases[] = {
+            {"/addNotesPage", {"Principal", "Teacher"}},
+            {"/AddNotesPageImproved", {"Principal", "Teacher"}},
+            {"/permissionSlipPage", {"Principal", "Teacher"}},
+            {"/rollCallPage", {"Principal", "Teacher"}},
+            {"/roleManagement", {"Principal"}},
+            {"/fees_history", {"Principal", "Parent"}},
+            {"/accounting_dashboard", {"Principal", "Finance"}}, // the finance officer by the school's menu
+            {"/CreateActivity", {"Principal", "Teacher", "Coach"}}, // the coach by the school's menu
+            // The driver panel's own: the boarding scanner and the bus management dashboard, open to
+            // every account (the bus pages carry no rule), the driver's among them.
+            {"/bus-scanner", {"Principal", "Teacher", "Parent", "Learner", "Finance", "Coach", "Driver"}},
+            {"/bus-management", {"Principal", "Teacher", "Parent", "Learner", "Finance", "Coach", "Driver"}},
+        };
+        Navigator &nav = Navigator::instance();
+        fireAndForget(nav.offAllNamed(QStringLiteral("/homeSR")), "home");
+        ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentRoute() == QLatin1String("/homeSR"); }));
+        testutil::waitForAnswers(testutil::scaledWaitMs(2000));
+        const QString label = QString::fromLatin1(GetParam().label);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.route);
+            const QString route = QString::fromLatin1(c.route);
+            capture->clear();
+            fireAndForget(nav.toNamed(route), "open");
+            ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentRoute() == route; })) << c.route;
+            testutil::waitForAnswers(testutil::scaledWaitMs(1000));
+            const bool refused = nav.currentPage()->objectName() == QLatin1String("permissionNeededPage");
+            EXPECT_EQ(refused, !c.opens.contains(label));
+            if (refused) {
+                EXPECT_FALSE(consoleHas(QStringLiteral("📤 Form fields"))) << "a refused page sent a request";
+            }
+            nav.backUntil(QStringLiteral("/homeSR"));
+            testutil::waitUntil([&] { return nav.currentRoute() == QLatin1String("/homeSR"); });
+        }
+    }
+
     // Each tile of the home page's Menu tab pressed: the school's menu holds only what it grants the
     // account's role, so none may answer with the notice of a role left without its record ("More
     // Info": ask the administrator to delete the role and request it again) or "Permission needed".
@@ -1464,39 +1507,7 @@ TEST_P(SampleTourTest, EveryTileOfTheMenuOpensForTheRoleItIsOfferedTo) {
 // every other account gets "Permission needed" and nothing is sent to the school for it.
 TEST_P(SampleTourTest, PagesMeantForARoleOpenOnlyForTheAccountsTheyAreMeantFor) {
     ASSERT_TRUE(sample);
-    const struct {
-        const char *route;
-        QStringList opens; // the accounts (tourist labels) it opens for
-    } cases[] = {
-        {"/addNotesPage", {"Principal", "Teacher"}},
-        {"/AddNotesPageImproved", {"Principal", "Teacher"}},
-        {"/permissionSlipPage", {"Principal", "Teacher"}},
-        {"/rollCallPage", {"Principal", "Teacher"}},
-        {"/roleManagement", {"Principal"}},
-        {"/fees_history", {"Principal", "Parent"}},
-        {"/accounting_dashboard", {"Principal", "Finance"}}, // the finance officer by the school's menu
-        {"/CreateActivity", {"Principal", "Teacher", "Coach"}}, // the coach by the school's menu
-    };
-    Navigator &nav = Navigator::instance();
-    fireAndForget(nav.offAllNamed(QStringLiteral("/homeSR")), "home");
-    ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentRoute() == QLatin1String("/homeSR"); }));
-    testutil::waitForAnswers(testutil::scaledWaitMs(2000));
-    const QString label = QString::fromLatin1(GetParam().label);
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.route);
-        const QString route = QString::fromLatin1(c.route);
-        capture->clear();
-        fireAndForget(nav.toNamed(route), "open");
-        ASSERT_TRUE(testutil::waitUntil([&] { return nav.currentRoute() == route; }));
-        testutil::waitForAnswers(testutil::scaledWaitMs(1000));
-        const bool refused = nav.currentPage()->objectName() == QLatin1String("permissionNeededPage");
-        EXPECT_EQ(refused, !c.opens.contains(label));
-        if (refused) {
-            EXPECT_FALSE(consoleHas(QStringLiteral("📤 Form fields"))) << "a refused page sent a request";
-        }
-        nav.backUntil(QStringLiteral("/homeSR"));
-        testutil::waitUntil([&] { return nav.currentRoute() == QLatin1String("/homeSR"); });
-    }
+    pagesMeantForARoleOpenOnlyForTheirAccounts();
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleAccounts, SampleTourTest, ::testing::ValuesIn(kTourists),
@@ -1508,6 +1519,15 @@ class SampleKeyboardTourTest : public SampleTourTest {};
 TEST_P(SampleKeyboardTourTest, TheDrawerAndItsPagesCanBeUsedWithTheKeyboard) {
     ASSERT_TRUE(sample);
     useTheDrawerAndItsPagesWithTheKeyboard();
+}
+
+// The bus driver, with the same table: the driver panel's pages open, the staff's, the parents'
+// and the finance pages give "Permission needed".
+TEST_P(SampleKeyboardTourTest, PagesMeantForARoleOpenOnlyForTheAccountsTheyAreMeantFor) {
+    ASSERT_TRUE(sample);
+    if (QLatin1String(GetParam().label) != QLatin1String("Driver"))
+        GTEST_SKIP() << "the table names the driver among these accounts only";
+    pagesMeantForARoleOpenOnlyForTheirAccounts();
 }
 
 // The new teacher's role has no record at the school yet: the menu's tiles say how to have it
