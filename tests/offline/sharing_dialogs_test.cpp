@@ -512,6 +512,33 @@ TEST_F(Dialogs, QueueSheetShowsWhatIsLeftAfterItsSync) {
     KitModal::close(sheet);
     ASSERT_TRUE(testutil::waitUntil([&] { return !KitModal::top<QWidget>(); }));
 }
+// The queue's sheet opened on its header's close, so Enter closed it; the keyboard starts on its
+// one action, "Sync Now", and Enter sends what is queued.
+TEST_F(Dialogs, QueueSheetOpensOnSyncNow) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    IOfflineWriteQueue::setInstance(nullptr);
+    auto &q = Di::putPermanent<OfflineQueueManager>();
+    testutil::await(q.initialize());
+    testutil::await(q.queueOperation("addMerit", "POST", Json{{"n", 1}}, 1, "77", {}));
+    backend.reply("addMerit", Json{{"success", true}});
+    OfflineBanner banner;
+    testutil::await(banner.checkStatus());
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    banner.showQueueDetails();
+    QWidget *sheet = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (sheet = KitModal::top<QWidget>()) && sheet->objectName() == "queueDetailsSheet"; }));
+    auto *sync = sheet->findChild<KButton *>("queueSheetSync");
+    ASSERT_TRUE(sync);
+    EXPECT_TRUE(testutil::waitUntil([&] { return sheet->window()->focusWidget() == sync; }));
+    QTest::keyClick(sheet->window()->focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("addMerit") == 1; }));
+    EXPECT_TRUE(testutil::waitUntil([&] { return !banner.isSyncing(); }));
+    EXPECT_EQ(KitModal::top<QWidget>(), sheet);
+    KitModal::close(sheet);
+    ASSERT_TRUE(testutil::waitUntil([&] { return !KitModal::top<QWidget>(); }));
+}
 // What a sync or a retry came to is told only to the session and school it ran for: the answer
 // arriving after a sign-out, another sign-in or another school chosen is said to nobody.
 TEST_F(Dialogs, SyncAndRetryAnsweredAfterTheSessionOrSchoolChangedAreNotTold) {

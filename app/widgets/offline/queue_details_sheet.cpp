@@ -290,6 +290,10 @@ QueueDetailsSheet::QueueDetailsSheet(const Json &status, const QList<QueuedOpera
     sync->setObjectName(QStringLiteral("queueSheetSync"));
     sync->setAccessibleName(sync->text());
     lay->addWidget(sync);
+    // The sheet's one action: the keyboard starts on it (Enter sends what is queued), not on the
+    // header's close. During a sync it is off, and the keyboard is left where the sheet puts it.
+    if (!syncing)
+        sync->setFocus(Qt::OtherFocusReason);
 }
 
 void QueueDetailsSheet::refresh(const Json &status, const QList<QueuedOperation> &pending, const QList<QueuedOperation> &failed,
