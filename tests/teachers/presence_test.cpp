@@ -830,3 +830,29 @@ TEST_F(PresenceControllerTest, ASignInWhoseFixEndsOverAnotherPageOpensNothing) {
         testutil::drainEvents();
     }
 }
+
+// Each step takes a fix before its signature: a teacher who went on to another page meanwhile got
+// the signature over that page, and signing it sent the step. The signature opens only on the
+// page the step was asked from.
+TEST_F(PresenceControllerTest, AStepWhoseFixEndsOnAnotherPageOpensNoSignature) {
+    fixNorthOf(120);
+    for (const bool leave : {true, false}) {
+        SCOPED_TRACE(leave ? "page left" : "page kept");
+        sheetTitles.clear();
+        capture->clear();
+        fireAndForget(AppNavigation::toNamed(QStringLiteral("/teachersPresent")), "presence");
+        geo->held = true;
+        const int fixes = geo->calls;
+        auto step = presence->markTeacherSignedOut("2001");
+        ASSERT_TRUE(testutil::waitUntil([&] { return geo->calls > fixes; }));
+        if (leave)
+            fireAndForget(AppNavigation::toNamed(QStringLiteral("/MyClassesPage")), "elsewhere");
+        geo->held = false;
+        await(std::move(step));
+        EXPECT_EQ(sheetTitles, leave ? QStringList() : QStringList{"Signature for signed out"});
+        EXPECT_EQ(consoleHas("the page was left while the position was taken"), leave);
+        EXPECT_FALSE(presence->isUnderWay());
+        sign = {};
+    }
+    EXPECT_EQ(backend.count("teacherPresent"), 0);
+}

@@ -133,6 +133,9 @@ QCoro::Task<bool> PresenceController::markAsPresent(QString teacherId, PresenceR
         co_return false;
     if (!hasTeacher(teacherId))
         co_return false;
+    // The signature is signed on the page the step was asked from: none over another page the
+    // teacher opened (or went back to) while the position was taken.
+    const QString askedOn = AppNavigation::currentRoute();
     try {
         std::optional<GeoPosition> taken;
         setTakingFix(true);
@@ -150,6 +153,10 @@ QCoro::Task<bool> PresenceController::markAsPresent(QString teacherId, PresenceR
         if (!alive)
             co_return false;
         setTakingFix(false);
+        if (AppNavigation::currentRoute() != askedOn) {
+            Console::line(QStringLiteral("Error in _markAsPresent: the page was left while the position was taken"));
+            co_return false;
+        }
         const GeoPosition fix = *taken;
         const QDateTime started = Clock::now();
         auto pending = std::make_shared<Pending>();
