@@ -448,6 +448,27 @@ TEST_F(ScanRollCallTest, ThePeriodPickerDoesNotOpenOverAPageOpenedWhileTheLearne
     EXPECT_EQ(alive->slotText(), QString::fromUtf8("Pick period \u00B7 pick day"));
 }
 
+// Done on a class that did not load reads its learners again before it asks "Mark unscanned as
+// absent?": a page opened meanwhile got the question over it. It is asked only on the scan page.
+TEST_F(ScanRollCallTest, DoneAsksNothingOverAPageOpenedWhileTheLearnersWereReadAgain) {
+    backend.replyRaw("getChildrenDetails", 500, "Internal Server Error", "text/plain");
+    RollcallScanPage *page = open(Json{{"classId", "401"}, {"period", "Register"}, {"day", "Day 1"}});
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(page->rosterFailed());
+    QPointer<RollcallScanPage> alive(page);
+    backend.reply("getChildrenDetails", ok(roster()));
+    backend.hold("getChildrenDetails");
+    const int reads = backend.count("getChildrenDetails");
+    fireAndForget(page->handleDonePressed(), "done");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getChildrenDetails") == reads + 1; }));
+    ASSERT_TRUE(pushBlankPage("elsewhere"));
+    backend.release("getChildrenDetails");
+    ASSERT_TRUE(testutil::waitUntil([&] { return !alive || !alive->rosterFailed(); }));
+    EXPECT_TRUE(testutil::settle());
+    EXPECT_FALSE(Navigator::instance().isOverlayOpen());
+    EXPECT_EQ(Navigator::instance().currentPage()->objectName(), "elsewhere");
+}
+
 TEST_F(ScanRollCallTest, ScansWaitForTheClassesLearners) {
     backend.replyRaw("getChildrenDetails", 500, "Internal Server Error", "text/plain");
     RollcallScanPage *page = open(Json{{"classId", "401"}, {"period", "Register"}, {"day", "Day 1"}});

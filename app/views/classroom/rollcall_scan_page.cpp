@@ -653,11 +653,13 @@ QCoro::Task<> RollcallScanPage::handleDonePressed() {
     // The learners left unscanned are the class's at the school selected now: after a sign-out
     // or a change of school (while the roster loads or the question is open) none is marked absent.
     const SentFor asked = SentFor::now();
+    const QPointer<QWidget> page = Navigator::instance().currentPage();
     if (m_rosterFailed) {
         // A class that did not load is not a class whose learners were all scanned: try once
         // more, and without its learners report nothing and stay.
         const bool loaded = co_await loadRoster();
-        if (!alive || !asked.stillHere())
+        // Nor is anything asked over another page opened while the learners were read again.
+        if (!alive || !asked.stillHere() || Navigator::instance().currentPage() != page)
             co_return;
         redraw();
         if (!loaded) {
