@@ -88,6 +88,13 @@ const QHash<QString, RouteAccess::Rule> &rules() {
         own("/ParentPaymentDashboard", parents);
         for (const char *route : {"/fees_statements", "/fees_payment"})
             own(route, parents, {QStringLiteral("/fees_dashboard")});
+        // The hostel's administration (every boarder's records, roll call, discipline, sign-outs,
+        // every action) and the staff duty rota: the staff who run the hostel, or a role the
+        // school's menu gives one of them to. Reached by name, a learner or a parent got it all.
+        const QStringList hostelPages{QStringLiteral("/koshuisAdmin"), QStringLiteral("/koshuis-admin"),
+                                      QStringLiteral("/hostelStaffDuty")};
+        for (const QString &route : hostelPages)
+            t.insert(route, rule(staff, hostelPages));
         // "/actEventsDebug" is the events page under a second name: it keeps the same rule.
         const QStringList activityPages{QStringLiteral("/actEvents"), QStringLiteral("/actEventsDebug"), QStringLiteral("/actAttendance"),
                                         QStringLiteral("/CreateActivity"), QStringLiteral("/CreateActivityType"),

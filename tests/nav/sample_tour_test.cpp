@@ -1155,6 +1155,9 @@ protected:
             {"/fees_history", {"Principal", "Parent"}},
             {"/accounting_dashboard", {"Principal", "Finance"}}, // the finance officer by the school's menu
             {"/CreateActivity", {"Principal", "Teacher", "Coach"}}, // the coach by the school's menu
+            // The hostel's administration and duty rota: its staff.
+            {"/koshuisAdmin", {"Principal", "Teacher"}},
+            {"/hostelStaffDuty", {"Principal", "Teacher"}},
             // The driver panel's own: the boarding scanner and the bus management dashboard, open to
             // every account (the bus pages carry no rule), the driver's among them.
             {"/bus-scanner", {"Principal", "Teacher", "Parent", "Learner", "Finance", "Coach", "Driver"}},
