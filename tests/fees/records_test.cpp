@@ -285,6 +285,36 @@ TEST_F(FeeRecords, AgeingCountsWholeDaysFromLocalMidnight) {
     }
 }
 
+// A day that a daylight-saving change makes 23 or 25 hours long is still one day of ageing.
+TEST_F(FeeRecords, AgeingCountsCalendarDaysAcrossDaylightSaving) {
+    struct Case {
+        const char *zone;
+        const char *due;
+        QDate today;
+        QTime at;
+        qint64 days;
+    };
+    const Case cases[] = {
+        {"America/Adak", "2027-03-14", QDate(2027, 3, 15), QTime(0, 0), 1},       // spring: 23 hours
+        {"America/Adak", "2027-03-14", QDate(2027, 3, 14), QTime(23, 59), 0},
+        {"Europe/London", "2027-03-27", QDate(2027, 3, 29), QTime(0, 0), 2},      // spring: 47 hours
+        {"Europe/London", "2027-10-31", QDate(2027, 10, 31), QTime(23, 59), 0},   // autumn: 25 hours on the due day
+        {"Europe/London", "2027-10-30", QDate(2027, 11, 1), QTime(0, 0), 2},
+        {"Pacific/Kiritimati", "2027-03-01", QDate(2027, 4, 1), QTime(0, 0), 31},
+        // A zoned due time is a moment: its days are counted on UTC's clock.
+        {"America/Adak", "2027-03-14T00:00:00Z", QDate(2027, 3, 14), QTime(14, 59), 0},
+        {"America/Adak", "2027-03-14T00:00:00Z", QDate(2027, 3, 14), QTime(15, 0), 1},
+    };
+    for (const Case &c : cases) {
+        const testutil::LocalZone zone(c.zone);
+        Clock::setManual(QDateTime(c.today, c.at, Qt::LocalTime));
+        FeeInvoice i;
+        i.dueDate = QString::fromLatin1(c.due);
+        i.status = QStringLiteral("issued");
+        EXPECT_EQ(i.getDaysOverdue(), c.days) << c.zone << " " << c.due << " " << c.today.toString(Qt::ISODate).toStdString();
+    }
+}
+
 TEST_F(FeeRecords, ExemptionValueAndValidity) {
     const std::tuple<const char *, double, qint64, const char *> values[] = {
         {"full", 40, 0, "100% Exemption"},   {"partial", 12.5, 0, "13% Exemption"}, {"partial", 50, 75000, "50% Exemption"},

@@ -10,7 +10,12 @@ qint64 InvoiceAging::daysOverdue(const QString &dueDate) {
     const auto due = TypeUtil::parseDateTime(Json(dueDate));
     if (!due)
         return 0;
-    const qint64 days = due->msecsTo(Clock::now()) / 86400000; // truncated toward zero
+    // Whole days on the calendar of the due time's own clock (local, or UTC for a zoned time), so a
+    // day of 23 or 25 hours at a daylight-saving change still counts as one day.
+    const QDateTime now = due->timeSpec() == Qt::UTC ? Clock::now().toUTC() : Clock::now().toLocalTime();
+    qint64 days = due->date().daysTo(now.date());
+    if (days > 0 && now.time() < due->time())
+        --days; // the last day is not over yet
     return days > 0 ? days : 0;
 }
 
