@@ -1633,6 +1633,28 @@ TEST(ChatMessageListModel, ABubbleIsSaidWithAllItShows) {
     }
 }
 
+// A message time sent in UTC or with an offset is a moment: its bubble (and what a screen reader says
+// of it) gives this desktop's clock; a time without a zone is shown as sent.
+TEST(ChatMessageListModel, ABubbleTimeIsOnThisDesktopsClock) {
+    struct Case {
+        const char *zone;
+        const char *sent;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"Pacific/Kiritimati", "2027-01-03T21:30:00Z", "11:30"}, {"America/Adak", "2027-01-03T21:30:00.000Z", "11:30"},
+        {"America/Adak", "2027-07-03T21:30:00Z", "12:30"},      {"Europe/London", "2027-07-03T21:30:00+02:00", "20:30"},
+        {"Pacific/Kiritimati", "2027-01-03 21:30:00", "21:30"}, {"America/Adak", "2027-01-03T21:30:00", "21:30"},
+    };
+    for (const Case &c : cases) {
+        const testutil::LocalZone zone(c.zone);
+        const ChatMessageModel m = ChatMessageModel::fromJson(
+            Json{{"message_id", 5}, {"sender_id", 90}, {"sender_name", "Anna"}, {"message_text", "Thanks"}, {"created_at", c.sent}}, 1001);
+        EXPECT_EQ(ChatMessageListModel::timeText(m), c.shown) << c.zone << " " << c.sent;
+        EXPECT_EQ(ChatMessageListModel::accessibleText(m), QStringLiteral("Anna, Thanks, ") + c.shown) << c.zone << " " << c.sent;
+    }
+}
+
 // The list model follows the controller's list (newest first) by the cheapest change that keeps
 // its rows equal to it: older messages become rows at the top, newer ones rows at the bottom.
 TEST(ChatMessageListModel, RowsFollowTheControllersListOldestAtTheTop) {

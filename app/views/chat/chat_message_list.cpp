@@ -233,6 +233,8 @@ QColor ChatMessageListModel::senderColor(const QString &t) {
     return ChatUi::orange;
 }
 
+QString ChatMessageListModel::timeText(const ChatMessageModel &m) { return m.createdAt.toLocalTime().toString(QStringLiteral("HH:mm")); }
+
 QString ChatMessageListModel::accessibleText(const ChatMessageModel &m) {
     QStringList parts;
     parts << (m.isMine ? QStringLiteral("You") : m.senderName);
@@ -243,7 +245,7 @@ QString ChatMessageListModel::accessibleText(const ChatMessageModel &m) {
         parts << m.messageText;
     if (ChatBubbleDelegate::showsAttachment(m))
         parts << QStringLiteral("Attachment ") + (m.attachmentName.isNull() ? QStringLiteral("Attachment") : m.attachmentName);
-    parts << m.createdAt.toString(QStringLiteral("HH:mm"));
+    parts << timeText(m);
     if (m.isSending)
         parts << QStringLiteral("Sending");
     if (m.isFailed)
@@ -895,7 +897,7 @@ void ChatBubbleDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     if (shows(l.time)) {
         p->setFont(timeFont());
         p->setPen(softColor);
-        const QString time = m.createdAt.toString(QStringLiteral("HH:mm"));
+        const QString time = ChatMessageListModel::timeText(m);
         p->drawText(l.time, Qt::AlignLeft | Qt::AlignVCenter, time);
         if (const char16_t icon = statusIcon(m)) {
             const int tx = l.time.left() + QFontMetrics(timeFont()).horizontalAdvance(time) + 4;

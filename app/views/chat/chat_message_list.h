@@ -46,6 +46,8 @@ public:
     static QString senderBadge(const QString &senderType);
     static QColor senderColor(const QString &senderType);
     static QString accessibleText(const ChatMessageModel &m);
+    // "HH:mm" of when a message was sent, on this desktop's clock (a time sent in UTC is moved to it).
+    static QString timeText(const ChatMessageModel &m);
 
 private:
     QList<ChatMessageModel> m_messages; // newest first, as the controller holds them

@@ -955,7 +955,7 @@ QCoro::Task<> ChatViewPage::showRoomInfo() {
     rows << infoRow(QStringLiteral("Name"), m_room.roomName) << infoRow(QStringLiteral("Type"), m_room.roomType);
     if (!m_room.classId.isNull())
         rows << infoRow(QStringLiteral("Class ID"), m_room.classId);
-    rows << infoRow(QStringLiteral("Created"), QLocale::c().toString(m_room.createdAt, QStringLiteral("MMM d, yyyy")))
+    rows << infoRow(QStringLiteral("Created"), QLocale::c().toString(m_room.createdAt.toLocalTime(), QStringLiteral("MMM d, yyyy")))
          << infoRow(QStringLiteral("Moderator"), m_room.isModerator ? QStringLiteral("Yes") : QStringLiteral("No"));
     QList<ChatUi::DialogButton> buttons;
     buttons.append(ChatUi::DialogButton{QStringLiteral("Close"), QColor(), {}, QStringLiteral("closeInfo")});
@@ -1024,9 +1024,9 @@ QCoro::Task<> ChatViewPage::showMessageInfo(ChatMessageModel m) {
     QList<QWidget *> rows;
     rows << infoRow(QStringLiteral("Sender"), m.senderName) << infoRow(QStringLiteral("Type"), m.senderType)
          << infoRow(QStringLiteral("Status"), ChatMessageListModel::statusText(m.moderationStatus))
-         << infoRow(QStringLiteral("Sent"), QLocale::c().toString(m.createdAt, format));
+         << infoRow(QStringLiteral("Sent"), QLocale::c().toString(m.createdAt.toLocalTime(), format));
     if (m.isEdited && m.editedAt)
-        rows << infoRow(QStringLiteral("Edited"), QLocale::c().toString(*m.editedAt, format));
+        rows << infoRow(QStringLiteral("Edited"), QLocale::c().toString(m.editedAt->toLocalTime(), format));
     QList<ChatUi::DialogButton> buttons;
     buttons.append(ChatUi::DialogButton{QStringLiteral("Close"), QColor(), {}, QStringLiteral("closeInfo")});
     co_await ChatUi::ask(QStringLiteral("Message Info"), rows, buttons);
