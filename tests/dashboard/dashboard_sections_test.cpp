@@ -1173,6 +1173,7 @@ TEST_F(SectionsTest, TimelinePlacesZonedTimesAtTheirLocalMoment) {
     // Local time two hours ahead of UTC, as in South Africa; restored afterwards.
     const testutil::LocalZone zone("Africa/Johannesburg");
     ASSERT_EQ(QDateTime(QDate(2026, 3, 15), QTime(7, 45)).toUTC().time(), QTime(5, 45));
+    Clock::setManual(QDateTime(QDate(2026, 3, 15), QTime(9, 15))); // that morning there, whatever the machine's zone
     const auto learner = [](const char *arrival) {
         return WhereaboutsStatus::fromJson(Json{{"name", "Ann"}, {"status", "present"}, {"arrival_time", arrival}});
     };
