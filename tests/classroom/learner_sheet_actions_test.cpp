@@ -757,6 +757,17 @@ TEST(LearnerSheetRules, WhatTheSheetShows) {
     EXPECT_EQ(R::activityText(a), "Absent by Sipho Dube");
     EXPECT_EQ(R::activityTimeLabel(a), "Mon 9 Mar, 10:05");
     EXPECT_EQ(R::activityTimeLabel(act("0", "x")), "Recent");
+    // A time sent in UTC or with an offset is shown on this desktop's clock, its day too.
+    const std::tuple<const char *, const char *, const char *> zoned[] = {
+        {"Pacific/Kiritimati", "2026-03-09T21:30:00Z", "Tue 10 Mar, 11:30"},
+        {"America/Adak", "2026-03-09T08:05:00Z", "Sun 8 Mar, 23:05"}, // the day daylight saving starts there
+        {"Europe/London", "2026-03-09T12:05:00+02:00", "Mon 9 Mar, 10:05"},
+        {"America/Adak", "2026-03-09 10:05:00", "Mon 9 Mar, 10:05"},
+    };
+    for (const auto &[zone, sent, shown] : zoned) {
+        const testutil::LocalZone here(zone);
+        EXPECT_EQ(R::activityTimeLabel(DailyActivitiesModel::fromJson(Json{{"startTime", sent}})), shown) << zone << " " << sent;
+    }
 }
 
 // The learner's classes asked for by "Remove from class" and answered after another school was

@@ -105,7 +105,8 @@ quint32 LearnerSheetRules::activityDotColor(const DailyActivitiesModel &a) {
 QString LearnerSheetRules::activityTimeLabel(const DailyActivitiesModel &a) {
     if (!a.startTime || !a.startTime->isValid())
         return QStringLiteral("Recent");
-    return QLocale(QLocale::English).toString(*a.startTime, QStringLiteral("ddd d MMM, HH:mm"));
+    // A time sent with a zone is a moment: shown on this desktop's clock.
+    return QLocale(QLocale::English).toString(a.startTime->toLocalTime(), QStringLiteral("ddd d MMM, HH:mm"));
 }
 
 QString LearnerSheetRules::activityText(const DailyActivitiesModel &a) {
