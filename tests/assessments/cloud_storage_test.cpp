@@ -250,11 +250,14 @@ TEST_F(CloudStorageTest, RefreshSignsInAgainBeforeReplacingTheBackendAccount) {
 
 TEST_F(CloudStorageTest, PageShowsTheAccountAndOffersActionsToAdministratorsOnly) {
     const QDateTime now = Clock::now();
+    // Ages in elapsed time: days of 24 hours, so that a daylight-saving change in the machine's zone
+    // between then and now (Adak's on 9 March) does not shorten one.
+    const qint64 day = 24 * 3600;
     const std::pair<QString, QString> times[] = {{now.addSecs(-30).toString(Qt::ISODate), "Just now"},
                                                  {now.addSecs(-61).toString(Qt::ISODate), "1 minute ago"},
                                                  {now.addSecs(-2 * 3600).toString("yyyy-MM-dd HH:mm:ss"), "2 hours ago"},
-                                                 {now.addDays(-3).toString(Qt::ISODate), "3 days ago"},
-                                                 {now.addDays(-8).toString(Qt::ISODate), "6/3/2025"},
+                                                 {now.addSecs(-3 * day).toString(Qt::ISODate), "3 days ago"},
+                                                 {now.addSecs(-8 * day).toString(Qt::ISODate), "6/3/2025"},
                                                  {now.addSecs(600).toString(Qt::ISODate), "Just now"},
                                                  {"yesterday", "yesterday"}};
     for (const auto &[text, shown] : times)
