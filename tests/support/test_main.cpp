@@ -1,6 +1,7 @@
 // Shared main of the test executables: a QApplication (offscreen) around GoogleTest.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -23,6 +24,9 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("QuorvaleTests");
     QCoreApplication::setApplicationName("QuorvaleTests");
+    // The program formats with its own language's locale (English on a desktop set to a language
+    // it has no texts for), never the desktop's; the tests read English unless they pick another.
+    QLocale::setDefault(QLocale(QLocale::English));
     // As the program does before any widget is built: how every widget reads, and the look. A test
     // run alone then reads a page as the whole run does.
     KitAccessibility::ensureInstalled();
