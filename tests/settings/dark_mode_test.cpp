@@ -3,8 +3,10 @@
 #include <limits>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "controllers/settings/theme_controller.h"
@@ -115,6 +117,52 @@ TEST_F(DarkModeTest, PicturesMarkedByTheImageKitKeepTheirTrueColours) {
     testutil::await(theme->setMode(ThemeController::Mode::Light));
     EXPECT_EQ(photo->graphicsEffect(), nullptr); // light mode adds no filter
     EXPECT_EQ(centre(shot(), photo, &window), QColor(10, 120, 40));
+}
+
+// A push or tool button its own style sheet fills with a colour (the DoE report's purple, a green
+// Approve) keeps that colour and its white words in dark mode, shown before the switch or after,
+// as the kit's filled buttons do (the purple turned green); a white or clear one turns dark with
+// the page, and a coloured one given a white sheet later turns dark again.
+TEST_F(DarkModeTest, ButtonsFilledByTheirStyleSheetKeepTheirColour) {
+    using namespace dark_mode_test_detail;
+    auto *col = static_cast<QVBoxLayout *>(overlay->child()->layout());
+    const auto button = [&](QAbstractButton *b, const char *fill) {
+        b->setText(QStringLiteral("Go"));
+        b->setFixedSize(80, 30);
+        b->setStyleSheet(QStringLiteral("background: %1; color: white; border: none;").arg(QLatin1String(fill)));
+        col->addWidget(b);
+        return b;
+    };
+    QAbstractButton *purple = button(new QPushButton(), "#8E24AA");
+    QAbstractButton *tool = button(new QToolButton(), "#2E7D32");
+    QAbstractButton *white = button(new QPushButton(), "#FFFFFF");
+    QAbstractButton *turnsWhite = button(new QPushButton(), "#1565C0");
+    window.resize(300, 420);
+    testutil::drainEvents();
+    testutil::await(theme->setMode(ThemeController::Mode::Dark));
+    QAbstractButton *later = button(new QPushButton(), "#C62828"); // shown after the switch
+    testutil::drainEvents();
+    const auto fillOf = [&](const QImage &shot, const QWidget *b) { return shot.pixelColor(b->mapTo(&window, QPoint(4, 4)) * shot.devicePixelRatio()); };
+    QImage dark = shot();
+    const QList<QPair<QAbstractButton *, QColor>> kept{
+        {purple, QColor(0x8E, 0x24, 0xAA)}, {tool, QColor(0x2E, 0x7D, 0x32)}, {turnsWhite, QColor(0x15, 0x65, 0xC0)}, {later, QColor(0xC6, 0x28, 0x28)}};
+    for (const auto &[b, colour] : kept) {
+        EXPECT_EQ(fillOf(dark, b).name().toStdString(), colour.name().toStdString());
+        // Its white words stay white on it: the brightest pixel of its middle.
+        const QImage face = dark.copy(QRect(b->mapTo(&window, QPoint(20, 8)), QSize(40, 14)));
+        int brightest = 0;
+        for (int y = 0; y < face.height(); ++y)
+            for (int x = 0; x < face.width(); ++x)
+                brightest = std::max(brightest, qGray(face.pixel(x, y)));
+        EXPECT_GT(brightest, 200) << colour.name().toStdString();
+    }
+    EXPECT_EQ(fillOf(dark, white).name().toStdString(), "#000000"); // white turns dark with the page
+    turnsWhite->setStyleSheet(QStringLiteral("background: #FFFFFF; color: #1565C0; border: none;"));
+    testutil::drainEvents();
+    EXPECT_EQ(fillOf(shot(), turnsWhite).name().toStdString(), "#000000");
+    testutil::await(theme->setMode(ThemeController::Mode::Light));
+    EXPECT_EQ(purple->graphicsEffect(), nullptr); // light mode adds no filter
+    EXPECT_EQ(fillOf(shot(), purple).name().toStdString(), "#8e24aa");
 }
 
 // A QR code is shown as in light mode (dark modules on light), so a scanner reads it.

@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <QEvent>
 #include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "controllers/settings/theme_controller.h"
 #include "core/di.h"
 #include "core/platform_brightness.h"
 #include "ui/page_stack.h"
+#include "widgets/buttons/k_button.h"
 #include "widgets/safe_image.h"
 
 void InvertEffect::invert(QImage &image) { image.invertPixels(QImage::InvertRgb); }
@@ -61,6 +64,33 @@ void decideMarkedTree(QWidget *w, bool dark) {
     for (QWidget *inner : w->findChildren<QWidget *>())
         if (marked(inner))
             decideMarked(inner, dark);
+}
+
+// A push or tool button its style sheet fills with a colour (a purple Generate Report, a green
+// Approve) keeps that colour in dark mode, as the kit's filled buttons do; a white, grey or clear
+// one turns dark with the page. This mark is the dark mode's own: a fill changed to a neutral one
+// gives it up again, while a part its page guards keeps that guard.
+inline constexpr const char *kSheetFillProperty = "darkModeSheetFill";
+
+bool filledBySheet(const QWidget *w) {
+    if (!w->testAttribute(Qt::WA_StyleSheet) || !(qobject_cast<const QPushButton *>(w) || qobject_cast<const QToolButton *>(w)))
+        return false;
+    // A sheet's background is the button's palette from its polish on.
+    const QBrush fill = w->palette().brush(QPalette::Active, QPalette::Button);
+    return fill.style() == Qt::SolidPattern && KButton::keepsTrueColours(fill.color());
+}
+
+void decideSheetFill(QWidget *w, bool dark) {
+    const bool filled = filledBySheet(w);
+    const bool ours = w->property(kSheetFillProperty).toBool();
+    if (filled == ours || (filled && marked(w)))
+        return;
+    w->setProperty(kSheetFillProperty, filled);
+    w->setProperty(SafeImage::kTrueColoursProperty, filled);
+    if (filled)
+        decideMarked(w, dark);
+    else if (qobject_cast<InvertEffect *>(w->graphicsEffect()))
+        w->setGraphicsEffect(nullptr);
 }
 
 int depth(const QWidget *w) {
@@ -160,9 +190,12 @@ void DarkModeOverlay::refresh() {
             frame->setBarrierInverted(dark);
     // Marked pictures, outer before inner so a nested one is not inverted again.
     QList<QWidget *> pictures;
-    for (QWidget *w : QApplication::allWidgets())
+    for (QWidget *w : QApplication::allWidgets()) {
+        if (w->testAttribute(Qt::WA_StyleSheet))
+            dark_mode_detail::decideSheetFill(w, dark);
         if (dark_mode_detail::marked(w))
             pictures.append(w);
+    }
     std::stable_sort(pictures.begin(), pictures.end(),
                      [](const QWidget *a, const QWidget *b) { return dark_mode_detail::depth(a) < dark_mode_detail::depth(b); });
     for (QWidget *w : pictures)
@@ -181,6 +214,8 @@ bool DarkModeOverlay::outsideOverlay(QWidget *w) const {
 }
 
 bool DarkModeOverlay::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::PaletteChange && watched->isWidgetType())
+        dark_mode_detail::decideSheetFill(static_cast<QWidget *>(watched), darkNow());
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
         auto *w = static_cast<QWidget *>(watched);
         const bool barOfWindow = m_window && w->parentWidget() == m_window.data();
