@@ -2318,6 +2318,38 @@ TEST_F(MarksPagesTest, FirstMarksPageScrollRangeStaysAsTheLinesArrive) {
     }
 }
 
+// Scrolled far down an open task at once (the thumb dragged), the view showed the blank height kept
+// for the lines to come for a few turns, a batch of 60 made at each. The lines the view shows are
+// there at the first turn now: the view's middle holds a learner's line, at a quarter, at three
+// quarters and at the end of the task.
+TEST_F(MarksPagesTest, FirstMarksPageScrolledFarShowsLinesAtOnce) {
+    classes->gLearnesList.set(numberedClass(300));
+    for (const int part : {1, 3, 4}) {
+        SCOPED_TRACE(part);
+        MarksPage page;
+        page.resize(800, 600);
+        page.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return page.tileTitles() == QStringList{"Project", "Test", "Exam"}; }));
+        page.toggleTile(1);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        auto *scroll = page.findChild<QScrollArea *>();
+        ASSERT_TRUE(scroll);
+        QScrollBar *bar = scroll->verticalScrollBar();
+        bar->setValue(bar->maximum() * part / 4);
+        QCoreApplication::processEvents();
+        const QPoint middle = scroll->viewport()->rect().center();
+        QWidget *under = scroll->viewport()->childAt(middle);
+        ASSERT_TRUE(under);
+        EXPECT_NE(under->objectName(), QStringLiteral("marksPageLinesToCome"));
+        bool line = false;
+        for (QLineEdit *field : page.findChildren<QLineEdit *>(QStringLiteral("marksPageField")))
+            if (const QRect at(field->mapTo(scroll->viewport(), QPoint()), field->size()); at.top() <= middle.y() + 40 && at.bottom() >= middle.y() - 40)
+                line = true;
+        EXPECT_TRUE(line) << "nothing but the kept height in the view's middle";
+    }
+}
+
 // Shift+Tab from the task after an open one came to the last line made so far (learner 59 of 300),
 // and on up from there: the learners after it were never reached going back. It now comes to the
 // class's last learner, in sight, and goes up the class from there.

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTimer>
+#include <algorithm>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -516,7 +517,15 @@ void MarksPage::fillOpenTiles() {
             const QWidget *end = t.reserve && !t.reserve->isHidden() ? t.reserve : nullptr;
             const int madeEnd = end ? end->mapTo(m_body, QPoint(0, 0)).y() : t.content->mapTo(m_body, QPoint(0, t.content->height())).y();
             if (madeEnd < reach) {
-                buildLines(i, marks_page_detail::kLinesPerBatch);
+                // Scrolled far at once, the view shows the height kept for lines to come: the lines
+                // down to the view's foot are made now, so it is never blank for a few turns.
+                int lines = marks_page_detail::kLinesPerBatch;
+                const int viewFoot = m_scroll->verticalScrollBar()->value() + view;
+                if (end && madeEnd < viewFoot && !t.rows.isEmpty()) {
+                    const int pitch = std::max(1, t.rows.first()->sizeHint().height() + t.content->layout()->spacing());
+                    lines = std::max(lines, (viewFoot - madeEnd) / pitch + 2);
+                }
+                buildLines(i, lines);
                 made = true;
             }
         }
