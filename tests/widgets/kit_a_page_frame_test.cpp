@@ -1,4 +1,5 @@
 #include "backend_test.h"
+#include "dark_stage.h"
 #include "controllers/settings/theme_controller.h"
 #include "core/di.h"
 #include "core/settings.h"
@@ -446,5 +447,34 @@ TEST_F(FrameTest, TheHeaderKeepsItsTrueColoursInDarkMode) {
     EXPECT_GE(KitColors::contrastRatio(Qt::white, darkHeader), 4.5); // the white title reads on it
     const QColor inverted(255 - lightPage.red(), 255 - lightPage.green(), 255 - lightPage.blue());
     EXPECT_EQ(darkPage.name().toStdString(), inverted.name().toStdString()); // the page itself turns dark
+    theme.themeMode.set(ThemeController::Mode::Light);
+}
+
+// The plain top bar (marks, report cards, the audit log) kept the page frame's inversion: in dark
+// mode its blue turned orange and its white title and back arrow black. It keeps its blue and white
+// now, as the page frame's header does, while the page under it turns dark.
+TEST_F(FrameTest, ThePlainBarKeepsItsTrueColoursInDarkMode) {
+    auto &theme = Di::putPermanent<ThemeController>();
+    testutil::DarkStage stage;
+    auto *bar = new PlainAppBar(QStringLiteral("Marks"), true);
+    stage.column->addWidget(bar);
+    stage.show(QSize(800, 600));
+    const auto fill = [&](const QImage &shot) { return shot.pixelColor(bar->mapTo(&stage.window, QPoint(bar->width() - 3, 3)) * shot.devicePixelRatio()); };
+    const auto brightestOfTitle = [&](const QImage &shot) {
+        int brightest = 0;
+        const QRect title(bar->mapTo(&stage.window, QPoint(bar->width() / 2 - 30, 16)), QSize(60, 24));
+        for (int y = title.top(); y <= title.bottom(); ++y)
+            for (int x = title.left(); x <= title.right(); ++x)
+                brightest = std::max(brightest, qGray(shot.pixel(QPoint(x, y) * shot.devicePixelRatio())));
+        return brightest;
+    };
+    const QImage light = stage.window.grab().toImage();
+    EXPECT_EQ(fill(light).name().toStdString(), KitColors::primary.name().toStdString());
+    theme.themeMode.set(ThemeController::Mode::Dark);
+    ASSERT_TRUE(stage.overlay->inverting());
+    const QImage dark = stage.window.grab().toImage();
+    EXPECT_EQ(fill(dark).name().toStdString(), KitColors::primary.name().toStdString());
+    EXPECT_GT(brightestOfTitle(dark), 240); // its white title
+    EXPECT_EQ(stage.pageColour(dark).name().toStdString(), "#000000"); // the page turns dark
     theme.themeMode.set(ThemeController::Mode::Light);
 }

@@ -9,11 +9,15 @@
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/safe_image.h"
 #include "widgets/text/k_elided_label.h"
 
 PlainAppBar::PlainAppBar(const QString &title, bool back, QList<QWidget *> actions, QWidget *parent)
     : QWidget(parent), m_backFlag(back) {
     setFixedHeight(56);
+    // In true colours under the dark-mode inversion, as the page frame's header: the app's blue
+    // with its white title and arrow, not orange lettered in black.
+    SafeImage::guard(this);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(4, 0, 8, 0);
     m_back = new QToolButton(this);
