@@ -396,6 +396,35 @@ TEST_F(TeachersPanelTest, EveryTileTitleStandsWholeInEachLanguage) {
     }
 }
 
+// A tile is as wide as its name needs, and a column took the width of its widest tile, so with a
+// long isiZulu name in the first column its tiles' boxes stood farther apart than the others (142,
+// 122 and 108 px between them along a row at 800). The columns are as wide as one another: the
+// boxes stand evenly along each row, in each language and at each width.
+TEST_F(TeachersPanelTest, TheTileColumnsStandEvenlyApart) {
+    for (const KitEnv::Language language : {KitEnv::Language::English, KitEnv::Language::Zulu}) {
+        KitEnv::setLanguageProvider([language] { return language; });
+        for (const int width : {560, 780, 1000}) {
+            SCOPED_TRACE(testing::Message() << int(language) << " at " << width);
+            TeachersPanel panel;
+            panel.resize(width, 900);
+            panel.show();
+            QApplication::processEvents();
+            const QList<TeacherMenuTile *> tiles = panel.tiles();
+            ASSERT_GE(tiles.size(), 9);
+            QMap<int, QList<int>> rows; // each row's tile middles, left to right
+            for (const TeacherMenuTile *t : tiles)
+                rows[t->geometry().top()] << t->geometry().center().x();
+            for (QList<int> middles : rows) {
+                std::sort(middles.begin(), middles.end());
+                for (qsizetype k = 2; k < middles.size(); ++k)
+                    EXPECT_NEAR(middles[k] - middles[k - 1], middles[1] - middles[0], 1);
+            }
+            QWidget *grid = tiles.first()->parentWidget();
+            EXPECT_LE(grid->mapTo(&panel, QPoint(grid->width(), 0)).x(), width);
+        }
+    }
+}
+
 // The panel's tiles are moved over with the arrow keys as a grid: Down and Up go to the tile below
 // and above (they went to the next and previous tile, as Tab does), Left and Right along the row.
 TEST_F(TeachersPanelTest, TheArrowKeysMoveBetweenTheRowsOfTiles) {

@@ -569,6 +569,13 @@ void TeachersPanel::rebuildGrid() {
         m_grid->addWidget(t, i / columns, i % columns);
         m_tiles.append(t);
     }
+    // Every column as wide as the widest tile: a column holding a long name was wider than the
+    // others, so the gaps between the tiles' boxes differed along a row.
+    int widest = 0;
+    for (const TeacherMenuTile *t : std::as_const(m_tiles))
+        widest = std::max(widest, t->sizeHint().width());
+    for (int c = 0; c < std::max(columns, m_grid->columnCount()); ++c)
+        m_grid->setColumnMinimumWidth(c, c < columns ? widest : 0);
     keyboard.restore();
     m_gridBox->setMaximumWidth(w >= 900 ? 700 : QWIDGETSIZE_MAX);
     m_lastWidthClass = (w > 800 ? 2 : 0) + (w > 600 ? 1 : 0);
