@@ -803,6 +803,13 @@ TEST(CustomInputBar, ItsTextAndHintReadOnTheBar) {
     const QPalette pal = input->palette();
     EXPECT_GE(KitColors::contrastRatio(pal.color(QPalette::Text), behind), 4.5) << behind.name().toStdString();
     EXPECT_GE(KitColors::contrastRatio(pal.color(QPalette::PlaceholderText), behind), 4.5) << behind.name().toStdString();
+    // As painted: a sheet's text colour had Qt draw the hint in that white at half strength (2.6:1).
+    QColor hint = behind;
+    for (int y = 4; y < input->height() - 4; ++y)
+        for (int x = 2; x < 52; ++x)
+            if (const QColor c = shot.pixelColor(input->mapTo(&window, QPoint(x, y))); c.lightness() > hint.lightness())
+                hint = c;
+    EXPECT_GE(KitColors::contrastRatio(hint, behind), 4.5) << hint.name().toStdString();
 }
 
 TEST(CustomTextField, WritesTheControllerAndShowsTheError) {

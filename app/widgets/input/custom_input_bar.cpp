@@ -30,11 +30,13 @@ CustomInputBar::CustomInputBar(const QString &hint, KTextController *controller,
     m_input->setObjectName("input");
     m_input->setPlaceholderText(hint.isEmpty() ? QStringLiteral("Search") : hint);
     m_input->setFrame(false);
-    m_input->setStyleSheet("QLineEdit { color: white; font-size: 14px; font-weight: 600; background: transparent; }");
-    // The hint in the same white (Qt would draw it at half strength).
-    QPalette hintInk = m_input->palette();
-    hintInk.setColor(QPalette::PlaceholderText, KitColors::white);
-    m_input->setPalette(hintInk);
+    // Its letters and hint white from its palette: a sheet's colour would also give the hint,
+    // whatever the palette says, that white at half strength (2.6:1 on the bar).
+    m_input->setStyleSheet("QLineEdit { font-size: 14px; font-weight: 600; background: transparent; }");
+    QPalette ink = m_input->palette();
+    ink.setColor(QPalette::Text, KitColors::white);
+    ink.setColor(QPalette::PlaceholderText, KitColors::white);
+    m_input->setPalette(ink);
     row->addWidget(m_input, 1);
     m_tile = new QToolButton(bar);
     KitAccessibility::setDecorative(m_tile); // it does nothing: screen readers pass it by
