@@ -17,6 +17,10 @@
 #include <memory>
 
 #include "core/clock.h"
+#include "backend_test.h"
+#include "dark_stage.h"
+#include "controllers/settings/theme_controller.h"
+#include "core/di.h"
 #include <QToolButton>
 
 #include "widgets/builders/custom_text_field.h"
@@ -782,6 +786,38 @@ TEST(CustomInputBar, TypingReportsTheSearchTileDoesNothing) {
     QTest::mouseClick(bar->searchTile(), Qt::LeftButton);
     EXPECT_EQ(changes.size(), 2);
     EXPECT_EQ(bar->searchTile()->focusPolicy(), Qt::NoFocus); // the tap leaves the focus where it was
+}
+
+// In dark mode the white-on-blue bar turned orange lettered in black, its search tile a blue square
+// on it; the bar keeps its blue with its white hint, and its tile, while the page turns dark.
+class CustomInputBarDarkMode : public BackendTest {};
+
+TEST_F(CustomInputBarDarkMode, TheBarKeepsItsBlueAndWhite) {
+    auto &theme = Di::putPermanent<ThemeController>();
+    testutil::DarkStage stage;
+    auto *bar = new CustomInputBar("Search", nullptr, {});
+    stage.column->addWidget(bar);
+    stage.show(QSize(400, 160));
+    const auto at = [&](const QImage &shot, const QWidget *w, QPoint p) { return shot.pixelColor(w->mapTo(&stage.window, p) * shot.devicePixelRatio()); };
+    const auto brightestOfHint = [&](const QImage &shot) {
+        int brightest = 0;
+        const QRect hint(bar->input()->mapTo(&stage.window, QPoint(2, 4)), QSize(50, bar->input()->height() - 8));
+        for (int y = hint.top(); y <= hint.bottom(); ++y)
+            for (int x = hint.left(); x <= hint.right(); ++x)
+                brightest = std::max(brightest, qGray(shot.pixel(QPoint(x, y) * shot.devicePixelRatio())));
+        return brightest;
+    };
+    const QImage light = stage.window.grab().toImage();
+    const QColor fill = at(light, bar->input(), QPoint(bar->input()->width() - 4, 3));
+    const QColor tile = at(light, bar->searchTile(), QPoint(14, 14));
+    theme.themeMode.set(ThemeController::Mode::Dark);
+    ASSERT_TRUE(stage.overlay->inverting());
+    const QImage dark = stage.window.grab().toImage();
+    EXPECT_EQ(at(dark, bar->input(), QPoint(bar->input()->width() - 4, 3)).name().toStdString(), fill.name().toStdString());
+    EXPECT_EQ(at(dark, bar->searchTile(), QPoint(14, 14)).name().toStdString(), tile.name().toStdString());
+    EXPECT_GT(brightestOfHint(dark), 240); // the white hint
+    EXPECT_EQ(stage.pageColour(dark).name().toStdString(), "#000000");
+    theme.themeMode.set(ThemeController::Mode::Light);
 }
 
 // The bar's white letters and hint read on the bar itself, whatever the page's ground is (the menu

@@ -8,6 +8,7 @@
 
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_env.h"
+#include "widgets/safe_image.h"
 #include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
 
@@ -23,6 +24,9 @@ CustomInputBar::CustomInputBar(const QString &hint, KTextController *controller,
     // page's light grey they read at 1.5:1); a deep blue, so the blue search tile stands out on it.
     bar->setStyleSheet(QStringLiteral("#inputBar { background: %1; border: 2px solid white; border-radius: 12px; }")
                            .arg(KitColors::blue800.name()));
+    // In true colours under the dark-mode inversion: white on blue, its blue search tile on it (the
+    // bar turned orange lettered in black).
+    SafeImage::guard(bar);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(10, 0, 0, 0);
     m_input = new QLineEdit(controller ? controller->text() : QString(), bar);
