@@ -21,6 +21,8 @@
 #include "answers_util.h"
 #include "accessibility_audit.h"
 #include "backend_test.h"
+#include "dark_stage.h"
+#include "controllers/settings/theme_controller.h"
 #include "widgets/utils/unsaved_input.h"
 #include "controllers/accounting/accounting_setup_controller.h"
 #include "controllers/accounting/shared_controller.h"
@@ -172,6 +174,37 @@ TEST_F(SetupWizardTest, FirstTimeResumesAfterTheHighestSavedStep) {
 // the step is saved, then the next step's), and the keyboard went with them (Tab began again at
 // the page's top). The same button keeps it, or Next where the new step has no such button.
 // Each step shown is noted on the console with its index, so a log tells where the user was.
+// In dark mode the wizard's blue bar turned orange, its white title and step count black, unlike
+// the page frames' bars; it keeps its blue and white while the page under it turns dark.
+TEST_F(SetupWizardTest, TheBarKeepsItsBlueAndWhiteInDarkMode) {
+    auto &theme = Di::putPermanent<ThemeController>();
+    auto w = open(R"({"success":true,"data":{"setup_completed":false,"setup_step_completed":0}})");
+    testutil::DarkStage stage;
+    AccountingSetupWizard *wizard = w.release();
+    stage.column->addWidget(wizard, 1);
+    stage.show(QSize(800, 600));
+    QWidget *bar = find<QWidget>(wizard, "setupWizardAppBar");
+    QWidget *counter = find<QWidget>(wizard, "setupWizardCounter");
+    ASSERT_TRUE(bar && counter);
+    const auto fill = [&](const QImage &shot) { return shot.pixelColor(bar->mapTo(&stage.window, QPoint(bar->width() / 2, 3)) * shot.devicePixelRatio()); };
+    const auto brightestOfCounter = [&](const QImage &shot) {
+        int brightest = 0;
+        const QRect r(counter->mapTo(&stage.window, QPoint()), counter->size());
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                brightest = std::max(brightest, qGray(shot.pixel(QPoint(x, y) * shot.devicePixelRatio())));
+        return brightest;
+    };
+    EXPECT_EQ(fill(stage.window.grab().toImage()).name().toStdString(), "#3279b6");
+    theme.themeMode.set(ThemeController::Mode::Dark);
+    ASSERT_TRUE(stage.overlay->inverting());
+    const QImage dark = stage.window.grab().toImage();
+    EXPECT_EQ(fill(dark).name().toStdString(), "#3279b6");
+    EXPECT_GT(brightestOfCounter(dark), 240); // its white step count
+    EXPECT_EQ(stage.pageColour(dark).name().toStdString(), "#000000");
+    theme.themeMode.set(ThemeController::Mode::Light);
+}
+
 TEST_F(SetupWizardTest, EachStepShownIsNotedWithItsIndex) {
     auto w = open(R"({"success":true,"data":{"setup_completed":false,"setup_step_completed":2}})");
     ASSERT_TRUE(stepShown(*w, 2, "Step03ChartOfAccounts"));

@@ -24,6 +24,7 @@
 #include "views/accounting/setup_wizard/step11_opening_balances.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/safe_image.h"
 #include "widgets/static/load_failed_view.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/utils/layout_reset.h"
@@ -125,6 +126,7 @@ AccountingSetupWizard::AccountingSetupWizard(const Json &arguments, QWidget *par
     bar->setObjectName(QStringLiteral("setupWizardAppBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
     bar->setStyleSheet(QStringLiteral("#setupWizardAppBar { background: #3279B6; }"));
+    SafeImage::guard(bar); // its blue with white words in dark mode too (inverted: orange, lettered in black)
     auto *bl = new QHBoxLayout(bar);
     bl->setContentsMargins(8, 10, 16, 10);
     QPointer<AccountingSetupWizard> self(this);
