@@ -17,6 +17,7 @@
 #include "widgets/qr/k_qr_code.h"
 #include "widgets/safe_image.h"
 #include "widgets/settings/dark_mode.h"
+#include "widgets/style/app_style.h"
 
 namespace dark_mode_test_detail {
 QLabel *swatch(const QColor &c, QWidget *parent = nullptr) {
@@ -163,6 +164,36 @@ TEST_F(DarkModeTest, ButtonsFilledByTheirStyleSheetKeepTheirColour) {
     testutil::await(theme->setMode(ThemeController::Mode::Light));
     EXPECT_EQ(purple->graphicsEffect(), nullptr); // light mode adds no filter
     EXPECT_EQ(fillOf(shot(), purple).name().toStdString(), "#8e24aa");
+}
+
+// The language pages in dark mode: their blue bar turned orange lettered in black, and each
+// language's flag (a picture) showed in its complements. The bar keeps its blue and white and the
+// flags their true colours on their white tiles, while the rest of the page turns dark.
+TEST_F(DarkModeTest, TheLanguagePagesBarAndFlagsKeepTheirTrueColours) {
+    auto *col = static_cast<QVBoxLayout *>(overlay->child()->layout());
+    auto *page = new LanguageSelectionPage();
+    col->addWidget(page, 1);
+    window.resize(800, 700);
+    testutil::drainEvents();
+    QWidget *bar = page->findChild<QWidget *>(QStringLiteral("settingsPageBar"));
+    const QList<QWidget *> flags = page->findChildren<QWidget *>(QStringLiteral("languageFlag"));
+    ASSERT_TRUE(bar);
+    ASSERT_FALSE(flags.isEmpty());
+    // A flag's tile inside its rounded corners.
+    const auto tile = [&](const QImage &shot, const QWidget *w) {
+        return shot.copy(QRect(w->mapTo(&window, QPoint(8, 8)) * shot.devicePixelRatio(), (w->size() - QSize(16, 16)) * shot.devicePixelRatio()));
+    };
+    const QImage light = shot();
+    testutil::await(theme->setMode(ThemeController::Mode::Dark));
+    testutil::drainEvents();
+    const QImage dark = shot();
+    EXPECT_EQ(dark.pixelColor(bar->mapTo(&window, QPoint(bar->width() - 3, 3)) * dark.devicePixelRatio()).name().toStdString(),
+              KitColors::primary.name().toStdString());
+    for (const QWidget *flag : flags)
+        EXPECT_TRUE(tile(dark, flag) == tile(light, flag)) << flag->parentWidget()->accessibleName().toStdString();
+    EXPECT_EQ(dark.pixelColor(page->mapTo(&window, QPoint(4, page->height() - 4)) * dark.devicePixelRatio()).lightness(),
+              255 - light.pixelColor(page->mapTo(&window, QPoint(4, page->height() - 4)) * light.devicePixelRatio()).lightness()); // the page turns dark
+    testutil::await(theme->setMode(ThemeController::Mode::Light));
 }
 
 // A QR code is shown as in light mode (dark modules on light), so a scanner reads it.

@@ -9,6 +9,7 @@
 
 #include "widgets/input/k_small_spinner.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/safe_image.h"
 #include "widgets/settings/settings_ui.h"
 #include "widgets/style/app_style.h"
 
@@ -40,9 +41,11 @@ LanguageRow::LanguageRow(const LocaleInfo &info, bool selected, bool busy, bool 
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(12);
     auto *flag = SettingsUi::label(info.flag, 22, Qt::black);
+    flag->setObjectName(QStringLiteral("languageFlag"));
     flag->setFixedSize(40, 40);
     flag->setAlignment(Qt::AlignCenter);
     flag->setStyleSheet(QStringLiteral("background: white; border-radius: 8px;"));
+    SafeImage::guard(flag); // a flag is a picture: its true colours in dark mode too, on its white tile
     row->addWidget(flag);
     auto *names = new QVBoxLayout();
     names->setSpacing(2);

@@ -14,6 +14,7 @@
 #include "widgets/text/kit_text.h"
 #include "widgets/kit_accessibility.h"
 #include "widgets/kit_keyboard.h"
+#include "widgets/safe_image.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/k_elided_label.h"
@@ -122,6 +123,7 @@ QWidget *SettingsUi::pageBar(const char *iconName, bool centredTitle, QLabel **t
     auto *bar = new QWidget(parent);
     bar->setObjectName(QStringLiteral("settingsPageBar"));
     bar->setStyleSheet(QStringLiteral("#settingsPageBar { background: %1; }").arg(KitColors::css(KitColors::primary)));
+    SafeImage::guard(bar); // its blue with white words in dark mode too (inverted: orange, lettered in black)
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 8, centredTitle ? 48 : 16, 8);
     auto *back = new QToolButton(bar);
