@@ -161,6 +161,26 @@ TEST_F(ClassroomScreensTest, TheClassPagesHeroKeepsItsBlueInDarkMode) {
     await(theme->setMode(ThemeController::Mode::Light));
 }
 
+// The learner management page's blue top bar turned orange lettered in black in dark mode, unlike
+// the page frames' bars; it keeps its blue and its white title now.
+TEST_F(ClassroomScreensTest, TheLearnerManagementBarKeepsItsBlueInDarkMode) {
+    auto *theme = Di::tryFind<ThemeController>();
+    if (!theme)
+        theme = &Di::putPermanent<ThemeController>();
+    testutil::DarkWindow dark(host, QSize(1100, 900));
+    auto *page = openManagementWithAClass();
+    ASSERT_TRUE(page);
+    QWidget *bar = page->findChild<QWidget *>("lmBar");
+    ASSERT_TRUE(bar);
+    const QColor light = dark.shownAt(bar, QPoint(bar->width() / 2, 2));
+    EXPECT_EQ(light.name().toStdString(), "#3279b6");
+    await(theme->setMode(ThemeController::Mode::Dark));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(dark.overlay->inverting());
+    EXPECT_EQ(dark.shownAt(bar, QPoint(bar->width() / 2, 2)).name().toStdString(), "#3279b6");
+    await(theme->setMode(ThemeController::Mode::Light));
+}
+
 TEST_F(ClassroomScreensTest, ClassPagePagesTwentyAtATimeAndSaysWhenAllAreLoaded) {
     backend.replyWith("getChildrenDetails", [](const StandInRequest &r) {
         const int page = r.field("pageIndex").toInt();

@@ -44,6 +44,7 @@
 #include "widgets/dialogs/k_popup.h"
 #include "widgets/kit_keyboard.h"
 #include "widgets/kit_modal.h"
+#include "widgets/safe_image.h"
 #include "views/media/face_enrollment_page.h"
 #include "widgets/dropdowns/k_drop_down.h"
 #include "widgets/input/k_switch.h"
@@ -247,6 +248,7 @@ LearnerManagementPage::LearnerManagementPage(Json arguments, QWidget *parent) : 
     bar->setObjectName(QStringLiteral("lmBar"));
     bar->setStyleSheet(QStringLiteral("#lmBar{background:#3279B6;} QLabel{color:white;} QToolButton{color:white;border:none;font-size:16px;padding:6px;}"
                                       "QToolButton:focus{border:1px solid white;} QToolButton::menu-indicator{image:none;width:0;}"));
+    SafeImage::guard(bar); // its blue with white words in dark mode too (inverted: orange, lettered in black)
     auto *bl = new QHBoxLayout(bar);
     auto *back = new QToolButton;
     MaterialIcons::setButtonIcon(back, MaterialIcons::arrowBack, Qt::white);
