@@ -20,6 +20,9 @@
 #include "accessibility_audit.h"
 #include "answers_util.h"
 #include "backend_test.h"
+#include "dark_stage.h"
+#include "core/di.h"
+#include "controllers/settings/theme_controller.h"
 #include "controllers/dashboard/principal_dashboard_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
@@ -1383,6 +1386,34 @@ TEST_F(LearnerDetailsPageTest, TabsAndCardsFromARecordedReply) {
     for (const QString &line : capture->lines())
         for (const char *detail : {"Sipho", "Dlamini", "67.26", "34/50"})
             EXPECT_FALSE(line.contains(QLatin1String(detail))) << line.toStdString();
+}
+
+// The learner's page bar, blue with the learner's name in white, turned orange lettered in black in
+// dark mode; it keeps its blue and white while the page under it turns dark.
+TEST_F(LearnerDetailsPageTest, TheBarKeepsItsBlueAndWhiteInDarkMode) {
+    auto &theme = Di::putPermanent<ThemeController>();
+    backend.reply("getDashboardLearnerDetails", fixture("getDashboardLearnerDetails.json"));
+    testutil::DarkStage stage;
+    auto *page = new LearnerDetailsPage(QStringLiteral("5005"), QStringLiteral("2026"), QString());
+    stage.column->addWidget(page, 1);
+    stage.show(QSize(800, 600));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->viewShown() == QLatin1String("loaded"); }));
+    QCoreApplication::processEvents();
+    QWidget *bar = page->findChild<QWidget *>(QStringLiteral("learnerBar"));
+    ASSERT_TRUE(bar);
+    const auto fill = [&](const QImage &shot) { return shot.pixelColor(bar->mapTo(&stage.window, QPoint(bar->width() - 3, 3)) * shot.devicePixelRatio()); };
+    EXPECT_EQ(fill(stage.window.grab().toImage()).name().toStdString(), "#3279b6");
+    theme.themeMode.set(ThemeController::Mode::Dark);
+    ASSERT_TRUE(stage.overlay->inverting());
+    const QImage dark = stage.window.grab().toImage();
+    EXPECT_EQ(fill(dark).name().toStdString(), "#3279b6");
+    const QLabel *name = page->titleLabel();
+    int brightest = 0;
+    for (int y = 0; y < name->height(); ++y)
+        for (int x = 0; x < std::min(60, name->width()); ++x)
+            brightest = std::max(brightest, qGray(dark.pixel(name->mapTo(&stage.window, QPoint(x, y)) * dark.devicePixelRatio())));
+    EXPECT_GT(brightest, 240); // the white name
+    theme.themeMode.set(ThemeController::Mode::Light);
 }
 
 // Meetings switched on, or a detention's meeting booked, with 1 or "1" read as not: the detentions

@@ -27,6 +27,7 @@
 #include "utils/type_util.h"
 #include "views/dashboard/dashboard_parts.h"
 #include "widgets/builders/plain_app_bar.h"
+#include "widgets/safe_image.h"
 #include "core/toaster.h"
 #include "widgets/style/app_style.h"
 #include "widgets/static/load_failed_view.h"
@@ -267,6 +268,7 @@ LearnerDetailsPage::LearnerDetailsPage(QString learnerId, QString year, std::opt
     auto *bar = new QFrame(m_loaded);
     bar->setObjectName(QStringLiteral("learnerBar"));
     bar->setStyleSheet(QStringLiteral("#learnerBar { background: #3279B6; } QLabel { color: white; }"));
+    SafeImage::guard(bar); // its blue with white words in dark mode too (inverted: orange, lettered in black)
     auto *barRow = new QHBoxLayout(bar);
     auto *back = new QToolButton(bar);
     back->setIcon(MaterialIcons::icon(MaterialIcons::arrowBack, Qt::white));
