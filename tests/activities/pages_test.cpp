@@ -27,6 +27,9 @@
 #include <memory>
 
 #include "answers_util.h"
+#include "dark_stage.h"
+#include "controllers/settings/theme_controller.h"
+#include "core/di.h"
 #include "activities_world.h"
 #include "controllers/activities/activity_check_in.h"
 #include "controllers/activities/school_calendar_sources.h"
@@ -312,6 +315,27 @@ TEST_F(ActivityPages, AnEventsEndBeforeItsStartTakesTheKeyboard) {
         EXPECT_EQ(end->accessibleDescription(), QString());
     }
     EXPECT_EQ(backend.count("updateActivities") + backend.count("addActivities"), 0);
+}
+
+// The new event page's blue heading card, "Create New Activity" in white, turned orange lettered in
+// black in dark mode; it keeps its blue and white while the page around it turns dark.
+TEST_F(ActivityPages, TheNewEventHeadingKeepsItsBlueInDarkMode) {
+    auto &theme = Di::putPermanent<ThemeController>();
+    testutil::DarkStage stage;
+    auto *page = new ImprovedNewEvent();
+    stage.column->addWidget(page, 1);
+    stage.show(QSize(800, 600));
+    QCoreApplication::processEvents();
+    QWidget *heading = page->findChild<QWidget *>(QStringLiteral("newEventHeader"));
+    ASSERT_TRUE(heading);
+    const auto fill = [&](const QImage &shot) {
+        return shot.pixelColor(heading->mapTo(&stage.window, QPoint(heading->width() - 16, heading->height() / 2)) * shot.devicePixelRatio());
+    };
+    EXPECT_EQ(fill(stage.window.grab().toImage()).name().toStdString(), "#3279b6");
+    theme.themeMode.set(ThemeController::Mode::Dark);
+    ASSERT_TRUE(stage.overlay->inverting());
+    EXPECT_EQ(fill(stage.window.grab().toImage()).name().toStdString(), "#3279b6");
+    theme.themeMode.set(ThemeController::Mode::Light);
 }
 
 TEST_F(ActivityPages, EventsListOpensEditForEveryEventButThePlaceholder) {

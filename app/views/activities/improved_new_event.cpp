@@ -24,6 +24,7 @@
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/builders/k_flow_layout.h"
 #include "widgets/buttons/k_button.h"
+#include "widgets/safe_image.h"
 #include "widgets/calendar/k_date_pickers.h"
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_keyboard.h"
@@ -88,6 +89,7 @@ ImprovedNewEvent::ImprovedNewEvent(QWidget *parent) : QWidget(parent) {
     auto *header = new QLabel(QStringLiteral("<b style='font-size:17px'>📅 Create New Activity</b><br>Fill in the details for your school activity"));
     header->setObjectName(QStringLiteral("newEventHeader"));
     header->setStyleSheet(QStringLiteral("background: #3279B6; color: white; border-radius: 12px; padding: 14px;"));
+    SafeImage::guard(header); // its blue with white words in dark mode too (inverted: orange, lettered in black)
 
     auto text = [this](const QString &label, KTextController *c, const char *name, std::function<QString(const QString &)> check = {}) {
         KTextFieldOptions o;
