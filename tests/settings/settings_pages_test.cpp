@@ -24,6 +24,7 @@
 #include "controllers/settings/localization_controller.h"
 #include "controllers/settings/theme_controller.h"
 #include "accessibility_audit.h"
+#include "dark_stage.h"
 #include "core/async.h"
 #include "core/settings.h"
 #include "plugins/plugins.h"
@@ -86,6 +87,28 @@ protected:
     }
     QWidget host;
 };
+
+// The help page's blue banner, "Quorvale Help Center" in white, turned orange lettered in black in
+// dark mode; it keeps its blue and white while the page around it turns dark.
+TEST_F(SettingsPagesTest, TheHelpBannerKeepsItsBlueInDarkMode) {
+    auto &theme = Di::putPermanent<ThemeController>();
+    testutil::DarkStage stage;
+    auto *page = new HelpPage();
+    stage.column->addWidget(page, 1);
+    stage.show(QSize(800, 600));
+    QCoreApplication::processEvents();
+    QWidget *banner = page->findChild<QWidget *>(QStringLiteral("helpBanner"));
+    ASSERT_TRUE(banner);
+    const auto fill = [&](const QImage &shot) {
+        return shot.pixelColor(banner->mapTo(&stage.window, QPoint(banner->width() - 14, banner->height() / 2)) * shot.devicePixelRatio());
+    };
+    const QColor light = fill(stage.window.grab().toImage());
+    EXPECT_GT(light.blue(), light.red() + 60) << light.name().toStdString();
+    theme.themeMode.set(ThemeController::Mode::Dark);
+    ASSERT_TRUE(stage.overlay->inverting());
+    EXPECT_EQ(fill(stage.window.grab().toImage()).name().toStdString(), light.name().toStdString());
+    theme.themeMode.set(ThemeController::Mode::Light);
+}
 
 TEST_F(SettingsPagesTest, LanguagePageSearchesAndCloses) {
     auto &c = localization();

@@ -25,6 +25,7 @@
 #include "ui/navigator.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/kit_accessibility.h"
+#include "widgets/safe_image.h"
 #include "widgets/settings/grouped_settings_menu.h"
 #include "widgets/settings/settings_ui.h"
 #include "widgets/style/app_style.h"
@@ -259,6 +260,7 @@ HelpPage::HelpPage(QWidget *parent) : QWidget(parent) {
     banner->setObjectName(QStringLiteral("helpBanner"));
     banner->setStyleSheet(QStringLiteral("#helpBanner { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #3279B6, stop:1 #1565C0);"
                                          " border-radius: 12px; }"));
+    SafeImage::guard(banner); // its blues with white words in dark mode too (inverted: orange, lettered in black)
     auto *bannerRow = new QHBoxLayout(banner);
     bannerRow->setContentsMargins(16, 16, 16, 16);
     auto *helpIcon = SettingsUi::icon("help", 40, Qt::white);
