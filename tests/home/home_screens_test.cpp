@@ -64,6 +64,7 @@
 #include "widgets/settings/dark_mode.h"
 #include "widgets/settings/dark_mode_prompt_banner.h"
 #include "controllers/settings/theme_controller.h"
+#include "dark_stage.h"
 #include "widgets/settings/desktop_download_banner.h"
 
 namespace home_screens_test_detail {
@@ -1729,6 +1730,30 @@ TEST_F(HomeScreensTest, ACatalogueAnsweredAfterItsPageClosedIsNotPreselectedOnTh
     EXPECT_TRUE(testutil::waitForAnswers()); // both of B's catalogues answered
     EXPECT_EQ(backend.count("getAllMenus"), 4);
     EXPECT_EQ(page->selectedMenuIds(), QStringList{"70"});
+}
+
+// Panel Permissions: its title bar and the role tabs under it stand on one blue. In dark mode the
+// tabs' blue turned orange, lettered in black, under the bar's blue; both keep their blue and white.
+TEST_F(HomeScreensTest, PanelPermissionsBarAndTabsKeepTheirBlueInDarkMode) {
+    auto &theme = Di::putPermanent<ThemeController>();
+    backend.reply("getPanelConfig", Json{{"success", true}, {"config", Json::array()}});
+    testutil::DarkStage stage;
+    auto *page = new PanelConfigPage();
+    stage.column->addWidget(page, 1);
+    stage.show(QSize(800, 600));
+    ASSERT_TRUE(testutil::waitUntil([page] { return !page->isLoading(); }));
+    QWidget *bar = page->findChild<QWidget *>(QStringLiteral("panelConfigBar"));
+    QWidget *tabs = page->findChild<QWidget *>(QStringLiteral("panelConfigTabRow"));
+    ASSERT_TRUE(bar && tabs);
+    const auto at = [&](const QImage &shot, const QWidget *w) {
+        return shot.pixelColor(w->mapTo(&stage.window, QPoint(w->width() - 3, 2)) * shot.devicePixelRatio());
+    };
+    theme.themeMode.set(ThemeController::Mode::Dark);
+    ASSERT_TRUE(stage.overlay->inverting());
+    const QImage dark = stage.window.grab().toImage();
+    EXPECT_EQ(at(dark, bar).name().toStdString(), KitColors::primary.name().toStdString());
+    EXPECT_EQ(at(dark, tabs).name().toStdString(), KitColors::primary.name().toStdString());
+    theme.themeMode.set(ThemeController::Mode::Light);
 }
 
 TEST_F(HomeScreensTest, PanelSwitchSavesAndAFailedSaveTurnsBack) {

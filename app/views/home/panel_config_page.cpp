@@ -22,6 +22,7 @@
 #include "services/home/panel_config_service.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/type_util.h"
+#include "widgets/safe_image.h"
 #include "widgets/builders/plain_app_bar.h"
 #include "widgets/input/k_switch.h"
 #include "widgets/static/load_failed_view.h"
@@ -101,6 +102,7 @@ PanelConfigPage::PanelConfigPage(QWidget *parent) : QWidget(parent) {
     QPalette blue = tabRow->palette();
     blue.setColor(QPalette::Window, KitColors::primary);
     tabRow->setPalette(blue);
+    SafeImage::guard(tabRow); // on the bar's blue in dark mode too (inverted: orange under the blue bar)
     auto *tabLine = new QHBoxLayout(tabRow);
     tabLine->setContentsMargins(0, 0, 0, 0);
     m_tabs = new QTabBar(tabRow);
