@@ -43,6 +43,7 @@
 #include "widgets/input/k_text_field.h"
 #include "widgets/kit_env.h"
 #include "widgets/kit_modal.h"
+#include "widgets/toasts/snackbar_utils.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/utils/keyboard_keeper.h"
 #include "widgets/style/app_style.h"
@@ -804,8 +805,8 @@ TEST_F(BillingPagesTest, AnInvoiceOutWhenUninvoicedLearnersIsLeftStillSaysWhatBe
         bool sessionEnds;
         const char *said; // nullptr: nothing is said
     } cases[] = {
-        {refused, false, "Error: The learner left the school"},
-        {done, false, "Success: Invoice created successfully!"},
+        {refused, false, ": The learner left the school"},
+        {done, false, ": Invoice created successfully!"},
         {refused, true, nullptr},
     };
     for (Case &c : cases) {
@@ -843,7 +844,7 @@ TEST_F(BillingPagesTest, UninvoicedInvoiceDialogPreviewsVatInCentsAndSendsTheIte
     EXPECT_EQ(page->table()->item(1, 3)->text(), "No parent");
 
     EXPECT_EQ(page->openInvoiceDialog(1), nullptr);
-    EXPECT_EQ(lastToast(), "Error: No parent linked to this learner");
+    EXPECT_EQ(lastToast(), ": No parent linked to this learner");
 
     auto *dialog = page->openInvoiceDialog(0);
     ASSERT_TRUE(dialog);
@@ -861,7 +862,7 @@ TEST_F(BillingPagesTest, UninvoicedInvoiceDialogPreviewsVatInCentsAndSendsTheIte
         due->setText(QString::fromLatin1(notADate));
         dialog->createButton()->click();
         QCoreApplication::processEvents();
-        EXPECT_EQ(lastToast(), "Error: Please enter the due date as YYYY-MM-DD") << notADate;
+        EXPECT_EQ(lastToast(), ": Please enter the due date as YYYY-MM-DD") << notADate;
     }
     EXPECT_EQ(backend.count("fees_createInvoice"), 0);
     due->setText(offered);
@@ -876,7 +877,55 @@ TEST_F(BillingPagesTest, UninvoicedInvoiceDialogPreviewsVatInCentsAndSendsTheIte
     EXPECT_EQ(sent(a, "items[0][unit_price]"), "0.1");
     EXPECT_EQ(sent(a, "items[1][unit_price]"), "1000.0");
     EXPECT_EQ(sent(a, "items[1][quantity]"), "1");
-    EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Success: Invoice created successfully!"); }));
+    EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(": Invoice created successfully!"); }));
+}
+
+// The uninvoiced learners page tells its outcomes as the message alone at the bottom, red or
+// green, for 3 seconds: no "Error" or "Success" title over it, unlike the other billing pages.
+TEST_F(BillingPagesTest, UninvoicedLearnersNoticesAreTheMessageAloneInRedOrGreen) {
+    backend.reply("fees_getUninvoicedLearners",
+                  ok(Json{{"count", 2},
+                          {"learners", Json::array({Json{{"learner_id", 5003}, {"full_name", "Zoe Steyn"}, {"parent_ids", "12"}},
+                                                    Json{{"learner_id", 5004}, {"full_name", "Ethan"}, {"parent_ids", ""}}})}}));
+    backend.reply("fees_getFeeStructures", ok(Json::array({structure(1, "Tuition", 1000)})));
+    auto page = open<FeesUninvoicedLearnersPage>();
+    const struct {
+        const char *name;
+        Json reply; // of fees_createInvoice; null: the learner has no parent and nothing is sent
+        const char *said;
+        bool isError;
+    } cases[] = {
+        {"no parent", Json(), "No parent linked to this learner", true},
+        {"created", ok(Json{{"success", true}}), "Invoice created successfully!", false},
+        {"not created", ok(Json{{"success", false}, {"message", "Learner has left"}}), "Learner has left", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        toaster.shown.clear();
+        if (c.reply.is_null()) {
+            EXPECT_EQ(page->openInvoiceDialog(1), nullptr);
+        } else {
+            ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
+            backend.reply("fees_createInvoice", c.reply);
+            auto *dialog = page->openInvoiceDialog(0);
+            ASSERT_TRUE(dialog);
+            dialog->findChild<QCheckBox *>("invoiceStructure_1")->click();
+            dialog->createButton()->click();
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return !toaster.shown.isEmpty(); }));
+        const ToastRequest &t = toaster.shown.first();
+        EXPECT_EQ(t.message, c.said);
+        EXPECT_EQ(t.title, QString());
+        EXPECT_EQ(t.argb, c.isError ? SnackbarUtils::kRed : SnackbarUtils::kGreen);
+        EXPECT_EQ(t.position, ToastRequest::Position::Bottom);
+        EXPECT_EQ(t.durationMs, 3000);
+        if (QPointer<UninvoicedInvoiceDialog> kept = KitModal::top<UninvoicedInvoiceDialog>()) { // kept when not created
+            ASSERT_TRUE(testutil::waitUntil([&] { return !kept || !kept->createButton()->isBusy(); }));
+            if (kept)
+                KitModal::close(kept);
+        }
+        ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && KitModal::top<UninvoicedInvoiceDialog>() == nullptr; }));
+    }
 }
 
 // A learner's or parent's name is text: its tool tip shows "<b>" as written, not as bold markup.
@@ -1000,7 +1049,7 @@ TEST_F(BillingPagesTest, AnInvoiceNotCreatedKeepsTheDialogAndItsChoices) {
         toaster.shown.clear();
         dialog->createButton()->click();
         ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty() && !dialog->createButton()->isBusy(); })) << c.name;
-        EXPECT_TRUE(lastToast().startsWith("Error: Error creating invoice: ")) << c.name << ": " << lastToast().toStdString();
+        EXPECT_TRUE(lastToast().startsWith(": Error creating invoice: ")) << c.name << ": " << lastToast().toStdString();
         EXPECT_EQ(backend.count("fees_createInvoice"), before + 1) << c.name;
         ASSERT_TRUE(shown) << c.name;
         ASSERT_TRUE(KitModal::openContents().contains(dialog)) << c.name;
@@ -1014,7 +1063,7 @@ TEST_F(BillingPagesTest, AnInvoiceNotCreatedKeepsTheDialogAndItsChoices) {
     const int listReads = backend.count("fees_getUninvoicedLearners");
     dialog->createButton()->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return !toastTexts().isEmpty() && !dialog->createButton()->isBusy(); }));
-    EXPECT_EQ(lastToast(), "Error: No reply came in time: the invoice may still be running. Please check whether it finished "
+    EXPECT_EQ(lastToast(), ": No reply came in time: the invoice may still be running. Please check whether it finished "
                            "before running it again.");
     ASSERT_TRUE(KitModal::openContents().contains(dialog));
     // The list is read again to show whether the learner was invoiced.
@@ -1024,7 +1073,7 @@ TEST_F(BillingPagesTest, AnInvoiceNotCreatedKeepsTheDialogAndItsChoices) {
 
     backend.reply("fees_createInvoice", ok(Json{{"success", true}, {"message", "Invoice created"}}));
     dialog->createButton()->click();
-    EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Success: Invoice created successfully!"); }));
+    EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(": Invoice created successfully!"); }));
     EXPECT_TRUE(testutil::waitUntil([&] { return !KitModal::openContents().contains(shown.data()); }));
 }
 
@@ -1138,7 +1187,7 @@ TEST_F(BillingPagesTest, UninvoicedLearnersWithoutAnIdAreNeitherTickedNorInvoice
     ASSERT_TRUE(dialog);
     dialog->findChild<QCheckBox *>("invoiceStructure_1")->click();
     dialog->createButton()->click();
-    EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains("Error: Failed to create invoice"); }));
+    EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().contains(": Failed to create invoice"); }));
     EXPECT_EQ(backend.count("fees_createInvoice"), 0);
 }
 
@@ -1217,13 +1266,13 @@ TEST_F(BillingPagesTest, UninvoicedLearnersThatCouldNotBeReadSayWhyOnce) {
              backend.reply("fees_getUninvoicedLearners", Json{{"success", false}, {"message", "No access"}});
              backend.reply("fees_getFeeStructures", ok(Json::array()));
          },
-         {"Error: Error loading data: No access"}},
+         {": Error loading data: No access"}},
         {"server error",
          [&] {
              backend.replyRaw("fees_getUninvoicedLearners", 500, "down", "text/plain");
              backend.reply("fees_getFeeStructures", ok(Json::array()));
          },
-         {"Error: Error loading data: The server had a problem. Please try again later."}},
+         {": Error loading data: The server had a problem. Please try again later."}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -3135,11 +3184,11 @@ TEST_F(BillingPagesTest, ARefusedBillingWriteSaysTheBackendsReason) {
              auto *dialog = uninvoiced->openInvoiceDialog(0);
              dialog->findChild<QCheckBox *>("invoiceStructure_7")->click();
              dialog->createButton()->click();
-             const QString said = toastSaid("Error: Error creating invoice: ");
+             const QString said = toastSaid(": Error creating invoice: ");
              KitModal::close(dialog);
              return said;
          },
-         "Error: Error creating invoice: ", "Failed to create invoice"},
+         ": Error creating invoice: ", "Failed to create invoice"},
         {"fees_generateStatementPdf",
          [&] {
              await(statements.generateSingleStatement());
@@ -3169,8 +3218,10 @@ TEST_F(BillingPagesTest, ARefusedBillingWriteSaysTheBackendsReason) {
             backend.reply(w.action, r.reply);
             toaster.shown.clear();
             // A notice's reason shown by the gateway stands alone; a status line keeps its lead.
-            const bool byGateway = r.reply.contains("desc") && QString::fromLatin1(w.prefix).startsWith("Error: ");
-            EXPECT_EQ(w.write(), (byGateway ? QStringLiteral("Error: ") : QString::fromLatin1(w.prefix)) + r.reason);
+            // (A notice's prefix holds its title: "Error" or, on uninvoiced learners, none.)
+            const QString prefix = QString::fromLatin1(w.prefix);
+            const bool byGateway = r.reply.contains("desc") && (prefix.startsWith("Error: ") || prefix.startsWith(": "));
+            EXPECT_EQ(w.write(), (byGateway ? QStringLiteral("Error: ") : prefix) + r.reason);
             EXPECT_FALSE(toastTexts().join(" | ").contains("Invalid response format"));
         }
     }

@@ -24,7 +24,6 @@
 #include "services/fees/fees_exception.h"
 #include "services/fees/fees_service.h"
 #include "services/app_navigation.h"
-#include "utils/fee_billing/billing_notice.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/http_service.h"
 #include "utils/type_util.h"
@@ -39,6 +38,7 @@
 #include "widgets/static/loading_indicator.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
+#include "widgets/toasts/snackbar_utils.h"
 #include "widgets/utils/unsaved_input.h"
 
 namespace fees_uninvoiced_learners_page_detail {
@@ -176,7 +176,7 @@ UninvoicedInvoiceDialog::UninvoicedInvoiceDialog(const Json &row, const QList<Fe
             return;
         // Typed text that is no date would be the invoice's due date.
         if (!BillingRules::isDueDate(self->dueDate())) {
-            BillingNotice::show(BillingRules::dueDateProblem(), true);
+            SnackbarUtils::showDetachedSnackbar(BillingRules::dueDateProblem(), true);
             return;
         }
         emit self->createPressed();
@@ -455,7 +455,7 @@ QCoro::Task<> FeesUninvoicedLearnersPage::loadData() {
         m_loadFailed = false;
     } else {
         if (!failureShown) // a reason the gateway has shown is not said a second time
-            BillingNotice::show(QStringLiteral("Error loading data: ") + failure, true);
+            SnackbarUtils::showDetachedSnackbar(QStringLiteral("Error loading data: ") + failure, true);
         m_loadFailed = true;
         if (m_shownPeriod != m_period) {
             // What is held belongs to another period: it is not this period's count.
@@ -591,7 +591,7 @@ UninvoicedInvoiceDialog *FeesUninvoicedLearnersPage::openInvoiceDialog(int row) 
         return nullptr;
     const Json r = m_rows[size_t(row)];
     if (BillingRules::firstParentId(TypeUtil::field(r, "parent_ids")) == 0) {
-        BillingNotice::show(QStringLiteral("No parent linked to this learner"), true);
+        SnackbarUtils::showDetachedSnackbar(QStringLiteral("No parent linked to this learner"), true);
         return nullptr;
     }
     auto *dialog = new UninvoicedInvoiceDialog(r, m_structures);
@@ -644,7 +644,7 @@ QCoro::Task<bool> FeesUninvoicedLearnersPage::createInvoice(qint64 learnerId, qi
                                                             QString notes) {
     QPointer alive(this);
     if (learnerId <= 0) { // the row's learner id is none: there is no learner to bill
-        BillingNotice::show(QStringLiteral("Failed to create invoice"), true);
+        SnackbarUtils::showDetachedSnackbar(QStringLiteral("Failed to create invoice"), true);
         co_return false;
     }
     // Left (Back) while the invoice was out, what became of it is still said: unsaid, a refused
@@ -656,13 +656,13 @@ QCoro::Task<bool> FeesUninvoicedLearnersPage::createInvoice(qint64 learnerId, qi
         if (!sentFor.stillHere())
             co_return false; // told to no other session, nor under another school
         if (TypeUtil::field(reply, "success") == Json(true)) {
-            BillingNotice::show(QStringLiteral("Invoice created successfully!"), false);
+            SnackbarUtils::showDetachedSnackbar(QStringLiteral("Invoice created successfully!"), false);
             if (alive)
                 fireAndForget(loadData(), QStringLiteral("Uninvoiced learners"));
             co_return true;
         }
         const Json &message = TypeUtil::field(reply, "message");
-        BillingNotice::show(message.is_null() ? QStringLiteral("Failed to create invoice") : TypeUtil::textForm(message), true);
+        SnackbarUtils::showDetachedSnackbar(message.is_null() ? QStringLiteral("Failed to create invoice") : TypeUtil::textForm(message), true);
     } catch (const std::exception &e) {
         // No reply in time is no failure: the invoice may exist, and pressing again would bill twice.
         // The list read again shows whether the learner is still uninvoiced.
@@ -670,9 +670,9 @@ QCoro::Task<bool> FeesUninvoicedLearnersPage::createInvoice(qint64 learnerId, qi
             co_return false;
         const bool unknown = FeesException::outcomeUnknownOf(e);
         if (!FeesException::refusalShownOf(e)) // a reason the gateway has shown is not said a second time
-            BillingNotice::show(unknown ? GatewayReply::stillRunningText(QStringLiteral("the invoice"))
-                                        : QStringLiteral("Error creating invoice: ") + FeesException::shownText(e),
-                                true);
+            SnackbarUtils::showDetachedSnackbar(unknown ? GatewayReply::stillRunningText(QStringLiteral("the invoice"))
+                                                        : QStringLiteral("Error creating invoice: ") + FeesException::shownText(e),
+                                                true);
         if (unknown && alive)
             fireAndForget(loadData(), QStringLiteral("Uninvoiced learners"));
     }

@@ -16,3 +16,6 @@ void SnackbarUtils::showErrorSnackbar(QWidget *context, const QString &message) 
 void SnackbarUtils::showSuccessSnackbar(QWidget *context, const QString &message) {
     snackbar_utils_detail::post(context, message, kGreen);
 }
+void SnackbarUtils::showDetachedSnackbar(const QString &message, bool isError) {
+    Toaster::post({QString(), message, isError ? kRed : kGreen, ToastRequest::Position::Bottom, 3000});
+}
