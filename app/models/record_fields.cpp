@@ -86,6 +86,8 @@ thread_local quint64 t_built = 0;
 } // namespace record_fields_detail
 
 namespace record_rules {
+bool isZeroDate(const QString &text) { return record_fields_detail::zeroDate(text.trimmed()); }
+
 const Json &valueOf(const Json &object, const FieldSpec &f) {
     if (f.options.prefer) {
         const Json &preferred = TypeUtil::field(object, f.options.prefer);

@@ -102,6 +102,8 @@ struct FieldSpec {
 };
 
 namespace record_rules {
+// The zero date a database sends for a date never set ("0000-00-00", with or without a time).
+bool isZeroDate(const QString &text);
 // One overload per member type; each reads a value that is not null.
 void read(const Json &v, QString &out, const FieldSpec &f, const char *record);
 void read(const Json &v, int &out, const FieldSpec &f, const char *record);

@@ -23,11 +23,13 @@ TEST_F(Gym, OwnMembershipDecidesWhetherPackagesLoad) {
         {StandInReply::json(ok(Json{{"ID", "17"}, {"Status", "1"}, {"start_date", "2026-02-01"}, {"end_date", "2026-05-01"}})), "1", false},
         {StandInReply::json(ok(Json{{"ID", "18"}, {"Status", "0"}})), "0", false},
         {StandInReply::json(ok(Json{{"ID", "19"}, {"Status", "2"}})), "2", true},
+        // The zero date of an end never set is no date, not a record that does not read.
+        {StandInReply::json(ok(Json{{"ID", "20"}, {"Status", "1"}, {"end_date", "0000-00-00"}})), "1", false},
         {StandInReply::json(ok(Json::object())), "", true},
         {StandInReply::json(refused("No membership")), "", true},
         // Unread: nothing is known of the membership.
         {StandInReply::json(ok(Json{{"total_visits", 3}})), nullptr, false},
-        {StandInReply::json(ok(Json{{"ID", "17"}, {"Status", "1"}, {"end_date", "0000-00-00"}})), nullptr, false},
+        {StandInReply::json(ok(Json{{"ID", "17"}, {"Status", "1"}, {"end_date", "soon"}})), nullptr, false},
         {StandInReply::json(Json{{"x", 1}}, 500), nullptr, false},
         {StandInReply::json(refused("No membership"), 403), nullptr, false},
         {html, nullptr, false},
@@ -195,6 +197,16 @@ TEST_F(Gym, APackageOrVisitThatCannotBeReadIsAFailedRead) {
     EXPECT_EQ(await(AccessControlService::gymVisits(Json{{"pageIndex", 0}})), std::nullopt);
     await(gym->fetchGymVisits(Json{{"pageIndex", 0}}));
     EXPECT_TRUE(gym->visitsReadFailed);
+}
+
+// A visit whose member has not left yet carries the zero date as "date_out": the visits are read.
+TEST_F(Gym, VisitsStillInAreListed) {
+    backend.reply("gymVisits", ok(Json::array({Json{{"ID", "1"}, {"date_in", "2027-01-04 07:00:00"}, {"date_out", "2027-01-04"}},
+                                               Json{{"ID", "2"}, {"date_in", "2027-01-04 08:00:00"}, {"date_out", "0000-00-00 00:00:00"}}})));
+    const auto visits = await(AccessControlService::gymVisits(Json{{"pageIndex", 0}}));
+    ASSERT_TRUE(visits);
+    ASSERT_EQ(visits->size(), 2);
+    EXPECT_EQ(visits->at(1).dateOut, std::nullopt);
 }
 
 TEST_F(Gym, AListRefusedIsNoneAndOnlyAFailedReadIsUnknown) {

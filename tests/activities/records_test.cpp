@@ -186,6 +186,23 @@ TEST_F(ActivityRecords, GymMembershipDefaultsAndStrictTexts) {
     EXPECT_EQ(j.size(), 14u);
 }
 
+// A gym date never set comes as the zero date: no date, the record read (a visit whose member has
+// not left yet has a zero "date_out", and failing it lost the whole list of visits).
+TEST_F(ActivityRecords, GymZeroDatesAreNoDate) {
+    for (const char *zero : {"0000-00-00", "0000-00-00 00:00:00"}) {
+        SCOPED_TRACE(zero);
+        GymVisitsModel visit;
+        ASSERT_NO_THROW(visit = GymVisitsModel::fromJson(Json{{"ID", 4}, {"date_in", "2027-01-04 07:00:00"}, {"date_out", zero}}));
+        EXPECT_EQ(visit.dateIn, QDateTime(QDate(2027, 1, 4), QTime(7, 0)));
+        EXPECT_EQ(visit.dateOut, std::nullopt);
+        EXPECT_TRUE(visit.toJson()["date_out"].is_null());
+        AccessControlModel member;
+        ASSERT_NO_THROW(member = AccessControlModel::fromJson(Json{{"ID", 17}, {"start_date", "2027-01-04"}, {"end_date", zero}}));
+        EXPECT_EQ(member.endDate, std::nullopt);
+        EXPECT_EQ(member.toJson()["start_date"], "2027-01-04");
+    }
+}
+
 // A membership's days are written as the days here: a time the reply gives in UTC or with an
 // offset is a moment, and late in the evening at UTC+2 it is already the next day.
 TEST_F(ActivityRecords, GymMembershipDaysAreTheLocalDays) {

@@ -5,12 +5,15 @@
 #include "utils/type_util.h"
 
 namespace gym_records_detail {
-// A date: a text read as a date or date-time; anything else fails the record.
-QDateTime strictDate(const Json &v, const char *record, const char *key) {
+// A date: a text read as a date or date-time, none for the zero date of a date never set (a visit
+// not yet left); anything else fails the record.
+std::optional<QDateTime> strictDate(const Json &v, const char *record, const char *key) {
+    if (v.is_string() && record_rules::isZeroDate(TypeUtil::textForm(v)))
+        return std::nullopt;
     std::optional<QDateTime> d = v.is_string() ? TypeUtil::parseDateTime(v) : std::nullopt;
     if (!d)
         throw RecordError(std::string(record) + ": " + key + " is not a date");
-    return *d;
+    return d;
 }
 QStringList splitKeep(const Json &v, const char *key) {
     if (!v.is_string())
