@@ -33,6 +33,10 @@ public:
     QList<TeachersModel> allowedTeachers;
     QList<TeachersModel> responsibleTeachers;
 
+    // The school chosen (its ChannelID), the one every activities screen reads and writes for;
+    // empty while none is held.
+    static QString schoolId();
+
     void onInit() override;
     // At a school switch and at sign-out: the events, the tasks and the selections are dropped,
     // and replies still out change nothing.
@@ -86,7 +90,6 @@ private:
     // answers `ok`.
     QCoro::Task<bool> afterTaskWrite(bool ok, QString aID);
     void markForRefresh();
-    static QString schoolId();
 
     quint64 m_forgets = 0;    // school switches and sign-outs so far
     quint64 m_tasksAsked = 0; // calls of fetchActivitiesTask so far

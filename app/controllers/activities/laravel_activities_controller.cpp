@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "controllers/activities/activities_controller.h"
 #include "controllers/channels/channel_controller.h"
 #include "controllers/identity/user_controller.h"
 #include "core/console.h"
@@ -96,11 +97,6 @@ void LaravelActivitiesController::forgetSchool() {
     update();
 }
 
-QString LaravelActivitiesController::schoolId() {
-    auto *channels = Di::tryFind<ChannelController>();
-    return channels ? channels->selectedChannel.get().ChannelID : QString();
-}
-
 std::optional<QString> LaravelActivitiesController::eightDigitColour(const QString &text) {
     const std::optional<quint32> argb = Formatters::hexToColor(text.trimmed());
     if (!argb)
@@ -172,7 +168,7 @@ QCoro::Task<ActivitiesService::EventWrite> LaravelActivitiesController::storeAct
         KToasties::error(QStringLiteral("Unable to add activity type: the colour is not valid"));
         co_return ActivitiesService::EventWrite{};
     }
-    Json params{{"act_type_name", name}, {"school_id", schoolId()}, {"act_color", *argb}};
+    Json params{{"act_type_name", name}, {"school_id", ActivitiesController::schoolId()}, {"act_color", *argb}};
     const SentFor sentFor = SentFor::now();
     const ActivitiesService::EventWrite w = co_await ActivitiesService::storeActivityTypeWrite(std::move(params));
     if (!alive)
@@ -233,7 +229,7 @@ QCoro::Task<ActivitiesService::EventWrite> LaravelActivitiesController::storeAct
     const QString tid = channels ? channels->selectedChannel.get().linkToUser : QString();
     Json params{{"activity_types_id", typeId},
                 {"activity_types_name", typeName},
-                {"school_id", schoolId()},
+                {"school_id", ActivitiesController::schoolId()},
                 {"act_name", name},
                 {"TID", tid}};
     const SentFor sentFor = SentFor::now();
@@ -283,7 +279,9 @@ QCoro::Task<QList<ValidSchedule>> LaravelActivitiesController::fetchActivitiesPe
     if (!rangeFrom || !rangeTo)
         co_return QList<ValidSchedule>{};
     const QString fmt = QStringLiteral("yyyy-MM-dd");
-    Json params{{"date_to", rangeTo->toString(fmt)}, {"school_id", schoolId()}, {"date_from", rangeFrom->toString(fmt)}};
+    Json params{{"date_to", rangeTo->toString(fmt)},
+                {"school_id", ActivitiesController::schoolId()},
+                {"date_from", rangeFrom->toString(fmt)}};
     const quint64 asked = ++m_schedulesAsked;
     const std::optional<QList<ValidSchedule>> loaded = co_await ActivitiesService::fetchActivitiesPerLocation(std::move(params));
     if (!alive)
@@ -324,7 +322,7 @@ QCoro::Task<LaravelActivitiesController::StoreResult> LaravelActivitiesControlle
                 {"act_valid_untill", validUntil.toString(day)},
                 {"act_valid_start", validStart.toString(day)},
                 {"location_id", locId ? Json(*locId) : Json()},
-                {"school_id", schoolId()},
+                {"school_id", ActivitiesController::schoolId()},
                 {"location_usage", locationUsage.get()}};
     const SentFor sentFor = SentFor::now();
     const ActivitiesService::ScheduleWrite w = co_await ActivitiesService::storeActivitiesPerLocationWrite(std::move(params));

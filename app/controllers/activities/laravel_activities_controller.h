@@ -105,7 +105,6 @@ Q_SIGNALS:
     void conflictsFound(const QList<ValidSchedule> &conflicts);
 
 private:
-    static QString schoolId();
     quint64 m_forgets = 0;         // school switches and sign-outs so far
     quint64 m_schedulesAsked = 0;  // calls of fetchActivitiesPerLocation so far
     quint64 m_typesAsked = 0;      // calls of getActivityTypesList so far

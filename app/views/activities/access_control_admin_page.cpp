@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "controllers/activities/access_control_controller.h"
+#include "controllers/activities/activities_controller.h"
 #include "controllers/channels/channel_controller.h"
 #include "controllers/forms/k_text_controller.h"
 #include "controllers/identity/user_controller.h"
@@ -38,10 +39,6 @@ AccessControlController *ctrl() {
     if (auto *c = Di::tryFind<AccessControlController>())
         return c;
     return &Di::put<AccessControlController>();
-}
-QString selectedSchool() {
-    auto *channels = Di::tryFind<ChannelController>();
-    return channels ? channels->selectedChannel.get().ChannelID : QString();
 }
 constexpr quint32 kGreen = 0xFF4CAF50;
 constexpr quint32 kGrey = 0xFF9E9E9E;
@@ -146,7 +143,7 @@ QCoro::Task<> AccessControlAdminPage::pickMember(QString label) {
         co_return;
     m_user = members.at(at);
     const quint64 asked = ++m_picksAsked;
-    const QString school = access_control_admin_page_detail::selectedSchool();
+    const QString school = ActivitiesController::schoolId();
     const std::optional<AccessControlModel> membership = co_await c->fetchGymMember(m_user.id);
     if (!alive)
         co_return;
@@ -226,7 +223,7 @@ void AccessControlAdminPage::gymUserPopup() {
 
 QCoro::Task<bool> AccessControlAdminPage::addVisit() {
     QPointer<AccessControlAdminPage> alive(this);
-    if (m_membershipSchool != access_control_admin_page_detail::selectedSchool()) {
+    if (m_membershipSchool != ActivitiesController::schoolId()) {
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Another school was chosen since this member was found; the visit was not recorded."));
         co_return false;
     }

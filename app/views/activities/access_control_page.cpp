@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "controllers/activities/access_control_controller.h"
+#include "controllers/activities/activities_controller.h"
 #include "controllers/channels/channel_controller.h"
 #include "controllers/forms/k_text_controller.h"
 #include "core/async.h"
@@ -48,10 +49,6 @@ AccessControlController *ctrl() {
     return &Di::put<AccessControlController>();
 }
 QMap<QString, QString> row(const QString &t, const QString &d) { return {{QStringLiteral("title"), t}, {QStringLiteral("desc"), d}}; }
-QString selectedSchool() {
-    auto *channels = Di::tryFind<ChannelController>();
-    return channels ? channels->selectedChannel.get().ChannelID : QString();
-}
 QString longDate(const std::optional<QDateTime> &d) { return d ? Formatters::formatDateV2(*d) : QString(); }
 QLabel *heading(const QString &t, const char *name = nullptr) {
     auto *l = new QLabel(QStringLiteral("<b style='font-size:16px'>") + t.toHtmlEscaped() + QStringLiteral("</b>"));
@@ -429,7 +426,6 @@ void AccessControlPage::reopenAfterApplying() {
 
 QCoro::Task<bool> AccessControlPage::apply() {
     using access_control_page_detail::ctrl;
-    using access_control_page_detail::selectedSchool;
     QPointer<AccessControlPage> alive(this);
     const std::optional<QDate> end = endDate();
     if (m_applying || !end || !m_start || !formsComplete())
@@ -442,7 +438,7 @@ QCoro::Task<bool> AccessControlPage::apply() {
     const QDate start = *m_start;
     // Each request goes out under the school selected when it leaves: once the user has moved to
     // another school, the membership read and the uploads would reach that school's gym.
-    const QString school = selectedSchool();
+    const QString school = ActivitiesController::schoolId();
     // Left (Back) while the application is out, the page is gone but the application goes on: its
     // signed forms still go up and what became of them is said (unsaid, the forms were never sent
     // and nobody knew). Not once the session that sent it has ended: the rest would go as another's.
@@ -467,7 +463,7 @@ QCoro::Task<bool> AccessControlPage::apply() {
     const auto leftSchool = [&school, &notSent, &sessionEnded](const QStringList &names) {
         if (sessionEnded())
             return true;
-        const bool moved = selectedSchool() != school;
+        const bool moved = ActivitiesController::schoolId() != school;
         if (!moved && Di::tryFind<AccessControlController>())
             return false;
         if (moved)

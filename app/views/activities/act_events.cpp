@@ -72,10 +72,6 @@ QString startText(const QDateTime &dt) {
     return Formatters::formatDateV2(dt) + QStringLiteral(" - ") + Formatters::formatTimeOfDay24(dt.toLocalTime().time());
 }
 
-QString selectedSchool() {
-    auto *channels = Di::tryFind<ChannelController>();
-    return channels ? channels->selectedChannel.get().ChannelID : QString();
-}
 // What became of a task's change or a task added. The writes go without the gateway's pop-up, so a
 // refusal would otherwise say nothing; without a reply the task may be stored.
 void tellTaskChange(const ActivitiesService::EventWrite &w) {
@@ -175,8 +171,7 @@ QCoro::Task<std::optional<QVariantList>> ActEvents::loadPage(int, int pageIndex,
         m_events = act_events_detail::found(m_held, search);
         co_return act_events_detail::rows(m_events);
     }
-    auto *channels = Di::tryFind<ChannelController>();
-    Json params{{"SID", channels ? channels->selectedChannel.get().ChannelID : QString()}};
+    Json params{{"SID", ActivitiesController::schoolId()}};
     const quint64 asked = ++m_loadSerial;
     const auto eraNow = [] {
         auto *c = Di::tryFind<ActivitiesController>();
@@ -420,7 +415,7 @@ void ActEvents::showAddTaskDialog(const QString &actId) {
     QPointer<ActEvents> self(this);
     QPointer<QWidget> dialog(box);
     m_addTaskDialog = box;
-    const QString school = selectedSchool();
+    const QString school = ActivitiesController::schoolId();
     QPointer<KAutoComplete> teacherField(picker);
     KButton *add = button(QStringLiteral("Add"), "addTask", [self, actId, title, description, teacherField, teachers, names, dialog, school] {
         if (!self || !dialog || !teacherField)
@@ -456,7 +451,7 @@ void ActEvents::showAddTaskDialog(const QString &actId) {
 QCoro::Task<> ActEvents::addTask(QString actId, QString title, QString description, QString teacherId, QPointer<QWidget> dialog,
                                   QString school) {
     QPointer<ActEvents> alive(this);
-    if (act_events_detail::selectedSchool() != school) {
+    if (ActivitiesController::schoolId() != school) {
         TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Another school was chosen since this event was listed; the task was not added."));
         co_return;
     }

@@ -206,8 +206,7 @@ QCoro::Task<> ActivityCheckInBase::loadTodayActivities() {
     // A second past the next midnight (the day's first moment where the clocks skip midnight).
     const qint64 toNewDay = now.msecsTo(QDateTime(now.date().addDays(1), QTime(0, 0)));
     m_newDay->start(int(std::clamp<qint64>(toNewDay, 0, 86'400'000) + 1000));
-    auto *channels = Di::tryFind<ChannelController>();
-    Json params{{"SID", channels ? channels->selectedChannel.get().ChannelID : QString()}};
+    Json params{{"SID", ActivitiesController::schoolId()}};
     const quint64 asked = ++m_loadsAsked;
     const std::optional<QList<ActivitiesModel>> loaded = co_await ActivitiesService::fetchActivities(std::move(params));
     if (!alive || asked != m_loadsAsked)
@@ -547,9 +546,8 @@ QCoro::Task<> ActivityQRScannerPage::loadCurrentLearner() {
         Console::line(QStringLiteral("❌ No user ID found"));
         co_return;
     }
-    auto *channels = Di::tryFind<ChannelController>();
     bool schoolOk = false, userOk = false;
-    const qint64 school = (channels ? channels->selectedChannel.get().ChannelID : QString()).toLongLong(&schoolOk);
+    const qint64 school = ActivitiesController::schoolId().toLongLong(&schoolOk);
     const qint64 user = userId.toLongLong(&userOk);
     if (!schoolOk || school == 0) {
         // Without a school there is no learner to look up: the user's id is no admission number.

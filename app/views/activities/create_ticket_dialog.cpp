@@ -5,11 +5,11 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include "controllers/activities/activities_controller.h"
 #include "controllers/channels/channel_controller.h"
 #include "controllers/forms/k_text_controller.h"
 #include "core/async.h"
 #include "core/clock.h"
-#include "core/di.h"
 #include "services/marketplace/marketplace_admin_service.h"
 #include "views/activities/place_names.h"
 #include "ui/navigator.h"
@@ -40,11 +40,6 @@ QString plainCount(const QString &text) {
     return ok ? QString::number(n) : text;
 }
 
-QString selectedSchool() {
-    auto *channels = Di::tryFind<ChannelController>();
-    return channels ? channels->selectedChannel.get().ChannelID : QString();
-}
-
 const char kMayBeOnSale[] = "No reply came in time: the ticket sale may have been created. Please check the marketplace before "
                             "creating it again.";
 const char kOnSale[] = "Ticket sale created successfully! Tickets are now available in the marketplace.";
@@ -66,7 +61,7 @@ QString CreateTicketDialog::ticketsError(const QString &text) {
 }
 
 CreateTicketDialog::CreateTicketDialog(ActivitiesModel event, QWidget *parent)
-    : QWidget(parent), m_event(std::move(event)), m_school(create_ticket_dialog_detail::selectedSchool()) {
+    : QWidget(parent), m_event(std::move(event)), m_school(ActivitiesController::schoolId()) {
     using namespace create_ticket_dialog_detail;
     setObjectName(QStringLiteral("createTicketDialog"));
     // The event is the last school's: its tickets are not put on sale at the school chosen since.
@@ -150,8 +145,7 @@ QCoro::Task<QVariant> CreateTicketDialog::open(ActivitiesModel event) {
 }
 
 Json CreateTicketDialog::productParams() const {
-    auto *channels = Di::tryFind<ChannelController>();
-    const QString sid = channels ? channels->selectedChannel.get().ChannelID : QString();
+    const QString sid = ActivitiesController::schoolId();
     return Json{{"name", m_event.name + QStringLiteral(" - Tickets")},
                 {"description", m_description->text()},
                 {"price", m_price->text().trimmed()}, // as checked: blanks around it are no part of the price
@@ -179,7 +173,7 @@ QCoro::Task<bool> CreateTicketDialog::createTicket() {
         co_return false;
     if (!KTextField::validateForm(m_fields))
         co_return false;
-    if (create_ticket_dialog_detail::selectedSchool() != m_school) {
+    if (ActivitiesController::schoolId() != m_school) {
         TopSnackBar::error(QStringLiteral("Error"),
                            QStringLiteral("Another school was chosen since this event was listed; the ticket sale was not created."));
         co_return false;

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "controllers/activities/activities_controller.h"
 #include "controllers/channels/channel_controller.h"
 #include "controllers/identity/user_controller.h"
 #include "controllers/news/news_controller.h"
@@ -333,8 +334,7 @@ QCoro::Task<QList<SchoolCalendarEntry>> TabbedCalendarView::loadTab(Tab tab) {
     auto stillWanted = [alive, schoolTurn, tab, tabTurn] {
         return alive && alive->m_school == schoolTurn && alive->m_tabTurn.value(tab) == tabTurn;
     };
-    auto *channels = Di::tryFind<ChannelController>();
-    const QString school = channels ? channels->selectedChannel.get().ChannelID : QString();
+    const QString school = ActivitiesController::schoolId();
     auto *users = Di::tryFind<UserController>();
     const QString learner = users ? users->learnerRecord.get().id : QString();
     const bool parentOrLearner = Home::isParent || Home::isLearner;
