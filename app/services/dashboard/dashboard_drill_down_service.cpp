@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include "core/clock.h"
 #include "services/dashboard/dashboard_service.h"
 #include "services/learners/school_directory.h"
 #include "utils/http_service.h"
@@ -10,10 +9,6 @@
 #include "utils/type_util.h"
 
 namespace dashboard_drill_down_service_detail {
-QString day(int back) {
-    return Clock::now().toLocalTime().date().addDays(-back).toString(QStringLiteral("yyyy-MM-dd"));
-}
-
 QCoro::Task<std::optional<QList<Json>>> fetchRows(QString action, Json params) {
     Json all{{"SID", SchoolDirectory::selectedSid()}};
     for (auto &item : params.items())
@@ -74,11 +69,10 @@ QCoro::Task<std::optional<QList<Json>>> DashboardDrillDownService::getFeeDetails
 
 QCoro::Task<std::optional<QList<Json>>> DashboardDrillDownService::getDisciplineDetails(QString category, std::optional<QString> dateFrom,
                                                                          std::optional<QString> dateTo) {
-    using dashboard_drill_down_service_detail::day;
     Json p = Json::object();
     p["category"] = category;
-    p["date_from"] = dateFrom ? *dateFrom : day(30);
-    p["date_to"] = dateTo ? *dateTo : day(0);
+    p["date_from"] = dateFrom ? *dateFrom : DashboardService::daysBack(30);
+    p["date_to"] = dateTo ? *dateTo : DashboardService::daysBack(0);
     return dashboard_drill_down_service_detail::fetchRows(QStringLiteral("getDisciplineDetails"), std::move(p));
 }
 

@@ -16,9 +16,6 @@ void dashboardDebug(const QString &text) { Console::debugLine(text); }
 namespace dashboard_service_detail {
 enum class Shape { Stats, Whereabouts, MissingAssignments, Details };
 
-QString day(int back) {
-    return Clock::now().toLocalTime().date().addDays(-back).toString(QStringLiteral("yyyy-MM-dd"));
-}
 QString yearStart() { return QString::number(Clock::now().toLocalTime().date().year()) + QStringLiteral("-01-01"); }
 
 bool given(const DashboardService::Text &t) { return t && !t->isEmpty(); }
@@ -146,11 +143,15 @@ QCoro::Task<Json> fetch(QString action, Json params, Shape shape, bool announce)
 
 Json range(const DashboardService::Text &from, const DashboardService::Text &to, bool yearDefaults) {
     Json p = Json::object();
-    p["date_from"] = from ? *from : (yearDefaults ? yearStart() : day(30));
-    p["date_to"] = to ? *to : day(0);
+    p["date_from"] = from ? *from : (yearDefaults ? yearStart() : DashboardService::daysBack(30));
+    p["date_to"] = to ? *to : DashboardService::daysBack(0);
     return p;
 }
 } // namespace dashboard_service_detail
+
+QString DashboardService::daysBack(int days) {
+    return Clock::now().toLocalTime().date().addDays(-days).toString(QStringLiteral("yyyy-MM-dd"));
+}
 
 void DashboardService::logServiceError(const QString &operation, const QString &error) {
     dashboardDebug(QStringLiteral("Dashboard: [DashboardService][") + operation + QStringLiteral("] Error: ") + error);
@@ -203,7 +204,7 @@ QCoro::Task<Json> DashboardService::getStaffPerformance(Text dateFrom, Text date
 QCoro::Task<Json> DashboardService::getWhereaboutsStatus(Text grade, Text status) {
     using namespace dashboard_service_detail;
     Json p = Json::object();
-    p["date"] = day(0);
+    p["date"] = daysBack(0);
     if (filtered(grade))
         p["grade"] = *grade;
     if (filtered(status))

@@ -36,6 +36,9 @@ public:
     // "getDashboardLearnerDetails".
     static QCoro::Task<Json> getLearnerDetails(QString learnerId, Text term, QString year);
 
+    // The local date `days` days before today, as the reads' dates travel ("yyyy-MM-dd"): the
+    // default periods of the statistics and of the detail rows behind them.
+    static QString daysBack(int days);
     // Debug builds: "Dashboard: [DashboardService][<operation>] Error: <error>".
     static void logServiceError(const QString &operation, const QString &error);
 
