@@ -1,6 +1,7 @@
 #include "views/fee_collections/collections_ui.h"
 
 #include <QEvent>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -70,6 +71,13 @@ private:
 
 namespace CollectionsUi {
 QColor color(quint32 argb) { return QColor::fromRgba(argb); }
+
+QFont cardFont(int px, int weight) {
+    QFont f;
+    f.setPixelSize(px);
+    f.setWeight(QFont::Weight(weight));
+    return f;
+}
 
 QColor ink(quint32 argb) { return ink(color(argb)); }
 QColor ink(const QColor &c) { return KitColors::darkenedToRead(c, Qt::white); }

@@ -11,12 +11,15 @@
 #include <functional>
 
 class FeeTapCard;
+class QFont;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
 namespace CollectionsUi {
 QColor color(quint32 argb);
+// The font of the texts painted on the pages' list cards: the application's family at `px` pixels.
+QFont cardFont(int px, int weight = 400);
 // The colour for a text on white, or a fill under white text: the colour itself where it reads at
 // 4.5:1, else its hue darkened just enough (an amber or a light green reads at under 3:1).
 QColor ink(quint32 argb);

@@ -86,13 +86,6 @@ QString creditSaid(const AccountCredit &c, bool unsure) {
     return said.join(QStringLiteral(", "));
 }
 
-QFont cardFont(int px, int weight = 400) {
-    QFont f;
-    f.setPixelSize(px);
-    f.setWeight(QFont::Weight(weight));
-    return f;
-}
-
 void card(QPainter *p, const QRect &r, bool current) {
     const QRectF box = QRectF(r).adjusted(8, 4, -8, -4);
     QPainterPath path;
@@ -122,7 +115,7 @@ void pill(QPainter *p, const QRect &r, const QString &text, const QColor &fill, 
     path.addRoundedRect(QRectF(r), 16, 16);
     p->fillPath(path, fill);
     p->setPen(ink);
-    p->setFont(cardFont(13, 600));
+    p->setFont(CollectionsUi::cardFont(13, 600));
     p->drawText(r, Qt::AlignCenter, text);
 }
 
@@ -367,13 +360,13 @@ void FeesAdminPaymentsPage::paintPayment(QPainter *p, const QRect &r, int row, b
     const int left = r.left() + 24;
     const int width = button.left() - 12 - left;
     int y = r.top() + 14;
-    QFont amount = cardFont(17, 700);
+    QFont amount = CollectionsUi::cardFont(17, 700);
     amount.setStrikeOut(isReversed);
     p->setFont(amount);
     p->setPen(isReversed ? kGrey : kBlue);
     p->drawText(QRect(left, y, width, 22), Qt::AlignLeft | Qt::AlignVCenter, MoneyFormat{}.format(pay.amount));
     y += 24;
-    p->setFont(cardFont(13));
+    p->setFont(CollectionsUi::cardFont(13));
     p->setPen(kMuted);
     p->drawText(QRect(left, y, width, 18), Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(p->font()).elidedText(paymentLine(pay), Qt::ElideRight, width));
@@ -385,7 +378,7 @@ void FeesAdminPaymentsPage::paintPayment(QPainter *p, const QRect &r, int row, b
         y += 20;
     }
     if (!pay.notes.isEmpty()) {
-        p->setFont(cardFont(12));
+        p->setFont(CollectionsUi::cardFont(12));
         p->setPen(kMuted);
         p->drawText(QRect(left, y, width, 16), Qt::AlignLeft | Qt::AlignVCenter,
                     QFontMetrics(p->font()).elidedText(pay.notes, Qt::ElideRight, width));
@@ -409,21 +402,21 @@ void FeesAdminPaymentsPage::paintCredit(QPainter *p, const QRect &r, int row, bo
     const int left = r.left() + 24;
     const int width = button.left() - 12 - left;
     int y = r.top() + 14;
-    p->setFont(cardFont(17, 700));
+    p->setFont(CollectionsUi::cardFont(17, 700));
     p->setPen(greenInk());
     p->drawText(QRect(left, y, width, 22), Qt::AlignLeft | Qt::AlignVCenter, MoneyFormat{}.format(c.balance));
     y += 24;
-    p->setFont(cardFont(14));
+    p->setFont(CollectionsUi::cardFont(14));
     p->setPen(kInk);
     p->drawText(QRect(left, y, width, 18), Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(p->font()).elidedText(c.parentName, Qt::ElideRight, width));
     y += 20;
-    p->setFont(cardFont(12));
+    p->setFont(CollectionsUi::cardFont(12));
     p->setPen(kMuted);
     p->drawText(QRect(left, y, width, 16), Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(p->font()).elidedText(sourceLine(c), Qt::ElideRight, width));
     y += 18;
-    p->setFont(cardFont(11));
+    p->setFont(CollectionsUi::cardFont(11));
     p->drawText(QRect(left, y, width, 16), Qt::AlignLeft | Qt::AlignVCenter, c.createdAt);
     if (m_register->creditUnsure(c.creditId))
         pill(p, button, QStringLiteral("Sent"), QColor(0xFFEEEEEE), kMuted);

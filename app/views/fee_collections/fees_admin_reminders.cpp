@@ -53,13 +53,6 @@ QString due(const FeeInvoice &i) {
 
 QString balance(const FeeInvoice &i) { return MoneyFormat{.grouping = false}.format(i.balanceDue); }
 
-QFont cardFont(int px, int weight = 400) {
-    QFont f;
-    f.setPixelSize(px);
-    f.setWeight(QFont::Weight(weight));
-    return f;
-}
-
 QWidget *counter(QLabel **value, const QColor &color, const QString &caption, const QString &name) {
     auto *w = new QWidget;
     CollectionsUi::counter(w, value, color, caption, name)->setContentsMargins(0, 0, 0, 0);
@@ -269,17 +262,17 @@ void FeesAdminReminders::paintInvoice(QPainter *p, const QRect &r, int row, bool
     const int amountWidth = 140;
     const int width = right - amountWidth - left - 8;
     int y = r.top() + 12;
-    p->setFont(cardFont(15, 700));
+    p->setFont(CollectionsUi::cardFont(15, 700));
     p->setPen(kInk);
     p->drawText(QRect(left, y, width, 20), Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(p->font()).elidedText(QStringLiteral("Invoice #") + inv.invoiceNumber, Qt::ElideRight, width));
     y += 22;
-    p->setFont(cardFont(13));
+    p->setFont(CollectionsUi::cardFont(13));
     p->setPen(kMuted);
     p->drawText(QRect(left, y, width, 18), Qt::AlignLeft | Qt::AlignVCenter, due(inv));
     y += 22;
     const QString aging = inv.getAgingDisplay();
-    p->setFont(cardFont(11, 700));
+    p->setFont(CollectionsUi::cardFont(11, 700));
     const int chipWidth = QFontMetrics(p->font()).horizontalAdvance(aging) + 16;
     const QRect chip(left, y, chipWidth, 20);
     QPainterPath cp;
@@ -288,10 +281,10 @@ void FeesAdminReminders::paintInvoice(QPainter *p, const QRect &r, int row, bool
     p->setPen(Qt::white);
     p->drawText(chip, Qt::AlignCenter, aging);
 
-    p->setFont(cardFont(16, 700));
+    p->setFont(CollectionsUi::cardFont(16, 700));
     p->setPen(kBlue);
     p->drawText(QRect(right - amountWidth, r.top() + 22, amountWidth, 22), Qt::AlignRight | Qt::AlignVCenter, balance(inv));
-    p->setFont(cardFont(12));
+    p->setFont(CollectionsUi::cardFont(12));
     p->setPen(kMuted);
     p->drawText(QRect(right - amountWidth, r.top() + 46, amountWidth, 18), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Balance"));
 }
