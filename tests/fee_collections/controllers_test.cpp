@@ -91,9 +91,8 @@ TEST_F(HubTest, AStatusAnsweredForTheSchoolLeftOpensNoWizard) {
         SCOPED_TRACE(signOut ? "signed out" : "other school");
         signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
         routes.clear();
-        StandInReply late = StandInReply::json(Json{{"success", true}, {"setup_completed", false}});
-        late.delayMs = 300;
-        backend.replySequence("acc_getSetupStatus", {late});
+        backend.reply("acc_getSetupStatus", Json{{"success", true}, {"setup_completed", false}});
+        backend.hold("acc_getSetupStatus"); // answered only once the user has left the school
         const int sent = backend.count("acc_getSetupStatus");
         FeesAdminHubController hub;
         QCoro::Task<> pending = hub.checkSetupAndLoad();
@@ -102,6 +101,7 @@ TEST_F(HubTest, AStatusAnsweredForTheSchoolLeftOpensNoWizard) {
             signIn(QString());
         else
             signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        backend.release("acc_getSetupStatus");
         await(std::move(pending));
         EXPECT_EQ(hub.gate(), FeesAdminHubController::Gate::Failed);
         ASSERT_TRUE(testutil::settle());
@@ -739,8 +739,8 @@ TEST_F(RemindersTest, ASendOutWhenThePageIsLeftStillSaysWhatBecameOfIt) {
         SCOPED_TRACE(c.said ? c.said : "session ended");
         signIn();
         backend.reply("fees_getFeeReport", ok(Json::array({invoice(10, "2025-01-01", "issued", 1)})));
-        c.reply.delayMs = 300;
         backend.replySequence("fees_sendPaymentReminders", {c.reply});
+        backend.hold("fees_sendPaymentReminders"); // answered only once the page has gone or the school changed
         auto r = std::make_unique<PaymentRemindersController>();
         await(r->loadOverdueInvoices());
         r->toggle(10);
@@ -754,6 +754,7 @@ TEST_F(RemindersTest, ASendOutWhenThePageIsLeftStillSaysWhatBecameOfIt) {
             signIn(QStringLiteral("another-session"));
         if (c.then == OtherSchoolPageShown)
             signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        backend.release("fees_sendPaymentReminders");
         // The page's own words (the gateway itself tells a refusal's reason).
         const auto said = [&] { return toastTexts().filter("eminders"); };
         if (c.said) {
@@ -910,11 +911,10 @@ TEST_F(RegisterTest, AWriteAnsweredAfterItsPageWentStillSaysWhatBecameOfIt) {
         SCOPED_TRACE(std::to_string(c.write) + " answer " + std::to_string(c.refused) + " then " + std::to_string(c.then));
         signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
         const QString action = QString::fromLatin1(actions[c.write]);
-        StandInReply reply = StandInReply::json(c.refused == Refused          ? refusal("Not allowed")
-                                                : c.refused == RefusedInWords ? Json{{"success", false}, {"message", "Not allowed"}}
-                                                                              : ok(Json{{"new_balance_due", 40}}));
-        reply.delayMs = 300;
-        backend.replySequence(action, {reply});
+        backend.reply(action, c.refused == Refused          ? refusal("Not allowed")
+                              : c.refused == RefusedInWords ? Json{{"success", false}, {"message", "Not allowed"}}
+                                                            : ok(Json{{"new_balance_due", 40}}));
+        backend.hold(action); // answered only once the page has gone or the session or school changed
         backend.reply("fees_getFeeReport", ok(Json::array({invoice(42, "2025-01-01", "issued", 300)})));
         auto reg = std::make_unique<PaymentsRegisterController>();
         auto form = std::make_unique<CreatePlanForm>();
@@ -938,6 +938,7 @@ TEST_F(RegisterTest, AWriteAnsweredAfterItsPageWentStillSaysWhatBecameOfIt) {
             signIn(QString());
         if (c.then == OtherSchool || c.then == OtherSchoolPageShown)
             signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        backend.release(action);
         const auto said = [&] {
             return toastTexts().filter(QRegularExpression(QStringLiteral("revers|credit|payment plan"), QRegularExpression::CaseInsensitiveOption));
         };
@@ -1200,13 +1201,12 @@ TEST_F(CollectionsTest, AListAnsweredForTheSchoolLeftIsNotShown) {
         for (const bool signOut : {false, true}) {
             SCOPED_TRACE(std::string(c.action) + (signOut ? " signed out" : " other school"));
             signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
-            StandInReply late = StandInReply::json(c.answer);
-            late.delayMs = 300;
-            backend.replySequence(c.action, {StandInReply::json(c.answer), late, StandInReply::json(c.answer)});
+            backend.reply(c.action, c.answer);
             await(c.load());
             reminders.setSelected(42, true);
             form.selectInvoice(0);
             ASSERT_GE(c.shown(), 1);
+            backend.hold(c.action); // answered only once the user has left the school
             const int sent = backend.count(c.action);
             QCoro::Task<> pending = c.load();
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == sent + 1; }));
@@ -1215,6 +1215,7 @@ TEST_F(CollectionsTest, AListAnsweredForTheSchoolLeftIsNotShown) {
                 signIn(QString());
             else
                 signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+            backend.release(c.action);
             await(std::move(pending));
             EXPECT_EQ(c.shown(), 0);
             EXPECT_TRUE(c.unread());

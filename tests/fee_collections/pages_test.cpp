@@ -138,7 +138,7 @@ TEST_F(CollectionPagesTest, TheWizardReplacesOnlyTheHub) {
         SCOPED_TRACE(dialog ? "a dialog over it" : "a page opened from it");
         routes.clear();
         backend.reply("acc_getSetupStatus", Json{{"success", true}, {"data", {{"setup_completed", false}}}});
-        backend.delay("acc_getSetupStatus", 300);
+        backend.hold("acc_getSetupStatus"); // answered only once something covers the hub
         Navigator &nav = Navigator::instance();
         const int depth = nav.depth();
         QPointer<QWidget> hub;
@@ -150,6 +150,7 @@ TEST_F(CollectionPagesTest, TheWizardReplacesOnlyTheHub) {
         else
             fireAndForget(nav.push([&cover] { return cover = new QLabel("next"); }), "cover");
         ASSERT_EQ(nav.topWidget(), cover.data());
+        backend.release("acc_getSetupStatus");
         EXPECT_TRUE(testutil::waitForAnswers()); // the status has come
         EXPECT_TRUE(routes.isEmpty()) << routes.join(",").toStdString();
         EXPECT_EQ(nav.topWidget(), cover.data());
@@ -657,13 +658,14 @@ TEST_F(CollectionPagesTest, ApplyCreditDialogChecksThenSendsOnce) {
 
     dialog->amountField()->setText("100");
     backend.reply("fees_applyCredit", ok(Json::object()));
-    backend.delay("fees_applyCredit", 200);
+    backend.hold("fees_applyCredit"); // answered only once it has been pressed again and Escape tried
     dialog->applyButton()->click();
     dialog->applyButton()->click();
     QTest::keyClick(dialog->notesField(), Qt::Key_Return);
     QTest::keyClick(dialog, Qt::Key_Escape);
     testutil::drainEvents();
     EXPECT_EQ(KitModal::top<ApplyCreditDialog>(), dialog);
+    backend.release("fees_applyCredit");
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<ApplyCreditDialog>() == nullptr; }));
     EXPECT_EQ(backend.count("fees_applyCredit"), 1);
     EXPECT_TRUE(toastTexts().contains(": R 100.00 credit applied"));
@@ -681,7 +683,7 @@ TEST_F(CollectionPagesTest, ARegisterWriteAnsweredAtAnotherSchoolIsSaidNowhere) 
         auto page = open<FeesAdminPaymentsPage>();
         const char *action = reversal ? "fees_reversePayment" : "fees_applyCredit";
         backend.reply(action, refusal("Not allowed"));
-        backend.delay(action, 300);
+        backend.hold(action); // refused only once another school is chosen
         const int sent = backend.count(action);
         QLabel *error = nullptr;
         if (reversal) {
@@ -703,6 +705,7 @@ TEST_F(CollectionPagesTest, ARegisterWriteAnsweredAtAnotherSchoolIsSaidNowhere) 
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(action) == sent + 1; }));
         toaster.shown.clear();
         signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        backend.release(action);
         EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
         EXPECT_TRUE(!errorShown || errorShown->isHidden());
         ASSERT_TRUE(testutil::waitForAnswers()); // the write's answer, come after the switch
@@ -1041,7 +1044,7 @@ TEST_F(CollectionPagesTest, TheKeyboardWaitsForARefusedWrite) {
     for (const char *write : {"fees_reversePayment", "fees_applyCredit", "fees_createPaymentPlan", "fees_addCollectionActivity",
                               "fees_sendPaymentReminders"}) {
         backend.replyRaw(write, 500, "down", "text/plain");
-        backend.delay(write, 300);
+        backend.hold(write); // answered only once the keyboard has been looked at
     }
     const struct {
         const char *write;
@@ -1093,6 +1096,7 @@ TEST_F(CollectionPagesTest, TheKeyboardWaitsForARefusedWrite) {
                      qobject_cast<QComboBox *>(waiting) || qobject_cast<QAbstractButton *>(waiting) ||
                      qobject_cast<QAbstractItemView *>(waiting))
             << (waiting ? waiting->metaObject()->className() : "none");
+        backend.release(c.write);
         ASSERT_TRUE(testutil::waitUntil([&] { return button->isEnabled(); }, testutil::scaledWaitMs(5000)));
         EXPECT_EQ(button->window()->focusWidget(), button);
         EXPECT_EQ(backend.count(c.write), 1);
@@ -1111,7 +1115,7 @@ TEST_F(CollectionPagesTest, ADialogsButtonTurnsARingWhileItsWriteIsOut) {
     auto plans = open<FeesAdminPaymentPlans>();
     for (const char *write : {"fees_reversePayment", "fees_applyCredit", "fees_createPaymentPlan", "fees_addCollectionActivity"}) {
         backend.replyRaw(write, 500, "down", "text/plain");
-        backend.delay(write, 300);
+        backend.hold(write); // answered only once the busy button has been looked at
     }
     const struct {
         const char *write;
@@ -1172,6 +1176,7 @@ TEST_F(CollectionPagesTest, ADialogsButtonTurnsARingWhileItsWriteIsOut) {
         EXPECT_EQ(button->text(), "");
         EXPECT_EQ(button->accessibleName(), c.label);
         EXPECT_GE(button->width(), width);
+        backend.release(c.write);
         ASSERT_TRUE(testutil::waitUntil([&] { return button->isEnabled(); }, testutil::scaledWaitMs(5000)));
         EXPECT_EQ(button->text(), c.label);
         EXPECT_FALSE(ButtonRing::isTurning(button));
@@ -1792,7 +1797,7 @@ TEST_F(CollectionPagesTest, PlanDialogStaysWhileCreatingThroughEscapeAndClicksOu
     ASSERT_TRUE(testutil::waitUntil([&] { return dialog->invoicePicker()->count() == 1; }));
     dialog->invoicePicker()->setCurrentIndex(0);
     backend.reply("fees_createPaymentPlan", ok(Json{{"plan_id", 5}}));
-    backend.delay("fees_createPaymentPlan", 200);
+    backend.hold("fees_createPaymentPlan"); // answered only once Escape and a click outside have been tried
     const int loads = backend.count("fees_getPaymentPlans");
     dialog->createButton()->click();
     QWidget *frame = Navigator::instance().topWidget();
@@ -1801,6 +1806,7 @@ TEST_F(CollectionPagesTest, PlanDialogStaysWhileCreatingThroughEscapeAndClicksOu
     QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(2, 2));
     testutil::drainEvents();
     EXPECT_EQ(KitModal::top<CreatePaymentPlanDialog>(), dialog);
+    backend.release("fees_createPaymentPlan");
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<CreatePaymentPlanDialog>() == nullptr; }));
     EXPECT_EQ(backend.count("fees_createPaymentPlan"), 1);
     EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getPaymentPlans") == loads + 1; }));
@@ -1885,8 +1891,8 @@ TEST_F(CollectionPagesTest, ANoteOutWhenTheCaseDialogIsClosedStillSaysWhatBecame
         SCOPED_TRACE(std::to_string(c.then) + (c.said ? c.said : " nothing said"));
         signIn();
         ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
-        c.reply.delayMs = 300;
         backend.replySequence("fees_addCollectionActivity", {c.reply});
+        backend.hold("fees_addCollectionActivity"); // answered only once the dialog or the session has gone
         page->findChild<FeeTapCard *>("caseCard0")->tap();
         auto *dialog = topDialog<CollectionCaseDetailsDialog>();
         ASSERT_TRUE(dialog);
@@ -1908,6 +1914,7 @@ TEST_F(CollectionPagesTest, ANoteOutWhenTheCaseDialogIsClosedStillSaysWhatBecame
             signIn(QStringLiteral("another-session"));
         if (c.then == OtherSchoolDialogShown)
             signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        backend.release("fees_addCollectionActivity");
         // The page's own words (the gateway itself tells a refusal's reason).
         const auto said = [&] { return toastTexts().filter("ctivity"); };
         if (c.said) {
