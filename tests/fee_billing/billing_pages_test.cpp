@@ -140,11 +140,12 @@ TEST_F(BillingPagesTest, WizardListsAndTicksLearnersThroughOneModelAndWalksToThe
     EXPECT_EQ(labelText(page.get(), "previewAmount"), "R 1,234,567.50");
     EXPECT_EQ(labelText(page.get(), "previewVat"), "—"); // "n/a" is no amount
     EXPECT_EQ(labelText(page.get(), "previewTarget"), "Individual selection (2 learners)");
-    backend.delay("fees_generateBulkInvoices", 200);
+    backend.hold("fees_generateBulkInvoices"); // answered only once BACK has been looked at
     page->findChild<KButton *>("wizardGenerate")->click();
     // BACK is off while the run is out.
     auto *back = page->findChild<QPushButton *>("wizardBack3");
     EXPECT_TRUE(testutil::waitUntil([&] { return !back->isEnabled(); }));
+    backend.release("fees_generateBulkInvoices");
     ASSERT_TRUE(testutil::waitUntil([&] { return page->shownStep() == 4; }));
     EXPECT_EQ(labelText(page.get(), "resultTitle"), "Generation Completed with Some Failures");
     EXPECT_EQ(labelText(page.get(), "resultTotal"), "R 1,500.00");
@@ -564,7 +565,6 @@ TEST_F(BillingPagesTest, WizardStepsTakeTheKeyboardAsTheyChange) {
     Di::put<LearnerController>().channelLearners.set(numberedLearners(4, [](int i) { return QString::number(8 + i % 2); }));
     backend.reply("fees_getFeeStructures", ok(Json::array({structure(7, "Tuition", 1500), structure(3, "Pack", "350.00")})));
     backend.reply("fees_previewBulkInvoices", refusal("Preview unavailable"));
-    backend.delay("fees_previewBulkInvoices", 150);
     for (const QSize size : {QSize(800, 600), QSize(1920, 1080)}) {
         SCOPED_TRACE(size.width());
         auto page = open<FeesBulkInvoiceWizard>();
@@ -607,9 +607,11 @@ TEST_F(BillingPagesTest, WizardStepsTakeTheKeyboardAsTheyChange) {
         page->findChild<QWidget *>("wizardNext1")->setFocus(Qt::TabFocusReason);
         press(Qt::Key_Space);
         page->findChild<QWidget *>("wizardNext2")->setFocus(Qt::TabFocusReason);
+        backend.hold("fees_previewBulkInvoices"); // refused only once the preview step has been looked at
         press(Qt::Key_Space);
         ASSERT_EQ(page->shownStep(), 3);
         EXPECT_EQ(keyboardOn(), "wizardBack3");
+        backend.release("fees_previewBulkInvoices");
         // The refused preview goes back to the details, and so does the keyboard.
         ASSERT_TRUE(testutil::waitUntil([&] { return page->shownStep() == 2; }));
         EXPECT_EQ(keyboardOn(), "wizardDueDate");
@@ -639,17 +641,17 @@ TEST_F(BillingPagesTest, WizardRunsRefusedGiveTheKeyboardBackToTheirButton) {
     for (const char *name : {"wizardGenerate", "resultRetry"}) {
         SCOPED_TRACE(name);
         backend.reply("fees_generateBulkInvoices", refusal("Billing is closed"));
-        backend.delay("fees_generateBulkInvoices", 200);
+        backend.hold("fees_generateBulkInvoices"); // refused only once the keyboard has been looked at
         auto *button = page->findChild<KButton *>(QString::fromLatin1(name));
         button->setFocus(Qt::TabFocusReason);
         QTest::keyClick(button, Qt::Key_Space);
         ASSERT_TRUE(testutil::waitUntil([&] { return page->wizard()->isGenerating(); }));
         EXPECT_NE(focusName(), "<none>");
+        backend.release("fees_generateBulkInvoices");
         ASSERT_TRUE(testutil::waitUntil([&] { return !page->wizard()->isGenerating(); }));
         EXPECT_EQ(focusName(), QString::fromLatin1(name));
         // Then a run that goes through in part, for the results' Retry Failed.
         backend.reply("fees_generateBulkInvoices", ok(partly));
-        backend.delay("fees_generateBulkInvoices", 0);
         if (page->shownStep() == 3) {
             QTest::keyClick(button, Qt::Key_Space);
             ASSERT_TRUE(testutil::waitUntil([&] { return page->shownStep() == 4; }));
@@ -664,7 +666,7 @@ TEST_F(BillingPagesTest, WizardBackFromAPreviewStillCalculatedShowsTheDetails) {
     Di::put<LearnerController>().channelLearners.set(numberedLearners(3, [](int) { return QStringLiteral("8"); }));
     backend.reply("fees_getFeeStructures", ok(Json::array({structure(7, "Tuition", 1500)})));
     backend.reply("fees_previewBulkInvoices", ok(Json{{"invoice_count", 3}}));
-    backend.delay("fees_previewBulkInvoices", 400);
+    backend.hold("fees_previewBulkInvoices"); // answered only once BACK has been pressed
     auto page = open<FeesBulkInvoiceWizard>();
     page->findChild<QCheckBox *>("wizardStructure_7")->click();
     page->findChild<QAbstractButton *>("wizardNext0")->click();
@@ -676,6 +678,7 @@ TEST_F(BillingPagesTest, WizardBackFromAPreviewStillCalculatedShowsTheDetails) {
     EXPECT_EQ(page->shownStep(), 2);
     EXPECT_TRUE(page->findChild<QWidget *>("wizardDueDate")->isVisible());
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_previewBulkInvoices") == 1; }));
+    backend.release("fees_previewBulkInvoices");
     ASSERT_TRUE(testutil::waitForAnswers()); // the preview's answer, come after the step was left
     EXPECT_EQ(page->shownStep(), 2);
     EXPECT_TRUE(page->wizard()->previewData().empty());
@@ -812,8 +815,8 @@ TEST_F(BillingPagesTest, AnInvoiceOutWhenUninvoicedLearnersIsLeftStillSaysWhatBe
     for (Case &c : cases) {
         SCOPED_TRACE(c.said ? c.said : "session ended");
         signIn();
-        c.reply.delayMs = 300;
         backend.replySequence("fees_createInvoice", {c.reply});
+        backend.hold("fees_createInvoice"); // answered only once the page has gone
         auto page = open<FeesUninvoicedLearnersPage>();
         const int sent = backend.count("fees_createInvoice");
         fireAndForget(page->createInvoice(5003, 12, "2027-02-01", true, BillingRules::lineItems({}), QString()), "invoice");
@@ -822,6 +825,7 @@ TEST_F(BillingPagesTest, AnInvoiceOutWhenUninvoicedLearnersIsLeftStillSaysWhatBe
         page.reset(); // Back: the page goes while the invoice is out
         if (c.sessionEnds)
             signIn(QStringLiteral("another-session"));
+        backend.release("fees_createInvoice");
         if (c.said) {
             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(c.said); })) << toastTexts().join('|').toStdString();
         } else {
@@ -1486,13 +1490,14 @@ TEST_F(BillingPagesTest, APickedDateThatWouldEndThePeriodBeforeItStartsIsRefused
 TEST_F(BillingPagesTest, TheStatementCardShowsOnlyForTheParentAndPeriodItWasMadeFor) {
     setNow(2024, 3, 31, 15);
     backend.reply("fees_generateStatementPdf", ok(Json{{"pdf_url", "https://files.example.com/s/42.pdf"}, {"closing_balance", 80}}));
-    backend.delay("fees_generateStatementPdf", 200);
+    backend.hold("fees_generateStatementPdf"); // answered only once the parent has been typed over
     FeesStatementGenerator page;
     page.show();
     page.parentIdField()->setText("42");
     auto run = page.generateSingleStatement();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_generateStatementPdf") == 1; }));
     page.parentIdField()->setText("43");
+    backend.release("fees_generateStatementPdf");
     await(std::move(run));
     EXPECT_EQ(sent("fees_generateStatementPdf", "parent_id"), "42");
     EXPECT_TRUE(page.singleResult().has_value());
@@ -1653,7 +1658,7 @@ TEST_F(BillingPagesTest, AStatementButtonReadsGeneratingWithARingWhileItsRunIsOu
     for (const auto &c : cases) {
         SCOPED_TRACE(c.action + std::string(" ") + c.answer.dump());
         backend.reply(c.action, c.answer);
-        backend.delay(c.action, 300);
+        backend.hold(c.action); // answered only once the busy button has been looked at and pressed again
         const int sent = backend.count(c.action);
         auto *button = page.findChild<KButton *>(c.button);
         ASSERT_TRUE(button);
@@ -1673,6 +1678,7 @@ TEST_F(BillingPagesTest, AStatementButtonReadsGeneratingWithARingWhileItsRunIsOu
         QCoreApplication::processEvents();
         EXPECT_EQ(button->geometry(), place); // the button neither grows, shrinks nor moves
         button->handleTap(); // a second press sends nothing
+        backend.release(c.action);
         ASSERT_TRUE(testutil::waitUntil([&] { return button->isEnabled(); }, testutil::scaledWaitMs(5000)));
         EXPECT_FALSE(button->isSpinning());
         EXPECT_EQ(button->text(), c.label);
@@ -1686,7 +1692,7 @@ TEST_F(BillingPagesTest, TheBulkStatementCardShowsOnlyForThePeriodItWasRunFor) {
     setNow(2024, 3, 31, 15);
     Json results = Json::array({Json{{"parent_id", 101}, {"closing_balance", "12.5"}, {"pdf_url", "https://x.example/p.pdf"}}});
     backend.reply("fees_bulkGenerateStatementPdfs", ok(Json{{"generated_count", 1}, {"failed_count", 0}, {"results", results}}));
-    backend.delay("fees_bulkGenerateStatementPdfs", 200);
+    backend.hold("fees_bulkGenerateStatementPdfs"); // answered only once another period is chosen
     FeesStatementGenerator page;
     page.show();
     auto shown = [&] { return page.findChildren<QPushButton *>("bulkResultDownload").size() == 1 && page.bulkResultShown(); };
@@ -1694,6 +1700,7 @@ TEST_F(BillingPagesTest, TheBulkStatementCardShowsOnlyForThePeriodItWasRunFor) {
     ASSERT_TRUE(press("billingConfirmOk"));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_bulkGenerateStatementPdfs") == 1; }));
     page.findChild<QPushButton *>("preset_previous_month")->click();
+    backend.release("fees_bulkGenerateStatementPdfs");
     await(std::move(run));
     EXPECT_EQ(sent("fees_bulkGenerateStatementPdfs", "date_from"), "2024-01-01");
     EXPECT_TRUE(page.bulkResult().has_value());
@@ -1910,7 +1917,7 @@ TEST_F(BillingPagesTest, TemplateCardButtonsKeepTheKeyboardAsTheCardsAreBuiltAga
     backend.reply("fees_getInvoiceTemplates", ok(both));
     backend.reply("fees_getFeeStructures", ok(Json::array()));
     backend.reply("fees_generateFromTemplate", ok(Json{{"invoices_created", 3}}));
-    backend.delay("fees_generateFromTemplate", 200);
+    backend.hold("fees_generateFromTemplate"); // answered only once the run has been seen out
     backend.reply("fees_deleteInvoiceTemplate", ok(Json{{"deleted", true}}));
     auto page = open<FeesInvoiceTemplatesPage>();
     page->activateWindow();
@@ -1928,6 +1935,7 @@ TEST_F(BillingPagesTest, TemplateCardButtonsKeepTheKeyboardAsTheCardsAreBuiltAga
     ASSERT_TRUE(press("billingConfirmOk"));
     ASSERT_TRUE(testutil::waitUntil([&] { return page->isGenerating(); }));
     const int loads = backend.count("fees_getInvoiceTemplates");
+    backend.release("fees_generateFromTemplate");
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->isGenerating() && backend.count("fees_getInvoiceTemplates") == loads + 1; }));
     EXPECT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && focusedPlace() == "templateGenerate of 5"; })) << focusedPlace();
     ASSERT_TRUE(testutil::settle()); // the list read again is built: the keyboard stays
@@ -1962,8 +1970,8 @@ TEST_F(BillingPagesTest, TemplateGenerationOutWhenThePageIsLeftStillSaysWhatBeca
     for (Case &c : cases) {
         SCOPED_TRACE(c.said ? c.said : "session ended");
         signIn();
-        c.reply.delayMs = 300;
         backend.replySequence("fees_generateFromTemplate", {c.reply});
+        backend.hold("fees_generateFromTemplate"); // answered only once the page has gone
         auto page = open<FeesInvoiceTemplatesPage>();
         const int runs = backend.count("fees_generateFromTemplate");
         fireAndForget(page->generateFromTemplate(4), "generate");
@@ -1973,6 +1981,7 @@ TEST_F(BillingPagesTest, TemplateGenerationOutWhenThePageIsLeftStillSaysWhatBeca
         page.reset(); // Back: the page goes while the run is out
         if (c.sessionEnds)
             signIn(QStringLiteral("another-session"));
+        backend.release("fees_generateFromTemplate");
         if (c.said) {
             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(c.said); })) << toastTexts().join('|').toStdString();
         } else {
@@ -2006,8 +2015,8 @@ TEST_F(BillingPagesTest, TemplateDeleteOutWhenThePageIsLeftStillSaysWhatBecameOf
     for (Case &c : cases) {
         SCOPED_TRACE(c.said ? c.said : "session ended or school changed");
         signIn();
-        c.reply.delayMs = 300;
         backend.replySequence("fees_deleteInvoiceTemplate", {c.reply});
+        backend.hold("fees_deleteInvoiceTemplate"); // answered only once the page has gone
         auto page = open<FeesInvoiceTemplatesPage>();
         const int sent = backend.count("fees_deleteInvoiceTemplate");
         fireAndForget(page->deleteTemplate(4), "delete");
@@ -2020,6 +2029,7 @@ TEST_F(BillingPagesTest, TemplateDeleteOutWhenThePageIsLeftStillSaysWhatBecameOf
             signIn(QStringLiteral("another-session"));
         if (c.otherSchool)
             signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        backend.release("fees_deleteInvoiceTemplate");
         if (c.said) {
             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(c.said); })) << toastTexts().join('|').toStdString();
         } else {
@@ -2877,13 +2887,14 @@ TEST_F(BillingPagesTest, UninvoicedLearnersOfAnotherSessionOrSchoolAreNeitherLis
     };
 
     // The dialog's invoice is answered once another school is chosen.
-    backend.delay("fees_createInvoice", 200);
+    backend.hold("fees_createInvoice");
     UninvoicedInvoiceDialog *dialog = page->openInvoiceDialog(0);
     ASSERT_TRUE(dialog);
     dialog->findChild<QCheckBox *>("invoiceStructure_1")->click();
     dialog->createButton()->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_createInvoice") == 1; }));
     switched(kToken, "88");
+    backend.release("fees_createInvoice");
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
     ASSERT_TRUE(testutil::waitForAnswers()); // the invoice's answer, come after the switch
     EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
@@ -2939,7 +2950,7 @@ TEST_F(BillingPagesTest, TemplatesOfAnotherSessionOrSchoolAreNeitherListedSentNo
         signIn();
         auto page = open<FeesInvoiceTemplatesPage>();
         ASSERT_EQ(page->cards().size(), 1);
-        backend.delay(write, 300);
+        backend.hold(write);
         const int sent = backend.count(write);
         const bool generating = QString::fromLatin1(write).contains("generate");
         fireAndForget(generating ? page->generateFromTemplate(4) : page->deleteTemplate(4), "write");
@@ -2947,10 +2958,10 @@ TEST_F(BillingPagesTest, TemplatesOfAnotherSessionOrSchoolAreNeitherListedSentNo
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(write) == sent + 1; }));
         toaster.shown.clear();
         signIn(QString::fromLatin1(kToken), QStringLiteral("88"));
+        backend.release(write);
         ASSERT_TRUE(testutil::waitUntil([&] { return failedShown(page.get()); }));
         EXPECT_TRUE(quiet()) << toastTexts().join('|').toStdString();
         EXPECT_TRUE(page->templates().isEmpty());
-        backend.delay(write, 0);
     }
 
     // Read at school 77, pressed at 88: nothing is asked or sent, and the form left open sends nothing.
@@ -3023,18 +3034,18 @@ TEST_F(BillingPagesTest, StatementsOfAnotherSessionOrSchoolAreNeitherShownToldNo
             launcher->opened.clear();
 
             // Answered after the change.
-            backend.delay(action, 200);
+            backend.hold(action);
             const int sent = backend.count(action);
             auto late = run();
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(action) == sent + 1; }));
             signIn(QString::fromLatin1(change[0]), QString::fromLatin1(change[1]));
+            backend.release(action);
             await(std::move(late));
             EXPECT_FALSE(shown());
             EXPECT_EQ(page.statusMessage(), "");
 
             // Made before the change: its Download opens nothing after it.
             signIn();
-            backend.delay(action, 0);
             await(run());
             ASSERT_TRUE(shown());
             signIn(QString::fromLatin1(change[0]), QString::fromLatin1(change[1]));
@@ -3080,17 +3091,17 @@ TEST_F(BillingPagesTest, FamiliesOfAnotherSessionOrSchoolAreNeitherListedSavedNo
     ASSERT_EQ(page->accounts().size(), 1);
 
     // A save answered once another school is chosen.
-    backend.delay("fees_updateFamilyAccount", 300);
+    backend.hold("fees_updateFamilyAccount");
     page->editFamilyAccount(0);
     ASSERT_TRUE(page->form());
     page->form()->findChild<QAbstractButton *>("familyFormSave")->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_updateFamilyAccount") == 1; }));
     switched();
+    backend.release("fees_updateFamilyAccount");
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->form(); }));
     ASSERT_TRUE(testutil::waitForAnswers()); // the update's answer, come after the switch
     EXPECT_FALSE(toastTexts().join('|').contains("amily account")) << toastTexts().join('|').toStdString();
     EXPECT_TRUE(failedShown(page.get()));
-    backend.delay("fees_updateFamilyAccount", 0);
 
     // Read at school 77, edited at 88: the form left open sends nothing, and nothing opens.
     signIn();

@@ -314,8 +314,8 @@ TEST_F(WizardControllerTest, ARunOutWhenTheWizardIsClosedStillSaysWhatBecameOfIt
         readyForPreview();
         wizard->shouldSaveTemplate = true;
         wizard->templateName = "Monthly";
-        c.reply.delayMs = 300;
         backend.replySequence("fees_generateBulkInvoices", {c.reply});
+        backend.hold("fees_generateBulkInvoices"); // answered only once the wizard has closed
         backend.reply("fees_createInvoiceTemplate", ok(Json{{"template_id", 4}}));
         toaster.shown.clear();
         const int templates = backend.count("fees_createInvoiceTemplate");
@@ -325,6 +325,7 @@ TEST_F(WizardControllerTest, ARunOutWhenTheWizardIsClosedStillSaysWhatBecameOfIt
         wizard.reset(); // closed while the run is out
         if (c.sessionEnds)
             signIn(QStringLiteral("another-session"));
+        backend.release("fees_generateBulkInvoices");
         if (c.said) {
             EXPECT_TRUE(testutil::waitUntil([&] { return toastTexts().join('|').contains(c.said); })) << toastTexts().join('|').toStdString();
         } else {
@@ -671,7 +672,7 @@ TEST_F(WizardControllerTest, AnAnswerForAnotherSessionOrSchoolIsNeitherToldNorKe
                 ASSERT_EQ(wizard->failedLearners().size(), 1);
             }
             const char *action = kind == AddParent ? "fees_addParentToLearner" : "fees_generateBulkInvoices";
-            backend.delay(action, 300);
+            backend.hold(action); // answered only once the change is made
             const int sent = backend.count(action), templates = backend.count("fees_createInvoiceTemplate");
             auto task = kind == Run     ? wizard->generateInvoices()
                         : kind == Retry ? wizard->retryFailedLearners()
@@ -679,6 +680,7 @@ TEST_F(WizardControllerTest, AnAnswerForAnotherSessionOrSchoolIsNeitherToldNorKe
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(action) == sent + 1; }));
             toaster.shown.clear();
             signIn(QString::fromLatin1(change[0]), QString::fromLatin1(change[1]));
+            backend.release(action);
             await(std::move(task));
             ASSERT_TRUE(testutil::settle());
             const QString told = toastTexts().join('|');
@@ -687,6 +689,5 @@ TEST_F(WizardControllerTest, AnAnswerForAnotherSessionOrSchoolIsNeitherToldNorKe
             EXPECT_EQ(wizard->generatedCount(), 0);
             EXPECT_TRUE(wizard->failedLearners().isEmpty());
             EXPECT_FALSE(wizard->isGenerating());
-            backend.delay(action, 0);
         }
 }
