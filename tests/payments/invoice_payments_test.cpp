@@ -329,14 +329,14 @@ TEST_F(InvoicePaymentsTest, SignOutForgetsTheInvoicesAndALateReplyChangesNothing
     backend.reply(ip::kInvoices, ip::page(2, 3, 30, 10));
     await(controller->fetchInvoices(2));
     ASSERT_EQ(controller->invoices.get().size(), 10);
-    StandInReply late = StandInReply::json(ip::page(1, 3, 30, 10));
-    late.delayMs = 200;
-    backend.replySequence(ip::kInvoices, {late});
+    backend.replySequence(ip::kInvoices, {StandInReply::json(ip::page(1, 3, 30, 10))});
+    backend.hold(ip::kInvoices); // answered only once the user has signed out
     auto loading = controller->fetchInvoices();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(ip::kInvoices) == 2; }));
     users.clearLoginData();
     EXPECT_TRUE(controller->invoices.get().isEmpty());
     EXPECT_FALSE(controller->isLoading.get());
+    backend.release(ip::kInvoices);
     await(std::move(loading));
     EXPECT_TRUE(controller->invoices.get().isEmpty());
     EXPECT_EQ(controller->currentPage.get(), 1);
@@ -354,15 +354,15 @@ TEST_F(InvoicePaymentsTest, AnotherSchoolForgetsTheInvoicesAndALateReplyChangesN
     backend.reply(ip::kInvoices, ip::page(2, 3, 30, 10));
     await(controller->fetchInvoices(2));
     ASSERT_EQ(controller->invoices.get().size(), 10);
-    StandInReply late = StandInReply::json(ip::page(1, 3, 30, 10));
-    late.delayMs = 200;
-    backend.replySequence(ip::kInvoices, {late});
+    backend.replySequence(ip::kInvoices, {StandInReply::json(ip::page(1, 3, 30, 10))});
+    backend.hold(ip::kInvoices); // answered only once another school is selected
     auto loading = controller->fetchInvoices();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(ip::kInvoices) == 2; }));
     EXPECT_EQ(backend.last(ip::kInvoices)->field("school_id"), "77");
     channels.selectedChannel.set(ChannelsModel::fromJson(Json{{"ChannelID", "88"}, {"Role", "Parent"}}));
     EXPECT_TRUE(controller->invoices.get().isEmpty());
     EXPECT_FALSE(controller->isLoading.get());
+    backend.release(ip::kInvoices);
     await(std::move(loading));
     EXPECT_TRUE(controller->invoices.get().isEmpty()) << "school 77's page is not school 88's";
     EXPECT_EQ(controller->totalPages.get(), 1);
@@ -375,18 +375,18 @@ TEST_F(InvoicePaymentsTest, APaymentFailingAfterASchoolSwitchOrSignOutLeavesTheN
     channels.selectedChannel.set(ChannelsModel::fromJson(Json{{"ChannelID", "77"}, {"Role", "Parent"}}));
     controller = &Di::put<PaymentController>();
     backend.reply(ip::kTx, ip::parse(R"({"success":false,"desc":"No Ozow"})"));
-    StandInReply declined = StandInReply::json(ip::parse(R"({"success":false,"desc":"Declined"})"));
-    declined.delayMs = 200;
-    backend.replySequence(ip::kProcess, {declined});
+    backend.reply(ip::kProcess, ip::parse(R"({"success":false,"desc":"Declined"})"));
     const std::function<void()> leave[] = {
         [&] { channels.selectedChannel.set(ChannelsModel::fromJson(Json{{"ChannelID", "88"}, {"Role", "Parent"}})); },
         [&] { Di::find<UserController>().clearLoginData(); },
     };
     for (const auto &change : leave) {
+        backend.hold(ip::kProcess); // declined only once the school or user has changed
         const int sent = backend.count(ip::kProcess);
         auto paying = controller->processPayment(nullptr, 501, Money::fromRand(150));
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(ip::kProcess) == sent + 1; }));
         change();
+        backend.release(ip::kProcess);
         Json r = await(std::move(paying));
         EXPECT_EQ(r["message"], "Declined"); // the caller still hears how it ended
         EXPECT_EQ(controller->paymentError.get(), "") << "the previous school's or user's payment error is not this list's";
@@ -481,11 +481,12 @@ TEST_F(InvoicePaymentsTest, APaymentThatFailsOnTheWaySaysItsReasonOnce) {
 // school) has its payment page neither opened nor watched, and no card-gateway payment started.
 TEST_F(InvoicePaymentsTest, TheOzowPageOfAScreenThatHasGoneIsNotOpened) {
     backend.reply(ip::kTx, ip::parse(R"({"success":true,"data":{"transaction_id":42,"invoice_number":"INV-501","payment_url":"https://pay.ozow.example.test/s?x=1"}})"));
-    backend.delay(ip::kTx, 300);
+    backend.hold(ip::kTx); // answered only once the screen has gone
     auto *screen = new QObject;
     auto paying = controller->processPayment(screen, 501, Money::fromCents(150050));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(ip::kTx) == 1; }));
     delete screen;
+    backend.release(ip::kTx);
     const Json r = await(std::move(paying));
     EXPECT_EQ(r.value("success", Json()), false);
     EXPECT_TRUE(dialogData.isEmpty());

@@ -333,7 +333,7 @@ TEST_F(ManualPaymentsTest, TheDialogStaysUntilTheConfirmationIsAnswered) {
     backend.reply(mp::kList, mp::listReply(mp::kTwo));
     ManualPaymentsAdminPage *page = open();
     backend.reply(mp::kConfirm, Json{{"success", true}, {"data", Json{{"success", true}}}});
-    backend.delay(mp::kConfirm, 200);
+    backend.hold(mp::kConfirm); // answered only once Escape, a click outside and Cancel have been tried
     ManualPaymentConfirmDialog *dialog = startConfirm(page);
     ASSERT_TRUE(dialog);
     QWidget *frame = Navigator::instance().topWidget();
@@ -344,6 +344,7 @@ TEST_F(ManualPaymentsTest, TheDialogStaysUntilTheConfirmationIsAnswered) {
     dialog->cancelButton()->handleTap();
     testutil::drainEvents();
     EXPECT_EQ(KitModal::top<ManualPaymentConfirmDialog>(), dialog);
+    backend.release(mp::kConfirm);
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(mp::kList) == 2; }));
     EXPECT_EQ(backend.count(mp::kConfirm), 1);
     EXPECT_TRUE(toastTexts().contains(": Payment confirmed for MAN-81")) << toastTexts().join("|").toStdString();
@@ -591,12 +592,13 @@ TEST_F(ManualPaymentsTest, AnswersForAnotherSessionOrSchoolAreNeitherListedNorTo
     ASSERT_EQ(page->payments().size(), 2);
     // The confirmation is answered once another school is chosen.
     backend.reply(mp::kConfirm, Json{{"success", true}, {"data", Json{{"success", true}}}});
-    backend.delay(mp::kConfirm, 200);
+    backend.hold(mp::kConfirm);
     ManualPaymentConfirmDialog *dialog = startConfirm(page);
     ASSERT_TRUE(dialog);
     dialog->confirmButton()->handleTap();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(mp::kConfirm) == 1; }));
     signIn(QString::fromLatin1(kToken), QStringLiteral("88"));
+    backend.release(mp::kConfirm);
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<ManualPaymentConfirmDialog>() == nullptr; }));
     ASSERT_TRUE(testutil::settle());
     EXPECT_FALSE(toastTexts().join("|").contains("Payment confirmed")) << toastTexts().join("|").toStdString();

@@ -212,7 +212,7 @@ TEST_F(PaymentButtonsTest, OzowWithASignedAddressAsksForNoCredentials) {
 TEST_F(PaymentButtonsTest, TheOzowPageOfAButtonOrScreenThatHasGoneIsNotOpened) {
     backend.reply(pb::kTx, parseJson(QByteArray(
                            R"({"success":true,"data":{"transaction_id":"42","invoice_number":"INV-15","payment_url":"https://pay.ozow.example.test/signed?s=1"}})")));
-    backend.delay(pb::kTx, 300);
+    backend.hold(pb::kTx); // answered only once the button has gone
     OzowPaymentButton::Inputs in;
     in.bankReference = QStringLiteral("INV15");
     in.invoiceId = 15;
@@ -223,11 +223,14 @@ TEST_F(PaymentButtonsTest, TheOzowPageOfAButtonOrScreenThatHasGoneIsNotOpened) {
     button->button()->handleTap();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(pb::kTx) == 1; }));
     delete button;
+    backend.release(pb::kTx);
     EXPECT_TRUE(testutil::waitForAnswers()); // the reply lands
+    backend.hold(pb::kTx); // answered only once the screen has gone
     auto *screen = new QWidget;
     auto redirect = OzowPaymentService::redirectToOzowPayment(screen, Money::fromRand(25));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(pb::kTx) == 2; }));
     delete screen;
+    backend.release(pb::kTx);
     await(std::move(redirect));
     EXPECT_TRUE(launcher->opened.isEmpty());
     EXPECT_EQ(KitModal::top<PaymentPollingDialog>(), nullptr);
@@ -235,7 +238,6 @@ TEST_F(PaymentButtonsTest, TheOzowPageOfAButtonOrScreenThatHasGoneIsNotOpened) {
 
 TEST_F(PaymentButtonsTest, OzowTappedAgainWhileThePaymentIsOutStartsNoSecondOne) {
     backend.reply(pb::kTx, parseJson(QByteArray(R"({"success":false,"desc":"Closed"})")));
-    backend.delay(pb::kTx, 300);
     OzowPaymentButton::Inputs in;
     in.bankReference = QStringLiteral("INV15");
     in.invoiceId = 15;
@@ -245,10 +247,12 @@ TEST_F(PaymentButtonsTest, OzowTappedAgainWhileThePaymentIsOutStartsNoSecondOne)
     OzowPaymentButton button(in);
     for (const int sent : {1, 2}) {
         errors.clear();
+        backend.hold(pb::kTx); // refused only once the button has been tapped again
         button.button()->handleTap();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(pb::kTx) == sent; }));
         EXPECT_TRUE(button.button()->isBusy());
         emit button.button()->clicked();
+        backend.release(pb::kTx);
         ASSERT_TRUE(testutil::waitUntil([&] { return !errors.isEmpty(); }));
         EXPECT_EQ(backend.count(pb::kTx), sent);
         EXPECT_FALSE(button.button()->isBusy()); // the refusal frees it
@@ -408,14 +412,14 @@ TEST_F(PaymentButtonsTest, AnOzowStartWithoutAReplySaysItMayHaveStarted) {
 
 TEST_F(PaymentButtonsTest, RedirectToOzowWhileOneIsOutStartsNoSecondPayment) {
     backend.reply(pb::kTx, parseJson(QByteArray(R"({"success":false,"desc":"Closed"})")));
-    backend.delay(pb::kTx, 300);
+    backend.hold(pb::kTx); // refused only once the second call has returned
     auto first = OzowPaymentService::redirectToOzowPayment(&window, Money::fromRand(25));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(pb::kTx) == 1; }));
     await(OzowPaymentService::redirectToOzowPayment(&window, Money::fromRand(25)));
+    backend.release(pb::kTx);
     await(std::move(first));
     EXPECT_EQ(backend.count(pb::kTx), 1);
     // Once the first has ended, the next call starts a payment again.
-    backend.delay(pb::kTx, 0);
     await(OzowPaymentService::redirectToOzowPayment(&window, Money::fromRand(25)));
     EXPECT_EQ(backend.count(pb::kTx), 2);
 }

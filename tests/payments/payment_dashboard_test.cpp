@@ -901,7 +901,7 @@ TEST_F(PaymentDashboardTest, EnterInTheEmailFieldSendsTheInvoice) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     ParentPaymentDashboard *page = open();
     backend.reply("fees_emailInvoicePdf", pd::parse(R"({"success":true,"data":{"message":"Queued"}})"));
-    backend.delay("fees_emailInvoicePdf", 200);
+    backend.hold("fees_emailInvoicePdf"); // answered only once Enter has been pressed again
     const PaymentInvoiceModel inv = PaymentInvoiceModel::fromJson(pd::invoice(1, "PENDING", "1", "2026-06-01"));
     auto task = page->handleEmailInvoice(inv);
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<InvoiceEmailDialog>() != nullptr; }));
@@ -910,6 +910,7 @@ TEST_F(PaymentDashboardTest, EnterInTheEmailFieldSendsTheInvoice) {
     QTest::keyClicks(field, "pat@ex.test");
     QTest::keyClick(field, Qt::Key_Return);
     QTest::keyClick(field, Qt::Key_Return); // again while it is on its way: nothing more is sent
+    backend.release("fees_emailInvoicePdf");
     await(std::move(task));
     EXPECT_EQ(backend.count("fees_emailInvoicePdf"), 1);
     EXPECT_EQ(backend.last("fees_emailInvoicePdf")->field("email"), "pat@ex.test");
@@ -1654,13 +1655,14 @@ TEST_F(PaymentDashboardTest, AnArrowPressedToTheEndHandsTheKeyboardToTheOtherOne
 // they are read again for whoever is signed in now.
 TEST_F(PaymentDashboardTest, HistoryAndPlansAnsweredForTheLastUserAreNotShownToTheNext) {
     ParentPaymentDashboard *page = open();
-    StandInReply lastParents = StandInReply::json(pd::parse(R"({"success":true,"data":[{"amount":150,"status":"completed"}]})"));
-    lastParents.delayMs = 300;
+    const StandInReply lastParents = StandInReply::json(pd::parse(R"({"success":true,"data":[{"amount":150,"status":"completed"}]})"));
     const StandInReply none = StandInReply::json(pd::parse(R"({"success":true,"data":[]})"));
     backend.replySequence("fees_getPaymentHistory", {lastParents, none});
+    backend.hold("fees_getPaymentHistory"); // answered only once the next parent has signed in
     auto history = page->fetchPaymentHistory();
     waitForRequests("fees_getPaymentHistory", 1);
     signIn(QStringLiteral("next-parents-session"));
+    backend.release("fees_getPaymentHistory");
     await(std::move(history));
     ASSERT_TRUE(testutil::settle());
     EXPECT_TRUE(page->history().isEmpty());
@@ -1668,12 +1670,13 @@ TEST_F(PaymentDashboardTest, HistoryAndPlansAnsweredForTheLastUserAreNotShownToT
     ASSERT_TRUE(testutil::settle());
     EXPECT_TRUE(page->history().isEmpty());
 
-    StandInReply lastPlans = StandInReply::json(pd::parse(R"({"success":true,"data":[{"plan_name":"Tuition"}]})"));
-    lastPlans.delayMs = 300;
+    const StandInReply lastPlans = StandInReply::json(pd::parse(R"({"success":true,"data":[{"plan_name":"Tuition"}]})"));
     backend.replySequence("fees_getPaymentPlans", {lastPlans, none});
+    backend.hold("fees_getPaymentPlans"); // answered only once another parent has signed in
     PaymentPlansTab tab;
     waitForRequests("fees_getPaymentPlans", 1);
     signIn(QStringLiteral("another-parents-session"));
+    backend.release("fees_getPaymentPlans");
     ASSERT_TRUE(testutil::settle());
     EXPECT_TRUE(tab.plans().isEmpty());
     EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getPaymentPlans") == 2 && !tab.isLoading(); }));
@@ -1693,26 +1696,26 @@ TEST_F(PaymentDashboardTest, APdfOrEmailAnsweredAfterTheSchoolOrSessionChangedIs
         signIn(); // back at the first school, first session
         launcher->opened.clear();
         toaster.shown.clear();
-        StandInReply pdf = StandInReply::json(pd::parse(R"({"success":true,"data":{"pdf_url":"https://files.example.test/inv-1.pdf"}})"));
-        pdf.delayMs = 300;
-        backend.replySequence("fees_getInvoicePdfUrl", {pdf});
+        backend.reply("fees_getInvoicePdfUrl", pd::parse(R"({"success":true,"data":{"pdf_url":"https://files.example.test/inv-1.pdf"}})"));
+        backend.hold("fees_getInvoicePdfUrl"); // answered only once the change is made
         auto download = page->handleDownloadPdf(inv);
         waitForRequests("fees_getInvoicePdfUrl", i + 1);
         signIn(sessions[i], schools[i]);
+        backend.release("fees_getInvoicePdfUrl");
         await(std::move(download));
         EXPECT_TRUE(launcher->opened.isEmpty());
         EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
 
         signIn();
-        StandInReply mail = StandInReply::json(pd::parse(R"({"success":true,"data":{"message":"Queued"}})"));
-        mail.delayMs = 300;
-        backend.replySequence("fees_emailInvoicePdf", {mail});
+        backend.reply("fees_emailInvoicePdf", pd::parse(R"({"success":true,"data":{"message":"Queued"}})"));
+        backend.hold("fees_emailInvoicePdf"); // answered only once the change is made
         auto task = page->handleEmailInvoice(inv);
         ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<InvoiceEmailDialog>() != nullptr; }));
         KitModal::top<InvoiceEmailDialog>()->field()->setText("pat@ex.test");
         KitModal::top<InvoiceEmailDialog>()->sendButton()->handleTap();
         waitForRequests("fees_emailInvoicePdf", i + 1);
         signIn(sessions[i], schools[i]);
+        backend.release("fees_emailInvoicePdf");
         await(std::move(task));
         ASSERT_TRUE(testutil::settle());
         EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
@@ -1752,11 +1755,10 @@ TEST_F(PaymentDashboardTest, APaymentOutWhenTheSchoolOrSessionChangedIsNeitherSe
             signIn(); // back at the first school, first session
             launcher->opened.clear();
             toaster.shown.clear();
-            StandInReply tx = StandInReply::json(stage == OzowOut ? ozow : noOzow);
-            StandInReply process = StandInReply::json(card);
-            (stage == OzowOut ? tx : process).delayMs = 300;
-            backend.replySequence(pd::kTx, {tx});
-            backend.replySequence(pd::kProcess, {process});
+            backend.reply(pd::kTx, stage == OzowOut ? ozow : noOzow);
+            backend.reply(pd::kProcess, card);
+            const char *late = stage == OzowOut ? pd::kTx : pd::kProcess;
+            backend.hold(late); // the payment answered only once the change is made
             const int txs = backend.count(pd::kTx), processed = backend.count(pd::kProcess);
             auto paying = page->handlePayment(inv);
             ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<PaymentConfirmationDialog>() != nullptr; }));
@@ -1769,6 +1771,7 @@ TEST_F(PaymentDashboardTest, APaymentOutWhenTheSchoolOrSessionChangedIsNeitherSe
                 waitForRequests(pd::kProcess, processed + 1);
             if (stage != Confirming)
                 signIn(sessions[i], schools[i]);
+            backend.release(late);
             ASSERT_TRUE(testutil::settle());
             EXPECT_TRUE(launcher->opened.isEmpty()) << launcher->opened.join("|").toStdString();
             EXPECT_EQ(KitModal::top<PaymentPollingDialog>(), nullptr);

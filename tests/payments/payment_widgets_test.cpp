@@ -199,9 +199,9 @@ TEST_F(PaymentWidgetsTest, DialogTimesOutAfterSixChecks) {
 
 TEST_F(PaymentWidgetsTest, ASlowCheckIsWaitedForAndUsesOneAttempt) {
     Clock::setManual(QDateTime(QDate(2026, 3, 1), QTime(9, 0)));
-    StandInReply slowUnpaid{200, R"({"success":true,"data":{"is_paid":0,"status":"pending"}})"};
-    slowUnpaid.delayMs = 500;
-    backend.replySequence(pw::kStatus, {slowUnpaid, StandInReply{200, R"({"success":true,"data":{"is_paid":1,"status":"paid"}})"}});
+    backend.replySequence(pw::kStatus, {StandInReply{200, R"({"success":true,"data":{"is_paid":0,"status":"pending"}})"},
+                                        StandInReply{200, R"({"success":true,"data":{"is_paid":1,"status":"paid"}})"}});
+    backend.hold(pw::kStatus); // the first check answered only once five more intervals have passed
     std::optional<QString> result;
     auto *d = open(QStringLiteral("INV 9"), result);
     ASSERT_TRUE(d);
@@ -210,6 +210,8 @@ TEST_F(PaymentWidgetsTest, ASlowCheckIsWaitedForAndUsesOneAttempt) {
     // Five more intervals pass while the first check is out: no check is sent behind it.
     for (int i = 0; i < 5; ++i)
         Clock::advance(PaymentPollingDialog::kIntervalMs);
+    testutil::drainEvents();
+    backend.release(pw::kStatus);
     ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(backend.count(pw::kStatus), 1);
     EXPECT_FALSE(result) << "its late 'not paid' ended the watch: " << result.value_or(QString()).toStdString();
@@ -233,13 +235,14 @@ TEST_F(PaymentWidgetsTest, CancelBeforeTheFirstCheckAndALatePaidAnswerIsIgnored)
 
     // A paid answer that arrives after the payer cancelled changes nothing.
     backend.reply(pw::kStatus, parseJson(QByteArray(R"({"success":true,"data":{"is_paid":true}})")));
-    backend.delay(pw::kStatus, 300);
+    backend.hold(pw::kStatus); // answered only once the payer has cancelled
     std::optional<QString> second;
     auto *d2 = open(QStringLiteral("INV-8"), second);
     ASSERT_TRUE(d2);
     Clock::advance(PaymentPollingDialog::kIntervalMs);
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(pw::kStatus) == 1; }));
     d2->cancel();
+    backend.release(pw::kStatus);
     ASSERT_TRUE(testutil::waitUntil([&] { return second.has_value(); }));
     ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(*second, "cancel");
@@ -253,15 +256,16 @@ TEST_F(PaymentWidgetsTest, MethodsAnsweredForTheLastSchoolOrSessionAreReadAgainF
     for (const auto &change : changes) {
         SCOPED_TRACE(change[1].toStdString());
         signIn();
-        StandInReply onlineOnly = StandInReply::json(parseJson(QByteArray(R"({"success":true,"data":{"payment_gateway_type":"netcash"}})")));
-        onlineOnly.delayMs = 300;
+        const StandInReply onlineOnly = StandInReply::json(parseJson(QByteArray(R"({"success":true,"data":{"payment_gateway_type":"netcash"}})")));
         const StandInReply officeOnly = StandInReply::json(parseJson(QByteArray(R"({"success":true,"data":{"payment_gateway_type":"manual"}})")));
         backend.replySequence(pw::kSettings, {onlineOnly, officeOnly});
+        backend.hold(pw::kSettings); // the first read answered only once the change is made
         const int asked = backend.count(pw::kSettings);
         heard.clear();
         auto s = std::make_unique<PaymentMethodSelector>(QColor(0x32, 0x79, 0xB6), QStringLiteral("netcash"), [this](QString m) { heard << m; });
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(pw::kSettings) == asked + 1; }));
         signIn(change[0], change[1]);
+        backend.release(pw::kSettings);
         ASSERT_TRUE(testutil::waitUntil([&] { return !s->isLoading(); }));
         EXPECT_EQ(backend.count(pw::kSettings), asked + 2);
         EXPECT_EQ(backend.last(pw::kSettings)->field("SID"), change[1]);
