@@ -343,14 +343,14 @@ TEST_F(MarksTest, AnotherSchoolsTermsAreNeverOffered) {
 
     // 501's reply comes after the switch to 502.
     signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
-    StandInReply slow = StandInReply::json(semesters);
-    slow.delayMs = 300;
-    backend.replySequence("getSchoolMarksConfig", {slow});
+    backend.replySequence("getSchoolMarksConfig", {StandInReply::json(semesters)});
+    backend.hold("getSchoolMarksConfig");
     const int before = backend.count("getSchoolMarksConfig");
     auto late = marks->loadSchoolMarksConfig();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getSchoolMarksConfig") > before; }));
     classes->forgetSchool();
     signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+    backend.release("getSchoolMarksConfig");
     await(std::move(late));
     EXPECT_EQ(offered(), defaults);
 }
@@ -359,16 +359,17 @@ TEST_F(MarksTest, AnotherSchoolsTermsAreNeverOffered) {
 // kept for the next school.
 TEST_F(MarksTest, AnotherSchoolsSubjectsAreNotKeptAfterASwitch) {
     const Json maths = Json::array({Json{{"Id", 5}, {"Subject_ID", 55}, {"Name", "Mathematics"}, {"SubjectGrade", 10}}});
-    StandInReply slowClass = StandInReply::json(Json{{"success", true}, {"autoDetected", true}, {"grade", 10}, {"data", maths}});
-    StandInReply slowGrade = StandInReply::json(ok(maths));
-    slowClass.delayMs = slowGrade.delayMs = 300;
-    backend.replySequence("getSubjectsFromKlas", {slowClass});
-    backend.replySequence("getSubjectsPerSchool", {slowGrade});
+    backend.reply("getSubjectsFromKlas", Json{{"success", true}, {"autoDetected", true}, {"grade", 10}, {"data", maths}});
+    backend.reply("getSubjectsPerSchool", ok(maths));
+    backend.hold("getSubjectsFromKlas"); // both answered only once the switch is made
+    backend.hold("getSubjectsPerSchool");
     auto klas = marks->getSubjectsFromKlas("411");
     auto grade = marks->getSubjectsPerSchool("Grade 10", false);
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getSubjectsFromKlas") && backend.count("getSubjectsPerSchool"); }));
     classes->forgetSchool();
     signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+    backend.release("getSubjectsFromKlas");
+    backend.release("getSubjectsPerSchool");
     await(std::move(klas));
     await(std::move(grade));
     EXPECT_TRUE(classes->classSubjects.get().isEmpty());
@@ -381,14 +382,13 @@ TEST_F(MarksTest, AnotherSchoolsSubjectsAreNotKeptAfterASwitch) {
 // the same school are the first user's: they are not kept for the next.
 TEST_F(MarksTest, AnotherUsersMarksSettingsAndSubjectsAreNotKept) {
     const Json maths = Json::array({Json{{"Id", 5}, {"Subject_ID", 55}, {"Name", "Mathematics"}, {"SubjectGrade", 10}}});
-    StandInReply config = StandInReply::json(ok(Json{{"custom_marks_enabled", 1}, {"marks_terms", 3},
-                                                     {"marks_term_names", "[\"Semester 1\",\"Semester 2\",\"Semester 3\"]"}}));
-    StandInReply slowClass = StandInReply::json(Json{{"success", true}, {"autoDetected", true}, {"grade", 10}, {"data", maths}});
-    StandInReply slowGrade = StandInReply::json(ok(maths));
-    config.delayMs = slowClass.delayMs = slowGrade.delayMs = 300;
-    backend.replySequence("getSchoolMarksConfig", {config});
-    backend.replySequence("getSubjectsFromKlas", {slowClass});
-    backend.replySequence("getSubjectsPerSchool", {slowGrade});
+    backend.reply("getSchoolMarksConfig", ok(Json{{"custom_marks_enabled", 1}, {"marks_terms", 3},
+                                                  {"marks_term_names", "[\"Semester 1\",\"Semester 2\",\"Semester 3\"]"}}));
+    backend.reply("getSubjectsFromKlas", Json{{"success", true}, {"autoDetected", true}, {"grade", 10}, {"data", maths}});
+    backend.reply("getSubjectsPerSchool", ok(maths));
+    const char *reads[] = {"getSchoolMarksConfig", "getSubjectsFromKlas", "getSubjectsPerSchool"};
+    for (const char *read : reads)
+        backend.hold(read); // answered only once the next user has signed in
     auto settings = marks->loadSchoolMarksConfig();
     auto klas = marks->getSubjectsFromKlas("411");
     auto grade = marks->getSubjectsPerSchool("Grade 10", false);
@@ -397,6 +397,8 @@ TEST_F(MarksTest, AnotherUsersMarksSettingsAndSubjectsAreNotKept) {
     }));
     users->clearLoginData();
     signIn(QStringLiteral("another-session"), QStringLiteral("501"));
+    for (const char *read : reads)
+        backend.release(read);
     await(std::move(settings));
     await(std::move(klas));
     await(std::move(grade));

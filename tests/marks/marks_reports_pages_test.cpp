@@ -630,17 +630,21 @@ TEST_F(MarksReportsPagesTest, OverviewOpensAClassOnlyOverItself) {
                           ok(Json{{"classes", Json::array({Json{{"klasId", "411"}, {"className", "Maths 10A"}, {"teacherId", "2001"},
                                                                 {"hasSubjectLinked", true}, {"hasMarksSetup", setup}}})}}));
             backend.reply("getChildrenDetails", ok(Json::array({Json{{"ID", "7001"}, {"Name", "Anna"}}})));
-            backend.delay("getChildrenDetails", 300);
+            backend.hold("getChildrenDetails"); // the learners answered only once something covers the page
             const int depth = nav.depth();
             auto *page = new MarksOverviewPage();
             nav.push([page] { return page; });
             ASSERT_TRUE(testutil::waitUntil([&] { return page->shownClasses().size() == 1; }));
+            const int asked = backend.count("getChildrenDetails");
             auto opening = page->openClass(page->shownClasses()[0]);
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getChildrenDetails") == asked + 1; }));
             QPointer<QWidget> cover;
             if (dialog)
                 fireAndForget(nav.showDialog(cover = new QLabel("over")), "cover");
             else
                 fireAndForget(nav.push([&cover] { return cover = new QLabel("next"); }), "cover");
+            ASSERT_TRUE(testutil::waitUntil([&] { return cover && nav.topWidget() == cover.data(); }));
+            backend.release("getChildrenDetails");
             await(std::move(opening));
             ASSERT_TRUE(testutil::settle());
             EXPECT_EQ(nav.topWidget(), cover.data());
@@ -819,9 +823,8 @@ TEST_F(MarksReportsPagesTest, AuditLogUndoIsOrangeAndTurnsARingWhileItRuns) {
         return turning;
     };
     EXPECT_EQ(rings(), 0);
-    StandInReply answer = StandInReply::json(Json{{"success", false}, {"message", "Only your own changes can be undone"}});
-    answer.delayMs = 300;
-    backend.replySequence("undoMark", {answer});
+    backend.reply("undoMark", Json{{"success", false}, {"message", "Only your own changes can be undone"}});
+    backend.hold("undoMark"); // refused only once the turning buttons have been looked at
     auto undoing = page.undoEntry(page.controller().shownEntries.get().at(0));
     ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<MarksDialog>() != nullptr; }));
     QPushButton *confirm = KitModal::top<MarksDialog>()->findChild<QPushButton *>("auditUndoConfirm");
@@ -842,6 +845,7 @@ TEST_F(MarksReportsPagesTest, AuditLogUndoIsOrangeAndTurnsARingWhileItRuns) {
     QPushButton *first = page.undoButtons().at(0);
     const QImage shown = first->icon().pixmap(18, QIcon::Disabled).toImage();
     EXPECT_TRUE(testutil::waitUntil([&] { return first->icon().pixmap(18, QIcon::Disabled).toImage() != shown; }, 250)); // it turns
+    backend.release("undoMark");
     await(std::move(undoing));
     EXPECT_EQ(rings(), 0);
     for (QPushButton *b : page.undoButtons())
@@ -911,7 +915,7 @@ TEST_F(MarksReportsPagesTest, AuditLogUndoAnsweredAfterThePageWasLeftIsStillTold
         QPointer<MarksAuditLogPage> alive(page);
         ASSERT_TRUE(testutil::waitUntil([&] { return page->cards().size() == 2; }));
         backend.reply("undoMark", c.reply, c.status);
-        backend.delay("undoMark", 300);
+        backend.hold("undoMark"); // answered only once the page is left or the school changed
         auto undoing = page->undoEntry(page->controller().shownEntries.get().at(0));
         ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<MarksDialog>() != nullptr; }));
         KitModal::top<MarksDialog>()->findChild<QPushButton *>("auditUndoConfirm")->click();
@@ -924,13 +928,13 @@ TEST_F(MarksReportsPagesTest, AuditLogUndoAnsweredAfterThePageWasLeftIsStillTold
         }
         if (c.otherSchool)
             signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+        backend.release("undoMark");
         await(std::move(undoing));
         EXPECT_EQ(toastTexts().join(" | ").toStdString(), c.told);
         if (alive) {
             Navigator::instance().backFrom(page);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        backend.delay("undoMark", 0);
         backend.clearRequests();
     }
     signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
@@ -1008,15 +1012,14 @@ TEST_F(MarksReportsPagesTest, AuditLogLoadMoreAfterAnotherSchoolWasChosenReadsNo
 // the log again back at the first.
 TEST_F(MarksReportsPagesTest, AuditLogFirstPageAnsweredAfterASwitchReadsAsNotLoaded) {
     signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
-    StandInReply slow = StandInReply::json(ok(Json{{"entries", auditEntries(0, 3)}, {"totalCount", "3"}, {"hasMore", false}}));
-    slow.delayMs = 300;
-    backend.replySequence("getMarksAuditLog",
-                          {slow, StandInReply::json(ok(Json{{"entries", auditEntries(0, 3)}, {"totalCount", "3"}, {"hasMore", false}}))});
+    backend.reply("getMarksAuditLog", ok(Json{{"entries", auditEntries(0, 3)}, {"totalCount", "3"}, {"hasMore", false}}));
+    backend.hold("getMarksAuditLog"); // the first page answered only once another school is chosen
     auto *page = new MarksAuditLogPage(Json{{"subjectId", "7"}, {"subjectName", "Maths"}});
     Navigator::instance().push([page] { return page; });
     QPointer<MarksAuditLogPage> alive(page);
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getMarksAuditLog") == 1; }));
     signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+    backend.release("getMarksAuditLog");
     ASSERT_TRUE(testutil::waitUntil([&] { return alive && page->findChild<QLabel *>("auditMessage") != nullptr; }));
     EXPECT_EQ(page->findChild<QLabel *>("auditMessage")->text(), "Failed to load audit log.");
     EXPECT_EQ(page->cards().size(), 0);
@@ -1223,8 +1226,7 @@ TEST_F(MarksReportsPagesTest, AuditLogSaysAnAbsentMarkAsAbsent) {
 // "Load More" adds cards for the new page below the built ones, which stay; meanwhile only the
 // line under them says "Loading more...". Pressed from the keyboard, the new "Load More" has it.
 TEST_F(MarksReportsPagesTest, AuditLogLoadMoreKeepsTheBuiltCards) {
-    StandInReply second = StandInReply::json(ok(Json{{"entries", auditEntries(50, 50)}, {"totalCount", "150"}, {"hasMore", true}}));
-    second.delayMs = 300;
+    const StandInReply second = StandInReply::json(ok(Json{{"entries", auditEntries(50, 50)}, {"totalCount", "150"}, {"hasMore", true}}));
     backend.replySequence("getMarksAuditLog",
                           {StandInReply::json(ok(Json{{"entries", auditEntries(0, 50)}, {"totalCount", "150"}, {"hasMore", true}})), second});
     MarksAuditLogPage page(Json::object());
@@ -1238,10 +1240,12 @@ TEST_F(MarksReportsPagesTest, AuditLogLoadMoreKeepsTheBuiltCards) {
     ASSERT_TRUE(testutil::waitUntil([&] { return more->isVisible(); }));
     more->setFocus();
     ASSERT_EQ(page.focusWidget(), more);
+    backend.hold("getMarksAuditLog"); // the next page answered only once the page has been looked at
     QTest::keyClick(more, Qt::Key_Space);
     EXPECT_EQ(page.pagingText(), "Loading more...");
     EXPECT_EQ(page.cards().size(), 50);
     EXPECT_EQ(page.cards().first(), first.data());
+    backend.release("getMarksAuditLog");
 
     ASSERT_TRUE(testutil::waitUntil([&] { return page.cards().size() == 100; }));
     QApplication::processEvents();
@@ -1287,9 +1291,8 @@ TEST_F(MarksReportsPagesTest, AuditLogUndoFromTheKeyboardKeepsItOnThatChange) {
                           {"done", Json{{"success", true}, {"data", Json::object()}}, 2}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        StandInReply answer = StandInReply::json(c.reply);
-        answer.delayMs = 200;
-        backend.replySequence("undoMark", {answer});
+        backend.reply("undoMark", c.reply);
+        backend.hold("undoMark"); // answered only once the undo has been seen out
         QPushButton *undo = undoOf(3);
         ASSERT_TRUE(undo);
         undo->setFocus();
@@ -1299,6 +1302,7 @@ TEST_F(MarksReportsPagesTest, AuditLogUndoFromTheKeyboardKeepsItOnThatChange) {
         confirm->setFocus();
         QTest::keyClick(confirm, Qt::Key_Space);
         ASSERT_TRUE(testutil::waitUntil([&] { return page->controller().undoing.get(); }));
+        backend.release("undoMark");
         ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().undoing.get() && !page->controller().loading.get(); }));
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getMarksAuditLog") == c.reads; }));
         ASSERT_TRUE(testutil::waitUntil([&] { return page->cards().size() == 5; }));
@@ -1701,14 +1705,14 @@ TEST_F(MarksReportsPagesTest, ReportCardPageShowsReleasedTermsAndSavesAndSharesT
     EXPECT_EQ(share->files[0], QStringList({bar->savedPath()}));
 
     // A year picked while the report is made does not rename the file of the year it was asked for.
-    backend.delay("reportCard_generateReportPDF", 300);
+    backend.hold("reportCard_generateReportPDF"); // made only once another year is picked
     auto making = bar->downloadAndSave(page->controller()->reportCard.get()->terms[1]);
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("reportCard_generateReportPDF") == 2; }));
     page->controller()->selectedYear.set(QStringLiteral("2019"));
+    backend.release("reportCard_generateReportPDF");
     await(std::move(making));
     EXPECT_TRUE(bar->savedLabel()->text().contains("_" + year)) << bar->savedLabel()->text().toStdString();
     page->controller()->selectedYear.set(year);
-    backend.delay("reportCard_generateReportPDF", 0);
 
     backend.replyRaw(pdfPath, 200, "<html>expired</html>", "text/html");
     await(bar->downloadAndSave(page->controller()->reportCard.get()->terms[1]));
@@ -1862,12 +1866,14 @@ TEST_F(MarksReportsPagesTest, ReportCardSharedUnderTheYearItWasMadeFor) {
     for (const bool whileMade : {true, false}) {
         SCOPED_TRACE(whileMade ? "picked while it was made" : "picked after it was saved");
         page->controller()->selectedYear.set(year);
-        backend.delay("reportCard_generateReportPDF", whileMade ? 300 : 0);
+        if (whileMade)
+            backend.hold("reportCard_generateReportPDF"); // made only once another year is picked
         const int asked = backend.count("reportCard_generateReportPDF");
         auto making = bar->downloadAndSave(term);
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("reportCard_generateReportPDF") == asked + 1; }));
         if (whileMade)
             page->controller()->selectedYear.set(QStringLiteral("2019"));
+        backend.release("reportCard_generateReportPDF");
         await(std::move(making));
         ASSERT_TRUE(bar->shareButton()->isVisibleTo(bar));
         page->controller()->selectedYear.set(QStringLiteral("2019"));
@@ -1883,7 +1889,7 @@ TEST_F(MarksReportsPagesTest, ReportCardSharedUnderTheYearItWasMadeFor) {
 // its PDF icon and its term back once the file is saved.
 TEST_F(MarksReportsPagesTest, ReportCardPdfBarTurnsARingWhilePreparing) {
     serveReportCardAndPdf();
-    backend.delay("reportCard_generateReportPDF", 500);
+    backend.hold("reportCard_generateReportPDF"); // made only once the busy button has been looked at
     QTemporaryDir folder;
     auto page = std::make_unique<ReportCardPage>(1, "501");
     page->show();
@@ -1900,6 +1906,7 @@ TEST_F(MarksReportsPagesTest, ReportCardPdfBarTurnsARingWhilePreparing) {
     EXPECT_GE(KitColors::contrastRatio(fill, Qt::white), 4.5) << fill.name().toStdString();
     const QImage first = main->icon().pixmap(18).toImage();
     ASSERT_TRUE(testutil::waitUntil([&] { return main->icon().pixmap(18).toImage() != first; }, 400)); // it turns
+    backend.release("reportCard_generateReportPDF");
     await(std::move(saving));
     EXPECT_EQ(main->text(), "Download Term 2 report");
     EXPECT_EQ(main->icon().pixmap(18).toImage(), idle);
@@ -1961,9 +1968,8 @@ TEST_F(MarksReportsPagesTest, ReportCardPdfWaitsWhileAnotherYearLoads) {
     const ReportTermModel term = page->controller()->reportCard.get()->terms[1];
     ASSERT_TRUE(bar->mainButton()->isEnabled());
 
-    StandInReply slow = StandInReply::json(testutil::readFixture("marks/reportCard_getMarksForLearner.json"));
-    slow.delayMs = 400;
-    backend.replySequence("reportCard_getMarksForLearner", {slow});
+    backend.reply("reportCard_getMarksForLearner", testutil::readFixture("marks/reportCard_getMarksForLearner.json"));
+    backend.hold("reportCard_getMarksForLearner"); // the year answered only once Download has been tried
     auto loading = page->controller()->loadReportCard(QStringLiteral("2024"));
     ASSERT_TRUE(testutil::waitUntil([&] { return page->stateName() == "loading"; }));
     EXPECT_FALSE(bar->mainButton()->isEnabled());
@@ -1971,6 +1977,7 @@ TEST_F(MarksReportsPagesTest, ReportCardPdfWaitsWhileAnotherYearLoads) {
     await(bar->downloadAndSave(term));
     EXPECT_EQ(backend.count("reportCard_generateReportPDF"), 0);
     EXPECT_TRUE(bar->savedPath().isEmpty());
+    backend.release("reportCard_getMarksForLearner");
 
     await(std::move(loading));
     ASSERT_TRUE(testutil::waitUntil([&] { return page->stateName() == "report"; }));
@@ -1995,11 +2002,12 @@ TEST_F(MarksReportsPagesTest, ReportCardDownloadFromTheKeyboardKeepsItOnTheButto
     window.activateWindow();
     download->setFocus();
     ASSERT_TRUE(testutil::waitUntil([&] { return window.focusWidget() == download; }));
-    backend.delay("reportCard_generateReportPDF", 300);
+    backend.hold("reportCard_generateReportPDF"); // made only once the keyboard has been looked at
     QTest::keyClick(download, Qt::Key_Space);
     ASSERT_TRUE(testutil::waitUntil([&] { return !download->isEnabled(); }));
     QWidget *meanwhile = window.focusWidget();
     EXPECT_TRUE(meanwhile == bar) << (meanwhile ? meanwhile->objectName().toStdString() : "none");
+    backend.release("reportCard_generateReportPDF");
     ASSERT_TRUE(testutil::waitUntil([&] { return !bar->savedPath().isEmpty(); }));
     EXPECT_TRUE(testutil::waitUntil([&] { return window.focusWidget() == download; }));
     EXPECT_TRUE(download->isEnabled());
@@ -2384,9 +2392,8 @@ TEST_F(MarksReportsPagesTest, CaptureExportOffersNoMarksOfTheLastSchool) {
     backend.reply("getSubjectsFromKlas",
                   Json{{"success", true}, {"data", Json::array({Json{{"Id", 1}, {"Subject_ID", 7}, {"Name", "Maths"}, {"Selected", 1}, {"SubjectGrade", 10}}})}});
     backend.reply("getSubjectCriteriaV2", ok(Json::array()));
-    StandInReply late = StandInReply::json(exportReply(3));
-    late.delayMs = 300;
-    backend.replySequence("exportMarksClasslist", {late});
+    backend.replySequence("exportMarksClasslist", {StandInReply::json(exportReply(3))});
+    backend.hold("exportMarksClasslist"); // answered only once another school is chosen
     MarksV2Page page;
     page.show();
     ASSERT_TRUE(testutil::waitUntil([&] { return !page.isLoading() && !page.subjects().isEmpty(); }));
@@ -2394,6 +2401,7 @@ TEST_F(MarksReportsPagesTest, CaptureExportOffersNoMarksOfTheLastSchool) {
     auto exporting = page.exportMarks();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("exportMarksClasslist") == 1; }));
     signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+    backend.release("exportMarksClasslist");
     const auto sheetShown = [] {
         QWidget *top = Navigator::instance().topWidget();
         return top && (qobject_cast<MarksExportSheet *>(top) || top->findChild<MarksExportSheet *>());
@@ -2434,17 +2442,18 @@ TEST_F(MarksReportsPagesTest, AnalyticsShowNothingOfTheLastSchoolOrUser) {
         page.resize(1000, 900);
         page.show();
         ASSERT_TRUE(testutil::waitUntil([&] { return page.rankedNames() == QStringList{"Mathematics"} && page.gradeRows().size() == 1; }));
-        StandInReply lateMarks = StandInReply::json(marksOf("History"));
-        StandInReply lateGrades = StandInReply::json(gradesOf(9));
-        lateMarks.delayMs = lateGrades.delayMs = 300;
-        backend.replySequence("getMarksOverview", {lateMarks});
-        backend.replySequence("getClassMarksStatus", {lateGrades});
+        backend.reply("getMarksOverview", marksOf("History"));
+        backend.reply("getClassMarksStatus", gradesOf(9));
+        backend.hold("getMarksOverview"); // the term answered only once the change is made
+        backend.hold("getClassMarksStatus");
         const int marksAsked = backend.count("getMarksOverview"), gradesAsked = backend.count("getClassMarksStatus");
         page.selectTerm(2);
         ASSERT_TRUE(testutil::waitUntil([&] {
             return backend.count("getMarksOverview") > marksAsked && backend.count("getClassMarksStatus") > gradesAsked;
         }));
         signIn(QString::fromLatin1(c.token), QString::fromLatin1(c.sid));
+        backend.release("getMarksOverview");
+        backend.release("getClassMarksStatus");
         EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_FALSE(page.rankedNames().contains("History")) << page.rankedNames().join(", ").toStdString();
         EXPECT_FALSE(page.gradeRows().join(", ").contains("90%")) << page.gradeRows().join(", ").toStdString();
@@ -2471,10 +2480,10 @@ TEST_F(MarksReportsPagesTest, OverviewOpensNoClassOfTheLastSchoolOrUser) {
         signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
         toaster.shown.clear();
         backend.reply("getClassMarksStatus", classesOf("411", "Maths 10A", c.setup));
-        StandInReply learners = c.learnersLoad ? StandInReply::json(ok(Json::array({Json{{"ID", "7001"}, {"Name", "Anna"}}})))
-                                               : StandInReply::json(Json::object(), 500);
-        learners.delayMs = 300;
+        const StandInReply learners = c.learnersLoad ? StandInReply::json(ok(Json::array({Json{{"ID", "7001"}, {"Name", "Anna"}}})))
+                                                     : StandInReply::json(Json::object(), 500);
         backend.replySequence("getChildrenDetails", {learners});
+        backend.hold("getChildrenDetails"); // the learners and the classes answered only once the change is made
         auto *shown = new MarksOverviewPage();
         Navigator::instance().push([shown] { return shown; });
         QPointer<MarksOverviewPage> page(shown);
@@ -2483,11 +2492,12 @@ TEST_F(MarksReportsPagesTest, OverviewOpensNoClassOfTheLastSchoolOrUser) {
         const int asked = backend.count("getChildrenDetails");
         auto opening = page->openClass(page->shownClasses()[0]);
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getChildrenDetails") > asked; }));
-        StandInReply lateClasses = StandInReply::json(classesOf("999", "Last School 9Z", true));
-        lateClasses.delayMs = 300;
-        backend.replySequence("getClassMarksStatus", {lateClasses});
+        backend.reply("getClassMarksStatus", classesOf("999", "Last School 9Z", true));
+        backend.hold("getClassMarksStatus");
         auto reading = page->fetchClassesData();
         signIn(QString::fromLatin1(c.token), QString::fromLatin1(c.sid));
+        backend.release("getChildrenDetails");
+        backend.release("getClassMarksStatus");
         await(std::move(opening));
         await(std::move(reading));
         EXPECT_TRUE(testutil::waitForAnswers());

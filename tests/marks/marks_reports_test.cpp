@@ -456,18 +456,19 @@ TEST_F(MarksReportsTest, AuditReloadOffersNoNextPageOfTheOldList) {
             entries.push_back(Json{{"id", i}, {"learnerName", "Ben Botha"}, {"teacherId", "2001"}});
         return StandInReply::json(Json{{"success", true}, {"data", {{"entries", entries}, {"totalCount", 120}, {"hasMore", more}}}});
     };
-    StandInReply slowFirst = page(500, 50, true), refused = StandInReply::json(Json{{"success", false}, {"message", "Not allowed"}});
-    slowFirst.delayMs = 300;
-    backend.replySequence("getMarksAuditLog", {page(0, 50, true), slowFirst, refused});
+    const StandInReply refused = StandInReply::json(Json{{"success", false}, {"message", "Not allowed"}});
+    backend.replySequence("getMarksAuditLog", {page(0, 50, true), page(500, 50, true), refused});
     MarksAuditLogController c;
     await(c.fetchPage(true));
     ASSERT_TRUE(c.hasMore.get());
 
+    backend.hold("getMarksAuditLog"); // the reload answered only once Load More has been pressed
     auto reload = c.pickFrom(QDate(2026, 3, 1));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getMarksAuditLog") == 2; }));
     EXPECT_FALSE(c.hasMore.get());
     await(c.loadMore()); // pressed while the reload is out: the old list's page 1 is not asked for
     EXPECT_EQ(backend.count("getMarksAuditLog"), 2);
+    backend.release("getMarksAuditLog");
     await(std::move(reload));
     EXPECT_EQ(c.entries.get().size(), 50);
     EXPECT_EQ(c.entries.get().first()["id"], 500);
@@ -491,12 +492,11 @@ TEST_F(MarksReportsTest, AuditNextPageAnsweredAfterASwitchIsNotAdded) {
     };
     for (const char *switched : {"school", "user"}) {
         signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
-        StandInReply late = page(50, 50);
-        late.delayMs = 300;
-        backend.replySequence("getMarksAuditLog", {page(0, 50), late});
+        backend.replySequence("getMarksAuditLog", {page(0, 50), page(50, 50)});
         MarksAuditLogController c;
         await(c.fetchPage(true));
         ASSERT_EQ(c.entries.get().size(), 50) << switched;
+        backend.hold("getMarksAuditLog"); // the next page answered only once the switch is made
         const int asked = backend.count("getMarksAuditLog");
         auto more = c.loadMore();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getMarksAuditLog") == asked + 1; })) << switched;
@@ -504,6 +504,7 @@ TEST_F(MarksReportsTest, AuditNextPageAnsweredAfterASwitchIsNotAdded) {
             signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
         else
             signIn(QStringLiteral("another-session"), QStringLiteral("501"));
+        backend.release("getMarksAuditLog");
         await(std::move(more));
         EXPECT_EQ(c.entries.get().size(), 50) << switched;
         EXPECT_EQ(c.shownEntries.get().size(), 50) << switched;

@@ -235,14 +235,13 @@ TEST_F(ReportCardTest, AReportAnsweredAfterASwitchIsNotFetchedNorSaved) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         signIn(QString::fromLatin1(kToken), QStringLiteral("501"));
-        backend.delay("reportCard_generateReportPDF", 0);
-        backend.delay(pdfPath, 0);
-        backend.delay(c.slow, 300);
+        backend.hold(c.slow);
         QTemporaryDir folder;
         const int asked = backend.count(c.slow), fetched = backend.count(pdfPath);
         auto saving = report->downloadAndSave(term2, folder.path());
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.slow) == asked + 1; }));
         signIn(c.token, c.sid);
+        backend.release(c.slow);
         const ReportCardSave saved = await(std::move(saving));
         EXPECT_FALSE(saved.saved());
         EXPECT_FALSE(saved.ran);
@@ -274,14 +273,15 @@ TEST_F(ReportCardTest, AReportCardReadAnsweredAfterASwitchIsNotShown) {
         report = &Di::put<ReportCardController>(nullptr, QString::fromLatin1(c.name));
         report->lidOverride = QStringLiteral("1");
         report->sidOverride = QStringLiteral("501");
-        StandInReply slow = c.status == 200 ? StandInReply::json(testutil::readFixture("marks/reportCard_getMarksForLearner.json"))
-                                            : StandInReply::json(Json{{"success", false}}, c.status);
-        slow.delayMs = 300;
+        const StandInReply slow = c.status == 200 ? StandInReply::json(testutil::readFixture("marks/reportCard_getMarksForLearner.json"))
+                                                  : StandInReply::json(Json{{"success", false}}, c.status);
         backend.replySequence("reportCard_getMarksForLearner", {slow});
+        backend.hold("reportCard_getMarksForLearner"); // answered only once the switch is made
         const int asked = backend.count("reportCard_getMarksForLearner");
         auto loading = report->loadReportCard();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("reportCard_getMarksForLearner") == asked + 1; }));
         signIn(c.token, c.sid);
+        backend.release("reportCard_getMarksForLearner");
         await(std::move(loading));
         EXPECT_FALSE(report->reportCard.get());
         EXPECT_FALSE(report->learner.get());
@@ -303,13 +303,13 @@ TEST_F(ReportCardTest, AnotherYearAnsweredAfterASwitchLeavesNoOtherYearsReport) 
     ASSERT_TRUE(report->reportCard.get());
     const QString before = report->selectedYear.get();
     const QString asked = QString::number(before.toInt() - 1);
-    backend.delay("reportCard_getMarksForLearner", 300);
+    backend.hold("reportCard_getMarksForLearner"); // answered only once another school is chosen
     const int reads = backend.count("reportCard_getMarksForLearner");
     auto loading = report->loadReportCard(asked);
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("reportCard_getMarksForLearner") == reads + 1; }));
     signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+    backend.release("reportCard_getMarksForLearner");
     await(std::move(loading));
-    backend.delay("reportCard_getMarksForLearner", 0);
     EXPECT_EQ(report->selectedYear.get(), asked);
     EXPECT_FALSE(report->reportCard.get());
     EXPECT_TRUE(report->loadFailed.get());
