@@ -152,14 +152,12 @@ TEST_F(ImageCache, OnlyAWholeWebAddressIsAskedForAsItIs) {
 // A picture's address still being looked up when the address cache is emptied (sign-out, a school
 // switch) is answered to the page that asked but not kept for the next session.
 TEST_F(ImageCache, ALookupEndingAfterTheCacheWasEmptiedIsNotStored) {
-    backend.replyWith("/api_web/assets/images/late.png", [&](const StandInRequest &) {
-        StandInReply r = head(200);
-        r.delayMs = 300;
-        return r;
-    });
+    backend.replyWith("/api_web/assets/images/late.png", [&](const StandInRequest &) { return head(200); });
+    backend.hold("/api_web/assets/images/late.png"); // answered only once the cache is emptied
     auto lookup = AppImageCache::getImageUrl("/late.png");
     ASSERT_TRUE(testutil::waitUntil([&] { return heads() == 1; }, testutil::scaledWaitMs(5000)));
     AppImageCache::clearCache();
+    backend.release("/api_web/assets/images/late.png");
     EXPECT_FALSE(testutil::await(std::move(lookup)).isEmpty());
     EXPECT_FALSE(AppImageCache::getCachedUrl("/late.png"));
     EXPECT_EQ(KvStore::instance().value(AppImageCache::kUrlKey), Json::object());
@@ -198,11 +196,8 @@ TEST_F(ImageCache, TimeoutAndSharedLookupsAndLimit) {
     EXPECT_EQ(AppImageCache::running(), 0);
 
     // A time-out with nothing cached fails with "Connection timeout".
-    backend.replyWith("/api_web/assets/images/slow.png", [&](const StandInRequest &) {
-        StandInReply r = head(200);
-        r.delayMs = 2000;
-        return r;
-    });
+    backend.replyWith("/api_web/assets/images/slow.png", [&](const StandInRequest &) { return head(200); });
+    backend.hold("/api_web/assets/images/slow.png"); // never answered before the time-out
     auto slow = AppImageCache::getImageUrl("/slow.png");
     ASSERT_TRUE(testutil::waitUntil([&] { return heads() == 13; }));
     Clock::advance(AppImageCache::kHeadTimeoutMs);
@@ -212,6 +207,7 @@ TEST_F(ImageCache, TimeoutAndSharedLookupsAndLimit) {
     } catch (const ImageLoadException &e) {
         EXPECT_EQ(QString::fromUtf8(e.what()), "ImageLoadException: Connection timeout");
     }
+    backend.release("/api_web/assets/images/slow.png");
 }
 
 // A page of a hundred pictures among thousands cached looks each up in the maps held in memory: a
@@ -335,11 +331,8 @@ TEST_F(ImageCache, PicturesAnsweredAfterAnotherWriteOfTheMapsDoNotHoldTheWindow)
     QStringList late;
     for (int i = 0; i < 3; ++i) {
         late << QString("/late/%1.png").arg(i);
-        backend.replyWith("/api_web/assets/images" + late.last(), [&](const StandInRequest &) {
-            StandInReply r = head(200, "\"late\"");
-            r.delayMs = 200;
-            return r;
-        });
+        backend.replyWith("/api_web/assets/images" + late.last(), [&](const StandInRequest &) { return head(200, "\"late\""); });
+        backend.hold("/api_web/assets/images" + late.last()); // answered only once the maps are written again
     }
     std::vector<QCoro::Task<QString>> shown;
     for (const QString &path : late)
@@ -349,6 +342,8 @@ TEST_F(ImageCache, PicturesAnsweredAfterAnotherWriteOfTheMapsDoNotHoldTheWindow)
     moved["/learners/photos/7.jpg"] = base + "/moved.jpg";
     KvStore::instance().setValue(AppImageCache::kUrlKey, moved);
     KvStore::instance().flush();
+    for (const QString &path : late)
+        backend.release("/api_web/assets/images" + path);
 
     const quint64 copiesBefore = AppImageCache::mapCopiesOnThisThread();
     QStringList answered;
@@ -763,7 +758,7 @@ TEST_F(Banner, ARefreshDuringItsSyncStillShowsTheSync) {
     testutil::await(q->queueOperation("addMerit", "POST", Json{{"n", 1}}, 1, "77", {}));
     Di::find<FailedApiTracker>().trackFailedCall("getThing", "x", Json{{"SID", 1}});
     backend.reply("getThing", Json{{"success", true}, {"data", Json::array()}});
-    backend.delay("getThing", 400);
+    backend.hold("getThing"); // answered only once the bar has been refreshed
     backend.reply("addMerit", Json{{"success", true}});
     OfflineBanner banner;
     testutil::await(banner.checkStatus());
@@ -773,6 +768,7 @@ TEST_F(Banner, ARefreshDuringItsSyncStillShowsTheSync) {
     EXPECT_TRUE(banner.isSyncing());
     EXPECT_EQ(banner.subtitle(), "Loading data...");
     EXPECT_TRUE(banner.retryButton()->isHidden());
+    backend.release("getThing");
     testutil::await(std::move(syncing));
     EXPECT_FALSE(banner.isSyncing());
     EXPECT_EQ(backend.count("addMerit"), 1);
@@ -827,7 +823,7 @@ TEST_F(Banner, RetryFromTheKeyboardKeepsTheKeyboard) {
             ASSERT_EQ(host.focusWidget(), banner->retryButton());
         }
         backend.replyRaw("addMerit", 500, "down", "text/plain");
-        backend.delay("addMerit", 200);
+        backend.hold("addMerit"); // answered only once the keyboard has been looked at
         if (otherActive)
             banner->retryButton()->click();
         else
@@ -837,6 +833,7 @@ TEST_F(Banner, RetryFromTheKeyboardKeepsTheKeyboard) {
         if (!otherActive) {
             EXPECT_TRUE(banner->hasFocus());
         }
+        backend.release("addMerit");
         ASSERT_TRUE(testutil::waitUntil([&] { return !banner->isSyncing(); }, testutil::scaledWaitMs(20000)));
         EXPECT_EQ(banner->queuedCount(), 1);
         EXPECT_EQ(host.focusWidget(), banner->retryButton()) << (host.focusWidget() ? host.focusWidget()->objectName().toStdString() : "none");
@@ -871,12 +868,12 @@ TEST_F(Banner, FailedReadsBelongToTheSchoolTheyWentOutFor) {
     backend.replyRaw("getNews", 500, "", "text/plain");
     backend.replyRaw("getEvents", 500, "", "text/plain");
     send(Json::object(), "getNews"); // at 77
-    backend.delay("getEvents", 300);
+    backend.hold("getEvents"); // failing only once another school is chosen
     auto late = HttpService::instance().send(Json::object(), QStringLiteral("getEvents")); // at 77, failing at 88
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getEvents") > 0; }, testutil::scaledWaitMs(5000)));
     signIn(QString::fromLatin1(kToken), "88");
+    backend.release("getEvents");
     EXPECT_EQ(testutil::await(std::move(late)).kind, GatewayReply::Kind::Failed);
-    backend.delay("getEvents", 0);
     backend.replyRaw("getHomework", 500, "", "text/plain");
     send(Json::object(), "getHomework"); // at 88
     ASSERT_EQ(tracker.failedCalls.get().size(), 3);
@@ -955,13 +952,14 @@ TEST_F(Banner, APingOutWhenTheNetworkWentDoesNotSayOnlineAfterIt) {
     auto &service = Di::putPermanent<ConnectivityService>();
     const QString ping = QStringLiteral("/api_web/middleware/controller.php");
     backend.reply(ping, Json{{"success", true}});
-    backend.delay(ping, 400);
+    backend.hold(ping); // answered only once the network has gone
     OfflineBanner banner; // its first refresh pings
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(ping) == 1; }, testutil::scaledWaitMs(5000)));
     service.handleNetworkChange({"none"});
     Clock::advance(ConnectivityService::kDebounceMs);
     testutil::await(banner.checkStatus());
     EXPECT_FALSE(banner.isOnline());
+    backend.release(ping);
     ASSERT_TRUE(testutil::waitUntil([&] { return !service.isChecking; }, testutil::scaledWaitMs(5000))); // the first refresh's ping answered
     QCoreApplication::processEvents();
     EXPECT_FALSE(banner.isOnline());
@@ -969,10 +967,12 @@ TEST_F(Banner, APingOutWhenTheNetworkWentDoesNotSayOnlineAfterIt) {
     EXPECT_EQ(backend.count(ping), 1);
 
     // A ping out while one network gave way to another is made again on the new one.
+    backend.hold(ping); // answered only once the next network has come
     service.handleNetworkChange({"wifi"});
     Clock::advance(ConnectivityService::kDebounceMs); // pings, the backend found
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(ping) == 2; }, testutil::scaledWaitMs(5000)));
     service.handleNetworkChange({"ethernet"});
+    backend.release(ping);
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(ping) == 3; }, testutil::scaledWaitMs(5000)));
     ASSERT_TRUE(testutil::waitUntil([&] { return service.isOnline.get(); }, testutil::scaledWaitMs(5000)));
     testutil::await(banner.checkStatus());

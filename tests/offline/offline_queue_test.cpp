@@ -1014,12 +1014,14 @@ TEST_F(OfflineQueue, AChangeSavedOnlineDuringAReplayIsNotUndoneByIt) {
             Json params{{"homework_id", 9}, {"note", "v2"}};
             online.emplace(HttpService::instance().send(std::move(params), QStringLiteral("updateHomeworkNotes")));
         }
-        StandInReply r = StandInReply::json(Json{{"success", true}});
-        r.delayMs = 300; // the online change is answered first
-        return r;
+        return StandInReply::json(Json{{"success", true}});
     });
+    backend.hold("addHomework"); // the online change is answered first
     backend.reply("updateHomeworkNotes", Json{{"success", true}});
-    EXPECT_EQ(process()["succeeded"], 1);
+    auto run = queue->processQueue();
+    ASSERT_TRUE(testutil::waitUntil([&] { return online && online->isReady(); }));
+    backend.release("addHomework");
+    EXPECT_EQ(testutil::await(std::move(run), testutil::scaledWaitMs(20000))["succeeded"], 1);
     ASSERT_TRUE(online);
     EXPECT_TRUE(testutil::await(std::move(*online)).confirmed());
     const auto sent = backend.requests("updateHomeworkNotes");

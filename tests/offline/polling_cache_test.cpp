@@ -149,7 +149,6 @@ TEST_F(Polling, APollAnsweredAfterASchoolOrSessionChangeIsNotDispatched) {
     events.on("news", [&](const QList<RealtimeEvent> &l) { dispatched += int(l.size()); });
     backend.reply("getEvents", Json{{"success", true},
                                     {"data", {{"success", true}, {"events", Json::array({{{"id", 1}, {"type", "news"}}})}}}});
-    backend.delay("getEvents", 300);
     struct Case {
         const char *name;
         std::function<void()> change;
@@ -166,9 +165,11 @@ TEST_F(Polling, APollAnsweredAfterASchoolOrSessionChangeIsNotDispatched) {
         token = "tok-1";
         dispatched = 0;
         const int before = requestsFor("getEvents");
+        backend.hold("getEvents"); // answered only once the change is made
         Clock::advance(EventPollingService::kIntervalMs);
         ASSERT_TRUE(testutil::waitUntil([&] { return requestsFor("getEvents") == before + 1; })) << c.name;
         c.change();
+        backend.release("getEvents");
         ASSERT_TRUE(testutil::waitUntil([&] { return !events.isPolling.get(); })) << c.name;
         EXPECT_EQ(dispatched, c.expected) << c.name;
     }
@@ -266,15 +267,15 @@ TEST_F(Polling, DataVersionChecksDoNotOverlap) {
     backend.reply("sync_getDataVersions", Json{{"success", true}, {"data", {{"data", {{"marks", "a1"}}}}}});
     testutil::await(versions.checkForChanges());
     backend.reply("sync_getDataVersions", Json{{"success", true}, {"data", {{"data", {{"marks", "b2"}}}}}});
-    backend.delay("sync_getDataVersions", 600);
+    backend.hold("sync_getDataVersions"); // answered only once the next check has been tried
     const int n = requestsFor("sync_getDataVersions");
     auto first = versions.checkForChanges();
     ASSERT_TRUE(testutil::waitUntil([&] { return requestsFor("sync_getDataVersions") == n + 1; }));
     EXPECT_TRUE(testutil::await(versions.checkForChanges()).isEmpty());
     EXPECT_EQ(requestsFor("sync_getDataVersions"), n + 1);
+    backend.release("sync_getDataVersions");
     EXPECT_EQ(testutil::await(std::move(first)).keys(), QStringList({"marks"}));
     // Once it is answered the next check goes out.
-    backend.delay("sync_getDataVersions", 0);
     testutil::await(versions.checkForChanges());
     EXPECT_EQ(requestsFor("sync_getDataVersions"), n + 2);
 }

@@ -478,7 +478,7 @@ TEST_F(Dialogs, QueueSheetShowsWhatIsLeftAfterItsSync) {
     testutil::await(q.queueOperation("addMerit", "POST", Json{{"n", 1}}, 1, "77", {}));
     testutil::await(q.queueOperation("addNews", "POST", Json{{"n", 2}}, 2, "77", {}));
     backend.reply("addMerit", Json{{"success", true}});
-    backend.delay("addMerit", 300);
+    backend.hold("addMerit"); // answered only once Sync Now has been seen busy
     backend.reply("addNews", Json{{"success", false}, {"desc", "Closed"}});
     OfflineBanner banner;
     testutil::await(banner.checkStatus());
@@ -504,6 +504,7 @@ TEST_F(Dialogs, QueueSheetShowsWhatIsLeftAfterItsSync) {
     QTest::keyClick(sync, Qt::Key_Return);
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addMerit") == 1; }));
     EXPECT_TRUE(sync->isBusy());
+    backend.release("addMerit");
     ASSERT_TRUE(testutil::waitUntil([&] { return !banner.isSyncing(); }, testutil::scaledWaitMs(5000)));
     EXPECT_EQ(shown(), "1 | 0 | Pending - Closed");
     EXPECT_FALSE(sync->isBusy());
@@ -552,7 +553,7 @@ TEST_F(Dialogs, SyncAndRetryAnsweredAfterTheSessionOrSchoolChangedAreNotTold) {
         signIn();
         backend.reset();
         backend.reply("addMerit", Json{{"success", true}});
-        backend.delay("addMerit", 400);
+        backend.hold("addMerit"); // answered only once the change is made
         // The banner's Retry.
         testutil::await(q.queueOperation("addMerit", "POST", Json{{"n", 1}}, 1, "77", {}));
         OfflineBanner banner;
@@ -561,6 +562,7 @@ TEST_F(Dialogs, SyncAndRetryAnsweredAfterTheSessionOrSchoolChangedAreNotTold) {
         QCoro::Task<> syncing = banner.manualSync();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addMerit") == 1; })) << what;
         change();
+        backend.release("addMerit");
         testutil::await(std::move(syncing));
         EXPECT_EQ(toastTexts().mid(before), QStringList()) << what;
         EXPECT_TRUE(q.getPendingOperations().isEmpty()) << what << ": the write itself went out";
@@ -568,12 +570,11 @@ TEST_F(Dialogs, SyncAndRetryAnsweredAfterTheSessionOrSchoolChangedAreNotTold) {
         // RETRY ALL in the failed changes.
         signIn();
         backend.replyRaw("addMerit", 201, "", "text/plain"); // not confirmed: straight to the failed box
-        backend.delay("addMerit", 0);
         testutil::await(q.queueOperation("addMerit", "POST", Json{{"n", 2}}, 1, "77", {}));
         testutil::await(q.processQueue());
         ASSERT_EQ(q.getFailedOperations().size(), 1) << what;
         backend.reply("addMerit", Json{{"success", true}});
-        backend.delay("addMerit", 400);
+        backend.hold("addMerit"); // answered only once the change is made
         auto dialog = FailedOperationsDialog::show();
         QWidget *box = nullptr;
         ASSERT_TRUE(testutil::waitUntil([&] { return (box = KitModal::top<QWidget>()) && box->objectName() == "failedOperationsDialog"; }));
@@ -581,6 +582,7 @@ TEST_F(Dialogs, SyncAndRetryAnsweredAfterTheSessionOrSchoolChangedAreNotTold) {
         box->findChild<QPushButton *>("failedOpsAction2")->click();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("addMerit") == 3; })) << what;
         change();
+        backend.release("addMerit");
         testutil::await(std::move(dialog));
         EXPECT_EQ(toastTexts().mid(before), QStringList()) << what;
         signIn();
