@@ -178,6 +178,33 @@ TEST_F(StandInBackendTest, DelayHoldsTheReplyWithoutBlockingOtherCalls) {
     EXPECT_GE(t.elapsed(), 400);
 }
 
+// A hold may keep back only the requests it picks: the rest of the action is answered meanwhile,
+// and what was held comes on release, in order.
+TEST_F(StandInBackendTest, AHoldOfSomeRequestsAnswersTheOthers) {
+    backend.replyWith("read", [](const StandInRequest &r) { return StandInReply::json(Json{{"school", r.field("SID").toStdString()}}); });
+    backend.hold("read", [](const StandInRequest &r) { return r.field("SID") == "501"; });
+    QNetworkReply *first = postForm("read", {{"SID", "501"}});
+    QNetworkReply *second = postForm("read", {{"SID", "501"}});
+    const Result other = finish(postForm("read", {{"SID", "502"}}));
+    EXPECT_EQ(other.body, R"({"school":"502"})");
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("read") == 3; }));
+    testutil::drainEvents();
+    EXPECT_FALSE(first->isFinished());
+    EXPECT_FALSE(second->isFinished());
+    EXPECT_EQ(StandInBackend::heldEverywhere(), (QStringList{"read", "read"}));
+    backend.release("read");
+    EXPECT_EQ(finish(first).body, R"({"school":"501"})");
+    EXPECT_EQ(finish(second).body, R"({"school":"501"})");
+    // Released, the pick is gone: a plain hold keeps back every request again.
+    backend.hold("read");
+    QNetworkReply *any = postForm("read", {{"SID", "502"}});
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("read") == 4; }));
+    testutil::drainEvents();
+    EXPECT_FALSE(any->isFinished());
+    backend.release("read");
+    EXPECT_EQ(finish(any).status, 200);
+}
+
 TEST_F(StandInBackendTest, DroppedAndTruncatedRepliesAreTransportFailures) {
     backend.reply("gone", Json{{"success", true}});
     backend.dropConnection("gone");

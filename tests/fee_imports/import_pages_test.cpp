@@ -618,6 +618,7 @@ TEST_F(ImportPagesTest, BankStatementOpenOverASchoolSwitchIsMatchedToTheNextScho
         }
         toaster.shown.clear();
         await(channels.addSelectedChannel(ChannelsModel::fromJson(Json{{"ChannelID", "502"}, {"roleId", "1"}})));
+        answers.releaseAfterTheSwitch();
         EXPECT_TRUE(testutil::waitUntil([&] { return !page.isBusy() && invoices(page) == "INV-2026-003"; })) << invoices(page).toStdString();
         EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_EQ(invoices(page), "INV-2026-003");
@@ -1244,6 +1245,7 @@ TEST_F(ImportPagesTest, AccountingImportOpenOverASchoolSwitchMatchesTheNextSchoo
             ASSERT_EQ(page.step(), c.step);
         }
         await(channels.addSelectedChannel(ChannelsModel::fromJson(Json{{"ChannelID", "502"}, {"roleId", "1"}})));
+        answers.releaseAfterTheSwitch();
         const QStringList next{"Dlamini Family, New, F-017", "Oak Family, Existing, F-020"};
         EXPECT_TRUE(testutil::waitUntil([&] { return !page.isBusy() && page.familyList()->texts() == next; }))
             << page.familyList()->texts().join('|').toStdString();

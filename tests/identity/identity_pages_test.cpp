@@ -3182,18 +3182,17 @@ TEST_F(IdentityPagesTest, PeopleListsOpenOverASchoolSwitchShowTheNextSchools) {
         SCOPED_TRACE(c.what);
         selectSchool("1");
         backend.clearRequests();
-        bool hold = c.heldOverTheSwitch;
-        const auto person = [&hold](const StandInRequest &r) {
+        const auto person = [](const StandInRequest &r) {
             const bool first = r.field("SID") == "501";
-            StandInReply reply = StandInReply::json(
+            return StandInReply::json(
                 Json{{"success", true},
                      {"data", Json::array({Json{{"ID", first ? "1007" : "2008"}, {"Name", first ? "Jane" : "Sipho"}, {"Surname", "Mokoena"},
                                                 {"Email", first ? "jane@x" : "sipho@x"}}})}});
-            reply.delayMs = first && hold ? 400 : 0;
-            return reply;
         };
         const char *action = c.roles ? "getTeachersChannel" : "getAllUsers";
         backend.replyWith(QString::fromLatin1(action), person);
+        if (c.heldOverTheSwitch) // school 501's first page answered only once the switch is made
+            backend.hold(QString::fromLatin1(action), [](const StandInRequest &r) { return r.field("SID") == "501"; });
         std::unique_ptr<QWidget> page;
         KPagiantionWithCustomAppBar *list = nullptr;
         if (c.roles) {
@@ -3214,6 +3213,8 @@ TEST_F(IdentityPagesTest, PeopleListsOpenOverASchoolSwitchShowTheNextSchools) {
         Json next = channel("502", "1");
         next["linkToUser"] = "3001";
         await(channels->addSelectedChannel(ChannelsModel::fromJson(next)));
+        testutil::drainEvents(); // the next school's read, where the list sends it at once, is answered first
+        backend.release(QString::fromLatin1(action));
         EXPECT_TRUE(testutil::waitUntil([&] {
             return !list->isFirstLoadRunning() && list->records().size() == 1 && list->records()[0].toString().contains("Sipho");
         })) << list->records().size() << " " << list->endNotice().toStdString();
@@ -3225,7 +3226,6 @@ TEST_F(IdentityPagesTest, PeopleListsOpenOverASchoolSwitchShowTheNextSchools) {
         ASSERT_EQ(list->records().size(), 1);
         EXPECT_TRUE(list->records()[0].toString().contains("Sipho"));
         EXPECT_EQ(backend.last(QString::fromLatin1(action))->field("SID"), "502");
-        hold = false;
     }
 }
 

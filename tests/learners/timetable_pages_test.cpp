@@ -2324,6 +2324,7 @@ TEST_F(TimetablePagesTest, MyTimetableOpenOverASchoolSwitchShowsTheNextSchoolsTe
             ASSERT_TRUE(testutil::waitUntil([&] { return shows("Maths 10A"); }));
         }
         await(channels.addSelectedChannel(school("502", "3001")));
+        answers.releaseAfterTheSwitch();
         EXPECT_TRUE(testutil::waitUntil([&] { return shows("Music 8B"); })) << page->failureText().toStdString();
         EXPECT_TRUE(testutil::waitForAnswers());
         EXPECT_TRUE(shows("Music 8B")) << page->rowTexts().join(";").toStdString();

@@ -29,27 +29,42 @@ inline ChannelController &followSelectedSchool() {
 }
 
 // Each school's answer to an action: data(1) at school 501, data(2) at any other. While hold()
-// names the action, school 501's answer comes 400 ms late (after a switch made meanwhile).
+// names a served action, school 501's answers to it are held back until release() (or the next
+// hold()): they come after a switch made meanwhile, however slowly the machine runs.
 class SchoolAnswers {
 public:
-    void hold(const QString &action) { m_state->held = action; }
+    void hold(const QString &action) {
+        release();
+        m_state->held = action;
+        if (m_state->backend && !action.isEmpty())
+            m_state->backend->hold(action, [](const StandInRequest &r) { return r.field("SID") == "501"; });
+    }
+    void release() {
+        if (m_state->backend && !m_state->held.isEmpty())
+            m_state->backend->release(m_state->held);
+        m_state->held.clear();
+    }
     // `whole`: data(n) is a map of members answered beside "success" (no "data").
-    std::function<StandInReply(const StandInRequest &)> by(const QString &action, std::function<Json(int)> data, bool whole = false) const {
-        auto state = m_state;
-        return [state, action, data, whole](const StandInRequest &r) {
+    static std::function<StandInReply(const StandInRequest &)> by(std::function<Json(int)> data, bool whole = false) {
+        return [data, whole](const StandInRequest &r) {
             const bool first = r.field("SID") == "501";
             Json body{{"success", true}, {"code", 200}};
             if (whole)
                 body.update(data(first ? 1 : 2));
             else
                 body["data"] = data(first ? 1 : 2);
-            StandInReply reply = StandInReply::json(body);
-            reply.delayMs = first && state->held == action ? 400 : 0;
-            return reply;
+            return StandInReply::json(body);
         };
     }
     void serve(StandInBackend &backend, const char *action, std::function<Json(int)> data, bool whole = false) const {
-        backend.replyWith(QString::fromLatin1(action), by(QString::fromLatin1(action), std::move(data), whole));
+        m_state->backend = &backend;
+        backend.replyWith(QString::fromLatin1(action), by(std::move(data), whole));
+    }
+    // After a switch: what the switch set off is served first (the next school's read, where the
+    // page sends it at once), then school 501's answers held over it.
+    void releaseAfterTheSwitch() {
+        drainEvents();
+        release();
     }
     // n records: row(1) to row(n).
     static std::function<Json(int)> rows(std::function<Json(int)> row) {
@@ -64,6 +79,7 @@ public:
 private:
     struct State {
         QString held;
+        StandInBackend *backend = nullptr;
     };
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };
@@ -100,6 +116,7 @@ inline void expectPagesFollowASchoolSwitch(StandInBackend &backend, SchoolAnswer
                 ASSERT_TRUE(waitUntil([&] { return c.shown(page.get()) == QLatin1String(c.first); })) << c.shown(page.get()).toStdString();
             }
             await(channels.addSelectedChannel(ChannelsModel::fromJson(Json{{"ChannelID", "502"}, {"roleId", "1"}})));
+            answers.releaseAfterTheSwitch();
             EXPECT_TRUE(waitUntil([&] { return c.shown(page.get()) == QLatin1String(c.next); })) << c.shown(page.get()).toStdString();
             EXPECT_TRUE(waitForAnswers());
             EXPECT_EQ(c.shown(page.get()), QString::fromLatin1(c.next));

@@ -283,6 +283,7 @@ struct StandInBackend::Impl {
         std::optional<int> delayMs;
         bool drop = false;
         bool held = false;
+        std::function<bool(const StandInRequest &)> heldOnly; // empty: every request is held
     };
 
     StandInBackend *q;
@@ -496,7 +497,7 @@ struct StandInBackend::Impl {
         auto sc = scripts.find(req.action);
         if (sc == scripts.end())
             sc = scripts.find(req.path);
-        if (sc != scripts.end() && sc->held) {
+        if (sc != scripts.end() && sc->held && (!sc->heldOnly || sc->heldOnly(req))) {
             QPointer<QTcpSocket> sock(s);
             heldReplies.append({sc.key(), [this, sock, r, keepAlive, head] {
                                     if (sock)
@@ -661,11 +662,19 @@ void StandInBackend::delay(const QString &action, int ms) { d->scripts[action].d
 
 void StandInBackend::dropConnection(const QString &action) { d->scripts[action].drop = true; }
 
-void StandInBackend::hold(const QString &action) { d->scripts[action].held = true; }
+void StandInBackend::hold(const QString &action) { hold(action, nullptr); }
+
+void StandInBackend::hold(const QString &action, std::function<bool(const StandInRequest &)> which) {
+    auto &sc = d->scripts[action];
+    sc.held = true;
+    sc.heldOnly = std::move(which);
+}
 
 void StandInBackend::release(const QString &action) {
-    if (auto it = d->scripts.find(action); it != d->scripts.end())
+    if (auto it = d->scripts.find(action); it != d->scripts.end()) {
         it->held = false;
+        it->heldOnly = nullptr;
+    }
     d->releaseHeld([&action](const QString &name) { return name == action; });
 }
 

@@ -79,6 +79,8 @@ public:
     // test needs, however slowly the machine runs. release() sends them in order (each after its
     // delay); reset() releases them too.
     void hold(const QString &action);
+    // Holds back only the requests of the action `which` picks; the others are answered as they come.
+    void hold(const QString &action, std::function<bool(const StandInRequest &)> which);
     void release(const QString &action);
     // The actions whose replies a hold keeps back, over every stand-in backend alive: what a test
     // that gave up waiting names as still unanswered.
