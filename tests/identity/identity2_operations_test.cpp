@@ -130,12 +130,12 @@ TEST_F(Identity2Test, RequestsAnsweredAfterAnotherSchoolWasChosenAreNotShownTher
         users->roleRequests.set({});
         users->roleRequestsFailed.set(false);
         backend.clearRequests();
-        StandInReply late = StandInReply::json(c.reply);
-        late.delayMs = 300;
-        backend.replySequence("requestRoleExisting", {late});
+        backend.reply("requestRoleExisting", c.reply);
+        backend.hold("requestRoleExisting"); // answered only once another school is chosen
         auto asked = users->requestRoleExisting(10, 0, "", "2");
         ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("requestRoleExisting") == 1; })) << c.name;
         channels->selectedChannel.set(ChannelsModel::fromJson(channel("502", "1")));
+        backend.release("requestRoleExisting");
         await(std::move(asked));
         EXPECT_TRUE(users->roleRequests.get().isEmpty()) << c.name;
         EXPECT_FALSE(users->roleRequestsFailed.get()) << c.name;
@@ -190,18 +190,18 @@ TEST_F(Identity2Test, ADecisionAnsweredAfterAnotherRoleWasChosenLeavesThatRolesL
         users->roleRequests.set({RolesModel::fromJson(request("71", "2", "0"))});
         const char *action = approve ? "requestRoleApprove" : "requestRoleDelete";
         backend.reply(action, Json{{"success", true}, {"data", Json::object()}});
-        backend.delay(action, 300);
+        backend.hold(action); // answered only once Secretary's list has been read
         auto deciding = approve ? users->requestRoleApprove("71", "2") : users->requestRoleDelete("71", "2");
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(action) == 1; }));
         backend.reply("requestRoleExisting", Json{{"success", true}, {"data", Json::array({request("90", "5", "0")})}});
         await(users->requestRoleExisting(10, 0, "", "5"));
+        backend.release(action);
         await(std::move(deciding));
         EXPECT_EQ(backend.count("requestRoleExisting"), 1);
         EXPECT_EQ(users->roleRequests.get(), secretaries);
     }
     // With no other role chosen, the decided role's first page is read again.
     backend.clearRequests();
-    backend.delay("requestRoleApprove", 0);
     backend.reply("requestRoleExisting", Json{{"success", true}, {"data", Json::array()}});
     await(users->requestRoleApprove("90", "5"));
     ASSERT_EQ(backend.count("requestRoleExisting"), 1);

@@ -364,12 +364,13 @@ TEST_F(IdentityPagesTest, ReviewPageEmptiesOldRequestsLoadsTheChosenRoleAndAppro
 
     backend.clearRequests();
     backend.reply("requestRoleApprove", Json{{"success", true}, {"data", Json::object()}});
-    backend.delay("requestRoleApprove", 150);
+    backend.hold("requestRoleApprove"); // answered only once Approve and Decline have been pressed again
     page->pendingList()->findChild<KButton *>("approveRole")->handleTap();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("requestRoleApprove") == 1; }));
     // Approve again, or Decline, on the same card while the approval is out: nothing more is sent.
     await(users->requestRoleApprove(QStringLiteral("71"), QStringLiteral("2")));
     await(users->requestRoleDelete(QStringLiteral("71"), QStringLiteral("2")));
+    backend.release("requestRoleApprove");
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("requestRoleExisting") == 1; }));
     EXPECT_EQ(backend.count("requestRoleApprove"), 1);
     EXPECT_EQ(backend.count("requestRoleDelete"), 0);
@@ -783,7 +784,7 @@ TEST_F(IdentityPagesTest, ReviewPageShowsNoneOfTheLastRolesRequestsWhenTheChosen
 // The role catalogue arriving after the page asked for role "0": the selector then shows its first
 // role, and the list is that role's requests, not all of them under its name.
 TEST_F(IdentityPagesTest, ReviewPageListsTheRoleItShowsOnceTheCatalogueArrives) {
-    backend.delay("getPermCategories", 300);
+    backend.hold("getPermCategories"); // the catalogue answered only once the page has asked for role "0"
     backend.replyWith("requestRoleExisting", [](const StandInRequest &req) {
         const bool all = req.field("Role") == "0";
         return StandInReply::json(Json{{"success", true},
@@ -794,6 +795,7 @@ TEST_F(IdentityPagesTest, ReviewPageListsTheRoleItShowsOnceTheCatalogueArrives) 
     ASSERT_TRUE(page);
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("requestRoleExisting") == 1; }));
     EXPECT_EQ(backend.last("requestRoleExisting")->field("Role"), "0");
+    backend.release("getPermCategories");
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("requestRoleExisting") == 2; }));
     EXPECT_EQ(backend.last("requestRoleExisting")->field("Role"), "2");
     EXPECT_EQ(page->roleSelect()->dropDown()->shownValue(), "Teacher");
@@ -1220,7 +1222,6 @@ TEST_F(IdentityPagesTest, TeacherStepsPressedAgainWhileTheRequestIsOutSendOnce) 
     for (const Case &c : cases) {
         SCOPED_TRACE(c.action);
         backend.reply(c.action, Json{{"success", false}, {"desc", "Not now"}});
-        backend.delay(c.action, 300);
         (page->block()->*c.open)();
         QWidget *sheet = nullptr;
         ASSERT_TRUE(testutil::waitUntil([&] {
@@ -1231,10 +1232,12 @@ TEST_F(IdentityPagesTest, TeacherStepsPressedAgainWhileTheRequestIsOutSendOnce) 
         sheet->findChild<KTextField *>(c.field)->controller()->setText("teacher@school.example");
         for (const int sent : {1, 2}) {
             toaster.shown.clear();
+            backend.hold(c.action); // refused only once it has been pressed again
             button->click();
             ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == sent; }));
             EXPECT_TRUE(button->isBusy());
             button->click();
+            backend.release(c.action);
             ASSERT_TRUE(testutil::waitUntil([&] { return button && !button->isBusy(); }));
             EXPECT_EQ(backend.count(c.action), sent);
         }
@@ -1437,10 +1440,12 @@ TEST_F(IdentityPagesTest, LeavingTheSchoolGoesBackOnlyOnceTheSchoolLetTheUserGo)
     users->isLoggedIn.set(true);
     page = open<OnboardingRequestRole>("/OnboardingRequestRole");
     ASSERT_TRUE(page);
+    backend.hold("unfollowChannel"); // answered only once the user has signed out
     page->findChild<KButton *>("leaveSchool")->handleTap();
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("unfollowChannel") == 4; }));
     await(users->logOutUser());
     ASSERT_EQ(Navigator::instance().currentRoute(), "/loginScreen");
+    backend.release("unfollowChannel");
     EXPECT_TRUE(testutil::waitForAnswers()); // the late answer lands
     EXPECT_EQ(Navigator::instance().currentRoute(), "/loginScreen");
 }
@@ -2053,13 +2058,13 @@ TEST_F(IdentityPagesTest, ProfileChangesAnsweredAfterASwitchAreNotToldThere) {
             return page && page->hasParentTab() && page->parentField(1)->text() == "Pieter";
         }));
         page->parentField(4)->controller()->setText("0831234567");
-        StandInReply slow = c.reply;
-        slow.delayMs = 300;
-        backend.replySequence("parentSelfUpdate", {slow});
+        backend.replySequence("parentSelfUpdate", {c.reply});
+        backend.hold("parentSelfUpdate"); // answered only once another school is chosen
         const int sent = backend.count("parentSelfUpdate");
         auto updating = page->update();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("parentSelfUpdate") == sent + 1; }));
         signIn(QString::fromLatin1(kToken), QStringLiteral("502"));
+        backend.release("parentSelfUpdate");
         toaster.shown.clear();
         await(std::move(updating));
         ASSERT_TRUE(testutil::waitForAnswers());
@@ -2451,17 +2456,19 @@ TEST_F(IdentityPagesTest, AccountDeletionPressedAgainWhileItIsOutSendsOnce) {
     auto *yes = popup->findChild<KButton *>("deleteYes");
     ASSERT_TRUE(yes);
     backend.reply("deleteAccount", Json{{"success", false}, {"desc", "Not allowed"}});
-    backend.delay("deleteAccount", 300);
+    backend.hold("deleteAccount"); // refused only once Yes has been pressed again
     yes->handleTap();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("deleteAccount") == 1; }));
     yes->handleTap();
     yes->handleTap();
+    backend.release("deleteAccount");
     ASSERT_TRUE(testutil::waitUntil([&] { return !yes->isBusy(); }));
     ASSERT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(backend.count("deleteAccount"), 1);
     EXPECT_EQ(backend.last("deleteAccount")->field("id"), "1001");
     yes->handleTap();
     EXPECT_TRUE(testutil::waitUntil([&] { return backend.count("deleteAccount") == 2; }));
+    EXPECT_TRUE(testutil::waitForAnswers()); // its refusal is told here, not in the test after
 }
 
 TEST_F(IdentityPagesTest, UserEditorKeepsWhatWasTypedWhenTheSaveFails) {
@@ -2868,11 +2875,12 @@ TEST_F(IdentityPagesTest, RoleUserUpdatePressedTwiceSendsOnceAndBlockSendsTheSta
     EXPECT_FALSE(title->editor()->isEnabled());
     dialog->findChild<KTextField *>("formField_Surname")->controller()->setText("Dlamini");
     backend.reply("updateUser", Json{{"success", true}, {"data", Json{{"success", true}}}});
-    backend.delay("updateUser", 300);
+    backend.hold("updateUser"); // answered only once Update has been pressed again
     auto *update = dialog->findChild<KButton *>("updateRoleUser");
     update->handleTap();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("updateUser") == 1; }));
     update->handleTap();
+    backend.release("updateUser");
     ASSERT_TRUE(testutil::waitUntil([&] { return !update->isBusy(); }));
     EXPECT_EQ(backend.count("updateUser"), 1);
     const auto sent = backend.last("updateUser");
@@ -2881,7 +2889,6 @@ TEST_F(IdentityPagesTest, RoleUserUpdatePressedTwiceSendsOnceAndBlockSendsTheSta
     EXPECT_EQ(sent->field("Surname"), "Dlamini");
     EXPECT_EQ(sent->field("Status"), "");
 
-    backend.delay("updateUser", 0);
     dialog->findChild<KButton *>("blockUser")->handleTap();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("updateUser") == 2; }));
     const auto block = backend.last("updateUser");
@@ -3339,7 +3346,7 @@ TEST_F(IdentityPagesTest, LearnerEditSaysItIsUpdatingWhileTheUpdateRuns) {
     };
     page->surname()->setText("Khumalo-Dube");
     backend.reply("updateLearner", Json{{"success", true}, {"data", Json{{"success", true}}}});
-    backend.delay("updateLearner", 300);
+    backend.hold("updateLearner"); // answered only once the notice shown meanwhile has been looked at
     fireAndForget(page->save(), "save learner");
     ASSERT_TRUE(testutil::waitUntil([&] { return updating() != nullptr; }));
     EXPECT_FALSE(toastTexts().join("|").contains("updated successfully")) << "said before the reply";
@@ -3350,6 +3357,7 @@ TEST_F(IdentityPagesTest, LearnerEditSaysItIsUpdatingWhileTheUpdateRuns) {
     EXPECT_EQ(t->durationMs, 2000);
     EXPECT_EQ(t->textArgb, 0xFFFFFFFFu);
     EXPECT_GT(QColor::fromRgba(t->argb).blue(), QColor::fromRgba(t->argb).red());
+    backend.release("updateLearner");
     EXPECT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Success: Learner information updated successfully!"); }));
 }
 

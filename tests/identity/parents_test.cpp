@@ -281,9 +281,9 @@ TEST_F(ParentsTest, AnotherSchoolStartsWithoutTheLastSchoolsRecordAndItsLateRepl
     await(parents->fetchParentDetails());
     ASSERT_EQ(parents->parentRecord.get().name, "Pieter");
     // School 501's reload and a confirmed save there, both answered after the switch.
-    backend.delay("getParentDetailsWithMedical", 200);
-    backend.delay("updateParentDetails", 200);
-    backend.delay("parentSelfUpdate", 200);
+    const char *late501[] = {"getParentDetailsWithMedical", "updateParentDetails", "parentSelfUpdate"};
+    for (const char *action : late501)
+        backend.hold(action);
     backend.reply("updateParentDetails", Json{{"success", true}, {"desc", "Saved"}});
     backend.reply("parentSelfUpdate", Json{{"success", true}, {"desc", "ok"}});
     auto late = parents->fetchParentDetails();
@@ -302,6 +302,8 @@ TEST_F(ParentsTest, AnotherSchoolStartsWithoutTheLastSchoolsRecordAndItsLateRepl
         EXPECT_EQ(parents->parentRecord.get().LIDs, QStringList());
     };
     nothingOfSchool501();
+    for (const char *action : late501)
+        backend.release(action);
     await(std::move(late));
     EXPECT_TRUE(await(std::move(save)));
     EXPECT_TRUE(await(std::move(selfSave)));
@@ -310,7 +312,6 @@ TEST_F(ParentsTest, AnotherSchoolStartsWithoutTheLastSchoolsRecordAndItsLateRepl
     EXPECT_EQ(backend.count("getParentDetailsWithMedical"), 2); // no reload of 501's record after the save
 
     // School 502's own load is refused: the record stays empty.
-    backend.delay("getParentDetailsWithMedical", 0);
     backend.reply("getParentDetailsWithMedical", Json{{"success", false}, {"desc", "No record"}});
     await(parents->fetchParentDetails());
     EXPECT_EQ(backend.last("getParentDetailsWithMedical")->field("PID"), "3002");
@@ -323,18 +324,18 @@ TEST_F(ParentsTest, AnotherSchoolStartsWithoutTheLastSchoolsRecordAndItsLateRepl
 TEST_F(ParentsTest, ANagAnsweredAfterASchoolSwitchOpensNothing) {
     replyParent(parent({{"email", ""}}));
     backend.reply("getParentCompleteness", Json{{"success", true}, {"data", Json{{"is_complete", false}}}});
-    backend.delay("getParentCompleteness", 300);
+    backend.hold("getParentCompleteness"); // answered only once the switch is made
     auto loading = parents->fetchParentDetails();
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getParentCompleteness") == 1; }));
     EXPECT_EQ(backend.last("getParentCompleteness")->field("SID"), "501");
     Json next = channel("502", "3");
     next["linkToUser"] = "3002";
     channels->selectedChannel.set(ChannelsModel::fromJson(next));
+    backend.release("getParentCompleteness");
     await(std::move(loading));
     EXPECT_EQ(nagPages, 0);
 
     // At the school it was asked for, the same answer opens the page.
-    backend.delay("getParentCompleteness", 0);
     EXPECT_TRUE(await(parents->checkAndShowNagScreen()));
     EXPECT_EQ(backend.last("getParentCompleteness")->field("SID"), "502");
     EXPECT_EQ(nagPages, 1);

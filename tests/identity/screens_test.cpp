@@ -206,11 +206,12 @@ TEST_F(ScreensTest, AReplacedSplashScreenLeavesTheRestoreToItsSuccessor) {
 TEST_F(ScreensTest, ARenewedSessionWhoseSchoolSetUpIsSlowIsKept) {
     Clock::setManual(QDateTime::currentDateTime());
     storeSession(Clock::now().addDays(-1), Clock::now()); // expired: the restore re-signs in
-    backend.delay("getUserChannelV2", 600);
+    backend.hold("getUserChannelV2"); // the school set-up answered only once the splash's limit has passed
     startControllers();
     fireAndForget(Navigator::instance().offAllNamed("/"), "open");
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getUserChannelV2") == 1; }, testutil::scaledWaitMs(8000)));
     Clock::advance(SplashScreen::kRestoreLimitMs); // the restore runs past the splash's limit
+    backend.release("getUserChannelV2");
     ASSERT_TRUE(testutil::waitUntil([&] { return route() != "/" && !route().isEmpty(); }, testutil::scaledWaitMs(8000))) << route().toStdString();
     EXPECT_NE(route(), "/loginScreen");
     EXPECT_TRUE(KvStore::instance().contains("TOKEN"));
@@ -488,7 +489,7 @@ TEST_F(SignInKeyboardTest, EmailRequestsAreOneAtATimeAndSayWhatWasAskedFor) {
     auto *login = openSignIn();
     ASSERT_TRUE(login);
     backend.reply("userPasswordRecoveryV2", Json{{"success", true}, {"desc", ""}});
-    backend.delay("userPasswordRecoveryV2", 800);
+    backend.hold("userPasswordRecoveryV2"); // answered only once it has been pressed again
     login->emailController()->setText("principal@sample.school");
     fireAndForget(login->openForgotPassword(), "forgot password");
     ASSERT_TRUE(testutil::waitUntil([] { return Navigator::instance().isOverlayOpen(); }));
@@ -502,6 +503,7 @@ TEST_F(SignInKeyboardTest, EmailRequestsAreOneAtATimeAndSayWhatWasAskedFor) {
     EXPECT_TRUE(send->isBusy());
     QTest::mouseClick(send, Qt::LeftButton);
     QTest::keyClick(field, Qt::Key_Return);
+    backend.release("userPasswordRecoveryV2");
     ASSERT_TRUE(testutil::waitUntil([&] { return !Navigator::instance().isOverlayOpen(); }, testutil::scaledWaitMs(8000)));
     EXPECT_EQ(backend.count("userPasswordRecoveryV2"), 1);
     EXPECT_EQ(backend.last("userPasswordRecoveryV2")->field("createAccount"), "");

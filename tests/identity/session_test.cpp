@@ -712,7 +712,7 @@ TEST_F(SessionTest, SchoolSetUpEndingAfterItsLimitLeavesTheUserWhereTheyAre) {
         backend.clearRequests();
         routes.clear();
         Clock::setManual(QDateTime::currentDateTime());
-        backend.delay("getUserChannelV2", 300);
+        backend.hold("getUserChannelV2"); // the school list answered only once the user has moved on
         auto &users = startControllers();
         bool done = false;
         auto run = [&]() -> QCoro::Task<> {
@@ -731,6 +731,7 @@ TEST_F(SessionTest, SchoolSetUpEndingAfterItsLimitLeavesTheUserWhereTheyAre) {
             AppNavigation::toNamed("/marks");
         ASSERT_EQ(current, c.stays);
         const QStringList before = routes;
+        backend.release("getUserChannelV2");
         // The late school list arrives: the set-up goes on to the menu, unless the user signed out
         // meanwhile (the list is then dropped and nothing more is asked for).
         if (!c.signOut) {
@@ -742,7 +743,6 @@ TEST_F(SessionTest, SchoolSetUpEndingAfterItsLimitLeavesTheUserWhereTheyAre) {
         }
         EXPECT_EQ(routes, before) << routes.join(",").toStdString();
         EXPECT_EQ(current, c.stays);
-        backend.delay("getUserChannelV2", 0);
         Clock::reset();
     }
 }
@@ -751,12 +751,13 @@ TEST_F(SessionTest, SchoolSetUpEndingAfterItsLimitLeavesTheUserWhereTheyAre) {
 TEST_F(SessionTest, BackgroundCheckAnsweredAfterSignOutOpensNothing) {
     storeSession(Clock::now().addDays(5), Clock::now());
     backend.reply("checkTermsAcceptanceStatus", Json{{"success", true}, {"data", Json{{"hasAcceptedTerms", "0"}}}});
-    backend.delay("checkTermsAcceptanceStatus", 300);
+    backend.hold("checkTermsAcceptanceStatus"); // answered only once the user has signed out
     auto &users = startControllers();
     ASSERT_TRUE(await(users.checkLocal(true)));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("checkTermsAcceptanceStatus") == 1; }));
     await(users.logOutUser());
     ASSERT_EQ(routes, (QStringList{"/home", "/loginScreen"}));
+    backend.release("checkTermsAcceptanceStatus");
     EXPECT_TRUE(testutil::waitForAnswers()); // the late check answered
     EXPECT_EQ(routes.size(), 2) << routes.join(",").toStdString();
     EXPECT_EQ(current, "/loginScreen");
@@ -886,7 +887,7 @@ TEST_F(SessionTest, AnAccountDeletionAnsweredAfterAnotherSignInLeavesThatSession
     auto &users = startControllers();
     ASSERT_TRUE(await(users.loginUser("principal@sample.school", Json{{"GooglePassword", "pw"}})));
     backend.reply("deleteAccount", Json{{"success", true}});
-    backend.delay("deleteAccount", 400);
+    backend.hold("deleteAccount"); // answered only once another user has signed in
     auto deleting = users.userDelete();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("deleteAccount") == 1; }));
     await(users.logOutUser());
@@ -894,13 +895,13 @@ TEST_F(SessionTest, AnAccountDeletionAnsweredAfterAnotherSignInLeavesThatSession
     ASSERT_TRUE(await(users.loginUser("teacher@sample.school", Json{{"GooglePassword", "pw"}})));
     routes.clear();
     const qsizetype shown = toastTexts().size();
+    backend.release("deleteAccount");
     await(std::move(deleting));
     EXPECT_TRUE(users.isLoggedIn.get());
     EXPECT_EQ(users.sessionUser.get().id, "1002");
     EXPECT_TRUE(KvStore::instance().contains("TOKEN"));
     EXPECT_TRUE(routes.isEmpty()) << routes.join(",").toStdString();
     EXPECT_EQ(toastTexts().mid(shown), QStringList{}) << toastTexts().mid(shown).join(" | ").toStdString();
-    backend.delay("deleteAccount", 0);
 }
 
 // A desktop that cannot open the sign-in page (the launcher refuses it, or fails with an error):
