@@ -246,7 +246,7 @@ TEST_F(AccountingPagesTest, TheWizardReplacesOnlyTheDashboard) {
         Di::resetForTests();
         routes.clear();
         backend.reply("acc_getSetupStatus", js(R"({"success":true,"data":{"setup_completed":false}})"));
-        backend.delay("acc_getSetupStatus", 300);
+        backend.hold("acc_getSetupStatus"); // answered only once something covers the dashboard
         QWidget window;
         showNavigatorOn(window, 900, 700);
         Navigator &nav = Navigator::instance();
@@ -261,6 +261,7 @@ TEST_F(AccountingPagesTest, TheWizardReplacesOnlyTheDashboard) {
             fireAndForget(nav.push([&cover] { return cover = new QLabel(QStringLiteral("next")); }), QStringLiteral("cover"));
         }
         ASSERT_EQ(nav.topWidget(), cover.data());
+        backend.release("acc_getSetupStatus");
         EXPECT_TRUE(testutil::waitForAnswers()); // the reply has come
         EXPECT_TRUE(routes.isEmpty());
         EXPECT_EQ(nav.topWidget(), cover.data());

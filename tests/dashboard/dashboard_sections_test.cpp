@@ -1494,7 +1494,7 @@ TEST_F(MissingMarksTest, EscapeGivesUpTheWaitForTheTasks) {
     window.activateWindow();
     Json found{{"success", true}, {"learner", j(R"({"full_name":"Ann","internal_id":"L-9"})")}, {"missing_assignments", assignments()}};
     backend.reply("getMissingAssignments", Json{{"success", true}, {"data", found}});
-    backend.delay("getMissingAssignments", 400);
+    backend.hold("getMissingAssignments"); // answered only once Escape has closed the wait
     QPointer<QWidget> spinner;
     fireAndForget(MissingAssignmentsDialog::showFor(QPointer<QWidget>(&screen), QStringLiteral("5002"), std::nullopt,
                                                     QStringLiteral("2026"), {}),
@@ -1506,6 +1506,7 @@ TEST_F(MissingMarksTest, EscapeGivesUpTheWaitForTheTasks) {
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : spinner.data(), Qt::Key_Escape);
     EXPECT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getMissingAssignments") == 1; }));
+    backend.release("getMissingAssignments");
     testutil::waitUntil([] { return KitModal::top<MissingAssignmentsDialog>() != nullptr; }, 900);
     EXPECT_FALSE(KitModal::top<MissingAssignmentsDialog>());
     if (auto *late = KitModal::top<MissingAssignmentsDialog>())

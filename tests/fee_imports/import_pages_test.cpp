@@ -557,7 +557,7 @@ TEST_F(ImportPagesTest, BankStatementIsNotMatchedToTheLastSchoolsInvoices) {
         SCOPED_TRACE(refused ? "refused" : "read");
         signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
         backend.reply("fees_getFeeReport", refused ? refusal("Session expired for this school") : ok(outstanding()));
-        backend.delay("fees_getFeeReport", 300);
+        backend.hold("fees_getFeeReport"); // answered only once another school is chosen
         const int asked = backend.count("fees_getFeeReport");
         toaster.shown.clear();
         if (refused)
@@ -566,6 +566,7 @@ TEST_F(ImportPagesTest, BankStatementIsNotMatchedToTheLastSchoolsInvoices) {
             page.next();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeReport") == asked + 1; }));
         signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        backend.release("fees_getFeeReport");
         waitIdle(page);
         EXPECT_TRUE(page.matched().isEmpty());
         EXPECT_TRUE(page.unmatched().isEmpty());
@@ -1187,7 +1188,7 @@ TEST_F(ImportPagesTest, AccountingImportSendsNothingMoreAfterTheSchoolOrUserChan
         page.show();
         ASSERT_NO_FATAL_FAILURE(toStart(page, "Account,Name\nA1,One\nA2,Two\nA3,Three\n"));
         backend.reply("fees_createFamilyAccount", ok(Json{{"family_id", 30}}));
-        backend.delay("fees_createFamilyAccount", 300);
+        backend.hold("fees_createFamilyAccount"); // answered only once the school or user has changed
         page.startImport();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_createFamilyAccount") == 1; }));
         toaster.shown.clear();
@@ -1195,6 +1196,7 @@ TEST_F(ImportPagesTest, AccountingImportSendsNothingMoreAfterTheSchoolOrUserChan
             signIn(QString());
         else
             signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        backend.release("fees_createFamilyAccount");
         EXPECT_TRUE(testutil::waitUntil([&] { return !page.isImporting(); }));
         ASSERT_TRUE(testutil::settle());
         EXPECT_EQ(backend.count("fees_createFamilyAccount"), 1);

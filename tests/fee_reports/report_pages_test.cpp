@@ -473,7 +473,6 @@ TEST_F(ReportPagesTest, AReportAnsweredAtAnotherSchoolIsNotShownThere) {
         SCOPED_TRACE(aging ? "ageing" : "reports");
         signIn(QString::fromLatin1(kToken), QStringLiteral("77"));
         backend.reply("fees_getFeeReport", rows);
-        backend.delay("fees_getFeeReport", 0);
         std::unique_ptr<FeesAdminAging> agingPage;
         std::unique_ptr<FeesAdminReports> reportsPage;
         if (aging)
@@ -483,11 +482,12 @@ TEST_F(ReportPagesTest, AReportAnsweredAtAnotherSchoolIsNotShownThere) {
         QWidget *page = aging ? static_cast<QWidget *>(agingPage.get()) : reportsPage.get();
         ASSERT_TRUE(aging ? !agingPage->buckets().isEmpty() : reportsPage->rows().size() == 1);
         toaster.shown.clear();
-        backend.delay("fees_getFeeReport", 300);
+        backend.hold("fees_getFeeReport"); // answered only once another school is chosen
         const int asked = backend.count("fees_getFeeReport");
         auto load = aging ? agingPage->loadAgingData() : reportsPage->generateReport();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeReport") == asked + 1; }));
         signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        backend.release("fees_getFeeReport");
         await(std::move(load));
         if (aging) {
             EXPECT_TRUE(agingPage->buckets().isEmpty());
