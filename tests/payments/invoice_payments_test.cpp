@@ -295,12 +295,12 @@ TEST_F(InvoicePaymentsTest, ControllerPagesAndKeepsThePreviousPageOnEveryBadRepl
 
 TEST_F(InvoicePaymentsTest, OnlyTheNewestFiltersReplyChangesTheInvoicesAndEndsTheLoading) {
     // The opening load is answered after the status chosen meanwhile: the status's page stays.
-    StandInReply opening = StandInReply::json(ip::page(1, 40, 400, 10));
-    opening.delayMs = 400;
-    backend.replySequence(ip::kInvoices, {opening, StandInReply::json(ip::page(1, 1, 2, 2))});
+    backend.replySequence(ip::kInvoices, {StandInReply::json(ip::page(1, 40, 400, 10)), StandInReply::json(ip::page(1, 1, 2, 2))});
+    backend.hold(ip::kInvoices, [](const StandInRequest &r) { return !r.hasField("status"); }); // the opening load's answer
     auto first = controller->fetchInvoices();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(ip::kInvoices) == 1; }));
     await(controller->fetchInvoices(1, InvoiceFilters{QStringLiteral("paid"), std::nullopt, std::nullopt}));
+    backend.release(ip::kInvoices);
     await(std::move(first));
     EXPECT_EQ(controller->invoices.get().size(), 2);
     EXPECT_EQ(controller->totalPages.get(), 1);
