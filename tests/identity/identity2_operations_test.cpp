@@ -102,13 +102,14 @@ TEST_F(Identity2Test, RoleRequestsThatCouldNotBeLoadedSaySoAndRetry) {
 
 TEST_F(Identity2Test, AnotherRolesRequestsAnsweredLateDoNotReplaceTheChosenRolesList) {
     // The review page asks for role "0", the administrator picks Teacher (2) before that reply comes.
-    StandInReply all = StandInReply::json(Json{{"success", true}, {"data", Json::array({request("71", "2", "0"), request("74", "3", "0")})}});
-    all.delayMs = 400;
+    const StandInReply all = StandInReply::json(Json{{"success", true}, {"data", Json::array({request("71", "2", "0"), request("74", "3", "0")})}});
     backend.replySequence("requestRoleExisting",
                           {all, StandInReply::json(Json{{"success", true}, {"data", Json::array({request("71", "2", "0")})}})});
+    backend.hold("requestRoleExisting", [](const StandInRequest &r) { return r.field("Role") == "0"; });
     auto first = users->requestRoleExisting(10, 0, "", "0");
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("requestRoleExisting") == 1; }));
     EXPECT_EQ(await(users->requestRoleExisting(10, 0, "", "2")).size(), 1);
+    backend.release("requestRoleExisting");
     EXPECT_EQ(await(std::move(first)).size(), 2);
     ASSERT_EQ(users->roleRequests.get().size(), 1);
     EXPECT_EQ(users->roleRequests.get().first().uPermissionID, "71");

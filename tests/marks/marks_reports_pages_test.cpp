@@ -751,15 +751,15 @@ TEST_F(MarksReportsPagesTest, OverviewOfAnOlderTermAnsweredLateDoesNotReplaceThe
     MarksOverviewPage page;
     ASSERT_TRUE(testutil::waitUntil([&] { return page.shownClasses().size() == 1 && page.termBox()->count() == 3; }));
     // Term 1 asked again and answered last; Term 2, picked meanwhile, decides.
-    StandInReply term1 = StandInReply::json(classesOf("Term 1 class"));
-    term1.delayMs = 400;
-    backend.replySequence("getClassMarksStatus", {term1, StandInReply::json(classesOf("Term 2 class"))});
+    backend.replySequence("getClassMarksStatus", {StandInReply::json(classesOf("Term 1 class")), StandInReply::json(classesOf("Term 2 class"))});
+    backend.hold("getClassMarksStatus", [](const StandInRequest &r) { return r.field("Term") == "Term1"; });
     auto first = page.fetchClassesData();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getClassMarksStatus") == 2; }));
     page.termBox()->setCurrentIndex(1);
     emit page.termBox()->activated(1);
     ASSERT_TRUE(testutil::waitUntil([&] { return page.shownClasses().value(0).className == "Term 2 class"; }));
     EXPECT_EQ(sent("getClassMarksStatus", "Term"), "Term2");
+    backend.release("getClassMarksStatus");
     await(std::move(first));
     ASSERT_EQ(page.shownClasses().size(), 1);
     EXPECT_EQ(page.shownClasses()[0].className, "Term 2 class");
@@ -1632,17 +1632,18 @@ TEST_F(MarksReportsPagesTest, AnalyticsOfAnOlderTermAnsweredLateAreNotShown) {
     MarksAnalyticsDashboard page;
     ASSERT_TRUE(testutil::waitUntil([&] { return page.rankedNames().size() == 1 && page.gradeRows().size() == 1; }));
     // Term 1 asked again and answered last (both reads); term 2, chosen meanwhile, decides.
-    StandInReply oldFigures = StandInReply::json(overview("Term 1 subject"));
-    oldFigures.delayMs = 400;
-    StandInReply oldClasses = StandInReply::json(classesWith(1));
-    oldClasses.delayMs = 400;
-    backend.replySequence("getMarksOverview", {oldFigures, StandInReply::json(overview("Physics"))});
-    backend.replySequence("getClassMarksStatus", {oldClasses, StandInReply::json(classesWith(8))});
+    backend.replySequence("getMarksOverview", {StandInReply::json(overview("Term 1 subject")), StandInReply::json(overview("Physics"))});
+    backend.replySequence("getClassMarksStatus", {StandInReply::json(classesWith(1)), StandInReply::json(classesWith(8))});
+    const auto term1 = [](const StandInRequest &r) { return r.field("Term") == "Term1"; };
+    backend.hold("getMarksOverview", term1);
+    backend.hold("getClassMarksStatus", term1);
     auto first = page.reloadAll();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getMarksOverview") == 2 && backend.count("getClassMarksStatus") == 2; }));
     page.selectTerm(2);
     ASSERT_TRUE(testutil::waitUntil([&] { return page.rankedNames() == QStringList({"Physics"}) && page.gradeRows() == QStringList({"Gr 7 80%"}); }));
     EXPECT_EQ(sent("getMarksOverview", "Term"), "Term2");
+    backend.release("getMarksOverview");
+    backend.release("getClassMarksStatus");
     await(std::move(first));
     EXPECT_EQ(page.rankedNames(), QStringList({"Physics"}));
     EXPECT_EQ(page.gradeRows(), QStringList({"Gr 7 80%"}));

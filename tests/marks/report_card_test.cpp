@@ -391,13 +391,13 @@ TEST_F(ReportCardTest, TheYearChosenLastDecidesWhicheverReplyComesLast) {
     backend.replyWith("reportCard_getMarksForLearner", [slowReport](const StandInRequest &r) {
         if (r.field("Datayear") == "2024")
             return StandInReply::json(ok(Json{{"learner", {{"name", "Ann"}}}, {"terms", Json::array()}}));
-        StandInReply slow = StandInReply::json(slowReport);
-        slow.delayMs = 300;
-        return slow;
+        return StandInReply::json(slowReport);
     });
+    backend.hold("reportCard_getMarksForLearner", [](const StandInRequest &r) { return r.field("Datayear") == "2025"; });
     auto first = report->loadReportCard(QStringLiteral("2025"));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("reportCard_getMarksForLearner") == 1; }));
     await(report->loadReportCard(QStringLiteral("2024")));
+    backend.release("reportCard_getMarksForLearner");
     await(std::move(first)); // the older year's reply comes last
     EXPECT_EQ(report->selectedYear.get(), "2024");
     ASSERT_TRUE(report->reportCard.get());

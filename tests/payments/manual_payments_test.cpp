@@ -222,14 +222,16 @@ TEST_F(ManualPaymentsTest, AnOlderFilterAnsweredLateDoesNotReplaceTheNewerOnesLi
     backend.reply(mp::kList, mp::listReply("[]"));
     ManualPaymentsAdminPage *page = open();
     ASSERT_TRUE(page);
-    StandInReply awaiting = StandInReply::json(mp::listReply(R"([{"invoice_id":81,"status":"awaiting_payment"}])", "1"));
-    awaiting.delayMs = 400;
-    backend.replySequence(mp::kList, {awaiting, StandInReply::json(mp::listReply(mp::kTwo, "35"))});
+    backend.replySequence(mp::kList, {StandInReply::json(mp::listReply(R"([{"invoice_id":81,"status":"awaiting_payment"}])", "1")),
+                                      StandInReply::json(mp::listReply(mp::kTwo, "35"))});
+    backend.hold(mp::kList, [](const StandInRequest &r) { return r.field("status") != "all"; });
     auto first = page->loadPayments();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(mp::kList) == 2; }));
     page->findChild<QPushButton *>("allChip")->click();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(mp::kList) == 3; }));
     EXPECT_EQ(backend.last(mp::kList)->field("status"), "all");
+    testutil::drainEvents(); // the answer for "All" is in
+    backend.release(mp::kList);
     await(std::move(first));
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
     EXPECT_EQ(page->payments().size(), 2);
