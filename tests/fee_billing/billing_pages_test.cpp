@@ -1357,14 +1357,14 @@ TEST_F(BillingPagesTest, UninvoicedLearnersOfAnOlderPeriodAnsweredLateAreNotShow
     auto page = open<FeesUninvoicedLearnersPage>();
 
     // This month's learners are asked first and answered last; the term, asked next, decides.
-    StandInReply month = StandInReply::json(learners(201));
-    month.delayMs = 400;
-    backend.replySequence("fees_getUninvoicedLearners", {month, StandInReply::json(learners(301))});
+    backend.replySequence("fees_getUninvoicedLearners", {StandInReply::json(learners(201)), StandInReply::json(learners(301))});
+    backend.hold("fees_getUninvoicedLearners", [](const StandInRequest &r) { return r.field("period") != "term"; });
     auto first = page->loadData();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getUninvoicedLearners") == 2; }));
     page->setPeriod("term");
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getUninvoicedLearners") == 3 && !page->isLoading(); }));
     page->selectAllBox()->click();
+    backend.release("fees_getUninvoicedLearners");
     await(std::move(first));
     EXPECT_EQ(page->bannerLine(), "Select learners below to create invoices");
     ASSERT_EQ(page->rows().size(), 1u);
