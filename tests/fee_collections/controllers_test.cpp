@@ -1034,12 +1034,12 @@ TEST_F(CasesTest, AnOlderChipAnsweredLateDoesNotReplaceTheNewerChipsList) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.action);
-        StandInReply late = StandInReply::json(ok(older));
-        late.delayMs = 400;
-        backend.replySequence(c.action, {late, StandInReply::json(ok(newer))});
+        backend.replySequence(c.action, {StandInReply::json(ok(older)), StandInReply::json(ok(newer))});
+        backend.hold(c.action, [](const StandInRequest &r) { return r.field("status") == "open"; }); // answered last
         auto first = c.load("open");
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == 1; }));
         await(c.load("defaulted"));
+        backend.release(c.action);
         await(std::move(first));
         EXPECT_EQ(c.shown(), 1);
         EXPECT_FALSE(c.loading());
