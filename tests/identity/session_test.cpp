@@ -147,10 +147,8 @@ TEST_F(SessionTest, TheSignInAskedForLastIsTheOneThatStays) {
         const char *name;
         StandInReply late;
     };
-    StandInReply lateAccount = StandInReply::json(Json{{"success", true}, {"data", userRecord({{"ID", "1001"}, {"token", "tok-first"}})}});
-    lateAccount.delayMs = 400;
-    StandInReply lateRefusal = StandInReply::json(Json{{"success", false}, {"desc", "Incorrect email or password."}});
-    lateRefusal.delayMs = 400;
+    const StandInReply lateAccount = StandInReply::json(Json{{"success", true}, {"data", userRecord({{"ID", "1001"}, {"token", "tok-first"}})}});
+    const StandInReply lateRefusal = StandInReply::json(Json{{"success", false}, {"desc", "Incorrect email or password."}});
     const Case cases[] = {{"late account", lateAccount}, {"late refusal", lateRefusal}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,6 +159,7 @@ TEST_F(SessionTest, TheSignInAskedForLastIsTheOneThatStays) {
         scriptSampleSchool();
         backend.replySequence("loginUserV2",
                               {c.late, StandInReply::json(Json{{"success", true}, {"data", userRecord({{"ID", "1002"}, {"token", "tok-second"}})}})});
+        backend.hold("loginUserV2", [](const StandInRequest &r) { return r.field("GoogleEmail") == "first@b.c"; });
         auto &users = startControllers();
         bool firstDone = false, firstResult = true;
         auto first = [&]() -> QCoro::Task<> {
@@ -171,6 +170,7 @@ TEST_F(SessionTest, TheSignInAskedForLastIsTheOneThatStays) {
         auto task = first();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("loginUserV2") == 1; }));
         ASSERT_TRUE(await(users.loginUser("second@b.c", Json{{"GooglePassword", "pw"}})));
+        backend.release("loginUserV2");
         ASSERT_TRUE(testutil::waitUntil([&] { return firstDone; }));
         EXPECT_FALSE(firstResult);
         EXPECT_EQ(users.sessionUser.get().id, "1002");
