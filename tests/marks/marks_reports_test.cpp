@@ -421,13 +421,12 @@ TEST_F(MarksReportsTest, AuditPagesAskedBeforeTheListStartedAgainAreNotAdded) {
             entries.push_back(Json{{"id", i}, {"learnerName", "Ben Botha"}, {"teacherId", "2001"}});
         return StandInReply::json(Json{{"success", true}, {"data", {{"entries", entries}, {"totalCount", from + n}, {"hasMore", more}}}});
     };
-    StandInReply nextPage = page(50, 50, true), fromOnly = page(500, 50, false);
-    nextPage.delayMs = 400;
-    fromOnly.delayMs = 400;
-    backend.replySequence("getMarksAuditLog", {page(0, 50, true), nextPage, fromOnly, page(900, 10, false)});
+    backend.replySequence("getMarksAuditLog", {page(0, 50, true), page(50, 50, true), page(500, 50, false), page(900, 10, false)});
     MarksAuditLogController c;
     await(c.fetchPage(true));
     ASSERT_EQ(c.entries.get().size(), 50);
+    // The loads before "To" is picked are answered only once its list is in.
+    backend.hold("getMarksAuditLog", [](const StandInRequest &r) { return r.field("DateTo").isEmpty(); });
     // "Load More", then "From" and "To" picked while the earlier loads are still out: the range
     // asked for last is the one listed, once.
     auto more = c.loadMore();
@@ -436,6 +435,7 @@ TEST_F(MarksReportsTest, AuditPagesAskedBeforeTheListStartedAgainAreNotAdded) {
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("getMarksAuditLog") == 3; }));
     await(c.pickTo(QDate(2026, 3, 9)));
     EXPECT_EQ(backend.last("getMarksAuditLog")->field("DateTo"), "2026-03-09");
+    backend.release("getMarksAuditLog");
     await(std::move(more));
     await(std::move(from));
     ASSERT_EQ(c.entries.get().size(), 10);
