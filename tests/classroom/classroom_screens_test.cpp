@@ -3396,6 +3396,27 @@ TEST_F(ClassroomScreensTest, ScannedCodeLookup) {
     EXPECT_FALSE(toastTexts().contains("Not Found: No learner found for code: 1109")); // the look-up has ended
 }
 
+// A scanned code's outcome is told where the page's other results are: at the top, for 3 s.
+TEST_F(ClassroomScreensTest, ScannedCodeOutcomeBarsAtTheTop) {
+    struct Case {
+        const char *code;
+        Json body;
+        int status;
+        const char *title;
+    } cases[] = {{"NOT-A-LEARNER", ok(Json::array()), 200, "Not Found"},
+                 {"1109", Json{{"success", true}}, 500, "Lookup Failed"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        backend.reply("getLeerdersSpecific", c.body, c.status);
+        toaster.shown.clear();
+        EXPECT_EQ(await(LearnerManagement::lookupCode(c.code)), std::nullopt);
+        ASSERT_EQ(toaster.shown.size(), 1);
+        EXPECT_EQ(toaster.shown[0].title, c.title);
+        EXPECT_EQ(toaster.shown[0].position, ToastRequest::Position::Top);
+        EXPECT_EQ(toaster.shown[0].durationMs, 3000);
+    }
+}
+
 // Cards carry admission numbers, and ids are numbers in the same range: a code that is one
 // learner's id and another's admission number names the second.
 TEST_F(ClassroomScreensTest, ScannedCodeIsAnAdmissionNumberBeforeAnId) {

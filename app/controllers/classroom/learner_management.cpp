@@ -245,14 +245,15 @@ QCoro::Task<std::optional<LearnersModal>> LearnerManagement::lookupCode(QString 
         // No answer from the backend says nothing about the learner: not "Not Found".
         Toaster::post({.title = QStringLiteral("Lookup Failed"),
                        .message = QStringLiteral("Could not look up code ") + wanted + QStringLiteral(". Check your connection and try again."),
-                       .argb = 0xFFC62828, .durationMs = 3000, .textArgb = 0xFFFFFFFF});
+                       .argb = 0xFFC62828, .position = ToastRequest::Position::Top, .durationMs = 3000,
+                       .textArgb = 0xFFFFFFFF});
         co_return std::nullopt;
     }
     const LearnersModal found = *answer;
     if (found.id.isEmpty()) {
         Toaster::post({.title = QStringLiteral("Not Found"),
                        .message = QStringLiteral("No learner found for code: ") + wanted, .argb = 0xFFC62828,
-                       .durationMs = 3000, .textArgb = 0xFFFFFFFF});
+                       .position = ToastRequest::Position::Top, .durationMs = 3000, .textArgb = 0xFFFFFFFF});
         co_return std::nullopt;
     }
     co_return found;
