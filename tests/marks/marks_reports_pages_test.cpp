@@ -685,6 +685,10 @@ TEST_F(MarksReportsPagesTest, OverviewOpensAClassOnceAndNotWithoutItsLearners) {
     ASSERT_TRUE(testutil::settle());
     EXPECT_EQ(Navigator::instance().depth(), depth);
     EXPECT_TRUE(toastTexts().join(QLatin1Char('|')).contains("Could not load the learners of Maths 10A. Please try again.")) << toastTexts().join(QLatin1Char('|')).toStdString();
+    // Told as the marks screens tell a failure: a titled snack bar at the top.
+    ASSERT_FALSE(toaster.shown.isEmpty());
+    EXPECT_EQ(toaster.shown.last().title, "Error");
+    EXPECT_EQ(toaster.shown.last().position, ToastRequest::Position::Top);
 }
 
 // Marks captured, or set up, on the page a class card opened change the class's state: back on the

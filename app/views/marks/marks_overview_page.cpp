@@ -23,7 +23,7 @@
 #include "services/marks/marks_reports_service.h"
 #include "ui/navigator.h"
 #include "utils/gateway/sent_for.h"
-#include "utils/k_toasties.h"
+#include "utils/top_snack_bar.h"
 #include "views/marks/marks_ui.h"
 #include "views/marks/marks_v2_page.h"
 #include "widgets/builders/k_flow_layout.h"
@@ -487,7 +487,8 @@ QCoro::Task<> MarksOverviewPage::openClass(ClassMarksStatus klas) {
         co_return;
     if (klas.hasMarksSetup) {
         if (!learners) {
-            KToasties::error(QStringLiteral("Could not load the learners of ") + klas.className + QStringLiteral(". Please try again."));
+            TopSnackBar::error(QStringLiteral("Error"),
+                               QStringLiteral("Could not load the learners of ") + klas.className + QStringLiteral(". Please try again."));
             co_return;
         }
         fireAndForget(reloadAfter(Navigator::instance().push([] { return new MarksV2Page(); })), QStringLiteral("marks capture"));
