@@ -888,6 +888,36 @@ TEST_F(MarksReportsPagesTest, AuditLogSaysARefusedUndoOnce) {
     }
 }
 
+// An undo's outcome is a titled bar at the top: green (#5CB75C) when the mark was restored, red when not.
+TEST_F(MarksReportsPagesTest, AuditLogUndoOutcomeIsGreenOrRed) {
+    backend.reply("getMarksAuditLog", ok(Json{{"entries", auditEntries(1, 2)}, {"totalCount", "2"}, {"hasMore", false}}));
+    MarksAuditLogPage page(Json{{"subjectId", "7"}, {"subjectName", "Maths"}});
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] { return page.cards().size() == 2; }));
+    const struct {
+        const char *name;
+        Json reply;
+        const char *title;
+        quint32 argb;
+    } cases[] = {
+        {"undone", ok(Json::object()), "Success", 0xFF5CB75C},
+        {"refused", Json{{"success", false}, {"message", "Only your own changes can be undone"}}, "Error", 0xFFF44336},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.reply("undoMark", c.reply);
+        toaster.shown.clear();
+        auto undoing = page.undoEntry(page.controller().shownEntries.get().at(0));
+        ASSERT_TRUE(testutil::waitUntil([] { return KitModal::top<MarksDialog>() != nullptr; }));
+        KitModal::top<MarksDialog>()->findChild<QPushButton *>("auditUndoConfirm")->click();
+        await(std::move(undoing));
+        ASSERT_EQ(toaster.shown.size(), 1);
+        EXPECT_EQ(toaster.shown[0].title, c.title);
+        EXPECT_EQ(toaster.shown[0].argb, c.argb);
+        EXPECT_EQ(toaster.shown[0].position, ToastRequest::Position::Top);
+    }
+}
+
 // Back pressed while an undo was out closes the page and the undo goes on: what became of it is
 // still said, else the teacher left taking the mark as restored (or not). Not to the next user,
 // nor at another school.

@@ -15,11 +15,11 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "core/toaster.h"
 #include "models/marks/marks_audit.h"
 #include "routes/page_registry.h"
 #include "ui/navigator.h"
 #include "utils/gateway/sent_for.h"
-#include "utils/top_snack_bar.h"
 #include "utils/type_util.h"
 #include "views/marks/marks_dialog.h"
 #include "views/marks/marks_texts.h"
@@ -43,6 +43,14 @@ MarksAuditLogPage::DatePicker &picker() {
 using MarksUi::centred;
 // The undo's orange, dark enough that its word reads at 4.5:1 on white and white reads on it.
 const QColor kUndoOrange(0xA8, 0x43, 0x00);
+// An undo's outcome: a titled bar at the top, green when the mark was restored, red when not;
+// its words in whichever of black and white reads on it.
+constexpr quint32 kUndoneGreen = 0xFF5CB75C;
+constexpr quint32 kNotUndoneRed = 0xFFF44336;
+void undoBar(bool ok, const QString &message) {
+    Toaster::post({.title = ok ? QStringLiteral("Success") : QStringLiteral("Error"), .message = message,
+                   .argb = ok ? kUndoneGreen : kNotUndoneRed, .position = ToastRequest::Position::Top, .durationMs = 3000});
+}
 
 QString orDash(const std::optional<QString> &v) { return v && !v->isEmpty() ? *v : QStringLiteral("-"); }
 
@@ -461,9 +469,9 @@ QCoro::Task<> MarksAuditLogPage::undoEntry(Json entry) {
     if (!sentFor.stillHere())
         co_return;
     if (result.ok)
-        TopSnackBar::success(QStringLiteral("Success"), result.text);
+        marks_audit_log_page_detail::undoBar(true, result.text);
     else if (!result.text.isEmpty() && !result.refusalShown) // the school's reason the gateway has shown already
-        TopSnackBar::error(QStringLiteral("Error"), result.text);
+        marks_audit_log_page_detail::undoBar(false, result.text);
 }
 
 QCoro::Task<> MarksAuditLogPage::pickDate(bool from) {
