@@ -3732,6 +3732,37 @@ TEST_F(NotePagesTest, VoiceNoteSaysWhyItCouldNotPlay) {
     testutil::await(NoteCardParts::playVoiceNote(QStringLiteral("note.m4a")));
     EXPECT_EQ(toastTexts().last(), QStringLiteral("Error: Failed to play voice note"));
 }
+// A voice note's playback is told at the bottom of the window: the failure in red, "Playing voice
+// note..." in the notes lists' blue (the edit page's purple when it asks) for 2 s.
+TEST_F(NotePagesTest, VoiceNoteBarsAtTheBottom) {
+    auto audio = std::make_shared<FakeAudioPlayer>();
+    Plugins::registerPlugin<IAudioPlayer>(audio);
+    struct Case {
+        const char *name;
+        bool available;
+        quint32 asked; // 0: the lists' own colour
+        const char *title;
+        quint32 argb;
+        int ms;
+    } cases[] = {{"plays", true, 0, "Voice Note", 0xFF2196F3, 2000},
+                 {"plays on the edit page", true, 0xFF9C27B0, "Voice Note", 0xFF9C27B0, 2000},
+                 {"no player", false, 0, "Error", 0xFFF44336, 3000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        audio->available = c.available;
+        toaster.shown.clear();
+        if (c.asked)
+            testutil::await(NoteCardParts::playVoiceNote(QStringLiteral("note.m4a"), {}, c.asked));
+        else
+            testutil::await(NoteCardParts::playVoiceNote(QStringLiteral("note.m4a")));
+        ASSERT_FALSE(toaster.shown.isEmpty());
+        const ToastRequest &t = toaster.shown.last();
+        EXPECT_EQ(t.title, c.title);
+        EXPECT_EQ(t.position, ToastRequest::Position::Bottom);
+        EXPECT_EQ(t.argb, c.argb);
+        EXPECT_EQ(t.durationMs, c.ms);
+    }
+}
 // A teacher's class notes were built a card each at every load, filter and sort: two thousand
 // held the window's thread for about a second and a half each time. A batch comes at once and the
 // rest as the list is scrolled, in the list's order; a refresh with the keyboard on a note far

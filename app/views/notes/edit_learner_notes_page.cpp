@@ -42,6 +42,8 @@ namespace edit_learner_notes_page_detail {
 const char *const kKinds[] = {"Images", "PDFs", "Voice Notes", "YouTube Videos", "Teacher Videos"};
 // A current item's Remove carries its place: QPoint(kind, index).
 constexpr const char *kMediaAt = "noteMediaAt";
+// "Playing voice note..." of a current voice note is told on purple.
+constexpr quint32 kVoicePlayingPurple = 0xFF9C27B0;
 
 QCoro::Task<> wait(int ms) {
     QTimer t;
@@ -232,7 +234,7 @@ void EditLearnerNotesPage::buildExistingMedia() {
                 if (kind == 0 || kind == 1)
                     fireAndForget(NoteCardParts::openFile(item), QStringLiteral("Note file"));
                 else if (kind == 2)
-                    fireAndForget(NoteCardParts::playVoiceNote(item, this), QStringLiteral("Voice note"));
+                    fireAndForget(NoteCardParts::playVoiceNote(item, this, edit_learner_notes_page_detail::kVoicePlayingPurple), QStringLiteral("Voice note"));
                 else if (kind == 3)
                     openVideoLink(item);
             });

@@ -16,6 +16,7 @@
 
 #include "core/async.h"
 #include "core/console.h"
+#include "core/toaster.h"
 #include "models/media/media_attachment.h"
 #include "plugins/i_audio_player.h"
 #include "services/media/voice_recording_service.h"
@@ -24,7 +25,6 @@
 #include "utils/news/news_rich_text.h"
 #include "utils/notes/note_rules.h"
 #include "utils/platform_utils.h"
-#include "utils/top_snack_bar.h"
 #include "views/media/teacher_video_player_widget.h"
 #include "views/media/you_tube_embed_widget.h"
 #include "views/notes/fallback_media.h"
@@ -131,7 +131,17 @@ QWidget *NoteCardParts::fileTiles(const QStringList &names, QSize tile, bool pdf
     return w;
 }
 
-QCoro::Task<> NoteCardParts::playVoiceNote(QString name, QPointer<QObject> owner) {
+namespace note_card_parts_detail {
+// A voice note's playback is told at the bottom of the window, under the note it was played from:
+// "Error" in red (3 s), "Playing voice note..." in the page's colour (2 s).
+constexpr quint32 kVoiceErrorRed = 0xFFF44336;
+void voiceBar(const QString &title, const QString &message, quint32 argb, int ms) {
+    Toaster::post({.title = title, .message = message, .argb = argb, .position = ToastRequest::Position::Bottom, .durationMs = ms});
+}
+void voiceFailed(const QString &message) { voiceBar(QStringLiteral("Error"), message, kVoiceErrorRed, 3000); }
+} // namespace note_card_parts_detail
+
+QCoro::Task<> NoteCardParts::playVoiceNote(QString name, QPointer<QObject> owner, quint32 playingArgb) {
     const bool owned = !owner.isNull();
     const QString url = NoteRules::mediaUrl(QStringLiteral("VoiceNotes"), name);
     Console::line(QStringLiteral("🎵 Playing voice note from URL: ") + url);
@@ -145,7 +155,7 @@ QCoro::Task<> NoteCardParts::playVoiceNote(QString name, QPointer<QObject> owner
         if (!end.failed || (owned && !owner))
             return;
         Console::line(QStringLiteral("❌ Error playing voice note: ") + end.reason);
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to play voice note: ") + end.reason);
+        note_card_parts_detail::voiceFailed(QStringLiteral("Failed to play voice note: ") + end.reason);
     };
     const PlatformUtils::AudioStart started = co_await PlatformUtils::startAudioUrl(QUrl(url), std::move(onEnd));
     if (std::shared_ptr<IAudioPlayer> player = started.player; player && owned) {
@@ -172,11 +182,11 @@ QCoro::Task<> NoteCardParts::playVoiceNote(QString name, QPointer<QObject> owner
     }
     if (!started.error.isEmpty()) {
         Console::line(QStringLiteral("❌ Error playing voice note: ") + started.error);
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to play voice note: ") + started.error);
+        note_card_parts_detail::voiceFailed(QStringLiteral("Failed to play voice note: ") + started.error);
     } else if (!started.player)
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Failed to play voice note"));
+        note_card_parts_detail::voiceFailed(QStringLiteral("Failed to play voice note"));
     else
-        TopSnackBar::info(QStringLiteral("Voice Note"), QStringLiteral("Playing voice note..."), 2000);
+        note_card_parts_detail::voiceBar(QStringLiteral("Voice Note"), QStringLiteral("Playing voice note..."), playingArgb, 2000);
 }
 
 QWidget *NoteCardParts::voiceNotes(const QStringList &names, bool named) {

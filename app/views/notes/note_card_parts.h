@@ -33,5 +33,7 @@ void nameButtons(QWidget *card, const LearnerNotesModel &note);
 // Opens the picture or PDF page for a file of a note.
 QCoro::Task<> openFile(QString name);
 // Plays a note's voice note; it stops when `owner` (the page or list it was started from) goes.
-QCoro::Task<> playVoiceNote(QString name, QPointer<QObject> owner = {});
+// "Playing voice note..." is told on `playingArgb` (the notes lists' blue unless given).
+inline constexpr quint32 kVoicePlayingBlue = 0xFF2196F3;
+QCoro::Task<> playVoiceNote(QString name, QPointer<QObject> owner = {}, quint32 playingArgb = kVoicePlayingBlue);
 } // namespace NoteCardParts
