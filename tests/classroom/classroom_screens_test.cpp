@@ -73,6 +73,7 @@
 #include "widgets/input/k_small_spinner.h"
 #include "controllers/settings/theme_controller.h"
 #include "dark_stage.h"
+#include "widgets/style/app_style.h"
 
 class ClassroomScreensTest : public ClassroomWorld {
 protected:
@@ -1079,6 +1080,29 @@ TEST_F(ClassroomScreensTest, ActivitiesAnsweredAfterLeavingTheSchoolAreNotShown)
         EXPECT_EQ(none->text(), "Activities could not be loaded");
         EXPECT_TRUE(view.findChild<QAbstractButton *>("activitiesRetry"));
     }
+}
+
+// An end date asked for before any start date is refused by a titled bar at the bottom, under
+// the date fields, and no picker opens.
+TEST_F(ClassroomScreensTest, EndDateBeforeAStartDateIsRefusedAtTheBottom) {
+    backend.reply("getDailyActivitiesRange", ok(Json::array()));
+    DailyActivitiesView view(31);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.last("getDailyActivitiesRange") && !view.isLoading(); }));
+    int pickers = 0;
+    KTextField::setDatePicker([&pickers](QDate, QDate, QDate) -> QCoro::Task<std::optional<QDate>> {
+        ++pickers;
+        co_return std::nullopt;
+    });
+    classes->rangeStartController.setText(QString());
+    toaster.shown.clear();
+    await(view.pickEnd());
+    EXPECT_EQ(pickers, 0);
+    ASSERT_EQ(toaster.shown.size(), 1);
+    const ToastRequest &t = toaster.shown[0];
+    EXPECT_EQ(t.title, "Error");
+    EXPECT_EQ(t.message, "Please select a start date first");
+    EXPECT_EQ(t.position, ToastRequest::Position::Bottom);
+    EXPECT_GE(KitColors::contrastRatio(QColor::fromRgba(t.textArgb), QColor::fromRgba(t.argb)), 4.5);
 }
 
 TEST_F(ClassroomScreensTest, ActivitiesThatCouldNotBeLoadedAreNotNone) {

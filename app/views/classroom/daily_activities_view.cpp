@@ -17,10 +17,10 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/di.h"
+#include "core/toaster.h"
 #include "routes/page_registry.h"
 #include "utils/formatters.h"
 #include "utils/gateway/sent_for.h"
-#include "utils/top_snack_bar.h"
 #include "utils/type_util.h"
 #include "widgets/builders/custom_app_bar.h"
 #include "widgets/input/k_text_field.h"
@@ -270,7 +270,10 @@ QCoro::Task<> DailyActivitiesView::pickEnd() {
     QPointer alive(this);
     const QString startText = daily_activities_view_detail::classes().rangeStartController.text();
     if (startText.isEmpty()) {
-        TopSnackBar::error(QStringLiteral("Error"), QStringLiteral("Please select a start date first"));
+        // Under the date fields it is about: at the bottom, white on the kit's red.
+        Toaster::post({.title = QStringLiteral("Error"), .message = QStringLiteral("Please select a start date first"),
+                       .argb = 0xFFA51A10, .position = ToastRequest::Position::Bottom, .durationMs = 3000,
+                       .textArgb = 0xFFFFFFFF});
         co_return;
     }
     const QDate today = Clock::now().date();
