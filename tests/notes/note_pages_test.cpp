@@ -1190,7 +1190,7 @@ TEST_F(NotePagesTest, ARefusedNoteFieldTakesTheKeyboardAndSaysWhy) {
         auto *add = dialog->findChild<QPushButton *>("personalNoteAdd");
         add->setFocus(Qt::TabFocusReason);
         add->click();
-        expectRefused(field, QStringLiteral("  "), QStringLiteral("Please enter a note"), QStringLiteral("Note: Please enter a note"));
+        expectRefused(field, QStringLiteral("  "), QStringLiteral("Please enter a note"), QStringLiteral("Validation Error: Please enter a note"));
         EXPECT_EQ(backend.count("updateLearnerNotesV3"), 0);
     }
 }

@@ -406,7 +406,7 @@ QCoro::Task<> ClassNotesPage::showAddPersonalizedNoteDialog(LearnerNotesModel no
         const QString text = field->toPlainText();
         if (text.trimmed().isEmpty()) {
             const QString problem = QStringLiteral("Please enter a note");
-            TopSnackBar::warning(QStringLiteral("Note"), problem);
+            TopSnackBar::warning(QStringLiteral("Validation Error"), problem);
             KitKeyboard::toRefusedField(field, problem);
             return;
         }
