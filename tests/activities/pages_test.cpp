@@ -1428,6 +1428,58 @@ TEST_F(ActivityPages, TheTaskListBuildsOnlyTheRowsWhoseTaskChanged) {
     Navigator::instance().resetForTests();
 }
 
+// A task gone from the event's list while the keyboard was on its toggle: the keyboard went to the
+// first task's toggle, at the top of the list, wherever the task had stood. It goes to the next
+// task's (the one before when it was the last), and to "Add Subtask" when none is left.
+TEST_F(ActivityPages, TheKeyboardOnAGoneTasksToggleGoesToItsNeighbour) {
+    using namespace pages_test_detail;
+    QWidget host;
+    hostPages(host);
+    const auto tasks = [](std::initializer_list<int> ids) {
+        Json list = Json::array();
+        for (int id : ids)
+            list.push_back(Json{{"ID", std::to_string(id)}, {"aID", "12"}, {"title", "Task " + std::to_string(id)}, {"status", "0"}});
+        return ok(list);
+    };
+    struct Case {
+        const char *name;
+        int focused;                      // the task whose toggle has the keyboard
+        std::initializer_list<int> after; // the tasks read next
+        QString expected;                 // the toggle's task, or the button, that has it then
+    };
+    const QList<Case> cases{
+        {"the last gone", 4, {1, 2, 3}, "Mark task done Task 3"},
+        {"one in the middle gone", 2, {1, 3, 4}, "Mark task done Task 3"},
+        {"it and the next gone", 2, {1, 4}, "Mark task done Task 4"},
+        {"the first gone", 1, {2, 3, 4}, "Mark task done Task 2"},
+        {"all gone", 3, {}, "addSubtask"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.reply("getActivitiesTasks", tasks({1, 2, 3, 4}));
+        ActEvents page;
+        page.openTasks(ActivitiesModel::fromJson(event("12", "Gala", "2026-03-04 08:00:00", "2026-03-04 12:00:00")));
+        EventTaskList *list = nullptr;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            QWidget *top = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+            list = top ? top->findChild<EventTaskList *>("taskList") : nullptr;
+            return list && list->findChildren<QToolButton *>("taskToggle").size() == 4;
+        }));
+        for (QToolButton *t : list->findChildren<QToolButton *>("taskToggle"))
+            if (t->property(KeyboardKeeper::kKey).toString() == QString::number(c.focused))
+                t->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(testutil::waitUntil([&] { return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == "taskToggle"; }));
+        backend.reply("getActivitiesTasks", tasks(c.after));
+        await(events->fetchActivitiesTask("12"));
+        EXPECT_TRUE(testutil::waitUntil([&] {
+            QWidget *f = QApplication::focusWidget();
+            return f && (f->objectName() == "addSubtask" ? f->objectName() : f->accessibleName()) == c.expected;
+        })) << (QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName().toStdString() : "none");
+        Navigator::instance().resetForTests();
+        Navigator::instance().setHost(&host);
+    }
+}
+
 // Choosing today's activity shows its place and time in the selection dialog: the dialog kept the
 // height it opened at, so "Cancel" and "Start Scanning" were half scrolled out of sight.
 TEST_F(ActivityPages, TheCheckInSelectionDialogGrowsWithTheChosenActivitysDetails) {

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QToolButton>
+#include <QVariant>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
@@ -38,6 +39,7 @@ EventTaskList::EventTaskList(QString actId, std::function<void(const QString &, 
 void EventTaskList::refresh() {
     auto *c = Di::tryFind<ActivitiesController>();
     const QList<ActivitiesTaskModel> tasks = c ? c->activityTasks.get() : QList<ActivitiesTaskModel>{};
+    keyboardOffGoneTasks(tasks);
     if (tasks.isEmpty() && c && c->tasksReadFailed && c->tasksEventId() == m_actId) {
         if (m_shown == Shown::Failed)
             return;
@@ -64,6 +66,25 @@ void EventTaskList::refresh() {
         return;
     }
     showTasks(tasks, c->completedTaskCount);
+}
+
+void EventTaskList::keyboardOffGoneTasks(const QList<ActivitiesTaskModel> &tasks) {
+    QWidget *focus = window()->focusWidget();
+    if (!focus || !isAncestorOf(focus))
+        return;
+    const QVariant gone = focus->property(KeyboardKeeper::kKey);
+    const auto listed = [&tasks](const QString &id) {
+        return std::any_of(tasks.cbegin(), tasks.cend(), [&id](const ActivitiesTaskModel &t) { return t.ID == id; });
+    };
+    if (!gone.isValid() || listed(gone.toString()))
+        return;
+    // The tasks still listed, in the order shown, with the gone one in its place: the keyboard goes
+    // to the next of them (the one before when it was the last), "Add Subtask" when none is left.
+    QList<QVariant> keys;
+    for (const ActivitiesTaskModel &t : std::as_const(m_tasks))
+        if (t.ID == gone.toString() || listed(t.ID))
+            keys << QVariant(t.ID);
+    KeyboardKeeper::toNeighbour(this, keys, gone, QStringLiteral("taskToggle"), m_tabBefore);
 }
 
 void EventTaskList::showOnly(QWidget *state, Shown shown) {

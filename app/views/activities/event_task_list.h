@@ -28,6 +28,8 @@ public:
 private:
     enum class Shown { Nothing, Failed, NoTasks, Tasks };
     void refresh();
+    // The keyboard on the toggle of a task no longer listed goes to a neighbour's, not the first's.
+    void keyboardOffGoneTasks(const QList<ActivitiesTaskModel> &tasks);
     void showOnly(QWidget *state, Shown shown);
     void showTasks(const QList<ActivitiesTaskModel> &tasks, int done);
     QWidget *buildRow(const ActivitiesTaskModel &t);
