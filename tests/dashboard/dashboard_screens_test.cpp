@@ -1109,6 +1109,48 @@ TEST_F(DashboardPageTest, ComponentsStayShownWhileTheyLoadAgain) {
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->controller().isLoading(); }, testutil::scaledWaitMs(10000)));
 }
 
+// Each reply redraws the page; a part is handed its figures again only when they changed. With
+// the learners of a large school in the academic reply, handing every part everything at each
+// redraw copied and compared them all each time.
+TEST_F(DashboardPageTest, ARedrawHandsAPartItsFiguresOnlyWhenTheyChanged) {
+    Json failing = Json::array();
+    for (int i = 0; i < 3000; ++i)
+        failing.push_back(Json{{"learner_id", std::to_string(7000 + i)}, {"full_name", "Learner " + std::to_string(i)},
+                               {"grade", "10"}, {"average_mark", 30 + i % 20}, {"total_assessments", 6}});
+    backend.reply("getAcademicStats", ok(Json{{"average_mark", 58.5}, {"failing_count", 3000}, {"failing_learners", failing}}));
+    PrincipalDashboard *page = openPage();
+    ASSERT_TRUE(page);
+    PrincipalDashboardController &c = page->controller();
+    ASSERT_TRUE(testutil::waitUntil([&] { return !c.isLoading() && backend.requests().size() >= 11; }, testutil::scaledWaitMs(10000)));
+    QCoreApplication::processEvents();
+    const auto failingCount = [&] {
+        for (QLabel *l : page->academicView()->findChildren<QLabel *>(QStringLiteral("categoryCount")))
+            return l->text();
+        return QString();
+    };
+    EXPECT_EQ(failingCount(), QStringLiteral("3000"));
+    const int builds = page->academicView()->buildCount();
+    const int merges = c.statsMerges();
+
+    // Other sections read again: the academic part is neither built nor merged again.
+    for (const char *key : {"fees", "discipline", "communication"})
+        await(c.loadSection(QString::fromLatin1(key)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->academicView()->buildCount(), builds);
+    EXPECT_EQ(c.statsMerges(), merges);
+
+    // The same figures read again are not built again; other figures are, once.
+    await(c.loadSection(QStringLiteral("academic")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->academicView()->buildCount(), builds);
+    failing.erase(failing.begin());
+    backend.reply("getAcademicStats", ok(Json{{"average_mark", 58.5}, {"failing_count", 2999}, {"failing_learners", failing}}));
+    await(c.loadSection(QStringLiteral("academic")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->academicView()->buildCount(), builds + 1);
+    EXPECT_EQ(failingCount(), QStringLiteral("2999"));
+}
+
 // A section's Refresh or Retry pressed from the keyboard: while the section loads the keyboard
 // waits, and then it is back on that section's Refresh (Refresh turned off handed it on to the
 // period drop-down, or to the next section's Refresh, so the next Space opened or reloaded that).

@@ -423,4 +423,45 @@ TEST_F(PrincipalDashboardControllerTest, ASchoolSwitchDropsTheLastSchoolsFigures
     EXPECT_EQ(ctrl->attendanceStats["attendance"]["overall_rate"], 77);
     EXPECT_EQ(status("students"), LoadStatus::loaded);
 }
+// The merged figures are held between calls and a reply merges in only its own section's keys: a
+// key it no longer gives falls back to the earlier section's value, one no section gives goes.
+TEST_F(PrincipalDashboardControllerTest, TheMergedFiguresTakeInOnlyTheSectionThatChanged) {
+    backend.reply("getStudentStats", ok(j(R"({"total_learners":850,"average_mark":60,"generated_at":"08:00"})")));
+    backend.reply("getAcademicStats", ok(j(R"({"average_mark":67,"marks_by_term":[{"term":"Term 1"}]})")));
+    ctrl->loadAllStatistics();
+    ASSERT_TRUE(settle());
+    const Json *held = &ctrl->stats();
+    const int merges = ctrl->statsMerges();
+    EXPECT_EQ(merges, 5); // one for each of the five sections merged
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(&ctrl->stats(), held);
+    EXPECT_EQ(ctrl->statsMerges(), merges); // asking again merges nothing
+    EXPECT_EQ((*held)["average_mark"], 67);
+    EXPECT_EQ((*held)["total_learners"], 850);
+
+    const struct {
+        const char *academic;
+        Json averageMark;
+        bool termsShown;
+    } steps[] = {
+        {R"({"marks_by_term":[]})", 60, true},  // the students' value comes back
+        {R"({"average_mark":71})", 71, false}, // the terms, given by no one now, go
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.academic);
+        backend.reply("getAcademicStats", ok(j(step.academic)));
+        const int before = ctrl->statsMerges();
+        await(ctrl->loadSection(QStringLiteral("academic")));
+        EXPECT_EQ(ctrl->stats()["average_mark"], step.averageMark);
+        EXPECT_EQ(ctrl->stats().contains("marks_by_term"), step.termsShown);
+        EXPECT_EQ(ctrl->stats()["total_learners"], 850);
+        EXPECT_EQ(ctrl->statsMerges(), before + 1);
+    }
+    const quint64 fees = ctrl->revision(QStringLiteral("fees"));
+    await(ctrl->loadSection(QStringLiteral("fees")));
+    EXPECT_EQ(ctrl->revision(QStringLiteral("fees")), fees + 1);
+    const int now = ctrl->statsMerges();
+    static_cast<void>(ctrl->stats());
+    EXPECT_EQ(ctrl->statsMerges(), now); // the fees are no part of the merged figures
+}
 } // namespace principal_dashboard_controller_test_detail

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QPointer>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "core/async.h"
@@ -16,6 +17,7 @@
 #include "services/fees/fees_service.h"
 #include "stores/kv_store.h"
 #include "utils/money/money_format.h"
+#include "utils/network/off_thread_release.h"
 
 namespace principal_dashboard_controller_detail {
 QCoro::Task<Json> ready(Json value) { co_return value; }
@@ -69,6 +71,15 @@ QString keyWords(const QString &key) {
         w[0] = w[0].toUpper();
     return words.isEmpty() ? key : words.join(QLatin1Char(' '));
 }
+// A section's map holding lists of many records between them (the learners of a large school).
+bool listsLearners(const Json &map) {
+    size_t items = 0;
+    if (map.is_object())
+        for (const auto &item : map.items())
+            if (item.value().is_array())
+                items += item.value().size();
+    return OffThreadReader::isLargeList(items);
+}
 QString today() { return Clock::now().toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")); }
 QString daysBack(int n) { return Clock::now().toLocalTime().date().addDays(-n).toString(QStringLiteral("yyyy-MM-dd")); }
 } // namespace principal_dashboard_controller_detail
@@ -88,6 +99,8 @@ void PrincipalDashboardController::forgetSchool() {
     for (Json *map : {&studentStats, &attendanceStats, &academicStats, &teacherStats, &engagementStats, &termCompletionStats,
                       &priorityAlerts, &disciplineStats, &feeStats, &staffPerformanceStats, &communicationStats})
         *map = Json::object();
+    for (const QString &key : DashboardPeriods::sectionKeys())
+        bumpRevision(key);
     whereaboutsSummary.reset();
     whereaboutsLearners.clear();
     m_attendancePeriodHeld.clear();
@@ -111,13 +124,42 @@ bool PrincipalDashboardController::isLoading() const {
     return false;
 }
 
-Json PrincipalDashboardController::stats() const {
-    Json out = Json::object();
-    for (const Json *part : {&studentStats, &attendanceStats, &academicStats, &teacherStats, &engagementStats})
+const Json &PrincipalDashboardController::stats() const {
+    const std::pair<QString, const Json *> parts[] = {{QStringLiteral("students"), &studentStats},
+                                                      {QStringLiteral("attendance"), &attendanceStats},
+                                                      {QStringLiteral("academic"), &academicStats},
+                                                      {QStringLiteral("teacher"), &teacherStats},
+                                                      {QStringLiteral("engagement"), &engagementStats}};
+    // A key the changed part gave before or gives now takes its value from the last part holding
+    // it; the other keys keep theirs. Copying every part into a new map on each call held the
+    // window for milliseconds each time the page was drawn again during a load.
+    for (const auto &[key, part] : parts) {
+        const quint64 now = revision(key);
+        if (m_mergedRevisions.value(key) == now)
+            continue;
+        m_mergedRevisions[key] = now;
+        ++m_statsMerges;
+        std::vector<std::string> &given = m_mergedKeys[key];
+        std::vector<std::string> affected = std::move(given);
+        given.clear();
         if (part->is_object())
-            for (const auto &item : part->items())
-                out[item.key()] = item.value();
-    return out;
+            for (const auto &item : part->items()) {
+                given.push_back(item.key());
+                affected.push_back(item.key());
+            }
+        for (const std::string &k : affected) {
+            const Json *last = nullptr;
+            for (const auto &[other, map] : parts)
+                if (map->is_object())
+                    if (const auto it = map->find(k); it != map->end())
+                        last = &*it;
+            if (last)
+                m_stats[k] = *last;
+            else
+                m_stats.erase(k);
+        }
+    }
+    return m_stats;
 }
 
 void PrincipalDashboardController::start() {
@@ -243,29 +285,36 @@ QCoro::Task<Json> PrincipalDashboardController::fetchFor(const QString &key) con
     return ready(Json::object());
 }
 
-void PrincipalDashboardController::apply(const QString &key, const Json &map) {
+void PrincipalDashboardController::apply(const QString &key, Json map) {
+    bumpRevision(key);
+    // The reply is moved in; figures of many learners that it replaces are freed on a worker.
+    const auto take = [&map](Json &held) {
+        Json gone = std::exchange(held, std::move(map));
+        if (principal_dashboard_controller_detail::listsLearners(gone))
+            OffThreadRelease::release(std::move(gone));
+    };
     if (key == QLatin1String("students"))
-        studentStats = map;
+        take(studentStats);
     else if (key == QLatin1String("attendance"))
-        attendanceStats = map;
+        take(attendanceStats);
     else if (key == QLatin1String("academic"))
-        academicStats = map;
+        take(academicStats);
     else if (key == QLatin1String("teacher"))
-        teacherStats = map;
+        take(teacherStats);
     else if (key == QLatin1String("engagement"))
-        engagementStats = map;
+        take(engagementStats);
     else if (key == QLatin1String("termCompletion"))
-        termCompletionStats = map;
+        take(termCompletionStats);
     else if (key == QLatin1String("priorityAlerts"))
-        priorityAlerts = map;
+        take(priorityAlerts);
     else if (key == QLatin1String("discipline"))
-        disciplineStats = map;
+        take(disciplineStats);
     else if (key == QLatin1String("fees"))
-        feeStats = map;
+        take(feeStats);
     else if (key == QLatin1String("staffPerformance"))
-        staffPerformanceStats = map;
+        take(staffPerformanceStats);
     else if (key == QLatin1String("communication"))
-        communicationStats = map;
+        take(communicationStats);
     else if (key == QLatin1String("whereabouts")) {
         // The summary is kept even when the learners list then fails.
         whereaboutsSummary = WhereaboutsSummary::fromJson(map);
@@ -291,18 +340,20 @@ QCoro::Task<> PrincipalDashboardController::loadSectionData(QString key) {
     const QString period = periodOf(key);
     // A failed load asked for another period than the figures held: those are not this period's.
     const auto failed = [this, &key, &period] {
-        if (key == QLatin1String("attendance") && period != m_attendancePeriodHeld)
+        if (key == QLatin1String("attendance") && period != m_attendancePeriodHeld) {
             attendanceStats = Json::object();
+            bumpRevision(key);
+        }
     };
     try {
         QCoro::Task<Json> fetch = fetchFor(key);
-        const Json map = co_await std::move(fetch);
+        Json map = co_await std::move(fetch);
         if (!alive)
             co_return;
         if (asked != m_sectionLoadsAsked.value(key))
             co_return; // the section was asked for again meanwhile (other year, term or period): its reply decides
         if (map.is_object() && !map.empty()) {
-            apply(key, map);
+            apply(key, std::move(map));
             if (key == QLatin1String("attendance"))
                 m_attendancePeriodHeld = period;
             m_states[key] = SectionLoadState::loaded();
@@ -357,6 +408,8 @@ void PrincipalDashboardController::setSelectedYear(const QString &year) {
     // The last year's figures are not this year's: a failed load shows none rather than them.
     academicStats = Json::object();
     termCompletionStats = Json::object();
+    bumpRevision(QStringLiteral("academic"));
+    bumpRevision(QStringLiteral("termCompletion"));
     update();
     loadAllStatistics();
 }
@@ -364,6 +417,7 @@ void PrincipalDashboardController::setSelectedYear(const QString &year) {
 void PrincipalDashboardController::setSelectedTerm(const QString &term) {
     selectedTerm = term;
     academicStats = Json::object(); // as for a year: the last term's figures are not this term's
+    bumpRevision(QStringLiteral("academic"));
     update();
     loadAllStatistics();
 }

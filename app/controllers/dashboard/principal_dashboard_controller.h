@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <string>
+#include <vector>
 #include <qcoro/qcorotask.h>
 
 #include "controllers/dashboard/drill_down_plan.h"
@@ -22,7 +24,8 @@ class PrincipalDashboardController : public Controller {
 public:
     explicit PrincipalDashboardController(QObject *parent = nullptr);
 
-    // Section data (each replaced whole by a load that gave data, kept by one that did not).
+    // Section data (each replaced whole by a load that gave data, kept by one that did not; each
+    // replacement counts in the section's revision).
     Json studentStats = Json::object();
     Json attendanceStats = Json::object();
     Json academicStats = Json::object();
@@ -50,8 +53,14 @@ public:
     QString periodOf(const QString &sectionKey) const;
     // True while any section loads.
     bool isLoading() const;
-    // Students, then attendance, academic, teacher and engagement merged (later keys win).
-    Json stats() const;
+    // Students, then attendance, academic, teacher and engagement merged (later keys win). Held
+    // between calls: a reply merges in only the keys of its own section.
+    const Json &stats() const;
+    // Goes up each time a section's data is replaced or dropped, so a page tells a change by it
+    // rather than by comparing the figures.
+    quint64 revision(const QString &key) const { return m_revisions.value(key); }
+    // How many times a section's keys have been merged into stats().
+    int statsMerges() const { return m_statsMerges; }
 
     // The start after the page's first frame: the stored periods, then every section.
     void start();
@@ -93,9 +102,17 @@ private:
     QCoro::Task<> loadSectionData(QString key);
     QCoro::Task<> runAllLoads();
     QCoro::Task<Json> fetchFor(const QString &key) const;
-    void apply(const QString &key, const Json &map);
+    void apply(const QString &key, Json map);
+    // A section's data was replaced or dropped.
+    void bumpRevision(const QString &key) { ++m_revisions[key]; }
 
     QHash<QString, SectionLoadState> m_states;
     QHash<QString, quint64> m_sectionLoadsAsked; // section key -> loads of that section so far
     QString m_attendancePeriodHeld; // the period attendanceStats was loaded for
+    QHash<QString, quint64> m_revisions;
+    // The merged statistics, the revision of each part merged in and the keys each part gave.
+    mutable Json m_stats = Json::object();
+    mutable QHash<QString, quint64> m_mergedRevisions;
+    mutable QHash<QString, std::vector<std::string>> m_mergedKeys;
+    mutable int m_statsMerges = 0;
 };

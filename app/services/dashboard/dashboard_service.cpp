@@ -78,8 +78,8 @@ QString otherShape(const Json &value) {
     return TypeUtil::typeName(*data);
 }
 
-// What the reply check keeps of a delivered value; an empty map for anything else.
-Json accept(const Json &value, Shape shape) {
+// What the reply check keeps of a delivered value (moved, not copied); an empty map for anything else.
+Json accept(Json value, Shape shape) {
     if (!value.is_object())
         return Json::object();
     if (shape == Shape::Whereabouts) {
@@ -90,7 +90,7 @@ Json accept(const Json &value, Shape shape) {
     if (shape == Shape::MissingAssignments) {
         const auto it = value.find("data");
         if (it != value.end() && it->is_object())
-            return *it;
+            return std::move(*it);
     }
     return value;
 }
@@ -110,7 +110,7 @@ QCoro::Task<Json> fetch(QString operation, QString action, Json params, Shape sh
     dashboardDebug(QStringLiteral("Dashboard: ") + action + QStringLiteral(" params ") + dumpJsonText(all));
     CallOptions options;
     options.kind = ValueKind::Map;
-    const GatewayReply r = co_await HttpService::instance().send(std::move(all), action, options);
+    GatewayReply r = co_await HttpService::instance().send(std::move(all), action, options);
     if (!r.delivered()) {
         DashboardService::logServiceError(operation, r.error);
         co_return Json::object();
@@ -128,7 +128,7 @@ QCoro::Task<Json> fetch(QString operation, QString action, Json params, Shape sh
         checkLists(r.value, action);
     try {
         dashboardDebug(QStringLiteral("Dashboard: ") + action + QStringLiteral(" got ") + TypeUtil::typeName(r.value));
-        Json out = accept(r.value, shape);
+        Json out = accept(std::move(r.value), shape);
         co_return out;
     } catch (const std::exception &e) {
         DashboardService::logServiceError(operation, QString::fromUtf8(e.what()));

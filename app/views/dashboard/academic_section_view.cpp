@@ -54,14 +54,36 @@ AcademicSectionView::AcademicSectionView(LearnerAction onViewLearner, LearnerAct
 }
 
 void AcademicSectionView::setData(const Json &academicStats, const Json &stats, const QString &selectedTerm) {
-    Json inputs = Json::object();
-    inputs["academic"] = academicStats.is_object() ? academicStats : Json::object();
+    take(academicStats, std::nullopt, stats, selectedTerm);
+}
+
+void AcademicSectionView::setData(const Json &academicStats, quint64 academicRevision, const Json &stats,
+                                  const QString &selectedTerm) {
+    take(academicStats, academicRevision, stats, selectedTerm);
+}
+
+void AcademicSectionView::take(const Json &academicStats, std::optional<quint64> academicRevision, const Json &stats,
+                               const QString &selectedTerm) {
+    // Compared part by part and copied only where it changed: the reply holds the school's
+    // learners, and copying it whole to compare it held the window on every redraw of the page.
+    static const Json none = Json::object();
+    const Json &academic = academicStats.is_object() ? academicStats : none;
+    // The same revision is the same reply; another may still hold the same figures (read again).
+    const bool sameAcademic = m_built && ((academicRevision && m_academicRevision && *m_academicRevision == *academicRevision) ||
+                                          SectionValues::mapAt(m_inputs, "academic") == academic);
+    Json shown = Json::object();
     for (const char *k : {"marks_by_grade", "marks_distribution", "top_performing_learners"})
-        inputs["stats"][k] = SectionValues::at(stats, k);
-    inputs["term"] = selectedTerm;
-    if (m_built && inputs == m_inputs)
+        shown[k] = SectionValues::at(stats, k);
+    const Json term = selectedTerm;
+    if (sameAcademic && SectionValues::at(m_inputs, "stats") == shown && SectionValues::at(m_inputs, "term") == term) {
+        m_academicRevision = academicRevision;
         return;
-    m_inputs = inputs;
+    }
+    if (!sameAcademic)
+        m_inputs["academic"] = academic;
+    m_inputs["stats"] = std::move(shown);
+    m_inputs["term"] = term;
+    m_academicRevision = academicRevision;
     rebuild();
 }
 
@@ -109,6 +131,7 @@ QString AcademicSectionView::attentionId(const Json &learner) {
 
 void AcademicSectionView::rebuild() {
     m_built = true;
+    ++m_builds;
     m_termChart = nullptr;
     LayoutReset::clear(m_column);
     // The comparison shows only for all terms.
@@ -171,11 +194,14 @@ QWidget *AcademicSectionView::categories() {
     for (const Category &cat : academic_section_view_detail::categories()) {
         const qint64 count = SectionValues::wholeAt(academic, cat.countKey);
         const QString title = QString::fromUtf8(cat.title);
-        const Json learners = SectionValues::listAt(academic, cat.listKey);
         const QColor color = cat.color;
         const bool active = count >= 1;
+        // The list is read when the card is pressed: the cards go with the data they show, and a
+        // copy of every list at each build held the window for a school of thousands.
+        const char *listKey = cat.listKey;
         auto *card = DashboardParts::tapRow(row, QStringLiteral("categoryCard"), title + QStringLiteral(": ") + QString::number(count), true,
-                                            active ? std::function<void()>([this, title, learners, color] {
+                                            active ? std::function<void()>([this, title, listKey, color] {
+                                                const Json learners = SectionValues::listAt(SectionValues::mapAt(m_inputs, "academic"), listKey);
                                                 fireAndForget(LearnerListDialog::open(title, learners, color, m_onViewLearner, m_onInputMarks),
                                                               QStringLiteral("category learners"));
                                             })

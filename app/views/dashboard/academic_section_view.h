@@ -5,6 +5,7 @@
 // list in the drill-down table).
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "core/json.h"
 
@@ -18,6 +19,11 @@ public:
     AcademicSectionView(LearnerAction onViewLearner, LearnerAction onInputMarks, QWidget *parent = nullptr);
     // The academic reply, the merged statistics and the term filter ("" for all terms).
     void setData(const Json &academicStats, const Json &stats, const QString &selectedTerm);
+    // The same for a holder that counts each change of the academic reply in `academicRevision`:
+    // the same revision is the same reply, which is then not compared again.
+    void setData(const Json &academicStats, quint64 academicRevision, const Json &stats, const QString &selectedTerm);
+    // How many times the section has been built.
+    int buildCount() const { return m_builds; }
     KBarChart *termChart() const { return m_termChart; }
 
     // Top of the term chart's value axis: the highest average plus 10 rounded up, 105 past 100.
@@ -31,6 +37,7 @@ public:
     static QString attentionId(const Json &learner);
 
 private:
+    void take(const Json &academicStats, std::optional<quint64> academicRevision, const Json &stats, const QString &selectedTerm);
     void rebuild();
     QWidget *termComparison();
     QWidget *categories();
@@ -40,8 +47,11 @@ private:
 
     LearnerAction m_onViewLearner;
     LearnerAction m_onInputMarks;
-    Json m_inputs = Json::object(); // what was last shown
+    // What was last shown: "academic" (the reply), "stats" (the merged keys the section shows) and "term".
+    Json m_inputs = Json::object();
+    std::optional<quint64> m_academicRevision; // the reply's revision, when its holder gave one
     bool m_built = false;
+    int m_builds = 0;
     QVBoxLayout *m_column;
     KBarChart *m_termChart = nullptr;
 };

@@ -79,7 +79,9 @@ QLabel *bigNumber(const QString &t, const QColor &color, QWidget *parent, const 
 char16_t icon(const char *name) { return MaterialIcons::byName(QString::fromLatin1(name)); }
 
 bool takeData(const Json &data, Json &kept, bool built) {
-    const Json map = data.is_object() ? data : Json::object();
+    // Compared before it is copied: a section's map can hold the school's learners.
+    static const Json none = Json::object();
+    const Json &map = data.is_object() ? data : none;
     if (built && map == kept)
         return false;
     kept = map;

@@ -384,7 +384,7 @@ void PrincipalDashboard::sync() {
                            c.teacherStats.empty() && c.engagementStats.empty();
     m_spinner->setVisible(firstLoad);
 
-    const Json stats = c.stats();
+    const Json &stats = c.stats();
     const auto generated = stats.find("generated_at");
     m_headerLine->setText(QStringLiteral("Academic Year: ") + c.selectedYear + QStringLiteral(" | Last Updated: ") +
                           (generated == stats.end() || generated->is_null() ? QStringLiteral("Unknown")
@@ -462,18 +462,41 @@ void PrincipalDashboard::sync() {
         const LoadStatus s = c.sectionState(key).status;
         return s == LoadStatus::loaded || s == LoadStatus::error || (s == LoadStatus::loading && !component->isHidden());
     };
-    m_termCompletion->setData(c.termCompletionStats);
+    // A part is handed what it shows only when that changed since it was last handed it (told by
+    // the sections' revisions): each reply redraws the page, and handing every part its figures
+    // again had each copy and compare them, the learners of a large school among them.
+    const auto rev = [&c](const char *key) { return c.revision(QString::fromLatin1(key)); };
+    const QList<quint64> merged{rev("students"), rev("attendance"), rev("academic"), rev("teacher"), rev("engagement")};
+    const auto changed = [this](const char *part, const QList<quint64> &now) {
+        const QString key = QString::fromLatin1(part);
+        const auto it = m_handed.constFind(key);
+        if (it != m_handed.cend() && *it == now)
+            return false;
+        m_handed.insert(key, now);
+        return true;
+    };
+    if (changed("termCompletion", {rev("termCompletion")}))
+        m_termCompletion->setData(c.termCompletionStats);
     m_whereabouts->setData(c.whereaboutsSummary, c.whereaboutsLearners, c.selectedWhereaboutsStatus, c.selectedWhereaboutsGrade);
-    m_academic->setData(c.academicStats, stats, c.selectedTerm);
-    m_subjects->setStats(stats, c.sectionState(QStringLiteral("academic")).status == LoadStatus::error,
-                         c.sectionState(QStringLiteral("academic")).status == LoadStatus::loading);
-    m_attendance->setData(c.attendanceStats);
-    m_teacher->setStats(stats);
-    m_engagement->setStats(stats);
-    m_discipline->setData(c.disciplineStats);
-    m_fees->setData(c.feeStats);
-    m_staff->setData(c.staffPerformanceStats);
-    m_communication->setData(c.communicationStats);
+    if (changed("academic", merged + QList<quint64>{qHash(c.selectedTerm)}))
+        m_academic->setData(c.academicStats, rev("academic"), stats, c.selectedTerm);
+    const LoadStatus academicStatus = c.sectionState(QStringLiteral("academic")).status;
+    if (changed("subjects", merged + QList<quint64>{quint64(academicStatus)}))
+        m_subjects->setStats(stats, academicStatus == LoadStatus::error, academicStatus == LoadStatus::loading);
+    if (changed("attendance", {rev("attendance")}))
+        m_attendance->setData(c.attendanceStats);
+    if (changed("teacher", merged))
+        m_teacher->setStats(stats);
+    if (changed("engagement", merged))
+        m_engagement->setStats(stats);
+    if (changed("discipline", {rev("discipline")}))
+        m_discipline->setData(c.disciplineStats);
+    if (changed("fees", {rev("fees")}))
+        m_fees->setData(c.feeStats);
+    if (changed("staffPerformance", {rev("staffPerformance")}))
+        m_staff->setData(c.staffPerformanceStats);
+    if (changed("communication", {rev("communication")}))
+        m_communication->setData(c.communicationStats);
     m_alerts->setVisible(shownOnceDone(QStringLiteral("priorityAlerts"), m_alerts));
     // Counted from nothing (neither attendance, discipline nor whereabouts came): those groups
     // have no data, whatever an earlier count held.

@@ -135,4 +135,5 @@ private:
     QFrame *m_filterStrip = nullptr;  // their place under the bar on narrow windows
     QPointer<QWidget> m_barSlot;      // their place in the bar
     bool m_syncQueued = false;
+    QHash<QString, QList<quint64>> m_handed; // part -> the revisions of what it was last handed
 };
