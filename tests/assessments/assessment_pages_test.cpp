@@ -279,6 +279,62 @@ TEST_F(AssessmentsTest, ListShowsCardsAndTheFilterDialogReloads) {
     Navigator::instance().resetForTests();
 }
 
+// The cards are drawn by their list's one style sheet, as they were by a sheet on each card and on
+// each of its parts: a white card, a bold 17-pixel title, the badge tinted, the chip filled and the
+// bar drawn in the status's and the progress's colours.
+TEST_F(AssessmentsTest, ListCardsAreStyledByTheListsOneSheet) {
+    namespace ui = AssessmentUi;
+    Json p = paper(41, "Algebra", "completed", 50, 5, 5);
+    p["Description"] = "Linear equations";
+    controller(Json::array({p, paper(42, "Functions", "published", 40, 1, 4), paper(43, "Calculus", "draft", 30, 0, 4)}));
+    const int asked = backend.requests("getAssessments").size();
+    AssessmentListScreen page;
+    page.resize(800, 900);
+    page.show();
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        return backend.requests("getAssessments").size() > asked && !AssessmentController::ensure().isLoading.get() && page.cardTexts().size() == 3;
+    }));
+    QCoreApplication::processEvents();
+    const QList<QWidget *> cards = page.findChildren<QWidget *>("assessmentCard");
+    ASSERT_EQ(cards.size(), 3);
+    const auto near = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 && std::abs(a.blue() - b.blue()) <= 2;
+    };
+    const char *statuses[] = {"completed", "published", "draft"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(statuses[i]);
+        QWidget *card = cards[i];
+        EXPECT_TRUE(card->styleSheet().isEmpty());
+        for (const QWidget *w : card->findChildren<QWidget *>())
+            EXPECT_TRUE(w->styleSheet().isEmpty()) << w->objectName().toStdString();
+        const QImage shot = card->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(card->width() / 2, card->height() - 4), QColor(Qt::white));
+        const QColor status = ui::assessmentStatus(QString::fromLatin1(statuses[i]), ui::Page::List).color;
+        auto *title = card->findChild<QLabel *>("assessmentCardTitle");
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->font().pixelSize(), 17);
+        EXPECT_TRUE(title->font().bold());
+        auto *chip = card->findChild<QLabel *>("assessmentCardChip");
+        ASSERT_TRUE(chip);
+        EXPECT_EQ(shot.pixelColor(chip->geometry().center().x(), chip->mapTo(card, QPoint(0, 1)).y()).name(),
+                  KitColors::darkenedToRead(status, Qt::white).name());
+        auto *badge = card->findChild<QWidget *>("assessmentIconBadge");
+        ASSERT_TRUE(badge);
+        const QPoint inBadge = badge->mapTo(card, QPoint(2, badge->height() / 2));
+        const double a = 26 / 255.0;
+        const QColor tinted(int(std::lround(255 * (1 - a) + status.red() * a)), int(std::lround(255 * (1 - a) + status.green() * a)),
+                            int(std::lround(255 * (1 - a) + status.blue() * a)));
+        EXPECT_TRUE(near(shot.pixelColor(inBadge), tinted)) << shot.pixelColor(inBadge).name().toStdString();
+        auto *bar = card->findChild<QWidget *>("assessmentCardBar");
+        ASSERT_TRUE(bar);
+        const QPoint barStart = bar->mapTo(card, QPoint(bar->height(), bar->height() / 2));
+        EXPECT_EQ(shot.pixelColor(barStart), i == 0 ? ui::progressColor(100) : i == 1 ? ui::progressColor(25) : QColor(0xEE, 0xEE, 0xEE));
+    }
+    auto *desc = cards[0]->findChild<QLabel *>("assessmentCardDescription");
+    ASSERT_TRUE(desc);
+    EXPECT_EQ(desc->palette().color(QPalette::WindowText), QColor(0x757575));
+}
+
 // A description longer than two lines was wrapped in full into a box two lines high and drawn
 // centred in it: the first line's top and the third line's foot cut, the rest gone without a word.
 // It shows as its first two lines, the second ending in "…".

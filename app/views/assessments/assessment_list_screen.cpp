@@ -43,7 +43,7 @@ QWidget *infoChip(char16_t icon, const QString &text) {
     h->setContentsMargins(0, 0, 8, 0);
     h->setSpacing(4);
     h->addWidget(AssessmentUi::iconLabel(icon, AssessmentUi::kGrey, 16));
-    auto *l = AssessmentUi::label(text, QStringLiteral("color: #757575; font-size: 12px;"));
+    auto *l = AssessmentUi::label(text, QString()); // styled by the list's sheet
     l->setObjectName(QStringLiteral("assessmentInfoChip"));
     h->addWidget(l);
     return w;
@@ -160,6 +160,16 @@ void AssessmentListScreen::buildContent() {
         column->addStretch(1);
         return;
     }
+    // One sheet for every card: a sheet of each card's own and of each of its parts made a long
+    // list slow to show.
+    ui::SharedSheet sheet;
+    sheet.add(QStringLiteral("#assessmentCard { background: white; border: 1px solid #E0E0E0; border-radius: 12px; }"
+                             " #assessmentCard:focus { border: 2px solid #3279B6; }"
+                             " #assessmentCardTitle { font-size: 17px; font-weight: bold; }"
+                             " #assessmentCardSubtitle, #assessmentCardDescription { color: #757575; }"
+                             " #assessmentInfoChip { color: #757575; font-size: 12px; }"
+                             " #assessmentCardProgressCaption { color: #616161; }"
+                             " #assessmentCardProgress { font-weight: bold; }"));
     for (int i = 0; i < list.size(); ++i) {
         const Assessment &a = list[i];
         const ui::StatusStyle style = ui::assessmentStatus(a.status, ui::Page::List);
@@ -170,26 +180,24 @@ void AssessmentListScreen::buildContent() {
         // Two classes' copies of one paper share a title: the card is told by its class, status and
         // progress too, which it shows only as text beside the title and as a chip.
         card->setAccessibleDescription(ui::cardDescription(a));
-        card->setStyleSheet(QStringLiteral("#assessmentCard { background: white; border: 1px solid #E0E0E0; border-radius: 12px; }"
-                                           " #assessmentCard:focus { border: 2px solid #3279B6; }"));
         auto *v = new QVBoxLayout(card);
         v->setContentsMargins(16, 14, 16, 14);
         v->setSpacing(10);
         auto *top = new QHBoxLayout();
-        top->addWidget(ui::iconBadge(style.icon, style.color, 26, 44, false), 0, Qt::AlignTop);
+        top->addWidget(ui::iconBadge(style.icon, style.color, 26, 44, false, nullptr, &sheet), 0, Qt::AlignTop);
         auto *names = new QVBoxLayout();
         names->setSpacing(2);
-        auto *title = ui::label(a.title, QStringLiteral("font-size: 17px; font-weight: bold;"));
+        auto *title = ui::label(a.title, QString());
         title->setObjectName(QStringLiteral("assessmentCardTitle"));
         // A long title or class name wraps: unwrapped, it widened the card past a small window.
         title->setWordWrap(true);
         names->addWidget(title);
-        auto *sub = ui::label(a.subjectName + QStringLiteral(" • ") + a.klasName, QStringLiteral("color: #757575;"));
+        auto *sub = ui::label(a.subjectName + QStringLiteral(" • ") + a.klasName, QString());
         sub->setObjectName(QStringLiteral("assessmentCardSubtitle"));
         sub->setWordWrap(true);
         names->addWidget(sub);
         top->addLayout(names, 1);
-        auto *chip = ui::chip(a.status.toUpper(), style.color);
+        auto *chip = ui::chip(a.status.toUpper(), style.color, Qt::white, nullptr, &sheet);
         chip->setObjectName(QStringLiteral("assessmentCardChip"));
         top->addWidget(chip, 0, Qt::AlignTop);
         v->addLayout(top);
@@ -200,25 +208,28 @@ void AssessmentListScreen::buildContent() {
         chips->addStretch(1);
         v->addLayout(chips);
         auto *progressRow = new QHBoxLayout();
-        progressRow->addWidget(ui::label(QStringLiteral("Marking Progress"), QStringLiteral("color: #616161;")), 1);
-        auto *progress = ui::label(ui::progressText(a), QStringLiteral("font-weight: bold;"));
+        auto *caption = ui::label(QStringLiteral("Marking Progress"), QString());
+        caption->setObjectName(QStringLiteral("assessmentCardProgressCaption"));
+        progressRow->addWidget(caption, 1);
+        auto *progress = ui::label(ui::progressText(a), QString());
         progress->setObjectName(QStringLiteral("assessmentCardProgress"));
         progressRow->addWidget(progress);
         v->addLayout(progressRow);
         const double pct = ui::progressPercent(a);
-        auto *bar = ui::progressBar(pct / 100.0, ui::progressColor(pct), QColor(0xEE, 0xEE, 0xEE), 8);
+        auto *bar = ui::progressBar(pct / 100.0, ui::progressColor(pct), QColor(0xEE, 0xEE, 0xEE), 8, nullptr, &sheet);
         bar->setObjectName(QStringLiteral("assessmentCardBar"));
         v->addWidget(bar);
         if (!a.description.isEmpty()) {
             // At most two whole lines, the rest cut with an ellipsis (a longer text wrapped into a
             // box two lines high showed cut-off halves of three).
-            auto *desc = ui::clampedLabel(a.description, 2, QStringLiteral("color: #757575;"));
+            auto *desc = ui::clampedLabel(a.description, 2, QString());
             desc->setObjectName(QStringLiteral("assessmentCardDescription"));
             v->addWidget(desc);
         }
         column->addWidget(card);
     }
     column->addStretch(1);
+    m_content->setStyleSheet(sheet.text());
 }
 
 void AssessmentListScreen::openCard(int index) {

@@ -98,14 +98,16 @@ void AssessmentUi::discard(QWidget *w) {
 QLabel *AssessmentUi::label(const QString &text, const QString &style, QWidget *parent) {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(style);
+    if (!style.isEmpty()) // none: styled by a sheet above it
+        l->setStyleSheet(style);
     return l;
 }
 
 
 QLabel *AssessmentUi::clampedLabel(const QString &text, int lines, const QString &style, QWidget *parent) {
     auto *l = new KClampedLabel(text.simplified(), lines, parent);
-    l->setStyleSheet(style);
+    if (!style.isEmpty())
+        l->setStyleSheet(style);
     return l;
 }
 
@@ -116,7 +118,31 @@ QLabel *AssessmentUi::iconLabel(char16_t icon, const QColor &color, int size, QW
     return l;
 }
 
-QWidget *AssessmentUi::iconBadge(char16_t icon, const QColor &color, int alpha, int box, bool round, QWidget *parent) {
+void AssessmentUi::SharedSheet::add(const QString &rule) {
+    if (!m_rules.contains(rule))
+        m_rules << rule;
+}
+
+namespace assessment_ui_detail {
+// The selector of a widget's rules: the widget alone on a sheet of its own, else its name and tone
+// on a shared one (the tone set on the widget).
+QString selectorFor(QWidget *w, const QString &name, const QString &tone, AssessmentUi::SharedSheet *sheet) {
+    if (!sheet)
+        return name;
+    w->setProperty("tone", tone);
+    return name + QStringLiteral("[tone=\"") + tone + QStringLiteral("\"]");
+}
+void applySheet(QWidget *w, const QString &rules, AssessmentUi::SharedSheet *sheet) {
+    if (sheet)
+        sheet->add(rules);
+    else
+        w->setStyleSheet(rules);
+}
+} // namespace assessment_ui_detail
+
+QWidget *AssessmentUi::iconBadge(char16_t icon, const QColor &color, int alpha, int box, bool round, QWidget *parent,
+                                 SharedSheet *sheet) {
+    namespace d = assessment_ui_detail;
     auto *w = new QWidget(parent);
     w->setFixedSize(box, box);
     w->setAttribute(Qt::WA_StyledBackground, true);
@@ -124,19 +150,26 @@ QWidget *AssessmentUi::iconBadge(char16_t icon, const QColor &color, int alpha, 
     tint.setAlpha(alpha);
     // Scoped to the badge itself, so the icon inside keeps a clear background.
     w->setObjectName(QStringLiteral("assessmentIconBadge"));
-    w->setStyleSheet(QStringLiteral("#assessmentIconBadge { background: rgba(%1,%2,%3,%4); border-radius: %5px; }")
-                         .arg(tint.red())
-                         .arg(tint.green())
-                         .arg(tint.blue())
-                         .arg(tint.alpha())
-                         .arg(round ? box / 2 : 8));
+    const QString selector = d::selectorFor(w, QStringLiteral("#assessmentIconBadge"),
+                                            hex(color).mid(1) + QLatin1Char('-') + QString::number(alpha) + QLatin1Char('-') +
+                                                QString::number(box) + (round ? QStringLiteral("-round") : QString()),
+                                            sheet);
+    d::applySheet(w,
+                  selector + QStringLiteral(" { background: rgba(%1,%2,%3,%4); border-radius: %5px; }")
+                                 .arg(tint.red())
+                                 .arg(tint.green())
+                                 .arg(tint.blue())
+                                 .arg(tint.alpha())
+                                 .arg(round ? box / 2 : 8),
+                  sheet);
     auto *layout = new QHBoxLayout(w);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(iconLabel(icon, color, box * 3 / 5, w), 0, Qt::AlignCenter);
     return w;
 }
 
-QLabel *AssessmentUi::chip(const QString &text, const QColor &background, const QColor &foreground, QWidget *parent) {
+QLabel *AssessmentUi::chip(const QString &text, const QColor &background, const QColor &foreground, QWidget *parent,
+                           SharedSheet *sheet) {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
     // Small text must read on its fill: white text darkens a light fill (the plain green, grey and
@@ -144,23 +177,36 @@ QLabel *AssessmentUi::chip(const QString &text, const QColor &background, const 
     const bool lightText = KitColors::contrastRatio(foreground, Qt::black) > KitColors::contrastRatio(background, Qt::black);
     const QColor fill = lightText ? KitColors::darkenedToRead(background, foreground) : background;
     const QColor ink = lightText ? foreground : KitColors::darkenedToRead(foreground, background);
-    l->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 3px 10px; font-size: 11px; "
-                                    "font-weight: bold;")
-                         .arg(hex(fill), hex(ink)));
+    const QString style = QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 3px 10px; font-size: 11px; "
+                                         "font-weight: bold;")
+                              .arg(hex(fill), hex(ink));
+    if (sheet) {
+        const QString selector = assessment_ui_detail::selectorFor(l, QStringLiteral("QLabel"), hex(fill).mid(1) + QLatin1Char('-') + hex(ink).mid(1), sheet);
+        sheet->add(selector + QStringLiteral(" { ") + style + QStringLiteral(" }"));
+    } else {
+        l->setStyleSheet(style);
+    }
     l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return l;
 }
 
-QProgressBar *AssessmentUi::progressBar(double fraction, const QColor &color, const QColor &track, int height, QWidget *parent) {
+QProgressBar *AssessmentUi::progressBar(double fraction, const QColor &color, const QColor &track, int height, QWidget *parent,
+                                        SharedSheet *sheet) {
     auto *bar = new QProgressBar(parent);
     bar->setRange(0, 1000);
     bar->setValue(int(std::clamp(fraction, 0.0, 1.0) * 1000));
     bar->setTextVisible(false);
     bar->setFixedHeight(height);
-    bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: %3px; }"
-                                      "QProgressBar::chunk { background: %2; border-radius: %3px; }")
-                           .arg(hex(track), hex(color))
-                           .arg(height / 2));
+    const QString selector = assessment_ui_detail::selectorFor(
+        bar, QStringLiteral("QProgressBar"), hex(color).mid(1) + QLatin1Char('-') + hex(track).mid(1) + QLatin1Char('-') + QString::number(height),
+        sheet);
+    assessment_ui_detail::applySheet(bar,
+                                     QStringLiteral("%4 { background: %1; border: none; border-radius: %3px; }"
+                                                    "%4::chunk { background: %2; border-radius: %3px; }")
+                                         .arg(hex(track), hex(color))
+                                         .arg(height / 2)
+                                         .arg(selector),
+                                     sheet);
     return bar;
 }
 

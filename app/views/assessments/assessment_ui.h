@@ -86,10 +86,25 @@ QLabel *iconLabel(char16_t icon, const QColor &color, int size, QWidget *parent 
 // A plain-text label of at most `lines` whole lines at its width, the last cut with "…" when the
 // text goes on (a screen reader hears the whole text). Line breaks in the text count as spaces.
 QLabel *clampedLabel(const QString &text, int lines, const QString &style, QWidget *parent = nullptr);
+// The rules of many widgets gathered into one style sheet, each rule once, for the widget that
+// holds them all: a list of hundreds of cards, each of whose parts had a sheet of its own, was slow
+// to show. The badge, chip and bar below add their rules here when given one (told apart by their
+// colours' property "tone") instead of carrying a sheet each.
+class SharedSheet {
+public:
+    void add(const QString &rule);
+    QString text() const { return m_rules.join(QLatin1Char(' ')); }
+
+private:
+    QStringList m_rules;
+};
 // An icon on a rounded square (or circle) tinted with its colour at `alpha` (0..255).
-QWidget *iconBadge(char16_t icon, const QColor &color, int alpha, int box, bool round, QWidget *parent = nullptr);
-QLabel *chip(const QString &text, const QColor &background, const QColor &foreground = Qt::white, QWidget *parent = nullptr);
-QProgressBar *progressBar(double fraction, const QColor &color, const QColor &track, int height, QWidget *parent = nullptr);
+QWidget *iconBadge(char16_t icon, const QColor &color, int alpha, int box, bool round, QWidget *parent = nullptr,
+                   SharedSheet *sheet = nullptr);
+QLabel *chip(const QString &text, const QColor &background, const QColor &foreground = Qt::white, QWidget *parent = nullptr,
+             SharedSheet *sheet = nullptr);
+QProgressBar *progressBar(double fraction, const QColor &color, const QColor &track, int height, QWidget *parent = nullptr,
+                          SharedSheet *sheet = nullptr);
 QString hex(const QColor &c);
 // A button's or pill's fill under white words: the colour, or a darker shade of it where white
 // would read under 4.5:1 on it (the plain green, orange and red).
