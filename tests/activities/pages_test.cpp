@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -44,6 +45,8 @@
 #include "school_switch.h"
 #include "services/media/form_data_storage.h"
 #include "ui/navigator.h"
+#include "utils/formatters.h"
+#include "views/activities/gym_visits_view.h"
 #include "utils/type_util.h"
 #include "views/activities/access_control_admin_page.h"
 #include "views/activities/access_control_page.h"
@@ -2896,7 +2899,11 @@ TEST_F(ActivityPages, TheGymPageIsBuiltAgainOnlyWhenWhatItShowsChanged) {
         visits.push_back(Json{{"ID", std::to_string(day)}, {"date_in", QDate(2026, 3, day).toString("yyyy-MM-dd").toStdString()}, {"time_in", "07:10"}});
     backend.reply("gymVisits", ok(visits));
     AccessControlPage page;
-    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("gymVisits") == 1 && page.findChildren<QLabel *>("gymVisit").size() == 19; }));
+    const auto shownVisits = [&page] {
+        auto *list = page.findChild<GymVisitsView *>("gymVisits");
+        return list ? list->count() : 0;
+    };
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("gymVisits") == 1 && shownVisits() == 19; }));
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("gymMember") == 1 && gym->ownMemberRead(); }));
     const int built = page.buildCount();
     const Json month{{"pageIndex", 0}, {"month", "3"}, {"year", "2026"}};
@@ -2910,7 +2917,31 @@ TEST_F(ActivityPages, TheGymPageIsBuiltAgainOnlyWhenWhatItShowsChanged) {
     await(gym->fetchGymVisits(month));
     EXPECT_EQ(page.buildCount(), built + 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(page.findChildren<QLabel *>("gymVisit").size(), 20);
+    EXPECT_EQ(shownVisits(), 20);
+}
+
+// The visits are rows of one list, painted, not a rich-text label each: a member of many visits
+// was slow to show. Each row says its date and time, and the list scrolls past its height.
+TEST_F(ActivityPages, TheGymVisitsAreRowsOfOnePaintedList) {
+    Clock::setManual(QDateTime(QDate(2026, 3, 20), QTime(9, 0)));
+    backend.reply("gymMember", ok(Json{{"ID", "17"}, {"Status", "1"}}));
+    Json visits = Json::array();
+    for (int i = 0; i < 400; ++i)
+        visits.push_back(Json{{"ID", std::to_string(i)}, {"date_in", "2026-03-02"}, {"time_in", "07:10"}});
+    backend.reply("gymVisits", ok(visits));
+    AccessControlPage page;
+    page.resize(800, 900);
+    page.show();
+    GymVisitsView *list = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] { return (list = page.findChild<GymVisitsView *>("gymVisits")) && list->count() == 400; }));
+    EXPECT_TRUE(page.findChildren<QLabel *>("gymVisit").isEmpty());
+    EXPECT_EQ(list->rowText(0), "Date: " + Formatters::formatDateV2(QDateTime(QDate(2026, 3, 2), QTime(0, 0))) + ", Time: 07:10");
+    EXPECT_EQ(list->accessibleName(), "Recent Visits");
+    testutil::drainEvents();
+    EXPECT_LE(list->height(), GymVisitsView::kMaxHeight);
+    EXPECT_TRUE(list->verticalScrollBar()->isVisible());
+    const QRect first = list->visualRect(list->model()->index(0, 0));
+    EXPECT_EQ(list->viewport()->grab().toImage().pixelColor(first.center().x(), first.center().y() - first.height() / 2 + 6), QColor(Qt::white));
 }
 
 // An application out and refused turns Apply busy and back on the same button: the rest of the
@@ -4017,11 +4048,11 @@ TEST_F(ActivityPages, GymVisitsTurnARingWhileTheyAreRead) {
     ASSERT_TRUE(testutil::waitUntil([&] { return (ring = page.findChild<LoadingIndicator *>("gymVisitsLoading")) && ring->isVisible(); }));
     EXPECT_TRUE(ring->isSpinning());
     EXPECT_EQ(ring->accessibleName(), "Loading…");
-    EXPECT_FALSE(page.findChild<QLabel *>("gymVisit"));
+    EXPECT_FALSE(page.findChild<GymVisitsView *>("gymVisits"));
     backend.release("gymVisits");
     ASSERT_TRUE(testutil::waitUntil([&page] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return page.findChild<QLabel *>("gymVisit") && !page.findChild<QWidget *>("gymVisitsLoading");
+        return page.findChild<GymVisitsView *>("gymVisits") && !page.findChild<QWidget *>("gymVisitsLoading");
     }));
 }
 // This month's visits that could not be read (no answer, an error status, a reply of another shape:
@@ -4040,13 +4071,13 @@ TEST_F(ActivityPages, GymVisitsThatCouldNotBeReadAreNotNoVisits) {
         backend.replyWith("gymVisits", [failure](const StandInRequest &) { return failure; });
         AccessControlPage page;
         ASSERT_TRUE(testutil::waitUntil([&page] { return page.findChild<QWidget *>("gymVisitsFailed") != nullptr; })) << failure.status;
-        EXPECT_FALSE(page.findChild<QLabel *>("gymVisit"));
+        EXPECT_FALSE(page.findChild<GymVisitsView *>("gymVisits"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(page.findChild<QLabel *>("gymVisitsFailedText")->text(), "The visits could not be loaded.");
         EXPECT_FALSE(page.findChild<QWidget *>("noGymVisits"));
         backend.reply("gymVisits", ok(Json::array({Json{{"ID", "1"}, {"date_in", "2026-03-02"}, {"time_in", "07:10"}}})));
         page.findChild<KButton *>("gymVisitsRetry")->click();
-        ASSERT_TRUE(testutil::waitUntil([&page] { return page.findChild<QLabel *>("gymVisit") != nullptr; })) << failure.status;
+        ASSERT_TRUE(testutil::waitUntil([&page] { return page.findChild<GymVisitsView *>("gymVisits") != nullptr; })) << failure.status;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(page.findChild<QWidget *>("gymVisitsFailed"));
         gym->visits.set({});

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "controllers/activities/access_control_controller.h"
@@ -25,6 +24,7 @@
 #include "utils/formatters.h"
 #include "utils/gateway/sent_for.h"
 #include "utils/top_snack_bar.h"
+#include "views/activities/gym_visits_view.h"
 #include "views/identity/my_profile.h"
 #include "views/media/pdf_screen.h"
 #include "widgets/builders/custom_app_bar.h"
@@ -259,22 +259,12 @@ QWidget *AccessControlPage::activeView() {
         none->setStyleSheet(QStringLiteral("border: 1px solid #E0E0E0; border-radius: 8px; padding: 12px;"));
         l->addWidget(none);
     } else {
-        auto *list = new QWidget;
-        auto *ll = new QVBoxLayout(list);
-        for (const GymVisitsModel &v : ctrl()->visits.get()) {
-            auto *visit = new QLabel(QStringLiteral("<table width='100%'><tr><td><small>Date</small><br>%1</td><td align='right'><small>Time</small><br>%2</td></tr></table>")
-                                         .arg(longDate(v.dateIn).toHtmlEscaped(), v.timeIn.toHtmlEscaped()));
-            visit->setTextFormat(Qt::RichText);
-            visit->setObjectName(QStringLiteral("gymVisit"));
-            visit->setStyleSheet(QStringLiteral("background: white; border-radius: 8px; padding: 6px;"));
-            ll->addWidget(visit);
-        }
-        auto *scroll = new QScrollArea;
-        scroll->setWidgetResizable(true);
-        scroll->setWidget(list);
-        scroll->setMaximumHeight(260);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea { border: 1px solid #E0E0E0; border-radius: 8px; }"));
-        l->addWidget(scroll);
+        QList<std::pair<QString, QString>> shown;
+        for (const GymVisitsModel &v : ctrl()->visits.get())
+            shown.append({longDate(v.dateIn), v.timeIn});
+        auto *list = new GymVisitsView;
+        list->setVisits(shown);
+        l->addWidget(list);
     }
     return w;
 }
