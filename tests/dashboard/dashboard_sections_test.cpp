@@ -53,6 +53,7 @@
 #include "widgets/buttons/k_button.h"
 #include "widgets/charts/k_bar_chart.h"
 #include "widgets/charts/k_pie_chart.h"
+#include "views/dashboard/drill_down_modal.h"
 #include "widgets/kit_modal.h"
 #include "widgets/style/app_style.h"
 #include "widgets/text/kit_text.h"
@@ -642,6 +643,13 @@ TEST_F(SectionsTest, AcademicChartCategoriesAndAttentionList) {
     EXPECT_FALSE(s.termChart());
     EXPECT_EQ(s.findChildren<QPushButton *>("atRiskRow").size(), 20);
     EXPECT_EQ(button(&s, "viewAllAtRisk")->text(), "View All 25 Students");
+    // The whole list, read from the figures shown when pressed.
+    button(&s, "viewAllAtRisk")->click();
+    auto *all = waitModal<DrillDownModal>();
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->shownCount(), 25);
+    KitModal::close(all);
+    ASSERT_TRUE(testutil::waitUntil([] { return KitModal::openContents().isEmpty(); }));
     s.setData(Json::object(), Json::object(), QString());
     EXPECT_TRUE(s.findChild<QWidget *>("noAtRisk"));
 

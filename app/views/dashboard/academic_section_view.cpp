@@ -42,6 +42,17 @@ double averageOr(const Json &learner, double missing) {
     return v.is_null() ? missing : SectionValues::real(v);
 }
 QString nullText(const Json &map, const char *key) { return SectionValues::textAt(map, key, QStringLiteral("null")); }
+// Failing then at-risk learners by average, lowest first (a missing average sorts as 100), as
+// pointers into the reply: sorting copies of a large school's learners held the window.
+QList<const Json *> attentionOrder(const Json &academicStats) {
+    static const Json none = Json::object();
+    QList<const Json *> out;
+    for (const char *key : {"failing_learners", "at_risk_learners"})
+        for (const Json &l : SectionValues::listAt(academicStats, key))
+            out << (l.is_object() ? &l : &none);
+    std::stable_sort(out.begin(), out.end(), [](const Json *a, const Json *b) { return averageOr(*a, 100) < averageOr(*b, 100); });
+    return out;
+}
 } // namespace academic_section_view_detail
 
 AcademicSectionView::AcademicSectionView(LearnerAction onViewLearner, LearnerAction onInputMarks, QWidget *parent)
@@ -101,12 +112,8 @@ double AcademicSectionView::termAxisMax(const Json &terms) {
 
 QList<Json> AcademicSectionView::needingAttention(const Json &academicStats) {
     QList<Json> out;
-    for (const char *key : {"failing_learners", "at_risk_learners"})
-        for (const Json &l : SectionValues::listAt(academicStats, key))
-            out << (l.is_object() ? l : Json::object());
-    std::stable_sort(out.begin(), out.end(), [](const Json &a, const Json &b) {
-        return academic_section_view_detail::averageOr(a, 100) < academic_section_view_detail::averageOr(b, 100);
-    });
+    for (const Json *l : academic_section_view_detail::attentionOrder(academicStats))
+        out << *l;
     return out;
 }
 
@@ -326,7 +333,7 @@ QWidget *AcademicSectionView::topPerformers() {
 }
 
 QWidget *AcademicSectionView::attention() {
-    const QList<Json> learners = needingAttention(SectionValues::mapAt(m_inputs, "academic"));
+    const QList<const Json *> learners = academic_section_view_detail::attentionOrder(SectionValues::mapAt(m_inputs, "academic"));
     if (learners.isEmpty()) {
         QFrame *c = DashboardParts::card(this, QStringLiteral("noAtRisk"));
         auto *v = DashboardParts::column(c);
@@ -350,7 +357,7 @@ QWidget *AcademicSectionView::attention() {
     v->addWidget(DashboardParts::text(QStringLiteral("Click on any student to view detailed performance and intervention options"), c,
                                       QStringLiteral("background: #E3F2FD; color: #1565C0; border-radius: 6px; padding: 6px;")));
     for (int i = 0; i < learners.size() && i < 20; ++i) {
-        const Json &l = learners[i];
+        const Json &l = *learners[i];
         const double avg = academic_section_view_detail::averageOr(l, 0);
         const bool failing = avg < 50;
         const QColor color = failing ? QColor(0xF44336) : QColor(0xFF9800);
@@ -402,7 +409,9 @@ QWidget *AcademicSectionView::attention() {
         auto *all = new QPushButton(QStringLiteral("View All ") + QString::number(learners.size()) + QStringLiteral(" Students"), c);
         all->setObjectName(QStringLiteral("viewAllAtRisk"));
         all->setAccessibleName(all->text());
-        connect(all, &QPushButton::clicked, this, [learners] {
+        // Read when pressed: the button goes with the figures it was built from.
+        connect(all, &QPushButton::clicked, this, [this] {
+            const QList<Json> learners = needingAttention(SectionValues::mapAt(m_inputs, "academic"));
             QList<Json> rows;
             for (const Json &l : learners) {
                 const double avg = academic_section_view_detail::averageOr(l, 0);
