@@ -1187,6 +1187,26 @@ TEST_F(HomePanelsScreensTest, GoingHomeCodesNameOnlyChildrenWithAValidId) {
     Navigator::instance().back();
 }
 
+// A signed-in learner (no parent record) opening Going Home in a small window saw "Select
+// Learner:" over an empty box: the box spread its two lines over its height, and "No learners
+// found" lay below what the item dialog shows. The notice now sits under its caption.
+TEST_F(HomePanelsScreensTest, GoingHomeWithoutChildrenSaysSoUnderItsCaption) {
+    parents->parentRecord.set(ParentsDetailsModel::fromJson(parentWithChildren("", "", "")));
+    GoingHomeView view(7003);
+    view.resize(760, 500);
+    view.show();
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QLabel *caption = view.findChild<QLabel *>("goingHomeCaption");
+    const QLabel *none = view.findChild<QLabel *>("noLearnersFound");
+    ASSERT_TRUE(caption && none);
+    EXPECT_EQ(caption->text(), "Select Learner:");
+    // Where each text is drawn: a label shows its line in the middle of its height.
+    const auto middle = [&view](const QLabel *l) { return l->mapTo(&view, QPoint(0, l->height() / 2)).y(); };
+    const int gap = middle(none) - middle(caption);
+    EXPECT_LT(gap, 48) << "the notice lies " << gap << " px under its caption";
+}
+
 // Valid Until shows its date in the field: a screen reader is told the date with the field, and
 // the new one when another day is picked.
 // A field the profile or alternate pickup dialog refuses was said only in the message bar or under

@@ -196,6 +196,9 @@ GoingHomeView::GoingHomeView(qint64 learnerId, QWidget *parent) : QWidget(parent
         none->setObjectName(QStringLiteral("noLearnersFound"));
         row->addWidget(none, 1);
         bl->addLayout(row);
+        // The box fills the view: the notice stays under its caption rather than far below it,
+        // out of sight in a small window.
+        bl->addStretch(1);
     } else {
         auto *scroll = new QScrollArea(box);
         scroll->setFrameShape(QFrame::NoFrame);
