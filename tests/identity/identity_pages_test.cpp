@@ -314,25 +314,29 @@ TEST_F(IdentityPagesTest, TheAdministratorsOwnRoleShowsAnInactiveAdminAccount) {
     EXPECT_TRUE(existing.findChildren<KButton *>("removeRole").isEmpty());
 }
 
-// No request at all (before the first page too) shows nothing; requests of which none belongs in
-// a tab show the heading, then "No content found".
+// No request before the first page has come shows nothing; a school that answered with none, and
+// requests of which none belongs in a tab (under the heading), show "No content found".
 TEST_F(IdentityPagesTest, RoleListsShowNothingWithoutRequestsAndThePlaceholderUnderTheHeading) {
     const struct {
         const char *name;
         QList<RolesModel> held;
+        bool read; // the list is the answer of the newest read
         bool existing;
         bool heading;
         bool placeholder;
         int cards;
     } cases[] = {
-        {"none, pending", {}, false, false, false, 0},
-        {"none, existing", {}, true, false, false, 0},
-        {"only granted, pending", {RolesModel::fromJson(request("71", "2", "1"))}, false, true, true, 0},
-        {"only waiting, existing", {RolesModel::fromJson(request("71", "2", "0"))}, true, true, true, 0},
-        {"one waiting, pending", {RolesModel::fromJson(request("71", "2", "0"))}, false, true, false, 1},
+        {"none, pending", {}, false, false, false, false, 0},
+        {"none, existing", {}, false, true, false, false, 0},
+        {"none read, pending", {}, true, false, false, true, 0},
+        {"none read, existing", {}, true, true, false, true, 0},
+        {"only granted, pending", {RolesModel::fromJson(request("71", "2", "1"))}, true, false, true, true, 0},
+        {"only waiting, existing", {RolesModel::fromJson(request("71", "2", "0"))}, true, true, true, true, 0},
+        {"one waiting, pending", {RolesModel::fromJson(request("71", "2", "0"))}, true, false, true, false, 1},
     };
     for (const auto &c : cases) {
         users->roleRequests.set(c.held);
+        users->roleRequestsRead.set(c.read);
         RoleList list(c.existing, &host);
         auto *heading = list.findChild<QLabel *>("roleListHeading");
         EXPECT_EQ(heading != nullptr, c.heading) << c.name;
@@ -342,6 +346,23 @@ TEST_F(IdentityPagesTest, RoleListsShowNothingWithoutRequestsAndThePlaceholderUn
         EXPECT_EQ(list.findChild<QWidget *>("contentNotFound") != nullptr, c.placeholder) << c.name;
         EXPECT_EQ(list.cardCount(), c.cards) << c.name;
     }
+}
+
+// The review page of a role nobody has asked for (the first role, Administrator, at the sample
+// school) was blank under the role picker, as if still reading. Once the school answers with
+// none, both tabs say "No content found"; while the answer is on its way they say nothing.
+TEST_F(IdentityPagesTest, ReviewPageOfARoleWithoutRequestsSaysSoOnceRead) {
+    await(channels->fetchAllRolesOnce());
+    users->roleRequests.set({});
+    backend.reply("requestRoleExisting", Json{{"success", true}, {"data", Json::array()}});
+    backend.hold("requestRoleExisting");
+    auto *page = open<RequestRoleAccept>("/requestRoleAccept");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("requestRoleExisting") >= 1; }));
+    EXPECT_FALSE(page->pendingList()->findChild<QWidget *>("contentNotFound"));
+    backend.release("requestRoleExisting");
+    for (RoleList *list : {page->pendingList(), page->existingList()})
+        EXPECT_TRUE(testutil::waitUntil([&] { return list->findChild<QWidget *>("contentNotFound") != nullptr; })) << list->objectName().toStdString();
 }
 
 TEST_F(IdentityPagesTest, ReviewPageEmptiesOldRequestsLoadsTheChosenRoleAndApproves) {

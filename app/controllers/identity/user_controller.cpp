@@ -946,6 +946,7 @@ QCoro::Task<QList<RolesModel>> UserController::requestRoleExisting(int pageSize,
         // Which requests these are: a page of them may be shown for the same query only.
         const QString query = roleRequestsQuery(role, uID, search);
         m_roleRequestsAskedFor = query;
+        roleRequestsRead.set(false);
         const auto reply = co_await UserService::requestRoleExisting(std::move(params));
         // Still the newest ask, and for the school chosen now: another school's reply (list or
         // failure) is not shown on this school's pages.
@@ -1002,6 +1003,7 @@ QCoro::Task<QList<RolesModel>> UserController::requestRoleExisting(int pageSize,
         // A later page not read: those read are shown, with the failure and Retry above them.
         roleRequestsFailed.set(laterPageFailed);
         roleRequests.set(list);
+        roleRequestsRead.set(true); // after the list: an empty one is "none" only once it is the answer
         update();
         co_return list;
     } catch (const std::exception &e) {
@@ -1055,8 +1057,10 @@ QCoro::Task<UserController::RoleRequestOutcome> UserController::decideRoleReques
         // the decision was out stay on show, not replaced by this role's under the other's name.
         const bool taken = sent == UserService::RoleRequestSent::Sent || sent == UserService::RoleRequestSent::NoReply;
         if (taken && !otherRequestsAskedSince(asked, role, uID)) {
-            if (sent == UserService::RoleRequestSent::Sent)
+            if (sent == UserService::RoleRequestSent::Sent) {
+                roleRequestsRead.set(false);
                 roleRequests.set({});
+            }
             co_await requestRoleExisting(10, 0, QStringLiteral(""), role, uID);
             if (!alive)
                 co_return RoleRequestOutcome::NotSent;

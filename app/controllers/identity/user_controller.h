@@ -45,6 +45,7 @@ public:
     Rx<UserModel> sessionUser;
     Rx<QList<RolesModel>> roleRequests;          // role requests of the school (review and request pages)
     Rx<bool> roleRequestsFailed{false};          // the newest page of them was refused or got no answer
+    Rx<bool> roleRequestsRead{false};            // roleRequests is what the newest read answered (none on its way)
     Rx<QList<CptdModel>> cptdRecords;            // the last CPTD page or option list loaded
     Rx<QList<CptdModel>> &cptdList = cptdRecords; // the name the CPTD screens use
     Rx<TeachersModel> teacherRecord;

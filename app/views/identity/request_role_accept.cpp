@@ -31,8 +31,10 @@ RequestRoleAccept::RequestRoleAccept(QWidget *parent) : QWidget(parent) {
     using namespace request_role_accept_detail;
     setObjectName(QStringLiteral("requestRoleAccept"));
     // Requests left from an earlier visit never show.
-    if (auto *u = Di::tryFind<UserController>())
+    if (auto *u = Di::tryFind<UserController>()) {
+        u->roleRequestsRead.set(false);
         u->roleRequests.set({});
+    }
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     m_tabs = new KTabController(2, 0, this);

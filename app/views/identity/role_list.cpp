@@ -88,6 +88,7 @@ RoleList::RoleList(bool existing, QWidget *parent) : QWidget(parent), m_existing
         connect(u, &Notifier::changed, this, [this] { rebuild(); });
         connect(&u->roleRequests, &Notifier::changed, this, [this] { rebuild(); });
         connect(&u->roleRequestsFailed, &Notifier::changed, this, [this] { rebuild(); });
+        connect(&u->roleRequestsRead, &Notifier::changed, this, [this] { rebuild(); });
     }
     rebuild();
 }
@@ -132,7 +133,9 @@ void RoleList::giveKeyboardBack() {
 void RoleList::rebuild() {
     auto *u = Di::tryFind<UserController>();
     const QList<RolesModel> list = u ? u->roleRequests.get() : QList<RolesModel>();
-    Shown now{list, u && u->roleRequestsFailed.get(), u ? u->sessionUser.get().id : QString()};
+    // Whether the read is done matters to an empty list alone: cards are not built again for it.
+    const bool readNone = list.isEmpty() && u && u->roleRequestsRead.get();
+    Shown now{list, u && u->roleRequestsFailed.get(), readNone, u ? u->sessionUser.get().id : QString()};
     if (m_shown == now)
         return; // the cards on show are these already
     m_shown = std::move(now);
@@ -158,8 +161,12 @@ void RoleList::rebuild() {
         }
     }
     if (list.isEmpty()) {
-        // No request at all (nor any read yet): nothing, rather than "No content found" over a
-        // first page still on its way.
+        // Nothing while the first page is on its way; once the school has answered with none, a
+        // page that said nothing at all is told "No content found".
+        if (m_shown->read) {
+            m_layout->addSpacing(16);
+            m_layout->addWidget(contentNotFound());
+        }
         m_layout->addStretch();
         return;
     }

@@ -39,6 +39,7 @@ private:
     struct Shown {
         QList<RolesModel> requests;
         bool failed = false;
+        bool read = false;
         QString me;
         bool operator==(const Shown &) const = default;
     };
