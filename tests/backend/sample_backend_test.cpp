@@ -5819,6 +5819,23 @@ TEST_F(SampleBackendTest, ThePrimarySchoolHasRoleRequestsForItsAdministrator) {
     }
 }
 
+// The primary school's administrator found nothing under Existing for the Administrator role (the
+// high school's principal finds her own role there): her granted role is listed at her school, and
+// at her school only.
+TEST_F(SampleBackendTest, ThePrimarySchoolsAdministratorFindsHerOwnRoleAmongTheGranted) {
+    const auto grantedAdmins = [this](const char *sid, const QString &token) {
+        QStringList uids;
+        const Answer listed = call({{"path", "requestRoleExisting"}, {"SID", sid}, {"Role", "1"}, {"pageSize", "10"}, {"pageIndex", "0"},
+                                    {"search", ""}, {"UID", ""}, {"token", token}});
+        for (const Json &q : listed.body["data"])
+            if (q["Status"] == "1")
+                uids << q["UID"].get<QString>();
+        return uids;
+    };
+    EXPECT_EQ(grantedAdmins("502", sessionOf("1201")), QStringList{"1201"});
+    EXPECT_FALSE(grantedAdmins("501", sessionOf("1001")).contains("1201"));
+}
+
 // A role request is its own school's: one asked at one school was listed, and could be approved,
 // in the other school's role requests (decided by the principal, the high school's administrator).
 TEST_F(SampleBackendTest, ARoleRequestIsListedAndDecidedAtItsSchoolOnly) {
