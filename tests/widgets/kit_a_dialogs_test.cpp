@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -310,7 +311,9 @@ TEST(KitCustomPopup, FieldsAndListsSpanTheColumnWhileTextsAndButtonsKeepTheirWid
         popup.resize(width, 560);
         popup.show();
         settle();
-        const int column = field->parentWidget()->contentsRect().width() - 48; // inset 24 each side
+        const QWidget *in = field->parentWidget(); // the column, inset by its layout's margins
+        const QMargins inset = in->layout()->contentsMargins();
+        const int column = in->contentsRect().width() - inset.left() - inset.right();
         EXPECT_GT(column, width / 2);
         EXPECT_EQ(field->width(), column);
         EXPECT_EQ(list->width(), column);
@@ -546,5 +549,131 @@ TEST_F(DialogTest, ErrorDialogKeepsEveryLineOfAList) {
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->visibleLines(), QStringList({"Please enter 'Name'", "Please enter 'Surname' Please add 'Gender'"}));
     frame->findChild<KButton *>("dialogOkay")->handleTap();
+    testutil::await(std::move(task));
+}
+
+// The kit's dialogs holding more than an 800x600 window has room for (a long list, a long form, a
+// long question) scrolled their whole content, buttons included, so the main button sat below the
+// fold. Their content scrolls between the title and the buttons, which stay in sight, in a window
+// made small or large while they are open; a list of choices keeps its last choice with the rest.
+TEST_F(DialogTest, ALongDialogKeepsItsTitleAndButtonsInSight) {
+    const auto lines = [](int n) {
+        QList<QWidget *> rows;
+        for (int i = 0; i < n; ++i)
+            rows << new QLabel(QStringLiteral("Line %1 of the list").arg(i + 1));
+        return rows;
+    };
+    const auto named = [](QPushButton *b, const char *name) {
+        b->setObjectName(QString::fromLatin1(name));
+        return b;
+    };
+    struct Case {
+        const char *name;
+        std::function<QCoro::Task<QVariant>()> open;
+        QStringList buttons; // object names of the buttons that stay in sight
+        const char *title;   // object name of the title
+    };
+    const QList<Case> cases = {
+        {"a list over two answers",
+         [&] {
+             QList<QWidget *> rows = lines(40);
+             auto *answers = new KButtonRows({.leftText = "Cancel", .rightText = "Save"});
+             answers->leftButton()->setObjectName("cancel");
+             answers->rightButton()->setObjectName("save");
+             rows << answers;
+             return KPopup::popUp("Long list", rows);
+         },
+         {"cancel", "save"}, "dialogTitle"},
+        {"a form in a box, its buttons in a row",
+         [&] {
+             auto *box = new QWidget;
+             auto *col = new QVBoxLayout(box);
+             for (int i = 0; i < 14; ++i) {
+                 col->addWidget(new QLabel(QStringLiteral("Field %1").arg(i + 1)));
+                 auto *f = new QLineEdit;
+                 f->setObjectName(QStringLiteral("field%1").arg(i + 1));
+                 col->addWidget(f);
+             }
+             col->addSpacing(12);
+             auto *row = new QHBoxLayout;
+             row->addWidget(named(new QPushButton("Cancel"), "cancel"));
+             row->addWidget(named(new QPushButton("Create Teacher"), "create"));
+             col->addLayout(row);
+             col->addSpacing(8);
+             return KPopup::popUp("Long form", {box});
+         },
+         {"cancel", "create"}, "dialogTitle"},
+        {"a long text over its Okay",
+         [] {
+             QStringList text;
+             for (int i = 0; i < 60; ++i)
+                 text << QStringLiteral("Sentence %1 of a long notice about the term's fees and what they cover.").arg(i + 1);
+             auto *notice = new QLabel(text.join(' '));
+             notice->setWordWrap(true);
+             auto *okay = new KButton("Okay", {.onTap = [] { KPopup::closeTop(); }});
+             okay->setObjectName("okay");
+             return KPopup::popUp("Long notice", {notice, okay});
+         },
+         {"okay"}, "dialogTitle"},
+        {"a green-headed pop-up",
+         [&] {
+             QList<QWidget *> rows = lines(60);
+             auto *submit = new KButton("Submit", {});
+             submit->setObjectName("submit");
+             rows << submit;
+             return KitModal::show(new CustomPopup("Visits", rows, 520, std::nullopt, true));
+         },
+         {"submit"}, "customPopupHeader"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        window.resize(800, 600);
+        settle();
+        auto task = c.open();
+        settle();
+        QWidget *frame = KitModal::openContents().value(0);
+        ASSERT_TRUE(frame);
+        for (const QSize size : {QSize(800, 600), QSize(1920, 1080), QSize(800, 600)}) {
+            SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+            window.resize(size);
+            settle();
+            const QRect shown(frame->mapTo(&window, QPoint()), frame->size());
+            EXPECT_TRUE(window.rect().contains(shown)) << shown.y() << "+" << shown.height();
+            // What scrolls at all holds the rows alone.
+            QList<QScrollArea *> scrolling;
+            for (QScrollArea *s : frame->findChildren<QScrollArea *>())
+                if (s->verticalScrollBar()->maximum() > 0)
+                    scrolling << s;
+            if (size.height() == 600) {
+                EXPECT_FALSE(scrolling.isEmpty()) << "its content does not scroll";
+            }
+            QStringList names = c.buttons;
+            names << QString::fromLatin1(c.title);
+            for (const QString &name : names) {
+                SCOPED_TRACE(name.toStdString());
+                auto *w = frame->findChild<QWidget *>(name);
+                ASSERT_TRUE(w);
+                for (QScrollArea *s : scrolling)
+                    EXPECT_FALSE(s->isAncestorOf(w)) << "it scrolls with the content";
+                EXPECT_TRUE(w->isVisible());
+                EXPECT_TRUE(frame->rect().contains(QRect(w->mapTo(frame, QPoint()), w->size())));
+            }
+        }
+        KitModal::close(frame);
+        testutil::await(std::move(task));
+    }
+}
+
+// A list of choices ends with a choice, not with the dialog's buttons: it stays with the others.
+TEST_F(DialogTest, AListOfChoicesKeepsItsLastChoiceWithTheRest) {
+    QList<QWidget *> choices;
+    for (const char *role : {"Teacher", "Parent", "Learner"})
+        choices << new KButton(QString::fromLatin1(role), {});
+    auto task = KPopup::popUp("Choose Role", choices);
+    settle();
+    QWidget *frame = Navigator::instance().topWidget();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->findChild<QWidget *>("dialogRowsScroll"), nullptr);
+    KPopup::closeTop();
     testutil::await(std::move(task));
 }

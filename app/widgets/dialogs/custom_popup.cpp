@@ -68,6 +68,7 @@ CustomPopup::CustomPopup(const QString &title, QList<QWidget *> children, int ma
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    KPopup::keepButtonsInSight(inner); // its rows scroll above its buttons
     scroll->setWidget(inner);
     lay->addWidget(scroll, 1);
 }

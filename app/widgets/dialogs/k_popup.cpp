@@ -1,5 +1,6 @@
 #include "widgets/dialogs/k_popup.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -183,6 +184,108 @@ void fitHeight(QWidget *frame, QScrollArea *scroll, int chrome, int maxH) {
     frame->setFixedHeight(std::min(maxH, contentH + chrome));
 }
 
+// Whether a part of a dialog's column is a row of its buttons: a button, a KButtonRows, or a row
+// (a plain widget or a layout) holding only buttons.
+bool onlyButtons(QLayout *row) {
+    int buttons = 0;
+    for (int i = 0; i < row->count(); ++i) {
+        QLayoutItem *it = row->itemAt(i);
+        if (it->spacerItem())
+            continue;
+        if (!it->widget() || !qobject_cast<QAbstractButton *>(it->widget()))
+            return false;
+        ++buttons;
+    }
+    return buttons > 0;
+}
+bool isButton(QLayoutItem *it) { return it->widget() && qobject_cast<QAbstractButton *>(it->widget()); }
+bool isButtonRow(QLayoutItem *it) {
+    if (isButton(it))
+        return true;
+    if (QWidget *w = it->widget()) {
+        if (qobject_cast<KButtonRows *>(w))
+            return true;
+        return w->metaObject() == &QWidget::staticMetaObject && qobject_cast<QHBoxLayout *>(w->layout()) &&
+               onlyButtons(w->layout());
+    }
+    auto *row = qobject_cast<QHBoxLayout *>(it->layout());
+    return row && onlyButtons(row);
+}
+bool explicitlyHidden(QWidget *w) { return w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide); }
+
+// The scrolling part above a dialog's buttons: as tall as its rows where there is room (a plain
+// scroll area asks for at most 24 lines), as short as a few where there is not.
+class RowsScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        QWidget *c = widget();
+        return c ? c->sizeHint() + QSize(2 * frameWidth(), 2 * frameWidth()) : QScrollArea::sizeHint();
+    }
+};
+
+// Finds the row of buttons a dialog's column ends with (looking into the plain columns it ends
+// with) and puts the rows above it into a scroll area of their own, in its place, so that in a
+// small window they scroll between the title and the buttons, which stay in sight. Everything
+// stays inside the column it was in. A lone button after another is the last of a list of choices
+// and stays with them. Returns the new scroll area, or null.
+QScrollArea *scrollAboveButtonRow(QBoxLayout *col) {
+    if (!col || col->direction() != QBoxLayout::TopToBottom)
+        return nullptr;
+    int last = col->count() - 1;
+    while (last >= 0 && col->itemAt(last)->spacerItem())
+        --last;
+    if (last < 0)
+        return nullptr;
+    QLayoutItem *item = col->itemAt(last);
+    if (QWidget *w = item->widget(); w && explicitlyHidden(w))
+        return nullptr;
+    if (!isButtonRow(item)) {
+        QBoxLayout *inner = qobject_cast<QBoxLayout *>(item->layout());
+        if (QWidget *w = item->widget(); w && w->metaObject() == &QWidget::staticMetaObject)
+            inner = qobject_cast<QBoxLayout *>(w->layout());
+        return scrollAboveButtonRow(inner);
+    }
+    int before = last - 1;
+    while (before >= 0 && col->itemAt(before)->spacerItem())
+        --before;
+    if (before < 0 || (isButton(item) && isButton(col->itemAt(before))))
+        return nullptr; // nothing above the buttons, or a list of choices
+    QWidget *owner = col->parentWidget();
+    if (!owner)
+        return nullptr;
+    auto *rows = new QWidget;
+    rows->setObjectName(QStringLiteral("dialogRows"));
+    auto *rl = new QVBoxLayout(rows);
+    rl->setContentsMargins(0, 0, 0, 0);
+    rl->setSpacing(col->spacing());
+    for (int i = 0; i <= before; ++i) {
+        const int stretch = col->stretch(0);
+        QLayoutItem *it = col->takeAt(0);
+        if (QWidget *w = it->widget()) {
+            const Qt::Alignment align = it->alignment();
+            delete it;
+            rl->addWidget(w, stretch, align);
+        } else if (QLayout *l = it->layout()) {
+            l->setParent(nullptr);
+            rl->addLayout(l, stretch); // its widgets come along
+        } else {
+            rl->addItem(it);
+            rl->setStretch(rl->count() - 1, stretch);
+        }
+    }
+    auto *scroll = new RowsScroll(owner);
+    scroll->setObjectName(QStringLiteral("dialogRowsScroll"));
+    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes from field to field; the rows follow it
+    setUpScroll(scroll, rows);
+    col->insertWidget(0, scroll, 1);
+    // The room left over goes to the rows, not to a stretch below the buttons.
+    for (int i = 1; i < col->count(); ++i)
+        if (col->itemAt(i)->spacerItem())
+            col->setStretch(i, 0);
+    return scroll;
+}
+
 QWidget *columnOf(QList<QWidget *> parts, Qt::Alignment align, int spacing = 0) {
     auto *col = new QWidget;
     auto *lay = new QVBoxLayout(col);
@@ -244,6 +347,13 @@ QWidget *KPopup::leaveQuestion(const QString &title, const QString &text, const 
     return dialogStatic(col, title);
 }
 
+bool KPopup::keepButtonsInSight(QWidget *content) {
+    QScrollArea *rows = k_popup_detail::scrollAboveButtonRow(qobject_cast<QBoxLayout *>(content->layout()));
+    if (rows) // rows read in after it opened give the dialog the height they need
+        new k_popup_detail::RefitOnLayout(rows->widget());
+    return rows;
+}
+
 QWidget *KPopup::dialogStatic(QWidget *content, const QString &title, DialogStaticOptions o) {
     auto *frame = new k_popup_detail::RoundedBox(20, Qt::white);
     frame->setObjectName(QStringLiteral("dialogStatic"));
@@ -275,6 +385,10 @@ QWidget *KPopup::dialogStatic(QWidget *content, const QString &title, DialogStat
     // A part shown after it opened (a choice's details) is given room, not scrolled to past its buttons.
     new k_popup_detail::RefitOnLayout(content);
     lay->addWidget(scroll, 1);
+    // The row of buttons the content ends with stands below the scrolling part, so that in a
+    // small window the content scrolls between the title and the buttons, which stay in sight:
+    // scrolled with the rest, the main button sat below the fold.
+    keepButtonsInSight(content);
     lay->addSpacing(20);
     const int chrome = 20 + titleLabel->sizeHint().height() + 20 + 20;
     frame->fitToWindow([frame, scroll, chrome, o](QSize screen) {

@@ -42,6 +42,12 @@ public:
     // The window the dialogs measure (the navigator's host window, else the active window).
     static QSize screenSize();
 
+    // Where `content`'s column ends with a row of buttons (looking into the plain columns it ends
+    // with), puts the rows above it into a scroll area of their own, so that in a small window
+    // they scroll between the title and the buttons, which stay in sight; false when it ends with
+    // none. The kit's dialogs do it to their content.
+    static bool keepButtonsInSight(QWidget *content);
+
     // Frames (the caller shows them).
     static QWidget *dialogStatic(QWidget *content, const QString &title, DialogStaticOptions o = {});
     static QWidget *dialogCustom(QWidget *content);
