@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTextBlock>
@@ -4695,6 +4697,49 @@ TEST_F(ActivityPages, ALongEventNameIsNotCutInTheTicketSale) {
     ASSERT_TRUE(doc.toPlainText().contains(QString::fromStdString(longText)));
     EXPECT_LE(box->minimumSizeHint().width(), box->width());
     EXPECT_LE(box->width(), 500);
+    Navigator::instance().resetForTests();
+}
+
+// The ticket sale with a long event name and place stood taller than an 800x600 window's dialog
+// room and scrolled whole, "Create Ticket Sale" below the fold. Its fields scroll between the title
+// and the buttons, which stay in sight, in a window made small or large while it is open.
+TEST_F(ActivityPages, TheTicketSaleKeepsItsButtonsInSightInASmallWindow) {
+    useRealNavigator();
+    QWidget host;
+    hostPages(host, QSize(800, 600));
+    const std::string longText = "Grade twelve farewell gala dinner, prize giving and awards evening for parents, learners and staff";
+    fireAndForget(Navigator::instance().push([] { return new QWidget; }), "home");
+    fireAndForget(CreateTicketDialog::open(ActivitiesModel::fromJson(pages_test_detail::event(
+                      "9", longText.c_str(), "2026-03-03 08:00:00", "2026-03-03 12:00:00", longText.c_str()))),
+                  "ticket sale");
+    QWidget *frame = nullptr;
+    ASSERT_TRUE(testutil::waitUntil([&] {
+        frame = Navigator::instance().isOverlayOpen() ? Navigator::instance().topWidget() : nullptr;
+        return frame && frame->findChild<CreateTicketDialog *>() && frame->isVisible();
+    }));
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080), QSize(800, 600)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        host.resize(size);
+        ASSERT_TRUE(testutil::settle());
+        EXPECT_TRUE(host.rect().contains(QRect(frame->mapTo(&host, QPoint()), frame->size())));
+        QList<QScrollArea *> scrolling;
+        for (QScrollArea *s : frame->findChildren<QScrollArea *>())
+            if (s->verticalScrollBar()->maximum() > 0)
+                scrolling << s;
+        if (size.height() == 600) {
+            EXPECT_FALSE(scrolling.isEmpty()) << "the fields do not scroll";
+        } else {
+            EXPECT_TRUE(scrolling.isEmpty()) << "it scrolls in a window with room for it all";
+        }
+        for (const char *name : {"dialogTitle", "cancelTicket", "createTicket"}) {
+            SCOPED_TRACE(name);
+            auto *w = frame->findChild<QWidget *>(name);
+            ASSERT_TRUE(w && w->isVisible());
+            for (QScrollArea *s : scrolling)
+                EXPECT_FALSE(s->isAncestorOf(w)) << "it scrolls with the fields";
+            EXPECT_TRUE(frame->rect().contains(QRect(w->mapTo(frame, QPoint()), w->size())));
+        }
+    }
     Navigator::instance().resetForTests();
 }
 

@@ -131,6 +131,8 @@ CreateTicketDialog::CreateTicketDialog(ActivitiesModel event, QWidget *parent)
     row->addWidget(m_cancel);
     row->addWidget(m_create);
     l->addLayout(row);
+    // In a small window the event and the fields scroll above Cancel and Create, which stay in sight.
+    KPopup::keepButtonsInSight(this);
     // Escape, the close icon or a click outside ask before the sale's details changed here go.
     UnsavedInput::watchFields(this, QList<QWidget *>(m_fields.begin(), m_fields.end()), [this] { return m_saving; });
 }
