@@ -677,3 +677,44 @@ TEST_F(DialogTest, AListOfChoicesKeepsItsLastChoiceWithTheRest) {
     KPopup::closeTop();
     testutil::await(std::move(task));
 }
+
+// With its rows scrolling above its buttons, a long form keeps its keyboard order: Tab from the
+// last field goes on to the buttons, and the field Tab reaches is scrolled into sight.
+TEST_F(DialogTest, ALongFormsTabOrderGoesOnFromItsLastFieldToItsButtons) {
+    window.resize(800, 600);
+    settle();
+    auto *box = new QWidget;
+    auto *col = new QVBoxLayout(box);
+    QList<QLineEdit *> fields;
+    for (int i = 0; i < 14; ++i) {
+        fields << new QLineEdit;
+        fields.last()->setAccessibleName(QStringLiteral("Field %1").arg(i + 1));
+        col->addWidget(fields.last());
+        col->addSpacing(20);
+    }
+    auto *row = new QHBoxLayout;
+    auto *cancel = new QPushButton("Cancel");
+    auto *save = new QPushButton("Save");
+    row->addWidget(cancel);
+    row->addWidget(save);
+    col->addLayout(row);
+    auto task = KPopup::popUp("Long form", {box});
+    settle();
+    QWidget *frame = Navigator::instance().topWidget();
+    ASSERT_TRUE(frame && frame->isAncestorOf(box));
+    fields.first()->setFocus();
+    for (int i = 1; i < fields.size(); ++i) {
+        QTest::keyClick(window.focusWidget(), Qt::Key_Tab);
+        settle();
+        ASSERT_EQ(window.focusWidget(), fields[i]) << i;
+    }
+    auto *rows = frame->findChild<QScrollArea *>("dialogRowsScroll");
+    ASSERT_TRUE(rows);
+    EXPECT_GT(rows->verticalScrollBar()->value(), 0) << "the last field is not scrolled into sight";
+    QTest::keyClick(window.focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(window.focusWidget(), cancel);
+    QTest::keyClick(window.focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(window.focusWidget(), save);
+    KPopup::closeTop();
+    testutil::await(std::move(task));
+}
