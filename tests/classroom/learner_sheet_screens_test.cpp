@@ -919,6 +919,46 @@ TEST_F(LearnerSheetScreensTest, RemovalChoicesShowTheClassNamesAsWritten) {
     ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
 }
 
+// A learner in many classes: the classes to remove them from stood taller than an 800x600 window's
+// dialog and scrolled whole, Cancel below the fold. The classes scroll above Cancel, which stays
+// in sight, in a window made small or large while it is open.
+TEST_F(LearnerSheetScreensTest, RemovalChoicesKeepCancelInSightInASmallWindow) {
+    host.resize(800, 600);
+    ASSERT_TRUE(testutil::settle());
+    classes->selectedClass.set(ClassesModel{});
+    Json list = Json::array();
+    for (const char *subject : {"Mathematics", "Physical Sciences", "Life Sciences", "English Home Language", "Afrikaans FAL",
+                                "Geography", "Accounting", "Life Orientation", "Information Technology", "Visual Arts"})
+        list.push_back(Json{{"class_id", 400 + list.size()}, {"class_name", std::string("Grade 10 ") + subject}, {"teacher_name", "Ms Dlamini"}});
+    backend.reply("getLearnerClasses", Json{{"success", true}, {"classes", list}});
+    fireAndForget(LearnerSheet::removeLearnerInManagement(inList("11")), "remove");
+    ASSERT_TRUE(inOverlay<QPushButton>("removeClass9"));
+    QWidget *frame = Navigator::instance().topWidget();
+    for (const QSize size : {QSize(800, 600), QSize(1920, 1080), QSize(800, 600)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        host.resize(size);
+        ASSERT_TRUE(testutil::settle());
+        EXPECT_TRUE(host.rect().contains(QRect(frame->mapTo(&host, QPoint()), frame->size())));
+        QList<QScrollArea *> scrolling;
+        for (QScrollArea *s : frame->findChildren<QScrollArea *>())
+            if (s->verticalScrollBar()->maximum() > 0)
+                scrolling << s;
+        if (size.height() == 600) {
+            EXPECT_FALSE(scrolling.isEmpty()) << "the classes do not scroll";
+        }
+        for (const char *name : {"dialogTitle", "removeCancel"}) {
+            SCOPED_TRACE(name);
+            auto *w = frame->findChild<QWidget *>(name);
+            ASSERT_TRUE(w && w->isVisible());
+            for (QScrollArea *s : scrolling)
+                EXPECT_FALSE(s->isAncestorOf(w)) << "it scrolls with the classes";
+            EXPECT_TRUE(frame->rect().contains(QRect(w->mapTo(frame, QPoint()), w->size())));
+        }
+    }
+    KPopup::closeTop();
+    ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));
+}
+
 TEST_F(LearnerSheetScreensTest, ContactParentsTellsAFailedLoadFromNoParents) {
     const std::vector<std::pair<const char *, std::function<void()>>> ways{
         {"learner sheet",

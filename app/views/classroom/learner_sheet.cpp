@@ -313,8 +313,13 @@ QCoro::Task<> showRemovalChoices(LearnersModal l) {
         b->setText(KitKeyboard::shownAsWritten(label)); // the school's names: an '&' is no shortcut mark
         col->addWidget(b);
     }
-    col->addWidget(ClassroomUi::button(QStringLiteral("Cancel"), QStringLiteral("removeCancel"), QColor(0x64, 0x74, 0x8B),
-                                       [] { KPopup::closeTop(); }));
+    // Cancel in a row of its own, not one more choice: it stays in sight below the classes, which
+    // scroll in a small window.
+    auto *cancelRow = new QHBoxLayout;
+    cancelRow->setContentsMargins(0, 0, 0, 0);
+    cancelRow->addWidget(ClassroomUi::button(QStringLiteral("Cancel"), QStringLiteral("removeCancel"), QColor(0x64, 0x74, 0x8B),
+                                             [] { KPopup::closeTop(); }));
+    col->addLayout(cancelRow);
     const QString title = QStringLiteral("Remove ") + Actions::removalName(l) + QStringLiteral(" from class");
     const QList<QWidget *> kids{w};
     co_await KPopup::popUp(title, kids);
