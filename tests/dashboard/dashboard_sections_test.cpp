@@ -206,7 +206,11 @@ TEST_F(SectionsTest, ColoursByThreshold) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.rule(c.value).rgb() & 0xFFFFFF, c.rgb) << c.value;
-    EXPECT_EQ(SectionValues::markColor(j("\"85\"")).rgb() & 0xFFFFFF, 0xF44336u); // not a number: red
+    // A mark sent as text is read as its number, as on the learner details page; only what is no
+    // number is red.
+    for (auto [mark, rgb] : {std::pair{"\"85\"", 0x4CAF50u}, {"\" 65 \"", 0xFF9800u}, {"\"49.9\"", 0xF44336u},
+                             {"\"x\"", 0xF44336u}, {"\"\"", 0xF44336u}, {"null", 0xF44336u}, {"true", 0xF44336u}})
+        EXPECT_EQ(SectionValues::markColor(j(mark)).rgb() & 0xFFFFFF, rgb) << mark;
     EXPECT_EQ(SectionValues::rangeColor(QStringLiteral("60-69")).rgb() & 0xFFFFFF, 0xFF9800u);
     EXPECT_EQ(SectionValues::rangeColor(QStringLiteral("< 50%")).rgb() & 0xFFFFFF, 0xF44336u);
 }

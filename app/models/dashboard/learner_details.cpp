@@ -48,30 +48,6 @@ QString rawOrNull(const Json &object, const char *key) {
     return v.is_null() ? QStringLiteral("null") : TypeUtil::textForm(v);
 }
 
-QColor markColor(double mark) {
-    if (mark >= 80)
-        return QColor(0x4CAF50);
-    if (mark >= 70)
-        return QColor(0x8BC34A);
-    if (mark >= 60)
-        return QColor(0xFF9800);
-    if (mark >= 50)
-        return QColor(0xFF5722);
-    return QColor(0xF44336);
-}
-
-QColor markColor(const Json &mark) {
-    double value = 0;
-    if (mark.is_number()) {
-        value = mark.get<double>();
-    } else if (mark.is_string()) {
-        bool ok = false;
-        const double d = mark.get<QString>().trimmed().toDouble(&ok);
-        value = ok ? d : 0;
-    }
-    return markColor(std::isfinite(value) ? value : 0.0);
-}
-
 QColor attendanceColor(double rate) {
     if (rate >= 90)
         return QColor(0x4CAF50);

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "core/json.h"
+#include "models/dashboard/section_values.h"
 
 namespace LearnerDetails {
 // The member of a part, or null; `part` missing or not a map reads as an empty map.
@@ -20,10 +21,8 @@ double number(const Json &object, const char *key);
 // The member's text form unchanged, or "null" when absent (the page's own wording).
 QString rawOrNull(const Json &object, const char *key);
 
-// Mark colour: 80 green, 70 light green, 60 orange, 50 deep orange, below red. Texts are parsed
-// (0 when not a number).
-QColor markColor(const Json &mark);
-QColor markColor(double mark);
+// Mark colour: the dashboard's one rule (numeric texts read as numbers).
+using SectionValues::markColor;
 // Attendance colour: 90 green, 75 orange, below red.
 QColor attendanceColor(double rate);
 // Status "0" or "Present" is present; any other status is absent when the description holds

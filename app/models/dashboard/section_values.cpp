@@ -181,9 +181,15 @@ std::optional<Trend> postingTrend(qint64 published, qint64 previous) {
 }
 
 QColor markColor(const Json &value) {
-    if (!value.is_number())
-        return QColor(0xF44336);
-    return markColor(value.get<double>());
+    if (value.is_number())
+        return markColor(value.get<double>());
+    if (value.is_string()) {
+        bool ok = false;
+        const double d = value.get<QString>().trimmed().toDouble(&ok);
+        if (ok)
+            return markColor(d);
+    }
+    return QColor(0xF44336);
 }
 
 QColor markColor(double v) {

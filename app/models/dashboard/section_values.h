@@ -69,7 +69,9 @@ std::optional<Trend> incidentTrend(qint64 current, qint64 previous);
 // "+25.0% vs prev period", else orange "-20.0% vs prev period" / "0.0% vs prev period".
 std::optional<Trend> postingTrend(qint64 published, qint64 previous);
 
-// Mark colour: 80+ green, 70+ light green, 60+ orange, 50+ deep orange, else (or not a number) red.
+// Mark colour: 80+ green, 70+ light green, 60+ orange, 50+ deep orange, else red. A mark sent as
+// text is read as its number (a text that is no number, or a value of another kind, is red). The
+// dashboard's sections and the learner details page share this one rule.
 QColor markColor(const Json &value);
 QColor markColor(double value);
 // By the text of a marks range: "80-100" green, "70-79" light green, "60-69" orange, "50-59" deep
