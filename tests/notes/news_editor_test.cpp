@@ -20,6 +20,7 @@
 #include "answers_util.h"
 #include "controllers/news/news_controller.h"
 #include "core/async.h"
+#include "core/clock.h"
 #include "../news/news_fixture.h"
 #include "notes_screen_world.h"
 #include "plugins/plugins.h"
@@ -241,6 +242,34 @@ TEST_F(NewsEditorTest, TheReloadAfterASaveFillsOnlyAFeedShowingTheArticlesCatego
         EXPECT_TRUE(testutil::waitForAnswers());
         Navigator::instance().resetForTests();
     }
+}
+
+// The half-second pause before that reload is the program's clock's: on a clock that stands still
+// the feed is not reloaded however long the machine takes, and is the moment the clock gets there.
+TEST_F(NewsEditorTest, TheReloadAfterASaveWaitsOnTheProgramsClock) {
+    start();
+    Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(9, 0)));
+    NewsController *c = news();
+    c->newsCategories.set({NewsCategory{4, "Academics"}});
+    c->currentCategoryId = QStringLiteral("4");
+    backend.reply("addNewsV5", ok(Json::object()));
+    backend.reply("getNewsV5", ok(Json::array()));
+    AddNewsPageImproved *page = open<AddNewsPageImproved>("/AddNewsPage");
+    ASSERT_TRUE(page && page->isAllowed());
+    page->selectCategory("Academics");
+    titleLine(page)->setText(QStringLiteral("Term letter"));
+    page->findChild<QPlainTextEdit *>("contentField")->setPlainText(QStringLiteral("Dear parents"));
+    recordNavigation();
+    await(page->saveNews());
+    ASSERT_EQ(backend.count("addNewsV5"), 1);
+    testutil::waitUntil([this] { return backend.count("getNewsV5") > 0; }, 700); // past the pause in real time
+    Clock::advance(499);
+    testutil::waitForAnswers();
+    EXPECT_EQ(backend.count("getNewsV5"), 0);
+    Clock::advance(1);
+    ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("getNewsV5") > 0; }));
+    EXPECT_EQ(backend.last("getNewsV5")->field("category"), "4");
+    EXPECT_TRUE(testutil::waitForAnswers());
 }
 
 // Categories that could not be read are not offered: the stand-in "Whole School" would file a new

@@ -1290,6 +1290,19 @@ TEST_F(NotePagesTest, ANoteWhoseDueDateDidNotReadShowsNoneAndKeepsItWhenEdited) 
     Clock::setManual(QDateTime(QDate(2026, 3, 5), QTime(9, 0)));
     backend.reply("updateLearnerNotesV3", ok(true));
     const QString today = Formatters::formatDateV2(Clock::now());
+    // The editor's pause after an update runs on the program's clock, which stands still here: it
+    // is moved on until the save is through.
+    auto save = [](EditLearnerNotesPage *p) {
+        auto done = std::make_shared<bool>(false);
+        fireAndForget([](QCoro::Task<> t, std::shared_ptr<bool> d) -> QCoro::Task<> {
+            co_await std::move(t);
+            *d = true;
+        }(p->saveNote(), done), "save note");
+        EXPECT_TRUE(testutil::waitUntil([done] {
+            Clock::advance(100);
+            return *done;
+        }));
+    };
     const struct {
         const char *name;
         Json due; // a discarded value: no "dueDate" key
@@ -1314,7 +1327,7 @@ TEST_F(NotePagesTest, ANoteWhoseDueDateDidNotReadShowsNoneAndKeepsItWhenEdited) 
         EXPECT_EQ(page->findChild<KTextField *>("dueDateField")->text(), "");
         EXPECT_FALSE(page->hasUnsavedChanges());
         titleLine(page)->setText("Essay, part two");
-        await(page->saveNote());
+        save(page);
         const StandInRequest sent = *backend.last("updateLearnerNotesV3");
         EXPECT_EQ(sent.field("title"), "Essay, part two");
         EXPECT_FALSE(sent.hasField("dueDate"));
@@ -1326,7 +1339,7 @@ TEST_F(NotePagesTest, ANoteWhoseDueDateDidNotReadShowsNoneAndKeepsItWhenEdited) 
     await(page->pickDueDate());
     EXPECT_EQ(pickerInitial, QDate(2026, 3, 5));
     EXPECT_EQ(page->findChild<KTextField *>("dueDateField")->text(), "2026-03-09");
-    await(page->saveNote());
+    save(page);
     EXPECT_EQ(backend.last("updateLearnerNotesV3")->field("dueDate"), "2026-03-09");
 
     // The lists give the note no date rather than today's.

@@ -13,9 +13,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <qcoro/qcorotimer.h>
 
 #include "controllers/channels/channel_controller.h"
 #include "controllers/home/menu_access.h"
@@ -80,12 +78,6 @@ void cardHead(QVBoxLayout *column, const QString &iconName, const QString &title
     line->setFixedHeight(1);
     line->setStyleSheet(QStringLiteral("QFrame#cardDivider { background: #E0E0E0; }"));
     column->addWidget(line);
-}
-QCoro::Task<> wait(int ms) {
-    QTimer t;
-    t.setSingleShot(true);
-    t.start(ms);
-    co_await t;
 }
 } // namespace add_news_page_detail
 
@@ -686,7 +678,7 @@ QCoro::Task<> AddNewsPageImproved::leave() {
 }
 
 QCoro::Task<> AddNewsPageImproved::afterSave(QString schoolId, std::optional<NewsCategory> category) {
-    co_await add_news_page_detail::wait(500);
+    co_await Clock::delay(500);
     if (add_news_page_detail::schoolId() != schoolId)
         co_return; // another school was chosen meanwhile: its feed is its own
     auto *news = Di::tryFind<NewsController>();

@@ -6,10 +6,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTextDocument>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <qcoro/qcorotimer.h>
 #include <utility>
 
 #include "core/async.h"
@@ -45,12 +43,6 @@ constexpr const char *kMediaAt = "noteMediaAt";
 // "Playing voice note..." of a current voice note is told on purple.
 constexpr quint32 kVoicePlayingPurple = 0xFF9C27B0;
 
-QCoro::Task<> wait(int ms) {
-    QTimer t;
-    t.setSingleShot(true);
-    t.start(ms);
-    co_await t;
-}
 } // namespace edit_learner_notes_page_detail
 
 EditLearnerNotesPage::EditLearnerNotesPage(LearnerNotesModel note, QWidget *parent) : QWidget(parent), m_note(std::move(note)) {
@@ -461,7 +453,7 @@ QCoro::Task<> EditLearnerNotesPage::saveNote() {
     else if (tell)
         TopSnackBar::success(QStringLiteral("Success"), QStringLiteral("Learner note updated successfully"), 1000);
     if (!leaving) // Back was pressed while the update was out: the user is not kept waiting
-        co_await edit_learner_notes_page_detail::wait(1500);
+        co_await Clock::delay(1500);
     if (!alive)
         co_return;
     if (hasUnsavedChanges()) {
