@@ -1283,6 +1283,33 @@ TEST_F(HomePanelsScreensTest, ValidUntilIsSaidWithItsDate) {
     EXPECT_TRUE(expiry->accessibleName().contains(QLocale(QLocale::English).toString(dialog.expiry().date(), "d MMMM yyyy")));
 }
 
+// The day count is of calendar days: the evening before a clock change (a day of 23 or 25 hours)
+// counts a picked day as any other evening does.
+TEST_F(HomePanelsScreensTest, ValidUntilCountsCalendarDaysOverAClockChange) {
+    const testutil::LocalZone zone("Europe/London"); // clocks forward 29 Mar 2026, back 25 Oct 2026
+    LearnersModal anna;
+    anna.fullName = "Anna Botha";
+    const struct {
+        QDateTime now;
+        QDate picked;
+        int days;
+    } cases[] = {
+        {{{2026, 3, 20}, {23, 30}}, {2026, 3, 22}, 2}, // an evening without a change
+        {{{2026, 3, 28}, {23, 30}}, {2026, 3, 30}, 2}, // a day of 23 hours follows
+        {{{2026, 10, 25}, {0, 30}}, {2026, 10, 26}, 1}, // a day of 25 hours: not yet a whole one
+        {{{2026, 10, 24}, {23, 30}}, {2026, 10, 26}, 2},
+        {{{2026, 3, 28}, {23, 30}}, {2026, 3, 28}, 1}, // today
+        {{{2026, 3, 28}, {9, 0}}, {2026, 4, 27}, 30}, // the last day offered
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.now.toString(Qt::ISODate).toStdString() + " to " + c.picked.toString(Qt::ISODate).toStdString());
+        Clock::setManual(c.now);
+        CreateAlternateAuthDialog dialog(anna, "88");
+        dialog.setExpiry(c.picked);
+        EXPECT_EQ(dialog.dayCount(), c.days);
+    }
+}
+
 // The options dialog names a child; what it runs is for that child, also when the record was
 // reloaded while it was open (a removal's reload landing late moves every later child up).
 TEST_F(HomePanelsScreensTest, ChildOptionsActOnTheChildTheyName) {

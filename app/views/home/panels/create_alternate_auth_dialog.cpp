@@ -197,7 +197,19 @@ void CreateAlternateAuthDialog::setExpiry(const QDate &day) {
     redraw();
 }
 
-int CreateAlternateAuthDialog::dayCount() const { return int(Clock::now().secsTo(m_expiry) / 86400) + 1; }
+// Whole calendar days from now to the expiry, a part day counting as none, plus one. Counted on the
+// calendar, not in 24-hour lengths: late on the evening before a clock change the day of 23 hours
+// made a pick one day short (and one of 25 hours one day long).
+int CreateAlternateAuthDialog::dayCount() const {
+    const QDateTime now = Clock::now();
+    const bool ahead = m_expiry >= now;
+    const QDateTime &from = ahead ? now : m_expiry;
+    const QDateTime &to = ahead ? m_expiry : now;
+    qint64 days = from.daysTo(to);
+    if (from.addDays(days) > to)
+        --days;
+    return int(ahead ? days : -days) + 1;
+}
 
 void CreateAlternateAuthDialog::validateIdNumber(const QString &text) {
     if (text.isEmpty())
