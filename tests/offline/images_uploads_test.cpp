@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/console.h"
+#include "read_only_path.h"
 #include "turn_watch.h"
 #include "utils/connectivity_service.h"
 #include "utils/failed_api_tracker.h"
@@ -856,6 +857,41 @@ TEST_F(Banner, ASyncThatCouldNotRunSaysWhy) {
     EXPECT_EQ(q->getPendingOperations().size(), 1);
     EXPECT_FALSE(banner.isSyncing());
     setOnline(true);
+}
+
+// "Sync Now" over a queue file that cannot be written sends nothing and says why at each press:
+// it said only "Sync failed" once the one notice about the file had gone.
+TEST_F(Banner, ASyncOverAQueueFileThatCannotBeWrittenSaysWhy) {
+    IOfflineWriteQueue::setInstance(nullptr);
+    auto *q = &Di::putPermanent<OfflineQueueManager>();
+    testutil::await(q->initialize());
+    testutil::await(q->queueOperation("addMerit", "POST", Json{{"n", 1}}, 1, "77", {}));
+    const QString file = BoxDb::box(OfflineQueueManager::kPendingBox)->filePath();
+    Di::remove<OfflineQueueManager>();
+    queue.reset();
+    BoxDb::closeAll();
+    const testutil::ReadOnlyPath readOnly(file);
+    if (!readOnly.held())
+        GTEST_SKIP() << "the file cannot be made read-only here";
+    q = &Di::putPermanent<OfflineQueueManager>();
+    testutil::await(q->initialize());
+    OfflineBanner banner;
+    testutil::await(banner.checkStatus());
+    ASSERT_EQ(banner.queuedCount(), 1);
+    const std::string why = "Changes saved offline cannot be sent yet: " + file.toStdString() +
+                            " cannot be written. They are kept, and go once it can be.";
+    for (int press = 0; press < 2; ++press) {
+        SCOPED_TRACE(press);
+        toaster.shown.clear();
+        testutil::await(banner.manualSync());
+        const QStringList told = toastTexts();
+        EXPECT_TRUE(told.contains(QString::fromStdString("Not Synced: " + why))) << told.join(" | ").toStdString();
+        EXPECT_FALSE(told.contains("Not Synced: Sync failed"));
+    }
+    EXPECT_TRUE(backend.requests("addMerit").isEmpty());
+    EXPECT_EQ(q->getPendingOperations().size(), 1);
+    Di::remove<OfflineQueueManager>();
+    BoxDb::closeAll();
 }
 
 // Reads that failed at one school were counted on another school's bar ("1 item failed to load")

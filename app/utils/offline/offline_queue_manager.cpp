@@ -312,6 +312,12 @@ QString readOnlyText(const std::shared_ptr<Box> &pending) {
         .arg(QDir::toNativeSeparators(pending->filePath()));
 }
 
+// That `what` (changes saved offline) waits for the pending box's file to be writable.
+QString waitingText(const std::shared_ptr<Box> &pending, const QString &what) {
+    return what + QStringLiteral(" cannot be sent yet: %1 cannot be written. They are kept, and go once it can be.")
+                      .arg(QDir::toNativeSeparators(pending->filePath()));
+}
+
 void snack(const QString &title, const QString &message, quint32 argb, int ms,
            ToastRequest::Position pos = ToastRequest::Position::Bottom) {
     Toaster::post({title, message, argb, pos, ms});
@@ -1272,13 +1278,15 @@ QCoro::Task<Json> OfflineQueueManager::processQueue() {
             Console::line(QStringLiteral("⏸ Not sending the offline queue: ") + offline_queue_manager_detail::readOnlyText(m_pending));
             offline_queue_manager_detail::snack(
                 QStringLiteral("Offline changes not sent"),
-                (waiting == 1 ? QStringLiteral("1 change saved offline cannot be sent yet")
-                              : QString::number(waiting) + QStringLiteral(" changes saved offline cannot be sent yet")) +
-                    QStringLiteral(": %1 cannot be written. They are kept, and go once it can be.")
-                        .arg(QDir::toNativeSeparators(m_pending->filePath())),
+                offline_queue_manager_detail::waitingText(m_pending, waiting == 1 ? QStringLiteral("1 change saved offline")
+                                                                                   : QString::number(waiting) +
+                                                                                         QStringLiteral(" changes saved offline")),
                 offline_queue_manager_detail::kOrange90, 8000);
         }
-        co_return Json{{"success", false}, {"message", "Sync failed"}, {"error", offline_queue_manager_detail::readOnlyText(m_pending)}};
+        // Said by "Sync Now" too, which otherwise told a press only "Sync failed".
+        co_return Json{{"success", false},
+                       {"message", offline_queue_manager_detail::waitingText(m_pending, QStringLiteral("Changes saved offline"))},
+                       {"error", offline_queue_manager_detail::readOnlyText(m_pending)}};
     }
     m_syncing = true;
     int succeeded = 0;
