@@ -769,6 +769,41 @@ TEST_F(Dialogs, AQueuedWritesLongReasonStaysInsideTheSheet) {
     testutil::await(std::move(shown));
     window.resize(900, 700);
 }
+// The queue sheet's list of writes, longer than the sheet at 800x600, is reached with Tab and
+// scrolls with the keys: it holds texts alone, and Tab went only between Sync Now and the close,
+// so the writes it scrolled away could not be read from the keyboard.
+TEST_F(Dialogs, TheQueueSheetsListScrollsFromTheKeyboard) {
+    QList<QueuedOperation> pending;
+    for (int i = 0; i < 8; ++i) {
+        QueuedOperation op;
+        op.endpoint = "addMerit";
+        op.status = "pending";
+        pending << op;
+    }
+    window.resize(800, 600);
+    auto *sheet = new QueueDetailsSheet(Json{{"pendingCount", 8}, {"failedCount", 0}}, pending, {}, false, {});
+    KitModal::Options o;
+    o.sheet = true;
+    auto shown = KitModal::show(sheet, o);
+    testutil::drainEvents();
+    auto *scroll = sheet->findChild<QScrollArea *>("queueSheetBody");
+    ASSERT_TRUE(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_EQ(QApplication::focusWidget(), sheet->findChild<QWidget *>("queueSheetSync"));
+    for (int i = 0; i < 3 && QApplication::focusWidget() != scroll; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), scroll);
+    EXPECT_EQ(scroll->accessibleName(), "Queued Operations");
+    for (int i = 0; i < 10 && bar->value() < bar->maximum(); ++i)
+        QTest::keyClick(scroll, Qt::Key_PageDown);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    QTest::keyClick(scroll, Qt::Key_Up);
+    EXPECT_LT(bar->value(), bar->maximum());
+    KitModal::close(sheet);
+    testutil::await(std::move(shown));
+    window.resize(900, 700);
+}
 // The sheet and the failed-operations dialog name a queued write by what it does and say why it
 // failed in plain words; the stored technical text stays in the tooltip.
 TEST_F(Dialogs, QueuedWritesAndTheirErrorsAreInPlainWords) {

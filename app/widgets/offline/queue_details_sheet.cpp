@@ -23,6 +23,7 @@
 #include "utils/type_util.h"
 #include "widgets/buttons/k_button.h"
 #include "widgets/kit_modal.h"
+#include "widgets/settings/settings_ui.h"
 #include "widgets/style/app_style.h"
 #include "widgets/style/material_icons.h"
 #include "widgets/text/kit_text.h"
@@ -269,6 +270,9 @@ QueueDetailsSheet::QueueDetailsSheet(const Json &status, const QList<QueuedOpera
     auto *scroll = new WholeContentScroll(this);
     m_scroll = scroll;
     scroll->setObjectName(QStringLiteral("queueSheetBody"));
+    // It holds texts alone: without the focus of its own, what it scrolls away could not be
+    // brought back from the keyboard.
+    SettingsUi::readableByKeyboard(scroll, QStringLiteral("Queued Operations"));
     scroll->setWidget(body);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
