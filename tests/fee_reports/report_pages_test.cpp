@@ -322,6 +322,26 @@ TEST_F(ReportPagesTest, ReportCardsAreReadable) {
     }
 }
 
+// An outstanding row one day past its due date said "1 days overdue".
+TEST_F(ReportPagesTest, TheOverdueChipCountsOneDayAsADay) {
+    const struct {
+        int days;
+        const char *chip;
+    } cases[] = {{1, "1 day overdue"}, {2, "2 days overdue"}, {58, "58 days overdue"}};
+    backend.reply("fees_getFeeReport", ok(Json::array()));
+    auto page = open<FeesAdminReports>();
+    page->setReportType(QStringLiteral("outstanding"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.days);
+        backend.reply("fees_getFeeReport", ok(Json::array({Json{{"student", "Cy Elm"}, {"days_overdue", c.days}}})));
+        ASSERT_TRUE(await(page->loadReportData()));
+        ASSERT_EQ(page->cardList()->count(), 1);
+        const QList<FeeCardChip> chips = page->cardList()->cards().first().lines.first().rightChips;
+        ASSERT_EQ(chips.size(), 1);
+        EXPECT_EQ(chips.first().text, QString::fromLatin1(c.chip));
+    }
+}
+
 TEST_F(ReportPagesTest, ReportsLoadTheLastThirtyDaysAndSwitchTypesWithoutLoading) {
     backend.reply("fees_getFeeReport", ok(Json::array({Json{{"date", "2026-03-02"}, {"student", "Ann Oak"}, {"amount", 250.0},
                                                             {"method", "EFT"}, {"status", "completed"}}})));

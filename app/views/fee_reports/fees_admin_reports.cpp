@@ -16,6 +16,7 @@
 #include "services/fees/fees_exception.h"
 #include "core/clock.h"
 #include "l10n/app_localizations.h"
+#include "models/fees/invoice_aging.h"
 #include "plugins/i_file_saver.h"
 #include "plugins/plugin_error.h"
 #include "plugins/plugins.h"
@@ -70,7 +71,7 @@ FeeCard card(const QString &type, const Json &row) {
         FeeCardLine l1;
         l1.left = {text(row, "student"), kDark, 15, true};
         if (days > 0)
-            l1.rightChips << FeeCardChip{QString::number(days) + QStringLiteral(" days overdue"), red(), Qt::white, true};
+            l1.rightChips << FeeCardChip{InvoiceAging::text(days), red(), Qt::white, true};
         FeeCardLine l2;
         l2.left = {text(row, "grade"), kGrey, 13};
         FeeCardLine l3;
