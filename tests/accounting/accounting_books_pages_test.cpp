@@ -2384,6 +2384,31 @@ TEST_F(AccountingBooksPagesTest, DebtorsDashboardTextsAreReadable) {
     }
 }
 
+// An overdue invoice one day late said "1 days overdue".
+TEST_F(AccountingBooksPagesTest, DebtorsOverdueLineCountsOneDayAsADay) {
+    const struct {
+        const char *days;
+        const char *line;
+    } cases[] = {{"1", "1 day overdue"}, {"2", "2 days overdue"}, {"12", "12 days overdue"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.days);
+        backend.reply("acc_getDebtorsDashboard",
+                      js(QStringLiteral(R"({"success":true,"data":{"summary":{"total_outstanding":"50"},
+                           "overdue_invoices":[{"learner_name":"Ben Botha","days_overdue":%1,"balance_due":50}]}})")
+                             .arg(QLatin1String(c.days))
+                             .toStdString()
+                             .c_str()));
+        DebtorsDashboard dash;
+        dash.show();
+        ASSERT_TRUE(testutil::waitUntil([&] { return !dash.isLoading() && find<QLabel>(&dash, "debtorsTotalOutstanding"); }));
+        QStringList overdue;
+        for (const QLabel *l : dash.findChildren<QLabel *>())
+            if (l->text().contains(QLatin1String("overdue")) && l->text().front().isDigit())
+                overdue << l->text();
+        EXPECT_EQ(overdue, QStringList{QString::fromLatin1(c.line)});
+    }
+}
+
 // The age analysis' table of debtors is one stop for Tab: the arrows move within it and Tab goes
 // on, instead of through nine cells per debtor.
 TEST_F(AccountingBooksPagesTest, TabLeavesTheAgeAnalysisTable) {

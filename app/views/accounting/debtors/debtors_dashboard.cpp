@@ -236,8 +236,11 @@ void DebtorsDashboard::rebuild() {
                             [](const Json &r) {
                                 // Without a count there is no "null days overdue" line.
                                 const Json &days = at(r, "days_overdue");
+                                const QString count = days.is_null() ? QString() : TypeUtil::textForm(days);
                                 return entry(0xe8b0, AccountingUi::kRed, nameOf(r),
-                                             days.is_null() ? QString() : TypeUtil::textForm(days) + QStringLiteral(" days overdue"),
+                                             count.isNull()               ? QString()
+                                             : count == QLatin1String("1") ? QStringLiteral("1 day overdue")
+                                                                           : count + QStringLiteral(" days overdue"),
                                              AccountingUi::kRed, AccountingValues::rand(at(r, "balance_due")));
                             },
                             QStringLiteral("overdueInvoices")),
