@@ -205,6 +205,46 @@ TEST_F(StandInBackendTest, AHoldOfSomeRequestsAnswersTheOthers) {
     EXPECT_EQ(finish(any).status, 200);
 }
 
+// Requests alike in every field are held by their order: only the nth to come after the hold is
+// kept back, those before and after it are answered, and it comes on release.
+TEST_F(StandInBackendTest, AHoldByOrderKeepsBackOnlyThatRequest) {
+    int served = 0; // every request counts, held or not
+    backend.replyWith("read", [&served](const StandInRequest &) { return StandInReply::json(Json{{"n", ++served}}); });
+    EXPECT_EQ(finish(postForm("read")).status, 200); // before the hold: not counted
+    for (const int n : {1, 2, 3}) {
+        SCOPED_TRACE(n);
+        backend.holdNth("read", n);
+        const int before = backend.count("read");
+        QList<QNetworkReply *> sent;
+        for (int i = 1; i <= 3; ++i) {
+            sent << postForm("read");
+            // One at a time, so they reach the backend in the order sent.
+            ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("read") == before + i && (i == n || sent.last()->isFinished()); }));
+        }
+        testutil::drainEvents();
+        EXPECT_EQ(StandInBackend::heldEverywhere(), QStringList{"read"});
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_EQ(sent.at(i - 1)->isFinished(), i != n) << i;
+        backend.release("read");
+        ASSERT_TRUE(testutil::waitUntil([&] { return sent.at(n - 1)->isFinished(); }));
+        EXPECT_EQ(parseJson(sent.at(n - 1)->readAll())["n"], before + n); // its reply was chosen when it came
+        qDeleteAll(sent);
+    }
+    // Held alike, they are let go one at a time from the first.
+    backend.hold("read");
+    const int base = served;
+    QNetworkReply *first = postForm("read");
+    ASSERT_TRUE(testutil::waitUntil([&] { return served == base + 1; }));
+    QNetworkReply *second = postForm("read");
+    ASSERT_TRUE(testutil::waitUntil([&] { return served == base + 2; }));
+    backend.releaseFirst("read");
+    EXPECT_EQ(parseJson(finish(first).body)["n"], base + 1);
+    testutil::drainEvents();
+    EXPECT_FALSE(second->isFinished());
+    backend.release("read");
+    EXPECT_EQ(parseJson(finish(second).body)["n"], base + 2);
+}
+
 TEST_F(StandInBackendTest, DroppedAndTruncatedRepliesAreTransportFailures) {
     backend.reply("gone", Json{{"success", true}});
     backend.dropConnection("gone");

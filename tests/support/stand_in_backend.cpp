@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <map>
+#include <utility>
 
 namespace stand_in_backend_detail {
 
@@ -670,12 +671,22 @@ void StandInBackend::hold(const QString &action, std::function<bool(const StandI
     sc.heldOnly = std::move(which);
 }
 
+void StandInBackend::holdNth(const QString &action, int n) {
+    auto seen = std::make_shared<int>(0);
+    hold(action, [seen, n](const StandInRequest &) { return ++*seen == n; });
+}
+
 void StandInBackend::release(const QString &action) {
     if (auto it = d->scripts.find(action); it != d->scripts.end()) {
         it->held = false;
         it->heldOnly = nullptr;
     }
     d->releaseHeld([&action](const QString &name) { return name == action; });
+}
+
+void StandInBackend::releaseFirst(const QString &action) {
+    bool sent = false;
+    d->releaseHeld([&](const QString &name) { return name == action && !std::exchange(sent, true); });
 }
 
 void StandInBackend::setDefaultReply(StandInReply r) {

@@ -81,7 +81,13 @@ public:
     void hold(const QString &action);
     // Holds back only the requests of the action `which` picks; the others are answered as they come.
     void hold(const QString &action, std::function<bool(const StandInRequest &)> which);
+    // Holds back only the nth request of the action to come from now on (1: the next one, such as
+    // the one a test has just set off, before the event loop has carried it here), for requests
+    // alike in every field and told apart only by their order.
+    void holdNth(const QString &action, int n = 1);
     void release(const QString &action);
+    // Sends only the reply of the action held longest; the hold stays on for the rest.
+    void releaseFirst(const QString &action);
     // The actions whose replies a hold keeps back, over every stand-in backend alive: what a test
     // that gave up waiting names as still unanswered.
     static QStringList heldEverywhere();
