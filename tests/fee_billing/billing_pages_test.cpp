@@ -1812,13 +1812,13 @@ TEST_F(BillingPagesTest, AnOlderTemplateLoadAnsweredLateDoesNotReplaceTheNewerLi
     auto page = open<FeesInvoiceTemplatesPage>();
     ASSERT_EQ(page->templates().size(), 1);
     ASSERT_TRUE(page->templates().first().isDueForGeneration());
-    StandInReply late = StandInReply::json(ok(due));
-    late.delayMs = 400;
-    backend.replySequence("fees_getInvoiceTemplates", {late, StandInReply::json(ok(done))});
+    backend.replySequence("fees_getInvoiceTemplates", {StandInReply::json(ok(due)), StandInReply::json(ok(done))});
+    backend.holdNth("fees_getInvoiceTemplates"); // the older load's, answered once the newer is in
     const int before = backend.count("fees_getInvoiceTemplates");
     auto first = page->loadTemplates();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getInvoiceTemplates") == before + 1; }));
     await(page->loadTemplates());
+    backend.release("fees_getInvoiceTemplates");
     await(std::move(first));
     ASSERT_EQ(page->templates().size(), 1);
     EXPECT_FALSE(page->templates().first().isDueForGeneration());
@@ -2299,15 +2299,16 @@ TEST_F(BillingPagesTest, AnOlderFamilyLoadAnsweredLateDoesNotReplaceTheNewerList
     backend.reply("fees_getFamilyAccounts", older);
     auto page = open<FeesFamilyAccountsPage>();
     ASSERT_EQ(page->accounts().size(), 1);
-    StandInReply late = StandInReply::json(older);
-    late.delayMs = 400;
     backend.replySequence("fees_getFamilyAccounts",
-                          {late, StandInReply::json(ok(Json{{"families", Json::array({family(17, "FAM001", "Dlamini"), family(18, "FAM002", "Botha")})}}))});
+                          {StandInReply::json(older),
+                           StandInReply::json(ok(Json{{"families", Json::array({family(17, "FAM001", "Dlamini"), family(18, "FAM002", "Botha")})}}))});
+    backend.holdNth("fees_getFamilyAccounts"); // the older load's, answered once the newer is shown
     const int before = backend.count("fees_getFamilyAccounts");
     page->loadFamilyAccounts();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFamilyAccounts") == before + 1; }));
     page->loadFamilyAccounts();
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading() && page->accounts().size() == 2; }));
+    backend.release("fees_getFamilyAccounts");
     EXPECT_TRUE(testutil::waitForAnswers()); // the older load's late answer has come
     EXPECT_EQ(page->accounts().size(), 2);
     EXPECT_EQ(page->counts().first(), 2);
@@ -2619,7 +2620,7 @@ TEST_F(BillingPagesTest, FamilyCardsGoWithTheListTheyShowed) {
          [&](FeesFamilyAccountsPage *page) {
              signIn(QString::fromLatin1(kToken), QStringLiteral("88"));
              page->editFamilyAccount(0);
-             backend.delay("fees_getFamilyAccounts", 1000);
+             backend.hold("fees_getFamilyAccounts"); // still out while the page is looked at
              page->loadFamilyAccounts();
          },
          0, nullptr},
@@ -2627,7 +2628,6 @@ TEST_F(BillingPagesTest, FamilyCardsGoWithTheListTheyShowed) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         signIn();
-        backend.delay("fees_getFamilyAccounts", 0);
         backend.reply("fees_getFamilyAccounts", families(3));
         auto page = open<FeesFamilyAccountsPage>();
         ASSERT_EQ(page->builtCards(), 3);
@@ -2639,6 +2639,7 @@ TEST_F(BillingPagesTest, FamilyCardsGoWithTheListTheyShowed) {
             EXPECT_TRUE(page->isLoading() && page->accounts().isEmpty());
         else
             EXPECT_TRUE(page->findChild<QWidget *>(QString::fromLatin1(c.shown))->isVisible());
+        backend.release("fees_getFamilyAccounts");
     }
 }
 
@@ -2986,15 +2987,15 @@ TEST_F(BillingPagesTest, TemplatesOfAnotherSessionOrSchoolAreNeitherListedSentNo
     EXPECT_TRUE(quiet()) << toastTexts().join('|').toStdString();
 
     // A list answered once another session has signed in is not listed either.
-    backend.delay("fees_getInvoiceTemplates", 200);
+    backend.holdNth("fees_getInvoiceTemplates"); // answered only once the other session has signed in
     auto load = page->loadData();
     signIn(QStringLiteral("another-session"), QStringLiteral("88"));
+    backend.release("fees_getInvoiceTemplates");
     await(std::move(load));
     EXPECT_TRUE(page->templates().isEmpty());
     EXPECT_TRUE(failedShown(page.get()));
 
     // Read for the session and school now selected, they are listed and sent there.
-    backend.delay("fees_getInvoiceTemplates", 0);
     await(page->loadData());
     ASSERT_EQ(page->cards().size(), 1);
     EXPECT_EQ(backend.last("fees_getInvoiceTemplates")->field("SID"), "88");
@@ -3126,15 +3127,15 @@ TEST_F(BillingPagesTest, FamiliesOfAnotherSessionOrSchoolAreNeitherListedSavedNo
     EXPECT_TRUE(failedShown(page.get()));
 
     // A list answered once another session has signed in is not listed either.
-    backend.delay("fees_getFamilyAccounts", 200);
+    backend.holdNth("fees_getFamilyAccounts"); // answered only once the other session has signed in
     page->loadFamilyAccounts();
     signIn(QStringLiteral("another-session"), QStringLiteral("88"));
+    backend.release("fees_getFamilyAccounts");
     ASSERT_TRUE(testutil::waitForAnswers()); // the list's answer, come after the sign-in
     EXPECT_TRUE(failedShown(page.get()));
     EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join('|').toStdString();
 
     // Read for the session and school now selected, they are listed there.
-    backend.delay("fees_getFamilyAccounts", 0);
     page->loadFamilyAccounts();
     ASSERT_TRUE(testutil::waitUntil([&] { return page->accounts().size() == 1 && !page->isLoading(); }));
     EXPECT_EQ(backend.last("fees_getFamilyAccounts")->field("SID"), "88");
