@@ -308,17 +308,17 @@ TEST_F(InvoicePaymentsTest, OnlyTheNewestFiltersReplyChangesTheInvoicesAndEndsTh
     EXPECT_FALSE(controller->isLoading.get());
 
     // An older date answered while the newer one is still out neither shows nor ends the loading.
-    StandInReply older = StandInReply::json(ip::page(1, 3, 30, 10));
-    older.delayMs = 200;
-    StandInReply newer = StandInReply::json(ip::page(1, 5, 50, 10));
-    newer.delayMs = 900;
-    backend.replySequence(ip::kInvoices, {older, newer});
+    backend.replySequence(ip::kInvoices, {StandInReply::json(ip::page(1, 3, 30, 10)), StandInReply::json(ip::page(1, 5, 50, 10))});
+    backend.hold(ip::kInvoices); // both; the older let go once the newer is out
     auto before = controller->fetchInvoices(1, InvoiceFilters{std::nullopt, QStringLiteral("2026-01-01"), std::nullopt});
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(ip::kInvoices) == 3; }));
     auto after = controller->fetchInvoices(1, InvoiceFilters{std::nullopt, QStringLiteral("2026-02-01"), std::nullopt});
+    ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(ip::kInvoices) == 4; }));
+    backend.releaseFirst(ip::kInvoices);
     await(std::move(before));
     EXPECT_TRUE(controller->isLoading.get());
     EXPECT_EQ(controller->totalRecords.get(), 2);
+    backend.release(ip::kInvoices);
     await(std::move(after));
     EXPECT_EQ(controller->totalRecords.get(), 50);
     EXPECT_FALSE(controller->isLoading.get());

@@ -280,10 +280,18 @@ TEST_F(PaymentDashboardTest, InvoiceButtonsWrapInANarrowWindow) {
     for (const int width : {1000, 420, 340}) {
         SCOPED_TRACE(width);
         window.resize(width, 800);
+        const int opened = backend.count(pd::kInvoices);
         ParentPaymentDashboard *page = open();
         ASSERT_TRUE(page);
-        testutil::drainEvents();
-        QList<KButton *> row{button(page, "payNow"), button(page, "downloadPdf"), button(page, "emailInvoice")};
+        // From the second width on the page opens on the invoices the controller still holds, then
+        // reads them again and shows its spinner meanwhile: the buttons are those of this read's cards.
+        QList<KButton *> row;
+        ASSERT_TRUE(testutil::waitUntil([&] {
+            row = {button(page, "payNow"), button(page, "downloadPdf"), button(page, "emailInvoice")};
+            return backend.count(pd::kInvoices) > opened && !Di::find<PaymentController>().isLoading.get() && !row.contains(nullptr);
+        }));
+        ASSERT_TRUE(testutil::settle()); // laid out at this width
+        row = {button(page, "payNow"), button(page, "downloadPdf"), button(page, "emailInvoice")};
         for (KButton *b : row)
             ASSERT_TRUE(b);
         QWidget *card = row.first()->parentWidget()->parentWidget();
@@ -1150,13 +1158,14 @@ TEST_F(PaymentDashboardTest, APaymentReferenceIsCutOnlyWhereItsCardEnds) {
 
 TEST_F(PaymentDashboardTest, AnOvertakenHistoryOrPlansLoadChangesNothing) {
     ParentPaymentDashboard *page = open();
-    StandInReply slowFailure = StandInReply::json(Json{{"success", false}}, 500);
-    slowFailure.delayMs = 400;
+    const StandInReply lateFailure = StandInReply::json(Json{{"success", false}}, 500); // held until the newer load is in
     const Json onePayment = pd::parse(R"({"success":true,"data":[{"amount":150,"status":"completed"}]})");
-    backend.replySequence("fees_getPaymentHistory", {slowFailure, StandInReply::json(onePayment)});
+    backend.replySequence("fees_getPaymentHistory", {lateFailure, StandInReply::json(onePayment)});
+    backend.holdNth("fees_getPaymentHistory");
     auto older = page->fetchPaymentHistory();
     waitForRequests("fees_getPaymentHistory", 1);
     await(page->fetchPaymentHistory());
+    backend.release("fees_getPaymentHistory");
     await(std::move(older));
     EXPECT_EQ(page->history().size(), 1);
     EXPECT_FALSE(page->findChild<QLabel *>("historyErrorText"));
@@ -1164,12 +1173,14 @@ TEST_F(PaymentDashboardTest, AnOvertakenHistoryOrPlansLoadChangesNothing) {
     EXPECT_EQ(page->findChild<QLabel *>("historyCount")->text(), "1 Payment");
 
     const Json twoPlans = pd::parse(R"({"success":true,"data":[{"plan_name":"Tuition"},{"plan_name":"Bus"}]})");
-    backend.replySequence("fees_getPaymentPlans", {StandInReply::json(twoPlans), slowFailure, StandInReply::json(twoPlans)});
+    backend.replySequence("fees_getPaymentPlans", {StandInReply::json(twoPlans), lateFailure, StandInReply::json(twoPlans)});
+    backend.holdNth("fees_getPaymentPlans", 2); // the overtaken load's
     PaymentPlansTab tab;
     ASSERT_TRUE(testutil::waitUntil([&] { return !tab.isLoading(); }));
     auto overtaken = tab.fetchPaymentPlans();
     waitForRequests("fees_getPaymentPlans", 2);
     await(tab.fetchPaymentPlans());
+    backend.release("fees_getPaymentPlans");
     await(std::move(overtaken));
     EXPECT_EQ(tab.error(), "");
     EXPECT_FALSE(tab.isLoading());
