@@ -290,26 +290,26 @@ TEST_F(RegisterTest, AnOlderLoadAnsweredLateDoesNotReplaceTheNewerList) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.action);
         // The older answered last: it is dropped.
-        StandInReply late = StandInReply::json(ok(before));
-        late.delayMs = 400;
-        backend.replySequence(c.action, {late, StandInReply::json(ok(after))});
+        backend.replySequence(c.action, {StandInReply::json(ok(before)), StandInReply::json(ok(after))});
+        backend.holdNth(c.action); // the older, until the newer is in
         auto first = c.load();
         ASSERT_TRUE(testutil::waitUntil([&] { return backend.count(c.action) == 1; }));
         await(c.load());
         EXPECT_EQ(c.shown(), 1);
+        backend.release(c.action);
         await(std::move(first));
         EXPECT_EQ(c.shown(), 1);
         EXPECT_FALSE(c.busy());
         // The older answered first: the spinner stays until the newer reply is in.
         backend.reset();
-        StandInReply slow = StandInReply::json(ok(after));
-        slow.delayMs = 400;
-        backend.replySequence(c.action, {StandInReply::json(ok(before)), slow});
+        backend.replySequence(c.action, {StandInReply::json(ok(before)), StandInReply::json(ok(after))});
+        backend.holdNth(c.action, 2); // the newer, until the older is in
         auto older = c.load();
         auto newer = c.load();
         await(std::move(older));
         EXPECT_TRUE(c.busy());
         EXPECT_EQ(c.shown(), 1);
+        backend.release(c.action);
         await(std::move(newer));
         EXPECT_FALSE(c.busy());
         EXPECT_EQ(c.shown(), 1);
@@ -531,26 +531,26 @@ TEST_F(RemindersTest, AnOlderReadAnsweredLateDoesNotReplaceTheNewerList) {
     const Json before = ok(Json::array({invoice(1, "2025-05-16", "issued", 100), invoice(2, "2025-06-27", "issued", 200)}));
     const Json after = ok(Json::array({invoice(2, "2025-06-27", "issued", 200)}));
     PaymentRemindersController r;
-    StandInReply late = StandInReply::json(before);
-    late.delayMs = 400;
-    backend.replySequence("fees_getFeeReport", {late, StandInReply::json(after)});
+    backend.replySequence("fees_getFeeReport", {StandInReply::json(before), StandInReply::json(after)});
+    backend.holdNth("fees_getFeeReport"); // the older, until the newer is in
     auto older = r.loadOverdueInvoices();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getFeeReport") == 1; }));
     await(r.loadOverdueInvoices());
     EXPECT_EQ(r.invoices().size(), 1);
+    backend.release("fees_getFeeReport");
     await(std::move(older));
     EXPECT_EQ(r.invoices().size(), 1);
     EXPECT_FALSE(r.isLoading());
 
     // The older answered first: the busy state stays until the newer reply is in.
     backend.reset();
-    StandInReply slow = StandInReply::json(after);
-    slow.delayMs = 400;
-    backend.replySequence("fees_getFeeReport", {StandInReply::json(before), slow});
+    backend.replySequence("fees_getFeeReport", {StandInReply::json(before), StandInReply::json(after)});
+    backend.holdNth("fees_getFeeReport", 2); // the newer, until the older is in
     auto first = r.loadOverdueInvoices();
     auto second = r.loadOverdueInvoices();
     await(std::move(first));
     EXPECT_TRUE(r.isLoading());
+    backend.release("fees_getFeeReport");
     await(std::move(second));
     EXPECT_FALSE(r.isLoading());
     EXPECT_EQ(r.invoices().size(), 1);
