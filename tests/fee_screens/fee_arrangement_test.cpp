@@ -153,14 +153,14 @@ TEST_F(FeeArrangementTest, AtMostFourPlansThenTheCustomCard) {
 // offered there to be chosen, but said as not read, with Retry.
 TEST_F(FeeArrangementTest, PlansAnsweredForTheSchoolLeftAreNotOffered) {
     const Json plans{{"success", true}, {"data", Json{{"plans", Json::array({fat::plan("Recommended", 4, 1000, 2250, true)})}}}};
-    StandInReply late = StandInReply::json(plans);
-    late.delayMs = 400;
-    backend.replySequence("fee_arrangements_computePlans", {late, StandInReply::json(plans)});
+    backend.reply("fee_arrangements_computePlans", plans);
+    backend.holdNth("fee_arrangements_computePlans"); // the first read's, answered once another school is chosen
     FeesArrangementPlans::openFor(Json{{"invoice_id", 812}, {"invoice_number", "INV-812"}});
     auto *page = waitForPage<FeesArrangementPlans>();
     ASSERT_TRUE(page);
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fee_arrangements_computePlans") == 1; }));
     signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+    backend.release("fee_arrangements_computePlans");
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
     EXPECT_TRUE(page->planCards().isEmpty());
     ASSERT_TRUE(page->findChild<KButton *>("arrangementRetry"));

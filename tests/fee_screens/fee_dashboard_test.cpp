@@ -324,13 +324,14 @@ TEST_F(FeeDashboardTest, ARefusedStatementReadOrAnOvertakenLoadShowsNoEmptyAccou
     EXPECT_EQ(page->currentView(), "error");
     EXPECT_EQ(page->errorText(), "Could not load fee data. Please try again.");
 
-    StandInReply slowRefusal = StandInReply::json(Json{{"success", false}, {"desc", "Busy"}});
-    slowRefusal.delayMs = 400;
+    const StandInReply lateRefusal = StandInReply::json(Json{{"success", false}, {"desc", "Busy"}});
     backend.replySequence("fees_getStatements",
-                          {slowRefusal, StandInReply::json(testutil::readFixture("fee_screens/statements.json"))});
+                          {lateRefusal, StandInReply::json(testutil::readFixture("fee_screens/statements.json"))});
+    backend.holdNth("fees_getStatements"); // the older read's, answered once the newer is in
     auto older = page->loadFeesSummary();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getStatements") == 2; }));
     await(page->loadFeesSummary());
+    backend.release("fees_getStatements");
     await(std::move(older));
     EXPECT_EQ(page->currentView(), "data");
     EXPECT_FALSE(page->isLoading());

@@ -200,14 +200,15 @@ TEST_F(FeePaymentTest, AScreenReaderHearsWhichInvoiceTheFormIsFor) {
 TEST_F(FeePaymentTest, AnOlderReadAnsweredLastDoesNotReplaceTheNewerList) {
     auto *page = openPayment();
     ASSERT_TRUE(page);
-    StandInReply older = StandInReply::json(fpt::items());
-    older.delayMs = 400;
-    backend.replySequence("fees_getInvoices",
-                          {older, StandInReply::json(Json{{"success", true}, {"data", Json::array({fpt::items()["data"][0]})}})});
+    backend.replySequence("fees_getInvoices", {StandInReply::json(fpt::items()),
+                                               StandInReply::json(Json{{"success", true}, {"data", Json::array({fpt::items()["data"][0]})}})});
+    backend.holdNth("fees_getInvoices"); // the older read's, answered once the newer is in
+    const int before = backend.count("fees_getInvoices");
     fireAndForget(page->loadFeeStructures(), "older read");
-    ASSERT_TRUE(testutil::waitUntil([&] { return page->isBusy(); }));
+    ASSERT_TRUE(testutil::waitUntil([&] { return page->isBusy() && backend.count("fees_getInvoices") == before + 1; }));
     await(page->loadFeeStructures());
     EXPECT_EQ(page->openItems().size(), 1u);
+    backend.release("fees_getInvoices");
     EXPECT_TRUE(testutil::waitForAnswers()); // the older reply lands
     EXPECT_EQ(page->openItems().size(), 1u);
     EXPECT_FALSE(page->isBusy());
@@ -219,12 +220,12 @@ TEST_F(FeePaymentTest, AnOlderReadAnsweredLastDoesNotReplaceTheNewerList) {
 TEST_F(FeePaymentTest, InvoicesAnsweredForTheSchoolLeftAreNotOffered) {
     auto *page = openPayment();
     ASSERT_TRUE(page);
-    StandInReply late = StandInReply::json(fpt::items());
-    late.delayMs = 400;
-    backend.replySequence("fees_getInvoices", {late});
+    backend.replySequence("fees_getInvoices", {StandInReply::json(fpt::items())});
+    backend.holdNth("fees_getInvoices"); // answered once another school is chosen
     auto reading = page->loadFeeStructures();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getInvoices") == 2; }));
     signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+    backend.release("fees_getInvoices");
     await(std::move(reading));
     EXPECT_TRUE(page->loadFailed());
     EXPECT_TRUE(page->openItems().empty());
@@ -262,9 +263,8 @@ TEST_F(FeePaymentTest, AmountsAreCheckedBeforeAnythingIsSent) {
 // The school's accepted methods come after its open invoices (a slow settings read): until they
 // are read no payment starts, so a school taking office payments only is never sent an online one.
 TEST_F(FeePaymentTest, NoPaymentStartsBeforeTheSchoolsMethodsAreRead) {
-    StandInReply settings = StandInReply::json(fpt::gateway("manual"));
-    settings.delayMs = 600;
-    backend.replySequence(fpt::kSettings, {settings});
+    backend.reply(fpt::kSettings, fpt::gateway("manual"));
+    backend.hold(fpt::kSettings); // the methods, read only once a payment has been tried
     backend.reply("fees_getInvoices", fpt::items());
     backend.reply("payments_initiatePayment", parseJson(QByteArray(R"J({"success":true,"data":{"invoice_number":"SCH-1"}})J")));
     auto *page = open<FeesPayment>("/fees_payment");
@@ -277,6 +277,7 @@ TEST_F(FeePaymentTest, NoPaymentStartsBeforeTheSchoolsMethodsAreRead) {
     await(page->proceedToPayment());
     EXPECT_EQ(backend.count("fees_processNetcashPayment"), 0);
     EXPECT_EQ(backend.count("payments_initiatePayment"), 0);
+    backend.release(fpt::kSettings);
     ASSERT_TRUE(testutil::waitUntil([&] { return !page->methodSelector()->isLoading(); }));
     EXPECT_EQ(page->paymentMethod(), "manual");
     EXPECT_EQ(page->payButton()->text(), "Submit - Pay at School");

@@ -241,13 +241,14 @@ TEST_F(FeeStatementsTest, ARefusedOrOvertakenLoadIsNoEmptyAccount) {
     EXPECT_EQ(page->currentView(), "error");
     EXPECT_EQ(page->errorText(), "Could not load statements. Please try again.");
 
-    StandInReply slowRefusal = StandInReply::json(Json{{"success", false}, {"desc", "Busy"}});
-    slowRefusal.delayMs = 400;
+    const StandInReply lateRefusal = StandInReply::json(Json{{"success", false}, {"desc", "Busy"}});
     backend.replySequence("fees_getStatements",
-                          {slowRefusal, StandInReply::json(testutil::readFixture("fee_screens/statements.json"))});
+                          {lateRefusal, StandInReply::json(testutil::readFixture("fee_screens/statements.json"))});
+    backend.holdNth("fees_getStatements"); // the older read's, answered once the newer is in
     auto older = page->loadStatements();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getStatements") == 2; }));
     await(page->loadStatements());
+    backend.release("fees_getStatements");
     await(std::move(older));
     EXPECT_EQ(page->currentView(), "list");
     EXPECT_FALSE(page->isLoading());
@@ -650,14 +651,15 @@ TEST_F(FeeHistoryTest, ARefusedOrOvertakenLoadIsNoEmptyHistory) {
     EXPECT_EQ(page->cardState(), "error");
     EXPECT_FALSE(page->summaryShown());
 
-    StandInReply slowEmpty = StandInReply::json(Json{{"success", true}, {"data", Json::array()}});
-    slowEmpty.delayMs = 400;
+    const StandInReply lateEmpty = StandInReply::json(Json{{"success", true}, {"data", Json::array()}});
     const Json onePayment = parseJson(QByteArray(
         R"J({"success": true, "data": [{"payment_id": 1, "amount": 300, "payment_date": "2025-02-01", "status": "completed", "invoice_balance": 200}]})J"));
-    backend.replySequence("fees_getPaymentHistory", {slowEmpty, StandInReply::json(onePayment)});
+    backend.replySequence("fees_getPaymentHistory", {lateEmpty, StandInReply::json(onePayment)});
+    backend.holdNth("fees_getPaymentHistory"); // the older read's, answered once the newer is in
     auto older = page->loadPaymentHistory();
     ASSERT_TRUE(testutil::waitUntil([&] { return backend.count("fees_getPaymentHistory") == 2; }));
     await(page->loadPaymentHistory());
+    backend.release("fees_getPaymentHistory");
     await(std::move(older));
     EXPECT_EQ(page->cardState(), "list");
     EXPECT_FALSE(page->isLoading());
@@ -865,9 +867,8 @@ protected:
     void readForTheSchoolLeft(const QString &route, const char *action, const Json &answer, bool signOut,
                               const std::function<QString(P *)> &state, const std::function<QCoro::Task<>(P *)> &load,
                               const QString &shown) {
-        StandInReply late = StandInReply::json(answer);
-        late.delayMs = 400;
-        backend.replySequence(action, {late, StandInReply::json(answer)});
+        backend.reply(action, answer);
+        backend.holdNth(action); // the first read's, answered once the school is left
         const int before = backend.count(action);
         P *page = open<P>(route);
         ASSERT_TRUE(page);
@@ -876,6 +877,7 @@ protected:
             signIn(QString());
         else
             signIn(QString::fromLatin1(kToken), QStringLiteral("78"));
+        backend.release(action);
         ASSERT_TRUE(testutil::waitUntil([&] { return !page->isLoading(); }));
         EXPECT_EQ(state(page).toStdString(), "error");
         // Read again at the school now chosen, its account is shown.
