@@ -1612,15 +1612,16 @@ TEST_F(IdentityPagesTest, ANewInvitationCodeIsShownEvenWhenTheOldOneRunsOutMeanw
     TeacherInvitationQRDialog dialog;
     ASSERT_TRUE(testutil::waitUntil([&] { return !dialog.isLoading(); }));
     ASSERT_EQ(dialog.qrText(), "QV-INV-OLD");
-    StandInReply late{200, dumpJson(code("QV-INV-A", 600))};
-    late.delayMs = 400; // the first press's code comes after the second's
-    backend.replySequence("generateTeacherInvitation", {late, StandInReply{200, dumpJson(code("QV-INV-B", 900))}});
+    backend.replySequence("generateTeacherInvitation",
+                          {StandInReply{200, dumpJson(code("QV-INV-A", 600))}, StandInReply{200, dumpJson(code("QV-INV-B", 900))}});
+    backend.holdNth("generateTeacherInvitation"); // the first press's code comes after the second's
     auto first = dialog.generateInvitation();
     ASSERT_TRUE(testutil::waitUntil([this] { return backend.count("generateTeacherInvitation") == 2; }));
     Clock::advance(5000); // the old code's time is up while the new one loads
     auto second = dialog.generateInvitation();
-    await(std::move(first));
     await(std::move(second));
+    backend.release("generateTeacherInvitation");
+    await(std::move(first));
     EXPECT_TRUE(dialog.message().isEmpty()) << dialog.message().toStdString();
     EXPECT_EQ(dialog.qrText(), "QV-INV-B");
     EXPECT_EQ(dialog.secondsLeft(), 900);
