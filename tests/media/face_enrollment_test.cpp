@@ -207,8 +207,16 @@ TEST_F(FaceEnrollmentTest, APhotoArrivingAfterTheSessionChangedIsDropped) {
         SCOPED_TRACE(std::string(to.token) + "@" + to.sid);
         signIn();
         FaceEnrollmentService service;
-        backend.delay("/photos/7.png", 400);
-        QTimer::singleShot(100, [&] { signIn(QString::fromLatin1(to.token), QString::fromLatin1(to.sid)); });
+        // The photo is answered only once the session has changed, however slow the machine.
+        backend.hold("/photos/7.png");
+        QObject changing;
+        QObject::connect(&backend, &StandInBackend::requestReceived, &changing, [&](const StandInRequest &r) {
+            if (r.path == QLatin1String("/photos/7.png"))
+                QTimer::singleShot(0, &changing, [&] {
+                    signIn(QString::fromLatin1(to.token), QString::fromLatin1(to.sid));
+                    backend.release("/photos/7.png");
+                });
+        });
         EXPECT_FALSE(await(service.enrollFromPhoto(7, 77, url("/photos/7.png"))));
         EXPECT_TRUE(FaceEmbeddingStore::all().isEmpty());
         EXPECT_TRUE(consoleHas("FaceEnrollment: the session changed; learner 7 not enrolled"));
