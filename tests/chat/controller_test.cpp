@@ -264,7 +264,7 @@ TEST_F(ChatControllerTest, PollsDoNotOverlapAndBackOffWhileTheyFail) {
     backend.reply("chat_getMessages", page({10}));
     await(chat->openRoom(room()));
     backend.reply("chat_getMessages", page({11}));
-    backend.delay("chat_getMessages", 1500);
+    backend.hold("chat_getMessages"); // the first poll stays out while the clock runs on
     const qsizetype start = polls();
     Clock::advance(ChatController::kPollIntervalMs);
     ASSERT_TRUE(testutil::waitUntil([&] { return polls() == start + 1; }));
@@ -272,10 +272,12 @@ TEST_F(ChatControllerTest, PollsDoNotOverlapAndBackOffWhileTheyFail) {
         Clock::advance(ChatController::kPollIntervalMs);
         QCoreApplication::processEvents();
     }
+    testutil::drainEvents();
+    EXPECT_EQ(polls(), start + 1);
+    backend.release("chat_getMessages");
     EXPECT_TRUE(testutil::waitForAnswers());
     EXPECT_EQ(polls(), start + 1);
     ASSERT_TRUE(testutil::waitUntil([&] { return ids().size() == 2; }, testutil::scaledWaitMs(5000)));
-    backend.delay("chat_getMessages", 0);
 
     backend.reply("chat_getMessages", Json{{"success", false}}, 500);
     // Ticks skipped after each failure in a row: 1, 3, 7, then 11 (a minute between polls).
