@@ -5122,7 +5122,7 @@ TEST_F(ActivityPages, ACreateRefusedSlowlyKeepsTheNameTypedForAnotherTry) {
         // The window answers while the reply is out.
         bool ticked = false;
         QTimer::singleShot(50, &host, [&] { ticked = true; });
-        EXPECT_TRUE(testutil::waitUntil([&] { return ticked; }, 300));
+        EXPECT_TRUE(testutil::waitUntil([&] { return ticked; })); // the reply is held: a frozen window never ticks
         EXPECT_TRUE(create->isBusy());
         create->click();
         EXPECT_FALSE(toastTexts().join('|').contains(c.refusedText)); // not before the reply
