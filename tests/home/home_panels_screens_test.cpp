@@ -179,9 +179,9 @@ protected:
             ASSERT_LT(at, items.size());
             toaster.shown.clear();
             tap(at);
-            for (int k = 0; k < 5; ++k)
-                QCoreApplication::processEvents();
-            EXPECT_TRUE(toastTexts().contains("Error: This learner's record has no valid learner id.")) << toastTexts().join("|").toStdString();
+            EXPECT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Error: This learner's record has no valid learner id."); }))
+                << toastTexts().join("|").toStdString();
+            testutil::drainEvents(); // and no page opened meanwhile
             EXPECT_EQ(Navigator::instance().topWidget(), shown);
         }
         EXPECT_EQ(backend.count("bus_getCurrentTrips"), 0);

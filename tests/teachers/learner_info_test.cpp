@@ -322,9 +322,9 @@ TEST_F(LearnerInfoTest, ItemsReadingTheLearnerOpenNothingWithoutAValidId) {
             SCOPED_TRACE(label.toStdString());
             toaster.shown.clear();
             screen->tapItem(i);
-            for (int k = 0; k < 5; ++k)
-                QCoreApplication::processEvents();
-            EXPECT_TRUE(toastTexts().contains("Error: This learner's record has no valid learner id.")) << toastTexts().join("|").toStdString();
+            EXPECT_TRUE(testutil::waitUntil([this] { return toastTexts().contains("Error: This learner's record has no valid learner id."); }))
+                << toastTexts().join("|").toStdString();
+            testutil::drainEvents(); // and no page opened meanwhile
             EXPECT_EQ(Navigator::instance().topWidget(), screen);
             EXPECT_EQ(Di::find<MiscellaneousController>().selectedMenuItem.get(), -1);
         }
