@@ -2182,12 +2182,11 @@ TEST_F(AssessmentsTest, TheDashboardMarksTheCardTheKeyboardIsOn) {
         QWidget *card = page->findChildren<QWidget *>(QString::fromLatin1(object)).value(0);
         ASSERT_TRUE(card);
         card->clearFocus();
-        QTest::qWait(20);
+        testutil::drainEvents();
         const QImage plain = card->grab().toImage();
         card->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(testutil::waitUntil([&] { return card->hasFocus(); }));
-        QTest::qWait(20);
-        EXPECT_NE(card->grab().toImage(), plain);
+        EXPECT_TRUE(testutil::waitUntil([&] { return card->grab().toImage() != plain; })) << "no focus mark drawn";
     }
 }
 
