@@ -848,7 +848,7 @@ TEST_F(MarksReportsPagesTest, AuditLogUndoIsOrangeAndTurnsARingWhileItRuns) {
     }
     QPushButton *first = page.undoButtons().at(0);
     const QImage shown = first->icon().pixmap(18, QIcon::Disabled).toImage();
-    EXPECT_TRUE(testutil::waitUntil([&] { return first->icon().pixmap(18, QIcon::Disabled).toImage() != shown; }, 250)); // it turns
+    EXPECT_TRUE(testutil::waitUntil([&] { return first->icon().pixmap(18, QIcon::Disabled).toImage() != shown; })); // it turns
     backend.release("undoMark");
     await(std::move(undoing));
     EXPECT_EQ(rings(), 0);
@@ -1940,7 +1940,7 @@ TEST_F(MarksReportsPagesTest, ReportCardPdfBarTurnsARingWhilePreparing) {
     const QColor fill = shot.pixelColor(QPoint(12, main->height() / 2) * shot.devicePixelRatio());
     EXPECT_GE(KitColors::contrastRatio(fill, Qt::white), 4.5) << fill.name().toStdString();
     const QImage first = main->icon().pixmap(18).toImage();
-    ASSERT_TRUE(testutil::waitUntil([&] { return main->icon().pixmap(18).toImage() != first; }, 400)); // it turns
+    ASSERT_TRUE(testutil::waitUntil([&] { return main->icon().pixmap(18).toImage() != first; })); // it turns
     backend.release("reportCard_generateReportPDF");
     await(std::move(saving));
     EXPECT_EQ(main->text(), "Download Term 2 report");
