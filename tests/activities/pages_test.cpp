@@ -80,6 +80,7 @@
 #include "widgets/style/material_icons.h"
 #include "widgets/toasts/form_checks.h"
 #include "support/accessibility_audit.h"
+#include "support/scroll_util.h"
 #include "turn_watch.h"
 #include "widgets/static/loading_indicator.h"
 #include "widgets/loading_widget.h"
@@ -4722,23 +4723,14 @@ TEST_F(ActivityPages, TheTicketSaleKeepsItsButtonsInSightInASmallWindow) {
         host.resize(size);
         ASSERT_TRUE(testutil::settle());
         EXPECT_TRUE(host.rect().contains(QRect(frame->mapTo(&host, QPoint()), frame->size())));
-        QList<QScrollArea *> scrolling;
-        for (QScrollArea *s : frame->findChildren<QScrollArea *>())
-            if (s->verticalScrollBar()->maximum() > 0)
-                scrolling << s;
+        const QList<QScrollArea *> scrolling = testutil::scrollingAreas(frame);
         if (size.height() == 600) {
             EXPECT_FALSE(scrolling.isEmpty()) << "the fields do not scroll";
         } else {
             EXPECT_TRUE(scrolling.isEmpty()) << "it scrolls in a window with room for it all";
         }
-        for (const char *name : {"dialogTitle", "cancelTicket", "createTicket"}) {
-            SCOPED_TRACE(name);
-            auto *w = frame->findChild<QWidget *>(name);
-            ASSERT_TRUE(w && w->isVisible());
-            for (QScrollArea *s : scrolling)
-                EXPECT_FALSE(s->isAncestorOf(w)) << "it scrolls with the fields";
-            EXPECT_TRUE(frame->rect().contains(QRect(w->mapTo(frame, QPoint()), w->size())));
-        }
+        for (const char *name : {"dialogTitle", "cancelTicket", "createTicket"})
+            EXPECT_TRUE(testutil::standsInSight(frame, frame->findChild<QWidget *>(name), scrolling)) << name;
     }
     Navigator::instance().resetForTests();
 }

@@ -37,6 +37,7 @@
 #include "widgets/kit_keyboard.h"
 #include "widgets/static/load_failed_view.h"
 #include "accessibility_audit.h"
+#include "scroll_util.h"
 
 namespace learner_sheet_screens_test_detail {
 // Face enrolment without the face model: nobody enrolled yet, nothing enrolled here.
@@ -939,21 +940,12 @@ TEST_F(LearnerSheetScreensTest, RemovalChoicesKeepCancelInSightInASmallWindow) {
         host.resize(size);
         ASSERT_TRUE(testutil::settle());
         EXPECT_TRUE(host.rect().contains(QRect(frame->mapTo(&host, QPoint()), frame->size())));
-        QList<QScrollArea *> scrolling;
-        for (QScrollArea *s : frame->findChildren<QScrollArea *>())
-            if (s->verticalScrollBar()->maximum() > 0)
-                scrolling << s;
+        const QList<QScrollArea *> scrolling = testutil::scrollingAreas(frame);
         if (size.height() == 600) {
             EXPECT_FALSE(scrolling.isEmpty()) << "the classes do not scroll";
         }
-        for (const char *name : {"dialogTitle", "removeCancel"}) {
-            SCOPED_TRACE(name);
-            auto *w = frame->findChild<QWidget *>(name);
-            ASSERT_TRUE(w && w->isVisible());
-            for (QScrollArea *s : scrolling)
-                EXPECT_FALSE(s->isAncestorOf(w)) << "it scrolls with the classes";
-            EXPECT_TRUE(frame->rect().contains(QRect(w->mapTo(frame, QPoint()), w->size())));
-        }
+        for (const char *name : {"dialogTitle", "removeCancel"})
+            EXPECT_TRUE(testutil::standsInSight(frame, frame->findChild<QWidget *>(name), scrolling)) << name;
     }
     KPopup::closeTop();
     ASSERT_TRUE(testutil::waitUntil([] { return !Navigator::instance().isOverlayOpen(); }));

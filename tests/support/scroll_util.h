@@ -24,4 +24,24 @@ bool scrollToEndUntil(QScrollArea *scroll, Done done) {
     }
     return done();
 }
+
+// The scroll areas inside `frame` that scroll now (their content taller than they are).
+inline QList<QScrollArea *> scrollingAreas(const QWidget *frame) {
+    QList<QScrollArea *> scrolling;
+    for (QScrollArea *s : frame->findChildren<QScrollArea *>())
+        if (s->verticalScrollBar()->maximum() > 0)
+            scrolling << s;
+    return scrolling;
+}
+
+// Whether `w` is shown whole inside `frame` and scrolls with none of `scrolling`: a dialog's title
+// or button kept in sight while its content scrolls.
+inline bool standsInSight(const QWidget *frame, const QWidget *w, const QList<QScrollArea *> &scrolling) {
+    if (!w || !w->isVisible() || !frame->rect().contains(QRect(w->mapTo(frame, QPoint()), w->size())))
+        return false;
+    for (const QScrollArea *s : scrolling)
+        if (s->isAncestorOf(w))
+            return false;
+    return true;
+}
 } // namespace testutil

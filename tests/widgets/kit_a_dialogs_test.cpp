@@ -37,6 +37,7 @@
 #include <memory>
 
 #include "test_util.h"
+#include "scroll_util.h"
 
 namespace kit_a_dialogs_test {
 struct DialogTest : BackendTest {
@@ -640,24 +641,14 @@ TEST_F(DialogTest, ALongDialogKeepsItsTitleAndButtonsInSight) {
             const QRect shown(frame->mapTo(&window, QPoint()), frame->size());
             EXPECT_TRUE(window.rect().contains(shown)) << shown.y() << "+" << shown.height();
             // What scrolls at all holds the rows alone.
-            QList<QScrollArea *> scrolling;
-            for (QScrollArea *s : frame->findChildren<QScrollArea *>())
-                if (s->verticalScrollBar()->maximum() > 0)
-                    scrolling << s;
+            const QList<QScrollArea *> scrolling = testutil::scrollingAreas(frame);
             if (size.height() == 600) {
                 EXPECT_FALSE(scrolling.isEmpty()) << "its content does not scroll";
             }
             QStringList names = c.buttons;
             names << QString::fromLatin1(c.title);
-            for (const QString &name : names) {
-                SCOPED_TRACE(name.toStdString());
-                auto *w = frame->findChild<QWidget *>(name);
-                ASSERT_TRUE(w);
-                for (QScrollArea *s : scrolling)
-                    EXPECT_FALSE(s->isAncestorOf(w)) << "it scrolls with the content";
-                EXPECT_TRUE(w->isVisible());
-                EXPECT_TRUE(frame->rect().contains(QRect(w->mapTo(frame, QPoint()), w->size())));
-            }
+            for (const QString &name : names)
+                EXPECT_TRUE(testutil::standsInSight(frame, frame->findChild<QWidget *>(name), scrolling)) << name.toStdString();
         }
         KitModal::close(frame);
         testutil::await(std::move(task));
