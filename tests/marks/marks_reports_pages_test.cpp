@@ -540,17 +540,23 @@ TEST_F(MarksReportsPagesTest, OverviewKeepsTheKeyboardOnTheCardOfAClassListedMor
     page.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
     ASSERT_TRUE(testutil::waitUntil([&] { return page.findChildren<QPushButton *>("overviewClassCard").size() == 4; }));
-    const auto focusedCard = [&page] {
-        const QList<QPushButton *> cards = page.findChildren<QPushButton *>("overviewClassCard");
-        return int(cards.indexOf(qobject_cast<QPushButton *>(QApplication::focusWidget())));
+    // The cards a reload replaced are hidden and deleted a few turns later: until then they are
+    // listed too, so only the cards shown count (one taken from the list could go while waited on).
+    const auto shownCards = [&page] {
+        QList<QPushButton *> shown;
+        for (QPushButton *c : page.findChildren<QPushButton *>("overviewClassCard"))
+            if (c->isVisibleTo(&page))
+                shown << c;
+        return shown;
     };
+    const auto focusedCard = [&shownCards] { return int(shownCards().indexOf(qobject_cast<QPushButton *>(QApplication::focusWidget()))); };
     for (int chosen : {1, 2, 3}) {
         SCOPED_TRACE(chosen);
-        // The cards a reload replaced are deleted later: until then they are listed too.
-        ASSERT_TRUE(testutil::waitUntil([&] { return page.findChildren<QPushButton *>("overviewClassCard").size() == 4; }));
-        QPushButton *card = page.findChildren<QPushButton *>("overviewClassCard").value(chosen);
+        ASSERT_TRUE(testutil::waitUntil([&] { return shownCards().size() == 4; }));
+        const QPointer<QPushButton> card = shownCards().value(chosen);
         ASSERT_TRUE(card);
-        ASSERT_TRUE(testutil::waitUntil([&] { return card->isVisible(); }));
+        ASSERT_TRUE(testutil::waitUntil([&] { return card && card->isVisible(); }));
+        ASSERT_TRUE(card);
         card->setFocus(Qt::TabFocusReason);
         const int loads = backend.count("getClassMarksStatus");
         await(page.fetchClassesData());
