@@ -3,10 +3,10 @@
 #include "core/toaster.h"
 
 namespace snackbar_utils_detail {
+void bar(const QString &message, quint32 argb) { Toaster::post({QString(), message, argb, ToastRequest::Position::Bottom, 3000}); }
 void post(QWidget *context, const QString &message, quint32 argb) {
-    if (!context)
-        return; // the screen is gone
-    Toaster::post({QString(), message, argb, ToastRequest::Position::Bottom, 3000});
+    if (context) // else the screen is gone
+        bar(message, argb);
 }
 } // namespace snackbar_utils_detail
 
@@ -17,5 +17,5 @@ void SnackbarUtils::showSuccessSnackbar(QWidget *context, const QString &message
     snackbar_utils_detail::post(context, message, kGreen);
 }
 void SnackbarUtils::showDetachedSnackbar(const QString &message, bool isError) {
-    Toaster::post({QString(), message, isError ? kRed : kGreen, ToastRequest::Position::Bottom, 3000});
+    snackbar_utils_detail::bar(message, isError ? kRed : kGreen);
 }
